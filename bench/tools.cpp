@@ -3,6 +3,7 @@
 // vertices as one undo step, and the nearest vertex among 5 000 000.
 #include <benchmark/benchmark.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -44,7 +45,8 @@ void AddAreas(CDisplayList* list, int n, int vertices)
       ring.push_back({cx + 0.4 * cell * std::cos(a), cy + 0.4 * cell * std::sin(a)});
     }
     ring.push_back(ring.front());
-    CreateAreaFromArrays(list, ring, {vertices}, &line, &fill, 0);
+    // with their bounds, as every maker of areas leaves them
+    CreateAreaFromArrays(list, ring, {vertices}, &line, &fill, 1);
   }
 }
 
@@ -78,13 +80,19 @@ void BM_PickAmong100000Areas(benchmark::State& state)
 {
   Fixture& f = Pick();
   CurrentDocScope scope(f.doc, f.view);
-  int i = 0;
+  // argument 0: every object asked, as without the list's pick index; 2:
+  // the index built again for each pick, as after a change of the map
+  const int minimum = CDisplayList::SetPickIndexMinimum(state.range(0) ? 1024 : INT_MAX);
+  int i = 0, hits = 0;
   for (auto _ : state) {
-    // points spread over the grid: the hit test walks from the top down
+    if (state.range(0) == 2) f.List()->MarkExtentStale();
+    // points spread over the grid, about half of them on an area
     POINT p{-3900000 + (i * 7919) % 7800000, -3900000 + (i * 104729) % 7800000};
-    benchmark::DoNotOptimize(CSelectTool::SelectAtPoint(f.view, f.List(), p, 0));
+    hits += CSelectTool::SelectAtPoint(f.view, f.List(), p, 0) != 0;
     ++i;
   }
+  state.counters["hit"] = i ? double(hits) / i : 0;
+  CDisplayList::SetPickIndexMinimum(minimum);
 }
 
 void BM_RubberBandOver100000Areas(benchmark::State& state)
@@ -168,7 +176,7 @@ void BM_ReshapeDragFeedbackUpdate(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_ReshapeDragFeedbackUpdate)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PickAmong100000Areas)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PickAmong100000Areas)->Arg(1)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RubberBandOver100000Areas)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Move50000SelectedAreasOf50Vertices)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_FindNearestVertexAmong5000000)->Unit(benchmark::kMillisecond);

@@ -398,28 +398,32 @@ void CDrawThread::Render()
     // A drawing on the worker reads the model under the read scope; on the
     // user-interface thread (the only writer) nothing is taken.
     const bool worker = m_thread.joinable() && std::this_thread::get_id() == m_thread.get_id();
+    // A writer holds the model while it changes it; a drawing cancelled in
+    // the meantime stops waiting and keeps its region.
     std::unique_ptr<CModelReadScope> read;
-    if (worker) read = std::make_unique<CModelReadScope>();
-    try {
-      CDeviceGDC gdc(m_drawDC, GDC_BITMAP, ProgressThunk, this);
-      gdc.SetMapMode(IMA_MM_TEXT);
-      std::vector<IMAPOINT> pts;
-      std::vector<int> rings;
-      for (const RECT& r : m_region->Rects()) {
-        pts.push_back({static_cast<double>(r.left), static_cast<double>(r.top)});
-        pts.push_back({static_cast<double>(r.right), static_cast<double>(r.top)});
-        pts.push_back({static_cast<double>(r.right), static_cast<double>(r.bottom)});
-        pts.push_back({static_cast<double>(r.left), static_cast<double>(r.bottom)});
-        rings.push_back(4);
+    if (worker) read = std::make_unique<CModelReadScope>(m_cancel);
+    if (!read || read->Entered()) {
+      try {
+        CDeviceGDC gdc(m_drawDC, GDC_BITMAP, ProgressThunk, this);
+        gdc.SetMapMode(IMA_MM_TEXT);
+        std::vector<IMAPOINT> pts;
+        std::vector<int> rings;
+        for (const RECT& r : m_region->Rects()) {
+          pts.push_back({static_cast<double>(r.left), static_cast<double>(r.top)});
+          pts.push_back({static_cast<double>(r.right), static_cast<double>(r.top)});
+          pts.push_back({static_cast<double>(r.right), static_cast<double>(r.bottom)});
+          pts.push_back({static_cast<double>(r.left), static_cast<double>(r.bottom)});
+          rings.push_back(4);
+        }
+        gdc.SetClipPolygon(pts.data(), rings.data(), static_cast<int>(rings.size()));
+        if (m_callback) m_callback(&gdc, m_argument);
+      } catch (CException* e) {
+        ReportException(e, true);
+      } catch (const std::exception& e) {
+        ReportError(5195, e.what());
+      } catch (...) {
+        ReportInternal(__LINE__);
       }
-      gdc.SetClipPolygon(pts.data(), rings.data(), static_cast<int>(rings.size()));
-      if (m_callback) m_callback(&gdc, m_argument);
-    } catch (CException* e) {
-      ReportException(e, true);
-    } catch (const std::exception& e) {
-      ReportError(5195, e.what());
-    } catch (...) {
-      ReportInternal(__LINE__);
     }
   }
   if (m_displaced) SelectObject(m_drawDC, m_displaced);

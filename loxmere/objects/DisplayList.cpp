@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <climits>
 #include <cstring>
 
@@ -10,6 +12,7 @@
 #include "base/Undo.h"
 #include "base/UndoRestoreLock.h"
 #include "objects/DL_Text.h"
+#include "objects/PickIndex.h"
 #include "shell/DefaultSettings.h"
 #include "core/Messages.h"
 
@@ -71,6 +74,17 @@ CModelReadScope::CModelReadScope() : m_locked(t_writeDepth == 0)
 {
   if (m_locked)
     ModelMutex().lock_shared();
+}
+
+CModelReadScope::CModelReadScope(const std::atomic<bool>& giveUp) : m_locked(false), m_nested(t_writeDepth > 0)
+{
+  if (m_nested)
+    return;
+  while (!(m_locked = ModelMutex().try_lock_shared())) {
+    if (giveUp.load())
+      return;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
 }
 
 CModelReadScope::~CModelReadScope()
@@ -379,8 +393,83 @@ bool CDisplayList::GetBounds(RECT* out, bool selectedOnly, bool skipHidden, bool
 // ---------------------------------------------------------------------------
 // Hit testing and queries
 
+namespace {
+int g_pickIndexMinimum = 1024;
+
+// One object of a pick: hidden objects and (unless asked) labels are not
+// hit; no object hits outside its bounds, so most are passed over without
+// the call.
+int HitTestOne(DisplayObject* obj, const RECT* r, bool touch, bool withLabels)
+{
+  if (obj->IsHidden() || (!withLabels && obj->IsIDLabel()))
+    return 0;
+  const RECT& b = obj->m_bounds;
+  if (r->right < b.left || b.right < r->left || r->bottom < b.top || b.bottom < r->top)
+    return 0;
+  return obj->HitTestRect(r, touch);
+}
+}  // namespace
+
+int CDisplayList::SetPickIndexMinimum(int count)
+{
+  const int previous = g_pickIndexMinimum;
+  g_pickIndexMinimum = count;
+  return previous;
+}
+
+// The index is good while no write scope was entered (every change of the
+// list's order and the undo's restores take one), no object of the list
+// marked its bounds changed, and the list has the same ends and length.
+// Inside a write scope of this thread the objects may be changing: the list
+// is walked.
+bool CDisplayList::HitTestByIndex(const RECT* r, bool touch, bool withLabels, DisplayObject** hit, int* result)
+{
+  if (GetCount() < g_pickIndexMinimum || t_writeDepth > 0)
+    return false;
+  thread_local std::vector<DisplayObject*> candidates;
+  {
+    std::lock_guard<std::mutex> lock(m_pickIndexMutex);
+    const unsigned long generation = ModelWriteGeneration();
+    if (!m_pickIndex || m_pickIndexStale || m_pickIndex->generation != generation ||
+        m_pickIndex->count != GetCount() || m_pickIndex->head != GetHeadPosition() ||
+        m_pickIndex->tail != GetTailPosition()) {
+      if (!m_pickIndex)
+        m_pickIndex = std::make_unique<CPickIndex>();
+      m_pickIndex->Build(*this);
+      m_pickIndex->generation = generation;
+      m_pickIndex->count = GetCount();
+      m_pickIndex->head = GetHeadPosition();
+      m_pickIndex->tail = GetTailPosition();
+      m_pickIndexStale = false;
+    }
+    if (!m_pickIndex->Candidates(*r, &candidates))
+      return false;
+  }
+  *result = 0;
+  for (DisplayObject* obj : candidates)
+    if ((*result = HitTestOne(obj, r, touch, withLabels))) {
+      if (hit)
+        *hit = obj;
+      break;
+    }
+  return true;
+}
+
 int CDisplayList::HitTestRect(DisplayObject* start, const RECT* r, bool touch, bool withLabels,
                               DisplayObject** hit)
+{
+  if (hit)
+    *hit = nullptr;
+  if (IsEmpty())
+    return 0;
+  int result = 0;
+  if ((!start || start == GetObjectAt(GetTailPosition())) && HitTestByIndex(r, touch, withLabels, hit, &result))
+    return result;
+  return HitTestRectByWalk(start, r, touch, withLabels, hit);
+}
+
+int CDisplayList::HitTestRectByWalk(DisplayObject* start, const RECT* r, bool touch, bool withLabels,
+                                    DisplayObject** hit)
 {
   if (hit)
     *hit = nullptr;
@@ -400,14 +489,7 @@ int CDisplayList::HitTestRect(DisplayObject* start, const RECT* r, bool touch, b
     GetPrev(pos);
     if (!pos)
       pos = GetTailPosition();
-    if (obj->IsHidden() || (!withLabels && obj->IsIDLabel()))
-      continue;
-    // No object hits outside its bounds: most are passed over here, without
-    // the call.
-    const RECT& b = obj->m_bounds;
-    if (r->right < b.left || b.right < r->left || r->bottom < b.top || b.bottom < r->top)
-      continue;
-    if (int result = obj->HitTestRect(r, touch)) {
+    if (int result = HitTestOne(obj, r, touch, withLabels)) {
       if (hit)
         *hit = obj;
       return result;
@@ -639,7 +721,7 @@ void CDisplayList::ReadObjects(CArchive& ar, bool selectedOnly)
       if (table[i].id != 0 && obj->IsIDLabel() && !static_cast<DL_Text*>(obj)->m_pOwner)
         static_cast<DL_Text*>(obj)->MakeFreeText();
     }
-    m_state |= DLS_SELECTION_STALE | DLS_EXTENT_STALE;
+    MarkStale();
     ar >> guard;
     if (guard != kListCloseGuard)
       AfxThrowArchiveException(CArchiveException::badSchema);

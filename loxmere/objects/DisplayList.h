@@ -19,7 +19,10 @@
 // that holds the write scope takes nothing.
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include <shared_mutex>
@@ -43,12 +46,17 @@ unsigned long ModelWriteGeneration();
 class CModelReadScope {
  public:
   CModelReadScope();
+  // Waits for the lock only while giveUp stays false: a drawing that was
+  // cancelled while a writer held the model stops waiting (Entered false).
+  explicit CModelReadScope(const std::atomic<bool>& giveUp);
   ~CModelReadScope();
+  bool Entered() const { return m_locked || m_nested; }
   CModelReadScope(const CModelReadScope&) = delete;
   CModelReadScope& operator=(const CModelReadScope&) = delete;
 
  private:
   bool m_locked;
+  bool m_nested = false;
 };
 
 // Pick tolerance (half-width, half-height in page units): 50 x 50 after
@@ -86,6 +94,8 @@ enum : int {
 // data (the link library answers it): false when it has none; otherwise a
 // text (*isText) or a number.
 using SortColumnGetter = std::function<bool(DisplayObject* object, bool* isText, std::string* text, double* value)>;
+
+class CPickIndex;
 
 class CDisplayList : public CObList {
   DECLARE_SERIAL(CDisplayList)
@@ -134,16 +144,34 @@ class CDisplayList : public CObList {
   int GetSelectedCountOfKind(int kind);
   bool GetBounds(RECT* out, bool selectedOnly, bool skipHidden, bool withLegends, bool withScales);
   void MarkSelectionStale() { m_state |= DLS_SELECTION_STALE; }
+  // Tells the panes and the status bar that the selection changed, after
+  // changes made through Select and Deselect alone (the cache follows them).
+  void NotifySelectionFollowed();
   // An object of this list was selected or deselected: the selection cache
   // follows where that is exact without a walk, and goes stale otherwise.
   void NoteSelected(DisplayObject* obj);
   void NoteDeselected(DisplayObject* obj);
-  void MarkExtentStale() { m_state |= DLS_EXTENT_STALE; }
-  void MarkStale() { m_state |= DLS_SELECTION_STALE | DLS_EXTENT_STALE; }
+  // Bounds changed: the extent and the pick index are built again.
+  void MarkExtentStale()
+  {
+    m_state |= DLS_EXTENT_STALE;
+    m_pickIndexStale = true;
+  }
+  void MarkStale()
+  {
+    m_state |= DLS_SELECTION_STALE | DLS_EXTENT_STALE;
+    m_pickIndexStale = true;
+  }
   bool IsKindShown(int kind) const { return kind >= 0 && kind < 32 && (m_showKinds >> kind) & 1; }
 
   // --- Hit testing and queries -----------------------------------------------
+  // From start (or the tail) towards the head, round to start: the first
+  // shown object that r hits. A long list asks its pick index which objects'
+  // bounds meet r; HitTestRectByWalk asks every object (the same answer).
   int HitTestRect(DisplayObject* start, const RECT* r, bool touch, bool withLabels, DisplayObject** hit);
+  int HitTestRectByWalk(DisplayObject* start, const RECT* r, bool touch, bool withLabels, DisplayObject** hit);
+  // Lists shorter than this are walked (the tests lower it).
+  static int SetPickIndexMinimum(int count);
   int HitTestPoint(DisplayObject* start, int x, int y, bool withLabels, DisplayObject** hit);
   int IndexOf(const DisplayObject* obj, bool skipLabels) const;
   DisplayObject* GetObjectAt(int index, bool skipLabels) const;
@@ -221,8 +249,12 @@ class CDisplayList : public CObList {
   void RefreshSelection();
   void WriteObjects(CArchive& ar, bool selectedOnly, CObjectStreamContext& ctx);
   void ReadObjects(CArchive& ar, bool selectedOnly);
+  bool HitTestByIndex(const RECT* r, bool touch, bool withLabels, DisplayObject** hit, int* result);
 
   std::vector<LiveIterator> m_iterators;
+  std::unique_ptr<CPickIndex> m_pickIndex;
+  std::mutex m_pickIndexMutex;
+  bool m_pickIndexStale = true;
   void* m_pAutoShapes = nullptr;
   WORD m_ownerKind;
   void* m_pOwner;

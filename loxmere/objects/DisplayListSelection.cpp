@@ -56,6 +56,11 @@ void CDisplayList::NotifySelectionChanged()
   if (CFrameServices* frame = GetFrameServices()) frame->UpdatePanesForSelection();
 }
 
+void CDisplayList::NotifySelectionFollowed()
+{
+  if (CFrameServices* frame = GetFrameServices()) frame->UpdatePanesForSelection();
+}
+
 int CDisplayList::SelectAll()
 {
   CWaitCursor wait;

@@ -15,6 +15,7 @@
 #include "objects/DisplayObject.h"
 #include "shell/MapApp.h"
 #include "tools/ToolFeedback.h"
+#include "tools/ToolEdit.h"
 #include "vazudur2/WindowDC.h"
 #include "view/DrawingContexts.h"
 
@@ -145,6 +146,7 @@ void CMoveCentroidsTool::Apply(CPlotView* view)
   CPlotDoc* doc = view ? view->GetPlotDoc() : GetCurrentPlotDoc();
   if (!list || !doc) return;
   CHideHandles hide;
+  CToolEditScope edit(doc);
   CUndoScope undo(7322);
   RECT dirty;
   RectSetEmpty(&dirty);

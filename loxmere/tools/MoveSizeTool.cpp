@@ -9,6 +9,8 @@
 #include "base/UndoEntries.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
+#include "document/InsetList.h"
+#include "document/LayerUndo.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "mapview/PlotView.h"
@@ -19,6 +21,7 @@
 #include "shell/MapApp.h"
 #include "tools/SelectTool.h"
 #include "tools/ToolFeedback.h"
+#include "tools/ToolEdit.h"
 #include "vazudur2/WindowDC.h"
 
 namespace {
@@ -39,6 +42,7 @@ void TransformEntireMap(CPlotDoc* doc, const GRECT& from, const GRECT& to, bool 
 {
   if (!doc) return;
   CWaitCursor wait;
+  CToolEditScope edit(doc);
   CUndoScope undo(7302);
   CAffine2D t;
   RectToRectTransform(from, to, &t);
@@ -52,7 +56,47 @@ void TransformEntireMap(CPlotDoc* doc, const GRECT& from, const GRECT& to, bool 
     if (!layer || !layer->GetDisplayList()) continue;
     layer->GetDisplayList()->MoveResizeSelection(&from, &to, true, false, withLegends, withScales);
   }
+  // the insets follow: the map moved by t, their content first goes back
+  if (!doc->m_insets.insets.empty()) {
+    CAffine2D back;
+    if (t.Invert(&back)) {
+      RecordUndoInsets(&doc->m_insets);
+      for (InsetRecord& inset : doc->m_insets.insets) back.Multiply(&inset.contentTransform, inset.contentTransform);
+    }
+  }
   undo.End(true);
+}
+
+void TransformInset(CPlotDoc* doc, const RECT& from, const RECT& to)
+{
+  InsetRecord* inset = ActiveInsetOf(doc);
+  if (!inset) return;
+  CWaitCursor wait;
+  CToolEditScope edit(doc);
+  CUndoScope undo(7302);
+  CAffine2D t;
+  RectToRectTransform(GRECT{double(from.left), double(from.top), double(from.right), double(from.bottom)},
+                      GRECT{double(to.left), double(to.top), double(to.right), double(to.bottom)}, &t);
+  RECT oldArea, newArea;
+  RectSetEmpty(&oldArea);
+  RectSetEmpty(&newArea);
+  inset->AddAffectedArea(&oldArea);
+  RecordUndoInsets(&doc->m_insets);
+  {
+    CUndoSuspendScope quiet;
+    RECT a, b;
+    RectSetEmpty(&a);
+    RectSetEmpty(&b);
+    int moved = 0;
+    inset->frame.TransformBy(&a, &b, &moved, &t, 1.0, false, false);
+  }
+  // a pure move carries the content along; a resize keeps its scale
+  if (t.m11 == 1.0 && t.m22 == 1.0) inset->contentTransform.MultiplyInPlace(t);
+  undo.End(true);
+  inset->AddAffectedArea(&newArea);
+  RectUnion(&oldArea, &newArea);
+  doc->SetModifiedFlag(true);
+  doc->InvalidateViews(&oldArea);
 }
 
 CMoveSizeTool::CMoveSizeTool(int id) : CTool(id)
@@ -74,10 +118,14 @@ void CMoveSizeTool::TakeTarget(CPlotView* view)
 {
   CPlotDoc* doc = view->GetPlotDoc();
   if (!doc) return;
-  doc->ComputeBounds(false, true, false, true, true, true, true, false);
-  m_extent = doc->m_mapFrame.bounds;
-  doc->ComputeBounds(true, true, true, true, true, true, true, false);
-  m_target = doc->m_mapFrame.bounds;
+  if (const InsetRecord* inset = GetToolId() == TOOL_MOVE_SIZE_INSET ? ActiveInsetOf(doc) : nullptr) {
+    m_extent = m_target = inset->FrameBounds();
+  } else {
+    doc->ComputeBounds(false, true, false, true, true, true, true, false);
+    m_extent = doc->m_mapFrame.bounds;
+    doc->ComputeBounds(true, true, true, true, true, true, true, false);
+    m_target = doc->m_mapFrame.bounds;
+  }
   // the handles around the target (the selection is empty meanwhile)
   SelectionHandleState& handles = view->Handles();
   RECT r = m_target;
@@ -90,7 +138,10 @@ void CMoveSizeTool::TakeTarget(CPlotView* view)
   ComputeHandleRects(r, g_handleWidth, g_handleHeight, handles.rects, &handles.bounds);
   handles.count = 8;
   view->Invalidate(FALSE);
-  if (CMapStatusBar* bar = GetMapStatusBar()) bar->ShowObjectInfo(&m_target);
+  if (CMapStatusBar* bar = GetMapStatusBar()) {
+    bar->ShowObjectInfo(&m_target);
+    bar->SetPaneTextNow(0, GetToolId() == TOOL_MOVE_SIZE_INSET ? "Move/size inset" : "Move/size entire map");
+  }
 }
 
 RECT CMoveSizeTool::FeedbackInDevice(CPlotView* view) const
@@ -123,6 +174,10 @@ bool CMoveSizeTool::Apply(CPlotView* view, const RECT& newRect, bool resizing)
       ReportError(5055, double(g_logSpaceMax - double(g_logSpaceMin)) / g_logPerInch);
       return false;
     }
+  if (GetToolId() == TOOL_MOVE_SIZE_INSET && ActiveInsetOf(doc)) {
+    TransformInset(doc, o, n);
+    return true;
+  }
   bool withLegends = true, withScales = true;
   CDisplayList* active = doc->GetActiveLayer() ? doc->GetActiveLayer()->GetDisplayList() : nullptr;
   if (resizing && !g_nonInteractive && active) {

@@ -1,6 +1,7 @@
-// The move/size tool of the entire map: the eight handles around the bounds
-// of the visible layers; a drag of a handle sizes the whole map, a drag
-// inside moves it, the arrow keys move it by pixels. Every layer's objects
+// The move/size tool of the entire map (or, started as the inset's tool, of
+// the active inset's frame): the eight handles around the bounds of the
+// visible layers (or the frame); a drag of a handle sizes the whole map, a
+// drag inside moves it, the arrow keys move it by pixels. Every layer's objects
 // and the map's place on the page change together, as one undo step
 // "Transform".
 #pragma once
@@ -13,7 +14,12 @@ class CPlotView;
 
 // Maps every layer's objects (legends and scale bars when asked) and the
 // map's page rectangle from `from` onto `to`, as one undo step.
+// Every inset keeps showing the same part of the map.
 void TransformEntireMap(CPlotDoc* doc, const GRECT& from, const GRECT& to, bool withLegends, bool withScales);
+// Maps the active inset's frame from `from` onto `to`, as one undo step: a
+// move carries the inset's content with it, a resize shows more or less of
+// it at the same scale. Nothing without an active inset.
+void TransformInset(CPlotDoc* doc, const RECT& from, const RECT& to);
 
 class CMoveSizeTool : public CTool {
  public:

@@ -19,6 +19,7 @@
 #include "objects/DisplayObject.h"
 #include "shell/MapApp.h"
 #include "tools/ToolFeedback.h"
+#include "tools/ToolEdit.h"
 #include "vazudur2/WindowDC.h"
 #include "view/DrawingContexts.h"
 
@@ -180,6 +181,7 @@ void CReshapeTool::CommitEdits()
   if (m_cancel) return;
   const bool any = std::any_of(m_edits.begin(), m_edits.end(), [](const ReshapeEditCopy& c) { return c.changed; });
   if (!any) return;
+  CToolEditScope edit(GetCurrentPlotDoc());
   CUndoScope undo(7303);
   RECT dirty;
   RectSetEmpty(&dirty);

@@ -13,6 +13,7 @@
 #include "mapview/StatusBar.h"
 #include "objects/DisplayList.h"
 #include "tools/ToolFeedback.h"
+#include "tools/ToolEdit.h"
 #include "vazudur2/WindowDC.h"
 
 namespace {
@@ -137,6 +138,7 @@ void CRotateTool::OnLButtonUp(CPlotView* view, UINT, POINT)
 {
   if (!m_tracking) return;
   if (CDisplayList* list = ActiveList(view)) {
+    CToolEditScope edit(view->GetPlotDoc());
     CUndoScope undo(7301);
     const int turned = list->RotateSelected(m_rotation, true, true);
     undo.End(turned > 0);

@@ -7,12 +7,15 @@
 
 #include "afx/Input.h"
 #include "base/Undo.h"
+#include "base/UndoEntries.h"
 #include "core/Globals.h"
+#include "document/InsetList.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "mapview/PlotView.h"
 #include "mapview/StatusBar.h"
 #include "objects/DisplayList.h"
+#include "tools/SelectTool.h"
 #include "tools/ToolFeedback.h"
 #include "vazudur2/Gdi.h"
 #include "vazudur2/WindowDC.h"
@@ -291,14 +294,33 @@ CBlockSelectTool::CBlockSelectTool(bool refine)
 void CBlockSelectTool::OnLButtonDown(CPlotView* view, UINT flags, POINT point)
 {
   CRubberRectTool::OnLButtonDown(view, flags, point);
-  m_insideInset = true;  // the documents keep no active inset to test against
+  POINT page = point;
+  view->DeviceToLogical(&page, 1);
+  const InsetRecord* inset = ActiveInsetOf(DocOf(view));
+  m_insideInset = !inset || inset->FrameContains(GPOINT{static_cast<double>(page.x), static_cast<double>(page.y)});
 }
 
 void CBlockSelectTool::OnLButtonUp(CPlotView* view, UINT, POINT)
 {
   if (!m_dragging) return;
   EndDrag(view);
-  if (m_insideInset) SelectObjectsInRect(ActiveList(DocOf(view)), m_rect, m_refine);
+  if (m_insideInset) {
+    RECT r = m_rect;
+    // within the active inset the rectangle is laid over the map it shows
+    if (const InsetRecord* inset = ActiveInsetOf(DocOf(view))) {
+      CAffine2D toContent;
+      if (inset->contentTransform.Invert(&toContent)) {
+        GPOINT c[2] = {{double(r.left), double(r.top)}, {double(r.right), double(r.bottom)}};
+        c[0] = toContent.Apply(c[0]);
+        c[1] = toContent.Apply(c[1]);
+        r = RECT{static_cast<LONG>(std::lround(std::min(c[0].x, c[1].x))),
+                 static_cast<LONG>(std::lround(std::min(c[0].y, c[1].y))),
+                 static_cast<LONG>(std::lround(std::max(c[0].x, c[1].x))),
+                 static_cast<LONG>(std::lround(std::max(c[0].y, c[1].y)))};
+      }
+    }
+    SelectObjectsInRect(ActiveList(DocOf(view)), r, m_refine);
+  }
   if (!m_repeat) EndTool(view, this);
 }
 
@@ -315,7 +337,20 @@ void CZoomRectTool::OnLButtonUp(CPlotView* view, UINT, POINT)
   EndDrag(view);
   if (m_rect.left < m_rect.right && m_rect.top < m_rect.bottom) {
     CUndoScope undo(7305);
-    view->ZoomToRect(m_rect.left, m_rect.top, m_rect.right, m_rect.bottom, true, false, nullptr, nullptr);
+    // a rectangle over the active inset's frame zooms the map inside it:
+    // what the rectangle covers fills the frame
+    InsetRecord* inset = ActiveInsetOf(DocOf(view));
+    const RECT& frame = inset ? inset->FrameBounds() : m_rect;
+    if (inset && m_rect.left <= frame.right && frame.left <= m_rect.right && m_rect.top <= frame.bottom &&
+        frame.top <= m_rect.bottom) {
+      RecordUndoBytes(&inset->contentTransform, static_cast<int>(sizeof inset->contentTransform));
+      const double scale = std::min(double(frame.right - frame.left) / (m_rect.right - m_rect.left),
+                                    double(frame.bottom - frame.top) / (m_rect.bottom - m_rect.top));
+      const CAffine2D old = inset->contentTransform;
+      view->ZoomToRect(m_rect.left, m_rect.top, m_rect.right, m_rect.bottom, true, true, &scale, &old);
+    } else {
+      view->ZoomToRect(m_rect.left, m_rect.top, m_rect.right, m_rect.bottom, true, false, nullptr, nullptr);
+    }
     undo.End(true);
   }
   if (!m_repeat) EndTool(view, this);

@@ -1,6 +1,7 @@
 #include "tools/SelectTool.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "afx/Input.h"
@@ -18,6 +19,7 @@
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "tools/ToolFeedback.h"
+#include "tools/ToolEdit.h"
 
 namespace {
 CSelectTool::BlockSelectStarter g_blockSelectStarter = nullptr;
@@ -153,10 +155,27 @@ CSelectTool::CSelectTool() : CTool(TOOL_SELECT)
 
 void CSelectTool::SetBlockSelectStarter(BlockSelectStarter starter) { g_blockSelectStarter = starter; }
 
+InsetRecord* ActiveInsetOf(CPlotDoc* doc) { return doc ? doc->m_insets.GetActive() : nullptr; }
+
+bool IntoEditArea(CPlotDoc* doc, POINT* page)
+{
+  const InsetRecord* inset = ActiveInsetOf(doc);
+  if (!inset) return true;
+  const GPOINT g{static_cast<double>(page->x), static_cast<double>(page->y)};
+  if (!inset->FrameContains(g) || !inset->ContainsLayer(doc->GetActiveLayer())) return false;
+  CAffine2D toContent;
+  if (!inset->contentTransform.Invert(&toContent)) return false;
+  const GPOINT c = toContent.Apply(g);
+  *page = POINT{static_cast<LONG>(std::lround(c.x)), static_cast<LONG>(std::lround(c.y))};
+  return true;
+}
+
 bool CSelectTool::CanEditSelection(CPlotDoc* doc)
 {
   PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
   if (!layer || layer->IsLocked()) return false;
+  // the selection inside an inset is picked, not moved
+  if (ActiveInsetOf(doc)) return false;
   CDisplayList* list = layer->GetDisplayList();
   if (!list) return false;
   if (layer->GetMapType() == MAP_CARTOGRAM && list->GetSelectedCountOfKind(DOK_AREA) > 0) return false;
@@ -212,7 +231,9 @@ int CSelectTool::SelectAtPoint(CPlotView* view, CDisplayList* list, POINT page, 
         ThrowInternalErrorAt("SelectTool", 1001);
     }
   }
-  list->NotifySelectionChanged();
+  // Every change above went through Select and Deselect, which keep the
+  // list's selection cache; a recount would walk every object.
+  list->NotifySelectionFollowed();
   return result;
 }
 
@@ -230,6 +251,7 @@ bool CSelectTool::ApplyMoveResize(CPlotView* view, const RECT& newRect, bool res
     if (list->GetSelectedCountOfKind(DOK_SCALE) > 0) withScales = AskYesNo(5131) == 1;
   }
   CHideHandles hide;
+  CToolEditScope edit(doc);
   CUndoScope undo(7302);
   const int moved = list->MoveResizeSelection(&from, &newRect, true, true, withLegends, withScales);
   undo.End(moved > 0);
@@ -274,8 +296,13 @@ void CSelectTool::OnLButtonDown(CPlotView* view, UINT flags, POINT point)
   m_anchor = point;
   view->DeviceToLogical(&m_anchor, 1);
   m_inEditArea = true;
-  // A press on an inset's frame makes that inset active first.
+  // A press on an inset's frame makes that inset active first; inside the
+  // active inset the press picks in the map the inset shows.
   RunInsetClick(doc, GPOINT{static_cast<double>(m_anchor.x), static_cast<double>(m_anchor.y)});
+  if (!IntoEditArea(doc, &m_anchor)) {
+    m_inEditArea = false;
+    return;
+  }
   if (!list) return;
   RECT bounds;
   if (m_dragHandle < 0 && ShowsHandles(view) && list->GetSelectedCount() > 0 &&
@@ -301,7 +328,7 @@ void CSelectTool::OnMouseMove(CPlotView* view, UINT flags, POINT point)
     if (cursor != doc->GetToolCursor()) doc->SetToolCursor(cursor);
     return;
   }
-  if (flags & MK_SHIFT) return;
+  if ((flags & MK_SHIFT) || !m_inEditArea) return;
   const bool beyond =
       std::abs(point.x - m_pressPoint.x) >= kDragThreshold || std::abs(point.y - m_pressPoint.y) >= kDragThreshold;
   if (m_dragHandle < 0) {
@@ -375,7 +402,7 @@ void CSelectTool::OnLButtonUp(CPlotView* view, UINT flags, POINT)
     ApplyMoveResize(view, target, m_dragHandle != kMoveHandle);
     ShowHandles(true);
     if (doc) doc->SetToolCursor(Arrow());
-  } else if (!m_pickedOnPress) {
+  } else if (!m_pickedOnPress && m_inEditArea) {
     SelectAtPoint(view, ActiveList(doc), m_anchor, flags & (MK_SHIFT | MK_CONTROL));
   }
   if (CMapStatusBar* bar = GetMapStatusBar()) bar->ClearPane(2);
@@ -387,6 +414,7 @@ void CSelectTool::OnLButtonDblClk(CPlotView* view, UINT flags, POINT point)
   CPlotDoc* doc = view->GetPlotDoc();
   PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
   if (!layer || layer->IsLocked()) return;
+  if (const InsetRecord* inset = ActiveInsetOf(doc); inset && !inset->ContainsLayer(layer)) return;
   CDisplayList* list = layer->GetDisplayList();
   if (list && list->GetSelectedCount() > 1) {
     list->DeselectAll(true, true);

@@ -13,6 +13,7 @@
 class CDisplayList;
 class CPlotDoc;
 class CPlotView;
+struct InsetRecord;
 
 // The handle index of a move (inside the selection).
 constexpr int kMoveHandle = 8;
@@ -92,3 +93,11 @@ class CSelectTool : public CTool {
 
 // Creates a select tool and pushes it on the document's stack.
 void StartSelectTool(CPlotDoc* doc);
+
+// The document's active inset, or null when none is active.
+InsetRecord* ActiveInsetOf(CPlotDoc* doc);
+// Whether the press at a page point may edit the active layer: without an
+// active inset always; with one, when the point lies inside the inset's
+// frame and the inset shows the active layer. The point then goes into the
+// coordinates of the map inside the inset.
+bool IntoEditArea(CPlotDoc* doc, POINT* page);

@@ -18,6 +18,7 @@
 #include "shell/DefaultSettings.h"
 #include "shell/DialogHelpers.h"
 #include "tools/RotateTool.h"
+#include "tools/ToolEdit.h"
 
 IMPLEMENT_DYNAMIC(CSelectByKindDlg, CLXDialog)
 IMPLEMENT_DYNAMIC(CSelectFromListDlg, CLXDialog)
@@ -381,6 +382,7 @@ bool RotateCommand(CPlotDoc* doc, UINT commandId)
   if (dlg.DoModal() != IDOK) return false;
   RotatePivotFlag() = dlg.m_aboutGroupPivot;
   CHideHandles hide;
+  CToolEditScope edit(GetCurrentPlotDoc());
   CUndoScope undo(7301);
   const int turned = list->RotateSelected(dlg.m_angle, dlg.m_aboutGroupPivot, true);
   undo.End(turned > 0);

@@ -17,6 +17,7 @@
 #include "objects/DL_Bitmap.h"
 #include "objects/DisplayList.h"
 #include "tools/ToolFeedback.h"
+#include "tools/ToolEdit.h"
 #include "vazudur2/Gdi.h"
 #include "vazudur2/WindowDC.h"
 
@@ -150,6 +151,7 @@ void CTransparentColorDlg::Store()
 {
   if (!m_bitmap || !m_doc) return;
   CurrentDocScope scope(m_doc, nullptr);
+  CToolEditScope edit(m_doc);
   CUndoScope undo(7326);
   RecordUndoBytes(&m_bitmap->m_nTransparentColors, sizeof m_bitmap->m_nTransparentColors);
   UndoableFree(&m_bitmap->m_pTransparentColors);

@@ -4,10 +4,12 @@
 // Esc and on any other command.
 #pragma once
 
+#include "base/Transform.h"
 #include "document/Tool.h"
 #include "win/types.h"
 
 class CPlotView;
+struct InsetRecord;
 
 class CZoomTool : public CTool {
  public:
@@ -16,7 +18,9 @@ class CZoomTool : public CTool {
   bool OnCommand(CPlotView* view, UINT commandId) override;
 };
 
-// The drag tools' shared state: where the drag began.
+// The drag tools' shared state: where the drag began, and whether it began
+// in the active inset's frame (the drag then zooms or pans the map inside
+// the inset, from the inset's own zoom, origin and content transform).
 class CZoomDragTool : public CTool {
  public:
   using CTool::CTool;
@@ -35,6 +39,8 @@ class CZoomDragTool : public CTool {
   POINT m_start{0, 0};
   double m_startZoom = 1.0;
   POINT m_startOrigin{0, 0};
+  InsetRecord* m_inset = nullptr;
+  CAffine2D m_startTransform = kIdentityAffine;
 };
 
 class CZoomRealtimeTool : public CZoomDragTool {

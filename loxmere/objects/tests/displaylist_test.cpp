@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "base/tests/undo_test_support.h"
+#include "objects/ObjectUndo.h"
 #include "objects/tests/objects_test_support.h"
 #include "win/crt.h"
 
@@ -148,6 +149,101 @@ TEST_F(DisplayListTest, CachesStayRightUnderRandomChanges)
     ASSERT_TRUE(list.GetBounds(&r, false, false, false, false));
     ASSERT_EQ(std::memcmp(&r, &extent, sizeof r), 0) << "step " << step;
   }
+}
+
+// A pick through the list's index answers what the walk over every object
+// answers, while objects move, come and go, are sorted, hidden, selected,
+// and steps are undone and redone.
+TEST_F(DisplayListTest, IndexedPicksMatchTheWalkUnderRandomChanges)
+{
+  const int oldMinimum = CDisplayList::SetPickIndexMinimum(1);
+  CrtRandom rnd;
+  rnd.Seed(11);
+  CDisplayList list(DLO_NONE, nullptr);
+  for (int i = 0; i < 300; ++i)
+    AddSquare(list, rnd.Next() % 1000, rnd.Next() % 1000, 1 + rnd.Next() % 60);
+  AddSquare(list, -200, -200, 1500);  // over every cell
+  auto objects = [&] {
+    std::vector<DisplayObject*> all;
+    for (POSITION pos = list.GetHeadPosition(); pos;)
+      all.push_back(list.GetNextObject(pos));
+    return all;
+  };
+  int picks = 0, hits = 0;
+  for (int step = 0; step < 400; ++step) {
+    std::vector<DisplayObject*> all = objects();
+    DisplayObject* some = all.empty() ? nullptr : all[static_cast<size_t>(rnd.Next()) % all.size()];
+    switch (rnd.Next() % 9) {
+      case 0: {
+        CUndoScope undo(7302);
+        DL_Area* a = AddSquare(list, rnd.Next() % 1000, rnd.Next() % 1000, 1 + rnd.Next() % 60);
+        RecordUndoObjectInsertion(a);
+        undo.End(true);
+        break;
+      }
+      case 1:
+        if (some) {
+          CUndoScope undo(7302);
+          UndoableRemoveObject(some, nullptr);
+          undo.End(true);
+        }
+        break;
+      case 2: {
+        for (int k = 0; k < 5 && some; ++k)
+          all[static_cast<size_t>(rnd.Next()) % all.size()]->Select(0, false, false);
+        RECT from;
+        if (list.GetSelectedCount() > 0 && list.GetBounds(&from, true, false, true, true)) {
+          const int dx = rnd.Next() % 301 - 150, dy = rnd.Next() % 301 - 150;
+          const RECT to{from.left + dx, from.top + dy, from.right + dx + (rnd.Next() % 2) * 40, from.bottom + dy};
+          CUndoScope undo(7302);
+          list.MoveResizeSelection(&from, &to, true, true, true, true);
+          undo.End(true);
+        }
+        list.DeselectAll(false, false);
+        break;
+      }
+      case 3:
+        UndoLastTransaction();
+        break;
+      case 4:
+        RedoLastTransaction();
+        break;
+      case 5: {
+        CUndoScope undo(7302);
+        undo.End(list.SortObjects(SORT_AREA, rnd.Next() % 2 != 0, false));
+        break;
+      }
+      case 6:
+        if (some) some->m_flags ^= DOF_HIDDEN;
+        break;
+      case 7:
+        if (some) some->IsSelected() ? some->Deselect(false, false) : some->Select(0, false, false);
+        break;
+      default:
+        if (some) {
+          some->m_bounds.right += 30;
+          some->UpdateBounds(false, false, false, false, false, false);
+        }
+        break;
+    }
+    for (int k = 0; k < 12; ++k) {
+      const int x = rnd.Next() % 1400 - 200, y = rnd.Next() % 1400 - 200;
+      const int w = k == 11 ? 1200 : rnd.Next() % 40, h = rnd.Next() % 40;
+      const RECT r{x, y, x + w, y + h};
+      const bool touch = rnd.Next() % 4 != 0, labels = rnd.Next() % 2 != 0;
+      DisplayObject* start = k % 3 == 0 && !list.IsEmpty() ? list.GetObjectAt(list.GetTailPosition()) : nullptr;
+      DisplayObject *indexed = nullptr, *walked = nullptr;
+      const int a = list.HitTestRect(start, &r, touch, labels, &indexed);
+      const int b = list.HitTestRectByWalk(start, &r, touch, labels, &walked);
+      ASSERT_EQ(a, b) << "step " << step << " pick " << k;
+      ASSERT_EQ(indexed, walked) << "step " << step << " pick " << k;
+      ++picks;
+      hits += a != 0;
+    }
+  }
+  EXPECT_GT(hits, picks / 4);  // the picks found objects, not only empty map
+  EXPECT_LT(hits, picks);
+  CDisplayList::SetPickIndexMinimum(oldMinimum);
 }
 
 TEST_F(DisplayListTest, BoundsFollowTheFiltersAskedFor)

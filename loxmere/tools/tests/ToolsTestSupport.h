@@ -16,6 +16,7 @@
 #include "VoDivUze3/Attrib.h"
 #include "base/Undo.h"
 #include "core/ProgramContext.h"
+#include "document/InsetList.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "mapview/PlotView.h"
@@ -56,6 +57,23 @@ inline DL_Curve* AddCurve(CDisplayList* list, const std::vector<GPOINT>& pts)
   auto* block = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * pts.size()));
   std::copy(pts.begin(), pts.end(), block);
   return CreateCurveObject(list, 0, 0.0, block, static_cast<int>(pts.size()), &line, nullptr, 1);
+}
+
+// A new inset of the document showing source (page units of the map) in
+// box, made the active inset.
+inline InsetRecord& AddActiveInset(CPlotDoc* doc, const GRECT& source, const GRECT& box)
+{
+  const int index = CreateInset(doc, "Corner", 1.0, POINT{0, 0}, 0);
+  InsetRecord& inset = doc->m_insets.insets[static_cast<size_t>(index)];
+  inset.frame.m_rect = source;
+  CAffine2D m;
+  RectToRectTransform(source, box, &m);
+  *inset.frame.EnsureTransform() = m;
+  inset.frame.m_bounds = RECT{static_cast<LONG>(box.left), static_cast<LONG>(box.top), static_cast<LONG>(box.right),
+                              static_cast<LONG>(box.bottom)};
+  inset.contentTransform = m;
+  doc->m_insets.SetActive(index);
+  return inset;
 }
 
 class MapWindowTest : public ::testing::Test {

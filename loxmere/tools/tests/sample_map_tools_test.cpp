@@ -6,12 +6,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "afx/Input.h"
+#include "afx/WinApp.h"
+#include "app/DocTemplates.h"
+#include "app/MainFrame.h"
+#include "app/ProgramMenus.h"
+#include "mapview/PlotFrame.h"
 #include "base/Geometry.h"
 #include "base/Undo.h"
 #include "document/DocumentFile.h"
@@ -42,6 +48,45 @@ bool Inside(DisplayObject* o, const GPOINT& p)
     start += n;
   }
   return false;
+}
+
+std::vector<DisplayObject*> SelectedOf(CDisplayList* list)
+{
+  std::vector<DisplayObject*> out;
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (o->IsSelected()) out.push_back(o);
+  }
+  return out;
+}
+
+// The topmost shown area whose rings hold the page point, by brute force.
+DisplayObject* TopmostAreaAt(CDisplayList* list, const GPOINT& p)
+{
+  DisplayObject* hit = nullptr;
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (o->m_kind == DOK_AREA && !o->IsHidden() && Inside(o, p)) hit = o;
+  }
+  return hit;
+}
+
+// A device point of a w x h window (30 px in from its sides, on a 10 px
+// raster) with 6 px of the same area around it: that area, or null.
+DisplayObject* AreaWithRoom(const std::function<DisplayObject*(POINT)>& areaAt, int w, int h, POINT* press)
+{
+  for (int y = 30; y < h - 30; y += 10)
+    for (int x = 30; x < w - 30; x += 10) {
+      DisplayObject* o = areaAt(POINT{x, y});
+      bool clear = o != nullptr;
+      for (int d = -6; d <= 6 && clear; d += 3)
+        clear = areaAt(POINT{x + d, y}) == o && areaAt(POINT{x, y + d}) == o;
+      if (clear) {
+        *press = POINT{x, y};
+        return o;
+      }
+    }
+  return nullptr;
 }
 
 class SampleMapTools : public lxtest::SampleMapFixture {
@@ -82,23 +127,8 @@ class SampleMapTools : public lxtest::SampleMapFixture {
     }
     return out;
   }
-  std::vector<DisplayObject*> Selected()
-  {
-    std::vector<DisplayObject*> out;
-    for (POSITION pos = List()->GetHeadPosition(); pos;) {
-      DisplayObject* o = List()->GetNextObject(pos);
-      if (o->IsSelected()) out.push_back(o);
-    }
-    return out;
-  }
-  // The topmost area whose rings hold the page point, by brute force.
-  DisplayObject* TopmostAt(const GPOINT& p)
-  {
-    DisplayObject* hit = nullptr;
-    for (DisplayObject* o : Areas())
-      if (Inside(o, p)) hit = o;
-    return hit;
-  }
+  std::vector<DisplayObject*> Selected() { return SelectedOf(List()); }
+  DisplayObject* TopmostAt(const GPOINT& p) { return TopmostAreaAt(List(), p); }
   POINT Device(const GPOINT& p)
   {
     POINT d{static_cast<LONG>(std::lround(p.x)), static_cast<LONG>(std::lround(p.y))};
@@ -202,18 +232,7 @@ TEST_F(SampleMapTools, ADragMovesAStateByExactlyThePointersDeltaAsOneStep)
 {
   // a state with room around the press point
   POINT press{0, 0};
-  DisplayObject* state = nullptr;
-  for (int y = 30; y < H - 30 && !state; y += 10)
-    for (int x = 30; x < W - 30 && !state; x += 10) {
-      DisplayObject* o = TopmostAt(PageD(POINT{x, y}));
-      bool clear = o != nullptr;
-      for (int d = -6; d <= 6 && clear; d += 3)
-        clear = TopmostAt(PageD(POINT{x + d, y})) == o && TopmostAt(PageD(POINT{x, y + d})) == o;
-      if (clear) {
-        state = o;
-        press = POINT{x, y};
-      }
-    }
+  DisplayObject* state = AreaWithRoom([this](POINT d) { return TopmostAt(PageD(d)); }, W, H, &press);
   ASSERT_NE(state, nullptr);
   lxtest::Click(&view, press);
   ASSERT_EQ(Selected(), std::vector<DisplayObject*>{state});
@@ -306,4 +325,128 @@ TEST_F(SampleMapTools, ASharedVertexMovesInEveryStateThatHasItAndEnterIsOneResha
     EXPECT_TRUE(std::any_of(pts.begin(), pts.end(), [&](const GPOINT& q) { return q.x == corner.x && q.y == corner.y; }));
   }
 }
+// The tools in the program's own main frame: the sample map is opened
+// through the frame's Open command into a map window, a tool is picked by
+// its command as the menu sends it, and the mouse draws and drags in the
+// map window; each step is undone and redone.
+class SampleMapInTheMainFrame : public lxtest::SampleMapFixture {
+ protected:
+  void SetUp() override
+  {
+    SampleMapFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(RegisterProgramMenus());
+    ASSERT_TRUE(frame.LoadFrame(100, 0x00CF8000));
+    frame.ShowWindow(SW_SHOW);
+    frame.SetFileCommands(&files);
+    files.SetMDIFrame(&frame);
+    files.m_askSave = [](const char*) { return IDNO; };
+    AfxPumpMessages();
+    files.m_askOpenPath = [this] { return CString(path.c_str()); };
+    frame.SendMessage(WM_COMMAND, 57601);  // File Open
+    ASSERT_EQ(files.Documents().size(), 1u);
+    ASSERT_EQ(frame.m_children.size(), 1u);
+    CView* v = frame.m_children[0]->GetActiveView();
+    ASSERT_TRUE(v && v->IsKindOf(RUNTIME_CLASS(CPlotView)));
+    view = static_cast<CPlotView*>(v);
+    doc = view->GetPlotDoc();
+    ASSERT_NE(doc, nullptr);
+    scope = std::make_unique<CurrentDocScope>(doc, view);
+    AfxPumpMessages();  // the first fit
+    view->SetFocus();
+    AfxPumpMessages();
+    g_nonInteractive = 1;
+  }
+  void TearDown() override
+  {
+    scope.reset();
+    files.DiscardAll();
+    SampleMapFixture::TearDown();
+  }
+  CDisplayList* List() { return doc->GetActiveLayer()->GetDisplayList(); }
+  void Command(UINT id) { frame.SendMessage(WM_COMMAND, id); }
+  int TopId() { return doc->GetCurrentTool()->GetToolId(); }
+  GPOINT PageD(POINT d)
+  {
+    GPOINT g{double(d.x), double(d.y)};
+    view->DeviceToLogicalD(&g, 1);
+    return g;
+  }
+  DisplayObject* TopmostAt(const GPOINT& p) { return TopmostAreaAt(List(), p); }
+  std::vector<DisplayObject*> Selected() { return SelectedOf(List()); }
+
+  bool toolsInstalled = (InstallMapTools(), true);
+  LXDocTemplate tmpl{101, RUNTIME_CLASS(CPlotDoc), RUNTIME_CLASS(CPlotFrame), RUNTIME_CLASS(CPlotView)};
+  CAppFileCommands files{&tmpl};
+  CMainFrame frame;
+  CPlotView* view = nullptr;
+  CPlotDoc* doc = nullptr;
+  std::unique_ptr<CurrentDocScope> scope;
+};
+
+TEST_F(SampleMapInTheMainFrame, TheAreaToolAndTheSelectToolEditTheStatesThroughTheFramesCommands)
+{
+  RECT client;
+  view->GetClientRect(&client);
+  ASSERT_GT(client.right, 100);
+  ASSERT_GT(client.bottom, 100);
+  const int w = client.right, h = client.bottom;
+  const INT_PTR states = List()->GetCount();
+
+  // Draw > Area from the frame, three clicks and a double click in the map window
+  Command(1051);
+  ASSERT_EQ(TopId(), TOOL_AREA);
+  const std::vector<POINT> pts{{w / 4, h / 4}, {w / 2, h / 4 + 10}, {w / 3, h / 2}};
+  for (size_t i = 0; i + 1 < pts.size(); ++i) {
+    lxtest::MouseMove(view, pts[i]);
+    lxtest::Click(view, pts[i]);
+  }
+  lxtest::MouseMove(view, pts.back());
+  lxtest::DoubleClick(view, pts.back());
+  AfxPumpMessages();
+  ASSERT_EQ(List()->GetCount(), states + 1);
+  auto* drawn = dynamic_cast<DL_Area*>(List()->GetObjectAt(List()->GetTailPosition()));
+  ASSERT_NE(drawn, nullptr);
+  GPOINT* v = nullptr;
+  ASSERT_EQ(drawn->GetVertices(&v), 4);
+  for (const POINT& p : pts) {
+    const GPOINT g = PageD(p);
+    bool found = false;
+    for (int i = 0; i < 3; ++i) found |= std::fabs(v[i].x - g.x) < 1e-6 && std::fabs(v[i].y - g.y) < 1e-6;
+    EXPECT_TRUE(found) << p.x << "," << p.y;
+  }
+  EXPECT_EQ(TopId(), TOOL_SELECT);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(List()->GetCount(), states);
+  ASSERT_TRUE(RedoLastTransaction());
+  EXPECT_EQ(List()->GetCount(), states + 1);
+  ASSERT_TRUE(UndoLastTransaction());
+  ASSERT_EQ(List()->GetCount(), states);
+
+  // the select tool: a click picks the state under the pointer, a drag moves it
+  POINT press{0, 0};
+  DisplayObject* state = AreaWithRoom([this](POINT d) { return TopmostAt(PageD(d)); }, w, h, &press);
+  ASSERT_NE(state, nullptr);
+  lxtest::MouseMove(view, press);
+  lxtest::Click(view, press);
+  ASSERT_EQ(Selected(), std::vector<DisplayObject*>{state});
+  const RECT before = state->m_bounds;
+  const POINT to{press.x + 40, press.y - 25};
+  lxtest::Drag(view, press, to);
+  AfxPumpMessages();
+  POINT pa = press, pb = to;
+  view->DeviceToLogical(&pa, 1);
+  view->DeviceToLogical(&pb, 1);
+  const int dx = pb.x - pa.x, dy = pb.y - pa.y;
+  ASSERT_NE(dx, 0);
+  EXPECT_EQ(state->m_bounds.left - before.left, dx);
+  EXPECT_EQ(state->m_bounds.top - before.top, dy);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(state->m_bounds.left, before.left);
+  EXPECT_EQ(state->m_bounds.top, before.top);
+  ASSERT_TRUE(RedoLastTransaction());
+  EXPECT_EQ(state->m_bounds.left - before.left, dx);
+  EXPECT_TRUE(doc->IsModified());
+}
+
 }  // namespace

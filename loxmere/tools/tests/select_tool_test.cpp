@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "core/Globals.h"
+#include "document/InsetList.h"
 #include "tools/SelectTool.h"
 #include "tools/ToolFeedback.h"
 #include "tools/tests/ToolsTestSupport.h"
@@ -273,5 +274,56 @@ TEST(ComputeDragRect, TheMovedCornerIsSnapped)
   EXPECT_EQ(r.top, 30);
   EXPECT_EQ(r.right, 130);
   EXPECT_EQ(r.bottom, 80);
+}
+
+// With an inset active, the select tool works in the map the inset shows:
+// a press inside its frame picks there (the square it shows, not what lies
+// under the frame on the page), a press outside it does nothing, a drag
+// moves nothing, and the rubber band selects through the frame too.
+TEST_F(SelectToolTest, InsideTheActiveInsetPicksInTheMapItShowsAndMovesNothing)
+{
+  // the inset shows 7500..9500 (square 3 at 8000..9000) in a box at 500..2500
+  InsetRecord& inset =
+      tools_test::AddActiveInset(doc.get(), GRECT{7500, 7500, 9500, 9500}, GRECT{500, 500, 2500, 2500});
+  ASSERT_EQ(ActiveInsetOf(doc.get()), &inset);
+
+  // (1500, 1500) in the frame is (8500, 8500) of the map: square 3
+  lxtest::Click(&view, Device(1500, 1500));
+  EXPECT_EQ(SelectedIndexes(), std::vector<int>{3});
+  // inside the frame over empty map: nothing
+  lxtest::Click(&view, Device(700, 700));
+  EXPECT_TRUE(SelectedIndexes().empty());
+  lxtest::Click(&view, Device(1500, 1500));
+  ASSERT_EQ(SelectedIndexes(), std::vector<int>{3});
+  // outside the frame, over square 0 of the page: the press does nothing
+  lxtest::Click(&view, Device(3200, 3200));
+  EXPECT_EQ(SelectedIndexes(), std::vector<int>{3});
+  // a drag inside the inset moves nothing and adds no step
+  const RECT before = At(3)->m_bounds;
+  const POINT from = Device(1500, 1500);
+  lxtest::MouseMove(&view, from);
+  lxtest::Drag(&view, from, POINT{from.x + 20, from.y + 20});
+  EXPECT_EQ(std::memcmp(&At(3)->m_bounds, &before, sizeof before), 0);
+  EXPECT_FALSE(CSelectTool::CanEditSelection(doc.get()));
+  // the rubber band over the frame selects what it covers of the inset's map
+  List()->DeselectAll(false, false);
+  const bool savedPartial = g_partialSel, savedRefine = g_refineBlockSelect;
+  g_partialSel = false;
+  g_refineBlockSelect = false;
+  view.SendMessage(WM_COMMAND, 1015, 0);
+  lxtest::Drag(&view, Device(900, 900), Device(2200, 2200));  // 7900..9200 of the map
+  EXPECT_EQ(SelectedIndexes(), std::vector<int>{3});
+  // begun outside the frame it selects nothing
+  List()->DeselectAll(false, false);
+  view.SendMessage(WM_COMMAND, 1015, 0);
+  lxtest::Drag(&view, Device(2900, 2900), Device(5200, 5200));
+  EXPECT_TRUE(SelectedIndexes().empty());
+  g_partialSel = savedPartial;
+  g_refineBlockSelect = savedRefine;
+
+  // without the inset the same press picks on the page again
+  doc->m_insets.SetActive(-1);
+  lxtest::Click(&view, Device(3200, 3200));
+  EXPECT_EQ(SelectedIndexes(), std::vector<int>{0});
 }
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "document/InsetList.h"
 #include "mapview/ZoomCommands.h"
 #include "tools/SelectTool.h"
 #include "tools/ZoomTools.h"
@@ -168,5 +170,130 @@ TEST_F(ZoomToolsTest, AClickClosesTheFullScreenWindow)
   EXPECT_FALSE(ShowFullScreen());  // one at a time
   lxtest::MousePress(GetFullScreenWindow(), POINT{10, 10});  // gone after the press
   EXPECT_EQ(GetFullScreenWindow(), nullptr);
+}
+
+// The zoom code's view of the current document's active inset, as the inset
+// manager gives it in the program.
+bool CurrentActiveInset(ZoomInsetState* out)
+{
+  InsetRecord* inset = ActiveInsetOf(GetCurrentPlotDoc());
+  if (!inset) return false;
+  out->zoom = &inset->zoom;
+  out->origin = &inset->origin;
+  out->frame = inset->FrameBounds();
+  out->transform = &inset->contentTransform;
+  return true;
+}
+
+// The active inset: 1500..3500 of the map (the square at 2000..3000) in a
+// box at 6000..9000.
+InsetRecord& AddActiveInset(CPlotDoc* doc)
+{
+  return tools_test::AddActiveInset(doc, GRECT{1500, 1500, 3500, 3500}, GRECT{6000, 6000, 9000, 9000});
+}
+
+TEST_F(ZoomToolsTest, AZoomClickInTheActiveInsetZoomsTheMapInsideItAndNotTheView)
+{
+  const ActiveInsetHook previous = SetActiveInsetHook(CurrentActiveInset);
+  InsetRecord& inset = AddActiveInset(doc.get());
+  const CAffine2D before = inset.contentTransform;
+  const double viewZoom = view.GetZoom(), insetZoom = inset.zoom;
+
+  Command(1025);
+  const POINT click = Device(7000, 8000);
+  const POINT q = Page(click);
+  lxtest::Click(&view, click);
+  EXPECT_NEAR(view.GetZoom(), viewZoom, viewZoom * 1e-12);  // the view stays
+  EXPECT_NEAR(inset.zoom, insetZoom * 2, 1e-12);
+  // the map point under the click stays there, the map around it grows twice
+  CAffine2D back;
+  ASSERT_TRUE(before.Invert(&back));
+  const GPOINT c = back.Apply(GPOINT{double(q.x), double(q.y)});
+  const GPOINT stays = inset.contentTransform.Apply(c);
+  EXPECT_NEAR(stays.x, q.x, 1e-6);
+  EXPECT_NEAR(stays.y, q.y, 1e-6);
+  const GPOINT aside = inset.contentTransform.Apply(GPOINT{c.x + 100, c.y});
+  const GPOINT asideBefore = before.Apply(GPOINT{c.x + 100, c.y});
+  EXPECT_NEAR(aside.x - q.x, 2 * (asideBefore.x - q.x), 1e-6);
+  // one undo step gives back the inset's zoom and content
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_NEAR(inset.zoom, insetZoom, 1e-12);
+  EXPECT_EQ(std::memcmp(&inset.contentTransform, &before, sizeof before), 0);
+
+  // a click outside the frame zooms the view as before
+  Command(1025);
+  lxtest::Click(&view, Device(3000, 3000));
+  EXPECT_NEAR(view.GetZoom(), viewZoom * 2, viewZoom * 1e-9);
+  EXPECT_NEAR(inset.zoom, insetZoom, 1e-12);
+  SetActiveInsetHook(previous);
+}
+
+TEST_F(ZoomToolsTest, PanningAndDraggingInTheActiveInsetMoveAndZoomOnlyTheMapInsideIt)
+{
+  const ActiveInsetHook previous = SetActiveInsetHook(CurrentActiveInset);
+  InsetRecord& inset = AddActiveInset(doc.get());
+  const CAffine2D before = inset.contentTransform;
+  const double viewZoom = view.GetZoom(), insetZoom = inset.zoom;
+  const POINT viewOrigin = view.GetOrigin();
+  const GPOINT shown{2500, 2500};
+  const GPOINT at = before.Apply(shown);
+
+  // pan: the inset's content follows the pointer, the view stays
+  Command(1030);
+  const POINT from = Device(7500, 7500), to{from.x + 30, from.y - 12};
+  lxtest::MouseMove(&view, from);
+  lxtest::Drag(&view, from, to);
+  EXPECT_EQ(view.GetOrigin().x, viewOrigin.x);
+  EXPECT_EQ(view.GetOrigin().y, viewOrigin.y);
+  const POINT a = Page(from), b = Page(to);
+  const GPOINT now = inset.contentTransform.Apply(shown);
+  EXPECT_NEAR(now.x - at.x, b.x - a.x, 2.0);
+  EXPECT_NEAR(now.y - at.y, b.y - a.y, 2.0);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(std::memcmp(&inset.contentTransform, &before, sizeof before), 0);
+
+  // realtime zoom: up by half the frame's height doubles the inset's zoom
+  Command(1029);
+  RECT frame = inset.FrameBounds();
+  view.LogicalToDevice(&frame);
+  const int h = std::abs(frame.bottom - frame.top);
+  const POINT press = Device(7500, 7500);
+  lxtest::MouseMove(&view, press);
+  lxtest::Drag(&view, press, POINT{press.x, press.y - h / 2});
+  EXPECT_NEAR(view.GetZoom(), viewZoom, viewZoom * 1e-12);
+  EXPECT_NEAR(inset.zoom / insetZoom, 1.0 + 2.0 * (h / 2) / h, 1e-9);
+  // about the frame's centre: it shows what it showed, the rest grows
+  CAffine2D back;
+  ASSERT_TRUE(before.Invert(&back));
+  const GPOINT centreOfMap = back.Apply(GPOINT{7500, 7500});
+  const GPOINT centreNow = inset.contentTransform.Apply(centreOfMap);
+  EXPECT_NEAR(centreNow.x, 7500, 1e-6);
+  EXPECT_NEAR(centreNow.y, 7500, 1e-6);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_NEAR(inset.zoom, insetZoom, 1e-12);
+  EXPECT_EQ(std::memcmp(&inset.contentTransform, &before, sizeof before), 0);
+  SetActiveInsetHook(previous);
+}
+
+TEST_F(ZoomToolsTest, AZoomRectangleOverTheActiveInsetFillsItsFrameWithWhatItCovers)
+{
+  const ActiveInsetHook previous = SetActiveInsetHook(CurrentActiveInset);
+  InsetRecord& inset = AddActiveInset(doc.get());  // 1.5 times the map
+  const CAffine2D before = inset.contentTransform;
+  const double viewZoom = view.GetZoom();
+  Command(1027);
+  // the lower-left quarter of the frame (device y runs the other way)
+  lxtest::Drag(&view, Device(6000, 6000), Device(7500, 7500));
+  EXPECT_NEAR(view.GetZoom(), viewZoom, viewZoom * 1e-12);
+  // twice the scale, the rectangle's centre now at the frame's centre
+  EXPECT_NEAR(inset.contentTransform.m11, 2 * before.m11, 0.05 * before.m11);
+  CAffine2D back;
+  ASSERT_TRUE(before.Invert(&back));
+  const GPOINT centre = inset.contentTransform.Apply(back.Apply(GPOINT{6750, 6750}));
+  EXPECT_NEAR(centre.x, 7500, 60);
+  EXPECT_NEAR(centre.y, 7500, 60);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(std::memcmp(&inset.contentTransform, &before, sizeof before), 0);
+  SetActiveInsetHook(previous);
 }
 }  // namespace
