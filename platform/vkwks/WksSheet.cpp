@@ -56,20 +56,18 @@ class BlockPool {
   }
   void* Take()
   {
-    ++m_out;
     if (!m_free.empty()) {
       void* p = m_free.back();
       m_free.pop_back();
+      ++m_out;
       return p;
     }
     if (m_left < m_size) {
       constexpr size_t kSlab = size_t(8) << 20;
-      void* slab = nullptr;
       m_slabs.reserve(m_slabs.size() + 1);
-      if (posix_memalign(&slab, size_t(2) << 20, kSlab) != 0) {
-        --m_out;
+      void* slab = nullptr;
+      if (posix_memalign(&slab, size_t(2) << 20, kSlab) != 0)
         throw std::bad_alloc();
-      }
       m_slabs.push_back(slab);
       madvise(slab, kSlab, MADV_HUGEPAGE);
       m_next = static_cast<char*>(slab);
@@ -78,6 +76,7 @@ class BlockPool {
     void* p = m_next;
     m_next += m_size;
     m_left -= m_size;
+    ++m_out;
     return p;
   }
   void Give(void* p)
