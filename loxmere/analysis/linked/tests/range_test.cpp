@@ -13,6 +13,7 @@
 #include "objects/DL_Curve.h"
 #include "objects/DL_Point.h"
 #include "objects/DL_Text.h"
+#include "testsupport/InternalError.h"
 
 namespace {
 
@@ -172,7 +173,7 @@ TEST_F(RangeQuery, ReportAndWorksheetLeaveTheDocumentUnmodified)
 TEST_F(RangeQuery, NotExactlyOneSelectedIsTheInternalError)
 {
   Select(near);
-  EXPECT_THROW(QueryObjectsWithinDistance(args), CUserException*);
+  LX_EXPECT_THROW(QueryObjectsWithinDistance(args), CUserException);
 }
 
 }  // namespace
