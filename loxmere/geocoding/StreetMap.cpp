@@ -172,7 +172,8 @@ struct PendingObjects {
   CDisplayList list;
   std::vector<DisplayObject*> made;
   ~PendingObjects() {
-    // Labels first, then the curves they belong to.
+    // Labels first, then the curves they belong to; a label leaves its
+    // curve's slot as it is deleted, so the curve does not reach it again.
     // (an object leaves its list as it is deleted)
     for (int pass = 0; pass < 2; ++pass) {
       std::vector<DisplayObject*> doomed;
@@ -180,10 +181,8 @@ struct PendingObjects {
         DisplayObject* o = list.GetNextObject(pos);
         if (o->IsIDLabel() == (pass == 0)) doomed.push_back(o);
       }
-      for (DisplayObject* o : doomed) {
-        if (o->IsIDLabel()) static_cast<DL_Text*>(o)->m_pOwner = nullptr;
+      for (DisplayObject* o : doomed)
         delete o;
-      }
     }
   }
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -41,23 +42,33 @@ bool SameFormat(const WksFormat& a, const WksFormat& b) { return std::memcmp(&a,
 namespace {
 // Cell blocks come from large slabs of memory backed by huge pages where the
 // system offers them: a sheet of a million rows then costs a few hundred
-// page faults instead of tens of thousands. Freed blocks are reused.
+// page faults instead of tens of thousands. Freed blocks are reused; the
+// slabs are freed with the pool.
 class BlockPool {
  public:
   explicit BlockPool(size_t size) : m_size((size + 63) & ~size_t(63)) {}
+  BlockPool(const BlockPool&) = delete;
+  BlockPool& operator=(const BlockPool&) = delete;
+  ~BlockPool()
+  {
+    for (void* slab : m_slabs)
+      std::free(slab);
+  }
   void* Take()
   {
-    std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_free.empty()) {
       void* p = m_free.back();
       m_free.pop_back();
+      ++m_out;
       return p;
     }
     if (m_left < m_size) {
       constexpr size_t kSlab = size_t(8) << 20;
+      m_slabs.reserve(m_slabs.size() + 1);
       void* slab = nullptr;
       if (posix_memalign(&slab, size_t(2) << 20, kSlab) != 0)
         throw std::bad_alloc();
+      m_slabs.push_back(slab);
       madvise(slab, kSlab, MADV_HUGEPAGE);
       m_next = static_cast<char*>(slab);
       m_left = kSlab;
@@ -65,27 +76,55 @@ class BlockPool {
     void* p = m_next;
     m_next += m_size;
     m_left -= m_size;
+    ++m_out;
     return p;
   }
   void Give(void* p)
   {
-    std::lock_guard<std::mutex> lock(m_mutex);
     m_free.push_back(p);
+    --m_out;
   }
+  bool Idle() const { return m_out == 0; }
 
  private:
   size_t m_size;
-  std::mutex m_mutex;
   std::vector<void*> m_free;
+  std::vector<void*> m_slabs;
+  size_t m_out = 0;  // blocks taken and not given back
   char* m_next = nullptr;
   size_t m_left = 0;
 };
+
+// The pool is made with the first block. It goes when the engine's module
+// is unloaded (or at exit) if no sheet still holds blocks; a sheet left
+// alive keeps it, so its blocks stay valid.
+std::mutex g_poolMutex;
+BlockPool* g_pool = nullptr;
+struct PoolRelease {
+  ~PoolRelease()
+  {
+    std::lock_guard<std::mutex> lock(g_poolMutex);
+    if (g_pool && g_pool->Idle()) {
+      delete g_pool;
+      g_pool = nullptr;
+    }
+  }
+} g_poolRelease;
 }  // namespace
 
 struct Sheet::Block {
-  static BlockPool& Pool();
-  static void* operator new(size_t) { return Pool().Take(); }
-  static void operator delete(void* p) { Pool().Give(p); }
+  static void* operator new(size_t size)
+  {
+    std::lock_guard<std::mutex> lock(g_poolMutex);
+    if (!g_pool)
+      g_pool = new BlockPool(size);
+    return g_pool->Take();
+  }
+  static void operator delete(void* p)
+  {
+    std::lock_guard<std::mutex> lock(g_poolMutex);
+    g_pool->Give(p);
+  }
   uint64_t bits[kBlockRows];
   uint8_t type[kBlockRows];
   std::unique_ptr<uint32_t[]> format;  // own format index per row; null when none has one
@@ -93,12 +132,6 @@ struct Sheet::Block {
   Block() { std::memset(type, 0, sizeof type); }
   bool Occupied(int i) const { return type[i] != WKS_EMPTY || (format && format[i] != 0); }
 };
-
-BlockPool& Sheet::Block::Pool()
-{
-  static BlockPool* pool = new BlockPool(sizeof(Block));  // lives as long as the process
-  return *pool;
-}
 
 Sheet::Column::Column() = default;
 Sheet::Column::~Column() = default;

@@ -15,6 +15,7 @@
 #include "objects/DL_Curve.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
+#include "testsupport/InternalError.h"
 #include "testsupport/MessageFixture.h"
 #include "thematic/ClassedAreaRecords.h"
 #include "thematic/ColorMap.h"
@@ -255,7 +256,7 @@ TEST_F(Classification, ContourLevelsTakeTheLowerLimitAndRefuseAnIndexBeyondTheTa
   EXPECT_EQ(levels[0].value, 0);
   EXPECT_EQ(levels[1].value, 30);
   EXPECT_EQ(levels[2].value, 60);
-  EXPECT_THROW(ComputeEqualIntervalBreaks(1093, &levels, 4, 0.0, 90.0, &interval), CInvalidArgException*);
+  LX_EXPECT_THROW(ComputeEqualIntervalBreaks(1093, &levels, 4, 0.0, 90.0, &interval), CInvalidArgException);
 }
 
 TEST_F(Classification, NaturalBreaksSplitTwoClustersAtTheGap)

@@ -29,6 +29,7 @@
 #include "maps/TerritoryMap.h"
 #include "maps/tests/map_test_support.h"
 #include "objects/DisplayList.h"
+#include "testsupport/InternalError.h"
 #include "thematic/PrismPinTerritoryRecords.h"
 
 namespace {
@@ -297,7 +298,7 @@ TEST_F(TerritoryMapTest, RecordsGrowAndShrink)
   EXPECT_EQ(Slot(1), -1);
   EXPECT_EQ(Slot(2), 1);
   EXPECT_EQ(Slot(3), 2);
-  EXPECT_THROW(InitTerritoryRecords(d, 0, -1), CException*);
+  LX_EXPECT_THROW(InitTerritoryRecords(d, 0, -1), CException);
 }
 
 TEST_F(TerritoryMapTest, InterpolatedFillsSpanTheSpectra)
@@ -499,7 +500,7 @@ TEST_F(TerritoryMapTest, LegendInClassModeShowsLimitsOnlyWhenCountsAgree)
   EXPECT_EQ(layout.items[1].text, "Territory 1");
   layout = LegendLayout();
   layout.columns = 0;
-  EXPECT_THROW(BuildTerritoryMapLegend(layer, &layout, &font), CException*);
+  LX_EXPECT_THROW(BuildTerritoryMapLegend(layer, &layout, &font), CException);
 }
 
 TEST_F(TerritoryMapTest, AddSelectedObjectsIsOneUndoStep)

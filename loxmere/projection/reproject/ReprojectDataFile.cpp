@@ -183,6 +183,7 @@ CReprojectDataFileDlg::CReprojectDataFileDlg(HWND sheet, CWnd* parent) : CLXDial
 BOOL CReprojectDataFileDlg::OnInitDialog()
 {
   CLXDialog::OnInitDialog();
+  m_samples.SubclassDlgItem(kSamples, this);
   const std::string path = SheetPath(m_sheet);
   SetDlgItemText(kInputName, path.c_str());
   const std::string name = OutputProjectionName(settings.outputProjection);
@@ -223,8 +224,8 @@ BOOL CReprojectDataFileDlg::OnInitDialog()
 
   static const char* const headers[] = {"Row", "X Coordinate", "Y Coordinate"};
   static const int widths[] = {4, 20, 20};
-  if (auto* list = static_cast<CEditListCtrl*>(GetDlgItem(kSamples)))
-    list->InsertColumns(headers, widths, 3);
+  if (m_samples.GetSafeHwnd())
+    m_samples.InsertColumns(headers, widths, 3);
   FillSamples();
   OnSameForAll();
   return TRUE;
@@ -232,7 +233,7 @@ BOOL CReprojectDataFileDlg::OnInitDialog()
 
 void CReprojectDataFileDlg::FillSamples()
 {
-  auto* list = static_cast<CEditListCtrl*>(GetDlgItem(kSamples));
+  CEditListCtrl* list = m_samples.GetSafeHwnd() ? &m_samples : nullptr;
   if (!list)
     return;
   list->DeleteAllItems();

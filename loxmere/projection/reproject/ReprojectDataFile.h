@@ -10,6 +10,7 @@
 #include "attributes/DialogBases.h"
 #include "projection/Projection.h"
 #include "reproject/ProjectionDialogs.h"
+#include "shell/EditListCtrl.h"
 
 class CWksDoc;
 
@@ -43,6 +44,7 @@ class CReprojectDataFileDlg : public CLXDialog {
  private:
   void OnSameForAll();
   HWND m_sheet;
+  CEditListCtrl m_samples;  // the sample rows (120), taken over when the dialog opens
 };
 
 // The output path proposed for a data file: its path without extension,

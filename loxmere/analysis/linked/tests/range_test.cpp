@@ -13,6 +13,7 @@
 #include "objects/DL_Curve.h"
 #include "objects/DL_Point.h"
 #include "objects/DL_Text.h"
+#include "testsupport/InternalError.h"
 
 namespace {
 
@@ -172,14 +173,7 @@ TEST_F(RangeQuery, ReportAndWorksheetLeaveTheDocumentUnmodified)
 TEST_F(RangeQuery, NotExactlyOneSelectedIsTheInternalError)
 {
   Select(near);
-  bool thrown = false;
-  try {
-    QueryObjectsWithinDistance(args);
-  } catch (CUserException* e) {
-    thrown = true;
-    e->Delete();  // the catcher owns the exception
-  }
-  EXPECT_TRUE(thrown);
+  LX_EXPECT_THROW(QueryObjectsWithinDistance(args), CUserException);
 }
 
 }  // namespace
