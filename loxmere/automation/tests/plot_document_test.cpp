@@ -122,7 +122,7 @@ TEST_F(PlotDocumentMembers, EachMapKindChecksItsMethodThenTheLayer)
   };
   for (const auto& c : cases)
     EXPECT_EQ(Failure(c.member, DISPATCH_METHOD, c.args), c.message) << c.member;
-  SafeArrayDestroy(columns);
+  // (the array belongs to the variant that holds it)
   EXPECT_EQ(doc->GetActiveLayer()->GetMapTypeData(), nullptr);
 }
 
