@@ -200,6 +200,16 @@ class AnalysisWindows : public lxtest::MessageFixture {
     dlg->GetWindowText(text, sizeof text);
     return text;
   }
+  // Selects the entry of a combo box that reads the text.
+  static void ChooseText(CWnd* dlg, int combo, const char* wanted)
+  {
+    auto* box = static_cast<CComboBox*>(dlg->GetDlgItem(combo));
+    for (int i = 0; i < box->GetCount(); ++i) {
+      CString text;
+      box->GetLBText(i, text);
+      if (text == wanted) box->SetCurSel(i);
+    }
+  }
   static void Choose(CWnd* dlg, int combo, int index)
   {
     static_cast<CComboBox*>(dlg->GetDlgItem(combo))->SetCurSel(index);
@@ -635,12 +645,7 @@ TEST_F(AnalysisWindows, ClosestNeighborFindsTheEarlierOfTwoAtOneDistanceAndNever
   std::vector<std::string> rows;
   AfxQueueModalAction([&](CWnd* dlg) {
     caption = Caption(dlg);
-    auto* source = static_cast<CComboBox*>(dlg->GetDlgItem(100));
-    for (int i = 0; i < source->GetCount(); ++i) {
-      CString text;
-      source->GetLBText(i, text);
-      if (text == "SRC") source->SetCurSel(i);
-    }
+    ChooseText(dlg, 100, "SRC");
     Click(dlg, 102);  // Find
     char text[256];
     dlg->GetDlgItemText(103, text, sizeof text);
@@ -697,12 +702,7 @@ TEST_F(AnalysisWindows, ClosestNeighborOnAnotherLayerShowsThatLayersRecord)
   towns->m_idColumn = 0;
   std::vector<std::string> rows;
   AfxQueueModalAction([&](CWnd* dlg) {
-    auto* source = static_cast<CComboBox*>(dlg->GetDlgItem(100));
-    for (int i = 0; i < source->GetCount(); ++i) {
-      CString text;
-      source->GetLBText(i, text);
-      if (text == "SRC") source->SetCurSel(i);
-    }
+    ChooseText(dlg, 100, "SRC");
     Click(dlg, 102);  // Find
     auto* grid = static_cast<CLXSuperGridCtrl*>(dlg->GetDlgItem(101));
     for (int r = 0; grid && r < grid->GetRowCount(); ++r)
