@@ -27,6 +27,7 @@
 #include "view/DrawingContexts.h"
 #include "worksheet/LXWorksheet.h"
 #include "worksheet/WksLibrary.h"
+#include "worksheet_support.h"
 #include "zadeva/General.h"
 
 namespace {
@@ -48,12 +49,7 @@ World& TheWorld()
     return w;
   const std::string registry = "/tmp/lx_bench_posted_" + std::to_string(getpid()) + ".reg";
   setenv("LX_REGISTRY_FILE", registry.c_str(), 1);
-  AfxEnsureWindowSystem();
-  VKSetProgramFolder(LX_ENGINE_FOLDER);
-  WksStartupParams p;
-  p.engineFileName = LX_ENGINE_FILE;
-  p.applicationName = "bench";
-  if (!WksStartup(p)) {
+  if (!wksbench::Start()) {
     std::fprintf(stderr, "the worksheet engine does not start\n");
     std::exit(1);
   }

@@ -16,6 +16,7 @@
 #include "analysis/TriangulationVoronoi.h"
 #include "analysis/areaDialogs.h"
 #include "analysis/areaEnclose.h"
+#include "document/LayerList.h"
 #include "mapview/SelectionHandles.h"
 #include "app/AppCommands.h"
 #include "app/DocTemplates.h"
@@ -893,37 +894,54 @@ TEST_F(AreaWindows, EnclosedAreasShowTheirStagesAndEscStopsThemBeforeAnythingIsM
   ASSERT_TRUE(OpenStates());
   CurrentDocScope current(doc, view);
   list->DeselectAll(false, false);
-  for (double o : {0.0, 500.0})
-    CreateAreaFromArrays(list, {{o, o}, {o + 1000, o}, {o + 1000, o + 1000}, {o, o + 1000}, {o, o}}, {5}, nullptr,
-                         nullptr, 1)
-        ->Select(0, false, false);
+  std::vector<DisplayObject*> squares;
+  for (double o : {0.0, 500.0}) {
+    squares.push_back(CreateAreaFromArrays(
+        list, {{o, o}, {o + 1000, o}, {o + 1000, o + 1000}, {o, o + 1000}, {o, o}}, {5}, nullptr, nullptr, 1));
+    squares.back()->Select(0, false, false);
+  }
   list->MarkSelectionStale();
-  const int count = list->GetCount();
+  // The areas of every layer.
+  auto areas = [&] {
+    int n = 0;
+    CLayerList& all = doc->GetLayerList();
+    for (POSITION lp = all.GetHeadPosition(); lp;) {
+      CDisplayList* l = all.GetNextLayer(lp)->GetDisplayList();
+      for (POSITION p = l->GetHeadPosition(); p;) n += l->GetNextObject(p)->m_kind == DOK_AREA;
+    }
+    return n;
+  };
+  const int before = areas();
   const size_t layers = doc->GetLayerList().GetCount();
+  // "Enclose" from the map window, its options taken as they stand.
+  auto enclose = [&] {
+    AfxQueueModalAction([](CWnd* dlg) { dlg->SendMessage(WM_COMMAND, IDOK, 0); });
+    view->SendMessage(WM_COMMAND, 1194);
+    AfxPumpMessages();
+  };
   const InterruptPoll old = SetInterruptPoll(PollEsc);
   g_shown.clear();
   g_esc = true;
   g_escAt = "Creating enclosed areas...";
-  EXPECT_FALSE(CreateEnclosedAreas(nullptr, &doc->m_defLine, &doc->m_defFill, SetOpIdOptions{}, true));
+  enclose();
   const std::vector<std::string> cancelled = g_shown;
-  const int afterCancel = list->GetCount();
+  const int afterCancel = areas();
   const size_t layersAfterCancel = doc->GetLayerList().GetCount();
   g_esc = false;
   g_escAt.clear();
-  const bool made = CreateEnclosedAreas(nullptr, &doc->m_defLine, &doc->m_defFill, SetOpIdOptions{}, true);
+  enclose();
   SetInterruptPoll(old);
   EXPECT_NE(std::find(cancelled.begin(), cancelled.end(), "Calculating intersection points..."), cancelled.end());
   ASSERT_FALSE(cancelled.empty());
   EXPECT_EQ(cancelled.back(), "Creating enclosed areas...");
-  EXPECT_EQ(afterCancel, count);
+  EXPECT_EQ(afterCancel, before);
   EXPECT_EQ(layersAfterCancel, layers);
-  EXPECT_TRUE(made);
-  // On a new layer: the two squares' own parts and their overlap.
-  ASSERT_EQ(doc->GetLayerList().GetCount(), layers + 1);
-  CDisplayList* results = doc->GetLayerList().GetLastLayer()->GetDisplayList();
-  int areas = 0;
-  for (POSITION p = results->GetHeadPosition(); p;) areas += results->GetNextObject(p)->m_kind == DOK_AREA;
-  EXPECT_EQ(areas, 3);
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
+  // The two squares' own parts and their overlap, in place of the squares
+  // (the options do not keep the originals).
+  EXPECT_EQ(list->FindObject(squares[0]), nullptr);
+  EXPECT_EQ(list->FindObject(squares[1]), nullptr);
+  EXPECT_EQ(areas(), before - 2 + 3);
 }
 
 }  // namespace
