@@ -44,6 +44,11 @@ class CLinkedWksView : public LXWksView {
   // "&Find...\tCtrl+F" and "Find Ne&xt\tCtrl+Q".
   void OnFind();
   void OnFindNext();
+  // Enter in the tool bar's "Search by ID" box (1161): the box's text,
+  // remembered at the head of its list, becomes the worksheet's search text
+  // and is searched for as Find Next does (asking only when the search is
+  // incomplete).
+  void OnSearchBox();
   DECLARE_MESSAGE_MAP()
 };
 
