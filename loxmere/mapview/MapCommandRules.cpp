@@ -368,6 +368,8 @@ bool MapCommandRuleAllows(UINT id, const MapCommandState& state, bool* known)
   return rule->allows(state);
 }
 
+bool MapCommandIsInTable(UINT id) { return FindRule(id) != nullptr; }
+
 bool MapCommandHasToolCheck(UINT id)
 {
   const Rule* rule = FindRule(id);

@@ -38,5 +38,7 @@ struct MapCommandState {
 // The rule of a command: false disables it. *known is false for a command
 // without a rule of its own (it is then always enabled by the table).
 bool MapCommandRuleAllows(UINT id, const MapCommandState& state, bool* known = nullptr);
+// Whether the table has a row for the command (a rule or the tool check).
+bool MapCommandIsInTable(UINT id);
 // Whether the command shows the tool check.
 bool MapCommandHasToolCheck(UINT id);

@@ -227,7 +227,7 @@ BOOL CPlotView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* 
   if (nCode == CN_COMMAND && !pHandlerInfo && RouteCommandToTool(nID)) return TRUE;
   // The command table's rule first: what it disables no handler enables;
   // what it allows the command's own update handler may still refine.
-  if (nCode == CN_UPDATE_COMMAND_UI && !pHandlerInfo && pExtra) {
+  if (nCode == CN_UPDATE_COMMAND_UI && !pHandlerInfo && pExtra && MapCommandIsInTable(nID)) {
     auto* ui = static_cast<CCmdUI*>(pExtra);
     const MapCommandState state = MapCommandState::Of(GetPlotDoc());
     if (MapCommandHasToolCheck(nID)) ui->SetCheck(state.toolId == static_cast<int>(nID) ? 1 : 0);

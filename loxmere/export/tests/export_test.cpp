@@ -31,6 +31,7 @@
 #include "link/tests/link_support.h"
 #include "mapview/StatusBar.h"
 #include "objects/DL_Area.h"
+#include "objects/DL_Curve.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "resources/dialogs/ProgramDialogs.h"
@@ -427,6 +428,65 @@ TEST_F(MapExport, PdfAndSvgShowTheAreasWhereTheyAre)
     ASSERT_TRUE(LoadPicture(Path("svg.png").c_str(), svg));
     for (int i = 0; i < 3; ++i)
       EXPECT_EQ(Px(svg, probes[i].x, probes[i].y), colours[i]) << i;
+  }
+}
+
+// A map of plain areas and lines is written as SVG straight from its
+// drawing (no groups of the toolkit's generator) and looks as the document
+// drawn off screen: solid fills, an outline two pixels wide, a thin curve.
+// With a dashed line the map goes through the page context and looks the
+// same.
+TEST_F(MapExport, SvgOfPlainShapesMatchesTheDocumentDrawnOffScreen)
+{
+  if (!Have("rsvg-convert"))
+    GTEST_SKIP() << "rsvg-convert is not installed";
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (o->m_kind == DOK_PID || o->m_kind == DOK_SID)
+      DeleteDisplayObject(o);
+  }
+  b->m_line.style = IMA_LS_SOLID;
+  b->m_line.color = RGB(0, 120, 0);
+  b->m_line.width = 20;  // thousandths of an inch: two pixels at 100 per inch
+  auto* v = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * 3));
+  v[0] = {0.5 * u, 8.5 * u};
+  v[1] = {4.5 * u, 6.5 * u};
+  v[2] = {9.5 * u, 8.5 * u};
+  LINEBUNDLE line;
+  InitLineBundle(&line, RGB(0, 0, 0), 0, 0);
+  DL_Curve* curve = CreateCurveObject(list, 0, 0.0, v, 3, &line, nullptr, 1);
+  ASSERT_NE(curve, nullptr);
+  for (const bool dashed : {false, true}) {
+    SCOPED_TRACE(dashed ? "a dashed curve" : "plain");
+    if (dashed)
+      curve->m_line.style = IMA_LS_DASH;
+    const std::vector<COLORREF> expected = Reference(doc.get(), extent, 200, 200);
+    ASSERT_TRUE(ExportMapToFile(doc.get(), Path("plain.svg").c_str(), &extent, false, 200));
+    const std::string svg = Read(out / "plain.svg");
+    EXPECT_EQ(svg.find("<g") == std::string::npos, !dashed) << "written straight only without the dashes";
+    Shell("rsvg-convert -b white -o " + Path("plain.png") + " " + Path("plain.svg"));
+    CPicture got;
+    ASSERT_TRUE(LoadPicture(Path("plain.png").c_str(), got));
+    ASSERT_GE(got.width, 200);  // the toolkit's generator writes a size a little over
+    ASSERT_GE(got.height, 200);
+    if (!dashed) {
+      EXPECT_EQ(got.width, 200);
+      EXPECT_EQ(got.height, 200);
+    }
+    int differing = 0, inked = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 200; ++x) {
+        const COLORREF p = Px(got, x, y), q = expected[static_cast<size_t>(y) * 200 + x];
+        inked += q != RGB(255, 255, 255);
+        if (std::abs(GetRValue(p) - GetRValue(q)) > 60 || std::abs(GetGValue(p) - GetGValue(q)) > 60 ||
+            std::abs(GetBValue(p) - GetBValue(q)) > 60)
+          ++differing;
+      }
+    EXPECT_GT(inked, 2200);  // the squares, the outline and the curve
+    // only pixels along edges, which the renderer smooths, may differ
+    EXPECT_LE(differing, 300) << differing;
+    EXPECT_EQ(Px(got, 30, 30), RGB(200, 0, 0));
+    EXPECT_EQ(Px(got, 120, 80), RGB(0, 0, 200));
   }
 }
 

@@ -4,9 +4,12 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -189,6 +192,49 @@ TEST_F(ToolkitTest, AComboTakesTheButtonsPlaceAndKeepsItsEntries)
   bar.ResetToolBar();
   QCoreApplication::processEvents();
   EXPECT_EQ(bar.GetComboButton(1161), nullptr);
+}
+
+// A frame that counts the commands it is sent.
+class CountingFrame : public CBCGPMDIFrameWnd {
+ public:
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override
+  {
+    if (nCode == CN_COMMAND && !pHandlerInfo)
+      ++commands[nID];
+    return CBCGPMDIFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+  }
+  std::map<UINT, int> commands;
+};
+
+// Enter in an editable box sends its command once, whether or not the typed
+// text is one of its entries (the box then also reports the entry chosen).
+TEST_F(ToolkitTest, EnterInAnEditableComboSendsItsCommandOnce)
+{
+  CountingFrame f;
+  ASSERT_TRUE(f.Create(nullptr, "Frame", WS_OVERLAPPEDWINDOW, CRect(0, 0, 800, 600), nullptr, 0));
+  CBCGPToolBar bar;
+  ASSERT_TRUE(bar.Create(&f, WS_CHILD | WS_VISIBLE | CBRS_TOP, 1186));
+  const UINT ids[] = {1161};
+  ASSERT_TRUE(bar.SetButtons(ids, 1));
+  auto* combo = new CBCGPToolbarComboBoxButton(1161, 0, CBS_DROPDOWN, 160);
+  ASSERT_EQ(bar.ReplaceButton(1161, combo), 1);
+  combo->AddItem("Ohio");
+  auto* box = static_cast<QWidget*>(bar.GetWidget())->findChild<QComboBox*>();
+  ASSERT_TRUE(box && box->lineEdit());
+  for (const char* typed : {"Ohio", "Iowa"}) {
+    SCOPED_TRACE(typed);
+    f.commands.clear();
+    box->lineEdit()->setText(typed);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(box->lineEdit(), &enter);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.commands[1161], 1);
+  }
+  // a later Enter is a command of its own
+  QKeyEvent again(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(box->lineEdit(), &again);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(f.commands[1161], 2);
 }
 
 // Whoever else watches a bar's combo box (the window system's style sheet
