@@ -17,6 +17,7 @@
 #include "afx/Wnd.h"
 #include "app/DocTemplates.h"
 #include "app/MainFrame.h"
+#include "app/SplashWindow.h"
 #include "app/ProgramStartup.h"
 #include "app/tests/program_startup_fixture.h"
 #include "base/Undo.h"
@@ -765,6 +766,33 @@ TEST_F(MapCommands, EnterInTheSearchBoxFindsTheTextInTheActiveWorksheet)
   AfxSetMessageBoxHook(oldHook);
   ASSERT_EQ(g_boxes.size(), 1u);
   EXPECT_EQ(g_boxes[0], "Find reached the end of search");
+}
+
+}  // namespace
+
+namespace {
+
+// The keys of the map window reach its commands: Delete, then Ctrl+Z and
+// Ctrl+Y through the journal.
+TEST_F(MapUndo, DeleteUndoAndRedoKeysReachTheMapWindow)
+{
+  MakeObjects();
+  CSplashWnd::HideSplash();  // a key while it shows only hides it
+  Select("a");
+  view->SetFocus();
+  AfxPumpMessages();
+  const std::string before = Signature(list);
+  BCGPTypeKey(view, VK_DELETE, FALSE, FALSE);
+  AfxPumpMessages();
+  const std::string deleted = Signature(list);
+  EXPECT_NE(deleted, before);
+  EXPECT_EQ(Item(57643).text, "&Undo Deletion\tCtrl+Z");
+  BCGPTypeKey(view, 'Z', TRUE, FALSE);
+  AfxPumpMessages();
+  EXPECT_EQ(Signature(list), before);
+  BCGPTypeKey(view, 'Y', TRUE, FALSE);
+  AfxPumpMessages();
+  EXPECT_EQ(Signature(list), deleted);
 }
 
 }  // namespace
