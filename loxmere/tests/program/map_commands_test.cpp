@@ -42,7 +42,9 @@
 #include "view/DrawingContexts.h"
 #include "vazudur2/VKBitmap.h"
 #include "ProgramParts.h"
+#include "link/WorksheetLinks.h"
 #include "linkcommands/WorksheetFind.h"
+#include "thematic/ClassedAreaRecords.h"
 #include "testmain/TestInput.h"
 #include "worksheet/LXWorksheet.h"
 #include "worksheet/WksLibrary.h"
@@ -703,6 +705,54 @@ TEST_F(MapUndo, EachModifyingCommandIsOneUndoStepNamedInTheEditMenu)
     AfxPumpMessages();
     EXPECT_EQ(Signature(list), before);
   }
+}
+
+// The rules that ask for a linked worksheet or a thematic record: with a
+// worksheet linked to the base-map layer, then with a hatch map over it,
+// then with that layer locked.
+TEST_F(MapCommands, EnablingWithALinkedWorksheetAndAThematicMap)
+{
+  MakeObjects();
+  LXWksDoc* worksheet = CreateWorksheetDocument();
+  ASSERT_NE(worksheet, nullptr);
+  ASSERT_TRUE(g_wks.engine.wksSetCell(worksheet->GetSheetWindow(), 0, 0, "ID", WKS_TEXT));
+  ASSERT_TRUE(g_wks.engine.wksSetCell(worksheet->GetSheetWindow(), 0, 1, "Population", WKS_TEXT));
+  const double people = 1200;
+  ASSERT_TRUE(g_wks.engine.wksSetCell(worksheet->GetSheetWindow(), 1, 0, "S0", WKS_TEXT));
+  ASSERT_TRUE(g_wks.engine.wksSetCell(worksheet->GetSheetWindow(), 1, 1, &people, WKS_NUMBER));
+  layer->SetLinkedWorksheet(worksheet, 0, 0, "", "/data/states.csv", true);
+  layer->m_idColumn = 0;
+  auto* hatch = new HatchMapData(2);
+  hatch->varColumn = 1;
+  // expected: linked base map, linked hatch map, the hatch map locked
+  const struct {
+    unsigned id;
+    const char* selection;
+    const char* expected;
+  } rows[] = {
+      {1043, "a", "111"},  // Boundary Records: a linked worksheet and a boundary selected
+      {1008, "", "111"},   // Create Data: a linked worksheet
+      {1119, "a", "110"},  // Redefine Attributes
+      {1281, "", "010"},   // Reload Data: not a base map, a data file with an extension
+      {1121, "", "010"},   // Query Map Data: a thematic record, not a base map, rows to query
+      {1136, "", "010"},   // Map Properties: not a base map
+      {1197, "", "010"},   // Legend: visible, not a base map
+  };
+  for (int state = 0; state < 3; ++state) {
+    layer->SetMapType(state == 0 ? MAP_BASE : MAP_HATCH);
+    layer->SetMapTypeData(state == 0 ? nullptr : hatch);
+    layer->SetLocked(state == 2, false);
+    for (const auto& row : rows) {
+      Select(row.selection);
+      EXPECT_EQ(Enabled(row.id), row.expected[state] == '1') << "command " << row.id << " in state " << state;
+    }
+  }
+  layer->SetLocked(false, false);
+  layer->SetMapType(MAP_BASE);
+  layer->SetMapTypeData(nullptr);
+  delete hatch;
+  worksheet->SetModifiedFlag(false);  // nothing to save
+  layer->ReleaseWorksheets(false);
 }
 
 std::vector<std::string> g_boxes;
