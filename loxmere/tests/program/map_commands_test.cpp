@@ -664,7 +664,7 @@ const struct {
     {1072, "a", "Order Change"},     {1073, "p", "Order Change"},   {1102, "A", "Combine"},
     {1113, "a", "Area to Curve"},    {1112, "c", "Curve to Area"},  {1168, "P", "Points to Curve"},
     {1169, "c", "Curve to Points"},  {1117, "r", "Fixed Shape to Area"}, {1111, "C", "Connect"},
-    {1114, "a", "Reverse Area"},
+    {1114, "a", "Reverse Area"},     {57635, "a", "Deletion"},
 };
 
 TEST_F(MapUndo, EachModifyingCommandIsOneUndoStepNamedInTheEditMenu)
