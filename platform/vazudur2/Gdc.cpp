@@ -875,6 +875,17 @@ struct ImaDevice : ImaState {
       }
       return true;
     }
+    // Unturned built-in markers into an image come from their copied
+    // pictures, as a run of DrawMarkers does.
+    if (p && !turned) {
+      if (count == 1) {
+        const double size = markerSize;
+        if (MarkerSprites(p, pts, &size, nullptr, 1)) return true;
+      } else {
+        const std::vector<double> sizes(size_t(count), markerSize);
+        if (MarkerSprites(p, pts, sizes.data(), nullptr, count)) return true;
+      }
+    }
     int n = -1 - marker;
     QPen pen(Qc(markerLine));
     pen.setWidthF(0);
