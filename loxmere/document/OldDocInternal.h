@@ -19,6 +19,8 @@ class CLegacyDocReader;
 class CPlotDoc;
 class DisplayObject;
 class DL_Text;
+class MapTypeData;
+class PostSettings;
 class PlotLayer;
 
 namespace olddoc {
@@ -160,6 +162,11 @@ const WORD* OldCustomPattern(int n);
 // The font defaults of family A records (face 0, flags 0, height 12, colour
 // 0, background white).
 void InitOldDefaultFont(FONTBUNDLE* f);
+// The index in the document's font table of face number `face` of a
+// layer's face-name list (the face added under its name); 0 for a number
+// past the list or an empty name, the document's default face when the
+// table refuses it.
+int FaceOfOldName(LoadState& st, const std::vector<std::string>& faces, int face);
 // The text metrics step: a height that the drawing context reports larger
 // becomes height x height / reported height.
 void CorrectFontHeight(CPlotDoc* doc, FONTBUNDLE* f);
@@ -172,6 +179,15 @@ void ReadOldLayer(LoadState& st, DWORD* id);
 Bytes WidenShortLayerRecord(const Bytes& shortForm);
 Bytes LongLayerRecordToB(const Bytes& longForm);
 WORD MapTypeFromOldCode(WORD code);
+
+// --- Thematic parameters (OldThematic.cpp) -------------------------------------------
+// The current record of map type mapType from the layer's old thematic
+// block (layerRecord: the stream family's layer record, whose pin settings
+// make the pin record); null for a type the older files carry no record of.
+MapTypeData* ConvertOldThematic(LoadState& st, WORD mapType, const Bytes& block, const Bytes& layerRecord);
+// The layer's posted-data settings from its old block (faces: the layer's
+// face-name list of the directory family).
+PostSettings* ConvertOldPosting(LoadState& st, const Bytes& block, const std::vector<std::string>& faces);
 
 // --- Objects (OldObjects.cpp) ------------------------------------------------------
 // Label table of version 10641.

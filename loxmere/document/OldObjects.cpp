@@ -485,18 +485,7 @@ GPOINT PointA(LoadState& st, int x, int y)
   return ScaledPoint(st, static_cast<double>(st.origin.x + x), static_cast<double>(st.origin.y + y));
 }
 
-int FaceIndexA(ObjectsA& c, int face)
-{
-  if (face < 0 || face >= static_cast<int>(c.segs.faces.size()))
-    return 0;
-  const std::string& name = c.segs.faces[static_cast<size_t>(face)];
-  if (name.empty())
-    return 0;
-  vkc::FONTITEM item;
-  std::strncpy(item.face, name.c_str(), vkc::STYLE_NAME_MAX);
-  int index = c.st.doc->GetFontTable().Add(item);
-  return index >= 0 ? index : c.st.doc->m_defFont.font;
-}
+int FaceIndexA(ObjectsA& c, int face) { return FaceOfOldName(c.st, c.segs.faces, face); }
 
 DL_Text* ConvertTextA(ObjectsA& c, CDisplayList* list, const Bytes& seg, size_t o, int kind)
 {
