@@ -118,6 +118,24 @@ struct DirEntry {
   DWORD size = 0;
 };
 
+// The status-bar gauge of one layer's objects, "Loading layer" and ": "
+// with the layer's name when it has one: 10000 steps, shown again at every
+// hundredth. Once the user cancelled (Esc), Step ends the load without a
+// further message (LoadFailure 0).
+class LayerGauge {
+ public:
+  explicit LayerGauge(const std::string& layerName);
+  ~LayerGauge();
+  LayerGauge(const LayerGauge&) = delete;
+  LayerGauge& operator=(const LayerGauge&) = delete;
+  // The part done, 0..1.
+  void Step(double fraction);
+
+ private:
+  void* m_gauge = nullptr;
+  int m_shown = -1;
+};
+
 struct LoadState {
   CPlotDoc* doc = nullptr;
   CLegacyDocReader* reader = nullptr;
@@ -134,6 +152,10 @@ struct LoadState {
   bool graticuleResolved = false;
   // Family A: the font faces met in the text records, by name.
   std::map<std::string, int> faceIndexes;
+  // The stream's position after the last read (family B).
+  long long position = 0;
+  // The gauge of the layer whose objects are read, null when none.
+  LayerGauge* gauge = nullptr;
 };
 
 // --- Reading the file -----------------------------------------------------------

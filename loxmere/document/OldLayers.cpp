@@ -337,6 +337,12 @@ void ReadOldLayer(LoadState& st, DWORD* id)
 
   std::vector<std::string> faces;
   try {
+    LayerGauge gauge(layer->GetName().c_str());
+    struct GaugeScope {
+      LoadState& st;
+      ~GaugeScope() { st.gauge = nullptr; }
+    } scope{st};
+    st.gauge = &gauge;
     if (st.familyA) {
       LoadObjectsA(st, layer, stored, &faces);
     } else if (st.version == kOldDocVersion10641) {

@@ -467,6 +467,8 @@ void ReadObjectListB(ObjectsB& c, CDisplayList* list, bool legendItems)
     BYTE type = ReadStream(c.st, 1).U8(0);
     if (!ReadOneB(ctx, list, type))
       break;
+    if (c.st.gauge && !legendItems && c.st.fileSize > 0)
+      c.st.gauge->Step(static_cast<double>(c.st.position) / static_cast<double>(c.st.fileSize));
   }
 }
 
@@ -562,7 +564,7 @@ std::vector<int> SplitRingsA(const std::vector<GPOINT>& in, int maxRings, std::v
   return counts;
 }
 
-void ConvertChainA(ObjectsA& c, CDisplayList* list, DWORD first);
+void ConvertChainA(ObjectsA& c, CDisplayList* list, DWORD first, bool layerChain = false);
 
 void ConvertAreaA(ObjectsA& c, CDisplayList* list, const Bytes& seg, size_t o)
 {
@@ -810,7 +812,7 @@ void ConvertObjectA(ObjectsA& c, CDisplayList* list, const Bytes& seg, size_t o,
   }
 }
 
-void ConvertChainA(ObjectsA& c, CDisplayList* list, DWORD first)
+void ConvertChainA(ObjectsA& c, CDisplayList* list, DWORD first, bool layerChain)
 {
   for (DWORD ref = first; ref != 0;) {
     // A reference met twice would make the chain run in a circle.
@@ -822,6 +824,10 @@ void ConvertChainA(ObjectsA& c, CDisplayList* list, DWORD first)
     DWORD next = seg.U32(o);
     ConvertObjectA(c, list, seg, o, static_cast<BYTE>(seg.U8(o + 8) & 31));
     ++c.converted;
+    // The part of the layer's segments read so far.
+    if (layerChain && c.st.gauge && seg.size() > 0)
+      c.st.gauge->Step((static_cast<double>(ref >> 16) + static_cast<double>(o) / static_cast<double>(seg.size())) /
+                       static_cast<double>(c.segs.segments.size()));
     ref = next;
   }
 }
@@ -855,7 +861,7 @@ void ConvertObjectChainA(LoadState& st, PlotLayer* layer, CDisplayList* list, co
                          DWORD first)
 {
   ObjectsA c{st, layer, segs, {}, 0};
-  ConvertChainA(c, list, first);
+  ConvertChainA(c, list, first, true);
 }
 
 }  // namespace olddoc

@@ -20,6 +20,7 @@
 #include "afx/Frame.h"
 #include "afx/WinApp.h"
 #include "afx/Wnd.h"
+#include "app/AppCommands.h"
 #include "app/DocTemplates.h"
 #include "app/MainFrame.h"
 #include "app/ProgramMenus.h"
@@ -33,11 +34,14 @@
 #include "mapview/DocumentDialogCommands.h"
 #include "mapview/PlotFrame.h"
 #include "mapview/PlotView.h"
+#include "mapview/StatusBar.h"
 #include "objects/DL_Area.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "screenshot/WindowShot.h"
 #include "shell/MapApp.h"
+#include "testmain/TestInput.h"
+#include "testsupport/MessageFixture.h"
 #include "testsupport/TempDir.h"
 #include "vazudur2/WindowDC.h"
 #include "worksheet/WksLibrary.h"
@@ -362,6 +366,71 @@ TEST_P(OldThemesWindowTest, ThematicLayersShowTheirMaps)
 INSTANTIATE_TEST_SUITE_P(SixVersions, OldThemesWindowTest, ::testing::Values(791, 2352, 4135, 10640, 10641, 16697));
 
 INSTANTIATE_TEST_SUITE_P(SixVersions, OldDocumentWindowTest, ::testing::Values(791, 2352, 4135, 10640, 10641, 16697));
+
+long g_gaugeNow = 0;
+// A clock that moves on 200 ms at every look: each step of a gauge shows.
+long AdvancingClock() { return g_gaugeNow += 200; }
+
+// Opening shows the status bar's gauge with a line per layer; Esc asks with
+// dialog 507: Abort ends the open with no document and no further message,
+// Continue opens it.
+TEST_F(OldDocumentWindowTest, OpeningShowsEachLayerInTheGaugeAndEscCancels)
+{
+  lxtest::RecordingUi messages;
+  IMessageUi* oldUi = SetMessageUi(&messages);
+  GaugeClock oldClock = SetGaugeClock(AdvancingClock);
+  static std::vector<std::string> shown;
+  shown.clear();
+  InterruptPoll oldPoll = SetInterruptPoll([] {
+    CMapStatusBar* bar = GetMapStatusBar();
+    const std::string text = bar ? static_cast<const char*>(bar->GetPaneText(0)) : "";
+    if (shown.empty() || shown.back() != text)
+      shown.push_back(text);
+    return false;
+  });
+  const std::string path = dir + "/old10640.vkm";
+  CPlotDoc* doc = Open(path);
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(shown, (std::vector<std::string>{"Loading layer: Counties", "Loading layer: Pies"}));
+  EXPECT_TRUE(messages.dialogs.empty());
+  ASSERT_TRUE(files.CloseDocument(doc));
+
+  // Esc through the program's held input and its poll.
+  CHeldInputQueue held;
+  COperationInputQueue* oldQueue = SetOperationInputQueue(&held);
+  SetInterruptPoll(PollActiveViewInterrupt);
+  CWnd* oldMain = g_app.m_pMainWnd;
+  g_app.m_pMainWnd = &frame;
+  for (const int answer : {IDCANCEL, IDOK}) {  // Abort, Continue
+    SCOPED_TRACE(answer);
+    UINT asked = 0;
+    AfxQueueModalAction([&asked, answer](CWnd* w) {
+      auto* dlg = static_cast<CDialog*>(w);
+      asked = dlg->m_nIDTemplate;
+      dlg->EndDialog(answer);
+    });
+    lxtest::PostKey(&frame, VK_ESCAPE);
+    messages.dialogs.clear();
+    const size_t before = files.Documents().size();
+    CPlotDoc* opened = Open(path);
+    EXPECT_EQ(asked, 507u);
+    EXPECT_EQ(AfxPendingModalActions(), 0u);
+    EXPECT_TRUE(messages.dialogs.empty()) << messages.dialogs.front().text;
+    if (answer == IDCANCEL) {
+      EXPECT_EQ(opened, nullptr);
+      EXPECT_EQ(files.Documents().size(), before) << "no half document";
+    } else {
+      ASSERT_NE(opened, nullptr);
+      EXPECT_EQ(opened->m_layers.GetCount(), 2);
+      EXPECT_FALSE(opened->IsModified());
+    }
+  }
+  g_app.m_pMainWnd = oldMain;
+  SetOperationInputQueue(oldQueue);
+  SetInterruptPoll(oldPoll);
+  SetGaugeClock(oldClock);
+  SetMessageUi(oldUi);
+}
 
 // The Edit menu's "Paste Documents..." in the program's windows: with two
 // older documents open, the second one's window pastes the first.
