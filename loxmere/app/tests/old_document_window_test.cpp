@@ -2,7 +2,7 @@
 // program's windows: each of the six hand-made files (written by the
 // document tests' make_old_docs.py) gives an unmodified document whose map
 // window shows the hatch layer's areas; saved and opened again, it has the
-// same layers and objects and shows the same picture.
+// same layers and objects and shows the same picture, texts included.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -180,27 +180,12 @@ TEST_P(OldDocumentWindowTest, FileOpenShowsTheHatchAreasAndSaveAndReopenGiveTheS
   std::vector<COLORREF> reshown;
   ASSERT_TRUE(Show(reopened, &reshown));
   ASSERT_EQ(reshown.size(), shown.size());
-  // Texts are left out: a reopened document measures the labels of a face
-  // other than the first (the directory family's "Courier New") anew.
-  RECT c;
-  ViewOf(reopened)->GetClientRect(&c);
-  std::vector<bool> text(shown.size(), false);
-  for (POSITION lp = reopened->m_layers.GetHeadPosition(); lp;) {
-    CDisplayList* list = reopened->m_layers.GetNextLayer(lp)->GetDisplayList();
-    for (POSITION p = list->GetHeadPosition(); p;) {
-      DisplayObject* obj = list->GetNextObject(p);
-      if (!dynamic_cast<DL_Text*>(obj))
-        continue;
-      RECT r = obj->m_bounds;
-      ViewOf(reopened)->LogicalToDevice(&r);
-      for (LONG y = std::max<LONG>(0, std::min(r.top, r.bottom) - 3); y < std::min<LONG>(c.bottom, std::max(r.top, r.bottom) + 3); ++y)
-        for (LONG x = std::max<LONG>(0, std::min(r.left, r.right) - 3); x < std::min<LONG>(c.right, std::max(r.left, r.right) + 3); ++x)
-          text[static_cast<size_t>(y) * static_cast<size_t>(c.right) + static_cast<size_t>(x)] = true;
-    }
-  }
+  // Texts included: the reopened document measures its labels of a face
+  // other than the first (the directory family's "Courier New") with its
+  // own font table.
   size_t differing = 0;
   for (size_t i = 0; i < shown.size(); ++i)
-    differing += !text[i] && shown[i] != reshown[i];
+    differing += shown[i] != reshown[i];
   EXPECT_EQ(differing, 0u) << "the reopened map looks as the converted one";
 }
 
