@@ -224,8 +224,9 @@ struct LabelLinks {
 };
 // Reads the objects of one family B layer up to the type byte 255.
 void ReadObjectsB(LoadState& st, PlotLayer* layer, CDisplayList* list, LabelLinks* links);
-// Resolves the 10641 label references; unclaimed labels become texts.
-void ResolveLabels(LabelLinks& links);
+// Resolves the 10641 label references; unclaimed labels become texts. The
+// number of those.
+int ResolveLabels(LabelLinks& links);
 
 // One family A layer's segments and face names.
 struct SegmentTable {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/Globals.h"
+#include "document/DocumentUi.h"
 #include "document/LayerList.h"
 #include "document/LayerRecords.h"
 #include "document/LoadContext.h"
@@ -249,8 +250,12 @@ void FinishLayer(LoadState& st, PlotLayer* layer)
   std::string folder = std::filesystem::path(st.reader->m_name.c_str()).parent_path().string();
   LayerRecordHooks& hooks = GetLayerRecordHooks();
   if (layer->GetMapType() != MAP_BASE && !RebuildMapAfterLoad(layer, folder.c_str())) {
+    // A base map keeps no legend: the legend object goes with the record.
     layer->FreeMapTypeData();
-    layer->m_pLegend = nullptr;
+    if (DisplayObject* legend = layer->m_pLegend) {
+      layer->m_pLegend = nullptr;
+      DeleteDisplayObject(legend);
+    }
     layer->SetMapType(MAP_BASE);
   } else if (layer->GetMapType() == MAP_PIN && hooks.labelPinsFromData) {
     hooks.labelPinsFromData(layer);
@@ -348,7 +353,10 @@ void ReadOldLayer(LoadState& st, DWORD* id)
     } else if (st.version == kOldDocVersion10641) {
       LabelLinks links;
       ReadObjectsB(st, layer, layer->GetDisplayList(), &links);
-      ResolveLabels(links);
+      // Labels no object claimed are texts: the Object Manager lists them
+      // again.
+      if (ResolveLabels(links) > 0)
+        DocumentUi().ObjectManagerRefresh(st.doc);
     } else {
       ReadObjectsB(st, layer, layer->GetDisplayList(), nullptr);
     }

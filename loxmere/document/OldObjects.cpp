@@ -840,7 +840,7 @@ void ReadObjectsB(LoadState& st, PlotLayer* layer, CDisplayList* list, LabelLink
   ReadObjectListB(c, list, false);
 }
 
-void ResolveLabels(LabelLinks& links)
+int ResolveLabels(LabelLinks& links)
 {
   std::set<DL_Text*> claimed;
   for (const LabelLinks::Owner& o : links.owners) {
@@ -855,6 +855,10 @@ void ResolveLabels(LabelLinks& links)
     }
   }
   // Labels no object claimed stay ordinary texts.
+  int orphans = 0;
+  for (const auto& [id, label] : links.labels)
+    orphans += claimed.count(label) == 0;
+  return orphans;
 }
 
 void ConvertObjectChainA(LoadState& st, PlotLayer* layer, CDisplayList* list, const SegmentTable& segs,

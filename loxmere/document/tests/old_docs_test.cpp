@@ -5,6 +5,7 @@
 // half document.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -984,6 +985,68 @@ TEST_F(OldDocTest, OneLayerWhoseNextIsItselfLoadsOnce)
   EXPECT_EQ(Names().size(), 1u);
 }
 
+// A thematic layer whose map cannot be rebuilt (its data gone) is a base
+// map with neither record nor legend.
+TEST_F(OldDocTest, AFailedRebuildLeavesABaseMapWithoutLegend)
+{
+  struct Case {
+    const char* file;
+    int mapType;
+    int layer;
+    bool hadLegend;
+  };
+  const Case cases[] = {{"old10640", MAP_HATCH, 0, true}, {"old791", MAP_HATCH, 0, false},
+                        {"themes10640", MAP_PIN, 4, false}, {"themes16697", MAP_PIN, 4, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Bytes b = ReadAll(FixtureDir() / (std::string(c.file) + ".vkm"));
+    auto open = [&](CPlotDoc& into) {
+      CurrentDocScope current(&into, nullptr);
+      EXPECT_TRUE(OpenOldMapDocumentFromBytes(&into, b.data(), b.size(), "x.vkm")) << LastMessage();
+      POSITION pos = into.m_layers.GetHeadPosition();
+      PlotLayer* layer = nullptr;
+      for (int k = 0; k <= c.layer && pos; ++k)
+        layer = into.m_layers.GetNextLayer(pos);
+      return layer;
+    };
+    CPlotDoc kept;
+    PlotLayer* before = open(kept);
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(before->GetMapType(), c.mapType);
+    EXPECT_EQ(OfKind(before->GetDisplayList(), DOK_LEGEND).size(), c.hadLegend ? 1u : 0u);
+    MapTypeEntries failing;
+    failing.edit = [](bool, PlotLayer*, const char*) { return false; };
+    const MapTypeEntries old = SetMapTypeEntries(c.mapType, failing);
+    CPlotDoc other;
+    PlotLayer* layer = open(other);
+    SetMapTypeEntries(c.mapType, old);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->GetMapType(), MAP_BASE);
+    EXPECT_EQ(layer->GetMapTypeData(), nullptr);
+    EXPECT_EQ(layer->m_pLegend, nullptr);
+    EXPECT_TRUE(OfKind(layer->GetDisplayList(), DOK_LEGEND).empty());
+    // The layer's other objects stay.
+    EXPECT_EQ(Objects(layer->GetDisplayList()).size() + (c.hadLegend ? 1 : 0),
+              Objects(before->GetDisplayList()).size());
+  }
+}
+
+// Labels of the linked stream that no object claims are texts, and the
+// Object Manager lists the layer again; without them it is not asked to.
+TEST_F(OldDocTest, OrphanLabelsRefreshTheObjectManager)
+{
+  struct Case {
+    const char* file;
+    int refreshes;
+  };
+  for (const Case& c : {Case{"old10641", 1}, Case{"old10640", 0}, Case{"themes10641", 0}}) {
+    SCOPED_TRACE(c.file);
+    docUi.objectManagerRefreshes = 0;
+    ASSERT_TRUE(Open(ReadAll(FixtureDir() / (std::string(c.file) + ".vkm")))) << LastMessage();
+    EXPECT_EQ(docUi.objectManagerRefreshes, c.refreshes);
+  }
+}
+
 // --- Damaged files --------------------------------------------------------------------
 
 struct BadCase {
@@ -1031,6 +1094,25 @@ TEST_F(DamagedFiles, EachGivesOneMessageAndNoDocument)
          unsigned first = Get32(b, BlockOffset(b, 0, 10) + 243);
          unsigned second = Get32(b, seg + first);
          Put32(b, seg + second, first);
+       },
+       "File is corrupted"},
+      {"object chain in a circle after the first", 4135,
+       [](Bytes& b) {
+         // The third record points back to the second.
+         size_t seg = BlockOffset(b, 1, 200);
+         unsigned first = Get32(b, BlockOffset(b, 0, 10) + 235);
+         unsigned second = Get32(b, seg + first);
+         unsigned third = Get32(b, seg + second);
+         Put32(b, seg + third, second);
+       },
+       "File is corrupted"},
+      {"stream layer chain in a circle after the first", 10640,
+       [](Bytes& b) {
+         // The second layer record (named "Pies") names itself as the next.
+         const std::string name = "Pies";
+         auto at = std::search(b.begin(), b.end(), name.begin(), name.end());
+         ASSERT_NE(at, b.end());
+         Put32(b, static_cast<size_t>(at - b.begin()) - 8, 2);
        },
        "File is corrupted"},
       {"object reference outside its segment", 4135,
