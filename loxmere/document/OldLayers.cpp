@@ -14,6 +14,7 @@
 #include "document/DocumentUi.h"
 #include "document/LayerList.h"
 #include "document/LayerRecords.h"
+#include "document/LegendFromObject.h"
 #include "document/LoadContext.h"
 #include "document/MapTypeDispatch.h"
 #include "document/OldDocInternal.h"
@@ -271,6 +272,8 @@ void FinishLayer(LoadState& st, PlotLayer* layer)
       legend->m_legendFlags &= static_cast<WORD>(~0x20);
     else
       legend->m_legendFlags |= 0x20;
+    // The layer's legend settings are those its legend shows.
+    GetLegendPropsFromLegend(layer, legend, layer->m_legendProps);
     if (std::find(layer->m_legendLayers.begin(), layer->m_legendLayers.end(), layer) ==
         layer->m_legendLayers.end())
       layer->m_legendLayers.push_back(layer);

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -494,6 +495,10 @@ TEST_F(OldDocTest, StreamObjectsKeepTheirStoredValues)
   EXPECT_TRUE(legend->m_legendFlags & 0x10);
   EXPECT_TRUE(legend->m_legendFlags & 0x100);
   EXPECT_EQ(legend->m_format.digits, 3);
+  // The layer's legend settings come from the legend.
+  EXPECT_EQ(Layer(0)->m_legendProps.options, legend->m_legendFlags);
+  EXPECT_EQ(Layer(0)->m_legendProps.numberFormat.digits, 3);
+  EXPECT_EQ(Layer(0)->m_legendProps.sampleCount, 3);
   // The scale bar.
   DL_Scale* bar = static_cast<DL_Scale*>(OfKind(list, DOK_SCALE)[0]);
   EXPECT_EQ(bar->m_unitType, 14);
@@ -1185,6 +1190,64 @@ TEST_F(DamagedFiles, TruncationAtEveryRecordBoundary)
       }
     }
   }
+}
+
+// The address space is limited for the length of a scope.
+class HeapLimit {
+ public:
+  explicit HeapLimit(size_t headroom)
+  {
+    getrlimit(RLIMIT_AS, &m_old);
+    long pages = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(f, "%ld", &pages) != 1)
+        pages = 0;
+      std::fclose(f);
+    }
+    rlimit lim = m_old;
+    lim.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + headroom;
+    m_ok = pages > 0 && setrlimit(RLIMIT_AS, &lim) == 0;
+  }
+  ~HeapLimit() { setrlimit(RLIMIT_AS, &m_old); }
+  bool ok() const { return m_ok; }
+
+ private:
+  rlimit m_old{};
+  bool m_ok = false;
+};
+
+// A directory block larger than the memory left (a file of 60 MB, mostly a
+// hole): message 5001 once, no document.
+TEST_F(DamagedFiles, ABlockLargerThanTheMemoryLeftGivesOneMessage)
+{
+  const size_t blockSize = 60u << 20;
+  Bytes head(92 + 12, 0);
+  Put16(head, 80, 791);
+  Put16(head, 86, 1);
+  Put32(head, 88, 92);
+  Put16(head, 92, 0);           // type 0: the settings
+  Put16(head, 94, 1);           // identifier 1
+  Put32(head, 96, 92 + 12);     // right after the directory
+  Put32(head, 100, static_cast<unsigned>(blockSize));
+  const fs::path p = fs::path(dir) / "huge.vkm";
+  {
+    std::ofstream out(p, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(head.data()), static_cast<long>(head.size()));
+  }
+  fs::resize_file(p, head.size() + blockSize);
+  CPlotDoc other;
+  bool ok = true;
+  {
+    HeapLimit limit(8u << 20);
+    if (!limit.ok())
+      GTEST_SKIP() << "address-space limit not available";
+    CurrentDocScope current(&other, nullptr);
+    ok = OpenOldMapDocument(&other, p.c_str());
+  }
+  EXPECT_FALSE(ok);
+  ASSERT_EQ(Messages(), 1);
+  EXPECT_NE(LastMessage().find("Insufficient memory"), std::string::npos) << LastMessage();
+  EXPECT_EQ(other.m_layers.GetCount(), 0);
 }
 
 TEST_F(DamagedFiles, OtherVersionWordsAreNotOldDocuments)
