@@ -1235,19 +1235,23 @@ TEST_F(DamagedFiles, ABlockLargerThanTheMemoryLeftGivesOneMessage)
     out.write(reinterpret_cast<const char*>(head.data()), static_cast<long>(head.size()));
   }
   fs::resize_file(p, head.size() + blockSize);
-  CPlotDoc other;
-  bool ok = true;
-  {
-    HeapLimit limit(8u << 20);
-    if (!limit.ok())
-      GTEST_SKIP() << "address-space limit not available";
-    CurrentDocScope current(&other, nullptr);
-    ok = OpenOldMapDocument(&other, p.c_str());
-  }
-  EXPECT_FALSE(ok);
-  ASSERT_EQ(Messages(), 1);
-  EXPECT_NE(LastMessage().find("Insufficient memory"), std::string::npos) << LastMessage();
-  EXPECT_EQ(other.m_layers.GetCount(), 0);
+  // In a process of its own: the heap of a long test run may hold free room
+  // enough for the block.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        CPlotDoc other;
+        bool ok = true;
+        {
+          HeapLimit limit(8u << 20);
+          CurrentDocScope current(&other, nullptr);
+          ok = OpenOldMapDocument(&other, p.c_str());
+        }
+        const bool one = Messages() == 1 && LastMessage().find("Insufficient memory") != std::string::npos;
+        std::fprintf(stderr, "[%d messages: %s]\n", Messages(), LastMessage().c_str());
+        std::exit(!ok && one && other.m_layers.GetCount() == 0 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "1 messages: Insufficient memory");
 }
 
 TEST_F(DamagedFiles, OtherVersionWordsAreNotOldDocuments)
