@@ -156,6 +156,12 @@ class CManagerPanesUi : public CDocumentUi {
       Objects()->OnDocumentActivated(doc);
     m_next->ObjectManagerAttach(doc);
   }
+  void ObjectManagerRefresh(CPlotDoc* doc) override
+  {
+    if (Objects() && Objects()->GetAttachedDocument() == doc)
+      Objects()->Reattach(doc);
+    m_next->ObjectManagerRefresh(doc);
+  }
   void PropertyInspectorRefresh(CPlotDoc* doc) override
   {
     // the inspector shows the selection of the current document
