@@ -51,6 +51,7 @@
 #include "testmain/TestInput.h"
 #include "tools/MapTools.h"
 #include "worksheet/LXWorksheet.h"
+#include "worksheet/WksDocView.h"
 #include "worksheet/WksLibrary.h"
 #include "zadeva/General.h"
 
@@ -417,9 +418,52 @@ class StatesInProgram : public PanesInProgram {
     VKSetProgramFolder(LX_PROGRAM_DIR);
     InstallBoundaryImport(g_app);
     InstallDataLinks(g_app, windows);
+    InstallMapTypes();
+  }
+  // File > Import with samples/us_states.shp into the new map's layer, and
+  // Map > Load Data with samples/us_states.csv (its first column the IDs).
+  void ImportAndLinkStates()
+  {
+    SetImportFileDialog([](const char*, const std::string&, const char*) {
+      return std::vector<std::string>{std::string(LX_SOURCE_DIR) + "/samples/us_states.shp"};
+    });
+    GetMainFrame()->SendMessage(WM_COMMAND, 1000, 0);
+    AfxPumpMessages();
+    states = doc->GetActiveLayer();
+    ASSERT_NE(states, nullptr);
+    SetDataFileDialog([](const char*, const char*) {
+      return std::vector<std::string>{std::string(LX_SOURCE_DIR) + "/samples/us_states.csv"};
+    });
+    AfxQueueModalAction([](CWnd* dlg) { static_cast<CSelectIDColumnDlg*>(dlg)->OnOK(); });
+    GetMainFrame()->SendMessage(WM_COMMAND, 1002, 0);
+    AfxPumpMessages();
+    ASSERT_EQ(AfxPendingModalActions(), 0u) << "the ID column dialog did not open";
+    ASSERT_NE(states->GetLinkedWorksheet(), nullptr);
+  }
+  // The Object Manager's row of the state with the PID (-1: none).
+  int RowOfState(const char* pid)
+  {
+    CObjectListCtrl& grid = objects->List();
+    for (int r = 0; r < grid.GetRowCount(); ++r)
+      if (DL_Text* label = grid.GetRowObject(r)->GetPIDLabel(); label && label->m_text == pid)
+        return r;
+    return -1;
+  }
+  // A click on the middle of a row of the Object Manager.
+  void ClickRow(int row)
+  {
+    CObjectListCtrl& grid = objects->List();
+    grid.EnsureRowVisible(row);
+    lxtest::Click(&grid, POINT{120, grid.GetHeaderHeight() + (row - grid.GetTopRow()) * grid.GetRowHeight() + 4});
+    AfxPumpMessages();
   }
   void TearDown() override
   {
+    // the program ends without asking about changed documents
+    if (windows.files)
+      windows.files->m_askSave = [](const char*) { return IDNO; };
+    if (windows.worksheets)
+      windows.worksheets->m_askSave = [](const char*) { return IDNO; };
     SetDataFileDialog(nullptr);
     SetImportFileDialog(nullptr);
     PanesInProgram::TearDown();
@@ -441,21 +485,7 @@ TEST_F(StatesInProgram, TheImportedAndLinkedStatesShowInThePanes)
 {
   CPlotView* view = View();
   ASSERT_NE(view, nullptr);
-  SetImportFileDialog([](const char*, const std::string&, const char*) {
-    return std::vector<std::string>{std::string(LX_SOURCE_DIR) + "/samples/us_states.shp"};
-  });
-  GetMainFrame()->SendMessage(WM_COMMAND, 1000, 0);  // File > Import
-  AfxPumpMessages();
-  states = doc->GetActiveLayer();
-  ASSERT_NE(states, nullptr);
-  SetDataFileDialog([](const char*, const char*) {
-    return std::vector<std::string>{std::string(LX_SOURCE_DIR) + "/samples/us_states.csv"};
-  });
-  AfxQueueModalAction([](CWnd* dlg) { static_cast<CSelectIDColumnDlg*>(dlg)->OnOK(); });
-  GetMainFrame()->SendMessage(WM_COMMAND, 1002, 0);  // Map > Load Data
-  AfxPumpMessages();
-  ASSERT_EQ(AfxPendingModalActions(), 0u) << "the ID column dialog did not open";
-  ASSERT_NE(states->GetLinkedWorksheet(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(ImportAndLinkStates());
   const std::string statesName = states->GetName().GetString();
 
   // two new layers from the Layer Manager's tool bar (each new layer goes
@@ -557,12 +587,10 @@ TEST_F(StatesInProgram, TheImportedAndLinkedStatesShowInThePanes)
   // and the Data Manager (its tab brought up) shows the state's CSV row
   GetMainFrame()->Pane(PaneData).ActivateTab();
   AfxPumpMessages();
-  grid.EnsureRowVisible(1);
   DisplayObject* clicked = grid.GetRowObject(1);
   ASSERT_NE(clicked->GetPIDLabel(), nullptr);
   const std::string pid = clicked->GetPIDLabel()->m_text.c_str();
-  lxtest::Click(&grid, POINT{120, grid.GetHeaderHeight() + (1 - grid.GetTopRow()) * grid.GetRowHeight() + 4});
-  AfxPumpMessages();
+  ClickRow(1);
   EXPECT_TRUE(clicked->IsSelected());
   EXPECT_EQ(states->GetDisplayList()->GetSelectedCount(), 1);
   CDataManagerBar* data = CDataManagerBar::GetInstance();
@@ -605,10 +633,7 @@ TEST_F(StatesInProgram, TheImportedAndLinkedStatesShowInThePanes)
             std::string("Data Manager - ") + clicked->GetDescription().GetString());
 
   // a click of the select tool inside Kansas selects its row only
-  int otherRow = -1;
-  for (int r = 0; r < grid.GetRowCount(); ++r)
-    if (DL_Text* label = grid.GetRowObject(r)->GetPIDLabel(); label && label->m_text == "KS")
-      otherRow = r;
+  const int otherRow = RowOfState("KS");
   ASSERT_GE(otherRow, 0);
   DisplayObject* other = grid.GetRowObject(otherRow);
   GPOINT centre = *other->CentroidRef();
@@ -649,6 +674,111 @@ TEST_F(StatesInProgram, TheImportedAndLinkedStatesShowInThePanes)
   EXPECT_GT(boldInk, plainInk + plainInk / 8) << "the active layer's name is drawn bold";
   EXPECT_EQ(std::string(PaneTitle(PaneLayer).GetString()),
             std::string("Layer Manager - ") + rowOrder[0]->GetName().GetString());
+}
+
+// A value edited in the Data Manager, in the program with the states'
+// hatch map of "Area (sq km)": a double click on the value opens the cell's
+// editor, Return writes the number into the linked worksheet as one step of
+// the worksheet's undo, and the map follows (Kansas takes the class of the
+// largest states); the worksheet's Undo brings the value and the class back.
+TEST_F(StatesInProgram, ADataManagerEditGoesToTheWorksheetAndTheMapFollows)
+{
+  ASSERT_NO_FATAL_FAILURE(ImportAndLinkStates());
+  AfxQueueModalAction([](CWnd* d) {
+    auto command = [d](int id, int code) { d->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); };
+    auto* variable = static_cast<CComboBox*>(d->GetDlgItem(100));
+    for (int i = 0; i < variable->GetCount(); ++i) {
+      CString text;
+      variable->GetLBText(i, text);
+      if (std::string(text).find("Area (sq km)") != std::string::npos)
+        variable->SetCurSel(i);
+    }
+    command(100, CBN_SELCHANGE);
+    d->SetDlgItemText(103, "5");  // five classes
+    command(103, EN_KILLFOCUS);
+    command(IDOK, BN_CLICKED);
+  });
+  GetMainFrame()->SendMessage(WM_COMMAND, MAP_HATCH, 0);  // Map > Hatch Map
+  AfxPumpMessages();
+  ASSERT_EQ(AfxPendingModalActions(), 0u) << "the hatch map dialog did not open";
+  ASSERT_EQ(states->GetMapType(), MAP_HATCH);
+  CObjectListCtrl& grid = objects->List();
+  const int ks = RowOfState("KS"), tx = RowOfState("TX");
+  ASSERT_GE(ks, 0);
+  ASSERT_GE(tx, 0);
+  auto* kansas = dynamic_cast<DL_Area*>(grid.GetRowObject(ks));
+  auto* texas = dynamic_cast<DL_Area*>(grid.GetRowObject(tx));
+  ASSERT_NE(kansas, nullptr);
+  ASSERT_NE(texas, nullptr);
+  // a state's class shows in the map window's picture at its centroid
+  CPlotView* view = View();
+  ASSERT_NE(view, nullptr);
+  auto colourOf = [&](DL_Area* state) {
+    CPicture picture;
+    EXPECT_TRUE(Shot(picture));
+    RECT frame, area;
+    GetMainFrame()->GetWindowRect(&frame);
+    view->GetWindowRect(&area);
+    GPOINT at = *state->CentroidRef();
+    view->LogicalToDeviceD(&at, 1);
+    const int x = area.left - frame.left + int(at.x), y = area.top - frame.top + int(at.y);
+    return x >= 0 && y >= 0 && x < picture.width && y < picture.height ? picture.At(x, y) & 0xFFFFFF : 0xFFFFFFFFu;
+  };
+  const uint32_t kansasBefore = colourOf(kansas), texasColour = colourOf(texas);
+  ASSERT_NE(kansasBefore, texasColour) << "Kansas is not among the largest states";
+  ASSERT_NE(texasColour, 0xFFFFFFu) << "Texas is filled";
+
+  GetMainFrame()->Pane(PaneData).ActivateTab();
+  AfxPumpMessages();
+  ClickRow(ks);
+  CDataManagerBar* data = CDataManagerBar::GetInstance();
+  ASSERT_NE(data, nullptr);
+  CLXSuperGridCtrl& record = data->Grid();
+  ASSERT_GE(record.GetRowCount(), 3);
+  ASSERT_STREQ(record.GetCell(2, 0).GetString(), "Area (sq km)");
+  const std::string old = record.GetCell(2, 1).GetString();
+  // a double click on the value opens the editor; Return ends it
+  lxtest::DoubleClick(&record, POINT{150, record.GetHeaderHeight() + 2 * record.GetRowHeight() + record.GetRowHeight() / 2});
+  AfxPumpMessages();
+  CEdit* editor = record.GetEditor();
+  ASSERT_NE(editor, nullptr) << "no editor over the value";
+  CString shown;
+  editor->GetWindowText(shown);
+  EXPECT_EQ(std::string(shown.GetString()), old);
+  editor->SetWindowText("700000");
+  lxtest::KeyDown(editor, VK_RETURN);  // the editor goes with it
+  AfxPumpMessages();
+  EXPECT_EQ(record.GetEditor(), nullptr);
+  EXPECT_STREQ(record.GetCell(2, 1).GetString(), "700000");
+  LXWksDoc* worksheet = states->GetLinkedWorksheet();
+  HWND sheet = worksheet->GetSheetWindow();
+  int sheetRow = -1;
+  for (int r = 1; r <= 60 && sheetRow < 0; ++r) {
+    char id[16] = {};
+    g_wks.engine.wksGetCellText(sheet, r, 0, id, sizeof id);
+    if (std::string(id) == "KS")
+      sheetRow = r;
+  }
+  ASSERT_GT(sheetRow, 0);
+  double value = 0;
+  ASSERT_EQ(g_wks.engine.wksGetCell(sheet, sheetRow, 2, &value, sizeof value), WKS_NUMBER);
+  EXPECT_DOUBLE_EQ(value, 700000);
+  EXPECT_EQ(colourOf(kansas), texasColour) << "the map follows the new value";
+  // Undo in the worksheet's window (Map > Worksheet opens it): the value
+  // and the class come back
+  GetMainFrame()->SendMessage(WM_COMMAND, 1003, 0);
+  AfxPumpMessages();
+  POSITION first = worksheet->GetFirstViewPosition();
+  CView* sheetView = first ? worksheet->GetNextView(first) : nullptr;
+  ASSERT_NE(sheetView, nullptr) << "no worksheet window";
+  sheetView->SendMessage(WM_COMMAND, ID_WKS_UNDO, 0);
+  AfxPumpMessages();
+  if (auto* mapWindow = dynamic_cast<CMDIChildWnd*>(view->GetParentFrame()))
+    mapWindow->MDIActivate();  // the map's window in front again
+  AfxPumpMessages();
+  ASSERT_EQ(g_wks.engine.wksGetCell(sheet, sheetRow, 2, &value, sizeof value), WKS_NUMBER);
+  EXPECT_DOUBLE_EQ(value, std::atof(old.c_str()));
+  EXPECT_EQ(colourOf(kansas), kansasBefore) << "the map follows the undone value";
 }
 
 }  // namespace
