@@ -10,6 +10,7 @@
 #include "VoDivUze3/LabelFormat.h"
 #include "afx/Controls.h"
 #include "afx/Input.h"
+#include "attributes/PageTransform.h"
 #include "base/Undo.h"
 #include "base/UndoEntries.h"
 #include "core/Messages.h"
@@ -26,7 +27,10 @@
 #include "thematic/ClassedAreaRecords.h"
 #include "mapview/SelectionHandles.h"
 #include "objects/DL_Area.h"
+#include "objects/DL_Bitmap.h"
 #include "objects/DL_Curve.h"
+#include "objects/DL_Metafile.h"
+#include "objects/DL_Solid.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
@@ -50,6 +54,50 @@ constexpr int kWorksheetCellChanged = 20001;
 
 CDataManagerBar* g_data = nullptr;
 CCoordManagerBar* g_coord = nullptr;
+
+// The frame of a solid shape, bitmap or metafile. Their vertices are the
+// four corners of this rectangle, (left, top), (right, top), (right,
+// bottom) and (left, bottom), handed out as copies: an edited corner goes
+// to the frame's edges. Null for other objects.
+GRECT* FrameOfObject(DisplayObject* object)
+{
+  switch (object ? object->m_kind : -1) {
+    case DOK_RECT:
+    case DOK_ROUNDRECT:
+    case DOK_SQUARE:
+    case DOK_ELLIPSE:
+    case DOK_CIRCLE:
+      if (auto* solid = dynamic_cast<DL_Solid*>(object))
+        return &solid->m_rect;
+      return nullptr;
+    case DOK_BITMAP:
+      if (auto* bitmap = dynamic_cast<DL_Bitmap*>(object))
+        return &bitmap->m_frame;
+      return nullptr;
+    case DOK_METAFILE:
+      if (auto* picture = dynamic_cast<DL_Metafile*>(object))
+        return &picture->m_frame;
+      return nullptr;
+    default:
+      return nullptr;
+  }
+}
+
+// The object's own transform when it is not the identity.
+const CAffine2D* OwnTransform(const DisplayObject* object)
+{
+  return object->m_pTransform && !object->m_pTransform->IsIdentity() ? object->m_pTransform : nullptr;
+}
+
+// The document's current drawing matrix (the identity without a document).
+CMatrix4x4 CurrentDrawingMatrix(const CPlotDoc* doc)
+{
+  if (doc)
+    return doc->GetObjectMatrix();
+  CMatrix4x4 m;
+  m.SetIdentity();
+  return m;
+}
 
 // A whole text that reads as a number (leading and trailing blanks allowed).
 bool IsNumberText(const char* text, double* value)
@@ -551,11 +599,14 @@ bool CLXSuperGridCtrl::FillCoordinates(DisplayObject* object)
   auto* area = dynamic_cast<DL_Area*>(object);
   const int rings = area && area->m_nRings >= 2 && area->m_pRingCounts ? area->m_nRings : 1;
   int ring = 0, inRing = 0;
-  const CAffine2D* matrix = object->m_pTransform && !object->m_pTransform->IsIdentity() ? object->m_pTransform : nullptr;
+  // a transformed object's vertices go through its transform and the
+  // document's drawing matrix onto the page first
+  const CAffine2D* own = OwnTransform(object);
+  const CMatrix4x4 current = CurrentDrawingMatrix(Document());
   for (int i = 0; i < n; ++i) {
     GPOINT p = points[i];
-    if (matrix)
-      matrix->TransformPoints(&p, &p, 1);
+    if (own)
+      TransformPointsToPage(&p, &p, own, 1, current);
     ToDisplay(&p);
     char index[16];
     std::snprintf(index, sizeof index, "%d", i);
@@ -611,16 +662,26 @@ bool CLXSuperGridCtrl::CommitCoordinate(int row, int column, const char* text)
       const int k = row - 1;
       if (k < 0 || k >= n)
         return false;
-      // a vertex of a transformed object goes back through the inverse
-      if (object->m_pTransform && !object->m_pTransform->IsIdentity()) {
-        CAffine2D inverse;
-        if (!object->m_pTransform->Invert(&inverse))
+      // a vertex of a transformed object goes back through the inverse of
+      // its transform and the drawing matrix
+      if (const CAffine2D* own = OwnTransform(object)) {
+        CMatrix4x4 inverse;
+        if (!CombineObjectTransform(own, CurrentDrawingMatrix(doc)).Invert(&inverse))
           return false;
         inverse.TransformPoints(&p, &p, 1);
       }
-      RecordUndoBytes(&points[k], static_cast<int>(sizeof(GPOINT)));
       RecordUndoObjectRect(object);
-      points[k] = p;
+      if (GRECT* frame = FrameOfObject(object)) {
+        // the corner's two edges of the frame move; a frame turned inside
+        // out by the edit is put the right way round again
+        RecordUndoBytes(frame, static_cast<int>(sizeof(GRECT)));
+        (k == 0 || k == 3 ? frame->left : frame->right) = p.x;
+        (k == 0 || k == 1 ? frame->top : frame->bottom) = p.y;
+        frame->Normalize();
+      } else {
+        RecordUndoBytes(&points[k], static_cast<int>(sizeof(GPOINT)));
+        points[k] = p;
+      }
       // an area's ring stays closed: its first and closing vertices move together
       if (auto* area = dynamic_cast<DL_Area*>(object)) {
         int start = 0;

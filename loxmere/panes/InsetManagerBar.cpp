@@ -15,8 +15,8 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "mapview/ZoomView.h"
-#include "attributes/AttributeEdits.h"
 #include "objects/DisplayList.h"
+#include "panes/ObjectSheets.h"
 #include "tools/MoveSizeTool.h"
 #include "VoDivUze3/VkcDC.h"
 #include "panes/PaneSupport.h"
@@ -626,17 +626,8 @@ bool CInsetTreeCtrl::EditFrameProperties(int index)
   RecordUndoInsets(m_list);
   InsetRecord& inset = m_list->insets[index];
   RECT area = inset.FrameBounds();
-  LINEBUNDLE line;
-  line.CopyFields(inset.frame.m_line);
-  FILLBUNDLE fill;
-  fill.CopyFields(inset.frame.m_fill);
-  const bool lineChanged = EditLineAttributes(&line, nullptr, this) != 0;
-  const bool fillChanged = EditFillAttributes(&fill, this) != 0;
-  if (lineChanged)
-    inset.frame.m_line.CopyFields(line);
-  if (fillChanged)
-    inset.frame.m_fill.CopyFields(fill);
-  const bool changed = lineChanged || fillChanged;
+  // the shape sheet: the frame's line, fill and shape, inside this step
+  const bool changed = EditShapeProperties(&inset.frame, "Inset Frame Properties");
   undo.End(changed);
   if (changed && m_doc) {
     inset.AddAffectedArea(&area);

@@ -474,15 +474,45 @@ BOOL CObjDescPage::OnInitDialog()
   SetDlgItemText(101, m_sid);
   SetDlgItemText(102, m_attrib1);
   SetDlgItemText(103, m_attrib2);
-  if (!m_hyperlinkEdit)
-    m_hyperlinkEdit = std::make_unique<CFileNameEdit>();
-  CDataExchange dx(this, FALSE);
-  DDX_FileNameEdit(&dx, IDC_HYPERLINK, *m_hyperlinkEdit, m_hyperlink, FNE_OPENFILE);
   SetDlgItemText(IDC_HYPERLINK, m_hyperlink);
+  m_buttonsAsked = false;
   m_idEntries[0].present = m_pid.IsEmpty() ? 0 : 1;
   m_idEntries[1].present = m_sid.IsEmpty() ? 0 : 1;
   m_idControls.Init(this);
   return TRUE;
+}
+
+namespace {
+constexpr UINT kMakeHyperlinkButtonsMessage = 0x8000 + 0x149;  // in the application's range
+}  // namespace
+
+BOOL CObjDescPage::OnSetActive()
+{
+  const BOOL shown = CPropertyPage::OnSetActive();
+  if (!m_buttonsAsked) {
+    m_buttonsAsked = true;
+    PostMessage(kMakeHyperlinkButtonsMessage);
+  }
+  return shown;
+}
+
+LRESULT CObjDescPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+  if (message == kMakeHyperlinkButtonsMessage) {
+    MakeHyperlinkButtons();
+    return 0;
+  }
+  return CPropertyPage::WindowProc(message, wParam, lParam);
+}
+
+void CObjDescPage::MakeHyperlinkButtons()
+{
+  if (!m_hyperlinkEdit)
+    m_hyperlinkEdit = std::make_unique<CFileNameEdit>();
+  CString text;  // what the box holds by now
+  GetDlgItemText(IDC_HYPERLINK, text);
+  CDataExchange dx(this, FALSE);
+  DDX_FileNameEdit(&dx, IDC_HYPERLINK, *m_hyperlinkEdit, text, FNE_OPENFILE);
 }
 
 void CObjDescPage::IdTextsChanged()

@@ -6,13 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "link/tests/link_support.h"
 #include "link/WorksheetLinks.h"
 #include "objects/DL_Area.h"
+#include "objects/DL_Bitmap.h"
 #include "objects/DL_Curve.h"
+#include "objects/DL_Metafile.h"
+#include "objects/DL_Solid.h"
 #include "objects/tests/objects_test_support.h"
 #include "maps/Classification.h"
 #include "maps/FlowMap.h"
@@ -21,6 +25,8 @@
 #include "thematic/ChartRecords.h"
 #include "thematic/ClassedAreaRecords.h"
 #include "panes/tests/panes_test_support.h"
+#include "vazudur2/VKBitmap.h"
+#include "view/DrawingContexts.h"
 #include "win/messages.h"
 
 namespace {
@@ -281,6 +287,112 @@ TEST_F(ManagersTest, PrismLayersNeverShowInTheCoordinatesManager)
   EXPECT_EQ(coords.Grid().GetRowCount(), 6);
   EXPECT_EQ(std::string(coords.GetTitle().GetString()),
             std::string("Coordinates Manager - ") + area->GetDescription().GetString());
+}
+
+// A transformed object's vertices are shown where it is drawn: through its
+// own transform and the document's drawing matrix; an edited vertex goes
+// back through both.
+TEST_F(ManagersTest, TransformedVerticesGoThroughTheObjectsTransformAndTheDrawingMatrix)
+{
+  DL_Area* area = AddArea("A1", 0, 0, 100);
+  *area->EnsureTransform() = CAffine2D{2, 0, 0, 2, 1000, 0};
+  doc->DrawingMatrix().SetIdentity();
+  doc->DrawingMatrix().Translate(0, 500, 0);
+  area->UpdateBounds(false, true, true, true, true, true);
+  SelectOnly(area);
+  CLXSuperGridCtrl& grid = coords.Grid();
+  grid.SetRawPageUnits(true);
+  coords.AttachPlotDocument(doc.get(), layer);
+  ASSERT_EQ(grid.GetRowCount(), 1 + 5);
+  // vertex 0 at (0, 0) is drawn at (1000, 500), vertex 2 at (100, 100) at (1200, 700)
+  EXPECT_STREQ(Cell(grid, 1, 1).GetString(), "1000.00");
+  EXPECT_STREQ(Cell(grid, 1, 2).GetString(), "500.00");
+  EXPECT_STREQ(Cell(grid, 3, 1).GetString(), "1200.00");
+  EXPECT_STREQ(Cell(grid, 3, 2).GetString(), "700.00");
+  // Y 600 on the page is 100 before the matrix and 50 before the transform
+  ASSERT_TRUE(grid.CommitCoordinate(1, 2, "600"));
+  GPOINT* v = nullptr;
+  const int n = area->GetVertices(&v);
+  EXPECT_DOUBLE_EQ(v[0].x, 0);
+  EXPECT_DOUBLE_EQ(v[0].y, 50);
+  EXPECT_DOUBLE_EQ(v[n - 1].y, 50);
+  EXPECT_STREQ(Cell(grid, 1, 2).GetString(), "600.00");
+  ASSERT_TRUE(UndoLastTransaction());
+  area->GetVertices(&v);
+  EXPECT_DOUBLE_EQ(v[0].y, 0);
+  doc->DrawingMatrix().SetIdentity();
+}
+
+// Solid shapes, bitmaps and metafiles list the four corners of their frame;
+// an edited corner moves the frame's edges in one undo step, and a corner
+// dragged past the opposite one turns the frame the right way round (the
+// rows of the two corners swap).
+TEST_F(ManagersTest, FrameCornersOfSolidsBitmapsAndMetafilesAreEdited)
+{
+  LINEBUNDLE line;
+  vkc::InitLineBundle(&line, RGB(0, 0, 0), vkc::LS_SOLID, 0);
+  FILLBUNDLE fill;
+  vkc::InitFillBundle(&fill, RGB(0, 0, 255), RGB(255, 255, 255), vkc::FILL_TRANSPARENT, vkc::FP_SOLID, 1.0, 1);
+  const GRECT frame{0, 0, 200, 100};
+  CDisplayList* list = layer->GetDisplayList();
+  // a 2 x 2 24-bit image, rows padded to 8 bytes
+  std::vector<BYTE> dib(40 + 16, 0);
+  const uint32_t header[] = {40, 2, 2};
+  std::memcpy(dib.data(), header, sizeof header);
+  dib[12] = 1;
+  dib[14] = 24;
+  CBitmapImage image;
+  ASSERT_TRUE(image.ChangeFromDIB(dib.data(), dib.size()));
+  RECT pictureFrame{0, 0, 100, 50};
+  CMetafileGDC recording(nullptr, &pictureFrame, nullptr);
+  GPOINT square[4] = {{0, 0}, {50, 0}, {50, 50}, {0, 50}};
+  recording.Polygon(square, 4);
+  HENHMETAFILE picture = recording.Close();
+  ASSERT_NE(picture, nullptr);
+  struct Case {
+    const char* name;
+    DisplayObject* object;
+  } cases[] = {
+      {"rectangle", CreateSolidObject(list, DOK_RECT, 1061, 0, frame, &line, &fill, 0, 0, 0)},
+      {"ellipse", CreateSolidObject(list, DOK_ELLIPSE, 1061, 0, frame, &line, &fill, 0, 0, 0)},
+      {"bitmap", CreateBitmapObject(list, image, nullptr, frame, 1)},
+      {"metafile", CreateEnhancedMetafileObject(list, picture, frame, 1)},
+  };
+  CLXSuperGridCtrl& grid = coords.Grid();
+  grid.SetRawPageUnits(true);
+  for (const Case& c : cases) {
+    ASSERT_NE(c.object, nullptr) << c.name;
+    SelectOnly(c.object);
+    coords.AttachPlotDocument(doc.get(), layer);
+    ASSERT_EQ(grid.GetRowCount(), 1 + 4) << c.name;
+    EXPECT_STREQ(Cell(grid, 3, 1).GetString(), "200.00") << c.name;
+    EXPECT_STREQ(Cell(grid, 3, 2).GetString(), "100.00") << c.name;
+    // the bottom right corner to (300, 100)
+    ASSERT_TRUE(grid.CommitCoordinate(3, 1, "300")) << c.name;
+    GRECT now{};
+    ASSERT_TRUE(c.object->GetFrameRect(&now));
+    EXPECT_EQ(now.right, 300) << c.name;
+    EXPECT_EQ(now.left, 0) << c.name;
+    EXPECT_GE(c.object->m_bounds.right, 300) << c.name;
+    EXPECT_STREQ(Cell(grid, 2, 1).GetString(), "300.00") << c.name;  // the top right corner followed
+    EXPECT_NE(UndoText().find("Edit"), std::string::npos) << c.name;
+    ASSERT_TRUE(UndoLastTransaction()) << c.name;
+    c.object->GetFrameRect(&now);
+    EXPECT_EQ(now.right, 200) << c.name;
+    EXPECT_LT(c.object->m_bounds.right, 300) << c.name;
+    // the top left corner past the right edge: the frame is turned round
+    grid.RefillObject(c.object);
+    ASSERT_TRUE(grid.CommitCoordinate(1, 1, "400")) << c.name;
+    c.object->GetFrameRect(&now);
+    EXPECT_EQ(now.left, 200) << c.name;
+    EXPECT_EQ(now.right, 400) << c.name;
+    EXPECT_STREQ(Cell(grid, 1, 1).GetString(), "200.00") << c.name;
+    EXPECT_STREQ(Cell(grid, 2, 1).GetString(), "400.00") << c.name;
+    ASSERT_TRUE(UndoLastTransaction()) << c.name;
+    c.object->GetFrameRect(&now);
+    EXPECT_EQ(now.left, 0) << c.name;
+    EXPECT_EQ(now.right, 200) << c.name;
+  }
 }
 
 // The "Stats" button: the object's value among the active values of every

@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "afx/Controls.h"
+#include "afx/Input.h"
+#include "afx/PropSheet.h"
 #include "base/Undo.h"
+#include "core/Globals.h"
 #include "linkcommands/InplaceToolTip.h"
 #include "objects/DisplayList.h"
 #include "panes/InsetManagerBar.h"
@@ -400,6 +404,53 @@ TEST_F(InsetManagerTest, TheRowShowsTheFramesSwatchAndTheBoxCommandsNeedAnActive
   doc->m_insets.activeIndex = 0;
   EXPECT_TRUE(pane.IsCommandEnabled(ID_INSET_MOVE_SIZE));
   EXPECT_FALSE(pane.IsCommandEnabled(ID_INSET_FIT_TO_BOX)) << "its layers have no objects";
+}
+
+// The frame's properties open the shape sheet titled "Inset Frame
+// Properties": a circle frame changed to a rounded rectangle on its "Change
+// Solid Shape" page gets the corners of an eighth of an inch, and one Undo
+// of the "Edit Inset" step gives the circle back.
+TEST_F(InsetManagerTest, TheFramesPropertiesChangeItsShapeInOneStep)
+{
+  AddInsets({"P"});
+  Box(0, GRECT{0, 0, 4000, 4000});
+  InsetRecord& inset = doc->m_insets.insets[0];
+  inset.frame.m_kind = DOK_CIRCLE;
+  Select({0});
+  ClearDocumentUndo(doc.get());
+  std::string caption, pageCaption;
+  int pages = 0, shown = -1;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* sheet = static_cast<CPropertySheet*>(d);
+    CString text;
+    d->GetWindowText(text);
+    caption = text.GetString();
+    pages = sheet->GetPageCount();
+    sheet->SetActivePage(pages - 1);
+    CPropertyPage* page = sheet->GetActivePage();
+    pageCaption = page->m_strCaption.GetString();
+    auto* shapes = static_cast<CComboBox*>(page->GetDlgItem(2200));
+    ASSERT_NE(shapes, nullptr);
+    shown = shapes->GetCurSel();
+    shapes->SetCurSel(1);  // "Rounded Rectangle"
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  ASSERT_TRUE(pane.RunCommand(ID_INSET_PROPERTIES));
+  EXPECT_EQ(caption, "Inset Frame Properties");
+  EXPECT_EQ(pages, 3);  // line, fill and the shape
+  EXPECT_EQ(pageCaption, "Change Solid Shape");
+  EXPECT_EQ(shown, 2);  // a circle shows as an ellipse
+  EXPECT_EQ(doc->m_insets.insets[0].frame.m_kind, DOK_ROUNDRECT);
+  EXPECT_DOUBLE_EQ(doc->m_insets.insets[0].frame.m_corner, g_logPerInch * 0.125);
+  EXPECT_NE(UndoText().find("Edit Inset"), std::string::npos);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(doc->m_insets.insets[0].frame.m_kind, DOK_CIRCLE);
+  EXPECT_FALSE(UndoLastTransaction());  // it was one step
+  // Cancel changes nothing and leaves no step
+  AfxQueueModalAction([](CWnd* d) { d->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); });
+  ASSERT_TRUE(pane.RunCommand(ID_INSET_PROPERTIES));
+  EXPECT_EQ(doc->m_insets.insets[0].frame.m_kind, DOK_CIRCLE);
+  EXPECT_TRUE(UndoText().empty());
 }
 
 TEST_F(InsetManagerTest, FitToInsetBoxPutsTheInsetsLayersIntoItsBox)
