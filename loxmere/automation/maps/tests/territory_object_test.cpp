@@ -3,8 +3,10 @@
 // by grid, the statistics options and their refused arrays, and the
 // assignments written into the worksheet.
 #include "automation/maps/tests/map_object_support.h"
+#include "automation/maps/tests/twin_dialog_support.h"
 
 #include <algorithm>
+#include <sstream>
 #include <cmath>
 #include <string>
 #include <tuple>
@@ -553,6 +555,85 @@ for t in (0, 1):
 print('ok')
 )";
   EXPECT_EQ(Python(script, members + " " + united), "ok\n");
+}
+
+// ---- a put equals the sheet ----
+
+// A territory map of the area column through the sheet without a window.
+bool MakeTerritories(CPlotDoc* in, PlotLayer* on)
+{
+  CurrentDocScope scope(in, nullptr);
+  CTerritoryMapSheet sheet(on, nullptr);
+  const int columns[1] = {kArea};
+  return sheet.InitFromLayer(0, columns, 1) && sheet.Apply();
+}
+
+std::string TerritoriesOf(const MapTypeData* m)
+{
+  const auto* r = dynamic_cast<const TerritoryMapData*>(m);
+  if (!r)
+    return "no territory map";
+  std::ostringstream s;
+  s << r->numTerritories << " flags " << r->flags << " draw " << r->drawType << " width " << r->symbolWidth
+    << " variables " << r->numVariables << " stats " << r->statsOption << " index " << r->index << "\n";
+  for (int t = 0; t < r->numTerritories; ++t) {
+    const TerritoryRecord& k = r->territories[t];
+    s << k.name << " " << k.fill.fgColor << " " << k.fill.bgColor << " " << k.extent.left << " " << k.extent.top
+      << " " << k.extent.right << " " << k.extent.bottom << " objects " << k.stats[0].objectCount << " sum "
+      << k.stats[0].sum << " mean " << k.stats[0].mean << "\n";
+  }
+  return s.str();
+}
+
+// The "Territories" page of the sheet, made active.
+CWnd* TerritoriesPage(CWnd* d)
+{
+  auto* sheet = static_cast<CTerritoryMapSheet*>(d);
+  sheet->SetActivePage(&sheet->GetTerritoryPage());
+  return &sheet->GetTerritoryPage();
+}
+
+TEST_F(TerritoryObjectTest, EachPutEqualsTheSameChangeInTheSheetOnATwinDocument)
+{
+  PlotLayer* other = nullptr;
+  std::unique_ptr<CPlotDoc> twin = StatesTwin(&other);
+  ASSERT_TRUE(MakeTerritories(twin.get(), other));
+  ASSERT_EQ(TerritoriesOf(Record()), TerritoriesOf(other->GetMapTypeData()));
+  const DialogCase cases[] = {
+      {"NumTerritories 3", [](IDispatch* m) { return Put(m, "NumTerritories", {VariantI4(3)}).hr; },
+       [](CWnd* d) { SetText(TerritoriesPage(d), 114, "3"); }},
+      {"CreateTerritoriesFromGrids(2, 2)",
+       [](IDispatch* m) { return Method(m, "CreateTerritoriesFromGrids", {VariantI4(2), VariantI4(2)}).hr; },
+       [](CWnd* d) {
+         CWnd* page = TerritoriesPage(d);
+         // the "Territory Grids" dialog the button opens
+         AfxQueueModalAction([](CWnd* grids) {
+           grids->SetDlgItemText(122, "2");
+           grids->SetDlgItemText(126, "2");
+           grids->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+         });
+         page->SendMessage(WM_COMMAND, MAKEWPARAM(128, BN_CLICKED), 0);
+       }},
+      {"IncGeoSummary", [](IDispatch* m) { return Put(m, "IncGeoSummary", {VariantBool(true)}).hr; },
+       [](CWnd* d) { Check(TerritoriesPage(d), 2244, true); }},
+      {"DrawType 2", [](IDispatch* m) { return Put(m, "DrawType", {VariantI4(2)}).hr; },
+       [](CWnd* d) { Choose(TerritoriesPage(d), 115, 1); }},
+  };
+  const RECT e = layer->GetExtent();
+  const auto picture = [e](CPlotDoc* d) { return ExtentPicture(d, e, 200, 120); };
+  for (const DialogCase& c : cases) {
+    ExpectPutEqualsDialog(dir, MAP_TERRITORY, c, {doc.get(), layer}, {twin.get(), other}, TerritoriesOf, picture);
+    // every state in the same territory on both
+    const TerritorySnapshot mine = TakeTerritorySnapshot(layer), theirs = TakeTerritorySnapshot(other);
+    ASSERT_EQ(mine.objects.size(), theirs.objects.size());
+    const int n = Record()->numTerritories;
+    for (size_t i = 0; i < mine.objects.size(); ++i)
+      ASSERT_EQ(GetObjectTerritory(mine.objects[i], n), GetObjectTerritory(theirs.objects[i], n)) << c.name << " " << i;
+  }
+  EXPECT_EQ(Record()->numTerritories, 4);
+  EXPECT_EQ(Record()->drawType, 1);
+  CUndoSuspendScope suspend;
+  twin.reset();
 }
 
 } // namespace
