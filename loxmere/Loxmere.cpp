@@ -12,6 +12,7 @@
 #include "app/LibraryBinding.h"
 #include "app/MainFrame.h"
 #include "app/ProgramStartup.h"
+#include "ProgramParts.h"
 #include "automation/AutoObjects.h"
 #include "automation/AutoServer.h"
 #include "automation/maps/MapObjects.h"
@@ -132,32 +133,7 @@ int main(int argc, char** argv)
   ProgramWindows windows;
   windows.interactive = !headless;
   InstallProgramStartup(g_app, windows, RUNTIME_CLASS(CPlotDoc));
-  InstallAutomation(g_app, windows);
-  mapautomation::InstallMapAutomation();
-  InstallBoundaryImport(g_app);
-  InstallImportProjectionPage();
-  InstallDataLinks(g_app, windows);
-  InstallPropertyInspector(g_app, windows);
-  InstallManagerPanes(g_app, windows);
-  InstallMapTypes();
-  InstallMapSheets();
-  InstallProjectionCommands();
-  InstallCalibrationCommands();
-  InstallGraticule();
-  SetOptionsGraticuleLimits(ComputeGraticuleLimits);
-  InstallBufferBuilders();
-  InstallFurniture();
-  InstallMapTools();
-  InstallDocumentDialogCommands();
-  InstallAnalysisCommands();
-  InstallAreaCommands();
-  InstallAnalysisGridCommands();
-  InstallExportCommands();
-  InstallGeocodeCommands();
-  InstallClipboardCommands();
-  SetPastePlacementTool(PlaceRectangleInView);
-  SetPrepareLayerHook(PrepareLayerForThematicMap);
-  SetPrepareAreaLayerHook(PrepareLayerForAreaMap);
+  InstallProgramParts(windows);
 
   const char* shot = std::getenv("LX_SCREENSHOT");
   bool started = false;

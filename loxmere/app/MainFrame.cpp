@@ -1,4 +1,6 @@
 #include "app/MainFrame.h"
+
+#include "mapview/PlotFrame.h"
 #include "app/AppCommands.h"
 
 #include <algorithm>
@@ -222,6 +224,7 @@ ON_REGISTERED_MESSAGE(BCGM_CREATETOOLBAR, OnCreateToolBar)
 ON_REGISTERED_MESSAGE(BCGM_CUSTOMIZEHELP, OnCustomizeHelp)
 ON_REGISTERED_MESSAGE(BCGM_CHANGE_ACTIVE_TAB, OnChangeActiveTab)
 ON_MESSAGE(WM_STARTUP_DONE, OnStartupDone)
+ON_MESSAGE(WM_LX_UPDATEFRAMEMENU, OnUpdateFrameMenu)
 ON_MESSAGE(WM_RENDERFORMAT, OnRenderFormat)
 ON_MESSAGE(WM_RENDERALLFORMATS, OnRenderAllFormats)
 ON_MESSAGE(WM_MENUSELECT, OnMenuSelect)
@@ -326,8 +329,11 @@ BOOL CMainFrame::LoadFrame(UINT nIDResource, DWORD dwStyle)
   if (!m_menuBar.Create(this, 0x50402808))
     return FALSE;
   LoadAccelTable(nIDResource);
-  if (m_menu.LoadMenu(nIDResource))
+  m_frameMenu = nIDResource;
+  if (m_menu.LoadMenu(nIDResource)) {
     m_menuBar.CreateFromMenu(&m_menu);
+    m_shownMenu = nIDResource;
+  }
   m_menuBar.SetBarStyle(m_menuBar.GetBarStyle() | 0x3c);
   m_menuBar.EnableDocking(CBRS_ALIGN_ANY);
 
@@ -825,6 +831,25 @@ void CMainFrame::NameUserToolBarItems(CMenu* menu)
     bar->GetWindowText(name);
     menu->ModifyMenu(id, MF_BYCOMMAND | (bar->IsVisible() ? MF_CHECKED : 0), id, name);
   }
+}
+
+void CMainFrame::OnActiveChildChanged()
+{
+  if (GetSafeHwnd())
+    PostMessage(WM_LX_UPDATEFRAMEMENU, 0, 0);
+}
+
+LRESULT CMainFrame::OnUpdateFrameMenu(WPARAM, LPARAM)
+{
+  CMDIChildWnd* child = MDIGetActive();
+  const UINT want = child && child->IsKindOf(RUNTIME_CLASS(CPlotFrame)) && AfxHasMenu(101) ? 101 : m_frameMenu;
+  if (!want || want == m_shownMenu || !m_menuBar.GetSafeHwnd())
+    return 0;
+  if (m_menu.LoadMenu(want)) {
+    m_menuBar.CreateFromMenu(&m_menu);
+    m_shownMenu = want;
+  }
+  return 0;
 }
 
 BOOL CMainFrame::OnShowPopupMenu(CMenu* popup)

@@ -114,6 +114,12 @@ class CMainFrame : public CBCGPMDIFrameWnd, public CFrameServices {
   CBCGPDockingControlBar& Pane(int pane) { return m_panes[pane]; }
   CBCGPToolBar& ToolBar(int index) { return m_toolBars[index]; }
   CBCGPMenuBar& MenuBar() { return m_menuBar; }
+  // The menu the menu bar shows: 101 while a map window is active, else the
+  // frame's own (100). The change is made behind the message that caused it
+  // (WM_LX_UPDATEFRAMEMENU), as a menu command may be running.
+  UINT GetShownMenuId() const { return m_shownMenu; }
+  void OnActiveChildChanged() override;
+  LRESULT OnUpdateFrameMenu(WPARAM, LPARAM);
   CMapStatusBar& StatusBar() { return m_statusBar; }
 
   int GetPaneShowValue(int pane);
@@ -236,6 +242,8 @@ class CMainFrame : public CBCGPMDIFrameWnd, public CFrameServices {
 
   CMapMenuBar m_menuBar;
   CMenu m_menu;
+  UINT m_frameMenu = 0;  // the frame's own menu resource
+  UINT m_shownMenu = 0;  // the menu resource the menu bar shows
   std::array<CMapToolBar, kToolBarCount> m_toolBars;
   std::array<CBCGPDockingControlBar, PaneCount> m_panes;
   CMapStatusBar m_statusBar;
@@ -251,6 +259,8 @@ class CMainFrame : public CBCGPMDIFrameWnd, public CFrameServices {
 
 // The private message posted to the main frame when start-up is done.
 constexpr UINT WM_STARTUP_DONE = 29706;
+// Posted to the main frame when the menu should follow the active window.
+constexpr UINT WM_LX_UPDATEFRAMEMENU = 29707;
 
 // Shows the main frame with the stored placement or maximised (with a
 // normal rectangle of the first size in the middle of the work area).

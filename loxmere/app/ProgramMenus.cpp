@@ -6,6 +6,7 @@
 #include "afx/Input.h"
 #include "docking/Docking.h"
 #include "core/Messages.h"
+#include "resources/menus/MapMenus.h"
 
 namespace {
 // The managers' sub-menu (the View menu, the objects' context menu and the
@@ -348,35 +349,15 @@ END
 )";
 
 
-// The accelerators of the main frame (100) and of the map document windows
-// (101); a document window's keys are tried first. 103: the digitized
-// coordinates' editor.
+// The accelerators of the main frame (100); a map document window's keys
+// (101, resources/menus) are tried first. 103: the digitized coordinates'
+// editor.
 const char kProgramAccelerators[] = R"(
 ACCELERATORS 100
   "N" 57600 VIRTKEY CONTROL
   "O" 57601 VIRTKEY CONTROL
   "S" 57603 VIRTKEY CONTROL
   "P" 57607 VIRTKEY CONTROL
-END
-ACCELERATORS 101
-  "Z" 57643 VIRTKEY CONTROL
-  "Y" 57644 VIRTKEY CONTROL
-  "X" 57635 VIRTKEY CONTROL
-  "C" 57634 VIRTKEY CONTROL
-  "V" 57637 VIRTKEY CONTROL
-  "D" 1021 VIRTKEY CONTROL
-  "E" 1022 VIRTKEY CONTROL
-  "I" 1000 VIRTKEY CONTROL
-  "G" 1002 VIRTKEY CONTROL
-  "W" 1003 VIRTKEY CONTROL
-  "U" 1027 VIRTKEY CONTROL SHIFT
-  "S" 1028 VIRTKEY CONTROL SHIFT
-  "V" 1029 VIRTKEY CONTROL SHIFT
-  VK_ADD 1238 VIRTKEY CONTROL
-  0xBB 1238 VIRTKEY CONTROL
-  VK_SUBTRACT 1239 VIRTKEY CONTROL
-  VK_F6 1014 VIRTKEY
-  VK_F7 1016 VIRTKEY
 END
 ACCELERATORS 103
   "O" 57601 VIRTKEY CONTROL
@@ -397,7 +378,8 @@ bool RegisterProgramMenus()
 {
   static const bool registered = [] {
     CString error;
-    bool ok = AfxRegisterMenus(kProgramMenus.c_str(), &error) && AfxRegisterAcceleratorTables(kProgramAccelerators, &error);
+    bool ok = AfxRegisterMenus(kProgramMenus.c_str(), &error) &&
+              AfxRegisterAcceleratorTables(kProgramAccelerators, &error) && RegisterMapMenus(&error);
     if (!ok) {
       SET_ERRLOC();
       ReportError(0, "menus: %s", static_cast<const char*>(error));

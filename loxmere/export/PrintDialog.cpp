@@ -20,6 +20,7 @@
 #include "mapview/PlotView.h"
 #include "objects/DisplayList.h"
 #include "shell/DefaultSettings.h"
+#include "shell/MapApp.h"
 #include "vazudur2/Gdi.h"
 #include "win/memory.h"
 
@@ -527,15 +528,26 @@ bool PrintDocumentCommand(CPlotDoc* doc, const RECT* viewArea)
 }
 
 namespace {
+constexpr UINT kPrintDirect = ID_FILE_PRINT + 1;  // 57608, print without the dialog
 class CPrintCommands : public CCmdTarget {
  public:
-  void OnPrint() { PrintDocumentCommand(GetCurrentPlotDoc(), nullptr); }
+  // 1006 (F4), 57607 and the print-direct command 57608: the same printing;
+  // the view takes the focus again afterwards except after 57608.
+  void OnPrint(UINT id)
+  {
+    CView* view = g_app.m_pActiveView;
+    PrintDocumentCommand(GetCurrentPlotDoc(), nullptr);
+    if (id != kPrintDirect && view && view == g_app.m_pActiveView && view->GetSafeHwnd())
+      view->SetFocus();
+  }
   void OnUpdatePrint(CCmdUI* ui) { ui->Enable(GetCurrentPlotDoc() != nullptr); }
   DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(CPrintCommands, CCmdTarget)
-ON_COMMAND(ID_FILE_PRINT, OnPrint)
-ON_UPDATE_COMMAND_UI(ID_FILE_PRINT, OnUpdatePrint)
+ON_COMMAND_RANGE(ID_FILE_PRINT, kPrintDirect, OnPrint)
+ON_COMMAND_RANGE(1006, 1006, OnPrint)
+ON_UPDATE_COMMAND_UI_RANGE(ID_FILE_PRINT, kPrintDirect, OnUpdatePrint)
+ON_UPDATE_COMMAND_UI(1006, OnUpdatePrint)
 END_MESSAGE_MAP()
 CPrintCommands g_printCommands;
 }  // namespace

@@ -1,5 +1,7 @@
 #include "inspector/PropertyInspectorPane.h"
 
+#include "inspector/EditCommands.h"
+
 #include <algorithm>
 #include <functional>
 
@@ -478,6 +480,7 @@ void InstallPropertyInspector(CMapApp& app, ProgramWindows& windows)
   // a press in a map view lands the inspector's pending edits first
   SetPendingEditsCommitHook(&CommitPropertyInspectorEdits);
   InstallHyperlinkTool();
+  InstallEditCommands();
   std::function<bool()> createFrame = app.m_startupSteps.createMainFrame;
   app.m_startupSteps.createMainFrame = [createFrame, &windows] {
     if (createFrame && !createFrame())

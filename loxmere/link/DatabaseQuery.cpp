@@ -416,6 +416,9 @@ class CDatabaseCommands : public CCmdTarget {
   void OnQuery() { QueryDatabaseCmd(); }
   void OnReload() { ReloadDatabaseCmd(); }
   void OnUpdate(CCmdUI* pCmdUI) { pCmdUI->Enable(ActiveLayerHasDatabase()); }
+  // 1322 (Ctrl+Shift+D, with a database link) and 1325 (Ctrl+Shift+C) do
+  // nothing.
+  void OnNothing() {}
   DECLARE_MESSAGE_MAP()
 };
 
@@ -425,7 +428,9 @@ ON_COMMAND(ID_QUERY_DATABASE, OnQuery)
 ON_COMMAND(ID_RELOAD_DATABASE, OnReload)
 ON_UPDATE_COMMAND_UI(ID_BROWSE_DATABASE, OnUpdate)
 ON_UPDATE_COMMAND_UI(ID_QUERY_DATABASE, OnUpdate)
-ON_UPDATE_COMMAND_UI(ID_RELOAD_DATABASE, OnUpdate)
+ON_COMMAND(1322, OnNothing)
+ON_UPDATE_COMMAND_UI(1322, OnUpdate)
+ON_COMMAND(1325, OnNothing)
 END_MESSAGE_MAP()
 
 CDatabaseCommands g_databaseCommands;

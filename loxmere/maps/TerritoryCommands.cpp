@@ -2,7 +2,8 @@
 // (1091), Add Selected Objects to Territory (1275), Select Objects in Active
 // Territory (1279), Add and Delete territories (1277, 1276), and the
 // manager's Territories Records (1203), Interpolate Fills (1278), Combine
-// Territory Areas (1307) and Save Territory Assignments (1308).
+// Territory Areas (1307) and Save Territory Assignments (1308, always
+// enabled: it works only with the pane and a territory layer).
 #include "afx/CmdTarget.h"
 #include "base/Undo.h"
 #include "base/UndoEntries.h"
@@ -158,7 +159,6 @@ ON_UPDATE_COMMAND_UI(1307, OnUpdateManaged)
 ON_COMMAND(1204, OnAddToTerritory)
 ON_UPDATE_COMMAND_UI(1204, OnUpdateAddToTerritory)
 ON_COMMAND(1308, OnSaveAssignments)
-ON_UPDATE_COMMAND_UI(1308, OnUpdateManaged)
 END_MESSAGE_MAP()
 
 CTerritoryCommands g_territoryCommands;

@@ -1,4 +1,6 @@
 #include "mapview/PlotView.h"
+
+#include "mapview/MapCommandRules.h"
 #include "mapview/OptionsSheet.h"
 
 #include <algorithm>
@@ -46,6 +48,21 @@ ON_COMMAND(1028, OnZoomSelected)
 ON_UPDATE_COMMAND_UI(1028, OnUpdateZoomSelected)
 ON_COMMAND(1238, OnZoomInStep)
 ON_COMMAND(1239, OnZoomOutStep)
+ON_COMMAND(1032, OnViewRedraw)
+ON_COMMAND(1033, OnAutoRedraw)
+ON_UPDATE_COMMAND_UI(1033, OnUpdateAutoRedraw)
+ON_COMMAND(1035, OnViewRulers)
+ON_UPDATE_COMMAND_UI(1035, OnUpdateViewRulers)
+ON_COMMAND(1036, OnDrawingGrid)
+ON_UPDATE_COMMAND_UI(1036, OnUpdateDrawingGrid)
+ON_COMMAND(1050, OnSelectTool)
+ON_COMMAND(57643, OnEditUndo)
+ON_UPDATE_COMMAND_UI(57643, OnUpdateEditUndo)
+ON_COMMAND(57644, OnEditRedo)
+ON_UPDATE_COMMAND_UI(57644, OnUpdateEditRedo)
+ON_COMMAND(1136, OnMapProperties)
+ON_COMMAND(1130, OnAddRegions)
+ON_UPDATE_COMMAND_UI(1130, OnUpdateAddRegions)
 ON_MESSAGE(WM_LBUTTONDOWN, OnLButtonDownMsg)
 ON_MESSAGE(WM_LBUTTONUP, OnLButtonUpMsg)
 ON_MESSAGE(WM_LBUTTONDBLCLK, OnLButtonDblClkMsg)
@@ -208,6 +225,17 @@ BOOL CPlotView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* 
 {
   CurrentDocScope scope(GetPlotDoc(), this);
   if (nCode == CN_COMMAND && !pHandlerInfo && RouteCommandToTool(nID)) return TRUE;
+  // The command table's rule first: what it disables no handler enables;
+  // what it allows the command's own update handler may still refine.
+  if (nCode == CN_UPDATE_COMMAND_UI && !pHandlerInfo && pExtra) {
+    auto* ui = static_cast<CCmdUI*>(pExtra);
+    const MapCommandState state = MapCommandState::Of(GetPlotDoc());
+    if (MapCommandHasToolCheck(nID)) ui->SetCheck(state.toolId == static_cast<int>(nID) ? 1 : 0);
+    if (!MapCommandRuleAllows(nID, state)) {
+      ui->Enable(FALSE);
+      return TRUE;
+    }
+  }
   if (CZoomView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
   for (CCmdTarget* target : g_mapCommandTargets)
     if (target->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;

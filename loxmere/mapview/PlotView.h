@@ -76,6 +76,23 @@ class CPlotView : public CZoomView, public CDrawWindow {
   void OnZoomInStep();      // 1238
   void OnZoomOutStep();     // 1239
 
+  // --- Commands of the view itself (PlotViewCommands.cpp) --------------------
+  void OnViewRedraw();  // 1032
+  void OnAutoRedraw();  // 1033
+  void OnUpdateAutoRedraw(CCmdUI* ui);
+  void OnViewRulers();  // 1035
+  void OnUpdateViewRulers(CCmdUI* ui);
+  void OnDrawingGrid();  // 1036
+  void OnUpdateDrawingGrid(CCmdUI* ui);
+  void OnSelectTool() {}  // 1050: the current tool ends itself on any command
+  void OnEditUndo();      // 57643
+  void OnUpdateEditUndo(CCmdUI* ui);
+  void OnEditRedo();  // 57644
+  void OnUpdateEditRedo(CCmdUI* ui);
+  void OnMapProperties();  // 1136
+  void OnAddRegions();     // 1130
+  void OnUpdateAddRegions(CCmdUI* ui);
+
   // --- Invalidation and drawing ---------------------------------------------
   void InvalidateLogicalRect(const RECT* rect);
   void RedrawAll();

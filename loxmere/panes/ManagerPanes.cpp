@@ -16,6 +16,7 @@
 #include "panes/LayerManagerBar.h"
 #include "panes/ObjectManagerBar.h"
 #include "panes/ObjectProperties.h"
+#include "panes/PaneCommands.h"
 #include "shell/MapApp.h"
 
 namespace {
@@ -228,6 +229,7 @@ bool RegisterManagerPaneMenus()
 void InstallManagerPanes(CMapApp& app, ProgramWindows& windows)
 {
   InstallObjectPropertiesSheet();
+  InstallPaneCommands();
   static CManagerPanesUi* ui = nullptr;
   if (!ui) {
     ui = new CManagerPanesUi(&DocumentUi());

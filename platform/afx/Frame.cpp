@@ -416,6 +416,7 @@ void CMDIFrameWnd::ChangeActiveChild(CMDIChildWnd* pChild) {
   if (old) old->SendMessage(WM_MDIACTIVATE, from, to);
   // the old child's handler may have moved the activation on already
   if (pChild && m_pActiveChild == pChild) pChild->SendMessage(WM_MDIACTIVATE, from, to);
+  OnActiveChildChanged();
 }
 CFrameWnd* CMDIFrameWnd::GetActiveFrame() { return m_pActiveChild ? static_cast<CFrameWnd*>(m_pActiveChild) : this; }
 CView* CMDIFrameWnd::GetActiveView() const { return m_pActiveChild ? m_pActiveChild->GetActiveView() : nullptr; }
@@ -593,6 +594,7 @@ void CMDIChildWnd::LeaveMDIFrame(bool bWhole) {
   // a child in its destructor is past being told: only the next one is
   frame->m_pActiveChild = next;
   if (next) next->SendMessage(WM_MDIACTIVATE, 0, reinterpret_cast<LPARAM>(next->GetSafeHwnd()));
+  frame->OnActiveChildChanged();
 }
 
 // ---------------------------------------------------------------------------

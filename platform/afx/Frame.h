@@ -145,6 +145,10 @@ class CMDIFrameWnd : public CFrameWnd {
   // is active already gets it again (with no child deactivated) when its
   // active view has not been told of the activation yet.
   void ChangeActiveChild(CMDIChildWnd* pChild);
+  // The active document window changed (to another one or to none), after
+  // the windows were told: a frame that shows a menu of the active
+  // document's kind changes it here.
+  virtual void OnActiveChildChanged() {}
   CFrameWnd* GetActiveFrame() override;
   CView* GetActiveView() const override;
   // The active document window's document names the frame.

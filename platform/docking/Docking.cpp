@@ -582,6 +582,9 @@ void CBCGPMenuBar::CreateFromMenu(CMenu* menu) {
   CFrameWnd* frame = FrameOf(GetParent());
   if (!bar || !menu || !frame) return;
   m_pMenu = menu;
+  // the menus of an earlier menu go with it (they show items of that menu)
+  for (QAction* top : bar->actions())
+    if (QMenu* old = top->menu()) old->deleteLater();
   bar->clear();
   m_shown.clear();
   m_shown.resize(menu->m_items.size());
