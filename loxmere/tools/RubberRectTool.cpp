@@ -14,6 +14,7 @@
 #include "document/PlotLayer.h"
 #include "mapview/PlotView.h"
 #include "mapview/StatusBar.h"
+#include "mapview/ZoomCommands.h"
 #include "objects/DisplayList.h"
 #include "tools/SelectTool.h"
 #include "tools/ToolFeedback.h"
@@ -343,11 +344,10 @@ void CZoomRectTool::OnLButtonUp(CPlotView* view, UINT, POINT)
     const RECT& frame = inset ? inset->FrameBounds() : m_rect;
     if (inset && m_rect.left <= frame.right && frame.left <= m_rect.right && m_rect.top <= frame.bottom &&
         frame.top <= m_rect.bottom) {
-      RecordUndoBytes(&inset->contentTransform, static_cast<int>(sizeof inset->contentTransform));
-      const double scale = std::min(double(frame.right - frame.left) / (m_rect.right - m_rect.left),
-                                    double(frame.bottom - frame.top) / (m_rect.bottom - m_rect.top));
-      const CAffine2D old = inset->contentTransform;
-      view->ZoomToRect(m_rect.left, m_rect.top, m_rect.right, m_rect.bottom, true, true, &scale, &old);
+      CAffine2D* transform = nullptr;
+      double scale = 1.0;
+      GetInsetFitScale(inset, m_rect, view, false, &transform, &scale);
+      view->ZoomToRect(m_rect.left, m_rect.top, m_rect.right, m_rect.bottom, true, true, &scale, transform);
     } else {
       view->ZoomToRect(m_rect.left, m_rect.top, m_rect.right, m_rect.bottom, true, false, nullptr, nullptr);
     }
