@@ -19,6 +19,7 @@
 #include "tools/MoveCentroidsTool.h"
 #include "tools/TransparentColorTool.h"
 #include "tools/ShapeTools.h"
+#include "tools/ImageCommands.h"
 #include "document/InsetList.h"
 #include "mapview/ZoomCommands.h"
 #include "base/Undo.h"
@@ -268,4 +269,5 @@ void InstallMapTools()
   SetSelectInRectDialogHook(RefineBlockSelection);
   static CMapToolCommands commands;
   AddMapCommandTarget(&commands);
+  InstallImageCommands();
 }
