@@ -213,13 +213,27 @@ void CRubberRectTool::DrawShapeOnWindow(CPlotView* view)
   ReleaseDC(hwnd, dc);
 }
 
-void CRubberRectTool::ShowExtent(CPlotView*)
+double MapHalfWidthForRect(CPlotDoc* doc, const RECT& r)
+{
+  if (!doc) return 0;
+  const GPOINT centre{(double(r.left) + r.right) / 2, (double(r.top) + r.bottom) / 2};
+  const double pagePerUnit = doc->GroundDistanceToPage(centre, 1.0);
+  return pagePerUnit > 0 ? std::fabs(double(r.right) - r.left) / 2 / pagePerUnit : 0;
+}
+
+void CRubberRectTool::ShowExtent(CPlotView* view)
 {
   CMapStatusBar* bar = GetMapStatusBar();
-  if (!bar) return;
-  // the map distance of a region's radius needs the map's projection
-  // service; the page extent stands in for every shape
-  bar->ShowObjectInfo(&m_rect);
+  CPlotDoc* doc = DocOf(view);
+  // a region circle or square of a map with a coordinate system shows its
+  // radius as a ground distance, kept for the region's label
+  if ((m_shapeMode == RUBBER_CIRCLE_REGION || m_shapeMode == RUBBER_SQUARE_REGION) && doc &&
+      doc->GetCoordSystemKind() != -1) {
+    m_radius = MapHalfWidthForRect(doc, Normalised(m_rect));
+    if (bar) bar->ShowRadius(&m_rect, m_radius, doc->GetDistanceUnit());
+    return;
+  }
+  if (bar) bar->ShowObjectInfo(&m_rect);
 }
 
 void CRubberRectTool::OnLButtonDown(CPlotView* view, UINT, POINT point)
