@@ -532,8 +532,8 @@ HENHMETAFILE MetafileFromSvg(const void* bytes, size_t size, SvgPictureSize* pic
       pictureSize->width = root.widthInches * 2540;
       pictureSize->height = root.heightInches * 2540;
     } else {
-      pictureSize->width = wi;
-      pictureSize->height = hi;
+      pictureSize->width = wi * 96;
+      pictureSize->height = hi * 96;
     }
   }
   return mf;
@@ -564,7 +564,8 @@ HGLOBAL EnhancedFromSvg(const void* data, size_t size)
 }
 
 // The picture's extents: its size in 0.01 mm, or for a picture without a
-// size of its own its proportions as negative numbers (the larger 10 000).
+// size of its own its proportions as negative numbers (its view box's
+// sides when they are whole numbers, else in parts of 10^9).
 HGLOBAL PictureFromSvg(const void* data, size_t size)
 {
   SvgPictureSize s;
@@ -575,10 +576,13 @@ HGLOBAL PictureFromSvg(const void* data, size_t size)
   if (s.physical) {
     header.xExt = static_cast<LONG>(std::min(std::round(s.width), 2147483647.0));
     header.yExt = static_cast<LONG>(std::min(std::round(s.height), 2147483647.0));
+  } else if (s.width == std::round(s.width) && s.height == std::round(s.height) && s.width < 1e9 && s.height < 1e9) {
+    header.xExt = -static_cast<LONG>(s.width);  // whole numbers: the proportions as they are
+    header.yExt = -static_cast<LONG>(s.height);
   } else {
     const double larger = std::max(s.width, s.height);
-    header.xExt = -std::max<LONG>(1, static_cast<LONG>(std::lround(s.width / larger * 10000)));
-    header.yExt = -std::max<LONG>(1, static_cast<LONG>(std::lround(s.height / larger * 10000)));
+    header.xExt = -std::max<LONG>(1, static_cast<LONG>(std::lround(s.width / larger * 1e9)));
+    header.yExt = -std::max<LONG>(1, static_cast<LONG>(std::lround(s.height / larger * 1e9)));
   }
   HGLOBAL block = MetafilePictToBlock(header, mf);
   DeleteEnhMetaFile(mf);

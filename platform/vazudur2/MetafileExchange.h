@@ -44,7 +44,8 @@ bool MetafileToSvg(HENHMETAFILE picture, std::string* svg);
 
 // The size an SVG document gives itself: with physical, its width and
 // height in 0.01 mm (from absolute units, px at 96 per inch); otherwise only
-// the proportions of its view box (or of the size it would be drawn at).
+// proportions: its view box's width and height (or those of the size it
+// would be drawn at, in pixels).
 struct SvgPictureSize {
   bool physical = false;
   double width = 0, height = 0;

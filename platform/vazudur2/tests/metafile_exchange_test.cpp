@@ -274,8 +274,8 @@ TEST(MetafileExchange, SizesOfSvgDocuments) {
       {"width=\"30mm\" height=\"10mm\"", true, 3000, 1000, 30 / 25.4 * 96},
       {"width=\"96\" height=\"48px\"", true, 2540, 1270, 96},
       {"width=\"72pt\" height=\"1in\" viewBox=\"0 0 10 10\"", true, 2540, 2540, 96},
-      {"viewBox=\"0 0 30 10\"", false, 30.0 / 96, 10.0 / 96, 30},
-      {"width=\"100%\" height=\"100%\" viewBox=\"0,0,300,100\"", false, 300.0 / 96, 100.0 / 96, 300},
+      {"viewBox=\"0 0 30 10\"", false, 30, 10, 30},
+      {"width=\"100%\" height=\"100%\" viewBox=\"0,0,300,100\"", false, 300, 100, 300},
   };
   for (const Case& c : cases) {
     const std::string svg = std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" ") + c.root + ">" + line;
@@ -326,8 +326,8 @@ TEST(MetafileExchange, TheClipboardsSvgType) {
   GlobalUnlock(pict);
   ASSERT_NE(picture, nullptr);
   EXPECT_EQ(header.mm, 8);
-  EXPECT_EQ(header.xExt, -10000);
-  EXPECT_EQ(header.yExt, -3333) << "proportions only";
+  EXPECT_EQ(header.xExt, -30);
+  EXPECT_EQ(header.yExt, -10) << "proportions only";
   DeleteEnhMetaFile(picture);
   HANDLE enhanced = GetClipboardData(CF_ENHMETAFILE);
   ASSERT_NE(enhanced, nullptr);
@@ -336,6 +336,19 @@ TEST(MetafileExchange, TheClipboardsSvgType) {
   ASSERT_NE(picture, nullptr);
   EXPECT_EQ(Walk(picture).polygons.size(), 1u);
   DeleteEnhMetaFile(picture);
+  CloseClipboard();
+  // proportions that are no whole numbers: in parts of 10^9
+  theirs = new QMimeData;
+  theirs->setData("image/svg+xml", "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 0.3 0.1\">"
+                                   "<rect width=\"0.3\" height=\"0.1\"/></svg>");
+  QGuiApplication::clipboard()->setMimeData(theirs);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  pict = GetClipboardData(CF_METAFILEPICT);
+  ASSERT_NE(pict, nullptr);
+  std::memcpy(&header, GlobalLock(pict), sizeof header);
+  GlobalUnlock(pict);
+  EXPECT_EQ(header.xExt, -1000000000);
+  EXPECT_EQ(header.yExt, -333333333);
   CloseClipboard();
   DeleteEnhMetaFile(mf);
 }
