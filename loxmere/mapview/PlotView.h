@@ -145,6 +145,15 @@ class CPlotView : public CZoomView, public CDrawWindow {
   LRESULT OnKeyUpMsg(WPARAM, LPARAM);
   LRESULT OnSetCursorMsg(WPARAM, LPARAM);
   LRESULT OnContextMenuMsg(WPARAM, LPARAM);
+  // The clipboard's promised formats of a copy made in this view: the map
+  // clipboard's renderers (set by it) give them when they are asked for
+  // (WM_RENDERFORMAT: the block put on the clipboard, or the default
+  // handling without one) and all before the view goes
+  // (WM_RENDERALLFORMATS).
+  using ClipboardRenderer = HANDLE (*)(UINT format);
+  static void SetClipboardRenderers(ClipboardRenderer render, void (*renderAll)());
+  LRESULT OnRenderFormatMsg(WPARAM format, LPARAM);
+  LRESULT OnRenderAllFormatsMsg(WPARAM, LPARAM);
   // The map's right-click menu at a client point, offered only while the
   // select tool is current.
   void ShowContextMenuAt(POINT client);
