@@ -583,8 +583,11 @@ CString CLXSuperGridCtrl::FormatValue(double v) const
 
 bool CLXSuperGridCtrl::FillCoordinates(DisplayObject* object)
 {
-  GPOINT* points = nullptr;
-  const int n = object->GetVertices(&points);
+  // a frame's corners into an array of this call (the object's own copy is
+  // written by every caller, the drawing thread's included)
+  GPOINT corners[4];
+  GPOINT* points = corners;
+  const int n = FrameOfObject(object) ? object->GetFrameCorners(corners) : object->GetVertices(&points);
   if (n <= 0 || !points)
     return false;
   const RECT& b = object->m_bounds;
@@ -657,8 +660,9 @@ bool CLXSuperGridCtrl::CommitCoordinate(int row, int column, const char* text)
       int counter = 0;
       object->TransformBy(&oldArea, &newArea, &counter, &m, 1.0, true, true);
     } else {
+      GRECT* frame = FrameOfObject(object);
       GPOINT* points = nullptr;
-      const int n = object->GetVertices(&points);
+      const int n = frame ? 4 : object->GetVertices(&points);
       const int k = row - 1;
       if (k < 0 || k >= n)
         return false;
@@ -671,7 +675,7 @@ bool CLXSuperGridCtrl::CommitCoordinate(int row, int column, const char* text)
         inverse.TransformPoints(&p, &p, 1);
       }
       RecordUndoObjectRect(object);
-      if (GRECT* frame = FrameOfObject(object)) {
+      if (frame) {
         // the corner's two edges of the frame move; a frame turned inside
         // out by the edit is put the right way round again
         RecordUndoBytes(frame, static_cast<int>(sizeof(GRECT)));
