@@ -122,11 +122,9 @@ struct DocumentFileHooks {
   void (*loadFinished)(CPlotDoc* doc) = nullptr;
   // The status-bar gauge of a long read: opened with its message (Esc may
   // cancel it), given the part done (0..1; false once the user cancelled),
-  // its message changed, closed. Without them a read shows nothing and is
-  // never cancelled.
+  // closed. Without them a read shows nothing and is never cancelled.
   void* (*openGauge)(const char* message) = nullptr;
   bool (*gaugeFraction)(void* gauge, double done) = nullptr;
-  void (*gaugeMessage)(void* gauge, const char* message) = nullptr;
   void (*closeGauge)(void* gauge) = nullptr;
 };
 DocumentFileHooks& GetDocumentFileHooks();

@@ -110,7 +110,6 @@ void InstallDocumentLoadGauge()
     return;
   hooks.openGauge = [](const char* message) -> void* { return new CStatusGauge(message, GAUGE_ESC_CANCELS, 100); };
   hooks.gaugeFraction = [](void* gauge, double done) { return static_cast<CStatusGauge*>(gauge)->SetFraction(done); };
-  hooks.gaugeMessage = [](void* gauge, const char* message) { static_cast<CStatusGauge*>(gauge)->SetMessage(message); };
   hooks.closeGauge = [](void* gauge) { delete static_cast<CStatusGauge*>(gauge); };
 }
 
