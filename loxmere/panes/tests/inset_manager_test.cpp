@@ -13,6 +13,7 @@
 #include "base/Undo.h"
 #include "core/Globals.h"
 #include "linkcommands/InplaceToolTip.h"
+#include "mapview/PlotView.h"
 #include "objects/DisplayList.h"
 #include "panes/InsetManagerBar.h"
 #include "panes/tests/panes_test_support.h"
@@ -455,21 +456,30 @@ TEST_F(InsetManagerTest, TheFramesPropertiesChangeItsShapeInOneStep)
 
 TEST_F(InsetManagerTest, FitToInsetBoxPutsTheInsetsLayersIntoItsBox)
 {
+  // through the document's map view: its zoom margin, half on each side of
+  // the box, 0.05 in of the 3 inches
+  CPlotView view;
+  doc->AddView(&view);
+  view.OnSize(0, 400, 300);
   AddInsets({"P"});
-  Box(0, GRECT{-20000, -20000, -10000, -10000});
+  Box(0, GRECT{1e6, 1e6, 4e6, 4e6});  // the page's 0..40000 at 75 times
   AddSquare(a->GetDisplayList(), 1000, 2000, 3000);
   doc->m_insets.activeIndex = 0;
   doc->m_insets.insets[0].layers = {a};
   ASSERT_TRUE(pane.IsCommandEnabled(ID_INSET_FIT_TO_BOX));
   ASSERT_TRUE(pane.RunCommand(ID_INSET_FIT_TO_BOX));
   const CAffine2D& m = doc->m_insets.insets[0].contentTransform;
-  // The square 1000..4000 x 2000..5000 fills the box, centred.
+  // The square 1000..4000 x 2000..5000 fills the box less the margin, centred.
   const GPOINT lo = m.Apply(GPOINT{1000, 2000});
   const GPOINT hi = m.Apply(GPOINT{4000, 5000});
-  EXPECT_NEAR(lo.x, -20000, 1);
-  EXPECT_NEAR(hi.x, -10000, 1);
-  EXPECT_NEAR((lo.y + hi.y) / 2, -15000, 1);
+  EXPECT_NEAR(lo.x, 1.05e6, 1);
+  EXPECT_NEAR(hi.x, 3.95e6, 1);
+  EXPECT_NEAR((lo.y + hi.y) / 2, 2.5e6, 1);
+  EXPECT_NEAR(m.m11, 2.9e6 / 3000, 1e-9);
   EXPECT_NE(UndoText().find("Zoom"), std::string::npos);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_NEAR(doc->m_insets.insets[0].contentTransform.m11, 75.0, 1e-9);
+  doc->RemoveView(&view);
 }
 
 }  // namespace
