@@ -161,6 +161,7 @@ TEST_F(ShapeToolsTest, ThePointToolPlacesTheDefaultMarkerAtTheClick)
   doc->m_defMarker.size = size;
   doc->m_defMarker.fillColor = RGB(200, 0, 0);
   doc->m_defMarker.lineColor = RGB(200, 0, 0);
+  doc->SetModifiedFlag(FALSE);
   Command(1055);
   ASSERT_EQ(TopId(), TOOL_POINT);
   const POINT click{150, 90};
@@ -175,6 +176,7 @@ TEST_F(ShapeToolsTest, ThePointToolPlacesTheDefaultMarkerAtTheClick)
   EXPECT_EQ(point->m_marker.size, size);
   EXPECT_EQ(point->m_idNumber, -1);
   EXPECT_EQ(point->m_centroid.x, page.x);  // bounds and centroid made at once
+  EXPECT_TRUE(doc->IsModified());
   EXPECT_EQ(TopId(), TOOL_SELECT);
   EXPECT_EQ(before, RGB(255, 255, 255));
   EXPECT_GT(InkIn(DeviceBounds(point)), 3);
@@ -282,9 +284,12 @@ TEST_F(ShapeToolsTest, SquareAndCircleAreCentredOnThePressPoint)
 TEST_F(ShapeToolsTest, ARectangleIsFilledInThePictureWithTheDefaultFill)
 {
   InitFillBundle(&doc->m_defFill, RGB(0, 0, 220), RGB(255, 255, 255), 2, -2, 1.0f, 2);
+  doc->SetModifiedFlag(FALSE);
+  EXPECT_EQ(PixelAt(POINT{110, 100}), RGB(255, 255, 255));
   Command(1057);
   lxtest::Drag(&view, POINT{60, 60}, POINT{160, 140});
   ASSERT_EQ(List()->GetCount(), 1);
+  EXPECT_TRUE(doc->IsModified());
   EXPECT_EQ(PixelAt(POINT{110, 100}), RGB(0, 0, 220));
   EXPECT_EQ(PixelAt(POINT{200, 200}), RGB(255, 255, 255));
 }
