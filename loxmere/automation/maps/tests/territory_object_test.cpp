@@ -532,26 +532,44 @@ TEST_F(TerritoryReferenceTest, CombinedAreasEqualShapelysUnionOfTheirMembers)
     }
   }
   const std::string script = R"(import sys
-from shapely.geometry import Polygon
-from shapely.ops import unary_union
-def shapes(path):
-    islands = {0: [], 1: []}
-    lakes = {0: [], 1: []}
+from shapely.geometry import LineString
+from shapely.ops import polygonize, unary_union
+def rings(path, kind=None):
+    out = {0: [], 1: []}
     for line in open(path):
         v = line.split()
         xy = list(map(float, v[2:]))
         ring = list(zip(xy[0::2], xy[1::2]))
-        if len(ring) >= 3:
-            (islands if v[1] == '1' else lakes)[int(v[0])].append(Polygon(ring).buffer(0))
-    return {t: unary_union(islands[t]).difference(unary_union(lakes[t])) for t in (0, 1)}
-want = shapes(sys.argv[1])
-got = shapes(sys.argv[2])
-# the two unions part along the shared borders of neighbouring states,
-# where the sample's outlines leave slivers: measured 1.5e-7 and 2.5e-6 of
-# the area, the slivers 3.5e-6 and 2.9e-5 of it
+        if len(ring) >= 3 and kind in (None, v[1]):
+            out[int(v[0])].append(ring)
+    return out
+def odd(rs, x, y):
+    n = 0
+    for p in rs:
+        for i in range(len(p)):
+            (x1, y1), (x2, y2) = p[i], p[(i + 1) % len(p)]
+            if (y1 > y) != (y2 > y) and x1 + (y - y1) * (x2 - x1) / (y2 - y1) > x:
+                n += 1
+    return n % 2 == 1
+# The region of rings as the program fills them: the faces of their noded
+# lines that a ray leaves an odd number of times. Some of the sample's
+# outlines cross themselves; shapely's buffer(0) would repair those by
+# another rule (measured 1.5e-7 and 2.5e-6 of the area apart).
+def region(rs):
+    faces = polygonize(unary_union([LineString(p + [p[0]]) for p in rs]))
+    return unary_union([f for f in faces if odd(rs, *f.representative_point().coords[0])])
+islands = rings(sys.argv[1], '1')
+lakes = rings(sys.argv[1], '0')
+united = rings(sys.argv[2])
 for t in (0, 1):
-    assert abs(got[t].area - want[t].area) <= 1e-5 * want[t].area, (t, got[t].area, want[t].area)
-    assert got[t].symmetric_difference(want[t]).area <= 1e-4 * want[t].area, t
+    # the members' islands united, less their lakes
+    want = unary_union([region([p]) for p in islands[t]]).difference(unary_union([region([p]) for p in lakes[t]]))
+    got = region(united[t])
+    # measured 1.4e-10 and 3.0e-10 of the area; what differs lies along the
+    # vertices, which the union puts on a grid of 2^-30 of the largest
+    # coordinate (measured 4e-9 and 1e-8 of the area)
+    assert abs(got.area - want.area) <= 1e-9 * want.area, (t, got.area, want.area)
+    assert got.symmetric_difference(want).area <= 1e-7 * want.area, t
 print('ok')
 )";
   EXPECT_EQ(Python(script, members + " " + united), "ok\n");
