@@ -8,6 +8,7 @@
 #include "afx/CommonDialogs.h"
 #include "app/AppCommands.h"
 #include "app/DocTemplates.h"
+#include "app/MainFrame.h"
 #include "app/ProgramStartup.h"
 #include "base/Undo.h"
 #include "base/Utilities.h"
@@ -300,6 +301,7 @@ ON_COMMAND(1020, OnFindNext)
 ON_COMMAND(1270, OnFindNext)
 ON_COMMAND(ID_WKS_UNDO, OnUndoAndNotify)
 ON_COMMAND(ID_WKS_REDO, OnRedoAndNotify)
+ON_COMMAND(1161, OnSearchBox)
 END_MESSAGE_MAP()
 
 void CLinkedWksView::OnUndoAndNotify()
@@ -325,6 +327,30 @@ void CLinkedWksView::OnFind()
 void CLinkedWksView::OnFindNext()
 {
   WorksheetFindCmd(dynamic_cast<LXWksDoc*>(GetDocument()), true);
+}
+
+void CLinkedWksView::OnSearchBox()
+{
+  auto* worksheet = dynamic_cast<LXWksDoc*>(GetDocument());
+  if (!worksheet) {  // a worksheet window always shows a worksheet
+    SET_ERRLOC();
+    ThrowError(-1);
+  }
+  auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+  CFindComboButton* box = frame ? frame->FindSearchByIdCombo() : nullptr;
+  WorksheetFindState& state = GetWorksheetFindState();
+  if (box) {
+    const CString text = box->TakeEditText();
+    if (!text.IsEmpty()) {
+      box->AddRecentText(text.c_str());
+      // a new text is a new search, from the active cell on
+      if (text != state.text) {
+        state.text = text;
+        state.endReached = false;
+      }
+    }
+  }
+  WorksheetFindCmd(worksheet, true);
 }
 
 void CLinkedWksView::OnDeleteUnlinkedData()

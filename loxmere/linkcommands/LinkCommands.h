@@ -48,6 +48,11 @@ class CLinkedWksView : public LXWksView {
   // back without a notice of its own, so the linked layers are told here.
   void OnUndoAndNotify();
   void OnRedoAndNotify();
+  // Enter in the tool bar's "Search by ID" box (1161): the box's text,
+  // remembered at the head of its list, becomes the worksheet's search text
+  // and is searched for as Find Next does (asking only when the search is
+  // incomplete).
+  void OnSearchBox();
   DECLARE_MESSAGE_MAP()
 };
 

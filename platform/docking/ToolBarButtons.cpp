@@ -2,6 +2,8 @@
 // that take a button's place.
 #include <QApplication>
 #include <QComboBox>
+#include <QTimer>
+#include <memory>
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
@@ -264,7 +266,13 @@ int CBCGPToolBar::ReplaceButton(UINT id, CBCGPToolbarComboBoxButton* button)
     box->setMaxVisibleItems(15);
     box->setInsertPolicy(QComboBox::NoInsert);
     const UINT cmd = id;
-    auto send = [this, cmd]() {
+    // Enter in an editable box is both the edit's return and, when the text
+    // is one of the entries, the box's activation: the command goes once.
+    auto sending = std::make_shared<bool>(false);
+    auto send = [this, cmd, sending]() {
+      if (*sending) return;
+      *sending = true;
+      QTimer::singleShot(0, [sending]() { *sending = false; });
       if (CWnd* f = GetParentFrame() ? static_cast<CWnd*>(GetParentFrame()) : GetParent())
         f->SendMessage(WM_COMMAND, MAKEWPARAM(cmd, 0), 0);
     };

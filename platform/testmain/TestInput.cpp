@@ -1,6 +1,8 @@
 #include "testmain/TestInput.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -173,6 +175,28 @@ void Key(CWnd* wnd, unsigned vk, unsigned modifiers)
 {
   KeyDown(wnd, vk, modifiers);
   KeyUp(wnd, vk, modifiers);
+}
+
+bool TypeIntoComboBox(CWnd* wnd, const char* text)
+{
+  QWidget* w = WidgetOf(wnd);
+  auto* box = w ? w->findChild<QComboBox*>() : nullptr;
+  QLineEdit* edit = box ? box->lineEdit() : nullptr;
+  if (!edit)
+    return false;
+  edit->setFocus();
+  edit->selectAll();
+  for (const QChar c : QString::fromUtf8(text ? text : "")) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(edit, &press);
+    QApplication::sendEvent(edit, &release);
+  }
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QKeyEvent enterUp(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(edit, &enter);
+  QApplication::sendEvent(edit, &enterUp);
+  return true;
 }
 
 }  // namespace lxtest

@@ -38,5 +38,9 @@ void Key(CWnd* wnd, unsigned virtualKey, unsigned modifiers = 0);
 // queue: they arrive when the program next looks at its pending events.
 void PostKey(CWnd* wnd, unsigned virtualKey, unsigned modifiers = 0);
 void PostMouseClick(CWnd* wnd, POINT p);
+// Types text into the editable combo box inside a window (a tool bar's
+// box), replacing what it showed, then presses Enter there; false when the
+// window holds no editable combo box.
+bool TypeIntoComboBox(CWnd* wnd, const char* text);
 
 }  // namespace lxtest

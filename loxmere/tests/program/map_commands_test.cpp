@@ -20,6 +20,7 @@
 #include "app/ProgramStartup.h"
 #include "app/tests/program_startup_fixture.h"
 #include "base/Undo.h"
+#include "docking/Docking.h"
 #include "core/StringTable.h"
 #include "document/InsetList.h"
 #include "document/PlotDoc.h"
@@ -40,6 +41,10 @@
 #include "view/DrawingContexts.h"
 #include "vazudur2/VKBitmap.h"
 #include "ProgramParts.h"
+#include "linkcommands/WorksheetFind.h"
+#include "testmain/TestInput.h"
+#include "worksheet/LXWorksheet.h"
+#include "worksheet/WksLibrary.h"
 
 namespace {
 
@@ -605,6 +610,161 @@ TEST_F(MapCommands, ManagerPaneCommandsFollowTheirPanes)
   // The ones that are always enabled in their panes.
   for (UINT id : {1262u, 1256u, 1257u, 1254u, 1255u, 1265u})
     EXPECT_TRUE(Enabled(id)) << id;
+}
+
+// The active layer as text: each object's kind and bounds, in drawing order.
+std::string Signature(CDisplayList* list)
+{
+  std::string s;
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    const RECT& b = o->m_bounds;
+    s += std::to_string(o->m_kind) + ":" + std::to_string(b.left) + "," + std::to_string(b.top) + "," +
+         std::to_string(b.right) + "," + std::to_string(b.bottom);
+    // an area's outline in its order (a reversed outline keeps its bounds)
+    if (o->m_kind == DOK_AREA)
+      for (int i = 0; i < static_cast<DL_Area*>(o)->m_nVertices; ++i) {
+        const GPOINT& v = static_cast<DL_Area*>(o)->m_pVertices[i];
+        s += " " + std::to_string(int(v.x)) + "," + std::to_string(int(v.y));
+      }
+    s += "; ";
+  }
+  return s;
+}
+
+// The text and state of a command's menu item as its update gives them.
+struct ItemState {
+  bool enabled;
+  std::string text;
+};
+
+class MapUndo : public MapCommands {
+ protected:
+  ItemState Item(UINT id)
+  {
+    CCmdUI state;
+    state.m_nID = id;
+    state.DoUpdate(frame, FALSE);
+    return {bool(state.m_bEnabled), state.m_bTextChanged ? state.m_strText.GetString() : ""};
+  }
+};
+
+// Each modifying command of the menus, with what it is run on and the name
+// of its one undo step.
+const struct {
+  unsigned id;
+  const char* selection;
+  const char* undoName;
+} kModifying[] = {
+    {57632, "a", "Deletion"},        {1300, "A", "Align"},          {1302, "A", "Align"},
+    {1301, "A", "Align"},            {1070, "a", "Move To Front"},  {1071, "p", "Move to Back"},
+    {1072, "a", "Order Change"},     {1073, "p", "Order Change"},   {1102, "A", "Combine"},
+    {1113, "a", "Area to Curve"},    {1112, "c", "Curve to Area"},  {1168, "P", "Points to Curve"},
+    {1169, "c", "Curve to Points"},  {1117, "r", "Fixed Shape to Area"}, {1111, "C", "Connect"},
+    {1114, "a", "Reverse Area"},
+};
+
+TEST_F(MapUndo, EachModifyingCommandIsOneUndoStepNamedInTheEditMenu)
+{
+  MakeObjects();
+  EXPECT_EQ(Item(57643).text, "Can't &Undo\tCtrl+Z");
+  EXPECT_FALSE(Item(57643).enabled);
+  EXPECT_FALSE(Item(57644).enabled);
+  for (const auto& c : kModifying) {
+    SCOPED_TRACE(c.id);
+    Select(c.selection);
+    const std::string before = Signature(list);
+    const int steps = doc->m_nUndoCount;
+    ASSERT_TRUE(Enabled(c.id));
+    frame->SendMessage(WM_COMMAND, c.id);
+    AfxPumpMessages();
+    EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
+    ui.dialogs.clear();
+    const std::string after = Signature(list);
+    EXPECT_NE(after, before) << "the command changed nothing";
+    EXPECT_EQ(doc->m_nUndoCount, steps + 1);
+    const ItemState undo = Item(57643);
+    EXPECT_TRUE(undo.enabled);
+    EXPECT_EQ(undo.text, std::string("&Undo ") + c.undoName + "\tCtrl+Z");
+    // Edit > Undo from the main frame's menu takes the whole step back,
+    // Edit > Redo brings it again, and Undo once more restores the map.
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57643));
+    AfxPumpMessages();
+    EXPECT_EQ(Signature(list), before);
+    EXPECT_EQ(doc->m_nUndoCount, steps);
+    const ItemState redo = Item(57644);
+    EXPECT_TRUE(redo.enabled);
+    EXPECT_EQ(redo.text, std::string("&Redo ") + c.undoName + "\tCtrl+Y");
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57644));
+    AfxPumpMessages();
+    EXPECT_EQ(Signature(list), after);
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57643));
+    AfxPumpMessages();
+    EXPECT_EQ(Signature(list), before);
+  }
+}
+
+std::vector<std::string> g_boxes;
+int RecordBox(const char* text, const char*, UINT)
+{
+  g_boxes.emplace_back(text);
+  return IDOK;
+}
+
+// Enter in the tool bar's "Search by ID" box while a worksheet window is
+// active finds the box's text in the worksheet (from the active cell on,
+// wrapping), remembers it at the head of the box's list, and says so when
+// the text is nowhere.
+TEST_F(MapCommands, EnterInTheSearchBoxFindsTheTextInTheActiveWorksheet)
+{
+  ASSERT_TRUE(windows.worksheets);
+  auto* sheet = dynamic_cast<LXWksDoc*>(windows.worksheets->FileNew());
+  ASSERT_NE(sheet, nullptr);
+  AfxPumpMessages();
+  const char* cells[] = {"PID", "Iowa", "Ohio", "Utah", "Ohio"};
+  for (int r = 0; r < 5; ++r)
+    ASSERT_TRUE(g_wks.engine.wksSetCell(sheet->GetSheetWindow(), r, 0, cells[r], WKS_TEXT));
+  POSITION pos = sheet->GetFirstViewPosition();
+  CView* sheetView = sheet->GetNextView(pos);
+  ASSERT_NE(sheetView, nullptr);
+  ASSERT_EQ(frame->GetActiveView(), sheetView);
+  GetWorksheetFindState() = WorksheetFindState();  // column A
+  g_boxes.clear();
+  const AfxMessageBoxHook oldHook = AfxSetMessageBoxHook(&RecordBox);
+  CBCGPToolBar* bar = nullptr;
+  CFindComboButton* box = frame->FindSearchByIdCombo(&bar);
+  ASSERT_TRUE(box && bar);
+  auto activeCell = [&] {
+    int row = -1, column = -1;
+    g_wks.engine.wksGetActiveCell(sheetView->GetSafeHwnd(), &row, &column);
+    return std::make_pair(row, column);
+  };
+  ASSERT_TRUE(lxtest::TypeIntoComboBox(bar, "Ohio"));
+  AfxPumpMessages();
+  EXPECT_EQ(activeCell(), std::make_pair(2, 0));
+  EXPECT_STREQ(box->GetItem(0), "Ohio");
+  EXPECT_TRUE(g_boxes.empty());
+  // Enter again: the next one, then round to the first
+  ASSERT_TRUE(lxtest::TypeIntoComboBox(bar, "Ohio"));
+  AfxPumpMessages();
+  EXPECT_EQ(activeCell(), std::make_pair(4, 0));
+  ASSERT_TRUE(lxtest::TypeIntoComboBox(bar, "Ohio"));
+  AfxPumpMessages();
+  EXPECT_EQ(activeCell(), std::make_pair(2, 0));
+  EXPECT_EQ(box->GetCount(), 1) << "the same text is not remembered twice";
+  // a wildcard pattern, a new search
+  ASSERT_TRUE(lxtest::TypeIntoComboBox(bar, "U*"));
+  AfxPumpMessages();
+  EXPECT_EQ(activeCell(), std::make_pair(3, 0));
+  EXPECT_STREQ(box->GetItem(0), "U*");
+  EXPECT_STREQ(box->GetItem(1), "Ohio");
+  // nothing: the end message, the cell stays
+  ASSERT_TRUE(lxtest::TypeIntoComboBox(bar, "Maine"));
+  AfxPumpMessages();
+  EXPECT_EQ(activeCell(), std::make_pair(3, 0));
+  AfxSetMessageBoxHook(oldHook);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0], "Find reached the end of search");
 }
 
 }  // namespace
