@@ -1,6 +1,8 @@
 #include "objects/ObjectDocument.h"
 
 #include <cmath>
+#include <cstddef>
+#include <typeinfo>
 
 #include "VoDivUze3/LabelFormat.h"
 #include "attributes/Attributes.h"
@@ -52,7 +54,25 @@ void CObjectDocument::GetDefaultFont(FONTBUNDLE* out) const { InitDefaultFontBun
 
 CObjectDocument* GetCurrentObjectDocument()
 {
-  return dynamic_cast<CObjectDocument*>(g_app.GetCurrentDocument());
+  CDocument* doc = g_app.GetCurrentDocument();
+  if (!doc)
+    return nullptr;
+  // Measuring and drawing ask for it once or more per object. The cast
+  // depends only on the document's most derived class (its object
+  // document part lies at the same offset in every document of the class):
+  // it is made once per class and thread.
+  thread_local const std::type_info* lastClass = nullptr;
+  thread_local std::ptrdiff_t lastOffset = 0;
+  thread_local bool lastIsObjectDocument = false;
+  const std::type_info& cls = typeid(*doc);
+  if (!lastClass || *lastClass != cls) {
+    CObjectDocument* cast = dynamic_cast<CObjectDocument*>(doc);
+    lastClass = &cls;
+    lastIsObjectDocument = cast != nullptr;
+    lastOffset = cast ? reinterpret_cast<char*>(cast) - reinterpret_cast<char*>(doc) : 0;
+  }
+  return lastIsObjectDocument ? reinterpret_cast<CObjectDocument*>(reinterpret_cast<char*>(doc) + lastOffset)
+                              : nullptr;
 }
 
 namespace {
