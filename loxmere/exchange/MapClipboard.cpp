@@ -466,9 +466,8 @@ bool ReadClipboardObjects(HGLOBAL block, CPlotDoc* doc)
   const DWORD shown = list->m_showKinds;
   const WORD ownerKind = list->GetOwnerKind();
   void* owner = list->GetOwner();
-  std::vector<DisplayObject*> before;
-  for (POSITION pos = list->GetHeadPosition(); pos;)
-    before.push_back(list->GetNextObject(pos));
+  // the objects read are appended after the list's last one
+  const POSITION lastBefore = list->GetTailPosition();
   try {
     list->SerializeObjects(ar, true);
   } catch (...) {
@@ -483,9 +482,14 @@ bool ReadClipboardObjects(HGLOBAL block, CPlotDoc* doc)
   offset.Translate(place.left - bounds.left, place.top - bounds.top);
   RECT oldArea{0, 0, 0, 0}, newArea{0, 0, 0, 0};
   int counter = 0, pasted = 0;
-  for (POSITION pos = list->GetHeadPosition(); pos;) {
+  POSITION first = lastBefore;
+  if (first)
+    list->GetNextObject(first);
+  else
+    first = list->GetHeadPosition();
+  for (POSITION pos = first; pos;) {
     DisplayObject* o = list->GetNextObject(pos);
-    if (!o->IsSelected() || std::find(before.begin(), before.end(), o) != before.end())
+    if (!o->IsSelected())
       continue;
     RecordUndoObjectInsertion(o);
     ++pasted;

@@ -10,6 +10,7 @@
 #include "VoDivUze3/LabelFormat.h"
 #include "afx/Controls.h"
 #include "afx/Input.h"
+#include "analysis/DataReport.h"
 #include "attributes/PageTransform.h"
 #include "base/Undo.h"
 #include "base/UndoEntries.h"
@@ -266,20 +267,46 @@ void CLXSuperGridCtrl::AddRow(const std::vector<CString>& cells)
 std::string CLXSuperGridCtrl::GetReportText(std::vector<int>* widths) const
 {
   std::string text;
-  if (widths)
-    widths->clear();
+  std::vector<int> widest(m_columns.size(), 0);
+  auto note = [&widest](size_t column, const std::string& cell) {
+    if (column < widest.size())
+      widest[column] = std::max(widest[column], static_cast<int>(cell.size()));
+  };
   for (size_t c = 0; c < m_columns.size(); ++c) {
-    text += (c ? "\t" : "") + std::string(m_columns[c].header.c_str());
-    if (widths)
-      widths->push_back(m_columns[c].width / std::max(1, m_charWidth));
+    const std::string header = m_columns[c].header.c_str();
+    text += (c ? "\t" : "") + header;
+    note(c, header);
   }
   text += "\r\n";
   for (const auto& row : m_rows) {
-    for (size_t c = 0; c < row.size(); ++c)
-      text += (c ? "\t" : "") + std::string(row[c].c_str());
+    for (size_t c = 0; c < row.size(); ++c) {
+      const std::string cell = row[c].c_str();
+      text += (c ? "\t" : "") + cell;
+      note(c, cell);
+    }
     text += "\r\n";
   }
+  if (widths)
+    *widths = widest;
   return text;
+}
+
+bool CLXSuperGridCtrl::CreateReport()
+{
+  if (!m_layer)
+    return false;
+  CurrentDocScope current(Document(), nullptr);
+  CWaitCursor wait;
+  std::vector<int> widths;
+  const std::string text = GetReportText(&widths);
+  // tab stops: the running sums of every column's width but the last's
+  std::vector<int> stops;
+  int sum = 0;
+  for (size_t c = 0; c + 1 < widths.size(); ++c)
+    stops.push_back(sum += widths[c]);
+  static const char* const kTitles[] = {"Object Data", "Object Statistics", "Object Coordinates"};
+  CDataReport().Show(kTitles[m_mode], text, stops);
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -947,6 +974,14 @@ LRESULT CLXSuperGridCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDBLCLK:
       EditCell(rowAt(), columnAt());
       return 0;
+    case WM_RBUTTONUP: {
+      // the report menu, its commands going to the pane
+      POINT screen = p;
+      ClientToScreen(&screen);
+      if (CWnd* pane = GetParent())
+        ShowPaneContextMenu(GetReportMenuId(), screen, pane, nullptr);
+      return 0;
+    }
     case WM_MOUSEWHEEL: {
       SetFocus();
       const int delta = GET_WHEEL_DELTA_WPARAM(wParam);
@@ -1089,6 +1124,16 @@ bool CObjDataManagerBar::CancelEditing()
     return false;
   m_grid.EndEdit(false);
   return true;
+}
+
+BOOL CObjDataManagerBar::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+  const UINT id = LOWORD(wParam);
+  if (id == 1041 || id == 1188) {
+    m_grid.CreateReport();
+    return TRUE;
+  }
+  return CPaneWindow::OnCommand(wParam, lParam);
 }
 
 bool CDataManagerBar::CreateIn(CWnd* bar)

@@ -22,6 +22,16 @@
 namespace {
 
 const char kPaneMenus[] = R"(
+MENU 127
+  POPUP "Data Manager"
+    MENUITEM "&Data Report" 1041
+  END
+END
+MENU 128
+  POPUP "Coordinates Manager"
+    MENUITEM "&Coordinates Report" 1188
+  END
+END
 MENU 122
   POPUP "Layer Manager"
     MENUITEM "&New" 1100
@@ -221,7 +231,7 @@ struct PaneSet {
 
 bool RegisterManagerPaneMenus()
 {
-  if (AfxHasMenu(122) && AfxHasMenu(124) && AfxHasMenu(126))
+  if (AfxHasMenu(122) && AfxHasMenu(124) && AfxHasMenu(126) && AfxHasMenu(127) && AfxHasMenu(128))
     return true;
   return AfxRegisterMenus(kPaneMenus);
 }

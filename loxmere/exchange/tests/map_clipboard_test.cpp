@@ -594,4 +594,35 @@ TEST_F(MapClipboardTest, MetafilesPasteAsMetafileObjectsOfTheirSizes)
   DeleteEnhMetaFile(mf);
 }
 
+// A second paste of the same copy into the layer that holds the first: only
+// the objects it brings are placed and make its undo step.
+TEST_F(MapClipboardTest, ASecondPasteMovesOnlyTheObjectsItBrings)
+{
+  Select(AddSquare(List(doc.get()), 0, 0, 100));
+  ASSERT_TRUE(CopyMapObjects(doc.get()));
+  target = std::make_unique<CPlotDoc>();
+  CurrentDocScope current(target.get(), nullptr);
+  SetPastePlacementTool([](CPlotDoc*, int w, int h, RECT* out) {
+    *out = RECT{1000, 1000, 1000 + w, 1000 + h};
+    return true;
+  });
+  ASSERT_TRUE(PasteMapObjects(target.get()));
+  SetPastePlacementTool([](CPlotDoc*, int w, int h, RECT* out) {
+    *out = RECT{5000, 0, 5000 + w, h};
+    return true;
+  });
+  ASSERT_TRUE(PasteMapObjects(target.get()));
+  std::vector<DL_Area*> areas = Areas(target.get());
+  ASSERT_EQ(areas.size(), 2u);
+  EXPECT_EQ(areas[0]->m_bounds.left, 1000) << "the first stays where it was put";
+  EXPECT_EQ(areas[0]->m_bounds.top, 1000);
+  EXPECT_FALSE(areas[0]->IsSelected());
+  EXPECT_EQ(areas[1]->m_bounds.left, 5000);
+  EXPECT_TRUE(areas[1]->IsSelected());
+  ASSERT_TRUE(UndoLastTransaction());
+  areas = Areas(target.get());
+  ASSERT_EQ(areas.size(), 1u);
+  EXPECT_EQ(areas[0]->m_bounds.left, 1000);
+}
+
 }  // namespace

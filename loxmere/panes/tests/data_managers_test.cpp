@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "afx/Frame.h"
+#include "VoDivUze3/Report.h"
+#include "analysis/DataReport.h"
 #include "link/tests/link_support.h"
 #include "link/WorksheetLinks.h"
 #include "objects/DL_Area.h"
@@ -22,6 +25,7 @@
 #include "maps/FlowMap.h"
 #include "maps/MapTypeProtocol.h"
 #include "panes/DataManagers.h"
+#include "panes/ManagerPanes.h"
 #include "thematic/ChartRecords.h"
 #include "thematic/ClassedAreaRecords.h"
 #include "panes/tests/panes_test_support.h"
@@ -542,6 +546,72 @@ TEST_F(ManagersTest, FlowsBetweenObjectsGiveOneColumnPerFlowOfTheObject)
   delete flow;
   SetFlowRowSourceFactory(oldRows);
   SetLayerValueSourceFactory(oldValues);
+}
+
+// The grids' menus on the right button: "&Data Report" (1041) in the Data
+// Manager, "&Coordinates Report" (1188) in the Coordinates Manager; each
+// opens the report of the grid's rows under its title, each column as wide
+// as its widest text.
+std::vector<std::string> g_menuItems;
+UINT g_menuChoice = 0;
+UINT ChooseReport(CMenu* menu)
+{
+  g_menuItems.clear();
+  for (UINT i = 0; i < menu->GetMenuItemCount(); ++i) {
+    CString text;
+    menu->GetMenuString(i, text, MF_BYPOSITION);
+    g_menuItems.push_back(std::string(text.GetString()) + " " + std::to_string(menu->GetMenuItemID(static_cast<int>(i))));
+  }
+  return g_menuChoice;
+}
+
+TEST_F(ManagersTest, TheGridsMenusReportTheirRows)
+{
+  ASSERT_TRUE(RegisterManagerPaneMenus());
+  LinkWorksheet();
+  DL_Area* a1 = AddArea("A1");
+  SelectOnly(a1);
+  data.AttachPlotDocument(doc.get(), layer);
+  coords.AttachPlotDocument(doc.get(), layer);
+  ASSERT_EQ(data.Grid().GetRowCount(), 4);
+  ASSERT_GT(coords.Grid().GetRowCount(), 1);
+  std::vector<int> widths;
+  const std::string text = data.Grid().GetReportText(&widths);
+  EXPECT_EQ(text, "Data Column\tData Value\r\nID\tA1\r\nName\tNorth\r\nCode\t12\r\nPopulation\t1500\r\n");
+  EXPECT_EQ(widths, (std::vector<int>{11, 10})) << "\"Data Column\", \"Data Value\"";
+  AfxPopupMenuHook old = AfxSetPopupMenuHook(ChooseReport);
+  struct Case {
+    CObjDataManagerBar* pane;
+    UINT choice;
+    const char* item;
+    const char* title;
+    const char* row;
+  } cases[] = {
+      {&data, 1041, "&Data Report 1041", "Object Data", "Population\t1500"},
+      {&coords, 1188, "&Coordinates Report 1188", "Object Coordinates", "Center"},
+  };
+  for (const Case& c : cases) {
+    g_menuChoice = c.choice;
+    const vkc::CReport* before = CDataReport::LastWindow();
+    c.pane->Grid().SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(20, 30));
+    EXPECT_EQ(g_menuItems, (std::vector<std::string>{c.item})) << c.title;
+    const vkc::CReport* report = CDataReport::LastWindow();
+    ASSERT_NE(report, nullptr) << c.title;
+    EXPECT_NE(report, before) << c.title;
+    const std::string shown = report->GetPlainText();
+    EXPECT_NE(shown.find(c.title), std::string::npos) << shown;
+    EXPECT_NE(shown.find(c.row), std::string::npos) << shown;
+  }
+  // the statistics are reported under their own title
+  data.StatsButton().Click();
+  AfxPumpMessages();
+  ASSERT_EQ(data.Grid().GetMode(), CLXSuperGridCtrl::ModeStatistics);
+  EXPECT_TRUE(data.Grid().CreateReport());
+  EXPECT_NE(CDataReport::LastWindow()->GetPlainText().find("Object Statistics"), std::string::npos);
+  AfxSetPopupMenuHook(old);
+  // without a layer there is nothing to report
+  data.DetachPlotDocument(doc.get());
+  EXPECT_FALSE(data.Grid().CreateReport());
 }
 
 }  // namespace
