@@ -66,6 +66,9 @@ class PanesInProgram : public lxtest::ProgramStartupFixture {
     InstallPropertyInspector(g_app, windows);
     InstallManagerPanes(g_app, windows);
     InstallMapTools();
+    // a layer lets go of its worksheet as in the program: the last release
+    // destroys the document (and its automation object)
+    InstallLinkServices();
     InstallMore();
     lxtest::WriteFile(programDir / "map.ini", "[Loxmere]\n");
     const char* args[] = {"loxmere"};
