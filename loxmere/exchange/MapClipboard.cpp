@@ -340,20 +340,6 @@ HGLOBAL WriteClipboardBlock(CPlotDoc* doc, CDisplayList* list, const std::vector
   return block;
 }
 
-// The map view the document is copied from: the current one when it shows
-// the document, else the document's first; null when it shows none.
-CPlotView* CopyingView(CPlotDoc* doc)
-{
-  if (auto* current = dynamic_cast<CPlotView*>(ProgramContext().GetCurrentView(true)))
-    if (current->GetPlotDoc() == doc && current->GetSafeHwnd())
-      return current;
-  for (POSITION pos = doc->GetFirstViewPosition(); pos;)
-    if (auto* view = dynamic_cast<CPlotView*>(doc->GetNextView(pos)))
-      if (view->GetSafeHwnd())
-        return view;
-  return nullptr;
-}
-
 // The block on the clipboard in the private format, in place of what was
 // there; the copied objects' picture kept for the formats rendered from
 // it, which the view promises (without a view only the private format is
@@ -364,7 +350,7 @@ bool PutObjectsOnClipboard(CPlotDoc* doc, HGLOBAL block, PlotLayer* layer)
   if (clip.metafile)
     DeleteEnhMetaFile(clip.metafile);
   clip.metafile = clip.CreateMetafile(doc, layer);
-  CPlotView* view = CopyingView(doc);
+  CPlotView* view = ViewShowingDocument(doc);
   if (!OpenClipboard(view ? view->GetSafeHwnd() : nullptr)) {
     GlobalFree(block);
     SET_ERRLOC();

@@ -739,3 +739,15 @@ int CPlotView::TrackRulers(POINT* p, bool moveCursor)
   }
   return r;
 }
+
+CPlotView* ViewShowingDocument(CPlotDoc* doc)
+{
+  if (auto* current = dynamic_cast<CPlotView*>(ProgramContext().GetCurrentView(true)))
+    if (current->GetPlotDoc() == doc && current->GetSafeHwnd())
+      return current;
+  for (POSITION pos = doc->GetFirstViewPosition(); pos;)
+    if (auto* view = dynamic_cast<CPlotView*>(doc->GetNextView(pos)))
+      if (view->GetSafeHwnd())
+        return view;
+  return nullptr;
+}

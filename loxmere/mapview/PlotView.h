@@ -193,6 +193,11 @@ class CPlotView : public CZoomView, public CDrawWindow {
   std::thread::id m_windowThread = std::this_thread::get_id();
 };
 
+// The map view that shows the document to the user: the current view when
+// it shows the document, else the document's first view with a window;
+// null when none shows it.
+CPlotView* ViewShowingDocument(CPlotDoc* doc);
+
 // Private message of the view to itself: posts the first fit (1201).
 #define WM_LX_POSTINITIALZOOM (0x8000 + 0x120)
 
