@@ -1,6 +1,8 @@
 // Copy and paste of 100 000 selected areas of 50 vertices each (5 000 000
 // vertices) through the private clipboard format, from one map document
-// into another (target: under 2 s for both).
+// into another (target: under 2 s for both; the copy records the objects'
+// picture too), a second paste into the layer that holds the first, and
+// the stream's two halves.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -18,6 +20,7 @@
 #include "exchange/MapClipboard.h"
 #include "objects/DL_Area.h"
 #include "objects/DisplayList.h"
+#include "vazudur2/Gdc.h"
 #include "win/registry.h"
 
 namespace {
@@ -76,8 +79,38 @@ void BM_CopyAndPaste100kAreas(benchmark::State& state)
     state.ResumeTiming();
   }
   state.counters["vertices"] = static_cast<double>(kAreas) * kVertices;
+  state.counters["picture records"] =
+      MapClipboard().metafile ? static_cast<double>(GetEnhMetaFileRecordCount(MapClipboard().metafile)) : 0;
 }
 BENCHMARK(BM_CopyAndPaste100kAreas)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The second paste of the same copy: into a layer that already holds the
+// 100 000 areas of the first.
+void BM_PasteAgain100kAreas(benchmark::State& state)
+{
+  std::unique_ptr<CPlotDoc> source = MakeDocument();
+  {
+    CurrentDocScope current(source.get(), nullptr);
+    if (!CopyMapObjects(source.get()))
+      return state.SkipWithError("the copy failed");
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto target = std::make_unique<CPlotDoc>();
+    CurrentDocScope current(target.get(), nullptr);
+    if (!PasteMapObjects(target.get()))
+      return state.SkipWithError("the paste failed");
+    state.ResumeTiming();
+    if (!PasteMapObjects(target.get()) ||
+        target->m_layers.GetFirstLayer()->GetDisplayList()->GetCount() != 2 * kAreas)
+      return state.SkipWithError("the second paste failed");
+    state.PauseTiming();
+    ClearDocumentUndo(target.get());
+    target.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PasteAgain100kAreas)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The two halves apart: the private stream written, and read back into a
 // new document.

@@ -47,12 +47,7 @@ World& TheWorld()
   static World& w = *new World;
   if (w.doc)
     return w;
-  const std::string registry = "/tmp/lx_bench_posted_" + std::to_string(getpid()) + ".reg";
-  setenv("LX_REGISTRY_FILE", registry.c_str(), 1);
-  if (!wksbench::Start()) {
-    std::fprintf(stderr, "the worksheet engine does not start\n");
-    std::exit(1);
-  }
+  wksbench::StartWithOwnRegistry("posted");
   g_logPerInch = 1000;
   InstallLinkServices();
   w.doc = std::make_unique<CPlotDoc>();

@@ -34,6 +34,9 @@ class CDocumentUi {
   // Other panes and bars.
   virtual void ObjectManagerDetach(CPlotDoc* doc) {}
   virtual void ObjectManagerAttach(CPlotDoc* doc) {}
+  // The object manager lists the document's objects again when it shows
+  // them (objects changed their kind).
+  virtual void ObjectManagerRefresh(CPlotDoc* doc) {}
   virtual void PropertyInspectorRefresh(CPlotDoc* doc) {}
   virtual void StatusSelectionCount(CPlotDoc* doc) {}
   virtual void ShowSelectionHandles(CPlotDoc* doc, bool show) {}

@@ -54,6 +54,10 @@ struct LayerRecordHooks {
   bool (*rebuildMap)(PlotLayer* layer, const char* folder) = nullptr;
   // After loading: link the posted data again; false drops the settings.
   bool (*relinkPostedData)(PlotLayer* layer, const char* folder) = nullptr;
+  // After an older document's pin map was rebuilt: its points that carry
+  // the pin mark get SID labels made from their rows of the linked
+  // worksheet, when the pin record shows labels.
+  void (*labelPinsFromData)(PlotLayer* layer) = nullptr;
 };
 LayerRecordHooks& GetLayerRecordHooks();
 

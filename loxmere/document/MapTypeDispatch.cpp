@@ -1,8 +1,11 @@
 // The map-type dispatch of the map document.
 #include "document/MapTypeDispatch.h"
 
+#include <filesystem>
 #include <map>
 #include <set>
+#include <string>
+#include <system_error>
 
 #include "base/Undo.h"
 #include "core/Messages.h"
@@ -173,7 +176,27 @@ bool EnsureLayerDataLinked(PlotLayer* layer, const char* folder)
   PlotLayerServices& services = GetPlotLayerServices();
   if (!services.linkDataFile)
     return true;
-  return services.linkDataFile(layer, layer->m_dataPath, layer->m_sheetName, false);
+  return services.linkDataFile(layer, DataFileInFolder(layer->m_dataPath, folder).c_str(), layer->m_sheetName,
+                               false);
+}
+
+std::string DataFileInFolder(const char* stored, const char* folder)
+{
+  namespace fs = std::filesystem;
+  std::string path = stored ? stored : "";
+  std::error_code error;
+  if (path.empty() || !folder || !*folder || fs::exists(path, error))
+    return path;
+  // The name after the last separator of either kind: the paths of older
+  // documents were written with backslashes.
+  const size_t cut = path.find_last_of("/\\");
+  const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+  if (name.empty())
+    return path;
+  const fs::path candidate = fs::path(folder) / name;
+  if (candidate.string().size() < sizeof(PlotLayer::m_dataPath) && fs::is_regular_file(candidate, error))
+    return candidate.string();
+  return path;
 }
 
 void RefreshLayerLegendEntries(PlotLayer* layer)

@@ -5,6 +5,8 @@
 // class tables saved as worksheet files.
 #pragma once
 
+#include <string>
+
 #include "VoDivUze3/Attrib.h"
 #include "win/types.h"
 
@@ -52,7 +54,12 @@ bool UpdateMapForWorksheetChange(CPlotDoc* doc, LXWksDoc* worksheet, const void*
 
 // Links the layer to its stored data file when it is not linked yet; true
 // when linked or nothing is stored or no linking service is installed.
+// A stored path that names no file (a path of another machine, or one
+// relative to the document) is looked for by its file name in the folder.
 bool EnsureLayerDataLinked(PlotLayer* layer, const char* folder);
+// The stored data path, or the file of its name in the folder when the
+// stored path names no file and the folder has one.
+std::string DataFileInFolder(const char* stored, const char* folder);
 
 // Rebuilds the layer's legends through the map type's legend entry
 // (MapTypeRefreshEntries::refreshLayerLegend).

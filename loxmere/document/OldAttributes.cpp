@@ -3,6 +3,7 @@
 // fill record of the directory family and its fill-pattern codes.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "document/OldDocInternal.h"
 #include "document/PlotDoc.h"
@@ -115,6 +116,19 @@ void ConvertOldFill(CPlotDoc* doc, FILLBUNDLE* out, const Bytes& b, size_t off)
   if (exchange)
     std::swap(fg, bg);
   vkc::InitFillBundle(out, fg, bg, kind, pattern, 1.0, 2);
+}
+
+int FaceOfOldName(LoadState& st, const std::vector<std::string>& faces, int face)
+{
+  if (face < 0 || face >= static_cast<int>(faces.size()))
+    return 0;
+  const std::string& name = faces[static_cast<size_t>(face)];
+  if (name.empty())
+    return 0;
+  vkc::FONTITEM item;
+  std::strncpy(item.face, name.c_str(), vkc::STYLE_NAME_MAX);
+  int index = st.doc->GetFontTable().Add(item);
+  return index >= 0 ? index : st.doc->m_defFont.font;
 }
 
 void InitOldDefaultFont(FONTBUNDLE* f)

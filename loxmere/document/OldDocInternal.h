@@ -19,6 +19,8 @@ class CLegacyDocReader;
 class CPlotDoc;
 class DisplayObject;
 class DL_Text;
+class MapTypeData;
+class PostSettings;
 class PlotLayer;
 
 namespace olddoc {
@@ -116,6 +118,24 @@ struct DirEntry {
   DWORD size = 0;
 };
 
+// The status-bar gauge of one layer's objects, "Loading layer" and ": "
+// with the layer's name when it has one: 10000 steps, shown again at every
+// hundredth. Once the user cancelled (Esc), Step ends the load without a
+// further message (LoadFailure 0).
+class LayerGauge {
+ public:
+  explicit LayerGauge(const std::string& layerName);
+  ~LayerGauge();
+  LayerGauge(const LayerGauge&) = delete;
+  LayerGauge& operator=(const LayerGauge&) = delete;
+  // The part done, 0..1.
+  void Step(double fraction);
+
+ private:
+  void* m_gauge = nullptr;
+  int m_shown = -1;
+};
+
 struct LoadState {
   CPlotDoc* doc = nullptr;
   CLegacyDocReader* reader = nullptr;
@@ -132,6 +152,10 @@ struct LoadState {
   bool graticuleResolved = false;
   // Family A: the font faces met in the text records, by name.
   std::map<std::string, int> faceIndexes;
+  // The stream's position after the last read (family B).
+  long long position = 0;
+  // The gauge of the layer whose objects are read, null when none.
+  LayerGauge* gauge = nullptr;
 };
 
 // --- Reading the file -----------------------------------------------------------
@@ -160,6 +184,11 @@ const WORD* OldCustomPattern(int n);
 // The font defaults of family A records (face 0, flags 0, height 12, colour
 // 0, background white).
 void InitOldDefaultFont(FONTBUNDLE* f);
+// The index in the document's font table of face number `face` of a
+// layer's face-name list (the face added under its name); 0 for a number
+// past the list or an empty name, the document's default face when the
+// table refuses it.
+int FaceOfOldName(LoadState& st, const std::vector<std::string>& faces, int face);
 // The text metrics step: a height that the drawing context reports larger
 // becomes height x height / reported height.
 void CorrectFontHeight(CPlotDoc* doc, FONTBUNDLE* f);
@@ -172,6 +201,15 @@ void ReadOldLayer(LoadState& st, DWORD* id);
 Bytes WidenShortLayerRecord(const Bytes& shortForm);
 Bytes LongLayerRecordToB(const Bytes& longForm);
 WORD MapTypeFromOldCode(WORD code);
+
+// --- Thematic parameters (OldThematic.cpp) -------------------------------------------
+// The current record of map type mapType from the layer's old thematic
+// block (layerRecord: the stream family's layer record, whose pin settings
+// make the pin record); null for a type the older files carry no record of.
+MapTypeData* ConvertOldThematic(LoadState& st, WORD mapType, const Bytes& block, const Bytes& layerRecord);
+// The layer's posted-data settings from its old block (faces: the layer's
+// face-name list of the directory family).
+PostSettings* ConvertOldPosting(LoadState& st, const Bytes& block, const std::vector<std::string>& faces);
 
 // --- Objects (OldObjects.cpp) ------------------------------------------------------
 // Label table of version 10641.
@@ -186,8 +224,9 @@ struct LabelLinks {
 };
 // Reads the objects of one family B layer up to the type byte 255.
 void ReadObjectsB(LoadState& st, PlotLayer* layer, CDisplayList* list, LabelLinks* links);
-// Resolves the 10641 label references; unclaimed labels become texts.
-void ResolveLabels(LabelLinks& links);
+// Resolves the 10641 label references; unclaimed labels become texts. The
+// number of those.
+int ResolveLabels(LabelLinks& links);
 
 // One family A layer's segments and face names.
 struct SegmentTable {

@@ -4,6 +4,7 @@
 // and their objects in OldObjects.cpp.
 #include "document/OldDocReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <set>
@@ -39,7 +40,40 @@ Bytes ReadStream(LoadState& st, size_t n)
   std::vector<BYTE> data(n);
   if (n)
     st.reader->Read(data.data(), static_cast<int>(n));
+  st.position = pos + static_cast<long long>(n);
   return Bytes(std::move(data));
+}
+
+LayerGauge::LayerGauge(const std::string& layerName)
+{
+  DocumentFileHooks& hooks = GetDocumentFileHooks();
+  if (!hooks.openGauge)
+    return;
+  std::string message = "Loading layer";
+  if (!layerName.empty())
+    message += ": " + layerName;
+  m_gauge = hooks.openGauge(message.c_str());
+  Step(0.0);
+}
+
+LayerGauge::~LayerGauge()
+{
+  DocumentFileHooks& hooks = GetDocumentFileHooks();
+  if (m_gauge && hooks.closeGauge)
+    hooks.closeGauge(m_gauge);
+}
+
+void LayerGauge::Step(double fraction)
+{
+  DocumentFileHooks& hooks = GetDocumentFileHooks();
+  if (!m_gauge || !hooks.gaugeFraction)
+    return;
+  const int step = static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 10000.0);
+  if (m_shown >= 0 && step / 100 == m_shown / 100)
+    return;
+  m_shown = step;
+  if (!hooks.gaugeFraction(m_gauge, step / 10000.0))
+    OLD_FAIL(0);  // cancelled: the user has answered already
 }
 
 WORD ReadStreamWord(LoadState& st) { return ReadStream(st, 2).U16(0); }

@@ -7,9 +7,14 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/Globals.h"
+#include "document/DocumentUi.h"
 #include "document/LayerList.h"
+#include "document/LayerRecords.h"
+#include "document/LegendFromObject.h"
 #include "document/LoadContext.h"
 #include "document/MapTypeDispatch.h"
 #include "document/OldDocInternal.h"
@@ -20,9 +25,8 @@
 #include "objects/DL_Legend.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
-#include "thematic/ChartRecords.h"
-#include "thematic/ClassedAreaRecords.h"
-#include "thematic/ColorMap.h"
+#include "thematic/MapTypeData.h"
+#include "thematic/PostSettings.h"
 
 namespace olddoc {
 
@@ -175,162 +179,18 @@ PlotLayer* CreateLayerFromOldRecord(LoadState& st, const Bytes& rec)
 
 // --- Thematic parameters ----------------------------------------------------------
 
-void TwoNodes(ColorMap& map, COLORREF a, COLORREF b) { map.SetTwoColors(a, b); }
-
-MapTypeData* ConvertHatchB(LoadState& st, const Bytes& b)
+// The old block becomes the current record of the layer's map type (the
+// stream family's pin maps take theirs from the layer record); a thematic
+// layer left without a record is a base map.
+void ApplyThematic(LoadState& st, PlotLayer* layer, LayerBlocks& blocks, const Bytes& rec)
 {
-  (void)st;
-  int ranges = b.I32(7), extra = b.I32(11);
-  if (ranges < 0 || extra < 0 || ranges > 100000 || extra > 2)
-    OLD_FAIL(5017);
-  int n = ranges + extra;
-  b.Need(47, static_cast<size_t>(n) * 39);
-  auto owned = std::make_unique<HatchMapData>(n);
-  auto* r = owned.get();
-  r->flags = b.U8(0);
-  r->varColumn = b.I32(1);
-  r->rangeType = b.U16(5);
-  r->drawType = 0;
-  r->symbolWidth = 250;
-  r->numRanges = ranges;
-  r->numExtraClasses = extra;
-  ReadFillB(b, 15, &r->patternFill);
-  TwoNodes(r->fgSpectrum, r->patternFill.fgColor, b.U32(31));
-  TwoNodes(r->bgSpectrum, r->patternFill.bgColor, b.U32(35));
-  for (int i = 0; i < n; ++i) {
-    size_t o = 47 + 39 * static_cast<size_t>(i);
-    HatchClass& c = r->Classes()[i];
-    c.classFlags = b.U8(o);
-    c.min = b.F64(o + 1);
-    c.max = b.F64(o + 9);
-    c.percentage = b.F32(o + 17);
-    c.count = b.U16(o + 21);
-    ReadFillB(b, o + 23, &c.fill);
-  }
-  return owned.release();
-}
-
-MapTypeData* ConvertHatchA(LoadState& st, const Bytes& b)
-{
-  int ranges = b.U16(5), extra = b.U16(7);
-  if (extra > 2)
-    OLD_FAIL(5017);
-  int n = ranges + extra;
-  b.Need(9, static_cast<size_t>(n) * 27);
-  auto owned = std::make_unique<HatchMapData>(n);
-  auto* r = owned.get();
-  r->flags = b.U8(0);
-  r->varColumn = b.U16(1);
-  switch (b.U16(3)) {
-    case 104: r->rangeType = 0; break;
-    case 105: r->rangeType = 1; break;
-    case 106: r->rangeType = 2; break;
-    default: break;
-  }
-  r->numRanges = ranges;
-  r->numExtraClasses = extra;
-  r->drawType = 0;
-  r->symbolWidth = 250;
-  for (int i = 0; i < n; ++i) {
-    size_t o = 9 + 27 * static_cast<size_t>(i);
-    HatchClass& c = r->Classes()[i];
-    c.classFlags = b.U8(o);
-    c.min = b.F32(o + 1);
-    c.max = b.F32(o + 5);
-    c.percentage = b.F32(o + 9);
-    c.count = b.U16(o + 13);
-    ConvertOldFill(st.doc, &c.fill, b, o + 15);
-  }
-  if (n > 0) {
-    r->patternFill.CopyFields(r->Classes()[0].fill);
-    TwoNodes(r->fgSpectrum, r->Classes()[0].fill.fgColor, r->Classes()[n - 1].fill.fgColor);
-    TwoNodes(r->bgSpectrum, r->Classes()[0].fill.bgColor, r->Classes()[n - 1].fill.bgColor);
-  }
-  return owned.release();
-}
-
-void InitPieCommon(PieMapData* r)
-{
-  InitOldDefaultFont(&r->font);
-  r->font.height = 3;
-  vkc::InitLineBundle(&r->leadLine, 0, 0, 0);
-}
-
-MapTypeData* ConvertPieB(LoadState& st, const Bytes& b)
-{
-  (void)st;
-  int n = b.I32(1);
-  if (n < 0 || n > kMaxChartVariables)
-    OLD_FAIL(5017);
-  b.Need(71, static_cast<size_t>(n) * 20);
-  auto owned = std::make_unique<PieMapData>(n);
-  auto* r = owned.get();
-  r->flags = b.U8(0);
-  r->rangeMin = b.F64(13);
-  r->rangeMax = b.F64(21);
-  r->offsetType = b.U16(29);
-  r->offsetX = b.I32(31);
-  r->offsetY = -b.I32(35);
-  ReadLineB(b, 39, &r->outline);
-  InitPieCommon(r);
-  for (int i = 0; i < n; ++i) {
-    size_t o = 71 + 20 * static_cast<size_t>(i);
-    PieSlice& s = r->Slices()[i];
-    s.column = b.I32(o);
-    ReadFillB(b, o + 4, &s.fill);
-    s.minRadius = b.I32(5) / 2;
-    s.maxRadius = b.I32(9) / 2;
-    s.dataMin = 0;
-    s.dataMax = 1000000;
-  }
-  return owned.release();
-}
-
-MapTypeData* ConvertPieA(LoadState& st, const Bytes& b)
-{
-  int n = b.U16(0);
-  if (n > kMaxChartVariables)
-    OLD_FAIL(5017);
-  b.Need(62, static_cast<size_t>(n) * 14);
-  auto owned = std::make_unique<PieMapData>(n);
-  auto* r = owned.get();
-  r->flags = 1;
-  r->rangeMin = b.F64(6);
-  r->rangeMax = b.F64(14);
-  r->offsetX = b.S16(24);
-  r->offsetY = -b.S16(26);
-  ReadLineA(b, 28, &r->outline);
-  InitPieCommon(r);
-  for (int i = 0; i < n; ++i) {
-    size_t o = 62 + 14 * static_cast<size_t>(i);
-    PieSlice& s = r->Slices()[i];
-    s.column = b.U16(o);
-    ConvertOldFill(st.doc, &s.fill, b, o + 2);
-    s.minRadius = b.S16(2) / 2;
-    s.maxRadius = b.S16(4) / 2;
-    s.dataMin = 0;
-    s.dataMax = 1000000;
-  }
-  return owned.release();
-}
-
-// The current record of the layer's map type from its old block; null for a
-// type this reader does not convert (the layer then becomes a base map when
-// its map is rebuilt).
-MapTypeData* ConvertThematic(LoadState& st, PlotLayer* layer, const Bytes& block)
-{
-  switch (layer->GetMapType()) {
-    case MAP_HATCH: return st.familyA ? ConvertHatchA(st, block) : ConvertHatchB(st, block);
-    case MAP_PIE: return st.familyA ? ConvertPieA(st, block) : ConvertPieB(st, block);
-    default: return nullptr;
-  }
-}
-
-void ApplyThematic(LoadState& st, PlotLayer* layer, LayerBlocks& blocks)
-{
-  if (!blocks.hasThematic)
+  const WORD type = layer->GetMapType();
+  if (type == MAP_BASE)
     return;
-  MapTypeData* record = ConvertThematic(st, layer, blocks.thematic);
+  MapTypeData* record = nullptr;
+  if (blocks.hasThematic || (!st.familyA && type == MAP_PIN))
+    record = ConvertOldThematic(st, type, blocks.thematic, rec);
+  blocks.thematic = Bytes();
   layer->FreeMapTypeData();
   layer->SetMapTypeData(record);
   if (!record)
@@ -339,7 +199,7 @@ void ApplyThematic(LoadState& st, PlotLayer* layer, LayerBlocks& blocks)
 
 // --- The layer's objects ----------------------------------------------------------
 
-void LoadObjectsA(LoadState& st, PlotLayer* layer, const Bytes& stored)
+void LoadObjectsA(LoadState& st, PlotLayer* layer, const Bytes& stored, std::vector<std::string>* faceNames)
 {
   const bool longForm = st.version == kOldDocVersion791;
   Bytes rec = stored;
@@ -360,6 +220,24 @@ void LoadObjectsA(LoadState& st, PlotLayer* layer, const Bytes& stored)
       segs.faces.push_back(names.Str(33 * static_cast<size_t>(i) + 1, 32));
   }
   ConvertObjectChainA(st, layer, layer->GetDisplayList(), segs, rec.U32(firstObject));
+  *faceNames = segs.faces;
+}
+
+// The old posted-data block becomes the layer's posted-data settings.
+void ApplyPosting(LoadState& st, PlotLayer* layer, LayerBlocks& blocks, const std::vector<std::string>& faces)
+{
+  if (!blocks.hasPosting)
+    return;
+  PostSettings* settings = ConvertOldPosting(st, blocks.posting, faces);
+  blocks.posting = Bytes();
+  DestroyPostSettings(*layer->PostSettingsSlot());
+  *layer->PostSettingsSlot() = settings;
+}
+
+void DropPosting(PlotLayer* layer)
+{
+  DestroyPostSettings(*layer->PostSettingsSlot());
+  *layer->PostSettingsSlot() = nullptr;
 }
 
 void FinishLayer(LoadState& st, PlotLayer* layer)
@@ -371,11 +249,21 @@ void FinishLayer(LoadState& st, PlotLayer* layer)
     if (CDisplayList* items = layer->m_pLegend->GetChildList())
       PlaceListIDLabels(items);
   std::string folder = std::filesystem::path(st.reader->m_name.c_str()).parent_path().string();
+  LayerRecordHooks& hooks = GetLayerRecordHooks();
   if (layer->GetMapType() != MAP_BASE && !RebuildMapAfterLoad(layer, folder.c_str())) {
+    // A base map keeps no legend: the legend object goes with the record.
     layer->FreeMapTypeData();
-    layer->m_pLegend = nullptr;
+    if (DisplayObject* legend = layer->m_pLegend) {
+      layer->m_pLegend = nullptr;
+      DeleteDisplayObject(legend);
+    }
     layer->SetMapType(MAP_BASE);
+  } else if (layer->GetMapType() == MAP_PIN && hooks.labelPinsFromData) {
+    hooks.labelPinsFromData(layer);
   }
+  // The posted data is linked to its data file again, or dropped.
+  if (*layer->PostSettingsSlot() && hooks.relinkPostedData && !hooks.relinkPostedData(layer, folder.c_str()))
+    DropPosting(layer);
   if (layer->m_pLegend) {
     auto* legend = static_cast<DL_Legend*>(layer->m_pLegend);
     legend->m_legendFlags |= 0x100;
@@ -384,6 +272,8 @@ void FinishLayer(LoadState& st, PlotLayer* layer)
       legend->m_legendFlags &= static_cast<WORD>(~0x20);
     else
       legend->m_legendFlags |= 0x20;
+    // The layer's legend settings are those its legend shows.
+    GetLegendPropsFromLegend(layer, legend, layer->m_legendProps);
     if (std::find(layer->m_legendLayers.begin(), layer->m_legendLayers.end(), layer) ==
         layer->m_legendLayers.end())
       layer->m_legendLayers.push_back(layer);
@@ -453,24 +343,34 @@ void ReadOldLayer(LoadState& st, DWORD* id)
     }
   }
 
+  std::vector<std::string> faces;
   try {
+    LayerGauge gauge(layer->GetName().c_str());
+    struct GaugeScope {
+      LoadState& st;
+      ~GaugeScope() { st.gauge = nullptr; }
+    } scope{st};
+    st.gauge = &gauge;
     if (st.familyA) {
-      LoadObjectsA(st, layer, stored);
+      LoadObjectsA(st, layer, stored, &faces);
     } else if (st.version == kOldDocVersion10641) {
       LabelLinks links;
       ReadObjectsB(st, layer, layer->GetDisplayList(), &links);
-      ResolveLabels(links);
+      // Labels no object claimed are texts: the Object Manager lists them
+      // again.
+      if (ResolveLabels(links) > 0)
+        DocumentUi().ObjectManagerRefresh(st.doc);
     } else {
       ReadObjectsB(st, layer, layer->GetDisplayList(), nullptr);
     }
-    ApplyThematic(st, layer, blocks);
+    ApplyThematic(st, layer, blocks, rec);
+    ApplyPosting(st, layer, blocks, faces);
   } catch (...) {
     layer->FreeMapTypeData();
+    DropPosting(layer);
     layer->SetMapType(MAP_BASE);
     throw;
   }
-  // The old posted-data settings name worksheet links of the older program
-  // that are not re-established: the layer is read without posted data.
   FinishLayer(st, layer);
 }
 

@@ -467,6 +467,8 @@ void ReadObjectListB(ObjectsB& c, CDisplayList* list, bool legendItems)
     BYTE type = ReadStream(c.st, 1).U8(0);
     if (!ReadOneB(ctx, list, type))
       break;
+    if (c.st.gauge && !legendItems && c.st.fileSize > 0)
+      c.st.gauge->Step(static_cast<double>(c.st.position) / static_cast<double>(c.st.fileSize));
   }
 }
 
@@ -485,18 +487,7 @@ GPOINT PointA(LoadState& st, int x, int y)
   return ScaledPoint(st, static_cast<double>(st.origin.x + x), static_cast<double>(st.origin.y + y));
 }
 
-int FaceIndexA(ObjectsA& c, int face)
-{
-  if (face < 0 || face >= static_cast<int>(c.segs.faces.size()))
-    return 0;
-  const std::string& name = c.segs.faces[static_cast<size_t>(face)];
-  if (name.empty())
-    return 0;
-  vkc::FONTITEM item;
-  std::strncpy(item.face, name.c_str(), vkc::STYLE_NAME_MAX);
-  int index = c.st.doc->GetFontTable().Add(item);
-  return index >= 0 ? index : c.st.doc->m_defFont.font;
-}
+int FaceIndexA(ObjectsA& c, int face) { return FaceOfOldName(c.st, c.segs.faces, face); }
 
 DL_Text* ConvertTextA(ObjectsA& c, CDisplayList* list, const Bytes& seg, size_t o, int kind)
 {
@@ -573,7 +564,7 @@ std::vector<int> SplitRingsA(const std::vector<GPOINT>& in, int maxRings, std::v
   return counts;
 }
 
-void ConvertChainA(ObjectsA& c, CDisplayList* list, DWORD first);
+void ConvertChainA(ObjectsA& c, CDisplayList* list, DWORD first, bool layerChain = false);
 
 void ConvertAreaA(ObjectsA& c, CDisplayList* list, const Bytes& seg, size_t o)
 {
@@ -821,7 +812,7 @@ void ConvertObjectA(ObjectsA& c, CDisplayList* list, const Bytes& seg, size_t o,
   }
 }
 
-void ConvertChainA(ObjectsA& c, CDisplayList* list, DWORD first)
+void ConvertChainA(ObjectsA& c, CDisplayList* list, DWORD first, bool layerChain)
 {
   for (DWORD ref = first; ref != 0;) {
     // A reference met twice would make the chain run in a circle.
@@ -833,6 +824,10 @@ void ConvertChainA(ObjectsA& c, CDisplayList* list, DWORD first)
     DWORD next = seg.U32(o);
     ConvertObjectA(c, list, seg, o, static_cast<BYTE>(seg.U8(o + 8) & 31));
     ++c.converted;
+    // The part of the layer's segments read so far.
+    if (layerChain && c.st.gauge && seg.size() > 0)
+      c.st.gauge->Step((static_cast<double>(ref >> 16) + static_cast<double>(o) / static_cast<double>(seg.size())) /
+                       static_cast<double>(c.segs.segments.size()));
     ref = next;
   }
 }
@@ -845,7 +840,7 @@ void ReadObjectsB(LoadState& st, PlotLayer* layer, CDisplayList* list, LabelLink
   ReadObjectListB(c, list, false);
 }
 
-void ResolveLabels(LabelLinks& links)
+int ResolveLabels(LabelLinks& links)
 {
   std::set<DL_Text*> claimed;
   for (const LabelLinks::Owner& o : links.owners) {
@@ -860,13 +855,17 @@ void ResolveLabels(LabelLinks& links)
     }
   }
   // Labels no object claimed stay ordinary texts.
+  int orphans = 0;
+  for (const auto& [id, label] : links.labels)
+    orphans += claimed.count(label) == 0;
+  return orphans;
 }
 
 void ConvertObjectChainA(LoadState& st, PlotLayer* layer, CDisplayList* list, const SegmentTable& segs,
                          DWORD first)
 {
   ObjectsA c{st, layer, segs, {}, 0};
-  ConvertChainA(c, list, first);
+  ConvertChainA(c, list, first, true);
 }
 
 }  // namespace olddoc

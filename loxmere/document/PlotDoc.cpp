@@ -214,6 +214,10 @@ CPlotDoc::~CPlotDoc()
 
 void CPlotDoc::Serialize(CArchive& ar)
 {
+  // The document read or written is the current one meanwhile (the one
+  // before comes back after): its objects measure their texts with its own
+  // font table, and what they change marks it.
+  CurrentDocScope current(this, nullptr);
   SerializeDocumentFile(ar, *this);
 }
 

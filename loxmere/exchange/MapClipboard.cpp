@@ -19,6 +19,7 @@
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
 #include "data/Import.h"
+#include "document/LayerDraw.h"
 #include "document/LayerList.h"
 #include "document/LoadContext.h"
 #include "document/PlotDoc.h"
@@ -29,13 +30,17 @@
 #include "mapview/SelectionHandles.h"
 #include "mapview/StatusBar.h"
 #include "objects/DL_Bitmap.h"
+#include "objects/DL_Metafile.h"
 #include "objects/DL_Text.h"
 #include "base/Utilities.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
+#include "objects/ObjectDocument.h"
 #include "objects/ObjectUndo.h"
 #include "shell/DefaultSettings.h"
+#include "vazudur2/MetafileExchange.h"
 #include "vazudur2/VKBitmap.h"
+#include "view/DrawingContexts.h"
 
 namespace {
 
@@ -56,6 +61,11 @@ int ScreenDpi(int index)
 
 }  // namespace
 
+namespace {
+HANDLE RenderMapClipboardFormat(UINT format) { return MapClipboard().RenderFormat(format); }
+void RenderAllMapClipboardFormats() { MapClipboard().RenderAllFormats(); }
+}  // namespace
+
 const ClipboardFormatEntry* ClipboardFormats()
 {
   if (!g_formats[0].format) {
@@ -64,6 +74,10 @@ const ClipboardFormatEntry* ClipboardFormats()
       SET_ERRLOC();
       ThrowError(-1);
     }
+    // metafiles to and from other programs; the map views render the
+    // promised formats
+    InstallMetafileClipboardFormats();
+    CPlotView::SetClipboardRenderers(RenderMapClipboardFormat, RenderAllMapClipboardFormats);
   }
   return g_formats;
 }
@@ -72,6 +86,123 @@ CClipboardData& MapClipboard()
 {
   static CClipboardData data;
   return data;
+}
+
+CClipboardData::~CClipboardData()
+{
+  if (metafile)
+    DeleteEnhMetaFile(metafile);
+}
+
+HENHMETAFILE CClipboardData::CreateMetafile(CPlotDoc* doc, PlotLayer* layer)
+{
+  // the rectangle in pixels of the screen, the metafile's reference
+  const int w = std::max<LONG>(1, rect.right - rect.left), h = std::max<LONG>(1, rect.bottom - rect.top);
+  const int pw = static_cast<int>(std::lround(static_cast<double>(w) * ScreenDpi(LOGPIXELSX) / g_logPerInch)) + 1;
+  const int ph = static_cast<int>(std::lround(static_cast<double>(h) * ScreenDpi(LOGPIXELSY) / g_logPerInch)) + 1;
+  const RECT frame{0, 0, pw, ph};
+  HENHMETAFILE made = nullptr;
+  {
+    CMetafileGDC dc(nullptr, &frame, "Loxmere");
+    if (dc.GetHGDC()) {
+      dc.SetMapMode(IMA_MM_ANISOTROPIC);
+      dc.SetWindowOrg(rect.left, rect.top);
+      dc.SetWindowExt(w, h);
+      dc.SetViewportOrg(0, 0);
+      dc.SetViewportExt(pw, ph);
+      dc.ClearClip();
+      const RECT whole{g_logSpaceMin, g_logSpaceMin, g_logSpaceMax, g_logSpaceMax};
+      CObjectDrawScope drawing(doc);
+      if (layer) {
+        DrawLayer(layer, &dc, &whole, true, nullptr);
+      } else {
+        for (POSITION pos = doc->m_layers.GetHeadPosition(); pos;) {
+          PlotLayer* each = doc->m_layers.GetNextLayer(pos);
+          if (!each || !each->IsVisible())
+            continue;
+          ActiveLayerScope active(&doc->m_layers, each);
+          DrawLayer(each, &dc, &whole, false, nullptr);
+        }
+      }
+      made = dc.Close();
+    }
+  }
+  if (!made) {
+    SET_ERRLOC();
+    ReportError(5028);
+  }
+  return made;
+}
+
+HANDLE CClipboardData::RenderFormat(UINT format)
+{
+  if (!metafile)
+    return nullptr;
+  if (format == CF_ENHMETAFILE)
+    return MetafileToBlock(metafile);
+  if (format == CF_METAFILEPICT) {
+    // the frame's size in 0.01 mm, both reduced alike past 32 bits
+    IMARECT frame{};
+    ENHMETAHEADER header{};
+    if (!GetEnhMetaFileFrame(metafile, &frame) || !GetEnhMetaFileHeader(metafile, sizeof header, &header))
+      return nullptr;
+    double x = std::round(std::fabs(frame.right - frame.left) * 2540.0 / std::max(1, header.dpiX));
+    double y = std::round(std::fabs(frame.bottom - frame.top) * 2540.0 / std::max(1, header.dpiY));
+    if (x > 2147483647.0 || y > 2147483647.0) {
+      SET_ERRLOC();
+      ReportError(5066);
+      const double reduce = 2147483647.0 / std::max(x, y);
+      x = std::min(2147483647.0, std::round(x * reduce));
+      y = std::min(2147483647.0, std::round(y * reduce));
+    }
+    return MetafilePictToBlock(METAFILEPICT{8, static_cast<LONG>(x), static_cast<LONG>(y)}, metafile);
+  }
+  if (format == CF_DIB) {
+    const int w = std::max(1, MulDiv(std::abs(rect.right - rect.left), ScreenDpi(LOGPIXELSX), g_logPerInch));
+    const int h = std::max(1, MulDiv(std::abs(rect.bottom - rect.top), ScreenDpi(LOGPIXELSY), g_logPerInch));
+    // no bitmap of more than 2^27 pixels (384 MB of 24-bit rows)
+    if (static_cast<double>(w) * h > static_cast<double>(1 << 27)) {
+      SET_ERRLOC();
+      ReportError(5029);
+      return nullptr;
+    }
+    // a bitmap of the screen's kind, white, the picture played into it
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateSizedDIBSection(nullptr, w, h, 24, nullptr, &bits);
+    if (!bitmap) {
+      SET_ERRLOC();
+      ReportError(5029);
+      return nullptr;
+    }
+    std::memset(bits, 0xFF, static_cast<size_t>(DIBRowSize(w, 24)) * static_cast<size_t>(h));
+    HDC memory = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    {
+      CGDC picture;
+      picture.SetHGDC(g_imaFnTab.CreateDCDevice(memory, GDC_BITMAP));
+      const IMARECT into{0, 0, static_cast<double>(w - 1), static_cast<double>(h - 1)};
+      if (picture.GetHGDC())
+        picture.WinEnhMetafile(metafile, &into, nullptr);
+    }
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    HGLOBAL dib = BitmapToDIB(bitmap);
+    DeleteObject(bitmap);
+    return dib;
+  }
+  return nullptr;
+}
+
+void CClipboardData::RenderAllFormats()
+{
+  if (!metafile || !OpenClipboard(GetClipboardOwner()))
+    return;
+  const ClipboardFormatEntry* table = ClipboardFormats();
+  for (int i = 0; i < kClipboardFormatCount; ++i)
+    if ((table[i].flags & 0x6) == 0x6 && !GetClipboardData(table[i].format))
+      if (HANDLE block = RenderFormat(table[i].format))
+        SetClipboardData(table[i].format, block);
+  CloseClipboard();
 }
 
 // ---- The private stream ---------------------------------------------------------------
@@ -209,16 +340,29 @@ HGLOBAL WriteClipboardBlock(CPlotDoc* doc, CDisplayList* list, const std::vector
   return block;
 }
 
-// The block on the clipboard in the private format, in place of what was there.
-bool PutObjectsOnClipboard(HGLOBAL block)
+// The block on the clipboard in the private format, in place of what was
+// there; the copied objects' picture kept for the formats rendered from
+// it, which the view promises (without a view only the private format is
+// offered).
+bool PutObjectsOnClipboard(CPlotDoc* doc, HGLOBAL block, PlotLayer* layer)
 {
-  if (!OpenClipboard(nullptr)) {
+  CClipboardData& clip = MapClipboard();
+  if (clip.metafile)
+    DeleteEnhMetaFile(clip.metafile);
+  clip.metafile = clip.CreateMetafile(doc, layer);
+  CPlotView* view = ViewShowingDocument(doc);
+  if (!OpenClipboard(view ? view->GetSafeHwnd() : nullptr)) {
     GlobalFree(block);
     SET_ERRLOC();
     return ReportError(5026);
   }
   EmptyClipboard();
-  SetClipboardData(ClipboardFormats()[PASTE_OBJECTS].format, block);
+  const ClipboardFormatEntry* table = ClipboardFormats();
+  SetClipboardData(table[PASTE_OBJECTS].format, block);
+  if (view && clip.metafile)
+    for (int i = 0; i < kClipboardFormatCount; ++i)
+      if ((table[i].flags & 0x6) == 0x6)
+        SetClipboardData(table[i].format, nullptr);
   CloseClipboard();
   return true;
 }
@@ -308,9 +452,8 @@ bool ReadClipboardObjects(HGLOBAL block, CPlotDoc* doc)
   const DWORD shown = list->m_showKinds;
   const WORD ownerKind = list->GetOwnerKind();
   void* owner = list->GetOwner();
-  std::vector<DisplayObject*> before;
-  for (POSITION pos = list->GetHeadPosition(); pos;)
-    before.push_back(list->GetNextObject(pos));
+  // the objects read are appended after the list's last one
+  const POSITION lastBefore = list->GetTailPosition();
   try {
     list->SerializeObjects(ar, true);
   } catch (...) {
@@ -325,9 +468,14 @@ bool ReadClipboardObjects(HGLOBAL block, CPlotDoc* doc)
   offset.Translate(place.left - bounds.left, place.top - bounds.top);
   RECT oldArea{0, 0, 0, 0}, newArea{0, 0, 0, 0};
   int counter = 0, pasted = 0;
-  for (POSITION pos = list->GetHeadPosition(); pos;) {
+  POSITION first = lastBefore;
+  if (first)
+    list->GetNextObject(first);
+  else
+    first = list->GetHeadPosition();
+  for (POSITION pos = first; pos;) {
     DisplayObject* o = list->GetNextObject(pos);
-    if (!o->IsSelected() || std::find(before.begin(), before.end(), o) != before.end())
+    if (!o->IsSelected())
       continue;
     RecordUndoObjectInsertion(o);
     ++pasted;
@@ -597,6 +745,89 @@ bool PasteText(HGLOBAL block, CPlotDoc* doc)
   return made != nullptr;
 }
 
+// A metafile placed in the rectangle: as one metafile object (which takes
+// the picture), or broken apart into the map objects it draws.
+bool PlacePicture(CPlotDoc* doc, HENHMETAFILE picture, const RECT& place, bool breakApart)
+{
+  CDisplayList* list = ActiveLayer(doc)->GetDisplayList();
+  ShowHandles(false);
+  list->DeselectAll(false, false);
+  const GRECT frame{static_cast<double>(place.left), static_cast<double>(place.top), static_cast<double>(place.right),
+                    static_cast<double>(place.bottom)};
+  bool ok;
+  if (breakApart) {
+    ok = PasteMetafileObjects(doc, picture, true, frame, false, nullptr, nullptr, nullptr, nullptr);
+    DeleteEnhMetaFile(picture);
+    if (ok)
+      doc->InvalidateViews(&place);
+  } else {
+    DL_Metafile* made = CreateEnhancedMetafileObject(list, picture, frame, 1);  // its insertion recorded
+    made->Select(0, false, false);
+    doc->SetModifiedFlag(true);
+    ok = true;
+  }
+  ShowHandles(true);
+  return ok;
+}
+
+// The size of a metafile's frame in logical units (its 0.01 mm converted).
+SIZE MetafileFrameSize(HENHMETAFILE picture)
+{
+  IMARECT frame{};
+  ENHMETAHEADER header{};
+  if (!GetEnhMetaFileFrame(picture, &frame) || !GetEnhMetaFileHeader(picture, sizeof header, &header))
+    return SIZE{0, 0};
+  auto hundredths = [](double pixels, int dpi) {
+    return static_cast<int>(std::min(std::round(std::fabs(pixels) * 2540.0 / std::max(1, dpi)), 2147483647.0));
+  };
+  return SIZE{MulDiv(hundredths(frame.right - frame.left, header.dpiX), g_logPerInch, 2540),
+              MulDiv(hundredths(frame.bottom - frame.top, header.dpiY), g_logPerInch, 2540)};
+}
+
+bool PasteEnhancedMetafile(HGLOBAL block, CPlotDoc* doc, bool breakApart)
+{
+  HENHMETAFILE copy = MetafileFromBlock(GlobalLock(block), GlobalSize(block));
+  GlobalUnlock(block);
+  if (!copy) {
+    SET_ERRLOC();
+    return ReportError(5001);
+  }
+  const SIZE size = MetafileFrameSize(copy);
+  RECT place;
+  if (!ComputePastePlacement(doc, size.cx, size.cy, &place, false)) {
+    DeleteEnhMetaFile(copy);
+    return false;
+  }
+  return PlacePicture(doc, copy, place, breakApart);
+}
+
+bool PasteMetafilePicture(HGLOBAL block, CPlotDoc* doc, bool breakApart)
+{
+  METAFILEPICT header{};
+  const SIZE_T bytes = GlobalSize(block);
+  if (bytes < sizeof header) {
+    SET_ERRLOC();
+    return ReportError(5001);
+  }
+  std::memcpy(&header, GlobalLock(block), sizeof header);
+  GlobalUnlock(block);
+  if (header.mm != IMA_MM_ISOTROPIC && header.mm != IMA_MM_ANISOTROPIC) {
+    SET_ERRLOC();
+    return ReportError(5037);
+  }
+  const SIZE size = MetafilePictSize(header.xExt, header.yExt);
+  RECT place;
+  if (!ComputePastePlacement(doc, size.cx, size.cy, &place, false))
+    return false;
+  HENHMETAFILE copy = MetafileFromPictBlock(GlobalLock(block), bytes, nullptr);
+  GlobalUnlock(block);
+  if (!copy) {
+    SET_ERRLOC();
+    return ReportError(5001);
+  }
+  return PlacePicture(doc, copy, place, breakApart);
+}
+
 }  // namespace
 
 bool PasteFromClipboard(int code, CPlotDoc* doc)
@@ -631,12 +862,11 @@ bool PasteFromClipboard(int code, CPlotDoc* doc)
     case PASTE_OBJECTS: ok = ReadClipboardObjects(static_cast<HGLOBAL>(data), doc); break;
     case PASTE_BITMAP: ok = PasteBitmap(static_cast<HGLOBAL>(data), doc); break;
     case PASTE_TEXT: ok = PasteText(static_cast<HGLOBAL>(data), doc); break;
-    default:
-      // metafiles are not map objects this program makes from the
-      // clipboard yet
-      SET_ERRLOC();
-      ok = ReportError(5062);
+    case PASTE_METAFILE:
+    case PASTE_METAFILE_BROKEN:
+      ok = PasteEnhancedMetafile(static_cast<HGLOBAL>(data), doc, code == PASTE_METAFILE_BROKEN);
       break;
+    default: ok = PasteMetafilePicture(static_cast<HGLOBAL>(data), doc, code == PASTE_PICTURE_BROKEN); break;
   }
   if (CMapStatusBar* bar = GetMapStatusBar())
     bar->ShowSelectionCount();
@@ -648,13 +878,13 @@ bool PasteFromClipboard(int code, CPlotDoc* doc)
 bool CopyMapObjects(CPlotDoc* doc)
 {
   HGLOBAL block = WriteClipboardObjects(doc);
-  return block && PutObjectsOnClipboard(block);
+  return block && PutObjectsOnClipboard(doc, block, ActiveLayer(doc));
 }
 
 bool CopyAllLayersToClipboard(CPlotDoc* doc)
 {
   HGLOBAL block = doc ? WriteAllLayersClipboardObjects(doc) : nullptr;
-  return block && PutObjectsOnClipboard(block);
+  return block && PutObjectsOnClipboard(doc, block, nullptr);
 }
 
 bool CutMapObjects(CPlotDoc* doc)

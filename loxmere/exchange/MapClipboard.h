@@ -4,7 +4,12 @@
 // units per inch, the objects' bounds, the fill-pattern, font and line-style
 // tables, the display-list record); pasting rescales the coordinates to this
 // program's units and re-indexes the styles into the target document's
-// tables. Bitmaps paste as image objects; texts are copied as plain text.
+// tables. A copy keeps the copied objects' picture as a metafile, from
+// which the enhanced metafile, the metafile picture and the bitmap are made
+// when a program asks for them (other programs get them as SVG, PNG and
+// BMP). Pasted metafiles and metafile pictures become metafile objects or,
+// broken apart, the map objects they draw; bitmaps image objects; texts
+// text objects.
 #pragma once
 
 #include <functional>
@@ -42,9 +47,28 @@ constexpr int kClipboardFormatCount = 6;
 // The table; entry 0 carries the registered id of "Loxmere Object".
 const ClipboardFormatEntry* ClipboardFormats();
 
-// The copied rectangle of the last Copy (logical page units).
+// The copied rectangle of the last Copy (logical page units) and the
+// picture of what was copied (deleted with the next copy and at the end of
+// the program).
+class PlotLayer;
 struct CClipboardData {
+  CClipboardData() = default;
+  CClipboardData(const CClipboardData&) = delete;
+  CClipboardData& operator=(const CClipboardData&) = delete;
+  ~CClipboardData();
   RECT rect{0, 0, 0, 0};
+  HENHMETAFILE metafile = nullptr;
+  // The stored rectangle drawn from the layer's selected objects (from
+  // every visible layer when layer is null) into a metafile of the
+  // screen's pixels; 5028 and null when none is made.
+  HENHMETAFILE CreateMetafile(CPlotDoc* doc, PlotLayer* layer);
+  // A block of the format made from the stored metafile (CF_ENHMETAFILE,
+  // CF_METAFILEPICT, CF_DIB); null for other formats and without one (5066
+  // when a picture's size is beyond 32 bits and is reduced, 5029 when no
+  // bitmap of the size can be made).
+  HANDLE RenderFormat(UINT format);
+  // Every offered, rendered format the clipboard does not yet hold.
+  void RenderAllFormats();
 };
 CClipboardData& MapClipboard();
 

@@ -200,7 +200,7 @@ RECT PlaceLegend(PlotLayer* layer, const RECT& size, bool defaultSize, bool atOr
   // Cancelled: the lower right corner of the window, at least half an inch
   // inside the page's right and bottom edges, and inside the window.
   const LONG inset = g_logPerInch / 2;
-  CPlotView* view = PlacementViewOf(doc);
+  CPlotView* view = ViewShowingDocument(doc);
   if (!view)
     return out;
   RECT client{};

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 
 #include <cstdint>
 #include <cstring>
@@ -176,6 +177,7 @@ bool UsedRows(HWND sheet, int* first, int* last)
 constexpr int kSearchesBeforeReading = 16;
 constexpr uint32_t kNoText = UINT32_MAX;
 bool g_columnTextsOn = true;
+bool g_idIndexOn = true;
 
 struct ColumnTexts {
   HWND sheet = nullptr;
@@ -186,17 +188,30 @@ struct ColumnTexts {
   int first = 0, last = -1;     // the used rows when read
   std::vector<uint32_t> offsets;  // per row into pool, kNoText: none
   std::string pool;               // the texts, each ended by a zero
+  // The rows by their IDs, made at the first scan of the read column: a
+  // scan of shuffled rows per object would cost the whole column each time.
+  std::unique_ptr<WorksheetIdIndex> index;
   const char* Text(int row) const
   {
     uint32_t at = offsets[static_cast<size_t>(row - first)];
     return at == kNoText ? nullptr : pool.data() + at;
+  }
+  const WorksheetIdIndex& Index()
+  {
+    if (!index) {
+      index = std::make_unique<WorksheetIdIndex>();
+      for (int row = first; row <= last; ++row)
+        if (const char* text = Text(row))
+          index->Add(text, row);
+    }
+    return *index;
   }
 };
 thread_local ColumnTexts g_columnTexts;
 
 // The column's texts when they are read for the sheet as it is now; counts
 // the search otherwise.
-const ColumnTexts* TextsFor(HWND sheet, int col)
+ColumnTexts* TextsFor(HWND sheet, int col)
 {
   const uint64_t stamp = g_columnTextsOn && g_wks.changeStamp ? g_wks.changeStamp(sheet) : 0;
   if (!stamp)
@@ -210,6 +225,7 @@ const ColumnTexts* TextsFor(HWND sheet, int col)
     t.read = false;
     t.offsets.clear();
     t.pool.clear();
+    t.index.reset();
   }
   if (t.read)
     return &t;
@@ -233,7 +249,7 @@ const ColumnTexts* TextsFor(HWND sheet, int col)
 // the ID: a binary search, or a scan from the top.
 int SearchRows(const char* id, HWND sheet, int col, int first, int last, bool binary)
 {
-  const ColumnTexts* t = TextsFor(sheet, col);
+  ColumnTexts* t = TextsFor(sheet, col);
   if (last == -1) {
     if (t) {
       first = t->first;
@@ -243,6 +259,8 @@ int SearchRows(const char* id, HWND sheet, int col, int first, int last, bool bi
     }
   }
   if (t && first >= t->first && last <= t->last) {
+    if (!binary && g_idIndexOn)
+      return t->Index().Find(id, first, last);
     auto textOf = [t](int row, char*) { return t->Text(row); };
     return binary ? BinarySearchBy(id, first, last, textOf) : LinearScanBy(id, first, last, textOf);
   }
@@ -278,6 +296,11 @@ void SetColumnTextReading(bool on)
 {
   g_columnTextsOn = on;
   g_columnTexts = ColumnTexts{};
+}
+
+void SetIdIndexLookup(bool on)
+{
+  g_idIndexOn = on;
 }
 
 int GetNextRowHint()
@@ -690,9 +713,33 @@ int WorksheetIdIndex::Find(const char* id) const
   return it == m_rows.end() ? -1 : it->second;
 }
 
+int WorksheetIdIndex::Find(const char* id, int firstRow, int lastRow) const
+{
+  const std::string key = Key(id);
+  const auto it = m_rows.find(key);
+  if (it == m_rows.end())
+    return -1;
+  int row = it->second;
+  if (const auto more = m_repeats.find(key); more != m_repeats.end()) {
+    const std::vector<int>& rows = more->second;
+    const auto at = std::lower_bound(rows.begin(), rows.end(), firstRow);
+    row = at == rows.end() ? -1 : *at;
+  } else if (row < firstRow) {
+    row = -1;
+  }
+  return row >= 0 && row <= lastRow ? row : -1;
+}
+
 void WorksheetIdIndex::Add(const char* id, int row)
 {
   std::string key = Key(id);
-  if (!key.empty())
-    m_rows.emplace(std::move(key), row);
+  if (key.empty())
+    return;
+  const auto [it, added] = m_rows.emplace(key, row);
+  if (added)
+    return;
+  std::vector<int>& rows = m_repeats[std::move(key)];
+  if (rows.empty())
+    rows.push_back(it->second);
+  rows.insert(std::upper_bound(rows.begin(), rows.end(), row), row);
 }

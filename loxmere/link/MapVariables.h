@@ -7,8 +7,10 @@
 // trimmed of spaces and tabs, without regard to case. The search order is
 // the object's cached row, then the program-wide next-row hint (the row
 // after the last one found), then a binary search (for sheets sorted by
-// their ID column), then a linear scan; so a walk over a layer in sheet
-// order costs about one cell read per object.
+// their ID column), then a linear scan (over a column read once for the
+// sheet's state, answered by an index of its IDs); so a walk over a layer
+// in sheet order costs about one cell read per object, and one in another
+// order a hashed look-up.
 #pragma once
 
 #include <cfloat>
@@ -33,6 +35,11 @@ void SetNextRowHint(int row);
 // memory (when the engine keeps change stamps); off, every search asks the
 // engine cell by cell. The rows found are the same; tests compare the two.
 void SetColumnTextReading(bool on);
+// The scans of a read column answered by an index of its IDs (the first
+// matching row of the range, as the scan from the top finds); off, the
+// texts are compared row after row. The rows found are the same; tests and
+// benchmarks compare the two.
+void SetIdIndexLookup(bool on);
 
 // Row search: the row, or -1. The ID text is trimmed for the search only;
 // the caller's text is the same afterwards. lastRow -1: the used rows.

@@ -299,8 +299,25 @@ ON_COMMAND(1019, OnFind)
 ON_COMMAND(1269, OnFind)
 ON_COMMAND(1020, OnFindNext)
 ON_COMMAND(1270, OnFindNext)
+ON_COMMAND(ID_WKS_UNDO, OnUndoAndNotify)
+ON_COMMAND(ID_WKS_REDO, OnRedoAndNotify)
 ON_COMMAND(1161, OnSearchBox)
 END_MESSAGE_MAP()
+
+void CLinkedWksView::OnUndoAndNotify()
+{
+  const bool sheetUndo = !IsEditBoxFocused();
+  OnEditUndo();
+  if (auto* worksheet = dynamic_cast<LXWksDoc*>(GetDocument()); worksheet && sheetUndo)
+    NotifyLinkedLayers(worksheet, nullptr);
+}
+
+void CLinkedWksView::OnRedoAndNotify()
+{
+  OnEditRedo();
+  if (auto* worksheet = dynamic_cast<LXWksDoc*>(GetDocument()))
+    NotifyLinkedLayers(worksheet, nullptr);
+}
 
 void CLinkedWksView::OnFind()
 {

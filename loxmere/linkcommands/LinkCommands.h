@@ -44,6 +44,10 @@ class CLinkedWksView : public LXWksView {
   // "&Find...\tCtrl+F" and "Find Ne&xt\tCtrl+Q".
   void OnFind();
   void OnFindNext();
+  // Undo and Redo of the sheet's last action: the engine changes the cells
+  // back without a notice of its own, so the linked layers are told here.
+  void OnUndoAndNotify();
+  void OnRedoAndNotify();
   // Enter in the tool bar's "Search by ID" box (1161): the box's text,
   // remembered at the head of its list, becomes the worksheet's search text
   // and is searched for as Find Next does (asking only when the search is

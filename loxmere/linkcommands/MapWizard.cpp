@@ -5,6 +5,7 @@
 
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
+#include "afx/DialogPlacement.h"
 #include "afx/WinDefs.h"
 #include "base/Undo.h"
 #include "data/Import.h"
@@ -205,6 +206,37 @@ void CMapWizPage::SetWizardButtons(bool back, bool next, bool finish)
     f->EnableWindow(finish);
 }
 
+void CMapWizPage::AddPicturePanel(bool toButtons)
+{
+  // the template's controls stay where they are: the page grows around them
+  AfxPlaceDialogControls(this);
+  RECT client;
+  GetClientRect(&client);
+  const int need = 15 + kMapWizardPictureHeight + 85;
+  const int grow = std::max(0, need - static_cast<int>(client.bottom - client.top));
+  RECT outer;
+  GetWindowRect(&outer);
+  MoveWindow(outer.left, outer.top, outer.right - outer.left + 200, outer.bottom - outer.top + grow);
+  int buttonsTop = static_cast<int>(client.bottom) + grow;
+  for (int id : {int(ID_WIZ_BACK), int(ID_WIZ_NEXT), int(ID_WIZ_FINISH), int(IDCANCEL)})
+    if (CWnd* button = GetDlgItem(id)) {
+      RECT r;
+      button->GetWindowRect(&r);
+      ScreenToClient(&r);
+      OffsetRect(&r, 0, grow);
+      button->MoveWindow(&r);
+      buttonsTop = std::min(buttonsTop, static_cast<int>(r.top));
+    }
+  m_picture.CreateIn(this, m_wizard->m_mapType);
+  if (toButtons) {
+    // the page reaches down to the buttons
+    RECT r;
+    m_picture.GetWindowRect(&r);
+    ScreenToClient(&r);
+    m_picture.MoveWindow(r.left, r.top, r.right - r.left, std::max<LONG>(r.bottom - r.top, buttonsTop - 8 - r.top));
+  }
+}
+
 BOOL CMapWizPage::OnCommand(WPARAM wParam, LPARAM lParam)
 {
   const int id = LOWORD(wParam);
@@ -246,6 +278,7 @@ BOOL CMapWizMapType::OnInitDialog()
   if (chosen)
     tree->SelectItem(chosen);
   SetWizardButtons(false, m_wizard->m_mapType >= 0, false);
+  AddPicturePanel(true);
   return TRUE;
 }
 
@@ -254,6 +287,7 @@ void CMapWizMapType::OnTypeChosen()
   auto* tree = static_cast<CTreeCtrl*>(GetDlgItem(1564));
   HTREEITEM item = tree->GetSelectedItem();
   m_wizard->m_mapType = item ? static_cast<int>(static_cast<intptr_t>(tree->GetItemData(item))) : -1;
+  m_picture.SetType(m_wizard->m_mapType);
   if (m_wizard->m_mapType < 0) {
     SetWizardButtons(false, false, false);
     return;
@@ -301,6 +335,7 @@ BOOL CMapWizFile::OnInitDialog()
   SetDlgItemText(2177, m_wizard->m_boundaryText.c_str());
   SetDlgItemText(2176, m_wizard->m_dataText.c_str());
   UpdateButtons();
+  AddPicturePanel(false);
   return TRUE;
 }
 
@@ -338,6 +373,7 @@ BOOL CMapWizFinish::OnInitDialog()
   CLXDialog::OnInitDialog();
   SetDlgItemText(2180, m_wizard->Summary().c_str());
   SetWizardButtons(true, false, true);
+  AddPicturePanel(false);
   return TRUE;
 }
 

@@ -4,6 +4,7 @@
 // imports the boundary files into the active layer, in one undo step "Map".
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -47,15 +48,42 @@ class CMapWizard {
 using WizardBoundaryDialog = std::function<std::vector<std::string>()>;
 void SetWizardBoundaryDialog(WizardBoundaryDialog dialog);
 
+// The pictures of the map types (index 0 to 12; none for others), 175 x
+// 380 pixels 0x00RRGGBB, top row first; white is the mask colour.
+enum : int { kMapWizardPictureWidth = 175, kMapWizardPictureHeight = 380, kMapWizardPictureId = 4096 };
+std::vector<uint32_t> MapWizardPicture(int index);
+
+// The picture panel (child 4096) at the right of the pages: the chosen map
+// type's picture centred on the page's background, its white left out.
+class CMapWizPicture : public CWnd {
+ public:
+  // From 200 to 15 pixels left of the page's right edge, from 15 below its
+  // top to 85 above its bottom.
+  bool CreateIn(CWnd* page, int type);
+  void SetType(int type);
+  int GetType() const { return m_type; }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  int m_type = -1;
+  std::vector<uint32_t> m_pixels;
+};
+
 class CMapWizPage : public CLXDialog {
  public:
   CMapWizPage(UINT id, CMapWizard* wizard) : CLXDialog(id, nullptr), m_wizard(wizard) {}
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   // The buttons the page allows now.
   void SetWizardButtons(bool back, bool next, bool finish);
+  CMapWizPicture& Picture() { return m_picture; }
 
  protected:
+  // The page made wider by the panel (and tall enough for its picture, the
+  // buttons moved down), the panel made; on the map type page it reaches
+  // down to the buttons.
+  void AddPicturePanel(bool toButtons);
   CMapWizard* m_wizard;
+  CMapWizPicture m_picture;
 };
 
 class CMapWizMapType : public CMapWizPage {

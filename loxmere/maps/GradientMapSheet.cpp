@@ -289,9 +289,9 @@ bool CGradientMapSheet::PreApplyCheck()
   return true;
 }
 
+// Stored by every Apply, a script's commit too.
 void CGradientMapSheet::StoreDefaults()
 {
-  if (g_nonInteractive) return;
   const GradientMapData& r = *m_edit;
   SetDefSetInt(DS_grdFlags, r.flags);
   SetDefSetInt(DS_gdMethod, r.source.method);

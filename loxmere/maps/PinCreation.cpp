@@ -17,6 +17,7 @@
 #include "document/PageCoordinates.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "link/MapVariables.h"
 #include "maps/ChartMapSupport.h"
 #include "maps/MapTypeProtocol.h"
 #include "maps/PinClasses.h"
@@ -296,6 +297,37 @@ bool CreatePinObjects(PlotLayer* layer, const PinMapData& rec, bool keepLabels, 
   doc->SetModifiedFlag(true);
   doc->InvalidateViews(nullptr);
   return true;
+}
+
+int LabelPinsFromData(PlotLayer* layer)
+{
+  auto* rec = layer ? dynamic_cast<const PinMapData*>(layer->GetMapTypeData()) : nullptr;
+  CWksDoc* data = layer ? layer->GetLinkedWorksheet() : nullptr;
+  int firstRow = 0, firstCol = 0, lastRow = -1, lastCol = -1;
+  if (!rec || !(rec->flags & PIN_SHOW_LABELS) || !data ||
+      !GetUsedExtent(data, &firstRow, &firstCol, &lastRow, &lastCol) || firstRow >= lastRow)
+    return 0;
+  CDisplayList* list = layer->GetDisplayList();
+  std::vector<DL_Point*> pins;
+  for (POSITION pos = list->GetHeadPosition(); pos;)
+    if (DisplayObject* o = list->GetNextObject(pos); IsPin(o))
+      pins.push_back(static_cast<DL_Point*>(o));
+  const int offsets[2] = {rec->offsetX, rec->offsetY};
+  int made = 0;
+  for (DL_Point* pin : pins) {
+    const int row = FindWorksheetRowOfObject(pin, data, layer->m_idColumn, firstRow, lastRow);
+    if (row < 0)
+      continue;
+    const std::string text = LabelText(data, *rec, row);
+    if (text.empty())
+      continue;
+    if (DL_Text* old = pin->GetSIDLabel())
+      DeleteDisplayObject(old);
+    if (CreateLabelForObject(list, pin, text.c_str(), DOK_SID, rec->labelAngle * 0.017453292519943334,
+                             CheckedPinOffsetType(rec->offsetType), offsets, &rec->font))
+      ++made;
+  }
+  return made;
 }
 
 bool KeepPinLabels(PlotLayer* layer, const PinMapData& rec, int idColumn)

@@ -51,6 +51,13 @@ bool ApplyPinMap(PlotLayer* layer, const PinMapData& settings, int idColumn);
 bool RecomputePinMap(PlotLayer* layer, PinMapData* record);
 bool UpdatePinMap(PlotLayer* layer, const void* changedRange);
 
+// The pins of an older document's pin map, read as the layer's own points:
+// when the record shows labels and the linked worksheet has rows, every
+// point with the pin mark whose row the layer's ID column finds gets an SID
+// label of that row's label text (in place of the SID label it had); no row
+// or an empty text gives none. The number of labels made.
+int LabelPinsFromData(PlotLayer* layer);
+
 // Fits the map-to-page transform to a map rectangle (y up) for a document
 // without a placed map; installed by the program's import road.
 using PinPageFit = bool (*)(const GRECT& mapRect, bool latLon);

@@ -5,6 +5,7 @@
 
 #include "base/Undo.h"
 #include "document/LayerDraw.h"
+#include "document/LayerRecords.h"
 #include "document/MapTypeDispatch.h"
 #include "document/PlotLayer.h"
 #include "maps/MapTypeProtocol.h"
@@ -82,4 +83,5 @@ void RegisterPinMap()
   entries.legend = BuildPinMapLegend;
   entries.update = UpdatePinMap;
   SetMapTypeEntries(MAP_PIN, entries);
+  GetLayerRecordHooks().labelPinsFromData = [](PlotLayer* layer) { LabelPinsFromData(layer); };
 }

@@ -908,46 +908,45 @@ bool CPrismMapSheet::Apply()
     else
       r.texture.flags |= PRISM_TEXTURE_PATTERN;  // the fill pattern stands in
   }
-  if (!g_nonInteractive) {
-    r.heightColors.SaveClr(nullptr, nullptr, DS_prmHeightClrFile, true);
-    r.colorClasses.classColors.SaveClr(nullptr, nullptr, DS_prmClassClrFile, true);
-    const auto bit = [](int index, int word, int mask) { SetDefSetInt(index, (word & mask) ? 1 : 0); };
-    SetDefSetInt(DS_prmZMin, r.zMin);
-    SetDefSetInt(DS_prmZMax, r.zMax);
-    SetDefSetInt(DS_prmVectorOffset, r.vectorOffset);
-    SetDefSetInt(DS_prmRot, r.rotation);
-    SetDefSetInt(DS_prmTilt, r.tilt);
-    SetDefSetInt(DS_prmDist, r.distance);
-    SetDefSetInt(DS_prmPercent, r.percent);
-    bit(DS_prmPerspective, r.flags, PRISM_PERSPECTIVE);
-    bit(DS_prmKeepPrism, r.flags, PRISM_KEEP);
-    bit(DS_prmBehindBasemap, r.flags, PRISM_BEHIND_BASEMAP);
-    bit(DS_prmConvertToPyramid, r.flags, PRISM_PYRAMIDS);
-    bit(DS_prmStackVectorMap, r.flags, PRISM_STACK_VECTOR);
-    bit(DS_prmBoundingBox, r.flags, PRISM_BOUNDING_BOX);
-    bit(DS_prmMapMinHeight2Dat0, r.flags, PRISM_MIN_HEIGHT_IS_ZERO);
-    SetDefSetDouble(DS_prmHorzLight, r.horzLight);
-    SetDefSetDouble(DS_prmVertLight, r.vertLight);
-    SetDefSetInt(DS_prmMatColorMethod, r.colorMethod);
-    bit(DS_prmMatFlagsEnableLight, r.materialFlags, LIGHT_ENABLE);
-    bit(DS_prmMatFlagsEmission, r.materialFlags, LIGHT_EMISSION);
-    bit(DS_prmMatFlagsAddEdge, r.materialFlags, LIGHT_ADD_EDGE);
-    bit(DS_prmMatFlagsUseAreaEdgeColor, r.materialFlags, LIGHT_AREA_EDGE_COLOR);
-    bit(DS_prmMatFlagsTopsOnly, r.materialFlags, LIGHT_WHITE_WALLS);
-    bit(DS_prmMatFlagsAddTopEdgeOnly, r.materialFlags, LIGHT_TOP_EDGE_ONLY);
-    SetDefSetColor(DS_prmMatEdgeColor, r.edgeColor);
-    SetDefSetInt(DS_prmTextureFlags, r.texture.flags);
-    SetDefSetFill(DS_prmTexturePattern, &r.texture.pattern);
-    SetDefSetText(DS_prmTextureBitmapFile, r.texture.bitmapFile);
-    SetDefSetInt(DS_prmColorColFlags, r.colorClasses.colorColumnFlags);
-    SetDefSetInt(DS_prmColorCol, r.colorClasses.colorColumn);
-    SetDefSetInt(DS_prmClassMethod, r.colorClasses.classMethod);
-    SetDefSetDouble(DS_prmSDUnitsInc, r.colorClasses.sdIncrement);
-    SetDefSetInt(DS_prmNClasses, r.colorClasses.numClasses);
-    SetDefSetColor(DS_prmUndefinedColor, r.undefinedColor);
-    SetDefSetDouble(DS_prmClassUserMin, m_classMin);
-    SetDefSetDouble(DS_prmClassUserMax, m_classMax);
-  }
+  // the defaults of the next map (a script's commit stores them too)
+  r.heightColors.SaveClr(nullptr, nullptr, DS_prmHeightClrFile, true);
+  r.colorClasses.classColors.SaveClr(nullptr, nullptr, DS_prmClassClrFile, true);
+  const auto bit = [](int index, int word, int mask) { SetDefSetInt(index, (word & mask) ? 1 : 0); };
+  SetDefSetInt(DS_prmZMin, r.zMin);
+  SetDefSetInt(DS_prmZMax, r.zMax);
+  SetDefSetInt(DS_prmVectorOffset, r.vectorOffset);
+  SetDefSetInt(DS_prmRot, r.rotation);
+  SetDefSetInt(DS_prmTilt, r.tilt);
+  SetDefSetInt(DS_prmDist, r.distance);
+  SetDefSetInt(DS_prmPercent, r.percent);
+  bit(DS_prmPerspective, r.flags, PRISM_PERSPECTIVE);
+  bit(DS_prmKeepPrism, r.flags, PRISM_KEEP);
+  bit(DS_prmBehindBasemap, r.flags, PRISM_BEHIND_BASEMAP);
+  bit(DS_prmConvertToPyramid, r.flags, PRISM_PYRAMIDS);
+  bit(DS_prmStackVectorMap, r.flags, PRISM_STACK_VECTOR);
+  bit(DS_prmBoundingBox, r.flags, PRISM_BOUNDING_BOX);
+  bit(DS_prmMapMinHeight2Dat0, r.flags, PRISM_MIN_HEIGHT_IS_ZERO);
+  SetDefSetDouble(DS_prmHorzLight, r.horzLight);
+  SetDefSetDouble(DS_prmVertLight, r.vertLight);
+  SetDefSetInt(DS_prmMatColorMethod, r.colorMethod);
+  bit(DS_prmMatFlagsEnableLight, r.materialFlags, LIGHT_ENABLE);
+  bit(DS_prmMatFlagsEmission, r.materialFlags, LIGHT_EMISSION);
+  bit(DS_prmMatFlagsAddEdge, r.materialFlags, LIGHT_ADD_EDGE);
+  bit(DS_prmMatFlagsUseAreaEdgeColor, r.materialFlags, LIGHT_AREA_EDGE_COLOR);
+  bit(DS_prmMatFlagsTopsOnly, r.materialFlags, LIGHT_WHITE_WALLS);
+  bit(DS_prmMatFlagsAddTopEdgeOnly, r.materialFlags, LIGHT_TOP_EDGE_ONLY);
+  SetDefSetColor(DS_prmMatEdgeColor, r.edgeColor);
+  SetDefSetInt(DS_prmTextureFlags, r.texture.flags);
+  SetDefSetFill(DS_prmTexturePattern, &r.texture.pattern);
+  SetDefSetText(DS_prmTextureBitmapFile, r.texture.bitmapFile);
+  SetDefSetInt(DS_prmColorColFlags, r.colorClasses.colorColumnFlags);
+  SetDefSetInt(DS_prmColorCol, r.colorClasses.colorColumn);
+  SetDefSetInt(DS_prmClassMethod, r.colorClasses.classMethod);
+  SetDefSetDouble(DS_prmSDUnitsInc, r.colorClasses.sdIncrement);
+  SetDefSetInt(DS_prmNClasses, r.colorClasses.numClasses);
+  SetDefSetColor(DS_prmUndefinedColor, r.undefinedColor);
+  SetDefSetDouble(DS_prmClassUserMin, m_classMin);
+  SetDefSetDouble(DS_prmClassUserMax, m_classMax);
   PrismMapData* copy = nullptr;
   try {
     copy = new PrismMapData;

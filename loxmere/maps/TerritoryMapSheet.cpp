@@ -657,21 +657,19 @@ bool CTerritoryMapSheet::Apply()
   m_layer->m_nDataColumns = static_cast<WORD>(m_columns.size());
   for (size_t i = 0; i < m_columns.size(); ++i)
     m_layer->m_dataColumns[i] = static_cast<WORD>(m_columns[i]);
-  // Defaults for the next map.
-  if (!g_nonInteractive) {
-    SetDefSetInt(DS_terFlags, e.flags);
-    SetDefSetFill(DS_terPatFill, &e.patternFill);
-    SetDefSetFill(DS_terUndefFill, &e.undefinedFill);
-    SetDefSetInt(DS_terDrawType, e.drawType);
-    SetDefSetInt(DS_terWidth, e.symbolWidth);
-    SetDefSetInt(DS_datPID, m_pidColumn);
-    SetDefSetInt(DS_terNumTerritories, e.numTerritories);
-    SetDefSetInt(DS_terClassMethod, e.classMethod);
-    SetDefSetDouble(DS_terSDUnitsInc, e.sdIncrement);
-    SetDefSetInt(DS_terClassVarCol, e.classVarColumn);
-    for (int i = 0; (e.flags & TF_BY_CLASSES) && e.classes && i < e.numClasses; ++i)
-      WriteClassMinMaxSetting(i, e.classes[i].min, e.classes[i].max);
-  }
+  // Defaults for the next map (a script's commit stores them too).
+  SetDefSetInt(DS_terFlags, e.flags);
+  SetDefSetFill(DS_terPatFill, &e.patternFill);
+  SetDefSetFill(DS_terUndefFill, &e.undefinedFill);
+  SetDefSetInt(DS_terDrawType, e.drawType);
+  SetDefSetInt(DS_terWidth, e.symbolWidth);
+  SetDefSetInt(DS_datPID, m_pidColumn);
+  SetDefSetInt(DS_terNumTerritories, e.numTerritories);
+  SetDefSetInt(DS_terClassMethod, e.classMethod);
+  SetDefSetDouble(DS_terSDUnitsInc, e.sdIncrement);
+  SetDefSetInt(DS_terClassVarCol, e.classVarColumn);
+  for (int i = 0; (e.flags & TF_BY_CLASSES) && e.classes && i < e.numClasses; ++i)
+    WriteClassMinMaxSetting(i, e.classes[i].min, e.classes[i].max);
   TerritoryMapData* record = CreateTerritoryMapData();
   if (!record)
     return false;

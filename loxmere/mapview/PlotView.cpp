@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "VIDuvUzu/OptionTree.h"
+#include "afx/Input.h"
 #include "VoDivUze3/VkcDC.h"
 #include "base/Rounding.h"
 #include "base/Units.h"
@@ -75,9 +76,39 @@ ON_MESSAGE(WM_SYSKEYDOWN, OnKeyDownMsg)
 ON_MESSAGE(WM_SYSKEYUP, OnKeyUpMsg)
 ON_MESSAGE(WM_SETCURSOR, OnSetCursorMsg)
 ON_MESSAGE(WM_CONTEXTMENU, OnContextMenuMsg)
+ON_MESSAGE(WM_RENDERFORMAT, OnRenderFormatMsg)
+ON_MESSAGE(WM_RENDERALLFORMATS, OnRenderAllFormatsMsg)
 END_MESSAGE_MAP()
 
 bool CPlotView::s_screenUpdating = true;
+
+namespace {
+CPlotView::ClipboardRenderer g_renderClipboardFormat = nullptr;
+void (*g_renderAllClipboardFormats)() = nullptr;
+}  // namespace
+
+void CPlotView::SetClipboardRenderers(ClipboardRenderer render, void (*renderAll)())
+{
+  g_renderClipboardFormat = render;
+  g_renderAllClipboardFormats = renderAll;
+}
+
+LRESULT CPlotView::OnRenderFormatMsg(WPARAM format, LPARAM)
+{
+  HANDLE block = g_renderClipboardFormat ? g_renderClipboardFormat(static_cast<UINT>(format)) : nullptr;
+  if (!block)
+    return Default();
+  SetClipboardData(static_cast<UINT>(format), block);
+  return 0;
+}
+
+LRESULT CPlotView::OnRenderAllFormatsMsg(WPARAM, LPARAM)
+{
+  const LRESULT result = Default();
+  if (g_renderAllClipboardFormats)
+    g_renderAllClipboardFormats();
+  return result;
+}
 
 namespace {
 void InvalidateViewHook(CView* view, const RECT* rect)
@@ -707,4 +738,16 @@ int CPlotView::TrackRulers(POINT* p, bool moveCursor)
     if (ruler && ruler->m_hWnd) ::UpdateWindow(ruler->m_hWnd);
   }
   return r;
+}
+
+CPlotView* ViewShowingDocument(CPlotDoc* doc)
+{
+  if (auto* current = dynamic_cast<CPlotView*>(ProgramContext().GetCurrentView(true)))
+    if (current->GetPlotDoc() == doc && current->GetSafeHwnd())
+      return current;
+  for (POSITION pos = doc->GetFirstViewPosition(); pos;)
+    if (auto* view = dynamic_cast<CPlotView*>(doc->GetNextView(pos)))
+      if (view->GetSafeHwnd())
+        return view;
+  return nullptr;
 }

@@ -145,6 +145,15 @@ class CPlotView : public CZoomView, public CDrawWindow {
   LRESULT OnKeyUpMsg(WPARAM, LPARAM);
   LRESULT OnSetCursorMsg(WPARAM, LPARAM);
   LRESULT OnContextMenuMsg(WPARAM, LPARAM);
+  // The clipboard's promised formats of a copy made in this view: the map
+  // clipboard's renderers (set by it) give them when they are asked for
+  // (WM_RENDERFORMAT: the block put on the clipboard, or the default
+  // handling without one) and all before the view goes
+  // (WM_RENDERALLFORMATS).
+  using ClipboardRenderer = HANDLE (*)(UINT format);
+  static void SetClipboardRenderers(ClipboardRenderer render, void (*renderAll)());
+  LRESULT OnRenderFormatMsg(WPARAM format, LPARAM);
+  LRESULT OnRenderAllFormatsMsg(WPARAM, LPARAM);
   // The map's right-click menu at a client point, offered only while the
   // select tool is current.
   void ShowContextMenuAt(POINT client);
@@ -183,6 +192,11 @@ class CPlotView : public CZoomView, public CDrawWindow {
   // Window device contexts are opened on the thread that made the view.
   std::thread::id m_windowThread = std::this_thread::get_id();
 };
+
+// The map view that shows the document to the user: the current view when
+// it shows the document, else the document's first view with a window;
+// null when none shows it.
+CPlotView* ViewShowingDocument(CPlotDoc* doc);
 
 // Private message of the view to itself: posts the first fit (1201).
 #define WM_LX_POSTINITIALZOOM (0x8000 + 0x120)

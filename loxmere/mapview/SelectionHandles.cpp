@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "geom/Rect.h"
+#include "document/InsetList.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "mapview/PlotView.h"
@@ -26,6 +27,15 @@ CDisplayList* ActiveList(CPlotView* view)
   CPlotDoc* doc = view ? view->GetPlotDoc() : nullptr;
   PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
   return layer ? layer->GetDisplayList() : nullptr;
+}
+
+// The selection of a document with an active inset is picked in the map the
+// inset shows: its handles and outlines are where the inset shows it.
+RECT AsShown(CPlotView* view, const RECT& r)
+{
+  CPlotDoc* doc = view->GetPlotDoc();
+  const InsetRecord* inset = doc ? doc->m_insets.GetActive() : nullptr;
+  return inset ? inset->ContentToPage(r) : r;
 }
 
 // A block of one colour with a one-pixel border of another.
@@ -128,7 +138,9 @@ void InvalidateSelectionOf(CPlotView* view, const RECT* pageRect)
   RECT r;
   if (pageRect) {
     r = *pageRect;
-  } else if (!list->GetBounds(&r, true, false, true, true)) {
+  } else if (list->GetBounds(&r, true, false, true, true)) {
+    r = AsShown(view, r);
+  } else {
     s.count = 0;
     return;
   }
@@ -186,7 +198,7 @@ void DrawHandlesOf(CPlotView* view, HDC hdc)
     DisplayObject* obj = list->GetNextObject(pos);
     if (!obj || !obj->IsSelected()) continue;
     --left;
-    RECT r = obj->m_bounds;
+    RECT r = AsShown(view, obj->m_bounds);
     view->LogicalToDevice(&r);
     const RECT outline{r.left, r.top, r.right + 1, r.bottom + 1};
     if (hdc) {

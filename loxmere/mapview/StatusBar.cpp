@@ -11,6 +11,7 @@
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/StringTable.h"
+#include "document/DocumentFile.h"
 #include "view/DrawingContexts.h"
 #include "zadeva/zadeva.h"
 
@@ -99,7 +100,27 @@ const char* const kRadiusFormats[16] = {
 }  // namespace
 
 CMapStatusBar* GetMapStatusBar() { return g_statusBar; }
-void SetMapStatusBar(CMapStatusBar* bar) { g_statusBar = bar; }
+namespace {
+
+// Map documents read with a long layer show the bar's gauge; Esc cancels.
+void InstallDocumentLoadGauge()
+{
+  DocumentFileHooks& hooks = GetDocumentFileHooks();
+  if (hooks.openGauge)
+    return;
+  hooks.openGauge = [](const char* message) -> void* { return new CStatusGauge(message, GAUGE_ESC_CANCELS, 100); };
+  hooks.gaugeFraction = [](void* gauge, double done) { return static_cast<CStatusGauge*>(gauge)->SetFraction(done); };
+  hooks.closeGauge = [](void* gauge) { delete static_cast<CStatusGauge*>(gauge); };
+}
+
+}  // namespace
+
+void SetMapStatusBar(CMapStatusBar* bar)
+{
+  g_statusBar = bar;
+  if (bar)
+    InstallDocumentLoadGauge();
+}
 
 GaugeClock SetGaugeClock(GaugeClock clock)
 {

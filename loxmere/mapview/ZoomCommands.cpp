@@ -4,11 +4,15 @@
 
 #include "afx/Input.h"
 #include "base/Rounding.h"
+#include "geom/Rect.h"
 #include "base/Undo.h"
+#include "base/UndoEntries.h"
+#include "core/Messages.h"
 #include "core/Globals.h"
 #include "vazudur2/Gdi.h"
 #include "vazudur2/WindowDC.h"
 #include "view/DrawingContexts.h"
+#include "document/InsetList.h"
 #include "document/LayerUndo.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
@@ -43,6 +47,31 @@ bool GetViewZoom(CView* view, bool, ViewZoomState* out)
   return true;
 }
 
+// The zoom code's inset: the current document's active one.
+bool CurrentDocumentInset(ZoomInsetState* out)
+{
+  CPlotDoc* doc = GetCurrentPlotDoc();
+  InsetRecord* inset = doc ? doc->m_insets.GetActive() : nullptr;
+  if (!inset) return false;
+  out->zoom = &inset->zoom;
+  out->origin = &inset->origin;
+  out->frame = inset->FrameBounds();
+  out->transform = &inset->contentTransform;
+  return true;
+}
+
+// Zooms the active inset so that the page rectangle r of the main map, as
+// the inset shows it, fills the inset's frame less half the zoom margin.
+void FitRectIntoInset(CPlotView* view, InsetRecord* inset, const RECT& r)
+{
+  const RECT shown = inset->ContentToPage(r);
+  if (shown.left >= shown.right || shown.top >= shown.bottom) return;
+  CAffine2D* transform = nullptr;
+  double scale = 1.0;
+  GetInsetFitScale(inset, shown, view, true, &transform, &scale);
+  view->ZoomToRect(shown.left, shown.top, shown.right, shown.bottom, true, true, &scale, transform);
+}
+
 void SetViewZoom(CView* view, bool inset, const ViewZoomState& state)
 {
   if (!CMapApp::IsMapView(view)) return;
@@ -53,11 +82,42 @@ void SetViewZoom(CView* view, bool inset, const ViewZoomState& state)
 }
 }  // namespace
 
-void FitToWindow()
+void GetInsetFitScale(InsetRecord* inset, const RECT& rect, const CZoomView* view, bool margin,
+                      CAffine2D** transform, double* scale)
+{
+  RecordUndoBytes(&inset->contentTransform, static_cast<int>(sizeof inset->contentTransform));
+  *transform = &inset->contentTransform;
+  RECT frame = inset->FrameBounds();
+  if (margin && view) {
+    // a box smaller than the margin is filled whole (a negative scale would
+    // show the map mirrored)
+    RECT shrunk = frame;
+    view->ApplyZoomMargin(true, &shrunk, true);
+    if (shrunk.left < shrunk.right && shrunk.top < shrunk.bottom) frame = shrunk;
+  }
+  const double w = static_cast<double>(rect.right) - rect.left;
+  const double h = static_cast<double>(rect.bottom) - rect.top;
+  *scale = w > 0 && h > 0 ? std::min((static_cast<double>(frame.right) - frame.left) / w,
+                                     (static_cast<double>(frame.bottom) - frame.top) / h)
+                          : 1.0;
+}
+
+void FitToWindow(bool inset)
 {
   CPlotView* view = CurrentPlotView();
   CPlotDoc* doc = view ? view->GetPlotDoc() : nullptr;
   if (!doc) return;
+  if (inset) {
+    InsetRecord* active = doc->m_insets.GetActive();
+    if (!active) ThrowError(-1);
+    if (active->layers.empty()) return;
+    RECT r;
+    RectSetEmpty(&r);
+    // the inset draws its layers whether the map shows them or not
+    doc->ComputeInsetContentBounds(&r, false, true, true, true, true);
+    if (r.left < r.right) FitRectIntoInset(view, active, r);
+    return;
+  }
   doc->ComputeBounds(true, true, true, true, true, true, true, true);
   const RECT r = doc->m_mapFrame.bounds;
   if (r.left < r.right) view->ZoomToRect(r.left, r.top, r.right, r.bottom, true, false, nullptr, nullptr);
@@ -81,6 +141,11 @@ void ZoomToSelection()
   if (!list || list->GetSelectedCount() == 0) return;
   RECT r;
   if (!list->GetBounds(&r, true, false, true, true)) return;
+  // with an active inset, wherever the selection lies, it fills the inset
+  if (InsetRecord* inset = doc->m_insets.GetActive()) {
+    FitRectIntoInset(view, inset, r);
+    return;
+  }
   view->ZoomToRect(r.left, r.top, r.right, r.bottom, true, false, nullptr, nullptr);
 }
 
@@ -104,6 +169,8 @@ void InstallViewZoomUndo()
   ExternalUndoHooks& hooks = GetExternalUndoHooks();
   hooks.getViewZoom = GetViewZoom;
   hooks.setViewZoom = SetViewZoom;
+  // the inset code of a program with an Inset Manager may answer first
+  if (ActiveInsetHook other = SetActiveInsetHook(CurrentDocumentInset)) SetActiveInsetHook(other);
 }
 
 // ---------------------------------------------------------------------------

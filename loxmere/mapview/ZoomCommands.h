@@ -3,16 +3,35 @@
 // is no current map view.
 #pragma once
 
+#include "win/types.h"
+
 class CPlotView;
+class CZoomView;
+struct CAffine2D;
+struct InsetRecord;
 
 // Fits the drawing (the visible layers, legends, scales and frame elements)
 // into the window less the zoom margin; nothing when the drawing is empty.
-void FitToWindow();
+// With inset: the layers of the document's active inset, as the inset shows
+// them, into the inset's frame less half the zoom margin: the map inside the
+// inset changes (its content transform, zoom and origin), the view stays.
+// Nothing when the inset lists no layers; without an active inset the
+// internal error is reported (CUserException).
+void FitToWindow(bool inset = false);
 // Fits the document's page into the window less the zoom margin.
 void ZoomToPage();
 // Fits the selection of the active layer into the window less the zoom
-// margin; nothing without a selection.
+// margin; nothing without a selection. With an active inset the selection,
+// as the inset shows it, fills the inset's frame instead (as FitToWindow
+// with inset).
 void ZoomToSelection();
+// For a zoom of the inset to a page rectangle (as the inset shows it, page
+// units of its frame): records the inset's content transform for undo and
+// hands out its address (*transform) and the scale at which the rectangle
+// fills the inset's frame, shrunk first by half the view's zoom margin when
+// margin is set (one scale for both axes, the smaller).
+void GetInsetFitScale(InsetRecord* inset, const RECT& rect, const CZoomView* view, bool margin,
+                      CAffine2D** transform, double* scale);
 // Zoom 1 with the page's top-left corner at the window's top-left corner.
 void ZoomToActualSize();
 // Zooms by a factor about the page point (x, y) (logical units).
@@ -27,6 +46,7 @@ bool ShowFullScreen();
 class CWnd;
 CWnd* GetFullScreenWindow();
 
-// The zoom state a view keeps for the undo journal (view zoom entries); the
-// map view installs it when it is first made.
+// The zoom state a view keeps for the undo journal (view zoom entries), and
+// the current document's active inset for the zoom code's inset mode (unless
+// another answer is installed); the map view installs both when it is made.
 void InstallViewZoomUndo();

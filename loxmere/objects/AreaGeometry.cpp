@@ -247,7 +247,16 @@ void DL_Area::UpdateBounds(bool, bool labelPoint, bool bounds, bool measures, bo
       RecordUndoValue(&m_area);
       RecordUndoValue(&m_clockwise);
     }
-    MeasureTransformed(pts, n, counts, &m_length, &m_area, &m_clockwise);
+    if (page != pts) {
+      // the vertices on the page are this call's own copy: measured as
+      // they are (the measures work on their points in place)
+      m_length = 0;
+      m_area = 0;
+      const bool several = counts && m_nRings > 1;
+      MeasureArea(page, n, several ? counts : &n, several ? m_nRings : 1, &m_length, &m_area, &m_clockwise, doc);
+    } else {
+      MeasureTransformed(pts, n, counts, &m_length, &m_area, &m_clockwise);
+    }
   }
 }
 

@@ -12,6 +12,7 @@
 #include "base/UndoEntries.h"
 #include "core/Globals.h"
 #include "objects/DisplayList.h"
+#include "objects/ExportAttributes.h"
 #include "objects/FrameObjects.h"
 #include "objects/ObjectDocument.h"
 #include "objects/ObjectUndo.h"
@@ -325,6 +326,7 @@ void DL_Bitmap::Draw(CProgressGDC* dc)
   VKBITMAPINFO info;
   if (!m_image.GetBitmapInfo(&info))
     return;
+  SendExportAttributes(dc, this);
   const std::vector<BYTE> mask = DrawingMask();
   const BITMAPINFO* maskInfo = mask.empty() ? nullptr : reinterpret_cast<const BITMAPINFO*>(mask.data());
   const void* maskBits = nullptr;

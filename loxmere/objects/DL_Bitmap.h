@@ -49,6 +49,8 @@ class DL_Bitmap : public DisplayObject {
   int GetVertices(GPOINT** out) const override;
   int GetVertexCount() const override { return 4; }
   DWORD GetEditCapabilities() const override { return 9; }
+  // "Properties" (596): the information text; changes nothing.
+  void EditProperties() override;
   // 11: a new frame (four doubles in data), recorded for undo.
   bool Notify(int code, int argument, void* data) override;
 

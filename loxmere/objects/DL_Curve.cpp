@@ -493,6 +493,8 @@ ObjectPropertiesHook SetObjectPropertiesHook(ObjectPropertiesHook hook)
   return previous;
 }
 
+ObjectPropertiesHook GetObjectPropertiesHook() { return g_objectProperties; }
+
 void DL_Curve::EditProperties()
 {
   if (g_objectProperties)

@@ -131,3 +131,4 @@ DL_Curve* CreateCurveObject(CDisplayList* list, WORD options, double tension, GP
 // lives above this library (null: the base object's message).
 using ObjectPropertiesHook = void (*)(DisplayObject* object);
 ObjectPropertiesHook SetObjectPropertiesHook(ObjectPropertiesHook hook);
+ObjectPropertiesHook GetObjectPropertiesHook();

@@ -11,6 +11,7 @@
 #include "base/Undo.h"
 #include "base/UndoEntries.h"
 #include "objects/DisplayList.h"
+#include "objects/ExportAttributes.h"
 #include "objects/FrameObjects.h"
 #include "objects/ObjectDocument.h"
 #include "objects/ObjectUndo.h"
@@ -155,6 +156,7 @@ void DL_Metafile::Draw(CProgressGDC* dc)
     return;
   if (!m_hPicture)
     ThrowInternalErrorAt("DL_Metafile", 318);
+  SendExportAttributes(dc, this);
   if (m_pTransform) {
     dc->PushCTM();
     IMAXFORM xf{m_pTransform->m11, m_pTransform->m12, m_pTransform->m21, m_pTransform->m22, m_pTransform->dx,

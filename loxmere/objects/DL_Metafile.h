@@ -44,6 +44,8 @@ class DL_Metafile : public DisplayObject {
   int GetVertices(GPOINT** out) const override;
   int GetVertexCount() const override { return 4; }
   DWORD GetEditCapabilities() const override { return 5; }
+  // "Properties" (595): the information text; changes nothing.
+  void EditProperties() override;
 
   // The text of the information dialog.
   CString GetInfoText() const;

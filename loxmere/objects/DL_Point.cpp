@@ -1,5 +1,6 @@
 #include "objects/DL_Point.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "attributes/AttribArchive.h"
@@ -8,7 +9,11 @@
 #include "base/UndoEntries.h"
 #include "core/Globals.h"
 #include "objects/CloneStyles.h"
+#include "afx/Input.h"
 #include "objects/DL_Area.h"
+#include "objects/DL_Curve.h"
+#include "objects/ExportAttributes.h"
+#include "win/files.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/ObjectDocument.h"
@@ -227,7 +232,37 @@ void DL_Point::Draw(CProgressGDC* dc)
 {
   if (IsHidden())
     return;
+  SendExportAttributes(dc, this);
   Render(dc, &m_marker);
+}
+
+// ---------------------------------------------------------------------------
+// Properties
+
+namespace {
+std::atomic<DWORD> g_pointToolTick{0};
+std::atomic<bool> g_pointToolNoted{false};
+}  // namespace
+
+void NotePointPlacedByTool(DWORD tick)
+{
+  g_pointToolTick = tick;
+  g_pointToolNoted = true;
+}
+
+bool PointJustPlacedByTool()
+{
+  return g_pointToolNoted && ::GetTickCount() - g_pointToolTick < ::GetDoubleClickTime();
+}
+
+void DL_Point::EditProperties()
+{
+  if (PointJustPlacedByTool())
+    return;
+  if (ObjectPropertiesHook hook = GetObjectPropertiesHook())
+    hook(this);
+  else
+    DisplayObject::EditProperties();
 }
 
 void DL_Point::DrawWithStyle(CProgressGDC* dc, const void* style)

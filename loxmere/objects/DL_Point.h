@@ -75,6 +75,10 @@ class DL_Point : public DisplayObject {
   MARKERBUNDLE* MarkerBundlePtr() override { return &m_marker; }
   DWORD GetEditCapabilities() const override { return 5; }
   bool Notify(int, int, void*) override { return false; }
+  // The properties sheet (description and marker pages), one "Edit
+  // Properties" step; nothing within the double-click time after the point
+  // tool placed a point (the second click of that double click).
+  void EditProperties() override;
 
   // The drawn marker extent in page units (before the transform).
   double MarkerExtent() const { return m_marker.size / 1000.0 * m_sizeScale; }
@@ -94,5 +98,10 @@ class DL_Point : public DisplayObject {
 // Creates a point in the list (flags bit 0: bounds and centroid now, bit 1:
 // redraw them); angle in radians about the position. Recorded for undo in
 // the caller's transaction.
+// The point tool notes the tick count of each click that placed a point.
+void NotePointPlacedByTool(DWORD tick);
+// Whether less than the double-click time passed since then.
+bool PointJustPlacedByTool();
+
 DL_Point* CreatePointObject(CDisplayList* list, const GPOINT& position, const MARKERBUNDLE* marker, double angle,
                             int flags, WORD options, int idNumber);

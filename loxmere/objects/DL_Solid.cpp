@@ -12,8 +12,11 @@
 #include "base/MemoryBlocks.h"
 #include "base/Rounding.h"
 #include "base/UndoEntries.h"
+#include "base/Units.h"
 #include "core/Globals.h"
 #include "objects/DL_Area.h"
+#include "objects/DL_Curve.h"
+#include "objects/ExportAttributes.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/FrameObjects.h"
@@ -394,10 +397,19 @@ bool DL_Solid::Notify(int code, int, void* data)
 // ---------------------------------------------------------------------------
 // Drawing
 
+void DL_Solid::EditProperties()
+{
+  if (ObjectPropertiesHook hook = GetObjectPropertiesHook())
+    hook(this);
+  else
+    DisplayObject::EditProperties();
+}
+
 void DL_Solid::Draw(CProgressGDC* dc)
 {
   if (IsHidden())
     return;
+  SendExportAttributes(dc, this);
   const CObjectDocument& doc = DrawingObjectDocument();
   if ((m_options & 1) && m_fill.pattern == vkc::FP_SOLID && (m_kind == DOK_RECT || m_kind == DOK_SQUARE)) {
     RECT r;
@@ -495,8 +507,25 @@ DL_Solid* CreateSolidObject(CDisplayList* list, BYTE kind, int command, double m
     RecordUndoObjectInsertion(s);
   if (region) {
     s->m_value = 0;
-    if ((command == 1124 || command == 1125) && measure > 0 && doc && doc->GetCoordSystemKind() != -1)
+    if ((command == 1124 || command == 1125) && measure > 0 && doc && doc->GetCoordSystemKind() != -1) {
       s->m_value = measure;
+      // the radius, in the document's distance unit, as the region's SID
+      char text[256];
+      LABELFORMAT general;
+      InitDefaultLabelFormat(&general);
+      const LABELFORMAT* format = doc->GetNumberFormat();
+      FormatLinearValue(doc->GetDistanceUnit(), measure, text, true, format ? format : &general);
+      if (text[0] && list) {
+        FONTBUNDLE font;
+        doc->GetDefaultFont(&font);
+        font.flags = static_cast<WORD>((font.flags & ~0x03) | 0x2c);
+        const int offsets[2] = {0, 0};
+        if (DL_Text* label = CreateLabelForObject(list, s, text, DOK_SID, 0.0, 2, offsets, &font)) {
+          label->m_flags |= DOF_REGION;
+          doc->InvalidateViews(&label->m_bounds);
+        }
+      }
+    }
   }
   return s;
 }

@@ -88,6 +88,8 @@ class DL_Solid : public DisplayObject {
   FILLBUNDLE* FillBundlePtr() override { return &m_fill; }
   DWORD GetEditCapabilities() const override { return 5; }
   bool Notify(int code, int argument, void* data) override;
+  // The object properties sheet (description, line and fill pages).
+  void EditProperties() override;
 
   // The outline of the untransformed shape as a malloc block the caller
   // frees: 4 points (kinds 4, 6) or 60 (5, 7, 8); 0 on failure.

@@ -7,12 +7,14 @@
 #include <strings.h>
 
 #include "attributes/AttribArchive.h"
+#include "attributes/MarkerFontEdits.h"
 #include "attributes/Attributes.h"
 #include "attributes/PageTransform.h"
 #include "base/UndoEntries.h"
 #include "core/Globals.h"
 #include "objects/CloneStyles.h"
 #include "objects/DisplayList.h"
+#include "objects/ExportAttributes.h"
 #include "objects/ObjectDocument.h"
 #include "objects/ObjectUndo.h"
 #include "view/DrawingContexts.h"
@@ -438,6 +440,19 @@ void DL_Text::SetText(const char* text)
   MarkSelectionStale();
 }
 
+void DL_Text::EditProperties()
+{
+  RecordUndoValue(&m_font);
+  FONTBUNDLE before;
+  before.CopyFields(m_font);
+  const std::string oldText = m_text.c_str();
+  std::string text = oldText;
+  const WORD mask = EditFontAttributes(&m_font, &text, true, true);
+  if (!mask && text == oldText)
+    return;  // cancelled, or nothing changed
+  SetText(text.c_str());
+}
+
 // ---------------------------------------------------------------------------
 // Drawing
 
@@ -465,6 +480,7 @@ void DL_Text::Draw(CProgressGDC* dc)
     return;
   if (dc->GetGDCType() == GDC_EXPORT && IsIDLabel() && ExportLeavesOutLabels(dc))
     return;
+  SendExportAttributes(dc, this);
   if (m_pTransform) {
     dc->PushCTM();
     IMAXFORM xf{m_pTransform->m11, m_pTransform->m12, m_pTransform->m21, m_pTransform->m22, m_pTransform->dx,

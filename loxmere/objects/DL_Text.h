@@ -61,6 +61,10 @@ class DL_Text : public DisplayObject {
   FONTBUNDLE* FontBundlePtr() override { return &m_font; }
   DWORD GetEditCapabilities() const override { return 5; }
   bool Notify(int, int, void*) override { return false; }
+  // "Text Properties" on the font (recorded for undo) and the text; OK
+  // sets the text edited (an empty one removes the object). The caller
+  // holds the undo transaction.
+  void EditProperties() override;
 
   // The alignment bits of the font's flags word (low four bits).
   WORD GetAlignment() const { return static_cast<WORD>(m_font.flags & 0x0F); }

@@ -1,6 +1,8 @@
 #include "objects/ObjectDocument.h"
 
 #include <cmath>
+#include <cstddef>
+#include <typeinfo>
 
 #include "VoDivUze3/LabelFormat.h"
 #include "attributes/Attributes.h"
@@ -52,7 +54,24 @@ void CObjectDocument::GetDefaultFont(FONTBUNDLE* out) const { InitDefaultFontBun
 
 CObjectDocument* GetCurrentObjectDocument()
 {
-  return dynamic_cast<CObjectDocument*>(g_app.GetCurrentDocument());
+  CDocument* doc = g_app.GetCurrentDocument();
+  if (!doc)
+    return nullptr;
+  // Objects ask for the current document all the time. The cast depends only
+  // on the document's dynamic type, so its result is kept for the last type
+  // met (another type_info object of the same type just casts again).
+  thread_local const std::type_info* lastType = nullptr;
+  thread_local std::ptrdiff_t lastOffset = 0;
+  thread_local bool lastIsObjectDocument = false;
+  const std::type_info& type = typeid(*doc);
+  if (&type != lastType) {
+    CObjectDocument* cast = dynamic_cast<CObjectDocument*>(doc);
+    lastIsObjectDocument = cast != nullptr;
+    lastOffset = cast ? reinterpret_cast<char*>(cast) - reinterpret_cast<char*>(doc) : 0;
+    lastType = &type;
+    return cast;
+  }
+  return lastIsObjectDocument ? reinterpret_cast<CObjectDocument*>(reinterpret_cast<char*>(doc) + lastOffset) : nullptr;
 }
 
 namespace {

@@ -10,6 +10,8 @@
 #include "VoDivUze3/LabelFormat.h"
 #include "afx/Controls.h"
 #include "afx/Input.h"
+#include "analysis/DataReport.h"
+#include "attributes/PageTransform.h"
 #include "base/Undo.h"
 #include "base/UndoEntries.h"
 #include "core/Messages.h"
@@ -26,7 +28,10 @@
 #include "thematic/ClassedAreaRecords.h"
 #include "mapview/SelectionHandles.h"
 #include "objects/DL_Area.h"
+#include "objects/DL_Bitmap.h"
 #include "objects/DL_Curve.h"
+#include "objects/DL_Metafile.h"
+#include "objects/DL_Solid.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
@@ -50,6 +55,50 @@ constexpr int kWorksheetCellChanged = 20001;
 
 CDataManagerBar* g_data = nullptr;
 CCoordManagerBar* g_coord = nullptr;
+
+// The frame of a solid shape, bitmap or metafile. Their vertices are the
+// four corners of this rectangle, (left, top), (right, top), (right,
+// bottom) and (left, bottom), handed out as copies: an edited corner goes
+// to the frame's edges. Null for other objects.
+GRECT* FrameOfObject(DisplayObject* object)
+{
+  switch (object ? object->m_kind : -1) {
+    case DOK_RECT:
+    case DOK_ROUNDRECT:
+    case DOK_SQUARE:
+    case DOK_ELLIPSE:
+    case DOK_CIRCLE:
+      if (auto* solid = dynamic_cast<DL_Solid*>(object))
+        return &solid->m_rect;
+      return nullptr;
+    case DOK_BITMAP:
+      if (auto* bitmap = dynamic_cast<DL_Bitmap*>(object))
+        return &bitmap->m_frame;
+      return nullptr;
+    case DOK_METAFILE:
+      if (auto* picture = dynamic_cast<DL_Metafile*>(object))
+        return &picture->m_frame;
+      return nullptr;
+    default:
+      return nullptr;
+  }
+}
+
+// The object's own transform when it is not the identity.
+const CAffine2D* OwnTransform(const DisplayObject* object)
+{
+  return object->m_pTransform && !object->m_pTransform->IsIdentity() ? object->m_pTransform : nullptr;
+}
+
+// The document's current drawing matrix (the identity without a document).
+CMatrix4x4 CurrentDrawingMatrix(const CPlotDoc* doc)
+{
+  if (doc)
+    return doc->GetObjectMatrix();
+  CMatrix4x4 m;
+  m.SetIdentity();
+  return m;
+}
 
 // A whole text that reads as a number (leading and trailing blanks allowed).
 bool IsNumberText(const char* text, double* value)
@@ -218,20 +267,46 @@ void CLXSuperGridCtrl::AddRow(const std::vector<CString>& cells)
 std::string CLXSuperGridCtrl::GetReportText(std::vector<int>* widths) const
 {
   std::string text;
-  if (widths)
-    widths->clear();
+  std::vector<int> widest(m_columns.size(), 0);
+  auto note = [&widest](size_t column, const std::string& cell) {
+    if (column < widest.size())
+      widest[column] = std::max(widest[column], static_cast<int>(cell.size()));
+  };
   for (size_t c = 0; c < m_columns.size(); ++c) {
-    text += (c ? "\t" : "") + std::string(m_columns[c].header.c_str());
-    if (widths)
-      widths->push_back(m_columns[c].width / std::max(1, m_charWidth));
+    const std::string header = m_columns[c].header.c_str();
+    text += (c ? "\t" : "") + header;
+    note(c, header);
   }
   text += "\r\n";
   for (const auto& row : m_rows) {
-    for (size_t c = 0; c < row.size(); ++c)
-      text += (c ? "\t" : "") + std::string(row[c].c_str());
+    for (size_t c = 0; c < row.size(); ++c) {
+      const std::string cell = row[c].c_str();
+      text += (c ? "\t" : "") + cell;
+      note(c, cell);
+    }
     text += "\r\n";
   }
+  if (widths)
+    *widths = widest;
   return text;
+}
+
+bool CLXSuperGridCtrl::CreateReport()
+{
+  if (!m_layer)
+    return false;
+  CurrentDocScope current(Document(), nullptr);
+  CWaitCursor wait;
+  std::vector<int> widths;
+  const std::string text = GetReportText(&widths);
+  // tab stops: the running sums of every column's width but the last's
+  std::vector<int> stops;
+  int sum = 0;
+  for (size_t c = 0; c + 1 < widths.size(); ++c)
+    stops.push_back(sum += widths[c]);
+  static const char* const kTitles[] = {"Object Data", "Object Statistics", "Object Coordinates"};
+  CDataReport().Show(kTitles[m_mode], text, stops);
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -535,8 +610,11 @@ CString CLXSuperGridCtrl::FormatValue(double v) const
 
 bool CLXSuperGridCtrl::FillCoordinates(DisplayObject* object)
 {
-  GPOINT* points = nullptr;
-  const int n = object->GetVertices(&points);
+  // a frame's corners into an array of this call (the object's own copy is
+  // written by every caller, the drawing thread's included)
+  GPOINT corners[4];
+  GPOINT* points = corners;
+  const int n = FrameOfObject(object) ? object->GetFrameCorners(corners) : object->GetVertices(&points);
   if (n <= 0 || !points)
     return false;
   const RECT& b = object->m_bounds;
@@ -551,11 +629,14 @@ bool CLXSuperGridCtrl::FillCoordinates(DisplayObject* object)
   auto* area = dynamic_cast<DL_Area*>(object);
   const int rings = area && area->m_nRings >= 2 && area->m_pRingCounts ? area->m_nRings : 1;
   int ring = 0, inRing = 0;
-  const CAffine2D* matrix = object->m_pTransform && !object->m_pTransform->IsIdentity() ? object->m_pTransform : nullptr;
+  // a transformed object's vertices go through its transform and the
+  // document's drawing matrix onto the page first
+  const CAffine2D* own = OwnTransform(object);
+  const CMatrix4x4 current = CurrentDrawingMatrix(Document());
   for (int i = 0; i < n; ++i) {
     GPOINT p = points[i];
-    if (matrix)
-      matrix->TransformPoints(&p, &p, 1);
+    if (own)
+      TransformPointsToPage(&p, &p, own, 1, current);
     ToDisplay(&p);
     char index[16];
     std::snprintf(index, sizeof index, "%d", i);
@@ -606,21 +687,32 @@ bool CLXSuperGridCtrl::CommitCoordinate(int row, int column, const char* text)
       int counter = 0;
       object->TransformBy(&oldArea, &newArea, &counter, &m, 1.0, true, true);
     } else {
+      GRECT* frame = FrameOfObject(object);
       GPOINT* points = nullptr;
-      const int n = object->GetVertices(&points);
+      const int n = frame ? 4 : object->GetVertices(&points);
       const int k = row - 1;
       if (k < 0 || k >= n)
         return false;
-      // a vertex of a transformed object goes back through the inverse
-      if (object->m_pTransform && !object->m_pTransform->IsIdentity()) {
-        CAffine2D inverse;
-        if (!object->m_pTransform->Invert(&inverse))
+      // a vertex of a transformed object goes back through the inverse of
+      // its transform and the drawing matrix
+      if (const CAffine2D* own = OwnTransform(object)) {
+        CMatrix4x4 inverse;
+        if (!CombineObjectTransform(own, CurrentDrawingMatrix(doc)).Invert(&inverse))
           return false;
         inverse.TransformPoints(&p, &p, 1);
       }
-      RecordUndoBytes(&points[k], static_cast<int>(sizeof(GPOINT)));
       RecordUndoObjectRect(object);
-      points[k] = p;
+      if (frame) {
+        // the corner's two edges of the frame move; a frame turned inside
+        // out by the edit is put the right way round again
+        RecordUndoBytes(frame, static_cast<int>(sizeof(GRECT)));
+        (k == 0 || k == 3 ? frame->left : frame->right) = p.x;
+        (k == 0 || k == 1 ? frame->top : frame->bottom) = p.y;
+        frame->Normalize();
+      } else {
+        RecordUndoBytes(&points[k], static_cast<int>(sizeof(GPOINT)));
+        points[k] = p;
+      }
       // an area's ring stays closed: its first and closing vertices move together
       if (auto* area = dynamic_cast<DL_Area*>(object)) {
         int start = 0;
@@ -882,6 +974,14 @@ LRESULT CLXSuperGridCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDBLCLK:
       EditCell(rowAt(), columnAt());
       return 0;
+    case WM_RBUTTONUP: {
+      // the report menu, its commands going to the pane
+      POINT screen = p;
+      ClientToScreen(&screen);
+      if (CWnd* pane = GetParent())
+        ShowPaneContextMenu(GetReportMenuId(), screen, pane, nullptr);
+      return 0;
+    }
     case WM_MOUSEWHEEL: {
       SetFocus();
       const int delta = GET_WHEEL_DELTA_WPARAM(wParam);
@@ -1024,6 +1124,16 @@ bool CObjDataManagerBar::CancelEditing()
     return false;
   m_grid.EndEdit(false);
   return true;
+}
+
+BOOL CObjDataManagerBar::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+  const UINT id = LOWORD(wParam);
+  if (id == 1041 || id == 1188) {
+    m_grid.CreateReport();
+    return TRUE;
+  }
+  return CPaneWindow::OnCommand(wParam, lParam);
 }
 
 bool CDataManagerBar::CreateIn(CWnd* bar)

@@ -93,8 +93,17 @@ class CLXSuperGridCtrl : public CWnd {
   // the existing one retitled.
   void SetColumn(int index, const char* header, int widthChars);
   void AddRow(const std::vector<CString>& cells);
-  // The rows as tab-separated lines, with the column widths in characters.
+  // The rows as tab-separated lines under the column headers, with the
+  // width of each column in characters: its widest text, header or cell.
   std::string GetReportText(std::vector<int>* widths) const;
+  // The report of the rows (commands 1041 and 1188 of the grid's menus):
+  // the report window titled by the mode, "Object Data", "Object
+  // Statistics" or "Object Coordinates", tab stops at the running sums of
+  // the widths; false without a layer.
+  bool CreateReport();
+  // The grid's menu: 127 (1041 "&Data Report") in the data and statistics
+  // modes, 128 (1188 "&Coordinates Report") for coordinates.
+  UINT GetReportMenuId() const { return m_mode == ModeCoordinates ? 128 : 127; }
 
  private:
   struct Column {
@@ -157,6 +166,8 @@ class CObjDataManagerBar : public CPaneWindow, public CPaneContents {
   void Refresh(bool whole) override;
   void ShowSelectedObject(CDocument* doc, void* object) override;
   bool CancelEditing() override;
+  // The grid's reports (1041, 1188).
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
  protected:
   CLXSuperGridCtrl m_grid;

@@ -14,9 +14,10 @@
 #include "document/LayerUndo.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "mapview/ZoomCommands.h"
 #include "mapview/ZoomView.h"
-#include "attributes/AttributeEdits.h"
 #include "objects/DisplayList.h"
+#include "panes/ObjectSheets.h"
 #include "tools/MoveSizeTool.h"
 #include "VoDivUze3/VkcDC.h"
 #include "panes/PaneSupport.h"
@@ -626,17 +627,8 @@ bool CInsetTreeCtrl::EditFrameProperties(int index)
   RecordUndoInsets(m_list);
   InsetRecord& inset = m_list->insets[index];
   RECT area = inset.FrameBounds();
-  LINEBUNDLE line;
-  line.CopyFields(inset.frame.m_line);
-  FILLBUNDLE fill;
-  fill.CopyFields(inset.frame.m_fill);
-  const bool lineChanged = EditLineAttributes(&line, nullptr, this) != 0;
-  const bool fillChanged = EditFillAttributes(&fill, this) != 0;
-  if (lineChanged)
-    inset.frame.m_line.CopyFields(line);
-  if (fillChanged)
-    inset.frame.m_fill.CopyFields(fill);
-  const bool changed = lineChanged || fillChanged;
+  // the shape sheet: the frame's line, fill and shape, inside this step
+  const bool changed = EditShapeProperties(&inset.frame, "Inset Frame Properties");
   undo.End(changed);
   if (changed && m_doc) {
     inset.AddAffectedArea(&area);
@@ -949,37 +941,11 @@ bool CInsetManagerBar::FitToInsetBox()
   InsetRecord* inset = list ? list->GetActive() : nullptr;
   if (!inset || !m_doc)
     return false;
-  RECT content;
-  RectSetEmpty(&content);
-  m_doc->ComputeInsetContentBounds(&content, true, true, true, true, true);
-  if (content.left >= content.right || content.top >= content.bottom)
-    return false;
-  double zoom = 1.0;
-  POINT origin{0, 0};
-  int margin = 0;
-  CurrentViewZoom(m_doc, &zoom, &origin, &margin);
-  const RECT& box = inset->FrameBounds();
-  const double half = margin / 2.0;
-  const double bw = std::max(1.0, box.right - box.left - 2 * half), bh = std::max(1.0, box.bottom - box.top - 2 * half);
-  const double cw = content.right - content.left, ch = content.bottom - content.top;
-  // One scale for both axes, the content centred in the box.
-  const double k = std::min(bw / cw, bh / ch);
-  CAffine2D m;
-  m.SetIdentity();
-  m.Translate(-(content.left + content.right) / 2.0, -(content.top + content.bottom) / 2.0);
-  m.Scale(k, k);
-  m.Translate((box.left + box.right) / 2.0, (box.top + box.bottom) / 2.0);
+  // the map view's Fit to Window of the inset, on this document's view
   CurrentDocScope scope(m_doc, nullptr);
   CUndoScope undo(kZoomUndo);
-  RecordUndoInsets(list);
-  RECT area;
-  RectSetEmpty(&area);
-  inset->AddAffectedArea(&area);
-  inset->contentTransform = m;
-  inset->zoom = inset->zoom * k;
+  FitToWindow(true);
   undo.End(true);
-  m_doc->InvalidateViews(&area);
-  m_doc->SetModifiedFlag(TRUE);
   return true;
 }
 

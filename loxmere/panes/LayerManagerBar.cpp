@@ -10,6 +10,7 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "link/WorksheetLinks.h"
+#include "mapview/LayersDlg.h"
 #include "panes/PaneSupport.h"
 #include "vazudur2/WindowDC.h"
 #include "win/messages.h"
@@ -188,6 +189,7 @@ bool CLayerManagerBar::IsCommandEnabled(UINT id) const
     case ID_LAYER_MOVE_BACKWARD:
     case ID_LAYER_MOVE_TO_BACK:
       return marked > 1 || (marked == 1 && list->GetFirstLayer() && !list->GetFirstLayer()->IsManagerSelected());
+    case ID_LAYER_PROPERTIES:
     case ID_LAYER_NEW:
     case ID_LAYER_SHOW_ALL:
     case ID_LAYER_HIDE_ALL:
@@ -216,7 +218,7 @@ bool CLayerManagerBar::RunCommand(UINT id)
     case ID_LAYER_HIDE_ALL: case ID_LAYER_LOCK_ALL: case ID_LAYER_UNLOCK_ALL: case ID_LAYER_MOVE_FORWARD:
     case ID_LAYER_MOVE_BACKWARD: case ID_LAYER_MOVE_TO_FRONT: case ID_LAYER_MOVE_TO_BACK: case ID_LAYER_SELECT_ALL:
     case ID_LAYER_ASSIGN_GRATICULE: case ID_LAYER_CLEAR_BOUNDARY_FILES: case ID_LAYER_RENAME:
-    case ID_LAYER_UNLINK_DATA:
+    case ID_LAYER_UNLINK_DATA: case ID_LAYER_PROPERTIES:
       break;
     default:
       return false;
@@ -242,6 +244,11 @@ bool CLayerManagerBar::RunCommand(UINT id)
     }
   };
   switch (id) {
+    case ID_LAYER_PROPERTIES:
+      // the dialog keeps its "Change layers" step when it changed something
+      if (EditAllLayers(doc))
+        m_tree.OnLayerRemoved(nullptr, false);
+      break;
     case ID_LAYER_NEW: {
       CUndoScope undo(kCreateLayerUndo);
       // Undo gives the active layer back to the one before, not to a

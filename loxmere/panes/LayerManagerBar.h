@@ -15,6 +15,7 @@ class CPlotDoc;
 
 // The pane's commands.
 enum : UINT {
+  ID_LAYER_PROPERTIES = 1099,  // the "Layers" dialog over every layer
   ID_LAYER_NEW = 1100,
   ID_LAYER_DELETE = 1247,
   ID_LAYER_LOCK = 1248,

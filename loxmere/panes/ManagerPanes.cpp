@@ -22,6 +22,16 @@
 namespace {
 
 const char kPaneMenus[] = R"(
+MENU 127
+  POPUP "Data Manager"
+    MENUITEM "&Data Report" 1041
+  END
+END
+MENU 128
+  POPUP "Coordinates Manager"
+    MENUITEM "&Coordinates Report" 1188
+  END
+END
 MENU 122
   POPUP "Layer Manager"
     MENUITEM "&New" 1100
@@ -157,6 +167,12 @@ class CManagerPanesUi : public CDocumentUi {
       Objects()->OnDocumentActivated(doc);
     m_next->ObjectManagerAttach(doc);
   }
+  void ObjectManagerRefresh(CPlotDoc* doc) override
+  {
+    if (Objects() && Objects()->GetAttachedDocument() == doc)
+      Objects()->Reattach(doc);
+    m_next->ObjectManagerRefresh(doc);
+  }
   void PropertyInspectorRefresh(CPlotDoc* doc) override
   {
     // the inspector shows the selection of the current document
@@ -215,7 +231,7 @@ struct PaneSet {
 
 bool RegisterManagerPaneMenus()
 {
-  if (AfxHasMenu(122) && AfxHasMenu(124) && AfxHasMenu(126))
+  if (AfxHasMenu(122) && AfxHasMenu(124) && AfxHasMenu(126) && AfxHasMenu(127) && AfxHasMenu(128))
     return true;
   return AfxRegisterMenus(kPaneMenus);
 }

@@ -474,15 +474,45 @@ BOOL CObjDescPage::OnInitDialog()
   SetDlgItemText(101, m_sid);
   SetDlgItemText(102, m_attrib1);
   SetDlgItemText(103, m_attrib2);
-  if (!m_hyperlinkEdit)
-    m_hyperlinkEdit = std::make_unique<CFileNameEdit>();
-  CDataExchange dx(this, FALSE);
-  DDX_FileNameEdit(&dx, IDC_HYPERLINK, *m_hyperlinkEdit, m_hyperlink, FNE_OPENFILE);
   SetDlgItemText(IDC_HYPERLINK, m_hyperlink);
+  m_buttonsAsked = false;
   m_idEntries[0].present = m_pid.IsEmpty() ? 0 : 1;
   m_idEntries[1].present = m_sid.IsEmpty() ? 0 : 1;
   m_idControls.Init(this);
   return TRUE;
+}
+
+namespace {
+constexpr UINT kMakeHyperlinkButtonsMessage = 0x8000 + 0x149;  // in the application's range
+}  // namespace
+
+BOOL CObjDescPage::OnSetActive()
+{
+  const BOOL shown = CPropertyPage::OnSetActive();
+  if (!m_buttonsAsked) {
+    m_buttonsAsked = true;
+    PostMessage(kMakeHyperlinkButtonsMessage);
+  }
+  return shown;
+}
+
+LRESULT CObjDescPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+  if (message == kMakeHyperlinkButtonsMessage) {
+    MakeHyperlinkButtons();
+    return 0;
+  }
+  return CPropertyPage::WindowProc(message, wParam, lParam);
+}
+
+void CObjDescPage::MakeHyperlinkButtons()
+{
+  if (!m_hyperlinkEdit)
+    m_hyperlinkEdit = std::make_unique<CFileNameEdit>();
+  CString text;  // what the box holds by now
+  GetDlgItemText(IDC_HYPERLINK, text);
+  CDataExchange dx(this, FALSE);
+  DDX_FileNameEdit(&dx, IDC_HYPERLINK, *m_hyperlinkEdit, text, FNE_OPENFILE);
 }
 
 void CObjDescPage::IdTextsChanged()
@@ -640,6 +670,28 @@ bool CObjectPropSheet::ApplyIDs(CObjDescPage& page, DisplayObject* object)
 
 namespace {
 int g_objectSheetPage = 0;  // the page last closed with OK (0-2)
+int g_pointSheetPage = 0;   // the same for points (description, marker)
+
+// A point's marker page after OK: the fields changed merged (recorded for
+// undo), the bounds again when the size changed, and the old and new
+// places redrawn (a thematic layer made from the points made again).
+void ApplyPointMarker(CPlotDoc* doc, DisplayObject* point, const MARKERBUNDLE& marker, WORD mask)
+{
+  const RECT old = point->m_bounds;
+  {
+    CModelWriteScope write;
+    point->SetMarkerBundle(&marker, mask, true);
+  }
+  DocumentUi().ShowSelectionHandles(doc, false);
+  RECT dirty = old;
+  RectUnion(&dirty, &point->m_bounds);
+  PlotLayer* layer = doc->GetActiveLayer();
+  if (layer && IsDerivedMapType(layer->GetMapType()) && (mask & 0x04))
+    doc->RefreshMapTypeLayer(layer, false, false, false, true, &dirty, false);
+  else
+    doc->InvalidateViews(&dirty);
+  DocumentUi().ShowSelectionHandles(doc, true);
+}
 }  // namespace
 
 void EditObjectProperties(DisplayObject* object)
@@ -658,15 +710,27 @@ void EditObjectProperties(DisplayObject* object)
     sheet.AddPage(&sheet.m_linePage);
   if (fill)
     sheet.AddPage(&sheet.m_fillPage);
-  sheet.SetActivePage(g_objectSheetPage < sheet.GetPageCount() ? g_objectSheetPage : 0);
+  // a point: its marker page, with the page remembered for points
+  const bool marker = object->m_kind == DOK_POINT && object->GetMarkerBundle(&sheet.m_markerPage.m_marker);
+  if (marker) {
+    sheet.m_markerPage.m_fonts = &doc->GetFontTable();
+    sheet.AddPage(&sheet.m_markerPage);
+  }
+  int& lastPage = marker ? g_pointSheetPage : g_objectSheetPage;
+  sheet.SetActivePage(lastPage < sheet.GetPageCount() ? lastPage : 0);
   if (sheet.DoModal() != IDOK)
     return;
-  g_objectSheetPage = sheet.m_lastActivePage;
+  lastPage = sheet.m_lastActivePage;
   CurrentDocScope scope(doc, nullptr);
   CUndoScope undo(kEditPropertiesUndo);
   bool changed = CObjectPropSheet::ApplyIDs(sheet.DescriptionPage(), object);
   if (CObjectPropSheet::ApplyLabelPositions(sheet.DescriptionPage(), object))
     changed = true;
+  if (const WORD markerMask = marker ? sheet.m_markerPage.m_mask : 0) {
+    ApplyPointMarker(doc, object, sheet.m_markerPage.m_marker, markerMask);
+    doc->SetModifiedFlag(TRUE);
+    changed = true;
+  }
   const WORD lineMask = line ? sheet.m_linePage.m_mask : 0;
   const WORD fillMask = fill ? sheet.m_fillPage.m_mask : 0;
   if (lineMask || fillMask) {

@@ -109,6 +109,11 @@ class CObjDescPage : public CPropertyPage {
   CObjDescPage();
   ~CObjDescPage() override;
   BOOL OnInitDialog() override;
+  // The hyperlink box's browse button is made once the sheet has laid the
+  // page out (a message posted when the page first shows): made before, it
+  // would take the box's size from a page not yet placed.
+  BOOL OnSetActive() override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnOK() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   // The browse button's file dialog, from the hyperlink typed (not from a
@@ -122,7 +127,9 @@ class CObjDescPage : public CPropertyPage {
  private:
   // The ID texts as typed decide which entries are present.
   void IdTextsChanged();
+  void MakeHyperlinkButtons();
   std::unique_ptr<CFileNameEdit> m_hyperlinkEdit;
+  bool m_buttonsAsked = false;
   CIdPositionControls m_idControls{m_idEntries};
 };
 

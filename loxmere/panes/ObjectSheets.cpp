@@ -24,42 +24,9 @@
 namespace {
 
 constexpr int kEditPropertiesUndo = 7326;
-constexpr UINT kShapePageTemplate = 19181;
-constexpr int kShapeChoiceFirst = 100;  // radio buttons 100-102
-
-int g_shapeSheetPage = 0;  // the page last closed with OK (0-1)
+int g_shapeSheetPage = 0;  // the page last closed with OK (0-2)
 
 bool IsTextKind(int kind) { return kind == DOK_TEXT || (kind >= DOK_PID && kind <= DOK_METAFILE) || kind > DOK_SCALE; }
-
-// The shape page: rectangle, rounded rectangle or ellipse.
-class CShapeChoicePage : public CPropertyPage {
- public:
-  CShapeChoicePage() : CPropertyPage(kShapePageTemplate) { EnsureProgramDialogs(); }
-  BOOL OnInitDialog() override
-  {
-    CPropertyPage::OnInitDialog();
-    CheckRadioButton(kShapeChoiceFirst, kShapeChoiceFirst + 2, kShapeChoiceFirst + m_choice);
-    return TRUE;
-  }
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
-  {
-    const int id = LOWORD(wParam);
-    if (HIWORD(wParam) == BN_CLICKED && id >= kShapeChoiceFirst && id <= kShapeChoiceFirst + 2) {
-      CheckRadioButton(kShapeChoiceFirst, kShapeChoiceFirst + 2, id);
-      SetModified();
-    }
-    return CPropertyPage::OnCommand(wParam, lParam);
-  }
-  void OnOK() override
-  {
-    if (!GetSafeHwnd())
-      return;
-    for (int i = 0; i < 3; ++i)
-      if (IsDlgButtonChecked(kShapeChoiceFirst + i))
-        m_choice = i;
-  }
-  int m_choice = 0;
-};
 
 int ShapeChoiceOfKind(int kind)
 {
@@ -138,14 +105,14 @@ int SelectionSheetPages(const SelectionAttributeKinds& kinds, int selectedCount,
   return pages;
 }
 
-bool EditShapeProperties(DisplayObject* object)
+bool EditShapeProperties(DisplayObject* object, const char* caption)
 {
   CPlotDoc* doc = GetCurrentPlotDoc();
   auto* shape = dynamic_cast<DL_Solid*>(object);
   if (!doc || !shape)
     return false;
-  CObjectPropSheet sheet(nullptr, 0, "Properties", false);
-  CShapeChoicePage shapePage;
+  CObjectPropSheet sheet(nullptr, 0, caption ? caption : "Properties", false);
+  CShapePage shapePage;
   if (!shape->GetLineBundle(&sheet.m_linePage.m_line) || !shape->GetFillBundle(&sheet.m_fillPage.m_fill))
     return false;
   sheet.m_linePage.m_table = &doc->GetLineStyleTable();
@@ -153,14 +120,13 @@ bool EditShapeProperties(DisplayObject* object)
   sheet.AddPage(&sheet.m_linePage);
   sheet.AddPage(&sheet.m_fillPage);
   sheet.AddPage(&shapePage);
-  const int before = ShapeChoiceOfKind(shape->m_kind);
-  shapePage.m_choice = before;
+  shapePage.m_shape = ShapeChoiceOfKind(shape->m_kind);
   sheet.SetActivePage(g_shapeSheetPage < sheet.GetPageCount() ? g_shapeSheetPage : 0);
   if (sheet.DoModal() != IDOK)
     return false;
   g_shapeSheetPage = sheet.m_lastActivePage;
   const WORD lineMask = sheet.m_linePage.m_mask, fillMask = sheet.m_fillPage.m_mask;
-  const bool reshape = shapePage.m_choice != before;
+  const bool reshape = shapePage.m_changed;
   if (!lineMask && !fillMask && !reshape)
     return false;
   CurrentDocScope scope(doc, nullptr);
@@ -177,7 +143,7 @@ bool EditShapeProperties(DisplayObject* object)
     if (reshape) {
       static const BYTE kKinds[3] = {DOK_RECT, DOK_ROUNDRECT, DOK_ELLIPSE};
       RecordUndoValue(&shape->m_kind);
-      shape->m_kind = kKinds[shapePage.m_choice];
+      shape->m_kind = kKinds[shapePage.m_shape];
       if (shape->m_kind == DOK_ROUNDRECT) {
         RecordUndoValue(&shape->m_corner);
         shape->m_corner = g_logPerInch * 0.125;

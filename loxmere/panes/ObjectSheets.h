@@ -35,9 +35,11 @@ enum SelectionPage { kLinePage = 1, kFillPage = 2, kMarkerPage = 4, kFontPage = 
 // Which pages the sheet shows and which one it opens on (its index).
 int SelectionSheetPages(const SelectionAttributeKinds& kinds, int selectedCount, int* startPage);
 
-// The shape sheet (line and fill, and the shape choice); one undo step
-// "Edit Properties" when something changed. True when it changed.
-bool EditShapeProperties(DisplayObject* shape);
+// The shape sheet (line and fill, and the shape choice of "Change Solid
+// Shape"), titled caption ("Properties" when null); one undo step "Edit
+// Properties" when something changed, or a part of the step the caller has
+// open. True when it changed.
+bool EditShapeProperties(DisplayObject* shape, const char* caption = nullptr);
 // The sheet of the layer's selection, or "Predefine Properties" with none
 // selected; true when something changed.
 bool EditSelectionProperties(PlotLayer* layer);

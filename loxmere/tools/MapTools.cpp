@@ -18,6 +18,9 @@
 #include "tools/AreaCommands.h"
 #include "tools/MoveCentroidsTool.h"
 #include "tools/TransparentColorTool.h"
+#include "tools/ShapeTools.h"
+#include "tools/ImageCommands.h"
+#include "document/InsetList.h"
 #include "mapview/ZoomCommands.h"
 #include "base/Undo.h"
 #include "objects/DisplayList.h"
@@ -62,6 +65,21 @@ bool ActiveLayerIs(int mapType)
   CPlotDoc* doc = GetCurrentPlotDoc();
   PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
   return layer && layer->GetMapType() == mapType;
+}
+
+bool ActiveInsetShown()
+{
+  CPlotDoc* doc = GetCurrentPlotDoc();
+  return doc && doc->m_insets.GetActive() != nullptr;
+}
+
+// The drawing tools that place one object: the active layer unlocked and
+// no inset active (points and regions: not on a prism map either); checked
+// while the tool runs.
+void UpdatePlacingTool(CCmdUI* ui, bool notPrism)
+{
+  ui->Enable(!ActiveLayerLocked() && !ActiveInsetShown() && !(notPrism && ActiveLayerIs(MAP_PRISM)));
+  ui->SetCheck(CurrentToolIs(static_cast<int>(ui->m_nID)));
 }
 
 // The commands that start the tools, for every map view.
@@ -134,6 +152,20 @@ class CMapToolCommands : public CCmdTarget {
   void OnUpdateUnlockedSelection(CCmdUI* ui) { ui->Enable(ActiveSelectionCount() > 0 && !ActiveLayerLocked()); }
   void OnUpdateHasObjects(CCmdUI* ui) { ui->Enable(ActiveObjectCount() > 0); }
   void OnPanRealtime() { StartPanRealtimeTool(); }
+  void OnText() { StartTextTool(); }
+  void OnPoint() { StartPointTool(); }
+  void OnSolid(UINT id) { StartSolidDrawingTool(static_cast<int>(id)); }
+  void OnRegionSolid(UINT id)
+  {
+    if (!ActiveLayerIs(MAP_PRISM)) StartSolidDrawingTool(static_cast<int>(id));
+  }
+  void OnUpdateText(CCmdUI* ui) { UpdatePlacingTool(ui, false); }
+  void OnUpdatePoint(CCmdUI* ui) { UpdatePlacingTool(ui, true); }
+  void OnUpdateSolid(CCmdUI* ui) { UpdatePlacingTool(ui, false); }
+  void OnUpdateRegionSolid(CCmdUI* ui)
+  {
+    ui->Enable(!ActiveLayerLocked() && !ActiveInsetShown() && !ActiveLayerIs(MAP_PRISM));
+  }
   void OnArea() { StartAreaTool(TOOL_AREA); }
   void OnRegionByArea()
   {
@@ -163,6 +195,14 @@ class CMapToolCommands : public CCmdTarget {
   DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(CMapToolCommands, CCmdTarget)
+ON_COMMAND(1056, OnText)
+ON_UPDATE_COMMAND_UI(1056, OnUpdateText)
+ON_COMMAND(1055, OnPoint)
+ON_UPDATE_COMMAND_UI(1055, OnUpdatePoint)
+ON_COMMAND_RANGE(1057, 1061, OnSolid)
+ON_UPDATE_COMMAND_UI_RANGE(1057, 1061, OnUpdateSolid)
+ON_COMMAND_RANGE(1124, 1126, OnRegionSolid)
+ON_UPDATE_COMMAND_UI_RANGE(1124, 1126, OnUpdateRegionSolid)
 ON_COMMAND(1025, OnZoomIn)
 ON_COMMAND(1026, OnZoomOut)
 ON_COMMAND(1029, OnZoomRealtime)
@@ -229,4 +269,5 @@ void InstallMapTools()
   SetSelectInRectDialogHook(RefineBlockSelection);
   static CMapToolCommands commands;
   AddMapCommandTarget(&commands);
+  InstallImageCommands();
 }

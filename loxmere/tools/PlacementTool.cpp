@@ -12,18 +12,6 @@
 #include "mapview/StatusBar.h"
 #include "win/messages.h"
 
-CPlotView* PlacementViewOf(CPlotDoc* doc)
-{
-  if (auto* current = dynamic_cast<CPlotView*>(ProgramContext().GetCurrentView(true)))
-    if (current->GetPlotDoc() == doc && current->GetSafeHwnd())
-      return current;
-  for (POSITION pos = doc->GetFirstViewPosition(); pos;)
-    if (auto* view = dynamic_cast<CPlotView*>(doc->GetNextView(pos)))
-      if (view->GetSafeHwnd())
-        return view;
-  return nullptr;
-}
-
 CPlacementTool::CPlacementTool(int width, int height)
     : CRubberRectTool(TOOL_PLACEMENT, RUBBER_RECT, RUBBER_PEN_SOLID), m_width(width), m_height(height)
 {
@@ -108,7 +96,7 @@ void CPlacementTool::Finish(CPlotView* view, bool placed)
 
 bool PlaceRectangleInView(CPlotDoc* doc, int width, int height, RECT* out)
 {
-  CPlotView* view = doc ? PlacementViewOf(doc) : nullptr;
+  CPlotView* view = doc ? ViewShowingDocument(doc) : nullptr;
   if (!view) {
     out->left = width / -2;
     out->top = height / -2;

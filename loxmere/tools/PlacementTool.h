@@ -42,5 +42,3 @@ class CPlacementTool : public CRubberRectTool {
 // view the rectangle is centred on the page origin. A test's queued modal
 // action (AfxQueueModalAction) runs with the view once the placement is up.
 bool PlaceRectangleInView(CPlotDoc* doc, int width, int height, RECT* out);
-// The view a placement runs in (null when the document shows none).
-CPlotView* PlacementViewOf(CPlotDoc* doc);

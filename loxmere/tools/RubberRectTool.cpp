@@ -14,6 +14,7 @@
 #include "document/PlotLayer.h"
 #include "mapview/PlotView.h"
 #include "mapview/StatusBar.h"
+#include "mapview/ZoomCommands.h"
 #include "objects/DisplayList.h"
 #include "tools/SelectTool.h"
 #include "tools/ToolFeedback.h"
@@ -212,13 +213,27 @@ void CRubberRectTool::DrawShapeOnWindow(CPlotView* view)
   ReleaseDC(hwnd, dc);
 }
 
-void CRubberRectTool::ShowExtent(CPlotView*)
+double MapHalfWidthForRect(CPlotDoc* doc, const RECT& r)
+{
+  if (!doc) return 0;
+  const GPOINT centre{(double(r.left) + r.right) / 2, (double(r.top) + r.bottom) / 2};
+  const double pagePerUnit = doc->GroundDistanceToPage(centre, 1.0);
+  return pagePerUnit > 0 ? std::fabs(double(r.right) - r.left) / 2 / pagePerUnit : 0;
+}
+
+void CRubberRectTool::ShowExtent(CPlotView* view)
 {
   CMapStatusBar* bar = GetMapStatusBar();
-  if (!bar) return;
-  // the map distance of a region's radius needs the map's projection
-  // service; the page extent stands in for every shape
-  bar->ShowObjectInfo(&m_rect);
+  CPlotDoc* doc = DocOf(view);
+  // a region circle or square of a map with a coordinate system shows its
+  // radius as a ground distance, kept for the region's label
+  if ((m_shapeMode == RUBBER_CIRCLE_REGION || m_shapeMode == RUBBER_SQUARE_REGION) && doc &&
+      doc->GetCoordSystemKind() != -1) {
+    m_radius = MapHalfWidthForRect(doc, Normalised(m_rect));
+    if (bar) bar->ShowRadius(&m_rect, m_radius, doc->GetDistanceUnit());
+    return;
+  }
+  if (bar) bar->ShowObjectInfo(&m_rect);
 }
 
 void CRubberRectTool::OnLButtonDown(CPlotView* view, UINT, POINT point)
@@ -343,11 +358,10 @@ void CZoomRectTool::OnLButtonUp(CPlotView* view, UINT, POINT)
     const RECT& frame = inset ? inset->FrameBounds() : m_rect;
     if (inset && m_rect.left <= frame.right && frame.left <= m_rect.right && m_rect.top <= frame.bottom &&
         frame.top <= m_rect.bottom) {
-      RecordUndoBytes(&inset->contentTransform, static_cast<int>(sizeof inset->contentTransform));
-      const double scale = std::min(double(frame.right - frame.left) / (m_rect.right - m_rect.left),
-                                    double(frame.bottom - frame.top) / (m_rect.bottom - m_rect.top));
-      const CAffine2D old = inset->contentTransform;
-      view->ZoomToRect(m_rect.left, m_rect.top, m_rect.right, m_rect.bottom, true, true, &scale, &old);
+      CAffine2D* transform = nullptr;
+      double scale = 1.0;
+      GetInsetFitScale(inset, m_rect, view, false, &transform, &scale);
+      view->ZoomToRect(m_rect.left, m_rect.top, m_rect.right, m_rect.bottom, true, true, &scale, transform);
     } else {
       view->ZoomToRect(m_rect.left, m_rect.top, m_rect.right, m_rect.bottom, true, false, nullptr, nullptr);
     }

@@ -42,6 +42,11 @@ RECT RubberRectFor(int shapeMode, POINT anchor, POINT point);
 std::vector<std::pair<int, int>> RubberShapePixels(int shapeMode, const RECT& device, bool dotted, int cornerX,
                                                    int cornerY);
 
+// Half the rectangle's width (page units) as a ground distance in the
+// document's distance unit; 0 when it cannot be measured.
+class CPlotDoc;
+double MapHalfWidthForRect(CPlotDoc* doc, const RECT& r);
+
 // Thousandths of an inch in logical page units (g_logPerInch per inch),
 // rounded, with a 64-bit intermediate.
 int PageUnitsFromThousandths(int value);

@@ -298,7 +298,11 @@ void CSelectTool::OnLButtonDown(CPlotView* view, UINT flags, POINT point)
   m_inEditArea = true;
   // A press on an inset's frame makes that inset active first; inside the
   // active inset the press picks in the map the inset shows.
-  RunInsetClick(doc, GPOINT{static_cast<double>(m_anchor.x), static_cast<double>(m_anchor.y)});
+  if (RunInsetClick(doc, GPOINT{static_cast<double>(m_anchor.x), static_cast<double>(m_anchor.y)})) {
+    // the handles move to where the new active inset (or the page) shows
+    // the selection
+    CHideHandles again;
+  }
   if (!IntoEditArea(doc, &m_anchor)) {
     m_inEditArea = false;
     return;

@@ -2,7 +2,9 @@
 // with the system's calls and values.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "afx/Wnd.h"
@@ -116,12 +118,16 @@ class CWaitCursor {
 
 // ---------------------------------------------------------------------------
 // Clipboard. Data are global memory blocks the clipboard takes over.
-// Texts (CF_TEXT, CF_UNICODETEXT) are exchanged with the window system's
-// clipboard; every format is kept with its bytes for this program, so the
-// program's own formats and pictures come back as they were put. A null
-// block promises the format: the owner (the window that emptied the
-// clipboard) gets WM_RENDERFORMAT when it is asked for, and
-// WM_RENDERALLFORMATS when it is destroyed while it still owns promises.
+// Everything put there goes to the window system's clipboard: texts
+// (CF_TEXT) as text/plain, every other format with its bytes under a
+// private type, so that the program's own formats and pictures come back
+// as they were put, in this run and in another one; the formats registered
+// with a MIME type below are offered to other programs in that type too.
+// A null block promises the format: the owner (the window that emptied the
+// clipboard) gets WM_RENDERFORMAT when it is asked for, by this program or
+// another one, and WM_RENDERALLFORMATS when it is destroyed while it still
+// owns promises. What another program (or another run) put there is read
+// when a format of it is asked for.
 #define CF_TEXT 1
 #define CF_BITMAP 2
 #define CF_METAFILEPICT 3
@@ -146,6 +152,23 @@ int GetClipboardFormatNameA(UINT format, char* lpszFormatName, int cchMaxCount);
 HWND GetClipboardOwner();
 #define RegisterClipboardFormat RegisterClipboardFormatA
 #define GetClipboardFormatName GetClipboardFormatNameA
+
+// Formats other programs know under MIME types. Every format this program
+// holds or promises is offered to them under its own private type and, for
+// each type registered for it here, under that type too (a promised format
+// is rendered by its owner when another program asks for it). What another
+// program put there is taken as each registered format it does not give
+// directly, the first registered type present, read when the format is
+// asked for. toMime makes the other program's bytes from the block's
+// (false: it cannot), fromMime a global block from theirs (null: not
+// readable as the format); either may be null. Built in: CF_DIB as
+// "image/png" and "image/bmp" (both ways) and from "image/jpeg", a packed
+// DIB of 24 bits (transparent pixels over white) from the images of others.
+using ClipboardToMime = bool (*)(const void* block, size_t size, std::string* out);
+using ClipboardFromMime = HGLOBAL (*)(const void* data, size_t size);
+void AfxRegisterClipboardMime(UINT format, const char* mime, ClipboardToMime toMime, ClipboardFromMime fromMime);
+// The MIME types a format is offered under (its private one first).
+std::vector<std::string> AfxClipboardMimeTypes(UINT format);
 
 // ---------------------------------------------------------------------------
 // Input held back from a long operation

@@ -4,6 +4,20 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <mutex>
+
+namespace {
+
+// Qt's event queue hands posted work over under a lock of its own, which
+// the thread sanitizer does not see (Qt is not built with it). This one is
+// held by the poster around the hand-over (the work and Qt's holder of it
+// made) and taken by the user-interface thread before the work runs, so
+// that the order is one the sanitizer sees too; it is never held while
+// anything waits.
+std::mutex g_handover;
+
+}  // namespace
+
 bool AfxIsUiThread()
 {
   QCoreApplication* app = QCoreApplication::instance();
@@ -27,7 +41,14 @@ void AfxPostToUiThread(std::function<void()> work)
     work();
     return;
   }
-  QMetaObject::invokeMethod(app, [w = std::move(work)] { w(); }, Qt::QueuedConnection);
+  std::lock_guard<std::mutex> handover(g_handover);
+  QMetaObject::invokeMethod(
+      app,
+      [w = std::move(work)] {
+        { std::lock_guard<std::mutex> received(g_handover); }
+        w();
+      },
+      Qt::QueuedConnection);
 }
 
 bool AfxUiLoopExists() { return QCoreApplication::instance() != nullptr; }

@@ -9,6 +9,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "vazudur2/GdiRecords.h"
+#include "vazudur2/RasterFill.h"
 #include "vazudur2/MetafileRecords.h"
 #include "vazudur2/TextAdvances.h"
 
@@ -274,6 +276,21 @@ HENHMETAFILE GetEnhMetaFile(const char* path) {
 namespace {
 QColor Qc(COLORREF c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
+}  // namespace
+namespace ima {
+namespace {
+// Whether the painter's fill of the polygon (device pixels) would set no
+// pixel: only on the raster painter, unscaled and without antialiasing,
+// whose pixels are those with their centres inside.
+bool FillsNothingOn(QPainter* p, const QPointF* pts, int n) {
+  return p->paintEngine() && p->paintEngine()->type() == QPaintEngine::Raster &&
+         !(p->renderHints() & QPainter::Antialiasing) && p->worldTransform().type() == QTransform::TxNone &&
+         FillSetsNoPixel(pts, n);
+}
+}  // namespace
+}  // namespace ima
+namespace {
+
 // Dash lengths of the built-in styles in thousandths of an inch
 const std::vector<double> kDash = {190, 63};
 const std::vector<double> kDot = {31, 31};
@@ -487,6 +504,27 @@ struct ImaDevice : ImaState {
   // edges: an integer device coordinate names a pixel, as on the window
   // system's devices, and a line covers the same rows whichever way the rows run.
   double StrokeShift() const { return std::fmod(PenWidthPixels(), 2.0) == 1.0 ? 0.5 : 0.0; }
+  // The pen of the present line state, made again only when the state
+  // changed (an outline after outline of one look takes one pen).
+  struct PenKey {
+    int style = -1;
+    COLORREF color = 0;
+    double width = 0, scale = 0;
+    int dpi = 0;
+    std::vector<double> dashes;
+    bool operator==(const PenKey&) const = default;
+  };
+  mutable PenKey penKey;
+  mutable QPen penCache;
+  const QPen& CachedPen() const {
+    PenKey k{lineStyle, lineColor, PenWidthPixels(), lineStyleScale, DpiX(),
+             lineStyle == IMA_LS_CUSTOM ? dashes : std::vector<double>{}};
+    if (!(k == penKey)) {
+      penCache = Pen();
+      penKey = std::move(k);
+    }
+    return penCache;
+  }
   QPen Pen() const {
     if (!HasPen()) return QPen(Qt::NoPen);
     double w = PenWidthPixels();
@@ -636,14 +674,16 @@ struct ImaDevice : ImaState {
   }
 
   QPolygonF Map(const IMAPOINT* pts, int count) const {
-    QTransform t = Full();
     QPolygonF poly(count);
+    MapInto(pts, count, poly.data());
+    return poly;
+  }
+  void MapInto(const IMAPOINT* pts, int count, QPointF* out) const {
+    QTransform t = Full();
     const double m11 = t.m11(), m12 = t.m12(), m21 = t.m21(), m22 = t.m22(), dx = t.dx(),
                  dy = t.dy();
-    QPointF* out = poly.data();
     for (int i = 0; i < count; ++i)
       out[i] = QPointF(m11 * pts[i].x + m21 * pts[i].y + dx, m12 * pts[i].x + m22 * pts[i].y + dy);
-    return poly;
   }
   QPainterPath RingsPath(const IMAPOINT* pts, const int* rings, int nRings) const {
     QPainterPath path;
@@ -874,6 +914,17 @@ struct ImaDevice : ImaState {
         p->restore();
       }
       return true;
+    }
+    // Unturned built-in markers into an image come from their copied
+    // pictures, as a run of DrawMarkers does.
+    if (p && !turned) {
+      if (count == 1) {
+        const double size = markerSize;
+        if (MarkerSprites(p, pts, &size, nullptr, 1)) return true;
+      } else {
+        const std::vector<double> sizes(size_t(count), markerSize);
+        if (MarkerSprites(p, pts, sizes.data(), nullptr, count)) return true;
+      }
     }
     int n = -1 - marker;
     QPen pen(Qc(markerLine));
@@ -1536,6 +1587,28 @@ bool CGDC::Polygon(const IMAPOINT* pts, int count) {
     o->Pts(pts, count);
     return true;
   }
+  if (d->fillStyle == IMA_FS_SOLID && !d->pathOpen) {
+    // The common case straight to the rasteriser, the points mapped into a
+    // buffer of the call; a fill that sets no pixel is left out
+    QPainter* p = d->P();
+    if (!p) return false;
+    QVarLengthArray<QPointF, 64> device(count);
+    d->MapInto(pts, count, device.data());
+    if (!ima::FillsNothingOn(p, device.constData(), count)) {
+      p->setPen(Qt::NoPen);
+      p->setBrush(Qc(d->fillColor));
+      p->drawPolygon(device.constData(), count, Qt::OddEvenFill);
+    }
+    if (d->HasPen()) {
+      const double shift = d->StrokeShift();
+      if (shift != 0)
+        for (QPointF& q : device) q += QPointF(shift, shift);
+      p->setPen(d->CachedPen());
+      p->setBrush(Qt::NoBrush);
+      p->drawPolygon(device.constData(), count);
+    }
+    return true;
+  }
   QPolygonF poly = d->Map(pts, count);
   if (d->pathOpen) {
     d->path.addPolygon(poly);
@@ -1544,19 +1617,6 @@ bool CGDC::Polygon(const IMAPOINT* pts, int count) {
   }
   QPainter* p = d->P();
   if (!p) return false;
-  if (d->fillStyle == IMA_FS_SOLID) {
-    // The common case straight to the rasteriser
-    p->setPen(Qt::NoPen);
-    p->setBrush(Qc(d->fillColor));
-    p->drawPolygon(poly, Qt::OddEvenFill);
-    if (d->HasPen()) {
-      poly.translate(d->StrokeShift(), d->StrokeShift());
-      p->setPen(d->Pen());
-      p->setBrush(Qt::NoBrush);
-      p->drawPolygon(poly);
-    }
-    return true;
-  }
   QPainterPath path;
   path.setFillRule(Qt::OddEvenFill);
   path.addPolygon(poly);

@@ -1,5 +1,6 @@
 #include "vazudur2/Gdi.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
@@ -680,6 +681,26 @@ HDC CreateSvgDC(const char* path, int widthPx, int heightPx, int dpi) {
   return dc;
 }
 
+HDC CreateSvgMemoryDC(std::string* out, int widthPx, int heightPx, int dpi) {
+  if (!out || widthPx <= 0 || heightPx <= 0 || dpi <= 0) return nullptr;
+  DcRecord* dc = ima::NewDc();
+  dc->kind = DcRecord::PDF;
+  dc->dpiX = dc->dpiY = dpi;
+  auto buffer = std::make_unique<QBuffer>();
+  buffer->open(QIODevice::WriteOnly);
+  auto svg = std::make_unique<QSvgGenerator>();
+  svg->setOutputDevice(buffer.get());
+  svg->setSize(QSize(widthPx, heightPx));
+  svg->setViewBox(QRect(0, 0, widthPx, heightPx));
+  svg->setResolution(dpi);
+  dc->memory = std::move(buffer);
+  dc->memoryOut = out;
+  dc->writer = std::move(svg);
+  dc->widthPx = widthPx;
+  dc->heightPx = heightPx;
+  return dc;
+}
+
 HDC CreatePrinterDC(const char* device, const char* output, double widthInches, double heightInches,
                     bool landscape, int copies) {
   if (!device || widthInches <= 0 || heightInches <= 0) return nullptr;
@@ -773,6 +794,9 @@ int EndDoc(HDC hdc) {
   if (!dc->painter) dc->Painter();  // an empty document still gets its page
   dc->EndSurface();
   dc->ended = true;
+  if (dc->memoryOut)
+    if (auto* buffer = dynamic_cast<QBuffer*>(dc->memory.get()))
+      dc->memoryOut->assign(buffer->data().constData(), static_cast<size_t>(buffer->data().size()));
   if (!dc->partialPath.empty()) {
     // the finished file replaces an earlier one of the name
     const QString from = QString::fromUtf8(dc->partialPath.c_str()), to = QString::fromUtf8(dc->outputPath.c_str());

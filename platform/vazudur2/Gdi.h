@@ -6,6 +6,8 @@
 // pointer at any time: drawing goes straight into them.
 #pragma once
 
+#include <string>
+
 #include "win/win.h"
 
 #pragma pack(push, 2)
@@ -168,6 +170,9 @@ HDC CreatePdfPrinterDC(const char* path, double widthInches, double heightInches
 // A context drawing an SVG picture of the size (pixels at the resolution),
 // written like the PDF contexts: under a temporary name until EndDoc.
 HDC CreateSvgDC(const char* path, int widthPx, int heightPx, int dpi);
+// The same written into memory: the document's bytes are put into *out at
+// EndDoc (or DeleteDC); out must stay valid until then.
+HDC CreateSvgMemoryDC(std::string* out, int widthPx, int heightPx, int dpi);
 int StartPage(HDC hdc);
 int EndPage(HDC hdc);
 int EndDoc(HDC hdc);

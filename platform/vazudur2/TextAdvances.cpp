@@ -105,6 +105,79 @@ struct RunKeyHash {
 };
 thread_local std::unordered_map<RunKey, std::optional<QGlyphRun>, RunKeyHash> t_runs;
 
+struct FontKeyHash {
+  size_t operator()(const FontKey& k) const {
+    return (std::hash<std::string>()(k.face) * 31) ^ (size_t(k.pixels) << 8) ^ size_t(k.style);
+  }
+};
+
+// The font's own glyph of each printable ASCII character, for this thread.
+struct ThreadGlyphs {
+  QRawFont raw;
+  std::array<quint32, kCount> glyph{};
+};
+thread_local std::unordered_map<FontKey, std::unique_ptr<ThreadGlyphs>, FontKeyHash> t_glyphs;
+
+ThreadGlyphs* GlyphsOf(const FontKey& key, const QFont& font) {
+  auto it = t_glyphs.find(key);
+  if (it != t_glyphs.end()) return it->second.get();
+  if (t_glyphs.size() >= kMaxFonts) t_glyphs.clear();
+  auto g = std::make_unique<ThreadGlyphs>();
+  g->raw = QRawFont::fromFont(font);
+  if (g->raw.isValid()) {
+    char16_t chars[kCount];
+    for (int i = 0; i < kCount; ++i) chars[i] = char16_t(i + kFirst);
+    const QList<quint32> own =
+        g->raw.glyphIndexesForString(QString(reinterpret_cast<const QChar*>(chars), kCount));
+    if (own.size() == kCount)
+      for (int i = 0; i < kCount; ++i) g->glyph[i] = own[i];
+  }
+  return t_glyphs.emplace(key, std::move(g)).first->second.get();
+}
+
+// The line's glyphs set from the characters' own glyphs, their advances and
+// the kerning of each pair, as the shaping of a plain line places them (a
+// plain line's pairs are the characters' own glyphs, moved by the pair's
+// kerning only). Empty when a character has no glyph of the font's own or
+// a pair is not known yet.
+std::optional<QGlyphRun> ComposedRun(const FontKey& key, const QFont& font, const QString& line) {
+  ThreadGlyphs* g = GlyphsOf(key, font);
+  if (!g->raw.isValid()) return std::nullopt;
+  const int n = int(line.size());
+  QList<quint32> glyphs(n);
+  QList<QPointF> positions(n);
+  {
+    std::lock_guard<std::mutex> lock(g_lock);
+    Entry* e = nullptr;
+    for (const auto& f : *g_fonts)
+      if (f->key == key) {
+        e = f.get();
+        break;
+      }
+    if (!e) return std::nullopt;
+    double x = 0;
+    int previous = -1;
+    for (int i = 0; i < n; ++i) {
+      const int c = line[i].unicode() - kFirst;
+      if (c < 0 || c >= kCount || g->glyph[c] == 0 || std::isnan(e->single[c])) return std::nullopt;
+      if (previous >= 0) {
+        const auto& row = e->pair[previous];
+        const double k = row ? (*row)[c] : kUnknown;
+        if (std::isnan(k) || k == kShaped) return std::nullopt;
+        x += e->single[previous] + k;
+      }
+      glyphs[i] = g->glyph[c];
+      positions[i] = QPointF(x, 0);
+      previous = c;
+    }
+  }
+  QGlyphRun run;
+  run.setRawFont(g->raw);
+  run.setGlyphIndexes(glyphs);
+  run.setPositions(positions);
+  return run;
+}
+
 }  // namespace
 
 const QGlyphRun* PlainGlyphRun(const FontKey& key, const QFont& font, const QString& line) {
@@ -113,7 +186,11 @@ const QGlyphRun* PlainGlyphRun(const FontKey& key, const QFont& font, const QStr
   auto it = t_runs.find(k);
   if (it == t_runs.end()) {
     if (t_runs.size() >= kMaxRuns) t_runs.clear();
-    std::optional<QGlyphRun> run;
+    std::optional<QGlyphRun> run = ComposedRun(key, font, line);
+    if (run) {
+      it = t_runs.emplace(std::move(k), std::move(run)).first;
+      return &*it->second;
+    }
     QTextLayout layout(line, font);
     layout.beginLayout();
     QTextLine l = layout.createLine();

@@ -24,6 +24,7 @@ namespace {
 struct Report {
   HRESULT hr = S_OK;
   std::string description;
+  std::string source;
   DWORD helpContext = 0;
 };
 
@@ -40,6 +41,9 @@ Report Guarded(F&& f)
   IErrorInfo* info = nullptr;
   if (GetErrorInfo(0, &info) == S_OK) {
     info->GetDescription(&r.description);
+    BSTR source;
+    info->GetSource(&source);
+    r.source = source;
     info->GetHelpContext(&r.helpContext);
     info->Release();
   }
@@ -116,16 +120,50 @@ TEST(AutomationGuard, NestedFailingCallRestoresTheFlags)
       CheckNumericArgument(0, 9, 4, 1, 2);
       return S_OK;
     });
-    // the outer call fails with the inner report
+    // the outer call goes on after the inner one failed, and fails
     CheckNumericArgument(1, 9, 4, 1, 2);
   });
   EXPECT_EQ(inner, DISP_E_EXCEPTION);
   EXPECT_EQ(outer.hr, DISP_E_EXCEPTION);
+  // the inner guard is a call of its own: its message was that call's
+  // first; the outer call carries the first message of its own, the one
+  // that ended it (a map recomputed inside a call reports the same way)
+  EXPECT_EQ(outer.description, "Parameter 2 must be >= 1 and <= 2");
+  EXPECT_EQ(outer.helpContext, 0x30000u + 5164);
   EXPECT_TRUE(inside & ERRF_AUTOMATION);
   EXPECT_FALSE(inside & (ERRF_DIALOG | ERRF_BEEP));
   EXPECT_EQ(g_errFlags, before);
   EXPECT_EQ(g_nonInteractive, nonInteractive);
   EXPECT_FALSE(IsUndoRecordingSuspended());
+}
+
+// A call that goes on after a message (caught where it was thrown) and
+// reports another: the exception carries the first, with the source and
+// the context of its message.
+TEST(AutomationGuard, ACallThatReportsTwiceCarriesItsFirstMessage)
+{
+  Report r = Guarded([] {
+    try {
+      CheckNumericArgument(2, 0, 4, 1, 6);
+    } catch (CException* e) {
+      e->Delete();
+    }
+    SET_ERRLOC();
+    ThrowError(5057);
+  });
+  EXPECT_EQ(r.hr, DISP_E_EXCEPTION);
+  EXPECT_EQ(r.description, "Parameter 3 must be >= 1 and <= 6");
+  EXPECT_EQ(r.source, "Loxmere.Application.1");
+  EXPECT_EQ(r.helpContext, 0x30000u + 5164);
+  IErrorInfo* info = nullptr;
+  ASSERT_EQ(GetErrorInfo(0, &info), S_FALSE) << "the information is handed out once";
+  // the next call starts afresh
+  Report next = Guarded([] {
+    SET_ERRLOC();
+    ThrowError(5057);
+  });
+  EXPECT_EQ(next.description, "Insufficient data in worksheet");
+  EXPECT_EQ(next.helpContext, 0x30000u + 5057);
 }
 
 TEST(AutomationGuard, TheNextUserCommandEmptiesEveryUndoList)

@@ -908,4 +908,52 @@ TEST_F(DocumentFileTest, NewerVersionIsRefusedBeforeAnythingIsRead)
   EXPECT_EQ(d->m_fontTable.GetCount(), 1);
 }
 
+// A document read through its own Serialize while another is current (File
+// Open of the program) measures its texts with its own font table: a text
+// in its second face has the bounds it was saved with.
+TEST_F(DocumentFileTest, TextsOfTheReadDocumentMeasureWithItsOwnFaces)
+{
+  auto source = std::make_unique<CPlotDoc>();
+  CRect bounds[2];
+  {
+    CurrentDocScope current(source.get(), nullptr);
+    vkc::FONTITEM mono;
+    std::snprintf(mono.face, sizeof mono.face, "%s", "Courier New");
+    const SHORT face = static_cast<SHORT>(source->GetFontTable().Add(mono));
+    ASSERT_EQ(face, 1);
+    CDisplayList* list = source->m_layers.GetFirstLayer()->GetDisplayList();
+    FONTBUNDLE font;
+    font.height = 24;
+    for (SHORT f : {SHORT(0), face}) {
+      font.font = f;
+      DL_Text* t = CreateTextObject(list, DOK_TEXT, GPOINT{100.0 + 2000 * f, 500}, 0.0, &font, "iiiiiiii WWW", 0, 1, 1.0);
+      ASSERT_NE(t, nullptr);
+      bounds[f] = CRect(t->m_bounds);
+    }
+    // The faces measure differently, else this test shows nothing.
+    ASSERT_NE(bounds[0].Width(), bounds[1].Width());
+  }
+  const FileBytes bytes = Save(*source);
+  // The fixture's document, which knows one face, stays current.
+  auto read = std::make_unique<CPlotDoc>();
+  {
+    CDocArchiveContext ctx("/maps/test.vkm");
+    CDocArchiveBinding binding(read.get(), &ctx);
+    CMemFile file;
+    file.Write(bytes.data(), static_cast<unsigned>(bytes.size()));
+    file.Seek(0, CFile::begin);
+    CArchive ar(&file, CArchive::load);
+    ar.m_pDocument = read.get();
+    read->Serialize(ar);
+  }
+  EXPECT_EQ(GetCurrentPlotDoc(), doc.get()) << "the current document is restored";
+  CDisplayList* list = read->m_layers.GetFirstLayer()->GetDisplayList();
+  ASSERT_EQ(list->GetCount(), 2);
+  int i = 0;
+  for (POSITION pos = list->GetHeadPosition(); pos; ++i) {
+    const CRect r(list->GetNextObject(pos)->m_bounds);
+    EXPECT_EQ(r, bounds[i]) << "face " << i;
+  }
+}
+
 }  // namespace

@@ -34,6 +34,7 @@ class RecordingDocUi : public CDocumentUi {
   void LayerRemoved(PlotLayer* layer) override { removed.push_back(layer); }
   void LayerChanged(PlotLayer* layer) override { changed.push_back(layer); }
   void RefreshLegends(CPlotDoc*) override { ++legendRefreshes; }
+  void ObjectManagerRefresh(CPlotDoc*) override { ++objectManagerRefreshes; }
   void StopMessage(const char* text) override { stops.push_back(text); }
   void SetCursor(HCURSOR cursor) override { cursor_ = cursor; }
   void UndoRefresh(CPlotDoc*, const UndoRefreshFlags& flags) override
@@ -46,6 +47,7 @@ class RecordingDocUi : public CDocumentUi {
   std::vector<PlotLayer*> removed;
   std::vector<PlotLayer*> changed;
   int legendRefreshes = 0;
+  int objectManagerRefreshes = 0;
   std::vector<std::string> stops;
   HCURSOR cursor_ = nullptr;
   int undoRefreshes = 0;

@@ -5,6 +5,7 @@
 // half document.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -30,8 +32,13 @@
 #include "objects/DL_ScaleBar.h"
 #include "objects/DL_Solid.h"
 #include "objects/DL_Text.h"
+#include "document/MapTypeDispatch.h"
+#include "document/PlotLayer.h"
 #include "thematic/ChartRecords.h"
 #include "thematic/ClassedAreaRecords.h"
+#include "thematic/PostSettings.h"
+#include "thematic/PrismPinTerritoryRecords.h"
+#include "thematic/SymbolRecords.h"
 #include "vazudur2/Gdc.h"
 
 namespace {
@@ -58,9 +65,9 @@ Bytes ReadAll(const fs::path& p)
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::vector<size_t> Bounds(int version)
+std::vector<size_t> Bounds(const char* name, int version)
 {
-  std::ifstream in(FixtureDir() / ("old" + std::to_string(version) + ".bounds"));
+  std::ifstream in(FixtureDir() / (name + std::to_string(version) + ".bounds"));
   std::vector<size_t> out;
   for (size_t v; in >> v;)
     out.push_back(v);
@@ -488,6 +495,10 @@ TEST_F(OldDocTest, StreamObjectsKeepTheirStoredValues)
   EXPECT_TRUE(legend->m_legendFlags & 0x10);
   EXPECT_TRUE(legend->m_legendFlags & 0x100);
   EXPECT_EQ(legend->m_format.digits, 3);
+  // The layer's legend settings come from the legend.
+  EXPECT_EQ(Layer(0)->m_legendProps.options, legend->m_legendFlags);
+  EXPECT_EQ(Layer(0)->m_legendProps.numberFormat.digits, 3);
+  EXPECT_EQ(Layer(0)->m_legendProps.sampleCount, 3);
   // The scale bar.
   DL_Scale* bar = static_cast<DL_Scale*>(OfKind(list, DOK_SCALE)[0]);
   EXPECT_EQ(bar->m_unitType, 14);
@@ -573,6 +584,403 @@ TEST_F(OldDocTest, HatchRangeCodesOfTheDirectoryFamily)
   EXPECT_EQ(pie->Slices()[0].maxRadius, 40);
 }
 
+// --- The thematic layers of both families (themes<version>.vkm) -------------------------
+
+class ThemedVersion : public OldDocTest, public ::testing::WithParamInterface<int> {
+ protected:
+  bool OpenThemes() { return Open(ReadAll(FixtureDir() / ("themes" + std::to_string(GetParam()) + ".vkm"))); }
+  bool FamilyA() const { return GetParam() < 10000; }
+  template <class T>
+  T* Record(int layer)
+  {
+    EXPECT_NE(Layer(layer), nullptr);
+    return Layer(layer) ? dynamic_cast<T*>(Layer(layer)->GetMapTypeData()) : nullptr;
+  }
+};
+
+TEST_P(ThemedVersion, LayersGetTheRecordsOfTheirMapTypes)
+{
+  ASSERT_TRUE(OpenThemes()) << LastMessage();
+  EXPECT_EQ(Messages(), 0);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Density", "Bars", "Symbols", "Prisms", "Pins"}));
+  EXPECT_EQ(Layer(0)->GetMapType(), MAP_DENSITY);
+  EXPECT_EQ(Layer(1)->GetMapType(), MAP_BAR);
+  EXPECT_EQ(Layer(2)->GetMapType(), MAP_SYMBOL);
+  EXPECT_EQ(Layer(3)->GetMapType(), MAP_PRISM);
+  // The directory family carries no pin record: its pin layer is a base map.
+  EXPECT_EQ(Layer(4)->GetMapType(), FamilyA() ? MAP_BASE : MAP_PIN);
+  EXPECT_EQ(Layer(4)->GetMapTypeData() == nullptr, FamilyA());
+  for (int i = 0; i < 4; ++i) {
+    CDisplayList* list = Layer(i)->GetDisplayList();
+    ASSERT_EQ(OfKind(list, DOK_AREA).size(), 4u) << i;
+    EXPECT_EQ(static_cast<DL_Area*>(OfKind(list, DOK_AREA)[2])->GetPIDLabel()->m_text, "A3") << i;
+  }
+  EXPECT_EQ(OfKind(Layer(4)->GetDisplayList(), DOK_POINT).size(), 3u);
+  EXPECT_EQ(Layer(0)->m_idColumn, 0);
+  EXPECT_STREQ(Layer(0)->m_dataPath, "C:\\OLDMAPS\\themes.dat");
+}
+
+TEST_P(ThemedVersion, DotDensity)
+{
+  ASSERT_TRUE(OpenThemes()) << LastMessage();
+  auto* r = Record<DensityMapData>(0);
+  ASSERT_NE(r, nullptr);
+  // Stream: flags byte 0 (1); directory: always 1.
+  EXPECT_EQ(r->flags, 1);
+  EXPECT_EQ(r->varColumn, 1);
+  EXPECT_EQ(r->maxDots, FamilyA() ? 200 : 40);
+  EXPECT_DOUBLE_EQ(r->dotValue, 2.5);
+  EXPECT_EQ(r->dotSum, 1000);
+  EXPECT_EQ(r->dotSymbol.font, -1);
+  EXPECT_EQ(r->dotSymbol.symbol, 12);
+  EXPECT_DOUBLE_EQ(r->dotSymbol.size, 60.0);
+  EXPECT_EQ(r->dotSymbol.fillColor, 0x0000FFu);
+  EXPECT_EQ(r->dotSymbol.lineColor, 0x000080u);
+}
+
+TEST_P(ThemedVersion, Bars)
+{
+  ASSERT_TRUE(OpenThemes()) << LastMessage();
+  auto* r = Record<BarMapData>(1);
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(r->numBars, 2);
+  EXPECT_EQ(r->flags, 2);
+  EXPECT_DOUBLE_EQ(r->rangeMin, 0.0);
+  EXPECT_DOUBLE_EQ(r->rangeMax, FamilyA() ? 0.0 : 50.0);
+  EXPECT_EQ(r->offsetType, 0);
+  EXPECT_EQ(r->offsetX, 15);
+  EXPECT_EQ(r->offsetY, -25);
+  EXPECT_EQ(r->outline.color, 0u);
+  EXPECT_EQ(r->baseline.width, 0);
+  EXPECT_EQ(r->baselineFill.fgColor, 11776947u);
+  EXPECT_EQ(r->sideFill3D.fgColor, 11776947u);
+  EXPECT_EQ(r->sideFill3D.bgColor, 0xFFFFFFu);
+  EXPECT_EQ(r->sideFill3D.pattern, -2);
+  const COLORREF colors[2] = {0xFF0000, 0x00C000};
+  for (int i = 0; i < 2; ++i) {
+    const BarClass& b = r->Bars()[i];
+    EXPECT_EQ(b.column, 1 + i);
+    EXPECT_EQ(b.width, 120);
+    EXPECT_EQ(b.minHeight, 50);
+    EXPECT_EQ(b.maxHeight, 500);
+    EXPECT_DOUBLE_EQ(b.dataMin, 0.0);
+    EXPECT_DOUBLE_EQ(b.dataMax, 50.0);
+    EXPECT_DOUBLE_EQ(b.dataExtra, 0.0);
+    EXPECT_DOUBLE_EQ(b.baseValue, 0.0);
+    EXPECT_EQ(b.thickness, 50);
+    // The directory family's pattern code 1 is solid with the colours
+    // exchanged.
+    EXPECT_EQ(b.fill.fgColor, colors[i]);
+    EXPECT_EQ(b.fill.bgColor, 0xFFFFFFu);
+    EXPECT_EQ(b.fill.pattern, -2);
+  }
+}
+
+TEST_P(ThemedVersion, ProportionalSymbols)
+{
+  ASSERT_TRUE(OpenThemes()) << LastMessage();
+  auto* r = Record<SymbolMapData>(2);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->variable.column, 1);
+  // Stream: bit 1 of the flags moves to the variable's options.
+  EXPECT_EQ(r->variable.options, 1);
+  EXPECT_EQ(r->flags, 1);
+  EXPECT_EQ(r->minSize, 150);
+  EXPECT_EQ(r->maxSize, 450);
+  EXPECT_DOUBLE_EQ(r->variable.userMin, 0.0);
+  EXPECT_DOUBLE_EQ(r->variable.userMax, 40.0);
+  EXPECT_EQ(r->originX, 50);
+  EXPECT_EQ(r->originY, 40);
+  EXPECT_EQ(r->offsetType, 5);
+  EXPECT_EQ(r->offsetX, -5);
+  EXPECT_EQ(r->offsetY, -7);
+  EXPECT_EQ(r->symbol.font, -1);
+  EXPECT_EQ(r->symbol.symbol, 12);
+  EXPECT_DOUBLE_EQ(r->symbol.size, FamilyA() ? 10.0 : 300.0);
+  EXPECT_EQ(r->symbol.fillColor, 0x00A000u);
+  EXPECT_EQ(r->symbol.lineColor, 0x004000u);
+}
+
+TEST_P(ThemedVersion, Prisms)
+{
+  ASSERT_TRUE(OpenThemes()) << LastMessage();
+  auto* r = Record<PrismMapData>(3);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->variable.column, 1);
+  EXPECT_EQ(r->variable.options, 1);
+  EXPECT_EQ(r->zMin, 200);
+  EXPECT_EQ(r->zMax, 1200);
+  EXPECT_EQ(r->rotation, 30);
+  EXPECT_EQ(r->tilt, 40);
+  EXPECT_EQ(r->distance, 5);  // 3 raised to the least distance
+  EXPECT_DOUBLE_EQ(r->horzLight, -45.0);
+  EXPECT_DOUBLE_EQ(r->vertLight, 65.0);
+  EXPECT_EQ(r->materialColor1, 0xFFFFFFu);
+  EXPECT_EQ(r->materialColor2, 0xFFFFFFu);
+  EXPECT_EQ(r->materialFlags, 12);
+  EXPECT_EQ(r->materialValue1, 0xff0000);
+  EXPECT_EQ(r->materialValue3, 0xff0000);
+  EXPECT_DOUBLE_EQ(r->materialValue4, 80.0);
+  EXPECT_DOUBLE_EQ(r->materialValue5, 80.0);
+  EXPECT_EQ(r->colorMethod, 2);
+  EXPECT_EQ(r->texture.flags, 4);
+  EXPECT_EQ(r->texture.pattern.pattern, -2);
+  EXPECT_EQ(r->colorClasses.colorColumn, 3);
+  EXPECT_EQ(r->colorClasses.classMethod, 2);
+  EXPECT_EQ(r->colorClasses.numClasses, 0);
+  ASSERT_EQ(r->colorClasses.classColors.GetCount(), 2);
+  EXPECT_EQ(r->colorClasses.classColors.GetNodes()[0].color, 0xff0000u);
+  EXPECT_EQ(r->colorClasses.classColors.GetNodes()[1].color, 255u);
+}
+
+// The directory family keeps no pin record (its pin layer is a base map,
+// LayersGetTheRecordsOfTheirMapTypes).
+class ThemedStream : public ThemedVersion {};
+
+TEST_P(ThemedStream, PinsTakeTheirRecordFromTheLayerRecord)
+{
+  ASSERT_TRUE(OpenThemes()) << LastMessage();
+  auto* r = Record<PinMapData>(4);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->flags, 1);
+  EXPECT_EQ(r->varColumn, 0);
+  EXPECT_EQ(r->labelColumn, 3);
+  EXPECT_EQ(r->xColumn, 4);
+  EXPECT_EQ(r->yColumn, 5);
+  EXPECT_EQ(r->symbolColumn, -1);
+  EXPECT_EQ(r->frequency, 1);
+  EXPECT_EQ(r->labelAngle, 0);
+  EXPECT_EQ(r->offsetType, 2);
+  EXPECT_EQ(r->offsetX, 30);
+  EXPECT_EQ(r->offsetY, -40);
+  EXPECT_DOUBLE_EQ(r->font.height, 9.0);
+  EXPECT_EQ(r->font.color, 0x800000u);
+  EXPECT_EQ(r->append, 1);
+  EXPECT_EQ(r->pinMethod, 0);
+  EXPECT_DOUBLE_EQ(r->sdIncrement, 1.0);
+  EXPECT_EQ(r->classMethod, 2);
+  ASSERT_EQ(r->numClasses, 1);
+  EXPECT_EQ(r->classes[0].marker.symbol, 12);
+  EXPECT_DOUBLE_EQ(r->classes[0].marker.size, 200.0);
+  EXPECT_EQ(r->classes[0].marker.fillColor, 0xFF00FFu);
+  EXPECT_EQ(r->classes[0].count, 0);
+  // The document's latitude/longitude system.
+  EXPECT_EQ(r->projection.params.type, 0);
+  EXPECT_EQ(r->locMethod, 0);
+}
+
+TEST_P(ThemedVersion, PostedDataOfThePins)
+{
+  ASSERT_TRUE(OpenThemes()) << LastMessage();
+  const PostSettings* post = *Layer(4)->PostSettingsSlot();
+  ASSERT_NE(post, nullptr);
+  ASSERT_EQ(post->GetCount(), 1);
+  const PostVariable& v = post->Variables()[0];
+  EXPECT_EQ(v.flags, 0);
+  EXPECT_EQ(v.column, 2);
+  EXPECT_EQ(v.postType, 0);
+  EXPECT_EQ(v.xColumn, 0);
+  EXPECT_EQ(v.yColumn, 0);
+  EXPECT_EQ(v.offsetType, 4);
+  EXPECT_EQ(v.offsetX, 0);
+  EXPECT_EQ(v.offsetY, -150);
+  EXPECT_DOUBLE_EQ(v.font.height, 10.0);
+  EXPECT_EQ(v.font.color, 0x0000C0u);
+  EXPECT_EQ(v.font.bkColor, 0xFFFFFFu);
+  EXPECT_EQ(v.font.flags, 1);  // centred
+  vkc::FONTITEM face;
+  ASSERT_TRUE(doc->GetFontTable().Get(v.font.font, &face));
+  // The stream family names the first face of its table; the directory
+  // family face 1 of the layer's names.
+  EXPECT_STREQ(face.face, FamilyA() ? "Courier New" : "Arial");
+  if (!FamilyA()) {
+    EXPECT_EQ(v.labelFormat.digits, 1);
+    EXPECT_STREQ(v.labelFormat.suffix, " t");
+  }
+  // No other layer has posted data.
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(*Layer(i)->PostSettingsSlot(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(OldDocs, ThemedVersion, ::testing::Values(791, 2352, 4135, 10640, 10641, 16697));
+INSTANTIATE_TEST_SUITE_P(OldDocs, ThemedStream, ::testing::Values(10640, 10641, 16697));
+
+// The branches of the old records that the fixtures do not take.
+TEST_F(OldDocTest, ThematicBranchesAsATable)
+{
+  struct Case {
+    const char* name;
+    bool familyA;
+    WORD mapType;
+    size_t size;
+    std::function<void(Bytes&)> fill;
+    std::function<void(MapTypeData*)> check;
+  };
+  const Case cases[] = {
+      {"stream dots without pattern: symbol 11; invisible outline: the dot colour", false, MAP_DENSITY, 49,
+       [](Bytes& b) {
+         Put32(b, 1, 0x0000FF);
+         Put16(b, 11, 0xFFFF);
+         Put32(b, 17, 0x00FF00);
+         Put16(b, 21, 5);
+       },
+       [](MapTypeData* m) {
+         auto* r = dynamic_cast<DensityMapData*>(m);
+         ASSERT_NE(r, nullptr);
+         EXPECT_EQ(r->dotSymbol.symbol, 11);
+         EXPECT_EQ(r->dotSymbol.lineColor, 0x0000FFu);
+       }},
+      {"directory dots without pattern: symbol 11; invisible outline", true, MAP_DENSITY, 38,
+       [](Bytes& b) {
+         Put32(b, 4, 0x00FF00);
+         Put32(b, 12, 0x123456);
+         Put16(b, 22, 5);
+       },
+       [](MapTypeData* m) {
+         auto* r = dynamic_cast<DensityMapData*>(m);
+         ASSERT_NE(r, nullptr);
+         EXPECT_EQ(r->dotSymbol.symbol, 11);
+         EXPECT_EQ(r->dotSymbol.lineColor, 0x00FF00u);
+       }},
+      {"stream symbols without user limits", false, MAP_SYMBOL, 61, [](Bytes& b) { b[4] = 0x05; },
+       [](MapTypeData* m) {
+         auto* r = dynamic_cast<SymbolMapData*>(m);
+         ASSERT_NE(r, nullptr);
+         EXPECT_EQ(r->variable.options, 0);
+         EXPECT_EQ(r->flags, 0x05);
+       }},
+      {"directory symbol sets", true, MAP_SYMBOL, 62, [](Bytes& b) { b[3] = 5; },
+       [](MapTypeData* m) { EXPECT_EQ(dynamic_cast<SymbolMapData*>(m)->symbol.symbol, 6); }},
+      {"stream prism without the global bit, far away", false, MAP_PRISM, 17,
+       [](Bytes& b) {
+         Put32(b, 8, (60u << 16) | 10u);
+         b[12] = 0;
+       },
+       [](MapTypeData* m) {
+         auto* r = dynamic_cast<PrismMapData*>(m);
+         ASSERT_NE(r, nullptr);
+         EXPECT_EQ(r->variable.options, 0);
+         EXPECT_EQ(r->distance, 60);
+         EXPECT_EQ(r->tilt, 10);
+       }},
+      {"short stream bar block: no bars", false, MAP_BAR, 20, [](Bytes&) {},
+       [](MapTypeData* m) { EXPECT_EQ(dynamic_cast<BarMapData*>(m)->numBars, 0); }},
+      {"directory flow records are not converted", true, MAP_FLOW, 40, [](Bytes&) {},
+       [](MapTypeData* m) { EXPECT_EQ(m, nullptr); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    olddoc::LoadState st;
+    st.doc = doc.get();
+    st.familyA = c.familyA;
+    Bytes raw(c.size, 0);
+    c.fill(raw);
+    Bytes layer(939, 0);
+    std::unique_ptr<MapTypeData> r(
+        olddoc::ConvertOldThematic(st, c.mapType, olddoc::Bytes(raw), olddoc::Bytes(layer)));
+    c.check(r.get());
+  }
+}
+
+TEST_F(OldDocTest, PostedDataOfTheDirectoryFamilyAsATable)
+{
+  struct Case {
+    const char* name;
+    std::function<void(Bytes&)> fill;
+    std::function<void(const PostVariable&)> check;
+  };
+  const Case cases[] = {
+      {"kind 103 posts at the data coordinates", [](Bytes& b) { Put16(b, 2 + 4, 103); },
+       [](const PostVariable& v) { EXPECT_EQ(v.postType, 1); }},
+      {"the column is signed", [](Bytes& b) { Put16(b, 2 + 2, 0xFFFF); },
+       [](const PostVariable& v) { EXPECT_EQ(v.column, -1); }},
+      {"hollow texts get the background box", [](Bytes& b) { Put16(b, 2 + 60, 2); },
+       [](const PostVariable& v) { EXPECT_EQ(v.font.flags & 0xF000, 0xF000); }},
+      {"alignment 3 is dropped, the styles kept", [](Bytes& b) { Put16(b, 2 + 37, 0x00F3); },
+       [](const PostVariable& v) { EXPECT_EQ(v.font.flags, 0x00F0); }},
+      {"a face past the names is the first face", [](Bytes& b) { b[2 + 39] = 9; },
+       [](const PostVariable& v) { EXPECT_EQ(v.font.font, 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    olddoc::LoadState st;
+    st.doc = doc.get();
+    st.familyA = true;
+    Bytes raw(2 + 66, 0);
+    Put16(raw, 0, 1);
+    c.fill(raw);
+    std::unique_ptr<PostSettings, void (*)(PostSettings*)> post(
+        olddoc::ConvertOldPosting(st, olddoc::Bytes(raw), {"Arial"}), DestroyPostSettings);
+    ASSERT_NE(post, nullptr);
+    ASSERT_EQ(post->GetCount(), 1);
+    c.check(post->Variables()[0]);
+  }
+  // Twenty-one variables, or more than the block holds, are refused.
+  for (unsigned n : {21u, 2u}) {
+    olddoc::LoadState st;
+    st.doc = doc.get();
+    Bytes raw(4 + 177, 0);
+    Put32(raw, 0, n);
+    EXPECT_THROW(olddoc::ConvertOldPosting(st, olddoc::Bytes(raw), {}), olddoc::LoadFailure) << n;
+  }
+}
+
+TEST_F(OldDocTest, CountsBeyondTheThematicBlockAreRefused)
+{
+  struct Case {
+    bool familyA;
+    WORD mapType;
+    size_t size;
+    size_t countAt;
+    unsigned count;
+  };
+  // Two bars named, one there; a thousand and one slices.
+  const Case cases[] = {{false, MAP_BAR, 63 + 48, 1, 2}, {true, MAP_BAR, 42 + 36, 0, 2},
+                        {false, MAP_PIE, 71 + 20 * 1001, 1, 1001}, {true, MAP_PIE, 62 + 14, 0, 3}};
+  for (const Case& c : cases) {
+    olddoc::LoadState st;
+    st.doc = doc.get();
+    st.familyA = c.familyA;
+    Bytes raw(c.size, 0);
+    if (c.familyA)
+      Put16(raw, c.countAt, c.count);
+    else
+      Put32(raw, c.countAt, c.count);
+    try {
+      delete olddoc::ConvertOldThematic(st, c.mapType, olddoc::Bytes(raw), olddoc::Bytes(Bytes(939, 0)));
+      ADD_FAILURE() << "accepted " << c.count;
+    } catch (const olddoc::LoadFailure& f) {
+      EXPECT_EQ(f.id, 5017);
+    }
+  }
+}
+
+// A data path of the older machine is looked for beside the document.
+TEST_F(OldDocTest, DataFilesAreFoundInTheDocumentsFolder)
+{
+  const std::string folder = dir;
+  std::ofstream(fs::path(folder) / "themes.dat") << "ID\r\n";
+  EXPECT_EQ(DataFileInFolder("C:\\OLDMAPS\\themes.dat", folder.c_str()), (fs::path(folder) / "themes.dat").string());
+  EXPECT_EQ(DataFileInFolder("/elsewhere/themes.dat", folder.c_str()), (fs::path(folder) / "themes.dat").string());
+  EXPECT_EQ(DataFileInFolder("themes.dat", folder.c_str()), (fs::path(folder) / "themes.dat").string());
+  // Not there either: the stored path stays.
+  EXPECT_EQ(DataFileInFolder("C:\\OLDMAPS\\other.dat", folder.c_str()), "C:\\OLDMAPS\\other.dat");
+  // A stored path that names a file is kept.
+  const std::string here = (fs::path(folder) / "themes.dat").string();
+  EXPECT_EQ(DataFileInFolder(here.c_str(), "/nonexistent"), here);
+  static std::string linked;
+  PlotLayerServices saved = GetPlotLayerServices();
+  GetPlotLayerServices().linkDataFile = [](PlotLayer*, const char* path, const char*, bool) {
+    linked = path;
+    return true;
+  };
+  PlotLayer layer;
+  std::snprintf(layer.m_dataPath, sizeof layer.m_dataPath, "%s", "C:\\OLDMAPS\\themes.dat");
+  EXPECT_TRUE(EnsureLayerDataLinked(&layer, folder.c_str()));
+  GetPlotLayerServices() = saved;
+  EXPECT_EQ(linked, here);
+}
+
 TEST_F(OldDocTest, OneLayerWhoseNextIsItselfLoadsOnce)
 {
   Bytes b = Fixture(2352);
@@ -580,6 +988,68 @@ TEST_F(OldDocTest, OneLayerWhoseNextIsItselfLoadsOnce)
   Put16(b, BlockOffset(b, 0, 10) + 471, 10);
   ASSERT_TRUE(Open(b)) << LastMessage();
   EXPECT_EQ(Names().size(), 1u);
+}
+
+// A thematic layer whose map cannot be rebuilt (its data gone) is a base
+// map with neither record nor legend.
+TEST_F(OldDocTest, AFailedRebuildLeavesABaseMapWithoutLegend)
+{
+  struct Case {
+    const char* file;
+    int mapType;
+    int layer;
+    bool hadLegend;
+  };
+  const Case cases[] = {{"old10640", MAP_HATCH, 0, true}, {"old791", MAP_HATCH, 0, false},
+                        {"themes10640", MAP_PIN, 4, false}, {"themes16697", MAP_PIN, 4, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Bytes b = ReadAll(FixtureDir() / (std::string(c.file) + ".vkm"));
+    auto open = [&](CPlotDoc& into) {
+      CurrentDocScope current(&into, nullptr);
+      EXPECT_TRUE(OpenOldMapDocumentFromBytes(&into, b.data(), b.size(), "x.vkm")) << LastMessage();
+      POSITION pos = into.m_layers.GetHeadPosition();
+      PlotLayer* layer = nullptr;
+      for (int k = 0; k <= c.layer && pos; ++k)
+        layer = into.m_layers.GetNextLayer(pos);
+      return layer;
+    };
+    CPlotDoc kept;
+    PlotLayer* before = open(kept);
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(before->GetMapType(), c.mapType);
+    EXPECT_EQ(OfKind(before->GetDisplayList(), DOK_LEGEND).size(), c.hadLegend ? 1u : 0u);
+    MapTypeEntries failing;
+    failing.edit = [](bool, PlotLayer*, const char*) { return false; };
+    const MapTypeEntries old = SetMapTypeEntries(c.mapType, failing);
+    CPlotDoc other;
+    PlotLayer* layer = open(other);
+    SetMapTypeEntries(c.mapType, old);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->GetMapType(), MAP_BASE);
+    EXPECT_EQ(layer->GetMapTypeData(), nullptr);
+    EXPECT_EQ(layer->m_pLegend, nullptr);
+    EXPECT_TRUE(OfKind(layer->GetDisplayList(), DOK_LEGEND).empty());
+    // The layer's other objects stay.
+    EXPECT_EQ(Objects(layer->GetDisplayList()).size() + (c.hadLegend ? 1 : 0),
+              Objects(before->GetDisplayList()).size());
+  }
+}
+
+// Labels of the linked stream that no object claims are texts, and the
+// Object Manager lists the layer again; without them it is not asked to.
+TEST_F(OldDocTest, OrphanLabelsRefreshTheObjectManager)
+{
+  struct Case {
+    const char* file;
+    int refreshes;
+  };
+  for (const Case& c : {Case{"old10641", 1}, Case{"old10640", 0}, Case{"themes10641", 0}}) {
+    SCOPED_TRACE(c.file);
+    docUi.objectManagerRefreshes = 0;
+    ASSERT_TRUE(Open(ReadAll(FixtureDir() / (std::string(c.file) + ".vkm")))) << LastMessage();
+    EXPECT_EQ(docUi.objectManagerRefreshes, c.refreshes);
+  }
 }
 
 // --- Damaged files --------------------------------------------------------------------
@@ -595,7 +1065,7 @@ class DamagedFiles : public OldDocTest {};
 
 TEST_F(DamagedFiles, EachGivesOneMessageAndNoDocument)
 {
-  auto streamBound = [](int version, size_t index) { return Bounds(version)[index]; };
+  auto streamBound = [](int version, size_t index) { return Bounds("old", version)[index]; };
   const BadCase cases[] = {
       {"line-style magic", 10640, [&](Bytes& b) { Put16(b, streamBound(10640, 3), 1); }, "File is corrupted"},
       {"fill-pattern magic", 10640, [&](Bytes& b) { Put16(b, streamBound(10640, 4), 1); }, "File is corrupted"},
@@ -629,6 +1099,25 @@ TEST_F(DamagedFiles, EachGivesOneMessageAndNoDocument)
          unsigned first = Get32(b, BlockOffset(b, 0, 10) + 243);
          unsigned second = Get32(b, seg + first);
          Put32(b, seg + second, first);
+       },
+       "File is corrupted"},
+      {"object chain in a circle after the first", 4135,
+       [](Bytes& b) {
+         // The third record points back to the second.
+         size_t seg = BlockOffset(b, 1, 200);
+         unsigned first = Get32(b, BlockOffset(b, 0, 10) + 235);
+         unsigned second = Get32(b, seg + first);
+         unsigned third = Get32(b, seg + second);
+         Put32(b, seg + third, second);
+       },
+       "File is corrupted"},
+      {"stream layer chain in a circle after the first", 10640,
+       [](Bytes& b) {
+         // The second layer record (named "Pies") names itself as the next.
+         const std::string name = "Pies";
+         auto at = std::search(b.begin(), b.end(), name.begin(), name.end());
+         ASSERT_NE(at, b.end());
+         Put32(b, static_cast<size_t>(at - b.begin()) - 8, 2);
        },
        "File is corrupted"},
       {"object reference outside its segment", 4135,
@@ -674,31 +1163,95 @@ TEST_F(DamagedFiles, EachGivesOneMessageAndNoDocument)
 
 TEST_F(DamagedFiles, TruncationAtEveryRecordBoundary)
 {
-  for (int version : {791, 2352, 4135, 10640, 10641, 16697}) {
-    Bytes whole = Fixture(version);
-    std::vector<size_t> cuts = Bounds(version);
-    for (size_t cut : cuts) {
-      for (size_t at : {cut, cut + 1}) {
-        if (at == 0 || at >= whole.size())
-          continue;
-        SCOPED_TRACE(std::to_string(version) + " at " + std::to_string(at));
-        Bytes b(whole.begin(), whole.begin() + static_cast<long>(at));
-        ui.dialogs.clear();
-        CPlotDoc other;
-        const int before = other.m_layers.GetCount();
-        EXPECT_FALSE(OpenOldMapDocumentFromBytes(&other, b.data(), b.size(), "cut.vkm"));
-        EXPECT_EQ(Messages(), 1);
-        // Without its header a file is no old document and changes nothing.
-        if (at < kOldDocHeaderSize) {
-          EXPECT_NE(LastMessage().find("is not a valid"), std::string::npos);
-          EXPECT_EQ(other.m_layers.GetCount(), before);
-        } else {
-          EXPECT_NE(LastMessage().find("File is corrupted"), std::string::npos) << LastMessage();
-          EXPECT_EQ(other.m_layers.GetCount(), 0);
+  for (const char* name : {"old", "themes"}) {
+    for (int version : {791, 2352, 4135, 10640, 10641, 16697}) {
+      Bytes whole = ReadAll(FixtureDir() / (name + std::to_string(version) + ".vkm"));
+      std::vector<size_t> cuts = Bounds(name, version);
+      for (size_t cut : cuts) {
+        for (size_t at : {cut, cut + 1}) {
+          if (at == 0 || at >= whole.size())
+            continue;
+          SCOPED_TRACE(name + std::to_string(version) + " at " + std::to_string(at));
+          Bytes b(whole.begin(), whole.begin() + static_cast<long>(at));
+          ui.dialogs.clear();
+          CPlotDoc other;
+          const int before = other.m_layers.GetCount();
+          EXPECT_FALSE(OpenOldMapDocumentFromBytes(&other, b.data(), b.size(), "cut.vkm"));
+          EXPECT_EQ(Messages(), 1);
+          // Without its header a file is no old document and changes nothing.
+          if (at < kOldDocHeaderSize) {
+            EXPECT_NE(LastMessage().find("is not a valid"), std::string::npos);
+            EXPECT_EQ(other.m_layers.GetCount(), before);
+          } else {
+            EXPECT_NE(LastMessage().find("File is corrupted"), std::string::npos) << LastMessage();
+            EXPECT_EQ(other.m_layers.GetCount(), 0);
+          }
         }
       }
     }
   }
+}
+
+// The address space is limited for the length of a scope.
+class HeapLimit {
+ public:
+  explicit HeapLimit(size_t headroom)
+  {
+    getrlimit(RLIMIT_AS, &m_old);
+    long pages = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(f, "%ld", &pages) != 1)
+        pages = 0;
+      std::fclose(f);
+    }
+    rlimit lim = m_old;
+    lim.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + headroom;
+    m_ok = pages > 0 && setrlimit(RLIMIT_AS, &lim) == 0;
+  }
+  ~HeapLimit() { setrlimit(RLIMIT_AS, &m_old); }
+  bool ok() const { return m_ok; }
+
+ private:
+  rlimit m_old{};
+  bool m_ok = false;
+};
+
+// A directory block larger than the memory left (a file of 60 MB, mostly a
+// hole): message 5001 once, no document.
+TEST_F(DamagedFiles, ABlockLargerThanTheMemoryLeftGivesOneMessage)
+{
+  const size_t blockSize = 60u << 20;
+  Bytes head(92 + 12, 0);
+  Put16(head, 80, 791);
+  Put16(head, 86, 1);
+  Put32(head, 88, 92);
+  Put16(head, 92, 0);           // type 0: the settings
+  Put16(head, 94, 1);           // identifier 1
+  Put32(head, 96, 92 + 12);     // right after the directory
+  Put32(head, 100, static_cast<unsigned>(blockSize));
+  const fs::path p = fs::path(dir) / "huge.vkm";
+  {
+    std::ofstream out(p, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(head.data()), static_cast<long>(head.size()));
+  }
+  fs::resize_file(p, head.size() + blockSize);
+  // In a process of its own: the heap of a long test run may hold free room
+  // enough for the block.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        CPlotDoc other;
+        bool ok = true;
+        {
+          HeapLimit limit(8u << 20);
+          CurrentDocScope current(&other, nullptr);
+          ok = OpenOldMapDocument(&other, p.c_str());
+        }
+        const bool one = Messages() == 1 && LastMessage().find("Insufficient memory") != std::string::npos;
+        std::fprintf(stderr, "[%d messages: %s]\n", Messages(), LastMessage().c_str());
+        std::exit(!ok && one && other.m_layers.GetCount() == 0 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "1 messages: Insufficient memory");
 }
 
 TEST_F(DamagedFiles, OtherVersionWordsAreNotOldDocuments)

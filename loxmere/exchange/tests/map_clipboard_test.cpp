@@ -22,11 +22,13 @@
 #include "mapview/MergeDocumentsDlg.h"
 #include "objects/DL_Area.h"
 #include "objects/DL_Bitmap.h"
+#include "objects/DL_Metafile.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "resources/dialogs/ProgramDialogs.h"
 #include "shell/DefaultSettings.h"
 #include "testsupport/InternalError.h"
+#include "vazudur2/MetafileExchange.h"
 
 namespace {
 
@@ -423,6 +425,204 @@ TEST_F(MapClipboardTest, PasteSpecialPastesAnotherOpenDocumentWithAnEmptyClipboa
   EXPECT_TRUE(appendShown);
   EXPECT_TRUE(PasteDocumentsAppend()) << "the choice made here is not kept";
   EXPECT_EQ(Names(), (std::vector<std::string>{"Layer #1", "Layer #1", "Wells"}));
+}
+
+// The copied objects' picture and the formats made from it: the metafile
+// picture of the frame's size in 0.01 mm, the bitmap at the screen's
+// resolution with the square's colour; past 32 bits the picture's size is
+// reduced (5066), a bitmap beyond any memory is refused (5029).
+TEST_F(MapClipboardTest, TheCopiedPictureRendersTheMetafileFormatsAndTheBitmap)
+{
+  g_logPerInch = 1000000;
+  // a red square of 2 in
+  DL_Area* square = AddSquare(List(doc.get()), 0, 0, 2000000);
+  FILLBUNDLE fill;
+  square->GetFillBundle(&fill);
+  fill.fgColor = RGB(255, 0, 0);
+  fill.pattern = -2;
+  square->SetFillBundle(&fill, 0xFFFF);
+  Select(square);
+  AddSquare(List(doc.get()), 4000000, 0, 100);  // not selected: not in the picture
+  ASSERT_TRUE(CopyMapObjects(doc.get()));
+  ASSERT_NE(MapClipboard().metafile, nullptr);
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB)) << "no view to render them: not offered";
+  IMARECT frame{};
+  ASSERT_TRUE(GetEnhMetaFileFrame(MapClipboard().metafile, &frame));
+  EXPECT_DOUBLE_EQ(frame.right - frame.left, 193) << "2 in at 96 pixels per inch, and one";
+  // the metafile picture: anisotropic, the frame in 0.01 mm
+  HANDLE pict = MapClipboard().RenderFormat(CF_METAFILEPICT);
+  ASSERT_NE(pict, nullptr);
+  METAFILEPICT header{};
+  HENHMETAFILE picture = MetafileFromPictBlock(GlobalLock(pict), GlobalSize(pict), &header);
+  GlobalUnlock(pict);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(header.mm, 8);
+  EXPECT_EQ(header.xExt, 5106) << "193 / 96 in";
+  EXPECT_EQ(header.yExt, 5106);
+  DeleteEnhMetaFile(picture);
+  GlobalFree(pict);
+  // the enhanced metafile: a copy of the stored one
+  HANDLE enhanced = MapClipboard().RenderFormat(CF_ENHMETAFILE);
+  ASSERT_NE(enhanced, nullptr);
+  EXPECT_EQ(GlobalSize(enhanced), GetEnhMetaFileBits(MapClipboard().metafile, 0, nullptr));
+  GlobalFree(enhanced);
+  // the bitmap: 192 x 192 pixels, red where the square is
+  HANDLE bitmap = MapClipboard().RenderFormat(CF_DIB);
+  ASSERT_NE(bitmap, nullptr);
+  auto* dib = static_cast<BITMAPINFOHEADER*>(GlobalLock(bitmap));
+  EXPECT_EQ(dib->biWidth, 192);
+  EXPECT_EQ(dib->biHeight, 192);
+  ASSERT_EQ(dib->biBitCount, 24);
+  const BYTE* middle = DIBBits(dib) + 96 * DIBRowSize(192, 24) + 96 * 3;
+  EXPECT_EQ(RGB(middle[2], middle[1], middle[0]), RGB(255, 0, 0));
+  GlobalUnlock(bitmap);
+  GlobalFree(bitmap);
+  EXPECT_EQ(MapClipboard().RenderFormat(CF_TEXT), nullptr);
+
+  // a million inches: the picture's size reduced, no bitmap
+  g_logPerInch = 1000;
+  List(doc.get())->DeselectAll(false, false);
+  Select(AddSquare(List(doc.get()), 0, 0, 1000000000));
+  ASSERT_TRUE(CopyMapObjects(doc.get()));
+  ui.dialogs.clear();
+  pict = MapClipboard().RenderFormat(CF_METAFILEPICT);
+  ASSERT_NE(pict, nullptr);
+  std::memcpy(&header, GlobalLock(pict), sizeof header);
+  GlobalUnlock(pict);
+  GlobalFree(pict);
+  EXPECT_EQ(header.xExt, 2147483647);
+  EXPECT_EQ(header.yExt, 2147483647);
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_EQ(ui.dialogs[0].text, "Clipboard metafile size exceeded.  Resetting to max");
+  ui.dialogs.clear();
+  EXPECT_EQ(MapClipboard().RenderFormat(CF_DIB), nullptr);
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_EQ(ui.dialogs[0].text, "Unable to create bitmap");
+}
+
+// Metafiles on the clipboard as metafile objects: an enhanced metafile at
+// its frame's size, a metafile picture of proportions only (3 : 1) at
+// 2 in x 2/3 in; a mapping mode of neither kind, a damaged picture and a
+// cancelled placement paste nothing.
+TEST_F(MapClipboardTest, MetafilesPasteAsMetafileObjectsOfTheirSizes)
+{
+  g_logPerInch = 1000000;
+  IMARECT frame{0, 0, 192, 96};  // 2 in x 1 in at 96 pixels per inch
+  HGDC rec = g_imaFnTab.OpenMetafileDevice(nullptr, &frame, "box");
+  CGDC g;
+  g.SetHGDC(rec);
+  g.Rectangle(10, 10, 100, 50);
+  HENHMETAFILE mf = g_imaFnTab.CloseMetafileDevice(rec);
+  g_imaFnTab.DeleteDevice(g.DetachHGDC());
+  ASSERT_NE(mf, nullptr);
+  auto put = [](UINT format, HGLOBAL block) {
+    OpenClipboard(nullptr);
+    EmptyClipboard();
+    SetClipboardData(format, block);
+    CloseClipboard();
+  };
+  auto metafiles = [&] {
+    std::vector<DL_Metafile*> out;
+    for (POSITION pos = List(doc.get())->GetHeadPosition(); pos;)
+      if (auto* m = dynamic_cast<DL_Metafile*>(List(doc.get())->GetNextObject(pos)))
+        out.push_back(m);
+    return out;
+  };
+  put(CF_ENHMETAFILE, MetafileToBlock(mf));
+  EXPECT_EQ(FindPasteFormat(doc.get()), PASTE_METAFILE);
+  ASSERT_TRUE(PasteMapObjects(doc.get()));
+  ASSERT_EQ(metafiles().size(), 1u);
+  DL_Metafile* pasted = metafiles()[0];
+  EXPECT_TRUE(pasted->IsSelected());
+  EXPECT_TRUE(pasted->m_enhanced);
+  EXPECT_NEAR(pasted->m_frame.right - pasted->m_frame.left, 2000000, 1);
+  EXPECT_NEAR(pasted->m_frame.bottom - pasted->m_frame.top, 1000000, 1);
+  EXPECT_DOUBLE_EQ(pasted->m_frame.left, -1000000) << "centred on the page origin";
+  EXPECT_EQ(GetEnhMetaFileRecordCount(pasted->m_hPicture), GetEnhMetaFileRecordCount(mf));
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_TRUE(metafiles().empty());
+
+  // 3 : 1 by proportions only
+  put(CF_METAFILEPICT, MetafilePictToBlock(METAFILEPICT{8, -3, -1}, mf));
+  EXPECT_EQ(FindPasteFormat(doc.get()), PASTE_PICTURE);
+  ASSERT_TRUE(PasteMapObjects(doc.get()));
+  ASSERT_EQ(metafiles().size(), 1u);
+  EXPECT_NEAR(metafiles()[0]->m_frame.right - metafiles()[0]->m_frame.left, 2000000, 1);
+  EXPECT_NEAR(metafiles()[0]->m_frame.bottom - metafiles()[0]->m_frame.top, 666667, 1);
+  ASSERT_TRUE(UndoLastTransaction());
+
+  // what cannot be pasted: a message, nothing pasted, no step
+  struct Bad {
+    UINT format;
+    HGLOBAL block;
+    const char* message;
+  };
+  HGLOBAL damaged = GlobalAlloc(GMEM_MOVEABLE, 16);
+  std::memcpy(GlobalLock(damaged), "LXMF and nothing", 16);
+  GlobalUnlock(damaged);
+  HGLOBAL damagedPicture = MetafilePictToBlock(METAFILEPICT{7, 2540, 2540}, mf);
+  std::memset(static_cast<BYTE*>(GlobalLock(damagedPicture)) + 12 + 4, 0x7F, 8);
+  GlobalUnlock(damagedPicture);
+  const Bad bad[] = {
+      {CF_METAFILEPICT, MetafilePictToBlock(METAFILEPICT{1, 2540, 2540}, mf), "Unknown mapping mode in metafile"},
+      {CF_ENHMETAFILE, damaged, "Insufficient memory to perform operation"},
+      {CF_METAFILEPICT, damagedPicture, "Insufficient memory to perform operation"},
+  };
+  for (const Bad& b : bad) {
+    put(b.format, b.block);
+    ui.dialogs.clear();
+    EXPECT_FALSE(PasteMapObjects(doc.get())) << b.message;
+    ASSERT_EQ(ui.dialogs.size(), 1u) << b.message;
+    EXPECT_EQ(ui.dialogs[0].text, b.message);
+    EXPECT_TRUE(metafiles().empty()) << b.message;
+    EXPECT_TRUE(IsUndoTransactionClosed());
+  }
+  // a cancelled placement
+  put(CF_ENHMETAFILE, MetafileToBlock(mf));
+  int asked = 0;
+  SetPastePlacementTool([&](CPlotDoc*, int w, int h, RECT*) {
+    ++asked;
+    EXPECT_EQ(w, 2000000);
+    EXPECT_EQ(h, 1000000);
+    return false;
+  });
+  ui.dialogs.clear();
+  EXPECT_FALSE(PasteMapObjects(doc.get()));
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(metafiles().empty());
+  EXPECT_TRUE(ui.dialogs.empty());
+  DeleteEnhMetaFile(mf);
+}
+
+// A second paste of the same copy into the layer that holds the first: only
+// the objects it brings are placed and make its undo step.
+TEST_F(MapClipboardTest, ASecondPasteMovesOnlyTheObjectsItBrings)
+{
+  Select(AddSquare(List(doc.get()), 0, 0, 100));
+  ASSERT_TRUE(CopyMapObjects(doc.get()));
+  target = std::make_unique<CPlotDoc>();
+  CurrentDocScope current(target.get(), nullptr);
+  SetPastePlacementTool([](CPlotDoc*, int w, int h, RECT* out) {
+    *out = RECT{1000, 1000, 1000 + w, 1000 + h};
+    return true;
+  });
+  ASSERT_TRUE(PasteMapObjects(target.get()));
+  SetPastePlacementTool([](CPlotDoc*, int w, int h, RECT* out) {
+    *out = RECT{5000, 0, 5000 + w, h};
+    return true;
+  });
+  ASSERT_TRUE(PasteMapObjects(target.get()));
+  std::vector<DL_Area*> areas = Areas(target.get());
+  ASSERT_EQ(areas.size(), 2u);
+  EXPECT_EQ(areas[0]->m_bounds.left, 1000) << "the first stays where it was put";
+  EXPECT_EQ(areas[0]->m_bounds.top, 1000);
+  EXPECT_FALSE(areas[0]->IsSelected());
+  EXPECT_EQ(areas[1]->m_bounds.left, 5000);
+  EXPECT_TRUE(areas[1]->IsSelected());
+  ASSERT_TRUE(UndoLastTransaction());
+  areas = Areas(target.get());
+  ASSERT_EQ(areas.size(), 1u);
+  EXPECT_EQ(areas[0]->m_bounds.left, 1000);
 }
 
 }  // namespace

@@ -31,7 +31,10 @@
 #include "link/tests/link_support.h"
 #include "mapview/StatusBar.h"
 #include "objects/DL_Area.h"
+#include "attributes/Attributes.h"
 #include "objects/DL_Curve.h"
+#include "objects/DL_Point.h"
+#include "objects/DL_Solid.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "resources/dialogs/ProgramDialogs.h"
@@ -729,3 +732,29 @@ TEST(ExportProgress, TextWithoutAGaugeChangesAtMostEvery101Milliseconds)
 }
 
 }  // namespace
+
+// Points, rectangles and texts send their identifiers to the export as the
+// areas do: each record carries its own primary ID.
+TEST_F(MapExport, PointsRectanglesAndTextsCarryTheirIdentifiers)
+{
+  list->RemoveAll();
+  MARKERBUNDLE marker;
+  InitDefaultMarkerBundle(&marker);
+  DL_Point* p = CreatePointObject(list, GPOINT{2.0 * u, 2.0 * u}, &marker, 0, 1, 0, -1);
+  LINEBUNDLE line;
+  FILLBUNDLE fill;
+  InitDefaultLineBundle(&line);
+  InitDefaultFillBundle(&fill);
+  DL_Solid* r = CreateSolidObject(list, DOK_RECT, 0, 0, GRECT{4.0 * u, 4.0 * u, 6.0 * u, 5.0 * u}, &line, &fill, 0, 0, 1);
+  RECT touched;
+  ASSERT_TRUE(SetIDLabel(doc->GetActiveLayer(), p, "P1", true, false, &touched));
+  ASSERT_TRUE(SetIDLabel(doc->GetActiveLayer(), r, "R1", true, false, &touched));
+  ASSERT_TRUE(ExportMapToFile(doc.get(), Path("s.vki").c_str(), &extent, true, 0, "ExpBasicAttr=0"));
+  const std::string vki = Read(out / "s.vki");
+  const size_t point = vki.find("POINT 12 18\r\n");
+  ASSERT_NE(point, std::string::npos) << vki;
+  EXPECT_EQ(vki.find("VALUES \"P1\"", point), vki.find("VALUES", point)) << vki;
+  const size_t rect = vki.find("POLYGON 1");
+  ASSERT_NE(rect, std::string::npos) << vki;
+  EXPECT_EQ(vki.find("VALUES \"R1\"", rect), vki.find("VALUES", rect)) << vki;
+}

@@ -2,6 +2,7 @@
 // engine, values from the worksheet, the objects and the lookup block, and
 // the column helpers.
 #include <algorithm>
+#include <cctype>
 #include <cfloat>
 #include <cstdio>
 #include <cstdlib>
@@ -434,4 +435,117 @@ TEST_F(MapVariablesTest, AChangedCellIsSeenByTheNextSearch)
   g_wks.engine.wksClearSheet(sheet);
   SetNextRowHint(-1);
   EXPECT_EQ(Find("k26"), -1);
+}
+
+namespace {
+
+// The searches of every key over a few ranges (the scan of the read column
+// answered by its index or row after row): by ID from the top (no cache,
+// no hint), by text, and the binary search.
+std::vector<int> SearchKeys(LXWksDoc* wks, int column, const std::vector<std::string>& keys,
+                            const std::vector<std::pair<int, int>>& ranges, bool indexed)
+{
+  SetIdIndexLookup(indexed);
+  std::vector<int> rows;
+  for (const std::string& k : keys)
+    for (auto [first, last] : ranges) {
+      char a[256], b[256];
+      std::snprintf(a, sizeof a, "%s", k.c_str());
+      std::snprintf(b, sizeof b, "%s", k.c_str());
+      SetNextRowHint(-1);
+      rows.push_back(FindWorksheetRowByID(a, -1, column, wks, first, last));
+      rows.push_back(FindWorksheetRowByText(b, -1, column, wks, first, last));
+    }
+  SetIdIndexLookup(true);
+  return rows;
+}
+
+}  // namespace
+
+// Random edits of two columns of two sheets, with searches between them
+// that move from sheet to sheet and column to column: after each edit the
+// index of the read column finds the rows the scan finds (the first of a
+// repeated ID inside the range, none for blank cells and other texts).
+TEST_F(MapVariablesTest, TheIndexOfAReadColumnFindsWhatTheScanFindsThroughRandomEdits)
+{
+  std::mt19937 rng(23);
+  auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  const int rows = 80;
+  std::unique_ptr<LXWksDoc> sheets[2] = {std::make_unique<LXWksDoc>(), std::make_unique<LXWksDoc>()};
+  // IDs with repeats, in other cases and with blanks and tabs around them
+  auto randomId = [&]() -> std::string {
+    char id[32];
+    std::snprintf(id, sizeof id, "%sk%02d%s", pick(5) == 0 ? " " : "", pick(30), pick(7) == 0 ? "\t" : "");
+    std::string s = id;
+    if (pick(4) == 0)
+      for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+  };
+  for (auto& s : sheets)
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < 2; ++c)
+        g_wks.engine.wksSetCell(s->GetSheetWindow(), r, c, randomId().c_str(), WKS_TEXT);
+  std::vector<std::string> keys = {"", " ", "7", "k99", "K0"};
+  for (int i = 0; i < 30; ++i)
+    keys.push_back(i % 3 ? "k" + std::to_string(10 + i) : " K" + std::to_string(10 + i) + " ");
+  for (int i = 0; i < 10; ++i)
+    keys.push_back("k0" + std::to_string(i));
+  int found = 0;
+  for (int edit = 0; edit < 60; ++edit) {
+    SCOPED_TRACE(edit);
+    LXWksDoc* wks = sheets[pick(2)].get();
+    const int column = pick(2);
+    HWND sheet = wks->GetSheetWindow();
+    const int row = pick(rows + 5);  // now and then past the used rows
+    switch (pick(6)) {
+      case 0:
+        g_wks.engine.wksSetCell(sheet, row, column, nullptr, WKS_EMPTY);
+        break;
+      case 5:  // the rows below move up
+        g_wks.engine.wksDeleteRows(sheet, row, 1);
+        break;
+      case 1: {
+        const double v = pick(12);  // a number, found by its shown text
+        g_wks.engine.wksSetCell(sheet, row, column, &v, WKS_NUMBER);
+        break;
+      }
+      case 2:
+        g_wks.engine.wksSetCell(sheet, row, column, "  ", WKS_TEXT);
+        break;
+      default:
+        g_wks.engine.wksSetCell(sheet, row, column, randomId().c_str(), WKS_TEXT);
+    }
+    const std::vector<std::pair<int, int>> ranges = {{0, -1}, {pick(20), 30 + pick(50)}, {row, row}, {1, rows + 3}};
+    // the scans row after row first: they read the column for its state,
+    // and the indexed searches then find it read
+    const std::vector<int> scanned = SearchKeys(wks, column, keys, ranges, false);
+    const std::vector<int> indexed = SearchKeys(wks, column, keys, ranges, true);
+    ASSERT_EQ(indexed, scanned) << "sheet " << (wks == sheets[0].get() ? 0 : 1) << " column " << column;
+    for (size_t i = 0; i < scanned.size(); ++i)
+      found += scanned[i] >= 0;
+  }
+  EXPECT_GT(found, 1000) << "most searches found a row";
+  for (auto& s : sheets)
+    s.reset();
+}
+
+// The index keeps every row of a repeated ID: a range that starts past the
+// first one finds the next inside it.
+TEST_F(MapVariablesTest, AnIndexFindsTheFirstRowOfARepeatedIdInsideARange)
+{
+  WorksheetIdIndex index;
+  index.Add("b", 2);
+  index.Add(" A ", 3);
+  index.Add("a", 9);
+  index.Add("A\t", 6);
+  index.Add("", 4);
+  struct Case {
+    const char* id;
+    int first, last, row;
+  } cases[] = {{"a", 0, 20, 3}, {"a", 4, 20, 6}, {"a", 7, 20, 9}, {"a", 7, 8, -1}, {"a", 10, 20, -1},
+               {"b", 0, 1, -1}, {"b", 2, 2, 2},  {"b", 3, 9, -1},  {"", 0, 9, -1},  {"c", 0, 9, -1}};
+  for (const Case& c : cases)
+    EXPECT_EQ(index.Find(c.id, c.first, c.last), c.row) << c.id << " " << c.first << ".." << c.last;
+  EXPECT_EQ(index.Find("A"), 3) << "the first row added";
 }

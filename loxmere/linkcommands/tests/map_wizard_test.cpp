@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "data/tests/import_test_support.h"
 #include "linkcommands/LinkCommands.h"
 #include "linkcommands/MapWizard.h"
+#include "screenshot/Picture.h"
+#include "screenshot/WindowShot.h"
 
 namespace fs = std::filesystem;
 using namespace lxtest;
@@ -190,6 +193,86 @@ TEST_F(MapWizardTest, ABaseMapOfThreeBoundaryFilesIsOneMapStepOnANewLayer)
   // three files of the same areas: three times the areas of one
   ASSERT_EQ(Import(OneFile(Sample("us_states.bna"))), 1);
   EXPECT_EQ(imported, 3 * Areas().size());
+}
+
+// The picture panel at the right of the pages: thirteen pictures of 175 x
+// 380 pixels, one for each map type and each its own; the panel shows the
+// chosen type's picture centred, white left as the page's background, and
+// reaches down to the buttons on the map type page.
+TEST_F(MapWizardTest, ThePicturePanelShowsTheChosenMapTypesPicture)
+{
+  std::set<std::vector<uint32_t>> pictures;
+  for (int type = 0; type < 13; ++type) {
+    const std::vector<uint32_t> picture = MapWizardPicture(type);
+    ASSERT_EQ(picture.size(), 175u * 380u) << type;
+    const size_t drawn = static_cast<size_t>(std::count_if(picture.begin(), picture.end(), [](uint32_t c) {
+      return c != 0xFFFFFFu;
+    }));
+    EXPECT_GT(drawn, 4000u) << MapWizardTypeName(type);
+    EXPECT_LT(drawn, picture.size() * 2 / 3) << "white, the mask colour, around the map: " << MapWizardTypeName(type);
+    pictures.insert(picture);
+  }
+  EXPECT_EQ(pictures.size(), 13u) << "a picture of its own for each type";
+  EXPECT_TRUE(MapWizardPicture(-1).empty());
+
+  CMapWizard wizard(doc.get());
+  struct Seen {
+    RECT client{}, panel{}, buttons{};
+    RECT filesClient{}, filesPanel{};
+    int mismatched = -1, background = 0, typeShown = -2;
+  } seen;
+  AfxQueueModalAction([&](CWnd* page) {
+    auto* panel = page->GetDlgItem(kMapWizardPictureId);
+    ASSERT_NE(panel, nullptr);
+    page->GetClientRect(&seen.client);
+    panel->GetWindowRect(&seen.panel);
+    page->ScreenToClient(&seen.panel);
+    page->GetDlgItem(ID_WIZ_NEXT)->GetWindowRect(&seen.buttons);
+    page->ScreenToClient(&seen.buttons);
+    Choose(page, "Pie Map");
+    seen.typeShown = static_cast<CMapWizPage*>(page)->Picture().GetType();
+    AfxPumpMessages();
+    CPicture shot;
+    ASSERT_TRUE(GrabWindowPicture(panel, shot));
+    SavePicture((std::string(LX_PROGRAM_DIR) + "/../map_wizard_panel.png").c_str(), shot);
+    SaveWindowShot(page, (std::string(LX_PROGRAM_DIR) + "/../map_wizard_709.png").c_str());
+    // the picture centred: its drawn pixels as they are, its white the
+    // background's
+    const std::vector<uint32_t> pie = MapWizardPicture(3);
+    const int left = (shot.width - 175) / 2, top = (shot.height - 380) / 2;
+    const uint32_t corner = shot.At(0, 0) & 0xFFFFFF;
+    seen.mismatched = 0;
+    for (int y = 0; y < 380; ++y)
+      for (int x = 0; x < 175; ++x) {
+        const uint32_t want = pie[static_cast<size_t>(y) * 175 + x];
+        const uint32_t got = shot.At(left + x, top + y) & 0xFFFFFF;
+        if (want == 0xFFFFFFu)
+          seen.background += got == corner;
+        else
+          seen.mismatched += got != want;
+      }
+    Click(page, ID_WIZ_NEXT);
+  });
+  AfxQueueModalAction([&](CWnd* page) {
+    page->GetClientRect(&seen.filesClient);
+    page->GetDlgItem(kMapWizardPictureId)->GetWindowRect(&seen.filesPanel);
+    page->ScreenToClient(&seen.filesPanel);
+    Click(page, 2);
+    static_cast<CDialog*>(page)->EndDialog(IDCANCEL);
+  });
+  EXPECT_EQ(wizard.DoModal(), IDCANCEL);
+  EXPECT_EQ(seen.typeShown, 3);
+  EXPECT_EQ(seen.panel.left, seen.client.right - 200);
+  EXPECT_EQ(seen.panel.right, seen.client.right - 15);
+  EXPECT_EQ(seen.panel.top, 15);
+  EXPECT_GT(seen.panel.bottom, seen.client.bottom - 85) << "down to the buttons on the map type page";
+  EXPECT_LE(seen.panel.bottom, seen.buttons.top);
+  EXPECT_GE(seen.panel.bottom - seen.panel.top, 380);
+  EXPECT_EQ(seen.mismatched, 0);
+  EXPECT_GT(seen.background, 175 * 380 / 2);
+  EXPECT_EQ(seen.filesPanel.left, seen.filesClient.right - 200);
+  EXPECT_EQ(seen.filesPanel.top, 15);
+  EXPECT_EQ(seen.filesPanel.bottom, seen.filesClient.bottom - 85);
 }
 
 }  // namespace

@@ -53,6 +53,16 @@ class ImageDoc : public CPlotDoc, public CObjectDocument {
   int recorded = 0;
 };
 
+// A text with its line ends as the edit box gives them back (LF).
+std::string Lines(const CString& text)
+{
+  std::string s;
+  for (const char* c = text.c_str(); *c; ++c)
+    if (*c != '\r')
+      s.push_back(*c);
+  return s;
+}
+
 void Click(CWnd* d, int id) { d->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
 
 class BitmapDialogTest : public lxtest::UndoFixture {
@@ -304,3 +314,24 @@ TEST_F(BitmapDialogTest, ConvertingToTheApplicationColoursIsOneStep)
 }
 
 }  // namespace
+
+// The image's "Properties" dialog shows its information text in the
+// read-only box and changes nothing.
+TEST_F(BitmapDialogTest, PropertiesShowTheImagesInformation)
+{
+  CString shown, caption;
+  bool readOnly = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    d->GetWindowText(caption);
+    d->GetDlgItemText(100, shown);
+    readOnly = (d->GetDlgItem(100)->GetStyle() & ES_READONLY) != 0;
+    Click(d, IDOK);
+  });
+  bitmap->EditProperties();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  EXPECT_EQ(caption, "Properties");
+  EXPECT_EQ(Lines(shown), Lines(bitmap->GetInfoText()));
+  EXPECT_EQ(shown.Find("Image size (pixels): 4 wide x 4 high"), 0) << shown.c_str();
+  EXPECT_TRUE(readOnly);
+  EXPECT_TRUE(Same(bitmap->m_image));
+}

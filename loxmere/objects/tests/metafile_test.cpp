@@ -5,13 +5,25 @@
 
 #include <thread>
 
+#include "afx/Dialog.h"
 #include "base/tests/undo_test_support.h"
+#include "resources/dialogs/ProgramDialogs.h"
 #include "objects/DL_Metafile.h"
 #include "objects/ObjectUndo.h"
 #include "objects/tests/objects_test_support.h"
 #include "view/DrawingContexts.h"
 
 namespace {
+
+// A text with its line ends as the edit box gives them back (LF).
+std::string Lines(const CString& text)
+{
+  std::string s;
+  for (const char* c = text.c_str(); *c; ++c)
+    if (*c != '\r')
+      s.push_back(*c);
+  return s;
+}
 
 // A blue square over the left half of a 100 x 50 frame.
 HENHMETAFILE BlueSquare(const char* description)
@@ -178,3 +190,26 @@ TEST_F(MetafileTest, DrawingThreadsAndASaveShareThePlayedRectangle)
 }
 
 }  // namespace
+
+// The picture's "Properties" dialog (595) shows the information text and
+// changes nothing, with OK as with Cancel.
+TEST_F(MetafileTest, PropertiesShowTheInformationText)
+{
+  ASSERT_TRUE(RegisterProgramDialogs());
+  DL_Metafile* m = CreateEnhancedMetafileObject(&list, BlueSquare("Loxmere\0Square\0"), {0, 0, 200, 100}, 1);
+  const UINT records = GetEnhMetaFileRecordCount(m->m_hPicture);
+  for (int button : {IDOK, IDCANCEL}) {
+    CString shown, caption;
+    AfxQueueModalAction([&](CWnd* d) {
+      d->GetWindowText(caption);
+      d->GetDlgItemText(100, shown);
+      d->SendMessage(WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+    });
+    m->EditProperties();
+    EXPECT_EQ(AfxPendingModalActions(), 0u);
+    EXPECT_EQ(caption, "Properties");
+    EXPECT_EQ(Lines(shown), Lines(m->GetInfoText()));
+    EXPECT_NE(shown.Find("Description: \"Loxmere\""), -1) << shown.c_str();
+    EXPECT_EQ(GetEnhMetaFileRecordCount(m->m_hPicture), records);
+  }
+}

@@ -12,6 +12,10 @@
 #include "objects/DL_Solid.h"
 #include "objects/ObjectUndo.h"
 #include "objects/tests/objects_test_support.h"
+#include "objects/tests/geometry_test_support.h"
+#include "objects/DL_Text.h"
+#include "base/Units.h"
+#include "VoDivUze3/LabelFormat.h"
 #include "testsupport/InternalError.h"
 #include "view/DrawingContexts.h"
 
@@ -301,3 +305,35 @@ TEST_F(SolidTest, DrawnShapesCoverTheirRectangle)
 }
 
 }  // namespace
+
+// A region circle or square of a map with a coordinate system keeps its
+// radius as the value and shows it as its SID label, to the right of it; a
+// region rectangle never does.
+class RegionLabelTest : public lxtest::GeometryFixture {};
+
+TEST_F(RegionLabelTest, ARegionCircleShowsItsRadiusInTheDistanceUnitAsItsSid)
+{
+  UseDocument(1);
+  CDisplayList list{DLO_NONE, nullptr};
+  list.m_showKinds = 0xFFFFFFFF;
+  LINEBUNDLE line;
+  FILLBUNDLE fill;
+  DL_Solid* circle = CreateSolidObject(&list, DOK_CIRCLE, 1124, 12.5, {0, 0, 1000, 1000}, &line, &fill, 0, 0, 3);
+  EXPECT_EQ(circle->m_value, 12.5);
+  DL_Text* label = circle->GetSIDLabel();
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->m_kind, DOK_SID);
+  EXPECT_EQ(label->m_pOwner, circle);
+  EXPECT_TRUE(label->m_flags & DOF_REGION);
+  char expected[256];
+  LABELFORMAT general;
+  InitDefaultLabelFormat(&general);
+  FormatLinearValue(geo->GetDistanceUnit(), 12.5, expected, true, &general);
+  EXPECT_STREQ(label->m_text.c_str(), expected);
+  EXPECT_NE(std::string(expected).find("12.5"), std::string::npos) << expected;
+  EXPECT_EQ(label->GetAlignment(), 0x0c);  // position 2: right of the owner
+  EXPECT_GT(label->m_anchor.x, 1000);
+  DL_Solid* rect = CreateSolidObject(&list, DOK_RECT, 1126, 12.5, {0, 0, 1000, 500}, &line, &fill, 0, 0, 3);
+  EXPECT_EQ(rect->m_value, 0);
+  EXPECT_EQ(rect->GetSIDLabel(), nullptr);
+}

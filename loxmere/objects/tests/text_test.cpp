@@ -5,7 +5,9 @@
 
 #include <cmath>
 
+#include "afx/Dialog.h"
 #include "base/tests/undo_test_support.h"
+#include "resources/dialogs/ProgramDialogs.h"
 #include "core/Globals.h"
 #include "objects/ObjectUndo.h"
 #include "objects/tests/objects_test_support.h"
@@ -387,3 +389,40 @@ TEST_F(TextTest, CutRecordLeavesNothingBehind)
 }
 
 }  // namespace
+
+// Editing a text's properties: "Text Properties" shows its text; OK with a
+// new text and a new height changes both (measured again), undone as one
+// step; Cancel changes nothing.
+TEST_F(TextTest, PropertiesEditTheTextAndTheFontAsOneStep)
+{
+  ASSERT_TRUE(RegisterProgramDialogs());
+  FONTBUNDLE f = Font(10);
+  DL_Text* t = CreateTextObject(&list, DOK_TEXT, {0, 0}, 0, &f, "Albany", 0, 1, 1);
+  const double width = t->m_width;
+  CString shown;
+  AfxQueueModalAction([&shown](CWnd* d) {
+    d->GetDlgItemText(1079, shown);
+    d->SetDlgItemText(1079, "Albany Bay");
+    d->SetDlgItemText(1071, "20");
+    static_cast<CDialog*>(d)->OnOK();
+  });
+  ASSERT_TRUE(BeginUndo(7326));
+  t->EditProperties();
+  EndUndo(true);
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  EXPECT_EQ(shown, "Albany");
+  EXPECT_EQ(t->m_text, "Albany Bay");
+  EXPECT_EQ(t->m_font.height, 20);
+  EXPECT_GT(t->m_width, 2 * width);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(t->m_text, "Albany");
+  EXPECT_EQ(t->m_font.height, 10);
+  EXPECT_DOUBLE_EQ(t->m_width, width);
+  AfxQueueModalAction([](CWnd* d) {
+    d->SetDlgItemText(1079, "lost");
+    static_cast<CDialog*>(d)->OnCancel();
+  });
+  t->EditProperties();
+  EXPECT_EQ(t->m_text, "Albany");
+  EXPECT_DOUBLE_EQ(t->m_width, width);
+}

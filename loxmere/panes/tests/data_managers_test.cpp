@@ -6,21 +6,31 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "afx/Frame.h"
+#include "VoDivUze3/Report.h"
+#include "analysis/DataReport.h"
 #include "link/tests/link_support.h"
 #include "link/WorksheetLinks.h"
 #include "objects/DL_Area.h"
+#include "objects/DL_Bitmap.h"
 #include "objects/DL_Curve.h"
+#include "objects/DL_Metafile.h"
+#include "objects/DL_Solid.h"
 #include "objects/tests/objects_test_support.h"
 #include "maps/Classification.h"
 #include "maps/FlowMap.h"
 #include "maps/MapTypeProtocol.h"
 #include "panes/DataManagers.h"
+#include "panes/ManagerPanes.h"
 #include "thematic/ChartRecords.h"
 #include "thematic/ClassedAreaRecords.h"
 #include "panes/tests/panes_test_support.h"
+#include "vazudur2/VKBitmap.h"
+#include "view/DrawingContexts.h"
 #include "win/messages.h"
 
 namespace {
@@ -283,6 +293,112 @@ TEST_F(ManagersTest, PrismLayersNeverShowInTheCoordinatesManager)
             std::string("Coordinates Manager - ") + area->GetDescription().GetString());
 }
 
+// A transformed object's vertices are shown where it is drawn: through its
+// own transform and the document's drawing matrix; an edited vertex goes
+// back through both.
+TEST_F(ManagersTest, TransformedVerticesGoThroughTheObjectsTransformAndTheDrawingMatrix)
+{
+  DL_Area* area = AddArea("A1", 0, 0, 100);
+  *area->EnsureTransform() = CAffine2D{2, 0, 0, 2, 1000, 0};
+  doc->DrawingMatrix().SetIdentity();
+  doc->DrawingMatrix().Translate(0, 500, 0);
+  area->UpdateBounds(false, true, true, true, true, true);
+  SelectOnly(area);
+  CLXSuperGridCtrl& grid = coords.Grid();
+  grid.SetRawPageUnits(true);
+  coords.AttachPlotDocument(doc.get(), layer);
+  ASSERT_EQ(grid.GetRowCount(), 1 + 5);
+  // vertex 0 at (0, 0) is drawn at (1000, 500), vertex 2 at (100, 100) at (1200, 700)
+  EXPECT_STREQ(Cell(grid, 1, 1).GetString(), "1000.00");
+  EXPECT_STREQ(Cell(grid, 1, 2).GetString(), "500.00");
+  EXPECT_STREQ(Cell(grid, 3, 1).GetString(), "1200.00");
+  EXPECT_STREQ(Cell(grid, 3, 2).GetString(), "700.00");
+  // Y 600 on the page is 100 before the matrix and 50 before the transform
+  ASSERT_TRUE(grid.CommitCoordinate(1, 2, "600"));
+  GPOINT* v = nullptr;
+  const int n = area->GetVertices(&v);
+  EXPECT_DOUBLE_EQ(v[0].x, 0);
+  EXPECT_DOUBLE_EQ(v[0].y, 50);
+  EXPECT_DOUBLE_EQ(v[n - 1].y, 50);
+  EXPECT_STREQ(Cell(grid, 1, 2).GetString(), "600.00");
+  ASSERT_TRUE(UndoLastTransaction());
+  area->GetVertices(&v);
+  EXPECT_DOUBLE_EQ(v[0].y, 0);
+  doc->DrawingMatrix().SetIdentity();
+}
+
+// Solid shapes, bitmaps and metafiles list the four corners of their frame;
+// an edited corner moves the frame's edges in one undo step, and a corner
+// dragged past the opposite one turns the frame the right way round (the
+// rows of the two corners swap).
+TEST_F(ManagersTest, FrameCornersOfSolidsBitmapsAndMetafilesAreEdited)
+{
+  LINEBUNDLE line;
+  vkc::InitLineBundle(&line, RGB(0, 0, 0), vkc::LS_SOLID, 0);
+  FILLBUNDLE fill;
+  vkc::InitFillBundle(&fill, RGB(0, 0, 255), RGB(255, 255, 255), vkc::FILL_TRANSPARENT, vkc::FP_SOLID, 1.0, 1);
+  const GRECT frame{0, 0, 200, 100};
+  CDisplayList* list = layer->GetDisplayList();
+  // a 2 x 2 24-bit image, rows padded to 8 bytes
+  std::vector<BYTE> dib(40 + 16, 0);
+  const uint32_t header[] = {40, 2, 2};
+  std::memcpy(dib.data(), header, sizeof header);
+  dib[12] = 1;
+  dib[14] = 24;
+  CBitmapImage image;
+  ASSERT_TRUE(image.ChangeFromDIB(dib.data(), dib.size()));
+  RECT pictureFrame{0, 0, 100, 50};
+  CMetafileGDC recording(nullptr, &pictureFrame, nullptr);
+  GPOINT square[4] = {{0, 0}, {50, 0}, {50, 50}, {0, 50}};
+  recording.Polygon(square, 4);
+  HENHMETAFILE picture = recording.Close();
+  ASSERT_NE(picture, nullptr);
+  struct Case {
+    const char* name;
+    DisplayObject* object;
+  } cases[] = {
+      {"rectangle", CreateSolidObject(list, DOK_RECT, 1061, 0, frame, &line, &fill, 0, 0, 0)},
+      {"ellipse", CreateSolidObject(list, DOK_ELLIPSE, 1061, 0, frame, &line, &fill, 0, 0, 0)},
+      {"bitmap", CreateBitmapObject(list, image, nullptr, frame, 1)},
+      {"metafile", CreateEnhancedMetafileObject(list, picture, frame, 1)},
+  };
+  CLXSuperGridCtrl& grid = coords.Grid();
+  grid.SetRawPageUnits(true);
+  for (const Case& c : cases) {
+    ASSERT_NE(c.object, nullptr) << c.name;
+    SelectOnly(c.object);
+    coords.AttachPlotDocument(doc.get(), layer);
+    ASSERT_EQ(grid.GetRowCount(), 1 + 4) << c.name;
+    EXPECT_STREQ(Cell(grid, 3, 1).GetString(), "200.00") << c.name;
+    EXPECT_STREQ(Cell(grid, 3, 2).GetString(), "100.00") << c.name;
+    // the bottom right corner to (300, 100)
+    ASSERT_TRUE(grid.CommitCoordinate(3, 1, "300")) << c.name;
+    GRECT now{};
+    ASSERT_TRUE(c.object->GetFrameRect(&now));
+    EXPECT_EQ(now.right, 300) << c.name;
+    EXPECT_EQ(now.left, 0) << c.name;
+    EXPECT_GE(c.object->m_bounds.right, 300) << c.name;
+    EXPECT_STREQ(Cell(grid, 2, 1).GetString(), "300.00") << c.name;  // the top right corner followed
+    EXPECT_NE(UndoText().find("Edit"), std::string::npos) << c.name;
+    ASSERT_TRUE(UndoLastTransaction()) << c.name;
+    c.object->GetFrameRect(&now);
+    EXPECT_EQ(now.right, 200) << c.name;
+    EXPECT_LT(c.object->m_bounds.right, 300) << c.name;
+    // the top left corner past the right edge: the frame is turned round
+    grid.RefillObject(c.object);
+    ASSERT_TRUE(grid.CommitCoordinate(1, 1, "400")) << c.name;
+    c.object->GetFrameRect(&now);
+    EXPECT_EQ(now.left, 200) << c.name;
+    EXPECT_EQ(now.right, 400) << c.name;
+    EXPECT_STREQ(Cell(grid, 1, 1).GetString(), "200.00") << c.name;
+    EXPECT_STREQ(Cell(grid, 2, 1).GetString(), "400.00") << c.name;
+    ASSERT_TRUE(UndoLastTransaction()) << c.name;
+    c.object->GetFrameRect(&now);
+    EXPECT_EQ(now.left, 0) << c.name;
+    EXPECT_EQ(now.right, 200) << c.name;
+  }
+}
+
 // The "Stats" button: the object's value among the active values of every
 // column the layer's map uses, with the columns' quartiles; "Data" goes
 // back to the linked row.
@@ -430,6 +546,72 @@ TEST_F(ManagersTest, FlowsBetweenObjectsGiveOneColumnPerFlowOfTheObject)
   delete flow;
   SetFlowRowSourceFactory(oldRows);
   SetLayerValueSourceFactory(oldValues);
+}
+
+// The grids' menus on the right button: "&Data Report" (1041) in the Data
+// Manager, "&Coordinates Report" (1188) in the Coordinates Manager; each
+// opens the report of the grid's rows under its title, each column as wide
+// as its widest text.
+std::vector<std::string> g_menuItems;
+UINT g_menuChoice = 0;
+UINT ChooseReport(CMenu* menu)
+{
+  g_menuItems.clear();
+  for (UINT i = 0; i < menu->GetMenuItemCount(); ++i) {
+    CString text;
+    menu->GetMenuString(i, text, MF_BYPOSITION);
+    g_menuItems.push_back(std::string(text.GetString()) + " " + std::to_string(menu->GetMenuItemID(static_cast<int>(i))));
+  }
+  return g_menuChoice;
+}
+
+TEST_F(ManagersTest, TheGridsMenusReportTheirRows)
+{
+  ASSERT_TRUE(RegisterManagerPaneMenus());
+  LinkWorksheet();
+  DL_Area* a1 = AddArea("A1");
+  SelectOnly(a1);
+  data.AttachPlotDocument(doc.get(), layer);
+  coords.AttachPlotDocument(doc.get(), layer);
+  ASSERT_EQ(data.Grid().GetRowCount(), 4);
+  ASSERT_GT(coords.Grid().GetRowCount(), 1);
+  std::vector<int> widths;
+  const std::string text = data.Grid().GetReportText(&widths);
+  EXPECT_EQ(text, "Data Column\tData Value\r\nID\tA1\r\nName\tNorth\r\nCode\t12\r\nPopulation\t1500\r\n");
+  EXPECT_EQ(widths, (std::vector<int>{11, 10})) << "\"Data Column\", \"Data Value\"";
+  AfxPopupMenuHook old = AfxSetPopupMenuHook(ChooseReport);
+  struct Case {
+    CObjDataManagerBar* pane;
+    UINT choice;
+    const char* item;
+    const char* title;
+    const char* row;
+  } cases[] = {
+      {&data, 1041, "&Data Report 1041", "Object Data", "Population\t1500"},
+      {&coords, 1188, "&Coordinates Report 1188", "Object Coordinates", "Center"},
+  };
+  for (const Case& c : cases) {
+    g_menuChoice = c.choice;
+    const vkc::CReport* before = CDataReport::LastWindow();
+    c.pane->Grid().SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(20, 30));
+    EXPECT_EQ(g_menuItems, (std::vector<std::string>{c.item})) << c.title;
+    const vkc::CReport* report = CDataReport::LastWindow();
+    ASSERT_NE(report, nullptr) << c.title;
+    EXPECT_NE(report, before) << c.title;
+    const std::string shown = report->GetPlainText();
+    EXPECT_NE(shown.find(c.title), std::string::npos) << shown;
+    EXPECT_NE(shown.find(c.row), std::string::npos) << shown;
+  }
+  // the statistics are reported under their own title
+  data.StatsButton().Click();
+  AfxPumpMessages();
+  ASSERT_EQ(data.Grid().GetMode(), CLXSuperGridCtrl::ModeStatistics);
+  EXPECT_TRUE(data.Grid().CreateReport());
+  EXPECT_NE(CDataReport::LastWindow()->GetPlainText().find("Object Statistics"), std::string::npos);
+  AfxSetPopupMenuHook(old);
+  // without a layer there is nothing to report
+  data.DetachPlotDocument(doc.get());
+  EXPECT_FALSE(data.Grid().CreateReport());
 }
 
 }  // namespace

@@ -7,8 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "afx/Controls.h"
+#include "afx/Input.h"
+#include "afx/PropSheet.h"
 #include "base/Undo.h"
+#include "core/Globals.h"
 #include "linkcommands/InplaceToolTip.h"
+#include "mapview/PlotView.h"
 #include "objects/DisplayList.h"
 #include "panes/InsetManagerBar.h"
 #include "panes/tests/panes_test_support.h"
@@ -402,23 +407,79 @@ TEST_F(InsetManagerTest, TheRowShowsTheFramesSwatchAndTheBoxCommandsNeedAnActive
   EXPECT_FALSE(pane.IsCommandEnabled(ID_INSET_FIT_TO_BOX)) << "its layers have no objects";
 }
 
-TEST_F(InsetManagerTest, FitToInsetBoxPutsTheInsetsLayersIntoItsBox)
+// The frame's properties open the shape sheet titled "Inset Frame
+// Properties": a circle frame changed to a rounded rectangle on its "Change
+// Solid Shape" page gets the corners of an eighth of an inch, and one Undo
+// of the "Edit Inset" step gives the circle back.
+TEST_F(InsetManagerTest, TheFramesPropertiesChangeItsShapeInOneStep)
 {
   AddInsets({"P"});
-  Box(0, GRECT{-20000, -20000, -10000, -10000});
+  Box(0, GRECT{0, 0, 4000, 4000});
+  InsetRecord& inset = doc->m_insets.insets[0];
+  inset.frame.m_kind = DOK_CIRCLE;
+  Select({0});
+  ClearDocumentUndo(doc.get());
+  std::string caption, pageCaption;
+  int pages = 0, shown = -1;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* sheet = static_cast<CPropertySheet*>(d);
+    CString text;
+    d->GetWindowText(text);
+    caption = text.GetString();
+    pages = sheet->GetPageCount();
+    sheet->SetActivePage(pages - 1);
+    CPropertyPage* page = sheet->GetActivePage();
+    pageCaption = page->m_strCaption.GetString();
+    auto* shapes = static_cast<CComboBox*>(page->GetDlgItem(2200));
+    ASSERT_NE(shapes, nullptr);
+    shown = shapes->GetCurSel();
+    shapes->SetCurSel(1);  // "Rounded Rectangle"
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  ASSERT_TRUE(pane.RunCommand(ID_INSET_PROPERTIES));
+  EXPECT_EQ(caption, "Inset Frame Properties");
+  EXPECT_EQ(pages, 3);  // line, fill and the shape
+  EXPECT_EQ(pageCaption, "Change Solid Shape");
+  EXPECT_EQ(shown, 2);  // a circle shows as an ellipse
+  EXPECT_EQ(doc->m_insets.insets[0].frame.m_kind, DOK_ROUNDRECT);
+  EXPECT_DOUBLE_EQ(doc->m_insets.insets[0].frame.m_corner, g_logPerInch * 0.125);
+  EXPECT_NE(UndoText().find("Edit Inset"), std::string::npos);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(doc->m_insets.insets[0].frame.m_kind, DOK_CIRCLE);
+  EXPECT_FALSE(UndoLastTransaction());  // it was one step
+  // Cancel changes nothing and leaves no step
+  AfxQueueModalAction([](CWnd* d) { d->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); });
+  ASSERT_TRUE(pane.RunCommand(ID_INSET_PROPERTIES));
+  EXPECT_EQ(doc->m_insets.insets[0].frame.m_kind, DOK_CIRCLE);
+  EXPECT_TRUE(UndoText().empty());
+}
+
+TEST_F(InsetManagerTest, FitToInsetBoxPutsTheInsetsLayersIntoItsBox)
+{
+  // through the document's map view: its zoom margin, half on each side of
+  // the box, 0.05 in of the 3 inches
+  CPlotView view;
+  doc->AddView(&view);
+  view.OnSize(0, 400, 300);
+  AddInsets({"P"});
+  Box(0, GRECT{1e6, 1e6, 4e6, 4e6});  // the page's 0..40000 at 75 times
   AddSquare(a->GetDisplayList(), 1000, 2000, 3000);
   doc->m_insets.activeIndex = 0;
   doc->m_insets.insets[0].layers = {a};
   ASSERT_TRUE(pane.IsCommandEnabled(ID_INSET_FIT_TO_BOX));
   ASSERT_TRUE(pane.RunCommand(ID_INSET_FIT_TO_BOX));
   const CAffine2D& m = doc->m_insets.insets[0].contentTransform;
-  // The square 1000..4000 x 2000..5000 fills the box, centred.
+  // The square 1000..4000 x 2000..5000 fills the box less the margin, centred.
   const GPOINT lo = m.Apply(GPOINT{1000, 2000});
   const GPOINT hi = m.Apply(GPOINT{4000, 5000});
-  EXPECT_NEAR(lo.x, -20000, 1);
-  EXPECT_NEAR(hi.x, -10000, 1);
-  EXPECT_NEAR((lo.y + hi.y) / 2, -15000, 1);
+  EXPECT_NEAR(lo.x, 1.05e6, 1);
+  EXPECT_NEAR(hi.x, 3.95e6, 1);
+  EXPECT_NEAR((lo.y + hi.y) / 2, 2.5e6, 1);
+  EXPECT_NEAR(m.m11, 2.9e6 / 3000, 1e-9);
   EXPECT_NE(UndoText().find("Zoom"), std::string::npos);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_NEAR(doc->m_insets.insets[0].contentTransform.m11, 75.0, 1e-9);
+  doc->RemoveView(&view);
 }
 
 }  // namespace

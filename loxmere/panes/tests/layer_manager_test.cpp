@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "afx/Controls.h"
+#include "afx/Dialog.h"
 #include "document/PlotDoc.h"
+#include "mapview/LayersDlg.h"
 #include "panes/tests/panes_test_support.h"
 #include "testmain/TestInput.h"
 
@@ -245,6 +248,47 @@ TEST_F(LayerManagerTest, AButtonClickRunsItsCommandAndADisabledOneDoesNothing)
   EXPECT_NE(UndoText().find("Order Change"), std::string::npos);
   // the buttons follow the marks at once
   EXPECT_TRUE(bar.IsButtonEnabled(ID_LAYER_MOVE_FORWARD));
+}
+
+// Command 1099 sent to the pane opens the "Layers" dialog (534) over the
+// attached document; what it applies is one "Change layers" step, and the
+// tree shows it.
+TEST_F(LayerManagerTest, LayerPropertiesOpenTheLayersDialogInOneStep)
+{
+  EXPECT_TRUE(layers.IsCommandEnabled(ID_LAYER_PROPERTIES));
+  ClearDocumentUndo(doc.get());
+  std::string caption, topRow;
+  UINT dialogTemplate = 0;
+  AfxQueueModalAction([&](CWnd* w) {
+    auto* dialog = dynamic_cast<CLayersDlg*>(w);
+    ASSERT_NE(dialog, nullptr);
+    dialogTemplate = dialog->m_nIDTemplate;
+    CString text;
+    w->GetWindowText(text);
+    caption = text.GetString();
+    auto* list = static_cast<CListCtrl*>(w->GetDlgItem(100));
+    topRow = list->GetItemText(0, 0).GetString();
+    dialog->RenameRow(0, "Top");
+    list->SetItemText(0, 0, "Top");
+    w->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  layers.SendMessage(WM_COMMAND, ID_LAYER_PROPERTIES, 0);
+  AfxPumpMessages();
+  EXPECT_EQ(dialogTemplate, 534u);
+  EXPECT_EQ(caption, "Layers");
+  EXPECT_EQ(topRow, "C");  // the top layer first
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A", "B", "Top"}));
+  EXPECT_EQ(RowTexts().front(), "Top");
+  EXPECT_NE(UndoText().find("Change layers"), std::string::npos);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_FALSE(UndoLastTransaction());  // one step
+  // without a document the command does nothing
+  layers.DetachDocument(doc.get());
+  EXPECT_FALSE(layers.IsCommandEnabled(ID_LAYER_PROPERTIES));
+  ASSERT_EQ(AfxPendingModalActions(), 0u);
+  layers.SendMessage(WM_COMMAND, ID_LAYER_PROPERTIES, 0);
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
 }
 
 }  // namespace

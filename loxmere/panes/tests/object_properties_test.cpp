@@ -365,3 +365,68 @@ TEST_F(AttributesTest, TheShapePageKeepsAnotherShapeAndMarksItChanged)
     EXPECT_EQ(page.m_changed, c.wantChanged);
   }
 }
+
+namespace {
+
+struct HyperlinkBoxSeen {
+  RECT page{}, edit{}, bar{};
+  bool barShown = false;
+  std::string text;
+};
+
+}  // namespace
+
+// The hyperlink box and its browse button in the real sheet, opened on the
+// description page and on another page first: the box is as wide as its row
+// lets it be and as high as the other boxes, the button right beside it in
+// the same row, both inside the page, and the box holds the hyperlink.
+TEST_F(AttributesTest, TheHyperlinkBoxAndItsButtonTakeTheirPlaceInTheSheet)
+{
+  for (int startPage : {0, 1}) {
+    SCOPED_TRACE(startPage);
+    static HyperlinkBoxSeen seen;
+    static RECT pidBox;
+    seen = HyperlinkBoxSeen{};
+    pidBox = RECT{};
+    CObjectPropSheet sheet(nullptr, 0, "Properties");
+    sheet.AddPage(&sheet.m_linePage);
+    sheet.DescriptionPage().m_hyperlink = "/data/notes.doc|Notes";
+    sheet.SetActivePage(startPage);
+    AfxQueueModalAction([](CWnd* d) {
+      auto* s = static_cast<CPropertySheet*>(d);
+      s->SetActivePage(0);
+      AfxPumpMessages();
+      CWnd* page = s->GetActivePage();
+      CWnd* edit = page->GetDlgItem(CObjDescPage::IDC_HYPERLINK);
+      CWnd* bar = page->GetDlgItem(IDC_FNE_TOOLBAR);
+      page->GetClientRect(&seen.page);
+      page->GetDlgItem(100)->GetWindowRect(&pidBox);
+      if (edit) {
+        edit->GetWindowRect(&seen.edit);
+        page->ScreenToClient(&seen.edit);
+        CString text;
+        edit->GetWindowText(text);
+        seen.text = text.GetString();
+      }
+      if (bar) {
+        bar->GetWindowRect(&seen.bar);
+        page->ScreenToClient(&seen.bar);
+        seen.barShown = bar->IsWindowVisible() != FALSE;
+      }
+      d->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    sheet.DoModal();
+    const int pageWidth = seen.page.right - seen.page.left;
+    ASSERT_GT(pageWidth, 200);
+    EXPECT_GT(seen.edit.right - seen.edit.left, pageWidth / 2) << "the box is as wide as its row";
+    EXPECT_GE(seen.edit.bottom - seen.edit.top, (pidBox.bottom - pidBox.top) - 2) << "and as high as the PID box";
+    EXPECT_TRUE(seen.barShown);
+    EXPECT_GT(seen.bar.right - seen.bar.left, 10);
+    EXPECT_GT(seen.bar.bottom - seen.bar.top, 10);
+    EXPECT_NEAR(seen.bar.left, seen.edit.right, 2) << "the button right beside the box";
+    EXPECT_LE(seen.bar.right, seen.page.right);
+    EXPECT_LT(seen.bar.top, seen.edit.bottom);
+    EXPECT_GT(seen.bar.bottom, seen.edit.top);
+    EXPECT_EQ(seen.text, "/data/notes.doc|Notes");
+  }
+}

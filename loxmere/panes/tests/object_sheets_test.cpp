@@ -171,16 +171,27 @@ TEST_F(ObjectSheets, ACircleBecomesARoundedRectangleUndoneInOneStep)
 {
   DL_Solid* circle = AddShape(DOK_CIRCLE);
   ClearDocumentUndo(doc.get());
-  int choiceShown = -1;
+  int choiceShown = -1, listed = 0;
+  std::string caption, pageCaption;
   AfxQueueModalAction([&](CWnd* d) {
     ASSERT_EQ(3, Sheet(d)->GetPageCount());
+    CString text;
+    d->GetWindowText(text);
+    caption = text.GetString();
     Sheet(d)->SetActivePage(2);
-    CWnd* page = Sheet(d)->GetActivePage();
-    choiceShown = page->IsDlgButtonChecked(102) ? 2 : -1;
-    Click(page, 101);
+    CPropertyPage* page = Sheet(d)->GetActivePage();
+    pageCaption = Caption(page);
+    auto* shapes = static_cast<CComboBox*>(page->GetDlgItem(CShapePage::IDC_SHAPE));
+    ASSERT_NE(shapes, nullptr);
+    listed = shapes->GetCount();
+    choiceShown = shapes->GetCurSel();
+    shapes->SetCurSel(1);  // "Rounded Rectangle"
     Click(d, IDOK);
   });
   ASSERT_TRUE(EditShapeProperties(circle));
+  EXPECT_EQ("Properties", caption);
+  EXPECT_EQ("Change Solid Shape", pageCaption);
+  EXPECT_EQ(3, listed);
   EXPECT_EQ(2, choiceShown);  // a circle shows as an ellipse
   EXPECT_EQ(DOK_ROUNDRECT, circle->m_kind);
   EXPECT_DOUBLE_EQ(g_logPerInch * 0.125, circle->m_corner);

@@ -1,14 +1,17 @@
 // Pane edits while a view draws: a drawing thread walks the layer's objects
 // and their vertices inside the model read scope while the user-interface
 // thread moves and deletes vertices, toggles visibility and reorders rows
-// through the panes, and undoes each step. Run once under ThreadSanitizer.
+// through the panes, moves a corner of a rectangle's frame, and undoes each
+// step. Run once under ThreadSanitizer.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "objects/DL_Area.h"
+#include "objects/DL_Solid.h"
 #include "objects/DisplayList.h"
 #include "panes/DataManagers.h"
 #include "panes/tests/panes_test_support.h"
@@ -23,8 +26,13 @@ class PanesWhileDrawing : public lxtest::DocFixture {
     AfxEnsureWindowSystem();
     layer = doc->GetActiveLayer();
     list = layer->GetDisplayList();
+    LINEBUNDLE line;
+    vkc::InitLineBundle(&line, RGB(0, 0, 0), vkc::LS_SOLID, 0);
+    FILLBUNDLE fill;
+    vkc::InitFillBundle(&fill, RGB(0, 0, 255), RGB(255, 255, 255), vkc::FILL_TRANSPARENT, vkc::FP_SOLID, 1.0, 1);
+    rectangle = CreateSolidObject(list, DOK_RECT, 1061, 0, GRECT{0, 1200, 200, 1400}, &line, &fill, 0, 0, 0);
     for (int i = 0; i < 40; ++i)
-      AddSquare(list, (i % 8) * 200, (i / 8) * 200);
+      squares.push_back(AddSquare(list, (i % 8) * 200, (i / 8) * 200));
     ASSERT_TRUE(objects.CreateIn(nullptr));
     ASSERT_TRUE(coords.CreateIn(nullptr));
     objects.AttachDocument(doc.get());
@@ -40,6 +48,8 @@ class PanesWhileDrawing : public lxtest::DocFixture {
   }
   PlotLayer* layer = nullptr;
   CDisplayList* list = nullptr;
+  DisplayObject* rectangle = nullptr;
+  std::vector<DisplayObject*> squares;
   CObjectManagerBar objects;
   CCoordManagerBar coords;
 };
@@ -82,9 +92,8 @@ TEST_F(PanesWhileDrawing, EditsAndUndoTakeTheModelWriteScope)
   CLXSuperGridCtrl& cells = coords.Grid();
   for (int round = 0; round < 40; ++round) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the drawing thread gets its turns
-    const int row = round % grid.GetRowCount();
-    grid.OnRowClickWith(row, false, false);
-    DisplayObject* object = grid.GetRowObject(row);
+    DisplayObject* object = squares[static_cast<size_t>(round) % squares.size()];
+    grid.OnRowClickWith(grid.RowOfObject(object), false, false);
     cells.RefillObject(object);
     EXPECT_TRUE(cells.CommitCoordinate(2, 1, "17"));
     cells.SelectOnlyRow(3);
@@ -92,7 +101,9 @@ TEST_F(PanesWhileDrawing, EditsAndUndoTakeTheModelWriteScope)
     EXPECT_TRUE(grid.ToggleSelectedVisibility());
     grid.OnRowClickWith(grid.GetRowCount() - 1, false, false);
     grid.DropSelectionAt(0);
-    for (int undo = 0; undo < 4; ++undo) {
+    cells.RefillObject(rectangle);
+    EXPECT_TRUE(cells.CommitCoordinate(3, 1, "300"));  // the frame's bottom right corner
+    for (int undo = 0; undo < 5; ++undo) {
       CModelWriteScope write;
       UndoLastTransaction();
     }
@@ -101,7 +112,10 @@ TEST_F(PanesWhileDrawing, EditsAndUndoTakeTheModelWriteScope)
   stop = true;
   drawer.join();
   EXPECT_GT(walks.load(), 0);
-  EXPECT_EQ(list->GetCount(), 40);
+  EXPECT_EQ(list->GetCount(), 41);
+  GRECT frame{};
+  rectangle->GetFrameRect(&frame);
+  EXPECT_EQ(frame.right, 200);  // every move undone
 }
 
 }  // namespace

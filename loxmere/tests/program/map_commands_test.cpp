@@ -61,10 +61,8 @@ namespace {
 // plain state (an unlocked, visible base-map layer, no inset), with the
 // layer locked, as a prism layer, as a cartogram layer, with an active inset
 // and with nothing selected ('1', '0', '-' not looked at); "pane": as the
-// manager pane's own state says; "undo": the journal's state. The commands
-// whose tools are not part of the program yet (text, point and shape
-// drawing, the region shapes 1124-1126) and the map types without an editor
-// (1090, 1093) have no handler and stay disabled.
+// manager pane's own state says; "undo": the journal's state. The map types
+// without an editor (1090, 1093) have no handler and stay disabled.
 struct CommandRow {
   unsigned id;
   const char* menu;
@@ -114,13 +112,13 @@ const CommandRow kCommands[] = {
     {1052, "&Curve", "", "Draw a curve\nDraw Curve", "", "100101"},
     {1053, "Sp&line Curve", "", "Draw a spline curve\nDraw Spline", "", "100101"},
     {1054, "S&pline Area", "", "Draw a spline area\nDraw Spline Area", "", "100101"},
-    {1055, "Poi&nt", "", "Draw a point\nDraw Point", "", "0-----"},
-    {1056, "&Text", "", "Draw a Text block\nDraw Text", "", "0-----"},
-    {1057, "&Rectangle", "", "Draw a rectangle\nDraw Rectangle", "", "0-----"},
-    {1058, "R&ounded Rectangle", "", "Draw a rounded rectangle\nDraw Rounded Rectangle", "", "0-----"},
-    {1059, "&Square", "", "Draw a square\nDraw Square", "", "0-----"},
-    {1060, "&Ellipse", "", "Draw an ellipse\nDraw Ellipse", "", "0-----"},
-    {1061, "C&ircle", "", "Draw a circle\nDraw Circle", "", "0-----"},
+    {1055, "Poi&nt", "", "Draw a point\nDraw Point", "", "100101"},
+    {1056, "&Text", "", "Draw a Text block\nDraw Text", "", "101101"},
+    {1057, "&Rectangle", "", "Draw a rectangle\nDraw Rectangle", "", "101101"},
+    {1058, "R&ounded Rectangle", "", "Draw a rounded rectangle\nDraw Rounded Rectangle", "", "101101"},
+    {1059, "&Square", "", "Draw a square\nDraw Square", "", "101101"},
+    {1060, "&Ellipse", "", "Draw an ellipse\nDraw Ellipse", "", "101101"},
+    {1061, "C&ircle", "", "Draw a circle\nDraw Circle", "", "101101"},
     {1062, "", "", "", "", "101111"},
     {1070, "Move to &Front\tShift+PgUp", "Shift+PgUp", "Move selected objects to the front of drawing\nMove to Front", "a", "101110"},
     {1071, "Move to &Back\tShift+PgDn", "Shift+PgDn", "Move selected objects to the back of drawing\nMove to Back", "a", "101110"},
@@ -173,9 +171,9 @@ const CommandRow kCommands[] = {
     {1121, "Qu&ery Map Data...", "", "Query boundaries by their linked map data\nQuery Map Data", "", "0-----"},
     {1122, "Query within &Range...", "", "Query boundaries within a specified distance from a singly selected boundary object\nQuery within Range", "a", "100010"},
     {1123, "Auto Buffer &Zone...", "", "Create a buffer zone with specified distance\nAuto Buffer Zone", "p", "100010"},
-    {1124, "By &Circle\tCtrl+R", "Ctrl+R", "Define region by circle\nDefine Region by Circle", "", "0-----"},
-    {1125, "By &Square\tCtrl+J", "Ctrl+J", "Define region by square\nDefine Region by square", "", "0-----"},
-    {1126, "By &Rectangle\tCtrl+L", "Ctrl+L", "Define region by rectangle\nDefine Region by rectangle", "", "0-----"},
+    {1124, "By &Circle\tCtrl+R", "Ctrl+R", "Define region by circle\nDefine Region by Circle", "", "100101"},
+    {1125, "By &Square\tCtrl+J", "Ctrl+J", "Define region by square\nDefine Region by square", "", "100101"},
+    {1126, "By &Rectangle\tCtrl+L", "Ctrl+L", "Define region by rectangle\nDefine Region by rectangle", "", "100101"},
     {1127, "By &Area\tCtrl+K", "Ctrl+K", "Define region by area\nDefine Region by area", "", "100101"},
     {1128, "By S&electing...", "", "", "", "100001"},
     {1129, "Records in Regio&ns...", "", "Display data records within the region (boundaries must have PIDs)\nRecords in Region", "", "0-----"},

@@ -188,6 +188,51 @@ TEST_F(DrawingToolsTest, MeasureDistanceWithoutACoordinateSystemIsTheMapLength)
   EXPECT_NEAR(measured, expected, 1e-6 * std::max(1.0, expected));
 }
 
+// On a map in longitude and latitude the length is along great circles: a
+// haversine here, 69.172 miles to the degree of arc.
+TEST_F(DrawingToolsTest, MeasureDistanceOnLongitudeAndLatitudeIsTheGreatCircleLength)
+{
+  // the page's 10000 units across are 10 degrees from 0, down from 50 N
+  doc->m_mapFrame.coordSystem.params.type = 0;
+  ASSERT_TRUE(doc->m_mapFrame.coordSystem.IsGeographic());
+  doc->m_mapFrame.pageMapRect = GRECT{0, 0, 10000, 10000};
+  doc->m_mapFrame.mapRect = GRECT{0, 50, 10, 40};
+  doc->m_distUnits = 1;  // miles
+  static double measured = -1;
+  measured = -1;
+  SetMeasureResultHook([](const char*, double v) { measured = v; });
+  const std::vector<POINT> clicks{{40, 60}, {250, 80}, {150, 260}};
+  Command(1133);
+  for (const POINT& c : clicks) lxtest::Click(&view, c);
+  lxtest::Key(&view, VK_RETURN);
+  SetMeasureResultHook(nullptr);
+  auto haversineMiles = [](GPOINT a, GPOINT b) {
+    const double k = 3.14159265358979323846 / 180;
+    const double s1 = std::sin((b.y - a.y) * k / 2), s2 = std::sin((b.x - a.x) * k / 2);
+    const double arc = 2 * std::asin(std::sqrt(s1 * s1 + std::cos(a.y * k) * std::cos(b.y * k) * s2 * s2));
+    return arc / k * 69.172;
+  };
+  double expected = 0;
+  for (size_t i = 0; i + 1 < clicks.size(); ++i) {
+    GPOINT m[2] = {PageD(clicks[i]), PageD(clicks[i + 1])};
+    doc->PageToMap(m, m, 2);
+    ASSERT_GT(m[0].y, 40.0);
+    ASSERT_LT(m[0].x, 10.0);
+    expected += haversineMiles(m[0], m[1]);
+  }
+  EXPECT_GT(expected, 100.0);
+  EXPECT_NEAR(measured, expected, 1e-6 * expected);
+  // the same in kilometres
+  doc->m_distUnits = 2;
+  measured = -1;
+  SetMeasureResultHook([](const char*, double v) { measured = v; });
+  Command(1133);
+  for (const POINT& c : clicks) lxtest::Click(&view, c);
+  lxtest::Key(&view, VK_RETURN);
+  SetMeasureResultHook(nullptr);
+  EXPECT_NEAR(measured, expected * 1.609344, 1e-3 * expected);
+}
+
 TEST_F(DrawingToolsTest, TheRubberBandIsDrawnOverThePictureAndGoneAfterTheLine)
 {
   Command(1052);

@@ -6,9 +6,13 @@
 
 #include "core/Globals.h"
 #include "document/InsetList.h"
+#include "geom/Rect.h"
+#include "mapview/SelectionHandles.h"
 #include "tools/SelectTool.h"
 #include "tools/ToolFeedback.h"
 #include "tools/tests/ToolsTestSupport.h"
+#include "vazudur2/Gdi.h"
+#include "vazudur2/WindowDC.h"
 
 namespace {
 using tools_test::AddSquare;
@@ -325,5 +329,100 @@ TEST_F(SelectToolTest, InsideTheActiveInsetPicksInTheMapItShowsAndMovesNothing)
   doc->m_insets.SetActive(-1);
   lxtest::Click(&view, Device(3200, 3200));
   EXPECT_EQ(SelectedIndexes(), std::vector<int>{0});
+}
+// Picked inside the active inset, the selection's handles and outlines are
+// drawn where the inset shows the objects, and the handles are hit there.
+TEST_F(SelectToolTest, InsideTheActiveInsetTheHandlesAreWhereTheInsetShowsTheSelection)
+{
+  InitSelectionHandles(true);
+  AddSquare(List(), 9100, 7600, 300);  // 4, beside square 3
+  List()->DeselectAll(false, false);
+  // the inset shows 7500..9500 at twice the size in a box at 500..4500:
+  // x' = 500 + 2 (x - 7500)
+  tools_test::AddActiveInset(doc.get(), GRECT{7500, 7500, 9500, 9500}, GRECT{500, 500, 4500, 4500});
+  auto shown = [](const RECT& r) {
+    return RECT{500 + 2 * (r.left - 7500), 500 + 2 * (r.top - 7500), 500 + 2 * (r.right - 7500),
+                500 + 2 * (r.bottom - 7500)};
+  };
+  auto pixel = [&](POINT p) {
+    HDC dc = GetDC(view.m_hWnd);
+    const COLORREF c = GetPixel(dc, p.x, p.y);
+    ReleaseDC(view.m_hWnd, dc);
+    return c;
+  };
+  lxtest::Click(&view, Device(2500, 2500));  // (8500, 8500) of the map: square 3
+  ASSERT_EQ(SelectedIndexes(), std::vector<int>{3});
+  const SelectionHandleState& h = view.Handles();
+  ASSERT_EQ(h.count, 8);
+  RECT expected = shown(At(3)->m_bounds);
+  view.LogicalToDevice(&expected);
+  EXPECT_EQ(h.rects[0].right, expected.left - 1);
+  EXPECT_EQ(h.rects[0].bottom, expected.top - 1);
+  EXPECT_EQ(h.rects[4].left, expected.right + 1);
+  EXPECT_EQ(h.rects[4].top, expected.bottom + 1);
+  // by pixels: green inside the handle at the inset's place, and none where
+  // the square lies on the page
+  ASSERT_TRUE(UpdateWindow(view.m_hWnd));
+  EXPECT_EQ(pixel(POINT{h.rects[4].left + 2, h.rects[4].top + 2}), RGB(0, 255, 0));
+  EXPECT_EQ(pixel(POINT{h.rects[0].left, h.rects[0].top}), RGB(0, 0, 0));  // the border
+  RECT onPage = At(3)->m_bounds;
+  view.LogicalToDevice(&onPage);
+  EXPECT_NE(pixel(POINT{onPage.right + 3, onPage.bottom + 3}), RGB(0, 255, 0));
+  // by hit test: the handle at the inset's place is hit, and the pointer
+  // over it shows the sizing cursor; the page's place is not
+  const POINT right{(h.rects[5].left + h.rects[5].right) / 2, (h.rects[5].top + h.rects[5].bottom) / 2};
+  EXPECT_EQ(HitTestHandle(right), 5);
+  lxtest::MouseMove(&view, right);
+  EXPECT_EQ(doc->GetToolCursor(), LoadCursor(nullptr, IDC_SIZEWE));
+  EXPECT_EQ(HitTestHandle(POINT{onPage.right + 3, (onPage.top + onPage.bottom) / 2}), -1);
+
+  // two selected: each object's dotted outline where the inset shows it
+  lxtest::Click(&view, Device(shown(At(4)->m_bounds).left + 300, shown(At(4)->m_bounds).top + 300), lxtest::kLeft,
+                lxtest::kShift);
+  ASSERT_EQ(SelectedIndexes(), (std::vector<int>{3, 4}));
+  ASSERT_TRUE(UpdateWindow(view.m_hWnd));
+  const POINT corner{expected.left, expected.top};  // the first dot of square 3's outline
+  const COLORREF outlined = pixel(corner);
+  ShowHandles(false);
+  ASSERT_TRUE(UpdateWindow(view.m_hWnd));
+  const COLORREF plain = pixel(corner);
+  ShowHandles(true);
+  EXPECT_EQ(outlined, plain ^ RGB(255, 255, 127));  // not-xor of dark blue
+
+  // a press that makes another inset active moves the handles at once, also
+  // when that inset does not show the layer and the press picks nothing
+  InsetRecord& other =
+      tools_test::AddActiveInset(doc.get(), GRECT{7500, 7500, 9500, 9500}, GRECT{6500, 500, 8500, 2500});
+  other.layers.clear();
+  doc->m_insets.SetActive(0);
+  At(3)->Select(0, false, false);  // a new inset clears the selection
+  At(4)->Select(0, false, false);
+  InvalidateSelection(nullptr);
+  EXPECT_EQ(view.Handles().rects[0].right, expected.left - 1);
+  const InsetClickHook previous = SetInsetClickHook([](CPlotDoc* d, const GPOINT& page) {
+    const int hit = d->m_insets.HitTest(page);
+    if (hit == d->m_insets.activeIndex) return false;
+    d->m_insets.SetActive(hit);
+    return true;
+  });
+  lxtest::Click(&view, Device(7500, 1500));
+  SetInsetClickHook(previous);
+  EXPECT_EQ(doc->m_insets.activeIndex, 1);
+  EXPECT_EQ(SelectedIndexes(), (std::vector<int>{3, 4}));
+  RECT inOther = At(3)->m_bounds;
+  RectUnion(&inOther, &At(4)->m_bounds);
+  inOther = RECT{inOther.left - 1000, inOther.top - 7000, inOther.right - 1000, inOther.bottom - 7000};
+  view.LogicalToDevice(&inOther);
+  EXPECT_EQ(view.Handles().rects[0].right, inOther.left - 1);
+  EXPECT_EQ(view.Handles().rects[4].top, inOther.bottom + 1);
+
+  // without an inset the handles go back around the objects on the page
+  doc->m_insets.SetActive(-1);
+  InvalidateSelection(nullptr);
+  RECT both = At(3)->m_bounds;
+  RectUnion(&both, &At(4)->m_bounds);
+  view.LogicalToDevice(&both);
+  EXPECT_EQ(view.Handles().rects[0].right, both.left - 1);
+  EXPECT_EQ(view.Handles().rects[4].top, both.bottom + 1);
 }
 }  // namespace

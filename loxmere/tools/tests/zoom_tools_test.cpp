@@ -6,11 +6,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/Globals.h"
 #include "document/InsetList.h"
+#include "geom/Rect.h"
 #include "mapview/ZoomCommands.h"
 #include "tools/SelectTool.h"
 #include "tools/ZoomTools.h"
 #include "tools/tests/ToolsTestSupport.h"
+#include "view/DrawingContexts.h"
 #include "vazudur2/Gdi.h"
 #include "vazudur2/WindowDC.h"
 
@@ -295,5 +298,156 @@ TEST_F(ZoomToolsTest, AZoomRectangleOverTheActiveInsetFillsItsFrameWithWhatItCov
   ASSERT_TRUE(UndoLastTransaction());
   EXPECT_EQ(std::memcmp(&inset.contentTransform, &before, sizeof before), 0);
   SetActiveInsetHook(previous);
+}
+// Zoom Selected and Fit to Window of the inset with an active inset: what
+// they fit fills the inset's frame less half the zoom margin (0.05 in, 50000
+// page units), centred, the view untouched. A page of 10 x 10 inches; the
+// inset shows 1.5..3.5 in the box 6..9 inches: x' = 6e6 + 1.5 (x - 1.5e6).
+class InsetZoomTest : public tools_test::MapWindowTest {
+ protected:
+  static constexpr int K = 1000000;  // one inch
+  void SetUp() override
+  {
+    MapWindowTest::SetUp();
+    doc->SetPageSize(10 * K, 10 * K);
+    view.ZoomToRect(0, 0, 10 * K, 10 * K, false, false, nullptr, nullptr);
+    square = tools_test::AddSquare(List(), 2 * K, 2 * K, K);
+    // a square outside the part of the map the inset shows
+    outside = tools_test::AddSquare(List(), 5 * K, 5 * K, 6 * K / 10);
+    List()->DeselectAll(false, false);
+    inset = &tools_test::AddActiveInset(doc.get(), GRECT{1.5 * K, 1.5 * K, 3.5 * K, 3.5 * K},
+                                        GRECT{6.0 * K, 6.0 * K, 9.0 * K, 9.0 * K});
+  }
+  void Command(UINT id) { view.SendMessage(WM_COMMAND, id, 0); }
+  // The inset's zoom after a fit of the page rectangle r (as the inset shows
+  // it): the frame's pixels less half the margin over r's pixels at zoom 1.
+  double FittedZoom(const RECT& r)
+  {
+    RECT frame = inset->FrameBounds();
+    view.LogicalToDevice(&frame);
+    const int mx = MulDiv(100, g_screenDpiX, 1000) / 2, my = MulDiv(100, g_screenDpiY, 1000) / 2;
+    return std::min((frame.right - frame.left - 2.0 * mx) / ((r.right - r.left) * view.GetScaleX()),
+                    (frame.bottom - frame.top - 2.0 * my) / ((r.bottom - r.top) * view.GetScaleY()));
+  }
+  COLORREF Pixel(const GPOINT& page)
+  {
+    const POINT p = Device(static_cast<int>(page.x), static_cast<int>(page.y));
+    HDC dc = GetDC(view.m_hWnd);
+    const COLORREF c = GetPixel(dc, p.x, p.y);
+    ReleaseDC(view.m_hWnd, dc);
+    return c;
+  }
+  DisplayObject* square = nullptr;
+  DisplayObject* outside = nullptr;
+  InsetRecord* inset = nullptr;
+};
+
+TEST_F(InsetZoomTest, ZoomSelectedFillsTheActiveInsetsFrameWithTheSelection)
+{
+  const CAffine2D before = inset->contentTransform;
+  const double viewZoom = view.GetZoom(), insetZoom = inset->zoom;
+  const POINT viewOrigin = view.GetOrigin();
+  square->Select(0, false, false);  // 2..3 in, shown at 6.75..8.25
+  Command(1028);
+  // 2.9 / 1.5 of that about the centre: x'' = 2.9 x + 0.25 in on both axes
+  const CAffine2D& m = inset->contentTransform;
+  EXPECT_NEAR(m.m11, 2.9, 1e-12);
+  EXPECT_NEAR(m.m22, 2.9, 1e-12);
+  EXPECT_NEAR(m.m12, 0.0, 1e-12);
+  EXPECT_NEAR(m.m21, 0.0, 1e-12);
+  EXPECT_NEAR(m.dx, 0.25 * K, 1e-6);
+  EXPECT_NEAR(m.dy, 0.25 * K, 1e-6);
+  EXPECT_NEAR(inset->zoom, FittedZoom(RECT{6750000, 6750000, 8250000, 8250000}), 1e-12);
+  EXPECT_EQ(view.GetZoom(), viewZoom);
+  EXPECT_EQ(view.GetOrigin().x, viewOrigin.x);
+  EXPECT_EQ(view.GetOrigin().y, viewOrigin.y);
+  // one "Zoom" step: undone and redone
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(std::memcmp(&inset->contentTransform, &before, sizeof before), 0);
+  EXPECT_EQ(inset->zoom, insetZoom);
+  ASSERT_TRUE(RedoLastTransaction());
+  EXPECT_NEAR(inset->contentTransform.m11, 2.9, 1e-12);
+  EXPECT_NEAR(inset->contentTransform.dx, 0.25 * K, 1e-6);
+}
+
+TEST_F(InsetZoomTest, ZoomSelectedBringsASelectionFromOutsideTheInsetsPartIntoItsFrame)
+{
+  outside->Select(0, false, false);  // 5..5.6 in, shown at 11.25..12.15
+  const RECT bounds = outside->m_bounds;
+  Command(1028);
+  // 2.9 / 0.9 about the centre 11.7 onto the frame's centre 7.5
+  const double s = 1.5 * 2.9 / 0.9;
+  EXPECT_NEAR(inset->contentTransform.m11, s, 1e-12);
+  EXPECT_NEAR(inset->contentTransform.m22, s, 1e-12);
+  const GPOINT lo = inset->contentTransform.Apply(GPOINT{double(bounds.left), double(bounds.top)});
+  const GPOINT hi = inset->contentTransform.Apply(GPOINT{double(bounds.right), double(bounds.bottom)});
+  EXPECT_NEAR(lo.x, 6.05 * K, 1e-3);
+  EXPECT_NEAR(hi.x, 8.95 * K, 1e-3);
+  EXPECT_NEAR(lo.y, 6.05 * K, 1e-3);
+  EXPECT_NEAR(hi.y, 8.95 * K, 1e-3);
+  // without the inset the view fits the selection again
+  doc->m_insets.SetActive(-1);
+  const CAffine2D kept = inset->contentTransform;
+  Command(1028);
+  EXPECT_EQ(std::memcmp(&inset->contentTransform, &kept, sizeof kept), 0);
+  RECT onScreen = bounds;
+  view.LogicalToDevice(&onScreen);
+  const int mx = MulDiv(100, g_screenDpiX, 1000);
+  EXPECT_NEAR(onScreen.left, mx, 1);
+  EXPECT_NEAR(onScreen.right, W - mx, 1);
+}
+
+TEST_F(InsetZoomTest, FitToWindowOfTheInsetFitsItsLayersAndShowsThemInTheFrame)
+{
+  RECT content;
+  RectSetEmpty(&content);
+  ASSERT_TRUE(doc->ComputeInsetContentBounds(&content, false, true, true, true, true));
+  ASSERT_EQ(content.left, 2 * K);  // the two squares
+  ASSERT_EQ(content.right, 56 * K / 10);
+  ASSERT_EQ(content.bottom, 56 * K / 10);
+  {
+    CUndoScope undo(7305);
+    FitToWindow(true);
+    undo.End(true);
+  }
+  // shown at 6.75..12.15 on both axes: 2.9 / 5.4 about 9.45
+  EXPECT_NEAR(inset->contentTransform.m11, 1.5 * 2.9 / 5.4, 1e-12);
+  const GPOINT lo = inset->contentTransform.Apply(GPOINT{2.0 * K, 2.0 * K});
+  const GPOINT hi = inset->contentTransform.Apply(GPOINT{5.6 * K, 5.6 * K});
+  EXPECT_NEAR(lo.x, 6.05 * K, 1e-3);
+  EXPECT_NEAR(hi.x, 8.95 * K, 1e-3);
+  EXPECT_NEAR(lo.y, 6.05 * K, 1e-3);
+  EXPECT_NEAR(hi.y, 8.95 * K, 1e-3);
+  // the picture: both squares inside the frame, the frame's white between
+  ASSERT_TRUE(UpdateWindow(view.m_hWnd));
+  const CAffine2D& m = inset->contentTransform;
+  EXPECT_EQ(Pixel(m.Apply(GPOINT{2.5 * K, 2.5 * K})), RGB(200, 180, 90));
+  EXPECT_EQ(Pixel(m.Apply(GPOINT{5.3 * K, 5.3 * K})), RGB(200, 180, 90));
+  EXPECT_EQ(Pixel(m.Apply(GPOINT{4.0 * K, 4.0 * K})), RGB(255, 255, 255));
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_NEAR(inset->contentTransform.m11, 1.5, 1e-12);
+  // an inset of no layers: nothing
+  inset->layers.clear();
+  const CAffine2D kept = inset->contentTransform;
+  FitToWindow(true);
+  EXPECT_EQ(std::memcmp(&inset->contentTransform, &kept, sizeof kept), 0);
+}
+
+TEST_F(InsetZoomTest, AFrameSmallerThanTheMarginIsFilledAndNotMirrored)
+{
+  // a box of 0.06 in: half the zoom margin on each side would leave -0.04 in
+  inset->frame.m_rect = GRECT{1.5 * K, 1.5 * K, 3.5 * K, 3.5 * K};
+  CAffine2D m;
+  RectToRectTransform(GRECT{1.5 * K, 1.5 * K, 3.5 * K, 3.5 * K}, GRECT{6.0 * K, 6.0 * K, 6.06 * K, 6.06 * K}, &m);
+  *inset->frame.EnsureTransform() = m;
+  inset->frame.m_bounds = RECT{6 * K, 6 * K, 606 * K / 100, 606 * K / 100};
+  inset->contentTransform = m;
+  square->Select(0, false, false);
+  Command(1028);
+  const GPOINT lo = inset->contentTransform.Apply(GPOINT{2.0 * K, 2.0 * K});
+  const GPOINT hi = inset->contentTransform.Apply(GPOINT{3.0 * K, 3.0 * K});
+  EXPECT_GT(inset->contentTransform.m11, 0.0);
+  EXPECT_NEAR(lo.x, 6.0 * K, 1);
+  EXPECT_NEAR(hi.x, 6.06 * K, 1);
 }
 }  // namespace

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QCursor>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTimer>
 #include <QWidget>
+#include <unistd.h>
+
 #include <cstring>
 #include <functional>
 #include <string>
@@ -389,5 +393,198 @@ TEST_F(InputTest, PromisedFormatsAreRenderedWhenAskedOrWhenTheOwnerGoes) {
   EmptyClipboard();
   CloseClipboard();
   EXPECT_EQ(g_log.back(), "destroy clipboard");
+}
+// A 24-bit packed DIB of 3 x 2 pixels: red, green, blue over white, black,
+// grey (top row first), rows bottom-up and padded to 4 bytes.
+std::string SmallDib() {
+  const int w = 3, h = 2, row = 12;
+  std::string dib(40 + row * h, '\0');
+  auto* p = reinterpret_cast<unsigned char*>(dib.data());
+  p[0] = 40;
+  p[4] = w;
+  p[8] = h;
+  p[12] = 1;
+  p[14] = 24;
+  const unsigned char top[3][3] = {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}};  // blue, green, red bytes
+  const unsigned char bottom[3][3] = {{255, 255, 255}, {0, 0, 0}, {128, 128, 128}};
+  for (int x = 0; x < w; ++x)
+    for (int c = 0; c < 3; ++c) {
+      p[40 + row + x * 3 + c] = top[x][c];  // the top row is stored last
+      p[40 + x * 3 + c] = bottom[x][c];
+    }
+  return dib;
+}
+QRgb PixelOf(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFFu; }
+
+TEST_F(InputTest, ADibGoesToOtherProgramsAsPngAndBmp) {
+  const std::string dib = SmallDib();
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  SetClipboardData(CF_DIB, Block(dib.data(), dib.size()));
+  CloseClipboard();
+  EXPECT_EQ(AfxClipboardMimeTypes(CF_DIB),
+            (std::vector<std::string>{"application/x-lx-format;8", "image/png", "image/bmp"}));
+  const QMimeData* md = QGuiApplication::clipboard()->mimeData();
+  ASSERT_NE(md, nullptr);
+  EXPECT_TRUE(md->formats().contains("image/png"));
+  EXPECT_TRUE(md->formats().contains("image/bmp"));
+  for (const char* type : {"image/png", "image/bmp"}) {
+    const QByteArray bytes = md->data(type);
+    QImage image;
+    ASSERT_TRUE(image.loadFromData(bytes)) << type;
+    EXPECT_EQ(image.size(), QSize(3, 2)) << type;
+    EXPECT_EQ(PixelOf(image, 0, 0), 0xFF0000u) << type;
+    EXPECT_EQ(PixelOf(image, 1, 0), 0x00FF00u) << type;
+    EXPECT_EQ(PixelOf(image, 2, 0), 0x0000FFu) << type;
+    EXPECT_EQ(PixelOf(image, 1, 1), 0x000000u) << type;
+    EXPECT_EQ(PixelOf(image, 2, 1), 0x808080u) << type;
+  }
+  // a BMP file is the DIB behind its 14-byte file header
+  const QByteArray bmp = md->data("image/bmp");
+  ASSERT_EQ(static_cast<size_t>(bmp.size()), dib.size() + 14);
+  EXPECT_EQ(bmp.left(2), "BM");
+  EXPECT_EQ(bmp.mid(14).toStdString(), dib);
+  EXPECT_EQ(static_cast<unsigned char>(bmp[10]), 54) << "pixels after the header";
+  // a block that is no DIB is offered, but gives no picture
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  SetClipboardData(CF_DIB, Block("dib!", 4));
+  CloseClipboard();
+  EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->data("image/png").isEmpty());
+  EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->data("application/x-lx-format;8"), "dib!");
+}
+
+TEST_F(InputTest, APromisedDibIsRenderedWhenAnotherProgramAsksForIt) {
+  struct CDibOwner : public CWnd {
+    LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override {
+      if (msg == WM_RENDERFORMAT) {
+        g_log.push_back("render " + std::to_string(wp));
+        const std::string dib = SmallDib();
+        SetClipboardData(static_cast<UINT>(wp), Block(dib.data(), dib.size()));
+        return 0;
+      }
+      return CWnd::WindowProc(msg, wp, lp);
+    }
+  } owner;
+  ASSERT_TRUE(owner.Create(nullptr, "Owner", WS_OVERLAPPED, CRect(0, 0, 10, 10), nullptr, 0));
+  ASSERT_TRUE(OpenClipboard(owner.m_hWnd));
+  EmptyClipboard();
+  SetClipboardData(CF_DIB, nullptr);
+  CloseClipboard();
+  EXPECT_TRUE(g_log.empty()) << "nothing rendered before it is asked for";
+  const QMimeData* md = QGuiApplication::clipboard()->mimeData();
+  ASSERT_TRUE(md->formats().contains("image/png"));
+  QImage image;
+  ASSERT_TRUE(image.loadFromData(md->data("image/png")));
+  EXPECT_EQ(PixelOf(image, 0, 0), 0xFF0000u);
+  EXPECT_EQ(md->data("image/bmp").size(), static_cast<qsizetype>(SmallDib().size() + 14));
+  EXPECT_EQ(g_log, (std::vector<std::string>{"render 8"})) << "rendered once";
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_EQ(Read(GetClipboardData(CF_DIB)), SmallDib());
+  CloseClipboard();
+}
+
+TEST_F(InputTest, AnotherProgramsImageIsADibOfTwentyFourBitsOverWhite) {
+  QImage picture(4, 3, QImage::Format_ARGB32);
+  picture.fill(qRgba(0, 0, 0, 0));  // clear
+  picture.setPixel(0, 0, qRgba(255, 0, 0, 255));
+  picture.setPixel(3, 2, qRgba(0, 0, 255, 255));
+  QBuffer png;
+  png.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(picture.save(&png, "PNG"));
+  auto* md = new QMimeData;
+  md->setData("image/png", png.data());
+  QGuiApplication::clipboard()->setMimeData(md);
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HANDLE h = GetClipboardData(CF_DIB);
+  ASSERT_NE(h, nullptr);
+  const std::string dib = Read(h);
+  CloseClipboard();
+  ASSERT_EQ(dib.size(), 40u + 12u * 3u);
+  const auto* p = reinterpret_cast<const unsigned char*>(dib.data());
+  EXPECT_EQ(p[0], 40);
+  EXPECT_EQ(p[4], 4);
+  EXPECT_EQ(p[8], 3) << "bottom-up";
+  EXPECT_EQ(p[14], 24);
+  auto at = [&](int x, int y) {  // blue, green, red of the picture's pixel (x, y)
+    const unsigned char* q = p + 40 + 12 * (2 - y) + 3 * x;
+    return std::vector<int>{q[0], q[1], q[2]};
+  };
+  EXPECT_EQ(at(0, 0), (std::vector<int>{0, 0, 255}));
+  EXPECT_EQ(at(3, 2), (std::vector<int>{255, 0, 0}));
+  EXPECT_EQ(at(1, 1), (std::vector<int>{255, 255, 255})) << "clear pixels are white";
+  // bytes that are no image: the format goes
+  auto* junk = new QMimeData;
+  junk->setData("image/png", "not a picture");
+  QGuiApplication::clipboard()->setMimeData(junk);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_EQ(GetClipboardData(CF_DIB), nullptr);
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB));
+  CloseClipboard();
+}
+
+// Another run of the program counts its clipboards from 1 as well: its
+// data are read, never taken for what this run put there.
+TEST_F(InputTest, AnotherRunsFormatsAreReadEvenWithTheSameSerial) {
+  const UINT own = RegisterClipboardFormat("Loxmere Object");
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  SetClipboardData(own, Block("mine", 4));
+  CloseClipboard();
+  const QMimeData* ours = QGuiApplication::clipboard()->mimeData();
+  const QByteArray identity = ours->data("application/x-lx-clipboard-serial");
+  ASSERT_TRUE(identity.startsWith(QByteArray::number(static_cast<qint64>(::getpid())) + ':')) << identity.data();
+  // the other run: another process, the same serial
+  QByteArray other = identity;
+  other.replace(0, other.indexOf(':'), QByteArray::number(static_cast<qint64>(::getpid()) + 1));
+  auto* md = new QMimeData;
+  md->setData("application/x-lx-clipboard-serial", other);
+  md->setData("application/x-lx-named;Loxmere Object", "theirs");
+  QGuiApplication::clipboard()->setMimeData(md);
+  EXPECT_TRUE(IsClipboardFormatAvailable(own));
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_EQ(Read(GetClipboardData(own)), "theirs");
+  CloseClipboard();
+}
+
+// A format registered with a MIME type of other programs: offered in it,
+// and taken from it when another program puts it there.
+bool Upper(const void* p, size_t n, std::string* out) {
+  out->assign(static_cast<const char*>(p), n);
+  for (char& c : *out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return true;
+}
+HGLOBAL Lower(const void* p, size_t n) {
+  if (n == 0) return nullptr;
+  std::string s(static_cast<const char*>(p), n);
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return Block(s.data(), s.size());
+}
+TEST_F(InputTest, RegisteredMimeTypesOfOtherPrograms) {
+  const UINT shout = RegisterClipboardFormat("Shouting");
+  AfxRegisterClipboardMime(shout, "text/x-shout", Upper, Lower);
+  EXPECT_EQ(AfxClipboardMimeTypes(shout),
+            (std::vector<std::string>{"application/x-lx-named;Shouting", "text/x-shout"}));
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  SetClipboardData(shout, Block("quiet", 5));
+  CloseClipboard();
+  EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->data("text/x-shout"), "QUIET");
+  auto* md = new QMimeData;
+  md->setData("text/x-shout", "LOUD");
+  QGuiApplication::clipboard()->setMimeData(md);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_EQ(Read(GetClipboardData(shout)), "loud");
+  CloseClipboard();
+  // the program's own type is preferred to the other program's
+  md = new QMimeData;
+  md->setData("text/x-shout", "LOUD");
+  md->setData("application/x-lx-named;Shouting", "as it was");
+  QGuiApplication::clipboard()->setMimeData(md);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_EQ(Read(GetClipboardData(shout)), "as it was");
+  CloseClipboard();
 }
 }  // namespace

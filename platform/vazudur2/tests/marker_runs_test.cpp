@@ -66,7 +66,9 @@ TEST(MarkerRuns, TogetherAsOneByOne) {
       // Sparse markers mostly stand apart; dense ones meet all the time.
       for (int count : {60, 600, 2000}) {
         const Marks m = RandomMarks(unsigned(shape * 31 + variant * 7 + count), count, turned);
-        Bitmap one(400, 300), all(400, 300);
+        // The reference on a 24-bit picture, which the painter draws
+        // marker by marker; copied pictures need a 32-bit one.
+        Bitmap one(400, 300, 24), all(400, 300);
         Prepare(one.gdc, shape, turnedMapping);
         Prepare(all.gdc, shape, turnedMapping);
         // Copied pictures of unturned markers stand on whole pixels.
@@ -100,7 +102,7 @@ TEST(MarkerRuns, UnturnedMarkersUnderAClipAndAScaledMapping) {
     Marks m = RandomMarks(unsigned(shape * 13 + 5), 400, false);
     for (IMAPOINT& q : m.pts) q = {q.x * 0.5, q.y * 0.5};
     for (double& z : m.sizes) z *= 0.5;
-    Bitmap one(400, 300), all(400, 300);
+    Bitmap one(400, 300, 24), all(400, 300);
     for (Bitmap* b : {&one, &all}) {
       HRGN a = CreateRectRgn(20, 30, 180, 250), c = CreateRectRgn(150, 100, 390, 200);
       CombineRgn(a, a, c, RGN_OR);

@@ -6,6 +6,7 @@
 
 #include <QGlyphRun>
 #include <QTextLayout>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -158,4 +159,41 @@ TEST(TextAdvances, CachedGlyphsDrawTheShapedPixels) {
                        std::size(turns)));
 }
 
+// Lines of random printable characters (pairs that kern among them),
+// drawn from glyphs set by their advances and pair kerning, give the pixels
+// of the same lines shaped where they are drawn.
+TEST(TextAdvances, RandomLinesFromTheirGlyphsDrawTheShapedPixels) {
+  const Font fonts[] = {{"DejaVu Sans", 9, 4, 0}, {"DejaVu Serif", 15, 7, 0}, {"Nimbus Sans", 23, 4 | IMA_TA_ITALIC, 0},
+                        {"Nimbus Roman", 12, 4, 0}};
+  const std::string chars = "AVTWYLPFakoeyrw.,-'\"0123456789 ()/%&!?";
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<size_t> pick(0, chars.size() - 1), length(1, 18);
+  auto draw = [&](const Font& f, const std::string& t, bool shortcut) {
+    ShortcutScope scope(shortcut);
+    Bitmap b(400, 60);
+    b.gdc.SetTextFace(f.face);
+    b.gdc.SetTextHeight(f.height);
+    b.gdc.SetTextAttrib(f.attrib);
+    b.gdc.SetTextAlign(IMA_TA_LEFT | IMA_TA_BASELINE);
+    b.gdc.SetTextColor(RGB(0, 0, 0));
+    b.gdc.SetTextBkMode(IMA_TRANSPARENT);
+    EXPECT_TRUE(b.gdc.TextOut(4.3, 40.6, t.c_str()));
+    return b.ToImage();
+  };
+  int differing = 0, cases = 0;
+  for (const Font& f : fonts)
+    for (int i = 0; i < 150; ++i) {
+      std::string t;
+      for (size_t n = length(rng); n-- > 0;) t += chars[pick(rng)];
+      // Drawn twice through the shortcut: once composed, once from the
+      // cache of lines.
+      const QImage shaped = draw(f, t, false), composed = draw(f, t, true), again = draw(f, t, true);
+      ++cases;
+      differing += shaped != composed || shaped != again;
+      EXPECT_TRUE(shaped == composed) << f.face << " " << f.height << " '" << t << "'";
+    }
+  EXPECT_EQ(differing, 0) << "of " << cases;
+}
+
 }  // namespace
+

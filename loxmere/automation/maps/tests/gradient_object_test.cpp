@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "automation/maps/tests/map_object_support.h"
 #include "automation/maps/tests/terrain_support.h"
+#include "automation/maps/tests/twin_dialog_support.h"
 #include "maps/GradientMap.h"
 #include "maps/GradientMapSheet.h"
 #include "maps/GridDriver.h"
@@ -26,6 +28,19 @@ using maptest::MapOf;
 using maptest::Method;
 using maptest::Put;
 
+// A gradient map of the layer's terrain points, kriged on 20 x 20 nodes
+// through the sheet without a window.
+bool MakeGradient(CPlotDoc* doc, PlotLayer* layer)
+{
+  CurrentDocScope scope(doc, nullptr);
+  CGradientMapSheet sheet(layer, nullptr);
+  if (!sheet.InitFromLayer())
+    return false;
+  sheet.GetEditCopy()->source.method = GRID_METHOD_KRIGING;
+  sheet.GetEditCopy()->source.rows = sheet.GetEditCopy()->source.columns = 20;
+  return sheet.Apply();
+}
+
 class GradientObjectTest : public maptest::TerrainFixture {
 protected:
   void SetUp() override
@@ -33,14 +48,7 @@ protected:
     TerrainFixture::SetUp();
     RegisterGradientMap();
     AddTerrain(60);
-    {
-      CurrentDocScope scope(doc.get(), nullptr);
-      CGradientMapSheet sheet(layer, nullptr);
-      ASSERT_TRUE(sheet.InitFromLayer());
-      sheet.GetEditCopy()->source.method = GRID_METHOD_KRIGING;
-      sheet.GetEditCopy()->source.rows = sheet.GetEditCopy()->source.columns = 20;
-      ASSERT_TRUE(sheet.Apply());
-    }
+    ASSERT_TRUE(MakeGradient(doc.get(), layer));
     ASSERT_EQ(layer->GetMapType(), MAP_GRADIENT);
     map = MapOf(layer);
     ASSERT_TRUE(map);
@@ -48,6 +56,10 @@ protected:
   void TearDown() override
   {
     spectrum.Reset();
+    if (twin) {
+      CUndoSuspendScope suspend;
+      twin.reset();
+    }
     TerrainFixture::TearDown();
   }
   GradientMapData* Record() { return dynamic_cast<GradientMapData*>(layer->GetMapTypeData()); }
@@ -75,6 +87,7 @@ protected:
   }
 
   ComPtr<IDispatch> spectrum;
+  std::unique_ptr<CPlotDoc> twin;
 };
 
 TEST_F(GradientObjectTest, TypeMethodsAndTheStoredColourMethod)
@@ -179,6 +192,67 @@ TEST_F(GradientObjectTest, AFailedGriddingKeepsTheRecordAndItsPicture)
   EXPECT_EQ(Record()->source.rows, 12);
   EXPECT_EQ(Record()->source.grid.GetNRow(), 12);
   EXPECT_NE(Record()->picture.get(), picture);
+}
+
+// ---- a put equals the sheet ----
+
+std::string GradientOf(const MapTypeData* m)
+{
+  const auto* r = dynamic_cast<const GradientMapData*>(m);
+  if (!r)
+    return "no gradient map";
+  std::ostringstream s;
+  s << "method " << r->colorMethod << " flags " << r->flags << " colours " << r->colors.dataMin << " "
+    << r->colors.dataMax << " corner " << r->cornerColor << " grid " << r->source.method << " " << r->source.rows
+    << " x " << r->source.columns << " z " << r->source.grid.GetZMin() << " " << r->source.grid.GetZMax()
+    << " limits " << r->variable.userMin << " " << r->variable.userMax << "\n";
+  // the rendered image, pixel by pixel
+  if (const GradientImage* p = r->picture.get()) {
+    s << p->width << " x " << p->height << ":";
+    for (int y = 0; y < p->height; ++y)
+      for (int x = 0; x < p->width; ++x)
+        s << " " << p->Pixel(x, y);
+  }
+  return s.str();
+}
+
+// The options page of the gradient sheet, made active.
+CWnd* OptionsPage(CWnd* d)
+{
+  auto* sheet = static_cast<CGradientMapSheet*>(d);
+  sheet->SetActivePage(&sheet->GetOptionsPage());
+  return &sheet->GetOptionsPage();
+}
+
+TEST_F(GradientObjectTest, EachPutEqualsTheSameChangeInTheSheetOnATwinDocument)
+{
+  // the twin: the same points and values, its map made the same way
+  twin = std::make_unique<CPlotDoc>();
+  PlotLayer* other = twin->GetActiveLayer();
+  for (const maptest::TerrainPoint& p : maptest::Terrain(60))
+    values[lxtest::AddFilledSquare(other, p.x * 1000, p.y * 1000, 50, RGB(0, 160, 0))] = p.z;
+  ASSERT_TRUE(MakeGradient(twin.get(), other));
+  ASSERT_EQ(GradientOf(Record()), GradientOf(other->GetMapTypeData()));
+  const maptest::DialogCase cases[] = {
+      {"ColorMethod 2: the grid's Z limits", [](IDispatch* m) { return Put(m, "ColorMethod", {VariantI4(2)}).hr; },
+       [](CWnd* d) { maptest::Choose(OptionsPage(d), 120, 1); }},
+      {"NoAreaFill", [](IDispatch* m) { return Put(m, "NoAreaFill", {VariantBool(true)}).hr; },
+       [](CWnd* d) { maptest::Check(OptionsPage(d), 119, true); }},
+      {"ColorMethod 1: the worksheet's data limits",
+       [](IDispatch* m) { return Put(m, "ColorMethod", {VariantI4(1)}).hr; },
+       [](CWnd* d) { maptest::Choose(OptionsPage(d), 120, 0); }},
+  };
+  // the image is limited to the areas: the picture of the first point's
+  // square and its surroundings
+  const maptest::TerrainPoint first = maptest::Terrain(1)[0];
+  const LONG x = static_cast<LONG>(first.x * 1000), y = static_cast<LONG>(first.y * 1000);
+  const RECT e{x - 50, y - 50, x + 100, y + 100};
+  const auto picture = [e](CPlotDoc* d) { return maptest::ExtentPicture(d, e, 60, 60); };
+  for (const maptest::DialogCase& c : cases)
+    maptest::ExpectPutEqualsDialog(dir, MAP_GRADIENT, c, {doc.get(), layer}, {twin.get(), other}, GradientOf,
+                                   picture);
+  EXPECT_TRUE(Record()->flags & 0x10);
+  EXPECT_EQ(Record()->colorMethod, 0);
 }
 
 } // namespace

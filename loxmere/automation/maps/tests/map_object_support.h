@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,6 +32,7 @@
 #include "maps/MapTypeProtocol.h"
 #include "maps/tests/map_test_support.h"
 #include "resources/dialogs/ProgramDialogs.h"
+#include "shell/DefaultSettings.h"
 #include "thematic/ClassedAreaRecords.h"
 
 namespace maptest {
@@ -169,6 +171,15 @@ inline ComPtr<IDispatch> MapOf(PlotLayer* layer)
   return ComPtr<IDispatch>::Attach(static_cast<IDispatch*>(out));
 }
 
+// A fresh copy of the shipped settings file in the folder, loaded.
+inline void LoadShippedSettings(const std::filesystem::path& folder)
+{
+  const std::filesystem::path copy = folder / "shipped.set";
+  std::filesystem::copy_file(LX_SOURCE_DIR "/loxmere/resources/data/map.set", copy,
+                             std::filesystem::copy_options::overwrite_existing);
+  ASSERT_TRUE(LoadSettingsFile(copy.c_str()));
+}
+
 // The fixture: the document of the base fixture and a twin, both current in
 // turn, with the values of both, the columns hook and the dialogs.
 class MapObjectFixture : public lxtest::DocFixture {
@@ -176,6 +187,8 @@ class MapObjectFixture : public lxtest::DocFixture {
   void SetUp() override
   {
     DocFixture::SetUp();
+    // every test from the shipped settings (commits store their defaults)
+    LoadShippedSettings(dir);
     AfxEnsureWindowSystem();
     ASSERT_TRUE(RegisterProgramDialogs());
     InstallAutomationErrorHook();

@@ -3,6 +3,7 @@
 // the same change in the hatch dialog on a twin document, the numbers of
 // the members and their errors.
 #include "automation/maps/tests/map_object_support.h"
+#include "automation/maps/tests/twin_dialog_support.h"
 
 #include <cstring>
 #include <functional>
@@ -139,25 +140,6 @@ TEST_F(HatchObjectTest, TheLayersGetMapHandsOutTheSameObject)
 
 // ---- a put equals the dialog ----------------------------------------------------------
 
-struct DialogCase {
-  const char* name;
-  // the put on the object
-  std::function<HRESULT(IDispatch*)> put;
-  // the same change in the dialog's window
-  std::function<void(CWnd*)> dialog;
-};
-
-void SetText(CWnd* d, int id, const char* text)
-{
-  d->SetDlgItemText(id, text);
-  d->SendMessage(WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), 0);
-}
-void Choose(CWnd* d, int id, int index)
-{
-  static_cast<CComboBox*>(d->GetDlgItem(id))->SetCurSel(index);
-  d->SendMessage(WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), 0);
-}
-
 std::string ClassesOf(const HatchMapData* r)
 {
   std::ostringstream s;
@@ -168,14 +150,6 @@ std::string ClassesOf(const HatchMapData* r)
     s << int(c.classFlags) << " " << c.min << " " << c.max << " " << c.count << " " << c.percentage << " "
       << c.fill.fgColor << " " << c.fill.bgColor << " " << c.name << "\n";
   }
-  return s.str();
-}
-
-std::string FileText(const std::filesystem::path& p)
-{
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
   return s.str();
 }
 
@@ -191,37 +165,15 @@ TEST_F(HatchObjectTest, EachPutEqualsTheSameChangeInTheDialog)
        [](CWnd* d) { Choose(d, 114, 1); }},
   };
   ASSERT_TRUE(Twin().MakeHatch(2));
-  const std::filesystem::path base = std::filesystem::path(dir);
+  const auto describe = [](const MapTypeData* m) {
+    const auto* r = dynamic_cast<const HatchMapData*>(m);
+    return r ? ClassesOf(r) : std::string("no hatch map");
+  };
   for (const DialogCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    // the dialog on the twin, from a fresh settings file
-    std::filesystem::copy_file(LX_SOURCE_DIR "/loxmere/resources/data/map.set", base / "dialog.set",
-                               std::filesystem::copy_options::overwrite_existing);
-    ASSERT_TRUE(LoadSettingsFile((base / "dialog.set").c_str()));
-    AfxQueueModalAction([&](CWnd* d) {
-      c.dialog(d);
-      d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    });
-    {
-      CurrentDocScope scope(twinDoc.get(), nullptr);
-      ASSERT_TRUE(CreateOrEditMapLayer(twin->layer, MAP_HATCH, false, ""));
-    }
-    ASSERT_TRUE(WriteBackSettingsFile((base / "dialog.set").c_str()));
-    // the put on this document, from the same fresh settings file
-    std::filesystem::copy_file(LX_SOURCE_DIR "/loxmere/resources/data/map.set", base / "put.set",
-                               std::filesystem::copy_options::overwrite_existing);
-    ASSERT_TRUE(LoadSettingsFile((base / "put.set").c_str()));
-    const int undo = doc->m_nUndoCount;
-    ASSERT_EQ(c.put(map.get()), S_OK);
-    ASSERT_TRUE(WriteBackSettingsFile((base / "put.set").c_str()));
-    EXPECT_EQ(doc->m_nUndoCount, undo);
-    EXPECT_EQ(ClassesOf(Record(one->layer)), ClassesOf(Record(twin->layer)));
+    ExpectPutEqualsDialog(dir, MAP_HATCH, c, {doc.get(), one->layer}, {twinDoc.get(), twin->layer}, describe,
+                          SquaresPicture);
     EXPECT_EQ(one->layer->m_valueMin, twin->layer->m_valueMin);
     EXPECT_EQ(one->layer->m_valueMax, twin->layer->m_valueMax);
-    EXPECT_EQ(FileText(base / "put.set"), FileText(base / "dialog.set"));
-    auto a = one->Draw();
-    auto b = twin->Draw();
-    EXPECT_TRUE(SamePictures(*a, *b));
   }
 }
 

@@ -3,10 +3,12 @@
 // that cross, and a put against the same change in the sheet on a twin
 // document.
 #include "automation/maps/tests/map_object_support.h"
+#include "automation/maps/tests/twin_dialog_support.h"
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include <unistd.h>
@@ -17,6 +19,7 @@
 #include "data/Import.h"
 #include "data/ImportFilterLoader.h"
 #include "maps/OffscreenGL.h"
+#include "maps/PrismClassesDlg.h"
 #include "maps/PrismMap.h"
 #include "maps/PrismMapSheet.h"
 #include "thematic/PrismPinTerritoryRecords.h"
@@ -519,6 +522,60 @@ TEST_F(PrismObjectTest, EqualHeightsDrawInTheFirstColour)
     }
   EXPECT_GT(first, 50);
   EXPECT_EQ(last, 0);
+}
+
+// ---- the class members against the "Color Classes" dialog ----
+
+std::string PrismClassesOf(const MapTypeData* m)
+{
+  const auto* r = dynamic_cast<const PrismMapData*>(m);
+  if (!r)
+    return "no prism map";
+  const ClassTable& c = r->colorClasses;
+  std::ostringstream s;
+  s << "colour " << r->colorMethod << " column " << c.colorColumn << " flags " << c.colorColumnFlags << " method "
+    << c.classMethod << " increment " << c.sdIncrement << " classes " << c.numClasses << " undefined "
+    << r->undefinedColor << "\n";
+  for (int i = 0; i < c.numClasses && c.classes; ++i)
+    s << c.classes[i].min << " " << c.classes[i].max << " " << c.classes[i].count << " " << c.classes[i].percentage
+      << " " << c.classes[i].reserved << " " << c.classes[i].name << "\n";
+  return s.str();
+}
+
+// The "Color Classes" dialog opened from the "Light and Material" page;
+// change is made in it, then OK there and in the sheet.
+void InClassesDialog(CWnd* d, const std::function<void(CWnd*)>& change)
+{
+  auto* sheet = static_cast<CPrismMapSheet*>(d);
+  CPrismLightPage& page = sheet->GetLightPage();
+  sheet->SetActivePage(&page);
+  AfxQueueModalAction([change](CWnd* classes) {
+    change(classes);
+    classes->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  page.SendMessage(WM_COMMAND, MAKEWPARAM(114, BN_CLICKED), 0);
+}
+
+TEST_F(PrismClassesTest, EachClassPutEqualsTheSameChangeInTheClassesDialogOnATwinDocument)
+{
+  ASSERT_TRUE(MakePrism(Twin()));
+  ASSERT_EQ(PrismClassesOf(Record(one->layer)), PrismClassesOf(Record(twin->layer)));
+  const DialogCase cases[] = {
+      {"ClassMethod 2: equal intervals", [](IDispatch* m) { return Put(m, "ClassMethod", {VariantI4(2)}).hr; },
+       [](CWnd* d) { InClassesDialog(d, [](CWnd* c) { Choose(c, 106, 1); }); }},
+      {"ClassMethod 5: natural breaks", [](IDispatch* m) { return Put(m, "ClassMethod", {VariantI4(5)}).hr; },
+       [](CWnd* d) { InClassesDialog(d, [](CWnd* c) { Choose(c, 106, 4); }); }},
+      {"ClassMethod 1: equal numbers", [](IDispatch* m) { return Put(m, "ClassMethod", {VariantI4(1)}).hr; },
+       [](CWnd* d) { InClassesDialog(d, [](CWnd* c) { Choose(c, 106, 0); }); }},
+  };
+  for (const DialogCase& c : cases)
+    ExpectPutEqualsDialog(dir, MAP_PRISM, c, {doc.get(), one->layer}, {twinDoc.get(), twin->layer}, PrismClassesOf,
+                          SquaresPicture);
+  EXPECT_EQ(Classes().classMethod, 0);
+  // (not compared: a NumClasses put keeps the first classes' limits and
+  // classifies nothing, where the dialog's count classifies again; the
+  // standard deviation method put keeps the count and derives the
+  // increment, where the dialog derives the count from the increment)
 }
 
 } // namespace

@@ -38,6 +38,7 @@ protected:
   void SetUp() override
   {
     DocFixture::SetUp();
+    LoadShippedSettings(dir);
     AfxEnsureWindowSystem();
     ASSERT_TRUE(RegisterProgramDialogs());
     InstallAutomationErrorHook();

@@ -3,8 +3,10 @@
 // by grid, the statistics options and their refused arrays, and the
 // assignments written into the worksheet.
 #include "automation/maps/tests/map_object_support.h"
+#include "automation/maps/tests/twin_dialog_support.h"
 
 #include <algorithm>
+#include <sstream>
 #include <cmath>
 #include <string>
 #include <tuple>
@@ -530,29 +532,126 @@ TEST_F(TerritoryReferenceTest, CombinedAreasEqualShapelysUnionOfTheirMembers)
     }
   }
   const std::string script = R"(import sys
-from shapely.geometry import Polygon
-from shapely.ops import unary_union
-def shapes(path):
-    islands = {0: [], 1: []}
-    lakes = {0: [], 1: []}
+from shapely.geometry import LineString
+from shapely.ops import polygonize, unary_union
+def rings(path, kind=None):
+    out = {0: [], 1: []}
     for line in open(path):
         v = line.split()
         xy = list(map(float, v[2:]))
         ring = list(zip(xy[0::2], xy[1::2]))
-        if len(ring) >= 3:
-            (islands if v[1] == '1' else lakes)[int(v[0])].append(Polygon(ring).buffer(0))
-    return {t: unary_union(islands[t]).difference(unary_union(lakes[t])) for t in (0, 1)}
-want = shapes(sys.argv[1])
-got = shapes(sys.argv[2])
-# the two unions part along the shared borders of neighbouring states,
-# where the sample's outlines leave slivers: measured 1.5e-7 and 2.5e-6 of
-# the area, the slivers 3.5e-6 and 2.9e-5 of it
+        if len(ring) >= 3 and kind in (None, v[1]):
+            out[int(v[0])].append(ring)
+    return out
+def odd(rs, x, y):
+    n = 0
+    for p in rs:
+        for i in range(len(p)):
+            (x1, y1), (x2, y2) = p[i], p[(i + 1) % len(p)]
+            if (y1 > y) != (y2 > y) and x1 + (y - y1) * (x2 - x1) / (y2 - y1) > x:
+                n += 1
+    return n % 2 == 1
+# The region of rings as the program fills them: the faces of their noded
+# lines that a ray leaves an odd number of times. Some of the sample's
+# outlines cross themselves; shapely's buffer(0) would repair those by
+# another rule (measured 1.5e-7 and 2.5e-6 of the area apart).
+def region(rs):
+    faces = polygonize(unary_union([LineString(p + [p[0]]) for p in rs]))
+    return unary_union([f for f in faces if odd(rs, *f.representative_point().coords[0])])
+islands = rings(sys.argv[1], '1')
+lakes = rings(sys.argv[1], '0')
+united = rings(sys.argv[2])
 for t in (0, 1):
-    assert abs(got[t].area - want[t].area) <= 1e-5 * want[t].area, (t, got[t].area, want[t].area)
-    assert got[t].symmetric_difference(want[t]).area <= 1e-4 * want[t].area, t
+    # the members' islands united, less their lakes
+    want = unary_union([region([p]) for p in islands[t]]).difference(unary_union([region([p]) for p in lakes[t]]))
+    got = region(united[t])
+    # measured 1.4e-10 and 3.0e-10 of the area; what differs lies along the
+    # vertices, which the union puts on a grid of 2^-30 of the largest
+    # coordinate (measured 4e-9 and 1e-8 of the area)
+    assert abs(got.area - want.area) <= 1e-9 * want.area, (t, got.area, want.area)
+    assert got.symmetric_difference(want).area <= 1e-7 * want.area, t
 print('ok')
 )";
   EXPECT_EQ(Python(script, members + " " + united), "ok\n");
+}
+
+// ---- a put equals the sheet ----
+
+// A territory map of the area column through the sheet without a window.
+bool MakeTerritories(CPlotDoc* in, PlotLayer* on)
+{
+  CurrentDocScope scope(in, nullptr);
+  CTerritoryMapSheet sheet(on, nullptr);
+  const int columns[1] = {kArea};
+  return sheet.InitFromLayer(0, columns, 1) && sheet.Apply();
+}
+
+std::string TerritoriesOf(const MapTypeData* m)
+{
+  const auto* r = dynamic_cast<const TerritoryMapData*>(m);
+  if (!r)
+    return "no territory map";
+  std::ostringstream s;
+  s << r->numTerritories << " flags " << r->flags << " draw " << r->drawType << " width " << r->symbolWidth
+    << " variables " << r->numVariables << " stats " << r->statsOption << " index " << r->index << "\n";
+  for (int t = 0; t < r->numTerritories; ++t) {
+    const TerritoryRecord& k = r->territories[t];
+    s << k.name << " " << k.fill.fgColor << " " << k.fill.bgColor << " " << k.extent.left << " " << k.extent.top
+      << " " << k.extent.right << " " << k.extent.bottom << " objects " << k.stats[0].objectCount << " sum "
+      << k.stats[0].sum << " mean " << k.stats[0].mean << "\n";
+  }
+  return s.str();
+}
+
+// The "Territories" page of the sheet, made active.
+CWnd* TerritoriesPage(CWnd* d)
+{
+  auto* sheet = static_cast<CTerritoryMapSheet*>(d);
+  sheet->SetActivePage(&sheet->GetTerritoryPage());
+  return &sheet->GetTerritoryPage();
+}
+
+TEST_F(TerritoryObjectTest, EachPutEqualsTheSameChangeInTheSheetOnATwinDocument)
+{
+  PlotLayer* other = nullptr;
+  std::unique_ptr<CPlotDoc> twin = StatesTwin(&other);
+  ASSERT_TRUE(MakeTerritories(twin.get(), other));
+  ASSERT_EQ(TerritoriesOf(Record()), TerritoriesOf(other->GetMapTypeData()));
+  const DialogCase cases[] = {
+      {"NumTerritories 3", [](IDispatch* m) { return Put(m, "NumTerritories", {VariantI4(3)}).hr; },
+       [](CWnd* d) { SetText(TerritoriesPage(d), 114, "3"); }},
+      {"CreateTerritoriesFromGrids(2, 2)",
+       [](IDispatch* m) { return Method(m, "CreateTerritoriesFromGrids", {VariantI4(2), VariantI4(2)}).hr; },
+       [](CWnd* d) {
+         CWnd* page = TerritoriesPage(d);
+         // the "Territory Grids" dialog the button opens
+         AfxQueueModalAction([](CWnd* grids) {
+           grids->SetDlgItemText(122, "2");
+           grids->SetDlgItemText(126, "2");
+           grids->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+         });
+         page->SendMessage(WM_COMMAND, MAKEWPARAM(128, BN_CLICKED), 0);
+       }},
+      {"IncGeoSummary", [](IDispatch* m) { return Put(m, "IncGeoSummary", {VariantBool(true)}).hr; },
+       [](CWnd* d) { Check(TerritoriesPage(d), 2244, true); }},
+      {"DrawType 2", [](IDispatch* m) { return Put(m, "DrawType", {VariantI4(2)}).hr; },
+       [](CWnd* d) { Choose(TerritoriesPage(d), 115, 1); }},
+  };
+  const RECT e = layer->GetExtent();
+  const auto picture = [e](CPlotDoc* d) { return ExtentPicture(d, e, 200, 120); };
+  for (const DialogCase& c : cases) {
+    ExpectPutEqualsDialog(dir, MAP_TERRITORY, c, {doc.get(), layer}, {twin.get(), other}, TerritoriesOf, picture);
+    // every state in the same territory on both
+    const TerritorySnapshot mine = TakeTerritorySnapshot(layer), theirs = TakeTerritorySnapshot(other);
+    ASSERT_EQ(mine.objects.size(), theirs.objects.size());
+    const int n = Record()->numTerritories;
+    for (size_t i = 0; i < mine.objects.size(); ++i)
+      ASSERT_EQ(GetObjectTerritory(mine.objects[i], n), GetObjectTerritory(theirs.objects[i], n)) << c.name << " " << i;
+  }
+  EXPECT_EQ(Record()->numTerritories, 4);
+  EXPECT_EQ(Record()->drawType, 1);
+  CUndoSuspendScope suspend;
+  twin.reset();
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "automation/maps/tests/map_object_support.h"
+#include "automation/maps/tests/twin_dialog_support.h"
 #include "afx/PropSheet.h"
 #include "shell/DefaultSettings.h"
 #include "thematic/ChartRecords.h"
@@ -18,14 +19,6 @@
 namespace {
 
 using namespace maptest;
-
-std::string FileText(const std::filesystem::path& p)
-{
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::string PieOf(const MapTypeData* m)
 {
@@ -70,47 +63,17 @@ protected:
     EXPECT_TRUE(LoadSettingsFile(fresh.c_str()));
     MapObjectFixture::TearDown();
   }
-  // The put on this document and the dialog's change on the twin, each from
-  // a fresh settings file; then records, settings files and pictures.
+  // The put on this document and the change in the sheet's first page on
+  // the twin, each from a fresh settings file.
   void Compare(int mapType, const std::function<HRESULT(IDispatch*)>& put, const std::function<void(CWnd*)>& change,
-               const std::function<std::string(const MapTypeData*)>& describe)
+               const DescribeRecord& describe)
   {
-    const std::filesystem::path base = std::filesystem::path(dir);
-    std::filesystem::copy_file(LX_SOURCE_DIR "/loxmere/resources/data/map.set", base / "dialog.set",
-                               std::filesystem::copy_options::overwrite_existing);
-    ASSERT_TRUE(LoadSettingsFile((base / "dialog.set").c_str()));
-    AfxQueueModalAction([&](CWnd* sheet) {
-      change(static_cast<CPropertySheet*>(sheet)->GetPage(0));
-      sheet->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    });
-    {
-      CurrentDocScope scope(twinDoc.get(), nullptr);
-      ASSERT_TRUE(CreateOrEditMapLayer(twin->layer, mapType, false, ""));
-    }
-    ASSERT_TRUE(WriteBackSettingsFile((base / "dialog.set").c_str()));
-    std::filesystem::copy_file(LX_SOURCE_DIR "/loxmere/resources/data/map.set", base / "put.set",
-                               std::filesystem::copy_options::overwrite_existing);
-    ASSERT_TRUE(LoadSettingsFile((base / "put.set").c_str()));
-    ComPtr<IDispatch> map = MapOf(one->layer);
-    ASSERT_TRUE(map);
-    const int undo = doc->m_nUndoCount;
-    ASSERT_EQ(put(map.get()), S_OK);
-    ASSERT_TRUE(WriteBackSettingsFile((base / "put.set").c_str()));
-    EXPECT_EQ(doc->m_nUndoCount, undo);
-    EXPECT_EQ(describe(one->layer->GetMapTypeData()), describe(twin->layer->GetMapTypeData()));
-    EXPECT_EQ(one->layer->m_idColumn, twin->layer->m_idColumn);
-    EXPECT_EQ(FileText(base / "put.set"), FileText(base / "dialog.set"));
-    auto a = one->Draw();
-    auto b = twin->Draw();
-    EXPECT_TRUE(SamePictures(*a, *b));
+    const DialogCase c{"the sheet's first page", put,
+                       [&](CWnd* sheet) { change(static_cast<CPropertySheet*>(sheet)->GetPage(0)); }};
+    ExpectPutEqualsDialog(dir, mapType, c, {doc.get(), one->layer}, {twinDoc.get(), twin->layer}, describe,
+                          SquaresPicture);
   }
 };
-
-void SetText(CWnd* page, int id, const char* text)
-{
-  page->SetDlgItemText(id, text);
-  page->SendMessage(WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), 0);
-}
 
 TEST_F(ChartDialogTest, PieMinDiamEqualsTheSheet)
 {

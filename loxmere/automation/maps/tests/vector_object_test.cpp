@@ -3,9 +3,11 @@
 // files (read back by an independent reader), the colour methods and the
 // spectrum.
 #include "automation/maps/tests/map_object_support.h"
+#include "automation/maps/tests/twin_dialog_support.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -27,6 +29,23 @@ using namespace maptest;
 // the sample's columns: A PID, B Name, C Area, D longitude, E latitude, F Rings
 constexpr int kArea = 2;
 
+// A vector map of the area column, inverse distance on 20 x 20 nodes, its
+// lines coloured by 3 classes, through the sheet without a window.
+bool MakeVectors(CPlotDoc* in, PlotLayer* on)
+{
+  CurrentDocScope scope(in, nullptr);
+  CVectorMapSheet sheet(on, nullptr);
+  if (!sheet.InitFromLayer(true))
+    return false;
+  sheet.DataPage().m_valueColumn = kArea;
+  VectorMapData* r = sheet.Edit();
+  r->source.method = GRID_METHOD_INVERSE_DISTANCE;
+  r->source.rows = r->source.columns = 20;
+  r->colorMethod = 0; // line colour by class
+  InitVectorClasses(&r->classes, 3, true);
+  return sheet.Apply();
+}
+
 class VectorObjectTest : public StatesRoad {
 protected:
   void SetUp() override
@@ -35,18 +54,7 @@ protected:
     InstallAutomationErrorHook();
     mapautomation::InstallMapAutomation();
     RegisterVectorMap();
-    {
-      CurrentDocScope scope(doc.get(), nullptr);
-      CVectorMapSheet sheet(layer, nullptr);
-      ASSERT_TRUE(sheet.InitFromLayer(true));
-      sheet.DataPage().m_valueColumn = kArea;
-      VectorMapData* r = sheet.Edit();
-      r->source.method = GRID_METHOD_INVERSE_DISTANCE;
-      r->source.rows = r->source.columns = 20;
-      r->colorMethod = 0; // line colour by class
-      InitVectorClasses(&r->classes, 3, true);
-      ASSERT_TRUE(sheet.Apply());
-    }
+    ASSERT_TRUE(MakeVectors(doc.get(), layer));
     ASSERT_EQ(layer->GetMapType(), MAP_VECTOR);
     map = MapOf(layer);
     ASSERT_TRUE(map);
@@ -194,6 +202,63 @@ TEST_F(VectorObjectTest, ASpectrumChangeCommitsWithoutGriddingAgain)
   ASSERT_EQ(Method(map.get(), "SetGridSize", {VariantI4(15), VariantI4(16)}).hr, S_OK);
   EXPECT_GT(GetGriddingCount(), grids);
   EXPECT_EQ(Record()->source.rows, 15);
+}
+
+// ---- a put equals the sheet ----
+
+std::string VectorsOf(const MapTypeData* m)
+{
+  const auto* r = dynamic_cast<const VectorMapData*>(m);
+  if (!r)
+    return "no vector map";
+  std::ostringstream s;
+  s << "colour " << r->colorMethod << " flags " << r->flags << " symbol " << r->symbol << " origin "
+    << r->symbolOrigin << " scale " << r->scaleMethod << " reverse " << int(r->reverse) << " frequency "
+    << r->xFrequency << " " << r->yFrequency << " grid " << r->source.method << " " << r->source.rows << " x "
+    << r->source.columns << " undefined " << r->undefinedColor << "\n";
+  const VectorClassTable& c = r->classes;
+  s << c.numClasses << " classes, method " << c.classMethod << "\n";
+  for (int i = 0; i < c.numClasses && c.classes; ++i)
+    s << c.classes[i].min << " " << c.classes[i].max << " " << c.classes[i].count << " " << c.classes[i].reserved
+      << " " << c.classes[i].name << "\n";
+  return s.str();
+}
+
+TEST_F(VectorObjectTest, EachPutEqualsTheSameChangeInTheSheetOnATwinDocument)
+{
+  // the map command opens the vector sheet, as in the program
+  SetVectorMapDialogRunner(&RunVectorMapSheet);
+  struct Runner {
+    ~Runner() { SetVectorMapDialogRunner(nullptr); }
+  } runner;
+  PlotLayer* other = nullptr;
+  std::unique_ptr<CPlotDoc> twin = StatesTwin(&other);
+  ASSERT_TRUE(MakeVectors(twin.get(), other));
+  ASSERT_EQ(VectorsOf(Record()), VectorsOf(other->GetMapTypeData()));
+  const DialogCase cases[] = {
+      {"LimitVectorsToArea", [](IDispatch* m) { return Put(m, "LimitVectorsToArea", {VariantBool(true)}).hr; },
+       [](CWnd* d) { Check(ActivePage(d, 2), 3646, true); }},
+      {"ColorMethod 2: the fill by class", [](IDispatch* m) { return Put(m, "ColorMethod", {VariantI4(2)}).hr; },
+       [](CWnd* d) { Choose(ActivePage(d, 2), 3637, 1); }},
+      {"NumClasses 5", [](IDispatch* m) { return Put(m, "NumClasses", {VariantI4(5)}).hr; },
+       [](CWnd* d) {
+         CWnd* page = ActivePage(d, 2);
+         // the classes dialog the button opens
+         AfxQueueModalAction([](CWnd* classes) {
+           SetText(classes, 2342, "5");
+           classes->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+         });
+         page->SendMessage(WM_COMMAND, MAKEWPARAM(2356, BN_CLICKED), 0);
+       }},
+  };
+  const RECT e = layer->GetExtent();
+  const auto picture = [e](CPlotDoc* d) { return ExtentPicture(d, e, 200, 120); };
+  for (const DialogCase& c : cases)
+    ExpectPutEqualsDialog(dir, MAP_VECTOR, c, {doc.get(), layer}, {twin.get(), other}, VectorsOf, picture);
+  EXPECT_EQ(Record()->classes.numClasses, 5);
+  EXPECT_EQ(Record()->colorMethod, 1);
+  CUndoSuspendScope suspend;
+  twin.reset();
 }
 
 } // namespace

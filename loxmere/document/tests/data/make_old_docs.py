@@ -184,7 +184,8 @@ def style_tables_b():
     return [out[:4 + 48], out[4 + 48:4 + 48 + 26], out[4 + 48 + 26:]]
 
 
-def layer_record_b(next_id, code, name, thematic, posting=0):
+def layer_record_b(next_id, code, name, thematic, posting=0, data="counties.dat", id_column=1, pin=None,
+                   sheet="Sheet1"):
     r = Block(939)
     r.put(0, u32(next_id))
     r.put(6, u16(code))
@@ -197,9 +198,11 @@ def layer_record_b(next_id, code, name, thematic, posting=0):
     r.put(165, u16(2))
     r.put(167, u16(3) + u16(4))
     r.put(187, u32(posting))
-    r.put(199, i32(1))
-    r.text(327, "counties.dat", 256)
-    r.text(583, "Sheet1", 128)
+    r.put(199, i32(id_column))
+    if pin:
+        r.put(203, pin)
+    r.text(327, data, 256)
+    r.text(583, sheet, 128)
     return r.bytes()
 
 
@@ -748,6 +751,346 @@ def write_directory(version):
     s.bounds = bounds
     return s
 
+# --- Thematic layers of both families --------------------------------------------
+#
+# themes<version>.vkm: five layers of four squares (or three points), each
+# object named by its PID label, and the data file themes.dat (delimited
+# text) that they name. The layer records name the data file by a path of
+# the older machine (C:\OLDMAPS\themes.dat) that is not there: it is found
+# beside the document. The thematic blocks hold:
+#   density: dots of 0x0000FF, 12 (pattern not none), size 2 x 30, column 1,
+#            at most 40 dots (stream), 2.5 per dot
+#   bar:     two bars (columns 1, 2) of 0xFF0000 and 0x00C000, 120 wide,
+#            50 to 500 high, data 0..50
+#   symbol:  column 1, sizes 150 to 450, symbol colour 0x00A000, limits
+#            0..40
+#   prism:   column 1, heights 200 to 1200, rotation 30, tilt 40, distance 3
+#            (raised to 5)
+#   pin:     (stream family) labels of column 3, the marker 0xFF00FF; the
+#            pin layer's posted data shows column 2 below the points
+# Columns are counted from 0; column 0 holds the IDs.
+
+THEME_DATA = (
+    "ID,V1,V2,Label\r\n"
+    "A1,10,40,North\r\nA2,20,30,East\r\nA3,30,20,South\r\nA4,40,10,West\r\n"
+    "P1,5,5,Alpha\r\nP2,15,15,Beta\r\nP3,25,25,Gamma\r\n")
+THEME_PATH = "C:\\OLDMAPS\\themes.dat"
+GREY = 0xC0C0C0
+
+
+def theme_row(k):
+    """Top of the row of layer k (page units of the old files, y down)."""
+    return -3500 + 1400 * k
+
+
+def theme_squares(k):
+    y = theme_row(k)
+    return [[(x, y), (x + 600.0, y), (x + 600.0, y + 600.0), (x, y + 600.0), (x, y)]
+            for x in (-2400.0 + 1200 * i for i in range(4))]
+
+
+def theme_pins(k):
+    y = theme_row(k) + 300.0
+    return [(-2000.0 + 1500 * i, y) for i in range(3)]
+
+
+def density_b():
+    b = Block(49)
+    b.put(0, u8(0x01))
+    b.put(1, fill_b(0x0000FF, 0x00FFFF, 2, -2))  # dot colour; pattern at 11
+    b.put(17, line_b(0x000080, 0, 5))  # dot outline; style at 21
+    b.put(29, i32(1))
+    b.put(33, i32(30))
+    b.put(37, i32(40))
+    b.put(41, f64(2.5))
+    return b.bytes()
+
+
+def bar_b():
+    b = Block(63 + 48 * 2)
+    b.put(0, u8(0x02))
+    b.put(1, i32(2))
+    b.put(5, f64(0.0))
+    b.put(13, f64(50.0))
+    b.put(21, u16(0))
+    b.put(23, i32(15))
+    b.put(27, i32(25))  # negated
+    b.put(31, line_b(0x000000, 0, 5))
+    for i, color in enumerate((0xFF0000, 0x00C000)):
+        o = 63 + 48 * i
+        b.put(o, i32(1 + i) + i32(120) + i32(50) + i32(500))
+        b.put(o + 16, f64(0.0) + f64(50.0))
+        b.put(o + 32, fill_b(color, 0xFFFFFF))
+    return b.bytes()
+
+
+def symbol_b():
+    b = Block(61)
+    b.put(0, i32(1))
+    b.put(4, u8(0x01 | 0x02))  # bit 1: user limits, moved to the variable
+    b.put(5, i32(150))
+    b.put(9, i32(450))
+    b.put(13, i32(50))
+    b.put(17, i32(40))
+    b.put(21, i32(-5))
+    b.put(25, i32(7))  # negated
+    b.put(29, marker_b(-1, 12, 300.0, 0x00A000, 0x004000))
+    b.put(45, f64(0.0))
+    b.put(53, f64(40.0))
+    return b.bytes()
+
+
+def prism_b():
+    b = Block(17)
+    b.put(0, u32((200 << 16) | 0x1111))  # zMin in the high half
+    b.put(4, u32((30 << 16) | 1200))  # rotation high, zMax low
+    b.put(8, u32((3 << 16) | 40))  # distance high, tilt low
+    b.put(12, u8(0x01))
+    b.put(13, i32(1))
+    return b.bytes()
+
+
+def pin_settings_b():
+    p = Block(76)
+    p.put(0, u16(0x0001))
+    p.put(6, i32(3) + i32(4) + i32(5))
+    p.put(18, u16(2))
+    p.put(20, i32(30))
+    p.put(24, i32(40))  # negated
+    p.put(28, font_b(0, 0, 9.0, 0x800000, 0xFFFFFF))
+    p.put(44, marker_b(-1, 12, 200.0, 0xFF00FF, 0x000000))
+    return p.bytes()
+
+
+def posting_b():
+    """One posted variable: column 2 below the objects, 10 points in 0x0000C0."""
+    e = Block(177)
+    e.put(0, u16(0))
+    e.put(2, i32(2))
+    e.put(6, u16(0))
+    e.put(8, u16(0) + u16(0))
+    e.put(12, u16(4))
+    e.put(14, i32(0))
+    e.put(18, i32(150))  # negated
+    e.put(69, font_b(0x01, 0, 10.0, 0x0000C0, 0xFFFFFF))
+    e.put(109, label_format_b(0, 1, 0, "", " t"))
+    return u32(1) + e.bytes()
+
+
+def posting_a():
+    e = Block(66)
+    e.put(0, u16(0))
+    e.put(2, s16(2))
+    e.put(4, u16(0))  # not 103: at the objects
+    e.put(10, u16(4))
+    e.put(12, s16(0))
+    e.put(14, s16(150))  # negated
+    e.put(37, u16(0x0001))  # centred
+    e.put(39, u8(1))  # face 1 of the layer's names: Courier New
+    e.put(40, s16(200))  # twentieths: 10
+    e.put(52, u32(0x0000C0))
+    e.put(56, u32(0xFFFFFF))
+    return u16(1) + e.bytes()
+
+
+def grey_area_b(points, pid=0):
+    a = bytearray(area_b(points, pid=pid))
+    a[73:73 + 12] = fill_b(GREY, 0xFFFFFF, 2, -2)
+    return bytes(a)
+
+
+def themed_objects_b(s, linked, k, ids, pins=False):
+    """The objects of layer k, each with its PID label (ids: their texts)."""
+    shapes = theme_pins(k) if pins else theme_squares(k)
+    for n, (shape, text) in enumerate(zip(shapes, ids)):
+        if pins:
+            x, y = shape
+        else:
+            x, y = shape[0][0] + 300.0, shape[0][1] + 300.0
+        label = text_record_b(11, x, y, text)
+        ident = 1000 * (k + 1) + n + 1
+        s.mark()
+        if linked:
+            s.add(u8(11) + u32(ident) + label)
+            owner = point_b(x, y, pid=ident) if pins else grey_area_b(shape, pid=ident)
+            s.mark()
+            s.add(u8(3 if pins else 1) + owner)
+        else:
+            owner = point_b(x, y, pid=1) if pins else grey_area_b(shape, pid=1)
+            s.add(u8(3 if pins else 1) + owner + label)
+    s.mark()
+    s.add(u8(255))
+
+
+def write_themes_stream(version):
+    s = Stream()
+    s.mark()
+    s.add(header(version))
+    st = settings_b(first_layer=1, active_layer=1)
+    s.mark()
+    s.add(u16(len(st)) + st)
+    fr = map_frame_b(version)
+    s.mark()
+    s.add(u32(len(fr)) + fr)
+    for t in style_tables_b():
+        s.mark()
+        s.add(t)
+    linked = version == 10641
+    areas = ["A1", "A2", "A3", "A4"]
+    layers = [(2092, "Density", density_b()), (2095, "Bars", bar_b()), (2094, "Symbols", symbol_b()),
+              (2096, "Prisms", prism_b())]
+    for k, (code, name, block) in enumerate(layers):
+        s.mark()
+        s.add(u16(939) + layer_record_b(k + 2, code, name, thematic=1, data=THEME_PATH, id_column=0, sheet=""))
+        s.mark()
+        s.add(u32(len(block)) + block)
+        themed_objects_b(s, linked, k, areas)
+    # The pin map has no thematic block: its record comes from the layer
+    # record's pin settings. Its next identifier closes the chain.
+    s.mark()
+    s.add(u16(939) + layer_record_b(1, 2097, "Pins", thematic=0, posting=1, data=THEME_PATH, id_column=0,
+                                    pin=pin_settings_b(), sheet=""))
+    pb = posting_b()
+    s.mark()
+    s.add(u32(len(pb)) + pb)
+    themed_objects_b(s, linked, 4, ["P1", "P2", "P3"], pins=True)
+    return s
+
+
+def density_a():
+    b = Block(38)
+    b.put(4, u32(0x0000FF))
+    b.put(10, s16(3))  # a pattern: dots of symbol 12
+    b.put(12, u32(0x000080))
+    b.put(22, s16(0))
+    b.put(26, u16(1))
+    b.put(28, s16(30))
+    b.put(30, f64(2.5))
+    return b.bytes()
+
+
+def bar_a():
+    n = 2
+    b = Block(42 + 36 * n)
+    b.put(0, u16(n))
+    b.put(2, u16(0))
+    b.put(4, s16(15))
+    b.put(6, s16(25))  # negated
+    b.put(8, line_a(0x000000))
+    for i, color in enumerate((0xFF0000, 0x00C000)):
+        o = 42 + 36 * i
+        b.put(o, u16(1 + i) + u16(120) + u16(50) + u16(500))
+        b.put(o + 8, f64(0.0) + f64(50.0))
+        # Pattern code 1: solid, the two colours exchanged.
+        b.put(o + 24, fill_a(0xFFFFFF, color, 2, 1)[:12])
+    return b.bytes()
+
+
+def symbol_a():
+    b = Block(62)
+    b.put(0, u16(1))
+    b.put(2, u8(0x01))
+    b.put(3, u8(2))  # symbol set 2: symbol 12
+    b.put(4, s16(150))
+    b.put(6, s16(450))
+    b.put(12, s16(50))
+    b.put(14, s16(40))
+    b.put(16, s16(-5))
+    b.put(18, s16(7))  # negated
+    b.put(20, u32(0x004000))
+    b.put(38, u32(0x00A000))
+    b.put(46, f64(0.0))
+    b.put(54, f64(40.0))
+    return b.bytes()
+
+
+def prism_a():
+    b = Block(14)
+    b.put(2, u16(200) + u16(1200) + u16(30) + u16(40) + u16(3) + u16(1))
+    return b.bytes()
+
+
+def grey_area_a(vertices, pid):
+    r = bytearray(area_a(vertices, 0, pid=pid))
+    r[57:57 + 12] = fill_a(GREY, 0xFFFFFF, 2, 1)[:12]  # solid: colours exchanged
+    r[57:61], r[61:65] = u32(0xFFFFFF), u32(GREY)
+    return bytes(r)
+
+
+def write_themes_directory(version):
+    long_form = version == 791
+    origin = (-4250, -5500)
+    blocks = [(0, 1, settings_a_themes())]
+    make = long_layer if long_form else short_layer
+    layers = [(2082, "Density", density_a()), (2085, "Bars", bar_a()), (2084, "Symbols", symbol_a()),
+              (2086, "Prisms", prism_a()), (2087, "Pins", None)]
+    for k, (code, name, block) in enumerate(layers):
+        seg = Segment()
+        first = None
+        if block is None:
+            shapes = [((int(x) - origin[0], int(y) - origin[1]), t) for (x, y), t in zip(theme_pins(k), ["P1", "P2", "P3"])]
+        else:
+            shapes = [(sq, t) for sq, t in zip(theme_squares(k), ["A1", "A2", "A3", "A4"])]
+        for shape, text in shapes:
+            if block is None:
+                (x, y) = shape
+                at = seg.add(point_a(x, y, pid=0))
+                box = (x - 100, y - 50, x + 100, y + 50)
+            else:
+                verts = [(int(px) - origin[0], int(py) - origin[1]) for px, py in shape]
+                at = seg.add(grey_area_a(verts, pid=0))
+                cx, cy = verts[0][0] + 300, verts[0][1] + 300
+                box = (cx - 100, cy - 50, cx + 100, cy + 50)
+            if first is None:
+                first = at
+            label = seg.add(text_a(11, text, box, owner=at, face=0), link=False)
+            pid_at = 56 if block is None else 31
+            seg.b[at + pid_at:at + pid_at + 4] = u32(label)
+        seg_id, theme_id = 400 + k, 500 + k
+        blocks.append((1, seg_id, bytes(seg.b)))
+        if block is not None:
+            blocks.append((1, theme_id, block))
+        rec = bytearray(make(21 + k if k < 4 else 20, code, name, theme_id if block is not None else 0, seg_id, 201,
+                             first))
+        if block is None:
+            # The pins carry posted data.
+            blocks.append((1, 600, posting_a()))
+            at = 1081 if long_form else 473
+            rec[at:at + 2] = u16(600)
+        path = THEME_PATH.encode("latin-1") + b"\0"
+        at = 43 if long_form else 37
+        rec[at:at + 128] = path + bytes(128 - len(path))
+        # The ID column is column 0 (the layers' first data column 1).
+        blocks.append((0, 20 + k, bytes(rec)))
+    blocks.append((1, 201, faces_block()))
+    return directory_file(version, blocks)
+
+
+def settings_a_themes():
+    s = bytearray(settings_a())
+    s[355:357] = u16(20)
+    s[357:359] = u16(20)
+    return bytes(s)
+
+
+def directory_file(version, blocks):
+    out = bytearray(header(version))
+    bounds = [0]
+    placed = []
+    for t, ident, data in blocks:
+        placed.append((t, ident, len(out), len(data)))
+        bounds.append(len(out))
+        out += data
+    dir_offset = len(out)
+    bounds.append(dir_offset)
+    for t, ident, off, size in placed:
+        out += u16(t) + u16(ident) + u32(off) + u32(size)
+    out[0:92] = header(version, len(placed), dir_offset)
+    s = Stream()
+    s.out = out
+    s.bounds = bounds
+    return s
+
 
 def main():
     outdir = sys.argv[1] if len(sys.argv) > 1 else "."
@@ -758,6 +1101,13 @@ def main():
             f.write(bytes(s.out))
         with open(os.path.join(outdir, "old%d.bounds" % version), "w") as f:
             f.write("\n".join(str(b) for b in s.bounds) + "\n")
+        t = write_themes_directory(version) if version < 10000 else write_themes_stream(version)
+        with open(os.path.join(outdir, "themes%d.vkm" % version), "wb") as f:
+            f.write(bytes(t.out))
+        with open(os.path.join(outdir, "themes%d.bounds" % version), "w") as f:
+            f.write("\n".join(str(b) for b in t.bounds) + "\n")
+    with open(os.path.join(outdir, "themes.dat"), "w", newline="") as f:
+        f.write(THEME_DATA)
     with open(os.path.join(outdir, "picture.wmf"), "wb") as f:
         f.write(wmf_bits())
 
