@@ -29,6 +29,8 @@ void GraticuleAxis::CopyFrom(const GraticuleAxis& o) {
   CopyLabelFormat(&LabelFormat, &o.LabelFormat);
 }
 
+GraticuleRecord::~GraticuleRecord() { ReleaseFillBundle(&BkFill); }
+
 void GraticuleRecord::CopyFrom(const GraticuleRecord& o) {
   if (this == &o) return;
   Flags = o.Flags;

@@ -56,6 +56,9 @@ struct GraticuleRecord {
   GraticuleAxis Lat;
 
   GraticuleRecord() = default;
+  // Lets go of the background fill's automation object (the axes let go of
+  // theirs).
+  ~GraticuleRecord();
   GraticuleRecord(const GraticuleRecord&) = delete;
   GraticuleRecord& operator=(const GraticuleRecord&) = delete;
   // Everything but the automation object.

@@ -216,8 +216,6 @@ public:
   }
   static IDispatch* Of(CView* view)
   {
-    static std::map<CView*, CAutoWindow*>* cache = new std::map<CView*, CAutoWindow*>;
-    (void)cache;
     auto* w = new CAutoWindow(view); // one object per request; all cut off with the document
     return static_cast<IDispatch*>(w);
   }

@@ -615,10 +615,23 @@ CollarTickStyle::CollarTickStyle()
   InitDefaultLabelFormat(&TickLabFormat);
 }
 
+CollarTickStyle::~CollarTickStyle()
+{
+  ReleaseLineBundle(&TickLine);
+  ReleaseFontBundle(&TickLabFont);
+  ReleaseLabelFormat(&TickLabFormat);
+}
+
 MapCollarRecord::MapCollarRecord()
 {
   InitDefaultLineBundle(&CollarLine);
   InitDefaultFillBundle(&CollarFill);
+}
+
+MapCollarRecord::~MapCollarRecord()
+{
+  ReleaseLineBundle(&CollarLine);
+  ReleaseFillBundle(&CollarFill);
 }
 
 void MapCollarRecord::CopyFrom(const MapCollarRecord& other)

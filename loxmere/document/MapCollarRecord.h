@@ -24,6 +24,10 @@ struct CollarTickStyle {
   FONTBUNDLE TickLabFont;
   LABELFORMAT TickLabFormat;
   CollarTickStyle();
+  // Lets go of the automation objects of its bundles.
+  ~CollarTickStyle();
+  CollarTickStyle(const CollarTickStyle&) = default;
+  CollarTickStyle& operator=(const CollarTickStyle&) = default;
 };
 
 // The ticks inside (or outside) the collar limits.
@@ -50,6 +54,11 @@ struct MapCollarRecord {
   // The page rectangle the collar covered at its last drawing (not copied).
   RECT DrawnExtent{0, 0, -1, -1};
   MapCollarRecord();
+  // Lets go of the automation objects of its line and fill (the tick
+  // styles let go of theirs).
+  ~MapCollarRecord();
+  MapCollarRecord(const MapCollarRecord&) = default;
+  MapCollarRecord& operator=(const MapCollarRecord&) = default;
 
   // Everything but DrawnExtent.
   void CopyFrom(const MapCollarRecord& other);

@@ -4,8 +4,11 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "afx/Exceptions.h"
+#include "document/PlotDoc.h"
 #include "document/tests/doc_test_support.h"
 #include "shell/AttribSettings.h"
 #include "shell/DefaultSettings.h"
@@ -134,6 +137,44 @@ struct InternalCase {
   double page;
   int32_t internal;
 };
+
+// The automation objects of the graticule's and the collar's bundles are
+// held by the records; the map frame lets go of each as it goes.
+TEST_F(PlotDocTest, TheMapFrameLetsGoOfItsFormatObjects)
+{
+  struct Wrapper : vkc::IFormatWrapper {
+    int detached = 0;
+    int released = 0;
+    void DetachRecord() override { ++detached; }
+    void Release() override { ++released; }
+  };
+  std::vector<Wrapper> wrappers(21);
+  {
+    auto frame = std::make_unique<MapFrameRecord>();
+    std::vector<vkc::IFormatWrapper**> slots = {&frame->graticule.BkFill.wrapper, &frame->collar.CollarLine.wrapper,
+                                                &frame->collar.CollarFill.wrapper};
+    for (GraticuleAxis* axis : {&frame->graticule.Lon, &frame->graticule.Lat})
+      for (vkc::IFormatWrapper** slot : {&axis->Line.wrapper, &axis->LabelFont.wrapper, &axis->LabelFormat.wrapper})
+        slots.push_back(slot);
+    for (CollarTicks* ticks : {&frame->collar.Inner, &frame->collar.Outer})
+      for (CollarTickStyle* style : {&ticks->Major, &ticks->Minor})
+        for (vkc::IFormatWrapper** slot :
+             {&style->TickLine.wrapper, &style->TickLabFont.wrapper, &style->TickLabFormat.wrapper})
+          slots.push_back(slot);
+    ASSERT_EQ(slots.size(), wrappers.size());
+    for (size_t i = 0; i < slots.size(); ++i)
+      *slots[i] = &wrappers[i];
+    // a copy of the collar (a dialog's working copy) holds none of them
+    MapCollarRecord copy;
+    copy.CopyFrom(frame->collar);
+    EXPECT_EQ(copy.CollarLine.wrapper, nullptr);
+    EXPECT_EQ(copy.Outer.Minor.TickLabFormat.wrapper, nullptr);
+  }
+  for (size_t i = 0; i < wrappers.size(); ++i) {
+    EXPECT_EQ(wrappers[i].detached, 1) << i;
+    EXPECT_EQ(wrappers[i].released, 1) << i;
+  }
+}
 
 TEST_F(PlotDocTest, PageToInternalTable)
 {
