@@ -14,6 +14,7 @@
 #include "afx/Exceptions.h"
 #include "afx/Input.h"
 #include "attributes/PageTransform.h"
+#include "base/Geometry.h"
 #include "base/MemoryBlocks.h"
 #include "base/Undo.h"
 #include "base/UndoEntries.h"
@@ -26,6 +27,7 @@
 #include "objects/ObjectDocument.h"
 #include "objects/ObjectUndo.h"
 #include "projection/reproject/DocumentReprojection.h"
+#include "vazudur2/ImaPolygon.h"
 #include "view/GLDib.h"
 
 namespace {
@@ -193,7 +195,8 @@ bool ReportNoMemory()
 }
 
 // The cells of columns first..last and rows first..last: one tessellated
-// polygon a row, each cell with three or four set corners one contour.
+// polygon a row, each cell with three or four converted corners one
+// contour (one lost in the conversion: the triangle of the other three).
 bool DrawMeshCells(const Passes& p, int firstColumn, int lastColumn, int firstRow, int lastRow,
                    TexturePlacement* placement, CStatusGauge* gauge)
 {
@@ -217,9 +220,13 @@ bool DrawMeshCells(const Passes& p, int firstColumn, int lastColumn, int firstRo
                                  mesh + static_cast<size_t>(row * kMeshStride + col + 1),
                                  mesh + static_cast<size_t>((row + 1) * kMeshStride + col + 1),
                                  mesh + static_cast<size_t>((row + 1) * kMeshStride + col)};
+      // A corner cut off by the mask (unset before the conversion): the
+      // cell is drawn by its parts of the mask's area, the outline rings.
+      if (std::any_of(std::begin(corners), std::end(corners), [&](size_t k) { return IsUnsetPoint(p.source[k]); }))
+        continue;
       size_t start = used;
       for (size_t k : corners)
-        if (!IsUnsetPoint(p.converted[k]) && !IsUnsetPoint(p.source[k]))
+        if (!IsUnsetPoint(p.converted[k]))
           buffer[used++] = VertexOf(p, k);
       if (used - start < 3) {
         used = start;  // two or more corners lost: the cell stays empty
@@ -471,41 +478,296 @@ bool GetBitmapTileCells(const BitmapTilePlan& plan, int tx, int ty, BitmapTileCe
 
 const BitmapRenderRecord& GetLastBitmapRender() { return g_lastRender; }
 
+bool SetupBitmapMapMode(const DL_Bitmap* b, BitmapMapMode* mode, bool useFrame)
+{
+  VKBITMAPINFO info{};
+  if (!b || !b->m_image.GetBitmapInfo(&info) || info.width <= 0 || info.height <= 0)
+    return false;
+  const POINT pixels[2] = {{0, 0}, {info.width, info.height}};
+  GPOINT page[2];
+  if (!b->PixelsToPage(pixels, page, 2, useFrame))
+    return false;
+  mode->width = info.width;
+  mode->height = info.height;
+  mode->page = GRECT{page[0].x, page[0].y, page[1].x, page[1].y};
+  return true;
+}
+
+void TraceMaskRegion(const VKBitmap& mask, const RECT& pixels, const BitmapMapMode* mode, CImaPolygon* region,
+                     bool combine)
+{
+  VKBITMAPINFO info{};
+  if (!mask.GetBitmapInfo(&info) || info.bitsPerPixel != 1)
+    return;
+  const int x0 = std::max<int>(pixels.left, 0), x1 = std::min<int>(pixels.right, info.width);
+  const int y0 = std::max<int>(pixels.top, 0), y1 = std::min<int>(pixels.bottom, info.height);
+  // Runs of a row that repeat a run of the row above extend its rectangle.
+  struct Open {
+    int start, end, top;
+  };
+  std::vector<Open> open, next;
+  std::vector<GPOINT> points;
+  std::vector<int> counts;
+  auto emit = [&](const Open& o, int bottom) {
+    const GPOINT corners[4] = {{double(o.start), double(o.top)}, {double(o.end), double(o.top)},
+                               {double(o.end), double(bottom)}, {double(o.start), double(bottom)}};
+    for (const GPOINT& c : corners)
+      points.push_back(mode ? mode->ToPage(c.x, c.y) : c);
+    counts.push_back(4);
+  };
+  for (int y = y0; y < y1; ++y) {
+    next.clear();
+    size_t k = 0;  // open runs are in x order, as the row's runs are
+    for (int x = x0; x < x1;) {
+      if (mask.GetPixelIndex(x, y) != 1) {
+        ++x;
+        continue;
+      }
+      const int start = x;
+      while (x < x1 && mask.GetPixelIndex(x, y) == 1)
+        ++x;
+      while (k < open.size() && open[k].start < start)
+        emit(open[k++], y);
+      if (k < open.size() && open[k].start == start && open[k].end == x)
+        next.push_back(open[k++]);
+      else
+        next.push_back({start, x, y});
+    }
+    while (k < open.size())
+      emit(open[k++], y);
+    open.swap(next);
+  }
+  for (const Open& o : open)
+    emit(o, y1);
+  if (!combine) {
+    region->AddContours(points.data(), counts.data(), static_cast<int>(counts.size()));
+    return;
+  }
+  CImaPolygon runs(points.data(), counts.data(), static_cast<int>(counts.size()));
+  region->Union(runs);
+}
+
+void DensifyOutline(std::vector<GPOINT>* points, std::vector<int>* ringLengths, double spacing)
+{
+  if (!(spacing > 0) || !std::isfinite(spacing))
+    return;
+  std::vector<GPOINT> out;
+  out.reserve(points->size());
+  size_t start = 0;
+  for (int& length : *ringLengths) {
+    const size_t n = static_cast<size_t>(std::max(length, 0));
+    int made = 0;
+    for (size_t i = 0; i < n && start + i < points->size(); ++i) {
+      const GPOINT a = (*points)[start + i];
+      out.push_back(a);
+      ++made;
+      if (i + 1 >= n || IsUnsetPoint(a))
+        continue;
+      const GPOINT b = (*points)[start + i + 1];
+      if (IsUnsetPoint(b))
+        continue;
+      const double len = std::hypot(b.x - a.x, b.y - a.y);
+      // Points at the spacing along the segment.
+      for (double d = spacing; d < len; d += spacing) {
+        out.push_back(GPOINT{a.x + (b.x - a.x) * d / len, a.y + (b.y - a.y) * d / len});
+        ++made;
+      }
+    }
+    start += n;
+    length = made;
+  }
+  points->swap(out);
+}
+
+int GetBitmapOutline(const DL_Bitmap* b, bool forceFrame, std::vector<GPOINT>* points, std::vector<int>* ringLengths)
+{
+  points->clear();
+  ringLengths->clear();
+  BitmapMapMode mode;
+  const bool turned = b && IsTurned(b);
+  if (!b || !SetupBitmapMapMode(b, &mode, turned))
+    return 0;
+  if (!b->m_pMask || forceFrame) {
+    const int w = mode.width, h = mode.height;
+    for (int x = 0; x <= w; ++x)
+      points->push_back(mode.ToPage(x, 0));
+    for (int y = 1; y < h; ++y)
+      points->push_back(mode.ToPage(w, y));
+    for (int x = w; x >= 0; --x)
+      points->push_back(mode.ToPage(x, h));
+    for (int y = h - 1; y > 0; --y)
+      points->push_back(mode.ToPage(0, y));
+    ringLengths->push_back(static_cast<int>(points->size()));
+  } else {
+    CImaPolygon region;
+    TraceMaskRegion(*b->m_pMask, RECT{0, 0, mode.width, mode.height}, &mode, &region, true);
+    for (const std::vector<GPOINT>& ring : region.Contours()) {
+      points->insert(points->end(), ring.begin(), ring.end());
+      points->push_back(ring.front());
+      ringLengths->push_back(static_cast<int>(ring.size()) + 1);
+    }
+    const double pixel = std::hypot((mode.page.right - mode.page.left) / mode.width,
+                                    (mode.page.bottom - mode.page.top) / mode.height) / std::sqrt(2.0);
+    DensifyOutline(points, ringLengths, std::max(2 * pixel - 1, pixel));
+  }
+  if (turned)
+    PlacePoints(b, points->data(), static_cast<int>(points->size()));
+  return static_cast<int>(points->size());
+}
+
+namespace {
+
+// Point in region with a tolerance: 1 inside, 0 on (or within eps of) a
+// contour, -1 outside.
+int PointInRegion(const CImaPolygon& region, const GRECT& bounds, const GPOINT& p, double eps)
+{
+  if (p.x < bounds.left - eps || p.x > bounds.right + eps || p.y < bounds.top - eps || p.y > bounds.bottom + eps)
+    return -1;
+  const int r = region.PointInside(p);
+  if (r >= 0)
+    return r;
+  for (const std::vector<GPOINT>& c : region.Contours())
+    for (size_t i = 0; i < c.size(); ++i)
+      if (PointSegmentDistanceSq(p, c[i], c[(i + 1) % c.size()]) <= eps * eps)
+        return 0;
+  return -1;
+}
+
+// The intersection is the quadrilateral itself: one contour of its four
+// corners in order or in reverse order, from any corner.
+bool IsWholeBlock(const CImaPolygon& part, const GPOINT quad[4], double eps)
+{
+  if (part.GetNumContours() != 1 || part.Contours()[0].size() != 4)
+    return false;
+  const std::vector<GPOINT>& c = part.Contours()[0];
+  auto same = [&](const GPOINT& a, const GPOINT& b) { return std::fabs(a.x - b.x) <= eps && std::fabs(a.y - b.y) <= eps; };
+  for (int first = 0; first < 4; ++first)
+    for (const int step : {1, 3}) {
+      bool all = true;
+      for (int k = 0; k < 4 && all; ++k)
+        all = same(c[static_cast<size_t>(k)], quad[(first + step * k) % 4]);
+      if (all)
+        return true;
+    }
+  return false;
+}
+
+}  // namespace
+
+bool ClipGridToOutline(const CImaPolygon& region, GPOINT* mesh, int count, bool withBoundaryCells, CImaPolygon* boundary)
+{
+  constexpr int kBlock = 20;
+  constexpr int kAcross = kBitmapMeshColumns / kBlock, kDown = kBitmapMeshRows / kBlock;
+  if (count < kBitmapMeshPoints)
+    return true;
+  const std::vector<GPOINT> saved(mesh, mesh + kBitmapMeshPoints);
+  const GRECT extent = BoundsOfSet(saved.data(), saved.size());
+  const double eps = 1e-6 * std::max({extent.right - extent.left, extent.bottom - extent.top, 1e-300});
+  const GRECT regionBounds = region.GetBounds();
+  auto at = [](int row, int col) { return static_cast<size_t>(row * kMeshStride + col); };
+  const int four = 4;
+  // First every block's points, then the cut cells: a point on the edge
+  // between two blocks is kept while either block's part of the region
+  // holds it (the part of one block may end at a corner where the region
+  // goes on along the edge), and a cell's lost corners are all known when
+  // its part is made.
+  struct Block {
+    CImaPolygon part;
+    bool cut = false;
+  };
+  std::vector<Block> blocks(static_cast<size_t>(kAcross * kDown));
+  for (int by = 0; by < kDown; ++by)
+    for (int bx = 0; bx < kAcross; ++bx) {
+      const int r0 = by * kBlock, r1 = r0 + kBlock, c0 = bx * kBlock, c1 = c0 + kBlock;
+      const GPOINT quad[4] = {saved[at(r0, c0)], saved[at(r0, c1)], saved[at(r1, c1)], saved[at(r1, c0)]};
+      Block& block = blocks[static_cast<size_t>(by * kAcross + bx)];
+      block.part = CImaPolygon(quad, &four, 1);
+      block.part.Intersection(region);
+      if (IsWholeBlock(block.part, quad, eps))
+        continue;
+      const bool empty = block.part.GetNumContours() == 0;
+      block.cut = !empty;
+      const GRECT partBounds = block.part.GetBounds();
+      for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c) {
+          GPOINT& q = mesh[at(r, c)];
+          if (IsUnsetPoint(q) || (!empty && PointInRegion(block.part, partBounds, q, eps) >= 0))
+            continue;
+          const bool edge = r == r0 || r == r1 || c == c0 || c == c1;
+          if (edge && PointInRegion(region, regionBounds, q, eps) >= 0)
+            continue;
+          q = GPOINT{DBL_MAX, DBL_MAX};
+        }
+    }
+  if (!withBoundaryCells || !boundary)
+    return true;
+  for (int by = 0; by < kDown; ++by)
+    for (int bx = 0; bx < kAcross; ++bx) {
+      const Block& block = blocks[static_cast<size_t>(by * kAcross + bx)];
+      if (!block.cut)
+        continue;
+      const int r0 = by * kBlock, c0 = bx * kBlock;
+      for (int r = r0; r < r0 + kBlock; ++r)
+        for (int c = c0; c < c0 + kBlock; ++c) {
+          const size_t corners[4] = {at(r, c), at(r, c + 1), at(r + 1, c + 1), at(r + 1, c)};
+          int lost = 0;
+          for (size_t k : corners)
+            lost += IsUnsetPoint(mesh[k]);
+          if (lost < 1 || lost > 3)
+            continue;
+          const GPOINT cell[4] = {saved[corners[0]], saved[corners[1]], saved[corners[2]], saved[corners[3]]};
+          CImaPolygon piece(cell, &four, 1);
+          if (!piece.Intersection(block.part))
+            continue;
+          for (const std::vector<GPOINT>& ring : piece.Contours()) {
+            const int n = static_cast<int>(ring.size());
+            boundary->AddContours(ring.data(), &n, 1);
+          }
+        }
+    }
+  return true;
+}
+
 std::vector<GPOINT> GatherBitmapCoordinates(const DL_Bitmap* b, std::vector<int>* ringLengths, int* meshCount)
 {
   ringLengths->clear();
   *meshCount = 0;
-  VKBITMAPINFO info{};
-  if (!b || !b->m_image.GetBitmapInfo(&info) || info.width <= 0 || info.height <= 0)
+  BitmapMapMode mode;
+  const bool turned = b && IsTurned(b);
+  if (!b || !SetupBitmapMapMode(b, &mode, turned))
     return {};
   CStatusGauge gauge("Gathering bitmap coordinates...", 0, 0);
   gauge.SetFraction(0.01);
-  const bool turned = IsTurned(b);
-  // The image's corners must be on the page.
-  const POINT pixels[2] = {{0, 0}, {info.width, info.height}};
-  GPOINT page[2];
-  if (!b->PixelsToPage(pixels, page, 2, turned))
-    return {};
-  const GRECT r = MeshRect(b);
-  std::vector<GPOINT> list;
-  list.reserve(2 * static_cast<size_t>(kBitmapMeshPoints));
-  gauge.SetFraction(0.5);
+  // The mesh and the mask's area are worked in pixels, where the clip's
+  // tolerances mean the same for every image, then put on the page.
+  std::vector<GPOINT> mesh;
+  mesh.reserve(static_cast<size_t>(kBitmapMeshPoints));
   for (int row = 0; row <= kBitmapMeshRows; ++row)
     for (int col = 0; col <= kBitmapMeshColumns; ++col)
-      list.push_back(GPOINT{r.left + col * (r.right - r.left) / kBitmapMeshColumns,
-                            r.top + row * (r.bottom - r.top) / kBitmapMeshRows});
+      mesh.push_back(GPOINT{double(col) * mode.width / kBitmapMeshColumns, double(row) * mode.height / kBitmapMeshRows});
   *meshCount = kBitmapMeshPoints;
-  gauge.SetFraction(0.55);
+  std::vector<GPOINT> outline;
   if (b->m_pMask) {
-    // Mesh points over transparent pixels take no part.
-    for (GPOINT& q : list) {
-      const int px = std::clamp(static_cast<int>((q.x - r.left) * info.width / (r.right - r.left)), 0, info.width - 1);
-      const int py = std::clamp(static_cast<int>((q.y - r.top) * info.height / (r.bottom - r.top)), 0, info.height - 1);
-      if (b->m_pMask->GetPixelIndex(px, py) == 0)
-        q = GPOINT{DBL_MAX, DBL_MAX};
+    gauge.SetFraction(0.5);
+    CImaPolygon region;
+    TraceMaskRegion(*b->m_pMask, RECT{0, 0, mode.width, mode.height}, nullptr, &region, true);
+    gauge.SetFraction(0.55);
+    CImaPolygon boundary;
+    ClipGridToOutline(region, mesh.data(), kBitmapMeshPoints, true, &boundary);
+    gauge.SetFraction(0.65);
+    for (const std::vector<GPOINT>& ring : boundary.Contours()) {
+      if (ring.size() < 3)
+        continue;
+      outline.insert(outline.end(), ring.begin(), ring.end());
+      ringLengths->push_back(static_cast<int>(ring.size()));
     }
   }
   gauge.SetFraction(0.8);
+  std::vector<GPOINT> list;
+  list.reserve(2 * (outline.size() + mesh.size()));
+  for (const std::vector<GPOINT>* part : {&outline, &mesh})
+    for (const GPOINT& q : *part)
+      list.push_back(IsUnsetPoint(q) ? q : mode.ToPage(q.x, q.y));
   if (turned)
     PlacePoints(b, list.data(), static_cast<int>(list.size()));
   gauge.SetFraction(0.9);

@@ -15,8 +15,11 @@
 #include <vector>
 
 #include "geom/Rect.h"
+#include "win/types.h"
 
+class CImaPolygon;
 class DL_Bitmap;
+class VKBitmap;
 
 constexpr int kBitmapMeshColumns = 200;  // cells across
 constexpr int kBitmapMeshRows = 100;     // cells down
@@ -52,12 +55,56 @@ struct BitmapRenderRecord {
 };
 const BitmapRenderRecord& GetLastBitmapRender();
 
+// The linear mapping between an image's pixels (0, 0, pixel width, pixel
+// height) and its page rectangle: the frame (useFrame) or the integer
+// bounds. False for an empty image or a rectangle beyond the page limits.
+struct BitmapMapMode {
+  int width = 0, height = 0;
+  GRECT page{0, 0, 0, 0};
+  GPOINT ToPage(double px, double py) const
+  {
+    return GPOINT{page.left + px * (page.right - page.left) / width, page.top + py * (page.bottom - page.top) / height};
+  }
+};
+bool SetupBitmapMapMode(const DL_Bitmap* bitmap, BitmapMapMode* mode, bool useFrame);
+
+// Adds to the region one rectangle for every run of set pixels of a 1-bit
+// mask within the pixel rectangle (runs that repeat on consecutive rows
+// make one taller rectangle), through the map mode to page coordinates, or
+// in pixels without one. With combine the region becomes the union: the
+// mask's visible area.
+void TraceMaskRegion(const VKBitmap& mask, const RECT& pixels, const BitmapMapMode* mode, CImaPolygon* region,
+                     bool combine);
+
+// Inserts points into every segment longer than the spacing, each at the
+// spacing from the one before it along the segment; ring lengths follow.
+void DensifyOutline(std::vector<GPOINT>* points, std::vector<int>* ringLengths, double spacing);
+
+// The outline of an image for the extent of a reprojection, in page
+// coordinates as placed: without a mask (or with forceFrame) one ring
+// along the mesh rectangle at pixel spacing (2 x width + 2 x height
+// points); with a mask the rings of its visible area, densified to about
+// two pixels. Returns the number of points.
+int GetBitmapOutline(const DL_Bitmap* bitmap, bool forceFrame, std::vector<GPOINT>* points,
+                     std::vector<int>* ringLengths);
+
+// Clips the mesh (20301 points, row-major, any one coordinate space shared
+// with the region) to the region in 50 blocks of 20 x 20 cells: a block
+// wholly inside is left, one wholly outside loses every point, any other
+// loses the points outside the region's part over the block. With
+// boundary cells, every cell left with one to three lost corners adds its
+// part of the region (as placed before the clip) to the boundary region.
+bool ClipGridToOutline(const CImaPolygon& region, GPOINT* mesh, int count, bool withBoundaryCells,
+                       CImaPolygon* boundary);
+
 // The coordinate list of an image object (both halves, the second a copy
 // of the first); ringLengths gets the outline's ring lengths, *meshCount
 // 20301. The mesh lies over the frame for a turned image (every point then
 // taken through the object's transform and the document's drawing
 // matrix), else over the integer bounds. Empty when the image cannot be
-// laid out (no pixels, a frame beyond the page limits).
+// laid out (no pixels, a frame beyond the page limits). With a mask the
+// mesh is clipped to the mask's visible area and the outline rings are the
+// parts of that area over the cells the clip cut.
 std::vector<GPOINT> GatherBitmapCoordinates(const DL_Bitmap* bitmap, std::vector<int>* ringLengths,
                                             int* meshCount);
 

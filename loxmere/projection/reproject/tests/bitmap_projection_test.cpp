@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <array>
+#include <memory>
 #include <functional>
 
 #include "base/Undo.h"
@@ -21,6 +23,7 @@
 #include "projection/reproject/BitmapProjection.h"
 #include "projection/reproject/DocumentReprojection.h"
 #include "reproject/tests/reproject_test_support.h"
+#include "vazudur2/ImaPolygon.h"
 
 namespace {
 
@@ -422,6 +425,223 @@ TEST_F(BitmapProjection, AFailedRenderingKeepsTheImage)
   EXPECT_EQ(b->m_pMask, nullptr);
   EXPECT_DOUBLE_EQ(b->m_frame.right, 6400);
   EXPECT_DOUBLE_EQ(b->m_frame.bottom, 3200);
+}
+
+// A 1-bit mask of the size, set (visible) where visible(x, y) says.
+CBitmapImage* MaskOf(int w, int h, const std::function<bool(int, int)>& visible)
+{
+  std::vector<BYTE> dib = MakeMaskDib(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (!visible(x, y))
+        SetMaskBit(dib, x, y, false);
+  auto* mask = new CBitmapImage;
+  EXPECT_TRUE(mask->ChangeFromDIB(dib.data(), dib.size()));
+  return mask;
+}
+
+double AreaOf(const CImaPolygon& p)
+{
+  double a = 0;
+  for (const std::vector<GPOINT>& c : p.Contours())
+    for (size_t i = 0; i < c.size(); ++i) {
+      const GPOINT& u = c[i];
+      const GPOINT& v = c[(i + 1) % c.size()];
+      a += u.x * v.y - v.x * u.y;
+    }
+  return std::fabs(a / 2);  // contours and holes carry their own signs
+}
+
+// The mask, 8 x 6 (# visible):
+//   ..####..
+//   ..####..
+//   ######..
+//   ##..##..
+//   ######.#
+//   .......#
+const char* const kMaskRows[6] = {"..####..", "..####..", "######..", "##..##..", "######.#", ".......#"};
+
+TEST(BitmapMaskTracing, TheRegionIsTheVisibleArea)
+{
+  std::unique_ptr<CBitmapImage> mask(MaskOf(8, 6, [](int x, int y) { return kMaskRows[y][x] == '#'; }));
+  int visible = 0;
+  for (const char* row : kMaskRows)
+    visible += static_cast<int>(std::count(row, row + 8, '#'));
+  // The runs, repeated runs of consecutive rows taken as one rectangle.
+  CImaPolygon runs;
+  TraceMaskRegion(*mask, RECT{0, 0, 8, 6}, nullptr, &runs, false);
+  EXPECT_EQ(runs.GetNumContours(), 6u);  // rows 0-1, 2, 3 (two), 4 (two, one going on into row 5)
+  EXPECT_DOUBLE_EQ(AreaOf(runs), visible);
+  CImaPolygon region;
+  TraceMaskRegion(*mask, RECT{0, 0, 8, 6}, nullptr, &region, true);
+  EXPECT_DOUBLE_EQ(AreaOf(region), visible);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 8; ++x)
+      EXPECT_EQ(region.PointInside({x + 0.5, y + 0.5}) > 0, kMaskRows[y][x] == '#') << x << " " << y;
+  // Through a map mode onto the page, and a part of the mask only.
+  BitmapMapMode mode;
+  mode.width = 8;
+  mode.height = 6;
+  mode.page = GRECT{100, 200, 180, 260};
+  CImaPolygon part;
+  TraceMaskRegion(*mask, RECT{0, 2, 8, 4}, &mode, &part, true);
+  EXPECT_DOUBLE_EQ(AreaOf(part), (6 + 4) * 100.0);  // rows 2 and 3, 10 x 10 page units a pixel
+  EXPECT_GT(part.PointInside({105, 225}), 0);
+  EXPECT_LT(part.PointInside({125, 235}), 0);  // the hole of row 3
+  EXPECT_LT(part.PointInside({125, 205}), 0);  // row 0 is not in the part
+}
+
+TEST(BitmapMaskTracing, DensifyInsertsPointsAtTheSpacing)
+{
+  std::vector<GPOINT> points = {{0, 0}, {10, 0}, {10, 4}, {0, 0}, {5, 5}, {6, 5}};
+  std::vector<int> rings = {4, 2};
+  DensifyOutline(&points, &rings, 3);
+  const std::vector<GPOINT> want = {{0, 0}, {3, 0}, {6, 0}, {9, 0}, {10, 0}, {10, 3}, {10, 4},
+                                    // the diagonal of length sqrt(116) = 10.77: 3, 6, 9 along it
+                                    {10 - 30 / std::sqrt(116.0), 4 - 12 / std::sqrt(116.0)},
+                                    {10 - 60 / std::sqrt(116.0), 4 - 24 / std::sqrt(116.0)},
+                                    {10 - 90 / std::sqrt(116.0), 4 - 36 / std::sqrt(116.0)},
+                                    {0, 0}, {5, 5}, {6, 5}};
+  ASSERT_EQ(points.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_NEAR(points[i].x, want[i].x, 1e-12) << i;
+    EXPECT_NEAR(points[i].y, want[i].y, 1e-12) << i;
+  }
+  EXPECT_EQ(rings, (std::vector<int>{11, 2}));
+}
+
+TEST_F(BitmapProjection, TheOutlineFollowsTheFrameOrTheMask)
+{
+  DL_Bitmap* b = Make({0, 0, 6400, 3200});  // 64 x 32 pixels, 100 page units each
+  std::vector<GPOINT> points;
+  std::vector<int> rings;
+  ASSERT_EQ(GetBitmapOutline(b, false, &points, &rings), 2 * 64 + 2 * 32);
+  EXPECT_EQ(rings, std::vector<int>{192});
+  EXPECT_EQ(points[0], (GPOINT{0, 0}));
+  EXPECT_EQ(points[64], (GPOINT{6400, 0}));
+  EXPECT_EQ(points[65], (GPOINT{6400, 100}));
+  EXPECT_EQ(points[96], (GPOINT{6400, 3200}));
+  EXPECT_EQ(points[160], (GPOINT{0, 3200}));
+  EXPECT_EQ(points[191], (GPOINT{0, 100}));
+  // A mask of the left half: its area densified to about two pixels.
+  b->m_pMask = MaskOf(64, 32, [](int x, int) { return x < 32; });
+  ASSERT_GT(GetBitmapOutline(b, false, &points, &rings), 0);
+  ASSERT_EQ(rings.size(), 1u);
+  GRECT r = kEmptyGRect;
+  r.ExtendByPoints(points.data(), static_cast<int>(points.size()));
+  EXPECT_DOUBLE_EQ(r.right, 3200);
+  EXPECT_DOUBLE_EQ(r.bottom, 3200);
+  for (size_t i = 1; i < points.size(); ++i)
+    EXPECT_LE(std::hypot(points[i].x - points[i - 1].x, points[i].y - points[i - 1].y), 199 + 1e-6) << i;
+  // Forced, the frame again.
+  EXPECT_EQ(GetBitmapOutline(b, true, &points, &rings), 192);
+}
+
+// Clipping the mesh to a rectangle whose edges fall inside cells: points
+// inside stay, points outside go, and the cells the edges cut give their
+// parts of the rectangle to the boundary region, so that the whole cells
+// left and the boundary parts together cover the rectangle exactly.
+TEST(BitmapMeshClip, CellsAndBoundaryPartsCoverTheRegion)
+{
+  std::vector<GPOINT> mesh;
+  for (int r = 0; r <= 100; ++r)
+    for (int c = 0; c <= 200; ++c)
+      mesh.push_back({double(c), double(r)});
+  const GPOINT rect[4] = {{10.5, 5.25}, {150.3, 5.25}, {150.3, 77.7}, {10.5, 77.7}};
+  const int four = 4;
+  const CImaPolygon region(rect, &four, 1);
+  CImaPolygon boundary;
+  ASSERT_TRUE(ClipGridToOutline(region, mesh.data(), static_cast<int>(mesh.size()), true, &boundary));
+  int kept = 0;
+  for (int r = 0; r <= 100; ++r)
+    for (int c = 0; c <= 200; ++c) {
+      const bool inside = c >= 11 && c <= 150 && r >= 6 && r <= 77;
+      EXPECT_EQ(!IsUnsetPoint(mesh[static_cast<size_t>(r * 201 + c)]), inside) << r << " " << c;
+      kept += inside;
+    }
+  EXPECT_EQ(kept, 140 * 72);
+  // Whole cells: 139 x 71 of them.
+  EXPECT_NEAR(139.0 * 71 + AreaOf(boundary), (150.3 - 10.5) * (77.7 - 5.25), 1e-4);
+  // The boundary parts lie in the cut cells: 2 x 139 + 2 x 71 sides and 4 corners.
+  EXPECT_EQ(boundary.GetNumContours(), 2u * 139 + 2u * 71 + 4u);
+  // A region covering the whole mesh leaves it alone, one missing it
+  // clears it.
+  std::vector<GPOINT> all;
+  for (int r = 0; r <= 100; ++r)
+    for (int c = 0; c <= 200; ++c)
+      all.push_back({double(c), double(r)});
+  const GPOINT big[4] = {{-1, -1}, {201, -1}, {201, 101}, {-1, 101}};
+  CImaPolygon none;
+  ASSERT_TRUE(ClipGridToOutline(CImaPolygon(big, &four, 1), all.data(), static_cast<int>(all.size()), true, &none));
+  EXPECT_EQ(none.GetNumContours(), 0u);
+  std::vector<GPOINT> fresh;
+  for (int r = 0; r <= 100; ++r)
+    for (int c = 0; c <= 200; ++c)
+      fresh.push_back({double(c), double(r)});
+  EXPECT_EQ(all.size(), fresh.size());
+  for (size_t i = 0; i < fresh.size(); ++i)
+    ASSERT_EQ(all[i], fresh[i]) << i;
+  const GPOINT away[4] = {{300, 300}, {310, 300}, {310, 310}, {300, 310}};
+  ASSERT_TRUE(ClipGridToOutline(CImaPolygon(away, &four, 1), all.data(), static_cast<int>(all.size()), true, &none));
+  for (const GPOINT& p : all)
+    ASSERT_TRUE(IsUnsetPoint(p));
+}
+
+// A masked image (a disc with a square hole) through an unchanged
+// conversion at one pixel for one: the new mask is the old one but for
+// pixels on its edges, the colours where they were.
+TEST_F(BitmapProjection, AMaskedImageKeepsItsTransparency)
+{
+  const int w = 1000, h = 500;
+  auto inside = [](int x, int y) {
+    const double dx = x + 0.5 - 500, dy = y + 0.5 - 250;
+    const bool hole = x >= 450 && x < 550 && y >= 200 && y < 300;
+    return dx * dx + dy * dy <= 200.0 * 200.0 && !hole;
+  };
+  bitmap.reset(CreateBitmapObject(nullptr, Painted(w, h, ColumnColour), MaskOf(w, h, inside),
+                                  GRECT{0, 0, double(w), double(h)}, 1));
+  DL_Bitmap* b = bitmap.get();
+  std::vector<int> rings;
+  int meshCount = 0;
+  const std::vector<GPOINT> list = GatherBitmapCoordinates(b, &rings, &meshCount);
+  EXPECT_EQ(meshCount, 20301);
+  EXPECT_FALSE(rings.empty());
+  Shift same{0, 0, 1};
+  ASSERT_EQ(ProjectBitmapObject(b, Convert, &same), 1);
+  EXPECT_EQ(GetLastBitmapRender().outlineRings, static_cast<int>(rings.size()));
+  VKBITMAPINFO info;
+  ASSERT_TRUE(b->m_image.GetBitmapInfo(&info));
+  ASSERT_NE(b->m_pMask, nullptr);
+  // The new picture covers the mask's visible extent: the disc's box.
+  EXPECT_NEAR(b->m_frame.left, 300, 1e-6);
+  EXPECT_NEAR(b->m_frame.right, 700, 1e-6);
+  EXPECT_NEAR(b->m_frame.top, 50, 1e-6);
+  EXPECT_NEAR(b->m_frame.bottom, 450, 1e-6);
+  ASSERT_EQ(info.width, 1000);
+  const double k = 400.0 / 1000;  // page units a new pixel
+  int wrong = 0, wrongColour = 0, edge = 0;
+  for (int y = 0; y < info.height; ++y)
+    for (int x = 0; x < info.width; ++x) {
+      const double px = 300 + (x + 0.5) * k, py = 50 + (y + 0.5) * k;
+      const int sx = static_cast<int>(px), sy = static_cast<int>(py);
+      // Pixels within a source pixel of an edge of the mask may go either way.
+      bool nearEdge = false;
+      for (int ey = -1; ey <= 1; ++ey)
+        for (int ex = -1; ex <= 1; ++ex)
+          nearEdge = nearEdge || inside(sx + ex, sy + ey) != inside(sx, sy);
+      const bool got = b->m_pMask->GetPixelIndex(x, y) == 1;
+      if (nearEdge) {
+        ++edge;
+        continue;
+      }
+      wrong += got != inside(sx, sy);
+      if (got && inside(sx, sy)) {
+        const COLORREF c = b->m_image.GetPixelColor(x, y);
+        wrongColour += std::abs(GetRValue(c) + 256 * GetGValue(c) - sx) > 1;
+      }
+    }
+  EXPECT_EQ(wrong, 0) << edge << " pixels on edges";
+  EXPECT_EQ(wrongColour, 0);
 }
 
 // A map document changing its projection: an image takes part only with
