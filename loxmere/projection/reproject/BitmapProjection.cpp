@@ -16,6 +16,7 @@
 #include "attributes/PageTransform.h"
 #include "base/Geometry.h"
 #include "base/MemoryBlocks.h"
+#include "base/UndoRestoreLock.h"
 #include "base/Undo.h"
 #include "base/UndoEntries.h"
 #include "core/Messages.h"
@@ -75,6 +76,9 @@ bool ReplayMaskSlot(int code, void* target, void* data)
   }
   if (code != 1)
     return true;
+  // Drawing threads draw through the mask pointer under the model's read
+  // lock.
+  CUndoRestoreScope restore;
   if (slot.attach) {
     b->m_pMask = slot.mask;
     RecordMaskSlot(b, false);

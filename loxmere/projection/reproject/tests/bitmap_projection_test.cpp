@@ -10,7 +10,9 @@
 #include <cstring>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <functional>
 
 #include "base/Undo.h"
@@ -20,6 +22,8 @@
 #include "document/PageCoordinates.h"
 #include "document/tests/doc_test_support.h"
 #include "objects/DL_Bitmap.h"
+#include "objects/DisplayList.h"
+#include "view/DrawingContexts.h"
 #include "projection/reproject/BitmapProjection.h"
 #include "projection/reproject/DocumentReprojection.h"
 #include "reproject/tests/reproject_test_support.h"
@@ -642,6 +646,43 @@ TEST_F(BitmapProjection, AMaskedImageKeepsItsTransparency)
     }
   EXPECT_EQ(wrong, 0) << edge << " pixels on edges";
   EXPECT_EQ(wrongColour, 0);
+}
+
+// A drawing thread draws the image inside its read scope while the
+// interface thread resamples it and undoes and redoes that: the new image,
+// mask, frame and transform are put in under the model's write lock, and
+// the journal writes them back under the same lock.
+TEST_F(BitmapProjection, DrawingThreadWhileTheImageIsResampledAndUndone)
+{
+  DL_Bitmap* b = Make({0, 0, 6400, 3200});
+  std::atomic<bool> stop{false};
+  std::atomic<int> draws{0};
+  std::thread drawer([&] {
+    CDibGDC dib(64, 32, 32);
+    while (!stop) {
+      CModelReadScope read;
+      b->Draw(&dib);
+      ++draws;
+    }
+  });
+  for (int i = 0; i < 4; ++i) {
+    Shift s{100.0 * (i + 1), 0, 1};
+    ASSERT_TRUE(BeginUndo(5145));
+    ASSERT_EQ(ProjectBitmapObject(b, Convert, &s), 1);
+    EndUndo(true);
+    ASSERT_TRUE(UndoLastTransaction());
+    ASSERT_TRUE(RedoLastTransaction());
+    ASSERT_TRUE(UndoLastTransaction());
+  }
+  while (draws < 10)
+    std::this_thread::yield();
+  stop = true;
+  drawer.join();
+  EXPECT_EQ(b->m_pMask, nullptr);
+  EXPECT_DOUBLE_EQ(b->m_frame.left, 0);
+  VKBITMAPINFO info;
+  ASSERT_TRUE(b->m_image.GetBitmapInfo(&info));
+  EXPECT_EQ(info.width, 64);
 }
 
 // A map document changing its projection: an image takes part only with
