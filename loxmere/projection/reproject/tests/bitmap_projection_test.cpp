@@ -319,6 +319,38 @@ TEST_F(BitmapProjection, TexturePassesFollowTheTileRuleWithoutSeams)
   }
 }
 
+// A turned image of 1100 pixels goes through the tiled pass too: each
+// tile's texture covers the turned tile, so every column lands where the
+// turn put it and the result is upright.
+TEST_F(BitmapProjection, ATurnedLargeImageIsDrawnInTiles)
+{
+  const int w = 1100, h = 20;
+  bitmap.reset(CreateBitmapObject(nullptr, Painted(w, h, ColumnColour), nullptr, GRECT{0, 0, double(w), double(h)}, 1));
+  DL_Bitmap* b = bitmap.get();
+  CAffine2D* m = b->EnsureTransform();
+  m->Translate(-550, -10);
+  m->Rotate(std::acos(-1.0) / 2);
+  m->Translate(550, 10);
+  b->UpdateBounds(true, true, true, true, true, true);
+  const CAffine2D turn = *m;
+  Shift same{0, 0, 1};
+  ASSERT_EQ(ProjectBitmapObject(b, Convert, &same), 1);
+  const BitmapRenderRecord& r = GetLastBitmapRender();
+  EXPECT_TRUE(r.plan.tiled);
+  EXPECT_EQ(r.tiles.size(), 2u);
+  EXPECT_TRUE(b->m_pTransform->IsIdentity());
+  EXPECT_NEAR(b->m_frame.right - b->m_frame.left, 20, 1e-6);
+  EXPECT_NEAR(b->m_frame.bottom - b->m_frame.top, 1100, 1e-6);
+  int wrong = 0;
+  for (int x = 2; x < w - 2; x += 9) {
+    const GPOINT p = turn.Apply(GPOINT{x + 0.5, 10});
+    bool visible = false;
+    const COLORREF got = At(b, p.x, p.y, &visible);
+    wrong += !visible || std::abs(GetRValue(got) + 256 * GetGValue(got) - x) > 2;
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 // Converted points that come back unset: a cell with one lost corner is
 // drawn as the triangle of the other three, one with two or more stays
 // empty, transparent through the mask.
