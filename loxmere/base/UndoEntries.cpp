@@ -30,24 +30,7 @@ void (*g_restoreLock)() = nullptr;
 void (*g_restoreUnlock)() = nullptr;
 
 // Held while a recorded state is written back.
-class RestoreScope {
- public:
-  RestoreScope() : m_unlock(g_restoreLock ? g_restoreUnlock : nullptr)
-  {
-    if (m_unlock)
-      g_restoreLock();
-  }
-  ~RestoreScope()
-  {
-    if (m_unlock)
-      m_unlock();
-  }
-  RestoreScope(const RestoreScope&) = delete;
-  RestoreScope& operator=(const RestoreScope&) = delete;
-
- private:
-  void (*m_unlock)();
-};
+using RestoreScope = CUndoRestoreScope;
 
 bool ReplayBytes(const UndoEntry& e, BYTE* data, UndoRefreshFlags&)
 {
@@ -204,6 +187,18 @@ void RegisterBaseUndoKinds()
   RegisterUndoEntryKind(UNDO_INSET_MARKER, ReplayInsetMarker, nullptr);
   RegisterUndoEntryKind(UNDO_REBUILD_MARKER,
                         ReplayFlagMarker<UNDO_REBUILD_MARKER, &UndoRefreshFlags::rebuild>, nullptr);
+}
+
+CUndoRestoreScope::CUndoRestoreScope() : m_unlock(g_restoreLock ? g_restoreUnlock : nullptr)
+{
+  if (m_unlock)
+    g_restoreLock();
+}
+
+CUndoRestoreScope::~CUndoRestoreScope()
+{
+  if (m_unlock)
+    m_unlock();
 }
 
 void SetUndoRestoreLock(void (*lock)(), void (*unlock)())

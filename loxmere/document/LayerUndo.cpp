@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "afx/Collections.h"
+#include "base/UndoRestoreLock.h"
 #include "geom/Rect.h"
 #include "document/DocumentUi.h"
 #include "document/InsetList.h"
@@ -264,8 +265,11 @@ bool ReplayBitmap(const UndoEntry&, BYTE* data, UndoRefreshFlags&)
   ExternalUndoHooks& h = GetExternalUndoHooks();
   if (!RecordUndoBitmap(d.image))
     return false;
-  if (h.restoreBitmap)
+  if (h.restoreBitmap) {
+    // Drawing threads read the pixels under the model's read lock.
+    CUndoRestoreScope restore;
     h.restoreBitmap(d.image, d.copy);
+  }
   if (h.deleteBitmap)
     h.deleteBitmap(d.copy);
   return true;

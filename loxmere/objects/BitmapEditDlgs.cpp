@@ -59,9 +59,12 @@ BOOL CBitmapEditDlg::OnInitDialog()
 
 void CBitmapEditDlg::Restore()
 {
-  // Drawing threads read the pixels inside their read scope.
+  // Drawing threads read the pixels inside their read scope: the copy is
+  // made outside the lock and swapped in under the write lock.
+  CBitmapImage copy;
+  copy.ChangeFromVKBitmap(m_savedImage);
   CModelWriteScope write;
-  m_pBitmap->m_image.ChangeFromVKBitmap(m_savedImage);
+  m_pBitmap->m_image.Swap(copy);
 }
 
 bool CBitmapEditDlg::ApplyFilter()
@@ -70,11 +73,14 @@ bool CBitmapEditDlg::ApplyFilter()
     return false;
   if (!m_pBitmap)
     ThrowInternalErrorAt("EditBitmapDlg", 1);
-  Restore();
-  bool ok;
-  {
+  // The operation runs on a working copy of the saved image, which only
+  // this thread sees, so drawing threads go on drawing the object's pixels
+  // meanwhile; the result replaces them under the write lock.
+  CBitmapImage work;
+  bool ok = work.ChangeFromVKBitmap(m_savedImage) && RunOperation(work) != 0;
+  if (ok) {
     CModelWriteScope write;
-    ok = RunOperation(m_pBitmap->m_image) != 0;
+    m_pBitmap->m_image.Swap(work);
   }
   if (!ok) {
     // The operation may have left anything: the image as it was, and the
@@ -90,12 +96,10 @@ bool CBitmapEditDlg::ApplyFilter()
 
 void CBitmapEditDlg::OnOK()
 {
-  if (!ApplyFilter()) {
-    if (StaysOpenOnFailure())
-      return;
-    CLXDialog::OnOK();
+  // A failure is reported and leaves the dialog open (the saved image in
+  // place), never ending it as if the filter had worked.
+  if (!ApplyFilter())
     return;
-  }
   // One step: the journal gets the image as it was, the object keeps the
   // filtered one.
   CUndoScope undo(7370);

@@ -3,9 +3,12 @@
 // (601). Apply shows the operation on the image object itself, always
 // starting from the image as it was when the dialog opened; Reset and Cancel
 // give that image back; OK leaves one undo step "Edit Bitmap". An operation
-// that fails restores the image and is reported. Pixels change inside the
-// model's write scope: a drawing thread draws the image inside its read
-// scope and sees it before or after a change, never during one.
+// that fails restores the image and is reported. An operation runs on a
+// working copy of the saved image outside every lock (a drawing thread goes
+// on drawing the object's pixels meanwhile); the object's pixels are only
+// swapped, inside the model's write scope (CModelWriteScope): a drawing
+// thread draws the image inside its read scope and sees it before or after
+// a change, never during one.
 #pragma once
 
 #include "VoDivUze3/SpinCtrls.h"
@@ -36,8 +39,6 @@ class CBitmapEditDlg : public CLXDialog {
   virtual bool ReadValue() = 0;
   virtual int RunOperation(CBitmapImage& image) = 0;
   virtual const char* OperationName() const = 0;
-  // Whether a failed OK leaves the dialog open.
-  virtual bool StaysOpenOnFailure() const { return true; }
   void Restore();
 
   bool m_bApplied = false;
@@ -91,8 +92,6 @@ class CBitmapSpatialFilterDlg : public CBitmapEditDlg {
   bool ReadValue() override;
   int RunOperation(CBitmapImage& image) override { return image.SpatialFilter(m_nFilter); }
   const char* OperationName() const override { return "Apply spatial filter..."; }
-  // A failed OK ends the dialog all the same, the saved image in place.
-  bool StaysOpenOnFailure() const override { return false; }
 };
 
 // The spatial filters in the order of the list: {number, name}.

@@ -29,14 +29,29 @@ constexpr DWORD kMaxColours = 1u << 24;
 
 [[noreturn]] void Damaged() { AfxThrowArchiveException(CArchiveException::badIndex, nullptr); }
 
+// n bytes of the stream, taken as they arrive: a size that claims more
+// than the stream holds ends at its end, not after reserving all it claims.
 std::vector<BYTE> ReadBytes(CArchive& ar, DWORD n)
 {
   if (n > kMaxBlockBytes)
     Damaged();
-  std::vector<BYTE> block(n);
-  if (n && ar.Read(block.data(), n) != n)
-    AfxThrowArchiveException(CArchiveException::endOfFile, nullptr);
+  constexpr size_t kStep = size_t(1) << 20;
+  std::vector<BYTE> block;
+  for (size_t done = 0; done < n;) {
+    const size_t step = std::min<size_t>(n - done, kStep);
+    block.resize(done + step);
+    if (ar.Read(block.data() + done, static_cast<UINT>(step)) != step)
+      AfxThrowArchiveException(CArchiveException::endOfFile, nullptr);
+    done += step;
+  }
   return block;
+}
+
+// Deflate makes at most 1032 bytes of each byte it stores (and a few of
+// its own); an expanded length beyond that is a damaged block.
+bool ExpandsPlausibly(size_t expanded, size_t stored)
+{
+  return expanded >= 1 && expanded <= kMaxBlockBytes && expanded / 1032 <= stored + 64;
 }
 
 }  // namespace
@@ -93,7 +108,7 @@ void DL_Bitmap::Serialize(CArchive& ar)
     dib.swap(stored);
   } else {
     const size_t expanded = REDezoress_GetUncompressedSize(stored.data(), stored.size());
-    if (expanded < 1)
+    if (!ExpandsPlausibly(expanded, stored.size()))
       Damaged();
     dib.resize(expanded);
     if (REDezoress_Decode(stored.data(), stored.size(), dib.data(), dib.size()) != 0)

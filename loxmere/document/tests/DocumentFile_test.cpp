@@ -20,6 +20,7 @@
 #include "document/tests/doc_test_support.h"
 #include "document/tests/hand_made_doc_file.h"
 #include "objects/DL_Area.h"
+#include "objects/DL_Bitmap.h"
 #include "thematic/ChartRecords.h"
 #include "thematic/ClassedAreaRecords.h"
 #include "thematic/MapTypeData.h"
@@ -450,6 +451,65 @@ TEST_F(DocumentFileTest, MissingFileAndForeignFileAreRefused)
   ASSERT_EQ(msgs.size(), 2u);
   EXPECT_NE(msgs[0].find("Unable to find"), std::string::npos) << msgs[0];
   EXPECT_NE(msgs[1].find("is not a valid Loxmere file"), std::string::npos) << msgs[1];
+}
+
+// A document whose image record says its compressed block is longer than
+// the file (or whose block says it expands to more than it holds): one
+// message, and the document opens with nothing of it.
+TEST_F(DocumentFileTest, ADamagedImageRecordIsOneMessageAndNothingRead)
+{
+  // A 4 x 4 24-bit image.
+  std::vector<BYTE> dib(40 + 4 * 12, 0x40);
+  BITMAPINFOHEADER h{};
+  h.biSize = 40;
+  h.biWidth = 4;
+  h.biHeight = 4;
+  h.biPlanes = 1;
+  h.biBitCount = 24;
+  std::memcpy(dib.data(), &h, 40);
+  CBitmapImage image;
+  ASSERT_TRUE(image.ChangeFromDIB(dib.data(), dib.size()));
+  doc->GetActiveLayer()->GetDisplayList()->AddObject(
+      CreateBitmapObject(nullptr, image, nullptr, GRECT{100, 100, 500, 500}, 1));
+  const FileBytes good = Save(*doc);
+  // The record's n comes just before the block, whose own first field is
+  // its length again, followed by the length it expands to.
+  size_t at = 0;
+  for (size_t i = 0; i + 12 <= good.size() && !at; ++i) {
+    uint32_t n, length, expanded;
+    std::memcpy(&n, &good[i], 4);
+    std::memcpy(&length, &good[i + 4], 4);
+    std::memcpy(&expanded, &good[i + 8], 4);
+    if (n > 8 && n == length && expanded == dib.size())
+      at = i;
+  }
+  ASSERT_NE(at, 0u);
+  struct Damage {
+    const char* what;
+    size_t offset;
+    uint32_t value;
+  };
+  for (const Damage d : {Damage{"n", at, 0x7FFFFFF0u}, Damage{"expanded length", at + 8, 0x40000000u}}) {
+    FileBytes bad = good;
+    std::memcpy(&bad[d.offset], &d.value, 4);
+    ui.dialogs.clear();
+    bool ok = true;
+    std::unique_ptr<CPlotDoc> opened = Open(bad, &ok);
+    EXPECT_FALSE(ok) << d.what;
+    EXPECT_EQ(ui.dialogs.size(), 1u) << d.what << ": " << ::testing::PrintToString(Messages(ui));
+    int images = 0;
+    for (POSITION lp = opened->m_layers.GetHeadPosition(); lp;)
+      if (PlotLayer* layer = opened->m_layers.GetNextLayer(lp))
+        for (POSITION p = layer->GetDisplayList()->GetHeadPosition(); p;)
+          images += layer->GetDisplayList()->GetNextObject(p)->m_kind == DOK_BITMAP;
+    EXPECT_EQ(images, 0) << d.what;
+  }
+  // The undamaged file opens with its image.
+  ui.dialogs.clear();
+  bool ok = false;
+  std::unique_ptr<CPlotDoc> opened = Open(good, &ok);
+  EXPECT_TRUE(ok);
+  EXPECT_TRUE(ui.dialogs.empty());
 }
 
 // ---------------------------------------------------------------------------

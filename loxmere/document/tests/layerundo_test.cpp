@@ -4,12 +4,19 @@
 // views, the projection library and the image library.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include "afx/Exceptions.h"
 #include "projection/Projection.h"
 #include "document/LayerUndo.h"
 #include "document/tests/doc_test_support.h"
+#include "objects/DL_Bitmap.h"
+#include "objects/DisplayList.h"
+#include "view/DrawingContexts.h"
 #include "thematic/MapTypeData.h"
 #include "thematic/PostSettings.h"
 #include "testsupport/InternalError.h"
@@ -402,6 +409,63 @@ TEST_F(LayerUndoTest, BitmapCopiesAreRestoredOrDeletedOnce)
   // Not recorded: the copy is not kept.
   EXPECT_FALSE(RecordUndoBitmap(&image));
   EXPECT_EQ(g_liveCopies, 0);
+}
+
+// The image entries write pixels back while a drawing thread draws the
+// image inside its read scope: the restore holds the model's write lock, so
+// the drawing sees the image before or after, never a half-copied block.
+TEST_F(LayerUndoTest, ImageUndoAndRedoWhileADrawingThreadDraws)
+{
+  GetExternalUndoHooks() = ExternalUndoHooks{};
+  auto square = [](int side, BYTE blue) {
+    std::vector<BYTE> dib(40 + static_cast<size_t>(side) * side * 3 + 4, 0);
+    BITMAPINFOHEADER h{};
+    h.biSize = 40;
+    h.biWidth = side;
+    h.biHeight = side;
+    h.biPlanes = 1;
+    h.biBitCount = 24;
+    std::memcpy(dib.data(), &h, 40);
+    for (size_t i = 40; i + 2 < dib.size(); i += 3)
+      dib[i] = blue;
+    CBitmapImage image;
+    image.ChangeFromDIB(dib.data(), dib.size());
+    return image;
+  };
+  std::unique_ptr<DL_Bitmap> bitmap(CreateBitmapObject(nullptr, square(64, 0xFF), nullptr, GRECT{0, 0, 64, 64}, 1));
+  std::atomic<bool> stop{false};
+  std::atomic<int> draws{0};
+  std::thread drawer([&] {
+    CDibGDC dib(32, 32, 32);
+    while (!stop) {
+      CModelReadScope read;
+      bitmap->Draw(&dib);
+      ++draws;
+    }
+  });
+  for (int i = 0; i < 40; ++i) {
+    // A change of pixels as the image commands make it (other sizes too).
+    CBitmapImage changed = square(i % 2 ? 96 : 48, static_cast<BYTE>(i));
+    ASSERT_TRUE(BeginUndo(7370));
+    {
+      CModelWriteScope write;
+      ASSERT_TRUE(RecordUndoBitmap(&bitmap->m_image));
+      bitmap->m_image.Swap(changed);
+    }
+    ASSERT_TRUE(EndUndo(true));
+    ASSERT_TRUE(UndoLastTransaction());
+    ASSERT_TRUE(RedoLastTransaction());
+    ASSERT_TRUE(UndoLastTransaction());
+  }
+  while (draws < 10)
+    std::this_thread::yield();
+  stop = true;
+  drawer.join();
+  VKBITMAPINFO info{};
+  ASSERT_TRUE(bitmap->m_image.GetBitmapInfo(&info));
+  EXPECT_EQ(info.width, 64);
+  EXPECT_EQ(bitmap->m_image.GetPixelColor(3, 3), RGB(0, 0, 255));
+  ClearDocumentUndo(doc.get());
 }
 
 TEST_F(LayerUndoTest, ImagesComeBackPixelForPixel)

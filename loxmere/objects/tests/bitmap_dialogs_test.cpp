@@ -214,6 +214,55 @@ TEST_F(BitmapDialogTest, SeventeenSpatialFiltersAndAFailingOneRestores)
   EXPECT_EQ(imageDoc->recorded, 0);
 }
 
+// Cancel after Apply gives the image back as it was and records nothing:
+// no undo step is left.
+TEST_F(BitmapDialogTest, CancelAfterApplyGivesTheImageBackAndRecordsNothing)
+{
+  for (const int mode : {1, 2, 3}) {  // (saturation leaves the greys as they are)
+    CBitmapFilterDlg dlg(bitmap.get(), mode, nullptr);
+    AfxQueueModalAction([&](CWnd* d) {
+      d->SetDlgItemText(102, "80");
+      Click(d, 510);
+      EXPECT_FALSE(Same(bitmap->m_image)) << mode;
+      Click(d, IDCANCEL);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_TRUE(Same(bitmap->m_image)) << mode;
+  }
+  EXPECT_EQ(imageDoc->recorded, 0);
+  char text[128] = {};
+  EXPECT_FALSE(GetUndoMenuText(text, false) && std::strstr(text, "Edit Bitmap")) << text;
+}
+
+// OK on a filter that fails: reported, the dialog stays open with the image
+// as it was (the spatial dialog as the others), and Cancel then leaves no
+// undo step.
+TEST_F(BitmapDialogTest, AFailingOkIsReportedAndTheDialogStaysOpen)
+{
+  CBitmapSpatialFilterDlg spatial(bitmap.get(), nullptr);
+  CBitmapMedianFilterDlg median(bitmap.get(), nullptr);
+  for (CBitmapEditDlg* dlg : {static_cast<CBitmapEditDlg*>(&spatial), static_cast<CBitmapEditDlg*>(&median)}) {
+    bool stayedOpen = false;
+    AfxQueueModalAction([&](CWnd* d) {
+      // An image these filters cannot take (one bit a pixel).
+      std::vector<BYTE> mask = MakeMaskDib(4, 4);
+      dlg->m_savedImage.ChangeFromDIB(mask.data(), mask.size());
+      const size_t shown = ui.dialogs.size();
+      Click(d, IDOK);
+      EXPECT_EQ(ui.dialogs.size(), shown + 1);
+      EXPECT_EQ(ui.dialogs.back().text, "This object cannot be edited");
+      EXPECT_EQ(bitmap->m_image.GetPackedSize(), mask.size());  // the saved image in place
+      stayedOpen = d->IsWindowVisible() != 0;
+      dlg->m_savedImage.ChangeFromVKBitmap(original);
+      Click(d, IDCANCEL);
+    });
+    EXPECT_EQ(dlg->DoModal(), IDCANCEL);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(Same(bitmap->m_image));
+  }
+  EXPECT_EQ(imageDoc->recorded, 0);
+}
+
 // A drawing thread draws the image again and again inside its read scope
 // while the dialog applies filters on the user-interface thread.
 TEST_F(BitmapDialogTest, DrawingThreadSeesWholeImagesWhileFiltersApply)

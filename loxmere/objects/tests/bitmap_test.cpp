@@ -99,6 +99,8 @@ struct BitmapRecord {
   Bytes mask;
   std::vector<uint32_t> colours;
   int blockLengthError = 0;
+  // Sizes written in place of the true ones (n of the image, m of the mask).
+  int64_t imageSize = -1, maskSize = -1;
   Bytes Make() const
   {
     lxtest::RecordBytes e;
@@ -106,10 +108,10 @@ struct BitmapRecord {
     e.u32(1).newClass("DL_Bitmap").header(12, 0, 0, 0, 20, 20, 2, version >= 500);
     e.u16(1).f64(0).f64(0).f64(20).f64(20);
     const Bytes stored = version >= 500 ? Block(image, blockLengthError) : image;
-    e.u32(static_cast<uint32_t>(stored.size()));
+    e.u32(static_cast<uint32_t>(imageSize >= 0 ? imageSize : static_cast<int64_t>(stored.size())));
     e.b.insert(e.b.end(), stored.begin(), stored.end());
     if (version >= 500) {
-      e.u32(static_cast<uint32_t>(mask.size()));
+      e.u32(static_cast<uint32_t>(maskSize >= 0 ? maskSize : static_cast<int64_t>(mask.size())));
       e.b.insert(e.b.end(), mask.begin(), mask.end());
     }
     if (version >= 600) {
@@ -210,6 +212,11 @@ TEST(BitmapRecord, DamagedSizesAreRefusedWhole)
     cases.push_back({"expanded length", r});
   }
   {
+    BitmapRecord r;  // an expanded length no block of this size can hold
+    r.blockLengthError = 0x3FFF0000;
+    cases.push_back({"expanded length beyond the block", r});
+  }
+  {
     BitmapRecord r;  // biSizeImage below the rows: the reader would run off the block
     r.version = 499;
     r.image = Header(2, 2, 24, 4, 0);
@@ -242,6 +249,20 @@ TEST(BitmapRecord, DamagedSizesAreRefusedWhole)
     r.mask.resize(r.mask.size() + 1024 + 8, 0);
     cases.push_back({"mask depth", r});
   }
+  for (const int64_t n : {int64_t(0), int64_t(0x7FFFFFFF), int64_t(0xFFFFFFFF)}) {
+    BitmapRecord r;  // n of the image: none, or far beyond the record
+    r.imageSize = n;
+    cases.push_back({"image size n", r});
+    BitmapRecord old = r;
+    old.version = 499;
+    cases.push_back({"image size n of a raw bitmap", old});
+  }
+  {
+    BitmapRecord r;  // m of the mask beyond the record
+    r.mask = Mask2x2();
+    r.maskSize = 0x7FFFFFF0;
+    cases.push_back({"mask size m", r});
+  }
   for (const Case& c : cases) {
     CDisplayList list(DLO_NONE, nullptr);
     EXPECT_NE(Read(list, c.record.version, c.record.Make()), -1) << c.name;
@@ -256,6 +277,34 @@ TEST(BitmapRecord, DamagedSizesAreRefusedWhole)
   CDisplayList list(DLO_NONE, nullptr);
   EXPECT_NE(Read(list, 704, huge), -1);
   EXPECT_EQ(list.GetCount(), 0);
+}
+
+// A record read with another logical resolution (a paste from a program
+// of twice the units per inch): the frame doubles, the pixels stay; at
+// factor 1 the frame's values are left exactly as stored.
+TEST(BitmapRecord, APasteAtFactorTwoDoublesTheFrameOnly)
+{
+  BitmapRecord r;
+  r.mask = Mask2x2();
+  for (const double factor : {2.0, 1.0}) {
+    CDisplayList list(DLO_NONE, nullptr);
+    CObjectStreamContext ctx;
+    ctx.factor = factor;
+    ctx.clipboard = true;
+    CObjectStreamScope scope(&ctx);
+    ASSERT_EQ(lxtest::ReadList(list, r.Make(), false), -1) << factor;
+    DL_Bitmap* b = First(list);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->m_frame.left, 0) << factor;
+    EXPECT_EQ(b->m_frame.right, 20 * factor) << factor;
+    EXPECT_EQ(b->m_frame.bottom, 20 * factor) << factor;
+    VKBITMAPINFO info;
+    ASSERT_TRUE(b->m_image.GetBitmapInfo(&info));
+    EXPECT_EQ(info.width, 2);
+    EXPECT_EQ(b->m_image.GetPixelColor(1, 0), RGB(0, 255, 0));
+    ASSERT_NE(b->m_pMask, nullptr);
+    EXPECT_EQ(b->m_pMask->GetPackedSize(), Mask2x2().size());
+  }
 }
 
 class BitmapTest : public lxtest::UndoFixture {

@@ -3,6 +3,7 @@
 // outlive their source, and drawing.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "afx/Dialog.h"
@@ -143,6 +144,34 @@ TEST_F(MetafileTest, RecordByVersionAndPicturesThatCannotBePlayed)
   }
 }
 
+// A paste with a load factor of 2 doubles the frame; the picture's stored
+// form comes back byte for byte.
+TEST_F(MetafileTest, APasteAtFactorTwoDoublesTheFrameOnly)
+{
+  DL_Metafile* m = CreateEnhancedMetafileObject(&list, BlueSquare(nullptr), {10, 20, 110, 70}, 1);
+  std::vector<BYTE> stored(GetEnhMetaFileBits(m->m_hPicture, 0, nullptr));
+  GetEnhMetaFileBits(m->m_hPicture, static_cast<UINT>(stored.size()), stored.data());
+  list.m_state = 0;
+  const std::vector<unsigned char> written = lxtest::WriteList(list, false);
+  CDisplayList pasted(DLO_NONE, nullptr);
+  {
+    CObjectStreamContext ctx;
+    ctx.factor = 2;
+    ctx.clipboard = true;
+    CObjectStreamScope scope(&ctx);
+    ASSERT_EQ(lxtest::ReadList(pasted, written, false), -1);
+  }
+  auto* p = dynamic_cast<DL_Metafile*>(pasted.GetObjectAt(pasted.GetHeadPosition()));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->m_frame.left, 20);
+  EXPECT_EQ(p->m_frame.top, 40);
+  EXPECT_EQ(p->m_frame.right, 220);
+  EXPECT_EQ(p->m_frame.bottom, 140);
+  std::vector<BYTE> again(GetEnhMetaFileBits(p->m_hPicture, 0, nullptr));
+  GetEnhMetaFileBits(p->m_hPicture, static_cast<UINT>(again.size()), again.data());
+  EXPECT_EQ(again, stored);
+}
+
 TEST_F(MetafileTest, CloneOutlivesItsSourceAndDrawsIntoItsFrame)
 {
   DL_Metafile* m = CreateEnhancedMetafileObject(&list, BlueSquare(nullptr), {0, 0, 100, 50}, 1);
@@ -187,6 +216,62 @@ TEST_F(MetafileTest, DrawingThreadsAndASaveShareThePlayedRectangle)
   first.join();
   second.join();
   EXPECT_FALSE(m->m_played.IsEmpty());
+}
+
+// Two views draw the picture while the interface thread moves it (inside
+// the model's write scope, as the commands do), undoes and redoes the move
+// (the journal writes the transform and bounds back under the same lock),
+// clones and saves it: the pictures are never changed once made, so the
+// drawing threads and the clones share them; the played rectangle has its
+// own lock.
+TEST_F(MetafileTest, DrawingThreadsWhileThePictureIsMovedUndoneAndCloned)
+{
+  DL_Metafile* m = CreateEnhancedMetafileObject(&list, BlueSquare(nullptr), {0, 0, 100, 50}, 1);
+  list.m_state = 0;
+  std::atomic<bool> stop{false};
+  std::atomic<int> draws{0};
+  auto draw = [&] {
+    CDibGDC dib(100, 50, 32);
+    while (!stop) {
+      CModelReadScope read;
+      m->Draw(&dib);
+      ++draws;
+    }
+  };
+  std::thread first(draw), second(draw);
+  CDisplayList other(DLO_NONE, nullptr);
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_TRUE(BeginUndo(7312));
+    {
+      CModelWriteScope write;
+      const CAffine2D move{1, 0, 0, 1, double(i + 1), 0};
+      m->SetTransform(&move, 0, 1, false, true);
+    }
+    ASSERT_TRUE(EndUndo(true));
+    ASSERT_TRUE(UndoLastTransaction());
+    ASSERT_TRUE(RedoLastTransaction());
+    auto* copy = dynamic_cast<DL_Metafile*>(m->Clone(&other));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->m_pTransform ? copy->m_pTransform->dx : 0, double(i + 1));
+    EXPECT_FALSE(lxtest::WriteList(list, false).empty());
+  }
+  while (draws < 20)
+    std::this_thread::yield();
+  stop = true;
+  first.join();
+  second.join();
+  ASSERT_NE(m->m_pTransform, nullptr);
+  EXPECT_EQ(m->m_pTransform->dx, 40);
+  EXPECT_EQ(m->m_bounds.left, 40);
+  // The last clone draws its own picture where the move put it.
+  auto* last = dynamic_cast<DL_Metafile*>(other.GetTail());
+  ASSERT_NE(last, nullptr);
+  EXPECT_NE(last->m_hPicture, m->m_hPicture);
+  CDibGDC dib(200, 50, 32);
+  dib.FillDib(RGB(255, 255, 255));
+  last->Draw(&dib);
+  EXPECT_EQ(dib.GetDibPixel(65, 25), RGB(0, 0, 255));
+  EXPECT_EQ(dib.GetDibPixel(35, 25), RGB(255, 255, 255));
 }
 
 }  // namespace

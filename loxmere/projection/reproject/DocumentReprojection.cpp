@@ -31,12 +31,14 @@
 #include "mapview/SelectionHandles.h"
 #include "mapview/StatusBar.h"
 #include "objects/DL_Area.h"
+#include "objects/DL_Bitmap.h"
 #include "objects/GeometryBuffers.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/ObjectDocument.h"
 #include "objects/ObjectUndo.h"
 #include "projection/DatumConverter.h"
+#include "projection/reproject/BitmapProjection.h"
 #include "zoride/zoride.h"
 
 static_assert(sizeof(GPOINT) == sizeof(PROJPOINT), "map points and library points share their layout");
@@ -145,13 +147,23 @@ bool WalkObjects(CPlotDoc& doc, F&& f)
 }
 
 // The points of an object for the extent walks, in page coordinates, through
-// its own transform: vertices, frame corners of bitmaps, the corners of the
-// bounds of points, texts and labels.
+// its own transform: vertices, the outline of bitmaps (their frame when
+// forceFrame, else their mask's visible area), the corners of the bounds of
+// points, texts and labels.
 class ExtentPoints {
  public:
+  explicit ExtentPoints(bool forceFrame) : m_forceFrame(forceFrame) {}
   ~ExtentPoints() { std::free(m_buffer); }
   int Get(DisplayObject* obj, GPOINT** out)
   {
+    if (obj->m_kind == DOK_BITMAP) {
+      const auto* b = dynamic_cast<const DL_Bitmap*>(obj);
+      const int n = b ? GetBitmapOutline(b, m_forceFrame, &m_outline, &m_rings) : 0;
+      if (n > 0) {
+        *out = m_outline.data();
+        return n;
+      }
+    }
     if (!m_buffer) {
       m_capacity = 50;
       m_buffer = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * m_capacity));
@@ -177,6 +189,9 @@ class ExtentPoints {
  private:
   GPOINT* m_buffer = nullptr;
   int m_capacity = 0;
+  bool m_forceFrame;
+  std::vector<GPOINT> m_outline;
+  std::vector<int> m_rings;
 };
 
 // The working copy of an object's points.
@@ -835,7 +850,7 @@ bool ComputeDocumentExtent(const CProjection& projection, GRECT* geoRect, GRECT*
   *count = 0;
   *maxPoints = 3;
   const Mapping mapping = Mapping::Of(doc);
-  ExtentPoints source;
+  ExtentPoints source(true);
   WorkBuffer work;
   bool failed = false;
   CModelReadScope read;
@@ -954,7 +969,7 @@ bool ComputeExtents(const CProjection& source, const CProjection& target, CDatum
     std::atomic<bool> stop{false};
     ParallelFor(total, workers, [&](int begin, int end, int worker) {
       Part& part = parts[static_cast<size_t>(worker)];
-      ExtentPoints points;
+      ExtentPoints points(false);
       WorkBuffer work;
       for (int i = begin; i < end && !stop.load(std::memory_order_relaxed); ++i) {
         DisplayObject* obj = objects[static_cast<size_t>(i)];
