@@ -17,7 +17,7 @@
 // | 160  | PNG                                      | raster (Qt)        |
 // | 161  | TIFF                                     | raster (Qt)        |
 // | 162  | PDF                                      | PDF context        |
-// | 163  | SVG                                      | SVG context        |
+// | 163  | SVG 1.1                                  | SVG context        |
 #pragma once
 
 #include <string>

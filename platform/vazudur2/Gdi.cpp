@@ -1,6 +1,5 @@
 #include "vazudur2/Gdi.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
@@ -8,15 +7,16 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QSvgGenerator>
 #include <QRegion>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <set>
 #include <vector>
 
 #include "vazudur2/GdiRecords.h"
+#include "vazudur2/SvgDevice.h"
 
 namespace ima {
 
@@ -670,12 +670,7 @@ HDC CreateSvgDC(const char* path, int widthPx, int heightPx, int dpi) {
   dc->dpiX = dc->dpiY = dpi;
   dc->outputPath = path;
   dc->partialPath = dc->outputPath + ".part";
-  auto svg = std::make_unique<QSvgGenerator>();
-  svg->setFileName(QString::fromUtf8(dc->partialPath.c_str()));
-  svg->setSize(QSize(widthPx, heightPx));
-  svg->setViewBox(QRect(0, 0, widthPx, heightPx));
-  svg->setResolution(dpi);
-  dc->writer = std::move(svg);
+  dc->writer = ima::NewSvgDevice(dc->partialPath, nullptr, widthPx, heightPx, dpi);
   dc->widthPx = widthPx;
   dc->heightPx = heightPx;
   return dc;
@@ -686,16 +681,7 @@ HDC CreateSvgMemoryDC(std::string* out, int widthPx, int heightPx, int dpi) {
   DcRecord* dc = ima::NewDc();
   dc->kind = DcRecord::PDF;
   dc->dpiX = dc->dpiY = dpi;
-  auto buffer = std::make_unique<QBuffer>();
-  buffer->open(QIODevice::WriteOnly);
-  auto svg = std::make_unique<QSvgGenerator>();
-  svg->setOutputDevice(buffer.get());
-  svg->setSize(QSize(widthPx, heightPx));
-  svg->setViewBox(QRect(0, 0, widthPx, heightPx));
-  svg->setResolution(dpi);
-  dc->memory = std::move(buffer);
-  dc->memoryOut = out;
-  dc->writer = std::move(svg);
+  dc->writer = ima::NewSvgDevice(std::string(), out, widthPx, heightPx, dpi);
   dc->widthPx = widthPx;
   dc->heightPx = heightPx;
   return dc;
@@ -791,17 +777,23 @@ int EndPage(HDC hdc) {
 int EndDoc(HDC hdc) {
   DcRecord* dc = ima::DcOf(hdc);
   if (!dc || dc->kind != DcRecord::PDF || dc->ended) return 0;
-  if (!dc->painter) dc->Painter();  // an empty document still gets its page
+  // an empty document still gets its page; a document that could not be
+  // begun is not written
+  const bool begun = dc->painter || dc->Painter();
   dc->EndSurface();
   dc->ended = true;
-  if (dc->memoryOut)
-    if (auto* buffer = dynamic_cast<QBuffer*>(dc->memory.get()))
-      dc->memoryOut->assign(buffer->data().constData(), static_cast<size_t>(buffer->data().size()));
+  if (!begun || ima::SvgDeviceFailed(dc->writer.get())) {
+    // a picture not written in full replaces nothing
+    if (!dc->partialPath.empty()) QFile::remove(QString::fromUtf8(dc->partialPath.c_str()));
+    return SP_OUTOFDISK;
+  }
   if (!dc->partialPath.empty()) {
-    // the finished file replaces an earlier one of the name
-    const QString from = QString::fromUtf8(dc->partialPath.c_str()), to = QString::fromUtf8(dc->outputPath.c_str());
-    QFile::remove(to);
-    if (!QFile::rename(from, to)) return SP_OUTOFDISK;
+    // the finished file replaces an earlier one of the name in one step;
+    // without a finished file the earlier one stays
+    if (std::rename(dc->partialPath.c_str(), dc->outputPath.c_str()) != 0) {
+      QFile::remove(QString::fromUtf8(dc->partialPath.c_str()));
+      return SP_OUTOFDISK;
+    }
   }
   return 1;
 }

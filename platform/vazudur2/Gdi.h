@@ -167,8 +167,10 @@ HDC GetScreenDC();
 // device pixels at the given resolution. The file is complete after
 // EndDoc (or DeleteDC). StartPage is implied for the first page.
 HDC CreatePdfPrinterDC(const char* path, double widthInches, double heightInches, int dpi);
-// A context drawing an SVG picture of the size (pixels at the resolution),
-// written like the PDF contexts: under a temporary name until EndDoc.
+// A context drawing an SVG 1.1 picture of the size (pixels at the
+// resolution, the picture's user units), written like the PDF contexts:
+// under a temporary name until EndDoc. A picture that could not be written
+// in full leaves no file and EndDoc answers SP_OUTOFDISK.
 HDC CreateSvgDC(const char* path, int widthPx, int heightPx, int dpi);
 // The same written into memory: the document's bytes are put into *out at
 // EndDoc (or DeleteDC); out must stay valid until then.

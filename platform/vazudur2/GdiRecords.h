@@ -12,7 +12,6 @@
 class QPainter;
 class QImage;
 class QPaintDevice;
-class QIODevice;
 class QRegion;
 
 namespace ima {
@@ -45,10 +44,6 @@ struct DcRecord : HDC__ {
   // changes.
   std::unique_ptr<QImage> image;
   std::unique_ptr<QPainter> painter;
-  // An SVG written into memory: its bytes go to memoryOut at EndDoc (the
-  // buffer outlives the generator writing into it).
-  std::unique_ptr<QIODevice> memory;
-  std::string* memoryOut = nullptr;
   std::unique_ptr<QPaintDevice> writer;  // PDF writer, printer or SVG generator
   std::string outputPath, partialPath;  // PDF: the file and its name until EndDoc
   bool docStarted = false;
