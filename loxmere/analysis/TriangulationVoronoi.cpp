@@ -8,40 +8,21 @@ namespace {
 constexpr double kEps = 1e-6;
 constexpr int kLeft = 0;
 constexpr int kRight = 1;
+// Node links: no node; for a half-edge's edge, kNone marks the two ends of
+// the beach line and kDeleted a half-edge taken off it.
+constexpr int kNone = -1;
+constexpr int kDeleted = -2;
+
+// floor(t) clamped to [0, size): a position on a bucket table of size buckets.
+int BucketOf(double t, int size)
+{
+  if (!(t > 0)) return 0;
+  if (t >= size - 1) return size - 1;
+  return static_cast<int>(t);
+}
 
 bool Near(double a, double b) { return std::fabs(a - b) < kEps; }
 bool NearPt(const GPOINT& a, const GPOINT& b) { return Near(a.x, b.x) && Near(a.y, b.y); }
-
-// Fixed-size nodes from blocks that never move; freed nodes are reused
-// first, then the current block is used up, then a new block is taken.
-template <class T>
-class NodePool {
- public:
-  explicit NodePool(size_t block) : m_block(std::clamp<size_t>(block, 16, 1 << 16)) {}
-  T* Get()
-  {
-    T* t;
-    if (!m_free.empty()) {
-      t = m_free.back();
-      m_free.pop_back();
-    } else {
-      if (m_used == m_block || m_blocks.empty()) {
-        m_blocks.emplace_back(new T[m_block]);
-        m_used = 0;
-      }
-      t = &m_blocks.back()[m_used++];
-    }
-    *t = T{};
-    return t;
-  }
-  void Put(T* t) { m_free.push_back(t); }
-
- private:
-  size_t m_block;
-  size_t m_used = 0;
-  std::vector<std::unique_ptr<T[]>> m_blocks;
-  std::vector<T*> m_free;
-};
 
 double AngleOf(const GPOINT& o, const GPOINT& p)
 {
@@ -60,49 +41,333 @@ bool IsAngleBetween(const GPOINT& o, const GPOINT& a, const GPOINT& b, const GPO
 
 }  // namespace
 
-struct CTriangulationVoronoi::Edge {
-  double a, b, c;
-  Site* ep[2];
-  Site* reg[2];
-  int number;
+// The working state of one sweep. Nodes are indices into arrays that grow
+// only with the beach line: a half-edge goes back to its free list when it
+// leaves the beach line (or, while the hash still points at it, when the
+// hash lets it go), an edge when both its ends are known, so the memory in
+// use stays that of the beach line and its pending events. Circle-event
+// vertices live in the half-edge that waits for them and in the edge ends.
+struct CTriangulationVoronoi::Sweep {
+  struct HalfEdge {
+    double ystar;    // event priority: vertex y + distance to the site
+    double vx, vy;   // the pending event's vertex
+    int left, right; // beach-line neighbours
+    int edge;        // kNone: an end of the beach line; kDeleted: taken off
+    int next, prev;  // event-bucket neighbours; next links the free list
+    int bucket;      // the pending event's bucket, kNone without one
+    int hashRefs;    // hash buckets pointing here
+    unsigned char side;
+  };
+  struct Edge {
+    double a, b, c;  // a·x + b·y = c with a = 1 or b = 1
+    double epx[2], epy[2];
+    int reg[2];
+    int next;  // free list
+    unsigned char ends;  // bit lr set: the end on side lr is known
+  };
+
+  CTriangulationVoronoi& tv;
+  const Site* sites;
+  const bool thiessen;
+  const bool delaunaySegments;
+  double xmin, xmax, ymin, ymax, deltax, deltay;
+  std::vector<HalfEdge> he;
+  std::vector<Edge> ed;
+  int heFree = kNone, edFree = kNone;
+  int hashSize = 0;
+  std::vector<int> hash;
+  int leftEnd = kNone, rightEnd = kNone;
+  int pqSize = 0, pqCount = 0, pqMin = 0;
+  std::vector<int> pqHeads;
+  int edgeCount = 0, vertexCount = 0;
+
+  explicit Sweep(CTriangulationVoronoi& owner)
+      : tv(owner), sites(owner.m_sites.data()), thiessen(owner.m_thiessen),
+        delaunaySegments(!owner.m_thiessen && owner.collectSegments)
+  {
+  }
+
+  int NewHalfEdge(int edge, int side)
+  {
+    int h = heFree;
+    if (h != kNone) {
+      heFree = he[h].next;
+    } else {
+      h = static_cast<int>(he.size());
+      he.emplace_back();
+    }
+    HalfEdge& x = he[h];
+    x.ystar = x.vx = x.vy = 0;
+    x.left = x.right = x.next = x.prev = x.bucket = kNone;
+    x.edge = edge;
+    x.hashRefs = 0;
+    x.side = static_cast<unsigned char>(side);
+    return h;
+  }
+  void FreeHalfEdge(int h)
+  {
+    he[h].next = heFree;
+    heFree = h;
+  }
+
+  int Bisect(int i1, int i2)
+  {
+    int k = edFree;
+    if (k != kNone) {
+      edFree = ed[k].next;
+    } else {
+      k = static_cast<int>(ed.size());
+      ed.emplace_back();
+    }
+    Edge& e = ed[k];
+    const Site& s1 = sites[i1];
+    const Site& s2 = sites[i2];
+    e.reg[0] = i1;
+    e.reg[1] = i2;
+    e.ends = 0;
+    e.next = kNone;
+    const double dx = s2.x - s1.x, dy = s2.y - s1.y;
+    const double adx = std::fabs(dx), ady = std::fabs(dy);
+    e.c = s1.x * dx + s1.y * dy + (dx * dx + dy * dy) * 0.5;
+    if (adx > ady) {
+      e.a = 1.0;
+      e.b = dy / dx;
+      e.c /= dx;
+    } else if (dx != 0 || dy != 0) {
+      e.b = 1.0;
+      e.a = dx / dy;
+      e.c /= dy;
+    } else {
+      e.a = e.b = 1.0;
+      e.c = 0;
+    }
+    ++edgeCount;
+    if (delaunaySegments) tv.OutputSegment({s1.x, s1.y}, {s2.x, s2.y}, s1.number, s2.number);
+    return k;
+  }
+
+  // The crossing of two half-edges' bisectors, when it lies on their side.
+  bool Intersect(int el1, int el2, double& x, double& y) const
+  {
+    const int k1 = he[el1].edge, k2 = he[el2].edge;
+    if (k1 < 0 || k2 < 0) return false;
+    const Edge& e1 = ed[k1];
+    const Edge& e2 = ed[k2];
+    if (e1.reg[1] == e2.reg[1]) return false;
+    const double d = e1.a * e2.b - e1.b * e2.a;
+    if (std::fabs(d) < 1e-7) return false;
+    const double xint = (e1.c * e2.b - e2.c * e1.b) / d;
+    const double yint = (e1.a * e2.c - e2.a * e1.c) / d;
+    const Site& r1 = sites[e1.reg[1]];
+    const Site& r2 = sites[e2.reg[1]];
+    const bool first = r1.y < r2.y || (r1.y == r2.y && r1.x < r2.x);
+    const int side = he[first ? el1 : el2].side;
+    const bool rightOfSite = xint >= (first ? r1.x : r2.x);
+    if ((rightOfSite && side == kLeft) || (!rightOfSite && side == kRight)) return false;
+    x = xint;
+    y = yint;
+    return true;
+  }
+
+  bool RightOf(int h, const Site& p) const
+  {
+    const HalfEdge& hh = he[h];
+    const Edge& e = ed[hh.edge];
+    const Site& topsite = sites[e.reg[1]];
+    const bool rightOfSite = p.x > topsite.x;
+    if (rightOfSite && hh.side == kLeft) return true;
+    if (!rightOfSite && hh.side == kRight) return false;
+    bool above;
+    if (e.a == 1.0) {
+      const double dyp = p.y - topsite.y, dxp = p.x - topsite.x;
+      bool fast = false;
+      if ((!rightOfSite && e.b < 0.0) || (rightOfSite && e.b >= 0.0)) {
+        above = dyp >= e.b * dxp;
+        fast = above;
+      } else {
+        above = p.x + p.y * e.b > e.c;
+        if (e.b < 0.0) above = !above;
+        if (!above) fast = true;
+      }
+      if (!fast) {
+        const double dxs = topsite.x - sites[e.reg[0]].x;
+        above = dxs != 0 && e.b * (dxp * dxp - dyp * dyp) < dxs * dyp * (1.0 + 2.0 * dxp / dxs + e.b * e.b);
+        if (e.b < 0.0) above = !above;
+      }
+    } else {
+      const double yl = e.c - e.a * p.x;
+      const double t1 = p.y - yl, t2 = p.x - topsite.x, t3 = yl - topsite.y;
+      above = t1 * t1 > t2 * t2 + t3 * t3;
+    }
+    return hh.side == kLeft ? above : !above;
+  }
+
+  int LeftRegion(int h) const
+  {
+    const HalfEdge& x = he[h];
+    if (x.edge < 0) return 0;  // the bottom site
+    return ed[x.edge].reg[x.side == kLeft ? 0 : 1];
+  }
+  int RightRegion(int h) const
+  {
+    const HalfEdge& x = he[h];
+    if (x.edge < 0) return 0;
+    return ed[x.edge].reg[x.side == kLeft ? 1 : 0];
+  }
+
+  // The hash lets go of one reference; a deleted half-edge nothing points
+  // at any more is freed.
+  void Release(int h)
+  {
+    if (--he[h].hashRefs == 0 && he[h].edge == kDeleted) FreeHalfEdge(h);
+  }
+
+  int GetHash(int b)
+  {
+    if (b < 0 || b >= hashSize) return kNone;
+    const int h = hash[b];
+    if (h == kNone || he[h].edge != kDeleted) return h;
+    hash[b] = kNone;
+    Release(h);
+    return kNone;
+  }
+
+  int LeftBound(const Site& p)
+  {
+    const int bucket = BucketOf((p.x - xmin) / deltax * hashSize, hashSize);
+    int h = GetHash(bucket);
+    if (h == kNone) {
+      for (int i = 1;; ++i) {
+        if ((h = GetHash(bucket - i)) != kNone) break;
+        if ((h = GetHash(bucket + i)) != kNone) break;
+      }
+    }
+    if (h == leftEnd || (h != rightEnd && RightOf(h, p))) {
+      do {
+        h = he[h].right;
+      } while (h != rightEnd && RightOf(h, p));
+      h = he[h].left;
+    } else {
+      do {
+        h = he[h].left;
+      } while (h != leftEnd && !RightOf(h, p));
+    }
+    if (bucket > 0 && bucket < hashSize - 1) {
+      ++he[h].hashRefs;
+      if (hash[bucket] != kNone) Release(hash[bucket]);
+      hash[bucket] = h;
+    }
+    return h;
+  }
+
+  void Insert(int lb, int h)
+  {
+    const int r = he[lb].right;
+    he[h].left = lb;
+    he[h].right = r;
+    he[r].left = h;
+    he[lb].right = h;
+  }
+
+  void Delete(int h)
+  {
+    HalfEdge& x = he[h];
+    he[x.left].right = x.right;
+    he[x.right].left = x.left;
+    x.edge = kDeleted;
+    if (x.hashRefs == 0) FreeHalfEdge(h);
+  }
+
+  // The bucket of an event, clamped to the table before it is made an int:
+  // a far event (its circle through nearly collinear sites) must go to the
+  // last bucket, not overflow into the first.
+  int PQBucket(double ystar)
+  {
+    const int b = BucketOf((ystar - ymin) / deltay * pqSize, pqSize);
+    if (b < pqMin) pqMin = b;
+    return b;
+  }
+
+  // Events of a bucket in ascending ystar, equal ystar by ascending x (a
+  // new event goes before the equal ones already queued).
+  void PQInsert(int h, double vx, double vy, double offset)
+  {
+    HalfEdge& x = he[h];
+    x.vx = vx;
+    x.vy = vy;
+    x.ystar = vy + offset;
+    const int b = PQBucket(x.ystar);
+    x.bucket = b;
+    int prev = kNone, next = pqHeads[b];
+    while (next != kNone && (x.ystar > he[next].ystar || (x.ystar == he[next].ystar && vx > he[next].vx))) {
+      prev = next;
+      next = he[next].next;
+    }
+    x.prev = prev;
+    x.next = next;
+    if (prev == kNone)
+      pqHeads[b] = h;
+    else
+      he[prev].next = h;
+    if (next != kNone) he[next].prev = h;
+    ++pqCount;
+  }
+
+  void PQDelete(int h)
+  {
+    HalfEdge& x = he[h];
+    if (x.bucket == kNone) return;
+    if (x.prev == kNone)
+      pqHeads[x.bucket] = x.next;
+    else
+      he[x.prev].next = x.next;
+    if (x.next != kNone) he[x.next].prev = x.prev;
+    x.bucket = kNone;
+    --pqCount;
+  }
+
+  int PQMin()
+  {
+    while (pqHeads[pqMin] == kNone) ++pqMin;
+    return pqHeads[pqMin];
+  }
+
+  int PQExtractMin()
+  {
+    const int h = PQMin();
+    PQDelete(h);
+    return h;
+  }
+
+  void EndPoint(int k, int lr, double x, double y)
+  {
+    Edge& e = ed[k];
+    e.epx[lr] = x;
+    e.epy[lr] = y;
+    e.ends = static_cast<unsigned char>(e.ends | (1 << lr));
+    if (!(e.ends & (1 << (kRight - lr)))) return;
+    if (thiessen) ClipEdge(k);
+    ed[k].next = edFree;
+    edFree = k;
+  }
+
+  void ClipEdge(int k) const;
+  bool Run(int n, const std::function<bool(int, int)>& progress);
 };
 
-struct CTriangulationVoronoi::HalfEdge {
-  HalfEdge* left;
-  HalfEdge* right;
-  Edge* edge;
-  int refCount;
-  unsigned char side;
-  Site* vertex;
-  double ystar;
-  HalfEdge* next;
-};
-
-struct CTriangulationVoronoi::Pools {
-  explicit Pools(size_t n) : halfEdges(n), edges(n), vertices(n) {}
-  NodePool<HalfEdge> halfEdges;
-  NodePool<Edge> edges;
-  NodePool<Site> vertices;
-};
-
-namespace {
-CTriangulationVoronoi* const kUnused = nullptr;
-}
-
-static void* const kDeleted = reinterpret_cast<void*>(static_cast<intptr_t>(-2));
-
-CTriangulationVoronoi::CTriangulationVoronoi(bool thiessen) : m_thiessen(thiessen) { (void)kUnused; }
+CTriangulationVoronoi::CTriangulationVoronoi(bool thiessen) : m_thiessen(thiessen) {}
 
 CTriangulationVoronoi::~CTriangulationVoronoi() = default;
 
 void CTriangulationVoronoi::AddSites(const GPOINT* points, int count, DisplayObject* source)
 {
+  if (count > 0) m_pending.reserve(m_pending.size() + static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) AddSite(points[i], source);
 }
 
 void CTriangulationVoronoi::AddSite(const GPOINT& p, DisplayObject* source, int value)
 {
-  m_pending.push_back({p.x, p.y, static_cast<int>(m_sites.size() + m_pending.size()), 0, source, value});
+  m_pending.push_back({p.x, p.y, m_added++, source, value});
 }
 
 void CTriangulationVoronoi::Finalize() const
@@ -110,21 +375,22 @@ void CTriangulationVoronoi::Finalize() const
   if (m_pending.empty()) return;
   // Sorted by y, then x; of sites within 1e-6 of each other on both axes the
   // one added first stays (its position and its source). "number" holds the
-  // order of adding until Run numbers the sites.
-  std::vector<Site> all(std::move(m_sites));
-  all.insert(all.end(), m_pending.begin(), m_pending.end());
-  m_pending.clear();
+  // order of adding until Run numbers the sites. Sorted and merged in place.
+  std::vector<Site> all(std::move(m_pending));
+  m_pending = {};
+  all.insert(all.end(), m_sites.begin(), m_sites.end());
   std::sort(all.begin(), all.end(), [](const Site& a, const Site& b) {
     if (a.y != b.y) return a.y < b.y;
     if (a.x != b.x) return a.x < b.x;
     return a.number < b.number;
   });
-  std::vector<Site> kept;
-  kept.reserve(all.size());
-  for (const Site& s : all) {
+  // all[0, k) are the sites kept so far.
+  size_t k = 0;
+  for (size_t i = 0; i < all.size(); ++i) {
+    const Site& s = all[i];
     bool dup = false;
-    for (size_t k = kept.size(); k-- > 0;) {
-      Site& q = kept[k];
+    for (size_t j = k; j-- > 0;) {
+      Site& q = all[j];
       if (s.y - q.y >= kEps) break;
       if (std::fabs(s.x - q.x) < kEps) {
         if (s.number < q.number) q = s;
@@ -132,9 +398,10 @@ void CTriangulationVoronoi::Finalize() const
         break;
       }
     }
-    if (!dup) kept.push_back(s);
+    if (!dup) all[k++] = s;
   }
-  m_sites = std::move(kept);
+  all.resize(k);
+  m_sites = std::move(all);
 }
 
 int CTriangulationVoronoi::SiteCount() const
@@ -161,216 +428,6 @@ void CTriangulationVoronoi::SetBoundaryBounds(const GRECT& bounds)
   m_boundary = bounds;
 }
 
-CTriangulationVoronoi::Edge* CTriangulationVoronoi::Bisect(Site* s1, Site* s2)
-{
-  Edge* e = m_pools->edges.Get();
-  e->reg[0] = s1;
-  e->reg[1] = s2;
-  ++s1->refCount;
-  ++s2->refCount;
-  e->ep[0] = e->ep[1] = nullptr;
-  const double dx = s2->x - s1->x, dy = s2->y - s1->y;
-  const double adx = std::fabs(dx), ady = std::fabs(dy);
-  e->c = s1->x * dx + s1->y * dy + (dx * dx + dy * dy) * 0.5;
-  if (adx > ady) {
-    e->a = 1.0;
-    e->b = dy / dx;
-    e->c /= dx;
-  } else if (dx != 0 || dy != 0) {
-    e->b = 1.0;
-    e->a = dx / dy;
-    e->c /= dy;
-  } else {
-    e->a = e->b = 1.0;
-    e->c = 0;
-  }
-  e->number = edgeCount++;
-  if (!m_thiessen && collectSegments) OutputSegment({s1->x, s1->y}, {s2->x, s2->y}, s1->number, s2->number);
-  return e;
-}
-
-CTriangulationVoronoi::Site* CTriangulationVoronoi::Intersect(HalfEdge* el1, HalfEdge* el2)
-{
-  Edge* e1 = el1->edge;
-  Edge* e2 = el2->edge;
-  if (e1 == nullptr || e2 == nullptr || e1 == kDeleted || e2 == kDeleted) return nullptr;
-  if (e1->reg[1] == e2->reg[1]) return nullptr;
-  const double d = e1->a * e2->b - e1->b * e2->a;
-  if (std::fabs(d) < 1e-7) return nullptr;
-  const double xint = (e1->c * e2->b - e2->c * e1->b) / d;
-  const double yint = (e1->a * e2->c - e2->a * e1->c) / d;
-  HalfEdge* el;
-  Edge* e;
-  if (e1->reg[1]->y < e2->reg[1]->y || (e1->reg[1]->y == e2->reg[1]->y && e1->reg[1]->x < e2->reg[1]->x)) {
-    el = el1;
-    e = e1;
-  } else {
-    el = el2;
-    e = e2;
-  }
-  const bool rightOfSite = xint >= e->reg[1]->x;
-  if ((rightOfSite && el->side == kLeft) || (!rightOfSite && el->side == kRight)) return nullptr;
-  Site* v = m_pools->vertices.Get();
-  v->x = xint;
-  v->y = yint;
-  v->refCount = 0;
-  v->number = -1;
-  return v;
-}
-
-bool CTriangulationVoronoi::RightOf(HalfEdge* he, const Site* p) const
-{
-  Edge* e = he->edge;
-  Site* topsite = e->reg[1];
-  const bool rightOfSite = p->x > topsite->x;
-  if (rightOfSite && he->side == kLeft) return true;
-  if (!rightOfSite && he->side == kRight) return false;
-  bool above;
-  if (e->a == 1.0) {
-    const double dyp = p->y - topsite->y, dxp = p->x - topsite->x;
-    bool fast = false;
-    if ((!rightOfSite && e->b < 0.0) || (rightOfSite && e->b >= 0.0)) {
-      above = dyp >= e->b * dxp;
-      fast = above;
-    } else {
-      above = p->x + p->y * e->b > e->c;
-      if (e->b < 0.0) above = !above;
-      if (!above) fast = true;
-    }
-    if (!fast) {
-      const double dxs = topsite->x - e->reg[0]->x;
-      above = dxs != 0 && e->b * (dxp * dxp - dyp * dyp) < dxs * dyp * (1.0 + 2.0 * dxp / dxs + e->b * e->b);
-      if (e->b < 0.0) above = !above;
-    }
-  } else {
-    const double yl = e->c - e->a * p->x;
-    const double t1 = p->y - yl, t2 = p->x - topsite->x, t3 = yl - topsite->y;
-    above = t1 * t1 > t2 * t2 + t3 * t3;
-  }
-  return he->side == kLeft ? above : !above;
-}
-
-CTriangulationVoronoi::Site* CTriangulationVoronoi::LeftRegion(HalfEdge* he) const
-{
-  if (he->edge == nullptr) return m_bottomSite;
-  return he->side == kLeft ? he->edge->reg[0] : he->edge->reg[1];
-}
-
-CTriangulationVoronoi::Site* CTriangulationVoronoi::RightRegion(HalfEdge* he) const
-{
-  if (he->edge == nullptr) return m_bottomSite;
-  return he->side == kLeft ? he->edge->reg[1] : he->edge->reg[0];
-}
-
-CTriangulationVoronoi::HalfEdge* CTriangulationVoronoi::GetHash(int b)
-{
-  if (b < 0 || b >= m_hashSize) return nullptr;
-  HalfEdge* he = m_hash[b];
-  if (he == nullptr || he->edge != kDeleted) return he;
-  m_hash[b] = nullptr;
-  if (--he->refCount == 0) m_pools->halfEdges.Put(he);
-  return nullptr;
-}
-
-CTriangulationVoronoi::HalfEdge* CTriangulationVoronoi::LeftBound(const Site* p)
-{
-  int bucket = static_cast<int>((p->x - xmin) / deltax * m_hashSize);
-  bucket = std::clamp(bucket, 0, m_hashSize - 1);
-  HalfEdge* he = GetHash(bucket);
-  if (he == nullptr) {
-    for (int i = 1;; ++i) {
-      if ((he = GetHash(bucket - i)) != nullptr) break;
-      if ((he = GetHash(bucket + i)) != nullptr) break;
-    }
-  }
-  if (he == m_leftEnd || (he != m_rightEnd && RightOf(he, p))) {
-    do {
-      he = he->right;
-    } while (he != m_rightEnd && RightOf(he, p));
-    he = he->left;
-  } else {
-    do {
-      he = he->left;
-    } while (he != m_leftEnd && !RightOf(he, p));
-  }
-  if (bucket > 0 && bucket < m_hashSize - 1) {
-    if (m_hash[bucket] != nullptr) --m_hash[bucket]->refCount;
-    m_hash[bucket] = he;
-    ++he->refCount;
-  }
-  return he;
-}
-
-void CTriangulationVoronoi::Insert(HalfEdge* lb, HalfEdge* he)
-{
-  he->left = lb;
-  he->right = lb->right;
-  lb->right->left = he;
-  lb->right = he;
-}
-
-void CTriangulationVoronoi::Delete(HalfEdge* he)
-{
-  he->left->right = he->right;
-  he->right->left = he->left;
-  he->edge = static_cast<Edge*>(kDeleted);
-}
-
-int CTriangulationVoronoi::PQBucket(HalfEdge* he)
-{
-  int b = static_cast<int>((he->ystar - ymin) / deltay * m_pqSize);
-  b = std::clamp(b, 0, m_pqSize - 1);
-  if (b < m_pqMin) m_pqMin = b;
-  return b;
-}
-
-void CTriangulationVoronoi::PQInsert(HalfEdge* he, Site* v, double offset)
-{
-  he->vertex = v;
-  ++v->refCount;
-  he->ystar = v->y + offset;
-  HalfEdge* last = &m_pqHeads[PQBucket(he)];
-  HalfEdge* next;
-  while ((next = last->next) != nullptr &&
-         (he->ystar > next->ystar || (he->ystar == next->ystar && v->x > next->vertex->x)))
-    last = next;
-  he->next = last->next;
-  last->next = he;
-  ++m_pqCount;
-}
-
-void CTriangulationVoronoi::PQDelete(HalfEdge* he)
-{
-  if (he->vertex == nullptr) return;
-  HalfEdge* last = &m_pqHeads[PQBucket(he)];
-  while (last->next != he) last = last->next;
-  last->next = he->next;
-  --m_pqCount;
-  // A vertex no event and no edge refers to any more goes back to its pool.
-  if (--he->vertex->refCount == 0 && he->vertex->number == -1) m_pools->vertices.Put(he->vertex);
-  he->vertex = nullptr;
-}
-
-CTriangulationVoronoi::HalfEdge* CTriangulationVoronoi::PQExtractMin()
-{
-  while (m_pqHeads[m_pqMin].next == nullptr) ++m_pqMin;
-  HalfEdge* cur = m_pqHeads[m_pqMin].next;
-  m_pqHeads[m_pqMin].next = cur->next;
-  --m_pqCount;
-  return cur;
-}
-
-void CTriangulationVoronoi::EndPoint(Edge* e, int lr, Site* s)
-{
-  e->ep[lr] = s;
-  ++s->refCount;
-  if (e->ep[kRight - lr] == nullptr) return;
-  if (m_thiessen) ClipEdge(e);
-  --e->reg[kLeft]->refCount;
-  --e->reg[kRight]->refCount;
-  m_pools->edges.Put(e);
-}
-
 void CTriangulationVoronoi::OutputSegment(const GPOINT& a, const GPOINT& b, int n1, int n2)
 {
   m_segments.push_back({a, b, n1, n2});
@@ -382,71 +439,68 @@ void CTriangulationVoronoi::OutputSegment(const GPOINT& a, const GPOINT& b, int 
   }
 }
 
-void CTriangulationVoronoi::ClipEdge(Edge* e)
+void CTriangulationVoronoi::Sweep::ClipEdge(int k) const
 {
-  Site *s1, *s2;
-  if (e->a == 1.0 && e->b >= 0.0) {
-    s1 = e->ep[1];
-    s2 = e->ep[0];
-  } else {
-    s1 = e->ep[0];
-    s2 = e->ep[1];
-  }
+  const Edge& e = ed[k];
+  const double pxmin = tv.pxmin, pxmax = tv.pxmax, pymin = tv.pymin, pymax = tv.pymax;
+  // The edge runs from end 0 to end 1, or the other way for a = 1, b >= 0.
+  const int i1 = e.a == 1.0 && e.b >= 0.0 ? 1 : 0, i2 = 1 - i1;
+  const bool has1 = (e.ends >> i1) & 1, has2 = (e.ends >> i2) & 1;
   double x1, y1, x2, y2;
-  if (e->a == 1.0) {
+  if (e.a == 1.0) {
     y1 = pymin;
-    if (s1 != nullptr && s1->y > pymin) y1 = s1->y;
+    if (has1 && e.epy[i1] > pymin) y1 = e.epy[i1];
     if (y1 > pymax) return;
-    x1 = e->c - e->b * y1;
+    x1 = e.c - e.b * y1;
     y2 = pymax;
-    if (s2 != nullptr && s2->y < pymax) y2 = s2->y;
+    if (has2 && e.epy[i2] < pymax) y2 = e.epy[i2];
     if (y2 < pymin) return;
-    x2 = e->c - e->b * y2;
+    x2 = e.c - e.b * y2;
     if ((x1 > pxmax && x2 > pxmax) || (x1 < pxmin && x2 < pxmin)) return;
     if (x1 > pxmax) {
       x1 = pxmax;
-      y1 = (e->c - x1) / e->b;
+      y1 = (e.c - x1) / e.b;
     }
     if (x1 < pxmin) {
       x1 = pxmin;
-      y1 = (e->c - x1) / e->b;
+      y1 = (e.c - x1) / e.b;
     }
     if (x2 > pxmax) {
       x2 = pxmax;
-      y2 = (e->c - x2) / e->b;
+      y2 = (e.c - x2) / e.b;
     }
     if (x2 < pxmin) {
       x2 = pxmin;
-      y2 = (e->c - x2) / e->b;
+      y2 = (e.c - x2) / e.b;
     }
   } else {
     x1 = pxmin;
-    if (s1 != nullptr && s1->x > pxmin) x1 = s1->x;
+    if (has1 && e.epx[i1] > pxmin) x1 = e.epx[i1];
     if (x1 > pxmax) return;
-    y1 = e->c - e->a * x1;
+    y1 = e.c - e.a * x1;
     x2 = pxmax;
-    if (s2 != nullptr && s2->x < pxmax) x2 = s2->x;
+    if (has2 && e.epx[i2] < pxmax) x2 = e.epx[i2];
     if (x2 < pxmin) return;
-    y2 = e->c - e->a * x2;
+    y2 = e.c - e.a * x2;
     if ((y1 > pymax && y2 > pymax) || (y1 < pymin && y2 < pymin)) return;
     if (y1 > pymax) {
       y1 = pymax;
-      x1 = (e->c - y1) / e->a;
+      x1 = (e.c - y1) / e.a;
     }
     if (y1 < pymin) {
       y1 = pymin;
-      x1 = (e->c - y1) / e->a;
+      x1 = (e.c - y1) / e.a;
     }
     if (y2 > pymax) {
       y2 = pymax;
-      x2 = (e->c - y2) / e->a;
+      x2 = (e.c - y2) / e.a;
     }
     if (y2 < pymin) {
       y2 = pymin;
-      x2 = (e->c - y2) / e->a;
+      x2 = (e.c - y2) / e.a;
     }
   }
-  OutputSegment({x1, y1}, {x2, y2}, e->reg[0]->number, e->reg[1]->number);
+  tv.OutputSegment({x1, y1}, {x2, y2}, sites[e.reg[0]].number, sites[e.reg[1]].number);
 }
 
 bool CTriangulationVoronoi::Run(const std::function<bool(int, int)>& progress)
@@ -456,7 +510,6 @@ bool CTriangulationVoronoi::Run(const std::function<bool(int, int)>& progress)
   m_cells.clear();
   Finalize();
   const int n = static_cast<int>(m_sites.size());
-  siteCount = n;
   for (int i = 0; i < n; ++i) m_sites[i].number = i;
   if (m_thiessen) {
     m_cells.resize(n);
@@ -469,23 +522,28 @@ bool CTriangulationVoronoi::Run(const std::function<bool(int, int)>& progress)
   if (n == 0) return true;
   if (m_thiessen || collectSegments) m_segments.reserve(3 * static_cast<size_t>(n));
   if (!m_thiessen && !(collectTriangles && triangleSink != nullptr)) m_triangles.reserve(2 * static_cast<size_t>(n));
-  xmin = xmax = m_sites[0].x;
-  for (const Site& s : m_sites) {
-    xmin = std::min(xmin, s.x);
-    xmax = std::max(xmax, s.x);
+  Sweep sweep(*this);
+  return sweep.Run(n, progress);
+}
+
+bool CTriangulationVoronoi::Sweep::Run(int n, const std::function<bool(int, int)>& progress)
+{
+  xmin = xmax = sites[0].x;
+  for (int i = 0; i < n; ++i) {
+    xmin = std::min(xmin, sites[i].x);
+    xmax = std::max(xmax, sites[i].x);
   }
-  ymin = m_sites.front().y;
-  ymax = m_sites.back().y;
-  if (m_thiessen && m_haveBoundary) {
-    xmin = std::min(xmin, m_boundary.left - 1);
-    xmax = std::max(xmax, m_boundary.right + 1);
-    ymin = std::min(ymin, m_boundary.top - 1);
-    ymax = std::max(ymax, m_boundary.bottom + 1);
+  ymin = sites[0].y;
+  ymax = sites[n - 1].y;
+  if (thiessen && tv.m_haveBoundary) {
+    xmin = std::min(xmin, tv.m_boundary.left - 1);
+    xmax = std::max(xmax, tv.m_boundary.right + 1);
+    ymin = std::min(ymin, tv.m_boundary.top - 1);
+    ymax = std::max(ymax, tv.m_boundary.bottom + 1);
   }
-  sqrtSites = static_cast<int>(std::sqrt(static_cast<double>(n + 4)));
+  const int sqrtSites = static_cast<int>(std::sqrt(static_cast<double>(n + 4)));
   deltax = xmax - xmin;
   deltay = ymax - ymin;
-  vertexCount = edgeCount = 0;
   {
     const double dx = xmax - xmin, dy = ymax - ymin;
     double mx = (dx * 1.1 - dx) / 2, my = (dy * 1.1 - dy) / 2;
@@ -493,116 +551,108 @@ bool CTriangulationVoronoi::Run(const std::function<bool(int, int)>& progress)
     // axis's margin keeps the cells open to an area.
     if (!(my > 0)) my = mx;
     if (!(mx > 0)) mx = my;
-    pxmin = xmin - mx;
-    pxmax = xmax + mx;
-    pymin = ymin - my;
-    pymax = ymax + my;
+    tv.pxmin = xmin - mx;
+    tv.pxmax = xmax + mx;
+    tv.pymin = ymin - my;
+    tv.pymax = ymax + my;
   }
   // One-axis site sets: the buckets still need a positive extent.
   if (!(deltax > 0)) deltax = 1;
   if (!(deltay > 0)) deltay = 1;
-  m_pools = std::make_unique<Pools>(4 * static_cast<size_t>(n));
-  m_pqSize = 4 * sqrtSites;
-  m_pqCount = 0;
-  m_pqMin = 0;
-  m_pqHeads.assign(m_pqSize, HalfEdge{});
-  // Several buckets per arc of the beach line keep the walk from a bucket
-  // to the arc short.
-  m_hashSize = 8 * sqrtSites;
-  m_hash.assign(m_hashSize, nullptr);
-  m_leftEnd = m_pools->halfEdges.Get();
-  m_rightEnd = m_pools->halfEdges.Get();
-  m_leftEnd->left = nullptr;
-  m_leftEnd->right = m_rightEnd;
-  m_rightEnd->left = m_leftEnd;
-  m_rightEnd->right = nullptr;
-  m_hash[0] = m_leftEnd;
-  m_hash[m_hashSize - 1] = m_rightEnd;
+  he.reserve(static_cast<size_t>(16 * sqrtSites + 64));
+  ed.reserve(static_cast<size_t>(16 * sqrtSites + 64));
+  // Events wait a little ahead of the sweep line, about as many as arcs on
+  // the beach line: buckets as many as sites keep the sorted walk of an
+  // insertion to a step or two.
+  pqSize = n + 1;
+  pqCount = 0;
+  pqMin = 0;
+  pqHeads.assign(static_cast<size_t>(pqSize), kNone);
+  hashSize = 2 * sqrtSites;
+  hash.assign(static_cast<size_t>(hashSize), kNone);
+  leftEnd = NewHalfEdge(kNone, kLeft);
+  rightEnd = NewHalfEdge(kNone, kLeft);
+  he[leftEnd].right = rightEnd;
+  he[rightEnd].left = leftEnd;
+  hash[0] = leftEnd;
+  hash[static_cast<size_t>(hashSize - 1)] = rightEnd;
+  he[leftEnd].hashRefs = he[rightEnd].hashRefs = 1;
 
-  nextSite = 0;
-  m_bottomSite = &m_sites[nextSite++];
-  Site* newSite = nextSite < n ? &m_sites[nextSite++] : nullptr;
-  auto newHalfEdge = [&](Edge* e, int side) {
-    HalfEdge* he = m_pools->halfEdges.Get();
-    he->edge = e;
-    he->side = static_cast<unsigned char>(side);
-    he->next = nullptr;
-    he->vertex = nullptr;
-    he->refCount = 0;
-    return he;
-  };
-  auto dist = [](const Site* a, const Site* b) { return std::hypot(a->x - b->x, a->y - b->y); };
+  const bool triangles = !thiessen;
+  std::vector<TriangleRecord>& out =
+      tv.collectTriangles && tv.triangleSink != nullptr ? *tv.triangleSink : tv.m_triangles;
+  int nextSite = 1;  // site 0 is the bottom site
   int processed = 1;
+  auto dist = [](double x, double y, const Site& s) { return std::hypot(x - s.x, y - s.y); };
   while (true) {
     double minY = 0, minX = 0;
-    if (m_pqCount != 0) {
-      while (m_pqHeads[m_pqMin].next == nullptr) ++m_pqMin;
-      minY = m_pqHeads[m_pqMin].next->ystar;
-      minX = m_pqHeads[m_pqMin].next->vertex->x;
+    if (pqCount != 0) {
+      const HalfEdge& m = he[PQMin()];
+      minY = m.ystar;
+      minX = m.vx;
     }
-    if (newSite != nullptr && (m_pqCount == 0 || newSite->y < minY || (newSite->y == minY && newSite->x < minX))) {
-      HalfEdge* lbnd = LeftBound(newSite);
-      HalfEdge* rbnd = lbnd->right;
-      Site* bot = RightRegion(lbnd);
-      Edge* e = Bisect(bot, newSite);
-      HalfEdge* bisector = newHalfEdge(e, kLeft);
+    if (nextSite < n &&
+        (pqCount == 0 || sites[nextSite].y < minY || (sites[nextSite].y == minY && sites[nextSite].x < minX))) {
+      const int s = nextSite++;
+      const Site& site = sites[s];
+      int lbnd = LeftBound(site);
+      const int rbnd = he[lbnd].right;
+      const int bot = RightRegion(lbnd);
+      const int e = Bisect(bot, s);
+      int bisector = NewHalfEdge(e, kLeft);
       Insert(lbnd, bisector);
-      if (Site* p = Intersect(lbnd, bisector)) {
+      double px, py;
+      if (Intersect(lbnd, bisector, px, py)) {
         PQDelete(lbnd);
-        PQInsert(lbnd, p, dist(p, newSite));
+        PQInsert(lbnd, px, py, dist(px, py, site));
       }
       lbnd = bisector;
-      bisector = newHalfEdge(e, kRight);
+      bisector = NewHalfEdge(e, kRight);
       Insert(lbnd, bisector);
-      if (Site* p = Intersect(bisector, rbnd)) PQInsert(bisector, p, dist(p, newSite));
-      newSite = nextSite < n ? &m_sites[nextSite++] : nullptr;
+      if (Intersect(bisector, rbnd, px, py)) PQInsert(bisector, px, py, dist(px, py, site));
       ++processed;
       if (progress && !progress(processed, n)) return false;
-    } else if (m_pqCount != 0) {
-      HalfEdge* lbnd = PQExtractMin();
-      HalfEdge* llbnd = lbnd->left;
-      HalfEdge* rbnd = lbnd->right;
-      HalfEdge* rrbnd = rbnd->right;
-      Site* bot = LeftRegion(lbnd);
-      Site* top = RightRegion(rbnd);
-      if (!m_thiessen) {
-        Site* third = RightRegion(lbnd);
-        TriangleRecord t{{{bot->x, bot->y}, {top->x, top->y}, {third->x, third->y}},
-                         {bot->value, top->value, third->value},
-                         {bot->source, top->source, third->source}};
-        if (collectTriangles && triangleSink != nullptr)
-          triangleSink->push_back(t);
-        else
-          m_triangles.push_back(t);
+    } else if (pqCount != 0) {
+      const int lbnd = PQExtractMin();
+      const int llbnd = he[lbnd].left;
+      const int rbnd = he[lbnd].right;
+      const int rrbnd = he[rbnd].right;
+      int bot = LeftRegion(lbnd);
+      int top = RightRegion(rbnd);
+      if (triangles) {
+        const Site& a = sites[bot];
+        const Site& b = sites[top];
+        const Site& c = sites[RightRegion(lbnd)];
+        out.push_back({{{a.x, a.y}, {b.x, b.y}, {c.x, c.y}}, {a.value, b.value, c.value}, {a.source, b.source, c.source}});
       }
-      Site* v = lbnd->vertex;
-      v->number = vertexCount++;
-      EndPoint(lbnd->edge, lbnd->side, v);
-      EndPoint(rbnd->edge, rbnd->side, v);
+      const double vx = he[lbnd].vx, vy = he[lbnd].vy;
+      ++vertexCount;
+      EndPoint(he[lbnd].edge, he[lbnd].side, vx, vy);
+      EndPoint(he[rbnd].edge, he[rbnd].side, vx, vy);
       Delete(lbnd);
       PQDelete(rbnd);
       Delete(rbnd);
       int pm = kLeft;
-      if (bot->y > top->y) {
+      if (sites[bot].y > sites[top].y) {
         std::swap(bot, top);
         pm = kRight;
       }
-      Edge* e = Bisect(bot, top);
-      HalfEdge* bisector = newHalfEdge(e, pm);
+      const int e = Bisect(bot, top);
+      const int bisector = NewHalfEdge(e, pm);
       Insert(llbnd, bisector);
-      EndPoint(e, kRight - pm, v);
-      if (Site* p = Intersect(llbnd, bisector)) {
+      EndPoint(e, kRight - pm, vx, vy);
+      double px, py;
+      if (Intersect(llbnd, bisector, px, py)) {
         PQDelete(llbnd);
-        PQInsert(llbnd, p, dist(p, bot));
+        PQInsert(llbnd, px, py, dist(px, py, sites[bot]));
       }
-      if (Site* p = Intersect(bisector, rrbnd)) PQInsert(bisector, p, dist(p, bot));
+      if (Intersect(bisector, rrbnd, px, py)) PQInsert(bisector, px, py, dist(px, py, sites[bot]));
     } else {
       break;
     }
   }
-  if (m_thiessen)
-    for (HalfEdge* he = m_leftEnd->right; he != m_rightEnd; he = he->right) ClipEdge(he->edge);
-  m_pools.reset();
+  if (thiessen)
+    for (int h = he[leftEnd].right; h != rightEnd; h = he[h].right) ClipEdge(he[h].edge);
   return true;
 }
 

@@ -9,7 +9,6 @@
 
 #include <climits>
 #include <functional>
-#include <memory>
 #include <vector>
 
 #include "geom/Rect.h"
@@ -84,52 +83,23 @@ class CTriangulationVoronoi {
   struct Site {
     double x, y;
     int number;
-    int refCount;
     DisplayObject* source;
     int value;
   };
-  struct Edge;
-  struct HalfEdge;
-  struct Pools;
+  struct Sweep;
 
-  Edge* Bisect(Site* s1, Site* s2);
-  Site* Intersect(HalfEdge* el1, HalfEdge* el2);
-  bool RightOf(HalfEdge* he, const Site* p) const;
-  Site* LeftRegion(HalfEdge* he) const;
-  Site* RightRegion(HalfEdge* he) const;
-  HalfEdge* LeftBound(const Site* p);
-  HalfEdge* GetHash(int b);
-  void Insert(HalfEdge* lb, HalfEdge* he);
-  void Delete(HalfEdge* he);
-  void PQInsert(HalfEdge* he, Site* v, double offset);
-  void PQDelete(HalfEdge* he);
-  int PQBucket(HalfEdge* he);
-  HalfEdge* PQExtractMin();
-  void EndPoint(Edge* e, int lr, Site* s);
-  void ClipEdge(Edge* e);
   void OutputSegment(const GPOINT& a, const GPOINT& b, int n1, int n2);
-
   void Finalize() const;
 
   bool m_thiessen;
   mutable std::vector<Site> m_sites;
   mutable std::vector<Site> m_pending;
+  int m_added = 0;  // sites added so far: the order of adding
   bool m_haveBoundary = false;
   GRECT m_boundary{};
   std::vector<Segment> m_segments;
   std::vector<TriangleRecord> m_triangles;
   std::vector<ThiessenCell> m_cells;
-
-  double xmin = 0, xmax = 0, ymin = 0, ymax = 0, deltax = 0, deltay = 0;
-  int siteCount = 0, nextSite = 0, sqrtSites = 0, vertexCount = 0, edgeCount = 0;
-  std::unique_ptr<Pools> m_pools;
-  int m_hashSize = 0;
-  std::vector<HalfEdge*> m_hash;
-  HalfEdge* m_leftEnd = nullptr;
-  HalfEdge* m_rightEnd = nullptr;
-  int m_pqSize = 0, m_pqCount = 0, m_pqMin = 0;
-  std::vector<HalfEdge> m_pqHeads;
-  Site* m_bottomSite = nullptr;
 };
 
 // --- on map objects -------------------------------------------------------

@@ -7,7 +7,10 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <string>
+#include <utility>
 
+#include "analysis/ConvexHull.h"
 #include "analysis/TriangulationVoronoi.h"
 #include "base/Geometry.h"
 #include "peers.h"
@@ -21,6 +24,14 @@ std::vector<GPOINT> RandomSites(int n, unsigned seed)
   std::vector<GPOINT> p(n);
   for (auto& q : p) q = {u(rng), u(rng)};
   return p;
+}
+
+// Three nearly collinear sites at the bottom, whose circle (through all
+// three, far above the rest) is the first event queued, and sites above
+// them on both sides.
+std::vector<GPOINT> FarEventSites()
+{
+  return {{0, 0}, {500, -0.001}, {1000, 0}, {20, 0.5}, {150, 0.9}, {870, 0.3}, {960, 0.7}};
 }
 
 TEST(Triangulation, TrianglesEqualTheDelaunayProgramsOn10000Sites)
@@ -260,6 +271,133 @@ TEST(Thiessen, CellsEqualTheVoronoiProgramsCellsInsideTheBox)
     ++compared;
   }
   EXPECT_GT(compared, 400);  // all but the cells on the hull
+}
+
+}  // namespace
+
+namespace {
+
+long double Orient(const GPOINT& a, const GPOINT& b, const GPOINT& c)
+{
+  return (static_cast<long double>(b.x) - a.x) * (static_cast<long double>(c.y) - a.y) -
+         (static_cast<long double>(b.y) - a.y) * (static_cast<long double>(c.x) - a.x);
+}
+
+// More than rounding inside the circle through a, b, c (counter-clockwise):
+// the determinant against a bound from the size of its terms.
+bool InsideCircle(const GPOINT& a, const GPOINT& b, const GPOINT& c, const GPOINT& d)
+{
+  const long double ax = static_cast<long double>(a.x) - d.x, ay = static_cast<long double>(a.y) - d.y;
+  const long double bx = static_cast<long double>(b.x) - d.x, by = static_cast<long double>(b.y) - d.y;
+  const long double cx = static_cast<long double>(c.x) - d.x, cy = static_cast<long double>(c.y) - d.y;
+  const long double a2 = ax * ax + ay * ay, b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
+  const long double det = a2 * (bx * cy - cx * by) - b2 * (ax * cy - cx * ay) + c2 * (ax * by - bx * ay);
+  const long double bound = 1e-12L * (a2 * (fabsl(bx * cy) + fabsl(cx * by)) + b2 * (fabsl(ax * cy) + fabsl(cx * ay)) +
+                                      c2 * (fabsl(ax * by) + fabsl(bx * ay)));
+  return det > bound;
+}
+
+// Site sets for the brute-force check, each with what makes it hard.
+std::vector<std::pair<std::string, std::vector<GPOINT>>> DelaunayCases()
+{
+  std::vector<std::pair<std::string, std::vector<GPOINT>>> cases;
+  std::mt19937 rng(41);
+  std::uniform_real_distribution<double> u(0, 1000);
+  for (int n : {3, 4, 7, 50, 300}) {
+    std::vector<GPOINT> p(static_cast<size_t>(n));
+    for (auto& q : p) q = {u(rng), u(rng)};
+    cases.push_back({"random " + std::to_string(n), p});
+  }
+  {  // four sites on one circle everywhere
+    std::vector<GPOINT> p;
+    for (int i = 0; i < 12; ++i)
+      for (int j = 0; j < 12; ++j) p.push_back({i * 10.0, j * 10.0});
+    std::shuffle(p.begin(), p.end(), rng);
+    cases.push_back({"grid", p});
+  }
+  {  // many sites on few positions, and pairs closer than the merging tolerance
+    std::vector<GPOINT> p;
+    for (int i = 0; i < 200; ++i) p.push_back({std::floor(u(rng) / 100) * 100, std::floor(u(rng) / 100) * 100});
+    for (int i = 0; i < 60; ++i) {
+      const GPOINT q{u(rng), u(rng)};
+      p.push_back(q);
+      p.push_back({q.x + 4e-7, q.y - 3e-7});
+    }
+    cases.push_back({"merged", p});
+  }
+  {  // a strip a thousand times wider than high: circle events far beyond the sites
+    std::vector<GPOINT> p;
+    for (int i = 0; i < 2000; ++i) p.push_back({u(rng), u(rng) * 1e-3});
+    cases.push_back({"strip", p});
+  }
+  cases.push_back({"far event", FarEventSites()});
+  return cases;
+}
+
+TEST(Triangulation, TrianglesPassTheBruteForceDelaunayCheck)
+{
+  // Every triangle is made of three merged sites, turns, comes once and has
+  // no other site inside its circumcircle (co-circular sites may lie on it);
+  // together the triangles cover the sites' convex hull.
+  for (const auto& [name, points] : DelaunayCases()) {
+    SCOPED_TRACE(name);
+    CTriangulationVoronoi tv(false);
+    tv.AddSites(points.data(), static_cast<int>(points.size()), nullptr);
+    ASSERT_TRUE(tv.Run());
+    std::vector<GPOINT> sites;
+    std::map<std::pair<double, double>, int> index;
+    for (int i = 0; i < tv.SiteCount(); ++i) {
+      sites.push_back(tv.SitePosition(i));
+      index[{sites.back().x, sites.back().y}] = i;
+    }
+    std::set<std::array<int, 3>> seen;
+    int notEmpty = 0;
+    long double area = 0;
+    for (const TriangleRecord& t : tv.Triangles()) {
+      std::array<int, 3> k{};
+      for (int c = 0; c < 3; ++c) {
+        const auto it = index.find({t.corners[c].x, t.corners[c].y});
+        ASSERT_NE(it, index.end());
+        k[c] = it->second;
+      }
+      GPOINT a = t.corners[0], b = t.corners[1], c = t.corners[2];
+      const long double o = Orient(a, b, c);
+      ASSERT_NE(o, 0);
+      if (o < 0) std::swap(b, c);
+      area += fabsl(o) / 2;
+      std::sort(k.begin(), k.end());
+      EXPECT_TRUE(seen.insert(k).second);
+      for (int i = 0; i < static_cast<int>(sites.size()); ++i)
+        if (i != k[0] && i != k[1] && i != k[2] && InsideCircle(a, b, c, sites[static_cast<size_t>(i)])) {
+          ++notEmpty;
+          break;
+        }
+    }
+    EXPECT_EQ(notEmpty, 0);
+    std::vector<GPOINT> hull;
+    ASSERT_TRUE(ConvexHullRing(sites.data(), static_cast<int>(sites.size()), hull));
+    const double hullArea = std::fabs(PolygonSignedArea(hull.data(), static_cast<int>(hull.size())));
+    EXPECT_NEAR(static_cast<double>(area), hullArea, 1e-9 * hullArea);
+  }
+}
+
+TEST(Thiessen, AFarCircleEventWaitsForItsTurn)
+{
+  // The circle event of the three bottom sites lies far above the others;
+  // queued first, it must not hold back the events of the sites above.
+  const auto sites = FarEventSites();
+  CTriangulationVoronoi tv(true);
+  tv.AddSites(sites.data(), static_cast<int>(sites.size()), nullptr);
+  ASSERT_TRUE(tv.Run());
+  std::vector<GPOINT> ordered;
+  for (int i = 0; i < tv.SiteCount(); ++i) ordered.push_back(tv.SitePosition(i));
+  for (int i = 0; i < tv.SiteCount(); ++i) {
+    std::vector<GPOINT> ring;
+    EXPECT_TRUE(tv.AssembleCellRing(tv.Cells()[static_cast<size_t>(i)], ring)) << i;
+    const auto brute = BruteCell(ordered, i, tv.pxmin, tv.pxmax, tv.pymin, tv.pymax);
+    const double ref = std::fabs(PolygonSignedArea(brute.data(), static_cast<int>(brute.size())));
+    EXPECT_NEAR(std::fabs(PolygonSignedArea(ring.data(), static_cast<int>(ring.size()))), ref, 1e-9 * ref) << i;
+  }
 }
 
 }  // namespace
