@@ -574,9 +574,10 @@ void CContourMapSheet::OnDataPageChange(int kind)
   }
 }
 
+// Stored by every Apply, a script's commit too: a put leaves the same
+// defaults as the same change made in the sheet.
 void CContourMapSheet::StoreDefaults()
 {
-  if (g_nonInteractive) return;
   const ContourMapData& r = *m_edit;
   SetDefSetInt(DS_gdMethod, r.source.method);
   SetDefSetInt(DS_gdFileFormat, r.source.fileFormat);

@@ -4,16 +4,21 @@
 // gridding counted, the grid file read back by an independent reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "automation/maps/tests/map_object_support.h"
 #include "automation/maps/tests/terrain_support.h"
+#include "automation/maps/tests/twin_dialog_support.h"
+#include "base/Undo.h"
 #include "data/tests/import_test_support.h"
 #include "maps/ContourMap.h"
 #include "maps/ContourMapSheet.h"
@@ -28,6 +33,19 @@ using maptest::MapOf;
 using maptest::Method;
 using maptest::Put;
 
+// A contour map of the layer's terrain points, kriged on 30 x 30 nodes
+// through the sheet without a window.
+bool MakeContourMap(CPlotDoc* doc, PlotLayer* layer)
+{
+  CurrentDocScope scope(doc, nullptr);
+  CContourMapSheet sheet(layer, nullptr);
+  if (!sheet.InitFromLayer())
+    return false;
+  sheet.GetEditCopy()->source.method = GRID_METHOD_KRIGING;
+  sheet.GetEditCopy()->source.rows = sheet.GetEditCopy()->source.columns = 30;
+  return sheet.Apply();
+}
+
 class ContourObjectTest : public maptest::TerrainFixture {
 protected:
   void SetUp() override
@@ -35,18 +53,20 @@ protected:
     TerrainFixture::SetUp();
     RegisterContourMap();
   }
+  void TearDown() override
+  {
+    AfxClearModalActions();
+    if (twin) {
+      CUndoSuspendScope suspend;
+      twin.reset();
+    }
+    TerrainFixture::TearDown();
+  }
   // The points and a contour map of them made through the sheet.
   void MakeContour(size_t count)
   {
     AddTerrain(count);
-    {
-      CurrentDocScope scope(doc.get(), nullptr);
-      CContourMapSheet sheet(layer, nullptr);
-      ASSERT_TRUE(sheet.InitFromLayer());
-      sheet.GetEditCopy()->source.method = GRID_METHOD_KRIGING;
-      sheet.GetEditCopy()->source.rows = sheet.GetEditCopy()->source.columns = 30;
-      ASSERT_TRUE(sheet.Apply());
-    }
+    ASSERT_TRUE(MakeContourMap(doc.get(), layer));
     ASSERT_EQ(layer->GetMapType(), MAP_CONTOUR);
     map = MapOf(layer);
     ASSERT_TRUE(map);
@@ -57,6 +77,7 @@ protected:
     const char* dir = std::getenv("TMPDIR");
     return std::string(dir && *dir ? dir : "/tmp") + "/lx_contour_" + std::to_string(::getpid()) + "_" + name;
   }
+  std::unique_ptr<CPlotDoc> twin;
 };
 
 TEST_F(ContourObjectTest, TypeAndTheMethodsEnumeration)
@@ -297,20 +318,63 @@ TEST_F(ContourObjectTest, LevelsAndPageLengths)
   EXPECT_TRUE(Record()->flags & CONTOUR_HACHURE_ALL);
 }
 
-TEST_F(ContourObjectTest, NumLevelsEqualsTheSheetsOwnChange)
+// Everything the contour record keeps that the levels and the gridding
+// decide, as text.
+std::string ContourOf(const MapTypeData* m)
+{
+  const auto* r = dynamic_cast<const ContourMapData*>(m);
+  if (!r)
+    return "no contour map";
+  std::ostringstream s;
+  s << "flags " << r->flags << " method " << r->classMethod << " info " << r->levelSourceType << " interval "
+    << r->interval << " levels " << r->minLevel << " " << r->maxLevel << " grid " << r->source.method << " "
+    << r->source.rows << " x " << r->source.columns << " z " << r->source.grid.GetZMin() << " "
+    << r->source.grid.GetZMax() << " curves " << r->numCurves << " labels " << r->numLabelPoints << "\n";
+  for (int i = 0; i < r->levels.GetCount(); ++i) {
+    const LevelRecord& l = r->levels[i];
+    s << l.flags << " " << l.value << " " << l.count << " " << l.percentage << " " << l.line.color << " "
+      << l.line.width << " " << l.fill.fgColor << "\n";
+  }
+  return s.str();
+}
+
+TEST_F(ContourObjectTest, NumLevelsEqualsTheSameChangeInTheSheetsWindowOnATwinDocument)
 {
   MakeContour(60);
-  ASSERT_EQ(Put(map.get(), "NumLevels", {VariantI4(10)}).hr, S_OK);
-  // the twin: the same change made in the sheet without a window
-  ContourMapData dialog;
-  {
-    CurrentDocScope scope(doc.get(), nullptr);
-    CContourMapSheet sheet(layer, nullptr);
-    ASSERT_TRUE(sheet.InitFromLayer());
-    EXPECT_EQ(sheet.GetEditCopy()->levels.GetCount(), 10);
-    for (int i = 0; i < 10; ++i)
-      EXPECT_DOUBLE_EQ(sheet.GetEditCopy()->levels[i].value, Record()->levels[i].value);
+  // the twin: the same points and values, its map made the same way
+  twin = std::make_unique<CPlotDoc>();
+  PlotLayer* other = twin->GetActiveLayer();
+  for (const maptest::TerrainPoint& p : maptest::Terrain(60))
+    values[lxtest::AddFilledSquare(other, p.x * 1000, p.y * 1000, 50, RGB(0, 160, 0))] = p.z;
+  ASSERT_TRUE(MakeContourMap(twin.get(), other));
+  ASSERT_EQ(ContourOf(Record()), ContourOf(other->GetMapTypeData()));
+  // the contours drawn beyond the points' small squares first (the options
+  // page), then the count typed in the levels page (the map starts with
+  // ten: seven first, then ten again)
+  const maptest::DialogCase cases[] = {
+      {"LimitContoursToArea off",
+       [](IDispatch* m) { return Put(m, "LimitContoursToArea", {VariantBool(false)}).hr; },
+       [](CWnd* d) { maptest::Check(maptest::ActivePage(d, 2), 1106, false); }},
+      {"NumLevels 7", [](IDispatch* m) { return Put(m, "NumLevels", {VariantI4(7)}).hr; },
+       [](CWnd* d) { maptest::SetText(maptest::ActivePage(d, 1), 1001, "7"); }},
+      {"NumLevels 10", [](IDispatch* m) { return Put(m, "NumLevels", {VariantI4(10)}).hr; },
+       [](CWnd* d) { maptest::SetText(maptest::ActivePage(d, 1), 1001, "10"); }},
+  };
+  // the picture of the points' extent
+  RECT e{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+  for (const maptest::TerrainPoint& p : maptest::Terrain(60)) {
+    e.left = std::min(e.left, static_cast<LONG>(p.x * 1000) - 100);
+    e.right = std::max(e.right, static_cast<LONG>(p.x * 1000) + 150);
+    e.top = std::min(e.top, static_cast<LONG>(p.y * 1000) - 100);
+    e.bottom = std::max(e.bottom, static_cast<LONG>(p.y * 1000) + 150);
   }
+  const auto picture = [e](CPlotDoc* d) { return maptest::ExtentPicture(d, e, 200, 200); };
+  for (const maptest::DialogCase& c : cases) {
+    maptest::ExpectPutEqualsDialog(dir, MAP_CONTOUR, c, {doc.get(), layer}, {twin.get(), other}, ContourOf,
+                                   picture);
+  }
+  EXPECT_FALSE(Record()->flags & CONTOUR_LIMIT_TO_AREA);
+  EXPECT_EQ(Record()->levels.GetCount(), 10);
 }
 
 // An independent reader of the text grid ("DSAA", then columns and rows,

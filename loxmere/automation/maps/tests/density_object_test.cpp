@@ -2,8 +2,12 @@
 // dot value, the dot sum, negative values, and a put against the same change
 // in the dialog on a twin document.
 #include "automation/maps/tests/map_object_support.h"
+#include "automation/maps/tests/twin_dialog_support.h"
 
+#include <algorithm>
 #include <cmath>
+#include <sstream>
+#include <string>
 
 #include "base/Undo.h"
 
@@ -140,6 +144,20 @@ TEST_F(DensityObjectTest, FlagsAndColoursCommitWithoutRecomputing)
   EXPECT_EQ(Get(map.get(), "EdgeColor4NegVal").value.lVal, 0xFF00);
 }
 
+// Everything the dot density record keeps, as text.
+std::string DensityOf(const MapTypeData* m)
+{
+  const auto* r = dynamic_cast<const DensityMapData*>(m);
+  if (!r)
+    return "no dot density map";
+  std::ostringstream s;
+  s << "flags " << int(r->flags) << " var " << r->varColumn << " sum " << r->dotSum << " max " << r->maxDots
+    << " value " << r->dotValue << " negative " << r->negativeFillColor << " " << r->negativeEdgeColor << " dot "
+    << r->dotSymbol.font << " " << r->dotSymbol.symbol << " " << r->dotSymbol.size << " " << r->dotSymbol.fillColor
+    << " " << r->dotSymbol.lineColor;
+  return s.str();
+}
+
 TEST_F(DensityObjectTest, MaxDotEqualsTheSameChangeInTheDialog)
 {
   SquaresDoc& t = Twin();
@@ -147,29 +165,27 @@ TEST_F(DensityObjectTest, MaxDotEqualsTheSameChangeInTheDialog)
   values[t.squares[1]] = 500;
   values[t.squares[2]] = 1000;
   ASSERT_TRUE(t.MakeDensity());
-  AfxQueueModalAction([](CWnd* d) {
-    d->SetDlgItemText(108, "250");
-    d->SendMessage(WM_COMMAND, MAKEWPARAM(108, EN_CHANGE), 0);
-    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-  });
-  {
-    CurrentDocScope scope(twinDoc.get(), nullptr);
-    ASSERT_TRUE(CreateOrEditMapLayer(t.layer, MAP_DENSITY, false, ""));
-  }
-  const int undo = doc->m_nUndoCount;
-  ASSERT_EQ(Put(map.get(), "MaxDot", {VariantI4(250)}).hr, S_OK);
-  EXPECT_EQ(doc->m_nUndoCount, undo);
-  const DensityMapData* a = Record(one->layer);
-  const DensityMapData* b = Record(t.layer);
-  EXPECT_EQ(a->maxDots, b->maxDots);
-  EXPECT_EQ(a->dotValue, b->dotValue);
-  EXPECT_EQ(a->dotSum, b->dotSum);
-  EXPECT_EQ(a->flags, b->flags);
-  EXPECT_EQ(a->varColumn, b->varColumn);
-  EXPECT_EQ(one->layer->m_idColumn, t.layer->m_idColumn);
-  auto pa = one->Draw();
-  auto pb = t.Draw();
-  EXPECT_TRUE(SamePictures(*pa, *pb));
+  ASSERT_EQ(DensityOf(Record(one->layer)), DensityOf(Record(t.layer)));
+  // the dots of the largest value typed in the dialog
+  const DialogCase c{"MaxDot 250", [](IDispatch* m) { return Put(m, "MaxDot", {VariantI4(250)}).hr; },
+                     [](CWnd* d) {
+                       d->SetDlgItemText(108, "250");
+                       d->SendMessage(WM_COMMAND, MAKEWPARAM(108, EN_CHANGE), 0);
+                     }};
+  // ten thousand logical units an inch: the dots of 50 thousandths fit
+  // inside the squares (a dot is drawn only where all of it does) and take
+  // two pixels of the picture of the squares with values
+  g_logPerInch = 10000;
+  const RECT e{-45000, -45000, 25000, 25000};
+  const auto picture = [this, e](CPlotDoc* d) {
+    std::vector<COLORREF> p = ExtentPicture(d, e, 280, 280);
+    EXPECT_GT(std::count(p.begin(), p.end(), Record(d->GetActiveLayer())->dotSymbol.lineColor), 0) << "no dots";
+    return p;
+  };
+  ExpectPutEqualsDialog(dir, MAP_DENSITY, c, {doc.get(), one->layer}, {twinDoc.get(), t.layer}, DensityOf,
+                        picture);
+  EXPECT_EQ(Record(one->layer)->maxDots, 250);
+  EXPECT_DOUBLE_EQ(Record(one->layer)->dotValue, 4.0);
 }
 
 } // namespace

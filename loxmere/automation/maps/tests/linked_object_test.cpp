@@ -1,10 +1,15 @@
 // The map objects over a layer linked to a real worksheet: the sample states
 // imported and linked to the chart sample data through the worksheet
 // engine. The line graph map's object: its sizes against the graph sheet
+// (a put against the same change in the sheet's window on a twin document)
 // and its data columns against the worksheet's used columns.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <sstream>
+
 #include "afx/Dialog.h"
+#include "automation/maps/tests/twin_dialog_support.h"
 #include "automation/AutoGuard.h"
 #include "automation/AutoObjects.h"
 #include "automation/maps/MapObjects.h"
@@ -55,27 +60,36 @@ class LinkedObjectTest : public lxtest::ImportFixture {
     InstallMapSheets();
     mapautomation::InstallMapAutomation();
     layer = doc->GetActiveLayer();
-    g_nonInteractive = 1;
-    ASSERT_EQ(Import(lxtest::OneFile(lxtest::Sample("us_states.bna")), "PrimaryIDField=2"), 1);
-    char path[256];
-    std::snprintf(path, sizeof path, "%s/loxmere/maps/tests/chart_states.csv", LX_SOURCE_DIR);
-    ASSERT_TRUE(LinkDataFileToLayer(layer, nullptr, path, "", nullptr, false));
-    layer->m_nDataColumns = 1;
-    layer->m_dataColumns[0] = kForest;
-    CLineGraphMapSheet sheet(layer);
-    ASSERT_TRUE(sheet.InitFromLayer(true));
-    ASSERT_TRUE(sheet.Apply());
-    g_nonInteractive = 0;
+    MakeLineGraph(layer);
     void* out = nullptr;
     ASSERT_EQ(mapautomation::GetLayerMapObject(layer, IID_IDispatch, &out), S_OK);
     map = ComPtr<IDispatch>::Attach(static_cast<IDispatch*>(out));
   }
   void TearDown() override
   {
+    AfxClearModalActions();
     map.Reset();
     SetLayerValueSourceFactory(nullptr);
     g_nonInteractive = 0;
     ImportFixture::TearDown();
+  }
+  // The sample states linked to the chart data, a line graph map of the
+  // forest column made through the sheet without a window.
+  void MakeLineGraph(PlotLayer* l)
+  {
+    g_nonInteractive = 1;
+    ASSERT_EQ(ImportFilesIntoLayer(l, lxtest::OneFile(lxtest::Sample("us_states.bna")).c_str(), "PrimaryIDField=2",
+                                   false),
+              1);
+    char path[256];
+    std::snprintf(path, sizeof path, "%s/loxmere/maps/tests/chart_states.csv", LX_SOURCE_DIR);
+    ASSERT_TRUE(LinkDataFileToLayer(l, nullptr, path, "", nullptr, false));
+    l->m_nDataColumns = 1;
+    l->m_dataColumns[0] = kForest;
+    CLineGraphMapSheet sheet(l);
+    ASSERT_TRUE(sheet.InitFromLayer(true));
+    ASSERT_TRUE(sheet.Apply());
+    g_nonInteractive = 0;
   }
   LineGraphMapData* Record() { return dynamic_cast<LineGraphMapData*>(layer->GetMapTypeData()); }
   PlotLayer* layer = nullptr;
@@ -96,17 +110,50 @@ TEST_F(LinkedObjectTest, LineGraphWidthAndItsLimits)
             "Parameter 1 must be >= 1 and <= 6");
 }
 
-TEST_F(LinkedObjectTest, LineGraphWidthEqualsTheSheetsApply)
+// Everything the line graph record keeps, as text.
+std::string LineGraphOf(const MapTypeData* m)
 {
-  ASSERT_EQ(Call(map.get(), "Width", DISPATCH_PROPERTYPUT, {VariantR8(0.25)}).hr, S_OK);
-  const int undo = doc->m_nUndoCount;
-  EXPECT_EQ(Record()->width, 250);
-  // the same change through the sheet's own road without a window
+  const auto* r = dynamic_cast<const LineGraphMapData*>(m);
+  if (!r)
+    return "no line graph map";
+  std::ostringstream s;
+  s << "flags " << r->flags << " width " << r->width << " height " << r->graphHeight << " base " << r->baseHeight
+    << " offset " << r->offsetType << " " << r->offsetX << " " << r->offsetY << " break " << r->breakValue << " "
+    << r->breakIndex << " variable " << r->variable.column << " " << r->variable.options << " "
+    << r->variable.userMin << " " << r->variable.userMax << " fill " << r->fill.fgColor << " line "
+    << r->line.color << "\n";
+  for (int i = 0; i < r->numColumns; ++i)
+    s << r->columns[i].value << " " << r->columns[i].x << " " << r->columns[i].y << "\n";
+  return s.str();
+}
+
+TEST_F(LinkedObjectTest, LineGraphWidthEqualsTheSheetsWindowOnATwinDocument)
+{
+  // the twin: the same states, data and map, made the same way
+  auto twin = std::make_unique<CPlotDoc>();
+  twin->m_layers.AddLayer(nullptr, true);
+  PlotLayer* other = twin->GetActiveLayer();
+  {
+    CurrentDocScope scope(twin.get(), nullptr);
+    MakeLineGraph(other);
+  }
+  ASSERT_EQ(LineGraphOf(Record()), LineGraphOf(other->GetMapTypeData()));
+  // the smallest width the sheet's width box takes (inches)
+  const maptest::DialogCase c{
+      "Width 0.01", [](IDispatch* m) { return maptest::Put(m, "Width", {VariantR8(0.01)}).hr; },
+      [](CWnd* d) { maptest::SetText(maptest::ActivePage(d, 1), 111, "0.01"); }};
+  const RECT e = layer->GetExtent();
+  const auto picture = [e](CPlotDoc* d) { return maptest::ExtentPicture(d, e, 200, 120); };
+  maptest::ExpectPutEqualsDialog(dir, MAP_LINEGRAPH, c, {doc.get(), layer}, {twin.get(), other}, LineGraphOf,
+                                 picture);
+  EXPECT_EQ(Record()->width, 10);
+  // the sheet opened again shows it
   CLineGraphMapSheet sheet(layer);
   ASSERT_TRUE(sheet.InitFromLayer(true));
-  EXPECT_EQ(sheet.Edit()->width, 250);
+  EXPECT_EQ(sheet.Edit()->width, 10);
   EXPECT_EQ(sheet.Edit()->variable.column, kForest);
-  EXPECT_EQ(doc->m_nUndoCount, undo);
+  CUndoSuspendScope suspend;
+  twin.reset();
 }
 
 TEST_F(LinkedObjectTest, DataColumnsOfTheRealWorksheet)
