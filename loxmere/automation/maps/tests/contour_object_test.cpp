@@ -142,6 +142,7 @@ TEST_F(ContourObjectTest, ASmallMinimumCurvatureGridFailsAndTheMapStays)
   Answer small = Method(map.get(), "SetGridSize", {VariantI4(3), VariantI4(100)});
   EXPECT_EQ(small.hr, DISP_E_EXCEPTION);
   EXPECT_EQ(small.description, "Grid size must be at least 4 for Minimum Curvature");
+  EXPECT_EQ(small.helpContext, 0x30000u + 5242);
   EXPECT_EQ(Record(), before);
   EXPECT_EQ(Record()->source.rows, rows);
   EXPECT_EQ(Get(map.get(), "GridRowSize").value.lVal, 3); // waits in the edit copy
@@ -487,6 +488,7 @@ TEST_F(ContourObjectTest, OutputFilesThatCannotBeWritten)
   Answer a = Method(map.get(), "OutputFiles", {VariantBool(true), VariantBstr(missing.c_str()), VariantI4(2)});
   EXPECT_EQ(a.hr, DISP_E_EXCEPTION);
   EXPECT_EQ(a.description, "Unable to write " + missing);
+  EXPECT_EQ(a.helpContext, 0x30000u + 5014);
   EXPECT_EQ(Record()->source.flag2, 0);
   Answer format = Method(map.get(), "OutputFiles", {VariantBool(true), VariantBstr(TempPath("g.grd").c_str()),
                                                     VariantI4(4)});

@@ -203,6 +203,7 @@ TEST_F(HatchObjectTest, ColumnPutsCheckTheUsedColumns)
   Answer single = Put(map.get(), "VarCol", {VariantI4(3)});
   EXPECT_EQ(single.hr, DISP_E_EXCEPTION);
   EXPECT_EQ(single.description, "Insufficient data in worksheet");
+  EXPECT_EQ(single.helpContext, 0x30000u + 5057);
 }
 
 TEST_F(HatchObjectTest, GlobalDataAndUserLimits)
@@ -252,6 +253,17 @@ TEST_F(HatchObjectTest, SetClassMinMaxValsMovesTheNeighbours)
   EXPECT_EQ(r->Classes()[2].min, 12);
   EXPECT_GE(r->Classes()[2].max, 12);
   EXPECT_EQ(Get(map.get(), "ClassificationMethod").value.lVal, 3);
+  // a maximum beyond the next classes' maxima carries them along: each
+  // minimum above its maximum raises the maximum; class 1 keeps its minimum
+  // below 10
+  ASSERT_EQ(Method(map.get(), "SetClassMinMaxVals", {VariantI4(2), VariantR8(10), VariantR8(20)}).hr, S_OK);
+  r = Record(one->layer);
+  ASSERT_LT(lowFirst, 10);
+  const double limits[4][2] = {{lowFirst, 10}, {10, 20}, {20, 20}, {20, 20}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(r->Classes()[i].min, limits[i][0]) << "class " << i + 1;
+    EXPECT_EQ(r->Classes()[i].max, limits[i][1]) << "class " << i + 1;
+  }
   // limits out of order are refused by the class check and not committed
   Answer bad = Method(map.get(), "SetClassMinMaxVals", {VariantI4(2), VariantR8(30), VariantR8(20)});
   EXPECT_EQ(bad.hr, DISP_E_EXCEPTION);
