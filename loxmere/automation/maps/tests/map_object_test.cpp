@@ -354,12 +354,19 @@ TEST_F(HatchObjectTest, AFailingApplyNeverAnswersSuccessAndKeepsTheLayer)
 {
   const HatchMapData* before = Record(one->layer);
   const std::string classes = ClassesOf(before);
+  const std::vector<COLORREF> picture = SquaresPicture(doc.get());
+  const int idColumn = one->layer->m_idColumn;
+  const std::string dataPath = one->layer->m_dataPath;
   mapautomation::SetFailingApplyForTest(true);
   Answer a = Put(map.get(), "NumClasses", {VariantI4(3)});
   EXPECT_EQ(a.hr, DISP_E_EXCEPTION);
   EXPECT_EQ(a.description.rfind("Internal Error", 0), 0u) << a.description;
   EXPECT_EQ(Record(one->layer), before);
   EXPECT_EQ(ClassesOf(Record(one->layer)), classes);
+  // the layer's link and picture as they were
+  EXPECT_EQ(one->layer->m_idColumn, idColumn);
+  EXPECT_EQ(std::string(one->layer->m_dataPath), dataPath);
+  EXPECT_EQ(SquaresPicture(doc.get()), picture);
   mapautomation::SetFailingApplyForTest(false);
   // the object still answers and the value waits in the edit copy
   ASSERT_EQ(Put(map.get(), "DrawType", {VariantI4(1)}).hr, S_OK);
