@@ -38,6 +38,7 @@ struct Answer {
   HRESULT hr = S_OK;
   VARIANT value;
   std::string description;
+  DWORD helpContext = 0;
 };
 Answer Call(IDispatch* d, const char* name, WORD flags, const std::vector<VARIANT>& args = {})
 {
@@ -45,6 +46,7 @@ Answer Call(IDispatch* d, const char* name, WORD flags, const std::vector<VARIAN
   EXCEPINFO info{};
   a.hr = DispatchCall(d, name, flags, args, &a.value, &info);
   a.description = info.bstrDescription;
+  a.helpContext = info.dwHelpContext;
   return a;
 }
 Answer Get(IDispatch* d, const char* name, const std::vector<VARIANT>& args) { return Call(d, name, DISPATCH_PROPERTYGET, args); }
@@ -149,6 +151,7 @@ TEST_F(PostedObjectTest, TheMembersBounds)
   Answer fourth = Get(post.get(), "VarCol", {VariantI4(4)});
   EXPECT_EQ(fourth.hr, DISP_E_EXCEPTION);
   EXPECT_EQ(fourth.description, "Parameter 1 must be >= 1 and <= 3");
+  EXPECT_EQ(fourth.helpContext, 0x30000u + 5164);
   EXPECT_EQ(Get(post.get(), "VarCol", {VariantI4(2)}).value.lVal, 8);
   EXPECT_EQ(Put(post.get(), "PostType", {VariantI4(1), VariantI4(3)}).description,
             "Parameter 2 must be >= 1 and <= 2");
