@@ -169,9 +169,14 @@ TEST_F(HatchObjectTest, EachPutEqualsTheSameChangeInTheDialog)
     const auto* r = dynamic_cast<const HatchMapData*>(m);
     return r ? ClassesOf(r) : std::string("no hatch map");
   };
+  // ten thousand logical units an inch: the circles of a quarter inch
+  // (DrawType 2) take ten pixels of the squares' picture
+  g_logPerInch = 10000;
+  const RECT e{-50000, -50000, 50000, 50000};
+  const auto picture = [e](CPlotDoc* d) { return ExtentPicture(d, e, 400, 400); };
   for (const DialogCase& c : cases) {
     ExpectPutEqualsDialog(dir, MAP_HATCH, c, {doc.get(), one->layer}, {twinDoc.get(), twin->layer}, describe,
-                          SquaresPicture);
+                          picture);
     EXPECT_EQ(one->layer->m_valueMin, twin->layer->m_valueMin);
     EXPECT_EQ(one->layer->m_valueMax, twin->layer->m_valueMax);
   }
