@@ -58,6 +58,7 @@ TEST_F(PieObjectTest, PageLengthLimits)
     if (*c.message) {
       EXPECT_EQ(a.hr, DISP_E_EXCEPTION);
       EXPECT_EQ(a.description, c.message);
+      EXPECT_EQ(a.helpContext, 0x30000u + 5164);
       EXPECT_EQ(Record()->Slices()[0].minRadius, before);
     } else {
       EXPECT_EQ(a.hr, S_OK);

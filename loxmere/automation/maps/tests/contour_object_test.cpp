@@ -1,11 +1,13 @@
 // The contour map's object and the gridding members over the sample
 // terrain: its points as small squares whose centroids carry the
 // elevations, the contour map made through its sheet without a window, the
-// gridding counted, the grid file read back by an independent reader.
+// gridding counted, the grid file read back by an independent reader
+// (numpy, from the grid files' layouts).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -140,6 +142,7 @@ TEST_F(ContourObjectTest, ASmallMinimumCurvatureGridFailsAndTheMapStays)
   Answer small = Method(map.get(), "SetGridSize", {VariantI4(3), VariantI4(100)});
   EXPECT_EQ(small.hr, DISP_E_EXCEPTION);
   EXPECT_EQ(small.description, "Grid size must be at least 4 for Minimum Curvature");
+  EXPECT_EQ(small.helpContext, 0x30000u + 5242);
   EXPECT_EQ(Record(), before);
   EXPECT_EQ(Record()->source.rows, rows);
   EXPECT_EQ(Get(map.get(), "GridRowSize").value.lVal, 3); // waits in the edit copy
@@ -377,41 +380,47 @@ TEST_F(ContourObjectTest, NumLevelsEqualsTheSameChangeInTheSheetsWindowOnATwinDo
   EXPECT_EQ(Record()->levels.GetCount(), 10);
 }
 
-// An independent reader of the text grid ("DSAA", then columns and rows,
-// X, Y and Z ranges, the rows) and of the binary one ("DSBB", 16-bit
-// columns and rows, six doubles, the nodes as floats).
-std::string ReadGridHeader(const std::string& path)
+// What an independent reader (numpy, from the files' layouts: read_grid.py)
+// found in a grid file: the format's letter, the size, the X, Y and Z
+// limits and the nodes row by row.
+struct GridFileRead {
+  char kind = '?';
+  int columns = 0, rows = 0;
+  double limits[6] = {};
+  std::vector<std::vector<double>> nodes;
+  std::string failure;
+};
+
+GridFileRead ReadGridFile(const std::string& path)
 {
-  const std::string script = "import struct,sys\n"
-                             "d=open(sys.argv[1],'rb').read()\n"
-                             "if d[:4]==b'DSBB':\n"
-                             "  nx,ny=struct.unpack('<hh',d[4:8]); r=struct.unpack('<6d',d[8:56])\n"
-                             "  z=struct.unpack('<%df'%(nx*ny),d[56:56+4*nx*ny])\n"
-                             "  print('B',nx,ny,'%.6g %.6g %.6g %.6g'%r[:4],len(z),'%.4g %.4g'%(min(z),max(z)))\n"
-                             "elif d[:4]==b'DSAA':\n"
-                             "  t=d.decode().split(); nx,ny=int(t[1]),int(t[2])\n"
-                             "  r=[float(v) for v in t[3:9]]; z=t[9:]\n"
-                             "  z=[float(v) for v in z]\n"
-                             "  print('A',nx,ny,'%.6g %.6g %.6g %.6g'%tuple(r[:4]),len(z),'%.4g %.4g'%(min(z),max(z)))\n"
-                             "else:\n"
-                             "  rows=[l.split() for l in d.decode().splitlines() if l.strip()]\n"
-                             "  xs=sorted(set(float(r[0]) for r in rows)); ys=sorted(set(float(r[1]) for r in rows))\n"
-                             "  z=[float(r[2]) for r in rows]\n"
-                             "  print('X',len(xs),len(ys),'%.6g %.6g %.6g %.6g'%(xs[0],xs[-1],ys[0],ys[-1]),len(rows),"
-                             "'%.4g %.4g'%(min(z),max(z)))\n";
-  const std::string scriptPath = path + ".py";
-  std::ofstream(scriptPath) << script;
+  GridFileRead r;
+  const std::string command = "/usr/bin/python3 " LX_TEST_DIR "/read_grid.py '" + path + "' 2>&1";
   std::string out;
-  if (FILE* p = popen(("python3 " + scriptPath + " " + path).c_str(), "r")) {
-    char buffer[256];
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[4096];
     while (std::fgets(buffer, sizeof buffer, p))
       out += buffer;
-    pclose(p);
+    if (pclose(p) != 0)
+      r.failure = out.empty() ? "the reader failed" : out;
+  } else {
+    r.failure = "the reader did not start";
   }
-  std::remove(scriptPath.c_str());
-  if (!out.empty() && out.back() == '\n')
-    out.pop_back();
-  return out;
+  std::istringstream lines(out);
+  std::string line;
+  if (!std::getline(lines, line))
+    return r;
+  std::istringstream head(line);
+  head >> r.kind >> r.columns >> r.rows;
+  for (double& v : r.limits)
+    head >> v;
+  while (std::getline(lines, line)) {
+    std::istringstream row(line);
+    std::vector<double> values;
+    for (double v; row >> v;)
+      values.push_back(v);
+    r.nodes.push_back(values);
+  }
+  return r;
 }
 
 TEST_F(ContourObjectTest, OutputFilesWritesTheGridOfTheNextGridding)
@@ -421,7 +430,10 @@ TEST_F(ContourObjectTest, OutputFilesWritesTheGridOfTheNextGridding)
     int format;
     const char* name;
     char kind;
-  } cases[] = {{1, "grid.grd", 'B'}, {2, "grid_text.grd", 'A'}, {3, "grid.dat", 'X'}};
+    // the binary grid's nodes are single precision; the text files keep 14
+    // significant digits
+    bool single;
+  } cases[] = {{1, "grid.grd", 'B', true}, {2, "grid_text.grd", 'A', false}, {3, "grid.dat", 'X', false}};
   int size = 20;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -434,11 +446,34 @@ TEST_F(ContourObjectTest, OutputFilesWritesTheGridOfTheNextGridding)
     ++size;
     ASSERT_EQ(Method(map.get(), "SetGridSize", {VariantI4(size), VariantI4(size + 1)}).hr, S_OK);
     const grd::CGrid& grid = Record()->source.grid;
-    char expected[160];
-    std::snprintf(expected, sizeof expected, "%c %d %d %.6g %.6g %.6g %.6g %d %.4g %.4g", c.kind, size + 1, size,
-                  grid.GetXMin(), grid.GetXMax(), grid.GetYMin(), grid.GetYMax(), size * (size + 1), grid.GetZMin(),
-                  grid.GetZMax());
-    EXPECT_EQ(ReadGridHeader(path), expected);
+    ASSERT_EQ(grid.GetNRow(), size);
+    ASSERT_EQ(grid.GetNCol(), size + 1);
+    const GridFileRead read = ReadGridFile(path);
+    ASSERT_EQ(read.failure, "");
+    EXPECT_EQ(read.kind, c.kind);
+    EXPECT_EQ(read.columns, size + 1);
+    EXPECT_EQ(read.rows, size);
+    // the X and Y limits (the XYZ file's from its last node's position),
+    // then the Z limits
+    const double expected[6] = {grid.GetXMin(), grid.GetXMax(), grid.GetYMin(),
+                                grid.GetYMax(), grid.GetZMin(), grid.GetZMax()};
+    for (int i = 0; i < 6; ++i)
+      EXPECT_NEAR(read.limits[i], expected[i], c.single ? 0.0 : 1e-12 * std::max(1.0, std::fabs(expected[i])))
+          << "limit " << i;
+    EXPECT_LT(grid.GetZMin(), grid.GetZMax());
+    ASSERT_EQ(read.nodes.size(), static_cast<size_t>(size));
+    int differ = 0;
+    for (int row = 0; row < size; ++row) {
+      ASSERT_EQ(read.nodes[row].size(), static_cast<size_t>(size + 1)) << "row " << row;
+      for (int col = 0; col <= size; ++col) {
+        const double z = grid.GetNode(row, col);
+        const double want = c.single ? static_cast<double>(static_cast<float>(z)) : z;
+        const double tolerance = c.single ? 0.0 : 1e-12 * std::max(1.0, std::fabs(z));
+        if (std::fabs(read.nodes[row][col] - want) > tolerance && differ++ < 5)
+          ADD_FAILURE() << "node " << row << ", " << col << ": " << read.nodes[row][col] << " for " << z;
+      }
+    }
+    EXPECT_EQ(differ, 0);
     std::remove(path.c_str());
     // served once: the next gridding writes nothing
     ASSERT_EQ(Method(map.get(), "SetGridSize", {VariantI4(size), VariantI4(size)}).hr, S_OK);
@@ -453,6 +488,7 @@ TEST_F(ContourObjectTest, OutputFilesThatCannotBeWritten)
   Answer a = Method(map.get(), "OutputFiles", {VariantBool(true), VariantBstr(missing.c_str()), VariantI4(2)});
   EXPECT_EQ(a.hr, DISP_E_EXCEPTION);
   EXPECT_EQ(a.description, "Unable to write " + missing);
+  EXPECT_EQ(a.helpContext, 0x30000u + 5014);
   EXPECT_EQ(Record()->source.flag2, 0);
   Answer format = Method(map.get(), "OutputFiles", {VariantBool(true), VariantBstr(TempPath("g.grd").c_str()),
                                                     VariantI4(4)});

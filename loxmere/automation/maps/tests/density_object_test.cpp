@@ -81,6 +81,14 @@ TEST_F(DensityObjectTest, TheOtherMethodsCountsAreAcceptedAndIgnored)
 
 TEST_F(DensityObjectTest, ADotSumOfNothingDrawsNoDots)
 {
+  // ten thousand logical units an inch: the dots fit inside the squares
+  g_logPerInch = 10000;
+  const RECT e{-45000, -45000, 25000, 25000};
+  const auto dotPixels = [&] {
+    const std::vector<COLORREF> p = ExtentPicture(doc.get(), e, 280, 280);
+    return std::count(p.begin(), p.end(), Record(one->layer)->dotSymbol.lineColor);
+  };
+  ASSERT_GT(dotPixels(), 0) << "the map as made draws dots";
   ASSERT_EQ(Put(map.get(), "Method", {VariantI4(2)}).hr, S_OK);
   ASSERT_EQ(Put(map.get(), "DotSum", {VariantI4(0)}).hr, S_OK);
   const DensityMapData* r = Record(one->layer);
@@ -88,15 +96,7 @@ TEST_F(DensityObjectTest, ADotSumOfNothingDrawsNoDots)
   for (double v : {250.0, 1000.0})
     EXPECT_EQ(DensityDotCount(*r, v), 0);
   // the picture: the squares' own green only, no dot colour
-  auto picture = one->Draw();
-  int dotPixels = 0;
-  for (int y = 0; y < 100; ++y)
-    for (int x = 0; x < 100; ++x) {
-      const COLORREF c = picture->At(x, y);
-      if (c != RGB(255, 255, 255) && c != RGB(0, 160, 0))
-        ++dotPixels;
-    }
-  EXPECT_EQ(dotPixels, 0);
+  EXPECT_EQ(dotPixels(), 0);
 }
 
 TEST_F(DensityObjectTest, WithoutAPositiveValueThePutWaitsForTheNextOne)

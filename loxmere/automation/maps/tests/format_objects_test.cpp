@@ -260,14 +260,25 @@ TEST_F(ClassFilesTest, AClassFileWithoutAFolderGoesToTheUsersDataFolder)
 
 TEST_F(ClassFilesTest, AClassTableInAFormatThatCannotBeWritten)
 {
+  // a window opened during the call (the "Save As" dialog) would take
+  // this action
+  bool opened = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    opened = true;
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  });
   const std::string odd = (folder / "classes.unknownformat").string();
   Answer a = Method(map.get(), "SaveClassInfoToDataFile", {VariantBstr(odd)});
   EXPECT_EQ(a.hr, DISP_E_EXCEPTION);
   EXPECT_EQ(a.description, "Unable to write " + odd);
+  EXPECT_EQ(a.helpContext, 0x30000u + 5014);
   EXPECT_FALSE(std::filesystem::exists(odd));
   const std::string unwritable = (folder / "gone" / "classes.dat").string();
-  EXPECT_EQ(Method(map.get(), "SaveClassInfoToDataFile", {VariantBstr(unwritable)}).description,
-            "Unable to write " + unwritable);
+  Answer b = Method(map.get(), "SaveClassInfoToDataFile", {VariantBstr(unwritable)});
+  EXPECT_EQ(b.description, "Unable to write " + unwritable);
+  EXPECT_EQ(b.helpContext, 0x30000u + 5014);
+  EXPECT_FALSE(opened) << "a window opened during an automation call";
+  AfxClearModalActions();
 }
 
 } // namespace

@@ -187,6 +187,7 @@ TEST_F(LegendObjectTest, AddLayerToLegendNeedsALayerOfThatName)
   Answer none = Method(map.get(), "AddLayerToLegend", {VariantBstr("nowhere")});
   EXPECT_EQ(none.hr, DISP_E_EXCEPTION);
   EXPECT_EQ(none.description, "Invalid layer name");
+  EXPECT_EQ(none.helpContext, 0x30000u + 5213);
   one->layer->SetName("states");
   Answer same = Method(map.get(), "AddLayerToLegend", {VariantBstr("states")});
   ASSERT_EQ(same.hr, S_OK) << same.description;

@@ -169,9 +169,14 @@ TEST_F(HatchObjectTest, EachPutEqualsTheSameChangeInTheDialog)
     const auto* r = dynamic_cast<const HatchMapData*>(m);
     return r ? ClassesOf(r) : std::string("no hatch map");
   };
+  // ten thousand logical units an inch: the circles of a quarter inch
+  // (DrawType 2) take ten pixels of the squares' picture
+  g_logPerInch = 10000;
+  const RECT e{-50000, -50000, 50000, 50000};
+  const auto picture = [e](CPlotDoc* d) { return ExtentPicture(d, e, 400, 400); };
   for (const DialogCase& c : cases) {
     ExpectPutEqualsDialog(dir, MAP_HATCH, c, {doc.get(), one->layer}, {twinDoc.get(), twin->layer}, describe,
-                          SquaresPicture);
+                          picture);
     EXPECT_EQ(one->layer->m_valueMin, twin->layer->m_valueMin);
     EXPECT_EQ(one->layer->m_valueMax, twin->layer->m_valueMax);
   }
@@ -203,6 +208,7 @@ TEST_F(HatchObjectTest, ColumnPutsCheckTheUsedColumns)
   Answer single = Put(map.get(), "VarCol", {VariantI4(3)});
   EXPECT_EQ(single.hr, DISP_E_EXCEPTION);
   EXPECT_EQ(single.description, "Insufficient data in worksheet");
+  EXPECT_EQ(single.helpContext, 0x30000u + 5057);
 }
 
 TEST_F(HatchObjectTest, GlobalDataAndUserLimits)
@@ -252,6 +258,17 @@ TEST_F(HatchObjectTest, SetClassMinMaxValsMovesTheNeighbours)
   EXPECT_EQ(r->Classes()[2].min, 12);
   EXPECT_GE(r->Classes()[2].max, 12);
   EXPECT_EQ(Get(map.get(), "ClassificationMethod").value.lVal, 3);
+  // a maximum beyond the next classes' maxima carries them along: each
+  // minimum above its maximum raises the maximum; class 1 keeps its minimum
+  // below 10
+  ASSERT_EQ(Method(map.get(), "SetClassMinMaxVals", {VariantI4(2), VariantR8(10), VariantR8(20)}).hr, S_OK);
+  r = Record(one->layer);
+  ASSERT_LT(lowFirst, 10);
+  const double limits[4][2] = {{lowFirst, 10}, {10, 20}, {20, 20}, {20, 20}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(r->Classes()[i].min, limits[i][0]) << "class " << i + 1;
+    EXPECT_EQ(r->Classes()[i].max, limits[i][1]) << "class " << i + 1;
+  }
   // limits out of order are refused by the class check and not committed
   Answer bad = Method(map.get(), "SetClassMinMaxVals", {VariantI4(2), VariantR8(30), VariantR8(20)});
   EXPECT_EQ(bad.hr, DISP_E_EXCEPTION);
@@ -342,12 +359,19 @@ TEST_F(HatchObjectTest, AFailingApplyNeverAnswersSuccessAndKeepsTheLayer)
 {
   const HatchMapData* before = Record(one->layer);
   const std::string classes = ClassesOf(before);
+  const std::vector<COLORREF> picture = SquaresPicture(doc.get());
+  const int idColumn = one->layer->m_idColumn;
+  const std::string dataPath = one->layer->m_dataPath;
   mapautomation::SetFailingApplyForTest(true);
   Answer a = Put(map.get(), "NumClasses", {VariantI4(3)});
   EXPECT_EQ(a.hr, DISP_E_EXCEPTION);
   EXPECT_EQ(a.description.rfind("Internal Error", 0), 0u) << a.description;
   EXPECT_EQ(Record(one->layer), before);
   EXPECT_EQ(ClassesOf(Record(one->layer)), classes);
+  // the layer's link and picture as they were
+  EXPECT_EQ(one->layer->m_idColumn, idColumn);
+  EXPECT_EQ(std::string(one->layer->m_dataPath), dataPath);
+  EXPECT_EQ(SquaresPicture(doc.get()), picture);
   mapautomation::SetFailingApplyForTest(false);
   // the object still answers and the value waits in the edit copy
   ASSERT_EQ(Put(map.get(), "DrawType", {VariantI4(1)}).hr, S_OK);

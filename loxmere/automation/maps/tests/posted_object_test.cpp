@@ -2,7 +2,8 @@
 // sample states imported and linked to the chart sample data through the
 // worksheet engine, three variables posted through the "Post Data" dialog
 // object. Its members' bounds, its life across commits and the user's OK,
-// and a put against the same change made in the dialog on a twin document.
+// and puts against the same changes made in the dialog's window on a twin
+// document.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "afx/Dialog.h"
+#include "automation/maps/tests/twin_dialog_support.h"
 #include "base/Undo.h"
 #include "automation/AutoGuard.h"
 #include "automation/AutoObjects.h"
@@ -36,6 +38,7 @@ struct Answer {
   HRESULT hr = S_OK;
   VARIANT value;
   std::string description;
+  DWORD helpContext = 0;
 };
 Answer Call(IDispatch* d, const char* name, WORD flags, const std::vector<VARIANT>& args = {})
 {
@@ -43,6 +46,7 @@ Answer Call(IDispatch* d, const char* name, WORD flags, const std::vector<VARIAN
   EXCEPINFO info{};
   a.hr = DispatchCall(d, name, flags, args, &a.value, &info);
   a.description = info.bstrDescription;
+  a.helpContext = info.dwHelpContext;
   return a;
 }
 Answer Get(IDispatch* d, const char* name, const std::vector<VARIANT>& args) { return Call(d, name, DISPATCH_PROPERTYGET, args); }
@@ -85,6 +89,7 @@ protected:
   }
   void TearDown() override
   {
+    AfxClearModalActions();
     post.Reset();
     if (twin) {
       CUndoSuspendScope suspend;
@@ -146,6 +151,7 @@ TEST_F(PostedObjectTest, TheMembersBounds)
   Answer fourth = Get(post.get(), "VarCol", {VariantI4(4)});
   EXPECT_EQ(fourth.hr, DISP_E_EXCEPTION);
   EXPECT_EQ(fourth.description, "Parameter 1 must be >= 1 and <= 3");
+  EXPECT_EQ(fourth.helpContext, 0x30000u + 5164);
   EXPECT_EQ(Get(post.get(), "VarCol", {VariantI4(2)}).value.lVal, 8);
   EXPECT_EQ(Put(post.get(), "PostType", {VariantI4(1), VariantI4(3)}).description,
             "Parameter 2 must be >= 1 and <= 2");
@@ -210,41 +216,40 @@ TEST_F(PostedObjectTest, ALabelFormatOfOneVariableChangesItsLabels)
   EXPECT_NE(Picture(doc.get(), layer), before);
 }
 
-TEST_F(PostedObjectTest, APutEqualsTheSameChangeInTheDialog)
+TEST_F(PostedObjectTest, EachPutEqualsTheSameChangeInTheDialogsWindowOnATwinDocument)
 {
   twin = std::make_unique<CPlotDoc>();
   twin->m_layers.AddLayer(nullptr, true);
   PlotLayer* other = twin->GetActiveLayer();
   Prepare(twin.get(), other);
   ASSERT_EQ(Describe(Settings(other)), Describe(Settings(layer)));
-  // the puts: coordinates from the centroid columns
-  ASSERT_EQ(Put(post.get(), "PostType", {VariantI4(1), VariantI4(2)}).hr, S_OK);
-  ASSERT_EQ(Put(post.get(), "XCol", {VariantI4(1), VariantI4(4)}).hr, S_OK);
-  ASSERT_EQ(Put(post.get(), "YCol", {VariantI4(1), VariantI4(5)}).hr, S_OK);
-  const int undo = doc->m_nUndoCount;
-  // the dialog on the twin: the same choices, then OK
-  {
-    CurrentDocScope scope(twin.get(), nullptr);
-    CPostDlg dlg(other, nullptr);
-    dlg.pidColumn = other->m_idColumn;
-    const PostSettings* old = Settings(other);
-    std::vector<WORD> columns;
-    for (int i = 0; i < old->GetCount(); ++i)
-      columns.push_back(static_cast<WORD>(old->Variables()[i].column));
-    dlg.SetWorking(dlg.LoadDefaults(old, columns.data(), static_cast<int>(columns.size())));
-    PostVariable& v = dlg.Working()->Variables()[0];
-    v.postType = 1;
-    v.xColumn = 3;
-    v.yColumn = 4;
-    ASSERT_TRUE(dlg.SaveDefaults());
-  }
-  EXPECT_EQ(Describe(Settings(layer)), Describe(Settings(other)));
-  EXPECT_EQ(layer->m_idColumn, other->m_idColumn);
-  EXPECT_EQ(doc->m_nUndoCount, undo); // the puts left no undo step
+  // the first variable at the coordinates of two columns (of the nine used
+  // columns A..I, D and E), as the "P&ost Data..." dialog sets them
+  const maptest::DialogCase cases[] = {
+      {"PostType 2", [](IDispatch* p) { return Put(p, "PostType", {VariantI4(1), VariantI4(2)}).hr; },
+       [](CWnd* d) { maptest::Check(d, CPostDlg::IDC_COORDINATES, true); }},
+      {"XCol 4", [](IDispatch* p) { return Put(p, "XCol", {VariantI4(1), VariantI4(4)}).hr; },
+       [](CWnd* d) { maptest::Choose(d, CPostDlg::IDC_XCOLUMN, 3); }},
+      {"YCol 5", [](IDispatch* p) { return Put(p, "YCol", {VariantI4(1), VariantI4(5)}).hr; },
+       [](CWnd* d) { maptest::Choose(d, CPostDlg::IDC_YCOLUMN, 4); }},
+  };
+  const auto open = [](PlotLayer* l) { return EditPostedData(l, false, nullptr); };
+  const auto objectOf = [](PlotLayer* l) {
+    void* out = nullptr;
+    if (mapautomation::GetLayerPostDataObject(l, IID_IDispatch, &out) != S_OK)
+      return ComPtr<IDispatch>();
+    return ComPtr<IDispatch>::Attach(static_cast<IDispatch*>(out));
+  };
+  const auto describe = [this](PlotLayer* l) { return Describe(Settings(l)); };
   // the pictures of both documents over the layer's extent
-  const std::vector<COLORREF> mine = Picture(doc.get(), layer), theirs = Picture(twin.get(), other);
-  EXPECT_EQ(mine, theirs);
-  EXPECT_NE(std::count(mine.begin(), mine.end(), RGB(255, 255, 255)), static_cast<long>(mine.size()));
+  const auto picture = [this, other](CPlotDoc* d) { return Picture(d, d == doc.get() ? layer : other); };
+  for (const maptest::DialogCase& c : cases)
+    maptest::ExpectPutEqualsWindow(dir, open, objectOf, c, {doc.get(), layer}, {twin.get(), other}, describe,
+                                   picture);
+  const PostVariable& v = Settings(layer)->Variables()[0];
+  EXPECT_EQ(v.postType, 1);
+  EXPECT_EQ(v.xColumn, 3);
+  EXPECT_EQ(v.yColumn, 4);
 }
 
 } // namespace

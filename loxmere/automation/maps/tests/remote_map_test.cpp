@@ -1,7 +1,8 @@
 // A second process drives the map objects of the program started for
 // automation (off screen): a hatch map made by a script, its object reached
-// again through the layer, puts that redraw, errors with their text, and
-// many puts while the program draws.
+// again through the layer, puts that redraw, errors with their text, the
+// old object cut off by the script's own roads, and many puts while the
+// program draws.
 #include <gtest/gtest.h>
 
 #include <spawn.h>
@@ -12,6 +13,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,12 @@ protected:
                                reinterpret_cast<void**>(&d)),
               S_OK);
     app = ComPtr<IDispatch>::Attach(d);
+    MakeHatchDocument();
+  }
+  // A document of the states, their data and a hatch map of the area
+  // column in 5 classes: the document, its layer and the map's object.
+  void MakeHatchDocument()
+  {
     VARIANT r;
     EXCEPINFO ei;
     ASSERT_EQ(DispatchGet(app.get(), "Documents", &r), S_OK);
@@ -107,7 +115,8 @@ protected:
     ASSERT_EQ(r.vt, VT_DISPATCH);
     map = ComPtr<IDispatch>(r.pdispVal);
   }
-  void TearDown() override
+  // The document closed without saving.
+  void CloseDocument()
   {
     map.Reset();
     layer.Reset();
@@ -116,6 +125,10 @@ protected:
       DispatchCall(doc.get(), "Close", DISPATCH_METHOD, {VariantI4(2)}, &r);
     }
     doc.Reset();
+  }
+  void TearDown() override
+  {
+    CloseDocument();
     if (app) {
       VARIANT r;
       DispatchCall(app.get(), "Quit", DISPATCH_METHOD, {}, &r);
@@ -167,6 +180,70 @@ TEST_F(RemoteMapTest, PutsAndErrorsFromAnotherProcess)
   ComPtr<IDispatch> fill(r.pdispVal);
   ASSERT_EQ(DispatchCall(fill.get(), "ForeColor", DISPATCH_PROPERTYPUT, {VariantI4(0x0000FF)}, &r), S_OK);
   EXPECT_EQ(Value(fill.get(), "ForeColor").lVal, 0x0000FF);
+}
+
+TEST_F(RemoteMapTest, TheScriptsOwnRoadsCutTheOldObjectOff)
+{
+  struct Case {
+    const char* name;
+    // the road; the map's new object, if the road makes one
+    std::function<ComPtr<IDispatch>()> cut;
+    int newType;
+  } cases[] = {
+      {"ILayer::Delete",
+       [this] {
+         VARIANT r;
+         EXPECT_EQ(DispatchGet(doc.get(), "Layers", &r), S_OK);
+         ComPtr<IDispatch> layers(r.pdispVal);
+         // a document keeps one layer at least
+         EXPECT_EQ(DispatchCall(layers.get(), "AddLayer", DISPATCH_METHOD, {VariantBstr("Other")}, &r), S_OK);
+         VariantClear(&r);
+         EXPECT_EQ(DispatchCall(layer.get(), "Delete", DISPATCH_METHOD, {}, &r), S_OK);
+         return ComPtr<IDispatch>();
+       },
+       0},
+      {"the document's Close",
+       [this] {
+         VARIANT r;
+         EXPECT_EQ(DispatchCall(doc.get(), "Close", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
+         doc.Reset();
+         return ComPtr<IDispatch>();
+       },
+       0},
+      {"CreateDensityMap over the hatch layer",
+       [this] {
+         VARIANT r;
+         EXCEPINFO ei;
+         const VARIANT none = VariantBstr("");
+         EXPECT_EQ(DispatchCall(doc.get(), "CreateDensityMap", DISPATCH_METHOD,
+                                {none, none, none, none, VariantI4(1), VariantI4(3)}, &r, &ei),
+                   S_OK)
+             << ei.bstrDescription;
+         return r.vt == VT_DISPATCH ? ComPtr<IDispatch>(r.pdispVal) : ComPtr<IDispatch>();
+       },
+       3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!map) {
+      ASSERT_NO_FATAL_FAILURE(MakeHatchDocument());
+    }
+    ComPtr<IDispatch> old = map;
+    ASSERT_EQ(Value(old.get(), "Type").lVal, 2);
+    ComPtr<IDispatch> fresh = c.cut();
+    VARIANT r;
+    EXPECT_EQ(DispatchGet(old.get(), "NumClasses", &r), RPC_E_DISCONNECTED);
+    EXPECT_EQ(DispatchCall(old.get(), "NumClasses", DISPATCH_PROPERTYPUT, {VariantI4(3)}, &r), RPC_E_DISCONNECTED);
+    if (c.newType) {
+      ASSERT_TRUE(fresh);
+      EXPECT_EQ(Value(fresh.get(), "Type").lVal, c.newType);
+      // the layer hands out the new object
+      ASSERT_EQ(DispatchCall(layer.get(), "GetMap", DISPATCH_METHOD, {}, &r), S_OK);
+      ComPtr<IDispatch> again(r.pdispVal);
+      EXPECT_EQ(Value(again.get(), "Type").lVal, c.newType);
+    }
+    CloseDocument();
+  }
 }
 
 TEST_F(RemoteMapTest, ManyPutsWhileTheProgramDraws)

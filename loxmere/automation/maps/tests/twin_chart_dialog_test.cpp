@@ -70,8 +70,14 @@ protected:
   {
     const DialogCase c{"the sheet's first page", put,
                        [&](CWnd* sheet) { change(static_cast<CPropertySheet*>(sheet)->GetPage(0)); }};
+    // ten thousand logical units an inch: a chart of a quarter inch takes
+    // ten pixels of the squares' picture (at the fixture's million units
+    // an inch one chart covers all of it)
+    g_logPerInch = 10000;
+    const RECT e{-50000, -50000, 50000, 50000};
+    const auto picture = [e](CPlotDoc* d) { return ExtentPicture(d, e, 400, 400); };
     ExpectPutEqualsDialog(dir, mapType, c, {doc.get(), one->layer}, {twinDoc.get(), twin->layer}, describe,
-                          SquaresPicture);
+                          picture);
   }
 };
 

@@ -1,8 +1,9 @@
 // A put on a map object against the same change made in its kind's dialog
-// (the real window, off screen, opened through the map command's road and
-// closed by OK) on a twin document: each side from a fresh copy of the
-// shipped settings file; then the records, the settings files as written
-// back and the pictures compared, and the put recorded no undo step.
+// (the real window, off screen, opened through the map command's road or
+// another command's, and closed by OK) on a twin document: each side from a
+// fresh copy of the shipped settings file; then the records, the settings
+// files as written back and the pictures compared, and the put recorded no
+// undo step.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -151,41 +152,64 @@ inline std::vector<COLORREF> ExtentPicture(CPlotDoc* doc, const RECT& e, int wid
   return out;
 }
 
-// The case: the dialog changed and OK'd on the twin, the put on this side's
-// object; both from a fresh settings file in the folder.
-inline void ExpectPutEqualsDialog(const std::filesystem::path& folder, int mapType, const DialogCase& c,
-                                  MapSide mine, MapSide twin, const DescribeRecord& describe,
-                                  const TakePicture& picture)
+// What is compared of the two layers, as text.
+using DescribeLayer = std::function<std::string(PlotLayer*)>;
+// The window's road on a layer: the command that opens it (true when the
+// road went through).
+using OpenWindow = std::function<bool(PlotLayer*)>;
+// The automation object of a layer that the puts go to.
+using ObjectOf = std::function<ComPtr<IDispatch>(PlotLayer*)>;
+
+// The case: the window opened through its command's road, changed and OK'd
+// on the twin, the put on this side's object; both from a fresh settings
+// file in the folder.
+inline void ExpectPutEqualsWindow(const std::filesystem::path& folder, const OpenWindow& open,
+                                  const ObjectOf& objectOf, const DialogCase& c, MapSide mine, MapSide twin,
+                                  const DescribeLayer& describe, const TakePicture& picture)
 {
   SCOPED_TRACE(c.name);
   const std::filesystem::path shipped = LX_SOURCE_DIR "/loxmere/resources/data/map.set";
   const std::filesystem::path dialogSet = folder / "dialog.set", putSet = folder / "put.set";
   std::filesystem::copy_file(shipped, dialogSet, std::filesystem::copy_options::overwrite_existing);
   ASSERT_TRUE(LoadSettingsFile(dialogSet.c_str()));
+  bool shown = false;
   AfxQueueModalAction([&](CWnd* d) {
+    shown = true;
     c.dialog(d);
     d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   });
   {
     CurrentDocScope scope(twin.doc, nullptr);
-    ASSERT_TRUE(CreateOrEditMapLayer(twin.layer, mapType, false, ""));
+    ASSERT_TRUE(open(twin.layer));
   }
+  ASSERT_TRUE(shown) << "the window did not open";
   ASSERT_TRUE(WriteBackSettingsFile(dialogSet.c_str()));
   std::filesystem::copy_file(shipped, putSet, std::filesystem::copy_options::overwrite_existing);
   ASSERT_TRUE(LoadSettingsFile(putSet.c_str()));
-  ComPtr<IDispatch> map = MapOf(mine.layer);
-  ASSERT_TRUE(map);
+  ComPtr<IDispatch> object = objectOf(mine.layer);
+  ASSERT_TRUE(object);
   const int undo = mine.doc->m_nUndoCount;
-  ASSERT_EQ(c.put(map.get()), S_OK);
+  ASSERT_EQ(c.put(object.get()), S_OK);
   ASSERT_TRUE(WriteBackSettingsFile(putSet.c_str()));
   EXPECT_EQ(mine.doc->m_nUndoCount, undo) << "the put recorded an undo step";
-  EXPECT_EQ(describe(mine.layer->GetMapTypeData()), describe(twin.layer->GetMapTypeData()));
+  EXPECT_EQ(describe(mine.layer), describe(twin.layer));
   EXPECT_EQ(mine.layer->m_idColumn, twin.layer->m_idColumn);
   EXPECT_EQ(SettingsDifferences(FileText(putSet), FileText(dialogSet)), "") << "the put's settings, then the dialog's";
   const std::vector<COLORREF> a = picture(mine.doc), b = picture(twin.doc);
   EXPECT_EQ(a, b) << "the pictures differ";
   EXPECT_NE(std::count(a.begin(), a.end(), RGB(255, 255, 255)), static_cast<long>(a.size()))
       << "the picture is blank";
+}
+
+// The same for a map kind's dialog or sheet, opened through the map
+// command's road, and the layer's map object.
+inline void ExpectPutEqualsDialog(const std::filesystem::path& folder, int mapType, const DialogCase& c,
+                                  MapSide mine, MapSide twin, const DescribeRecord& describe,
+                                  const TakePicture& picture)
+{
+  ExpectPutEqualsWindow(
+      folder, [mapType](PlotLayer* l) { return CreateOrEditMapLayer(l, mapType, false, ""); }, MapOf, c, mine, twin,
+      [&describe](PlotLayer* l) { return describe(l->GetMapTypeData()); }, picture);
 }
 
 }  // namespace maptest
