@@ -79,7 +79,6 @@ struct CTriangulationVoronoi::Sweep {
   int leftEnd = kNone, rightEnd = kNone;
   int pqSize = 0, pqCount = 0, pqMin = 0;
   std::vector<int> pqHeads;
-  int edgeCount = 0, vertexCount = 0;
 
   explicit Sweep(CTriangulationVoronoi& owner)
       : tv(owner), sites(owner.m_sites.data()), thiessen(owner.m_thiessen),
@@ -141,7 +140,6 @@ struct CTriangulationVoronoi::Sweep {
       e.a = e.b = 1.0;
       e.c = 0;
     }
-    ++edgeCount;
     if (delaunaySegments) tv.OutputSegment({s1.x, s1.y}, {s2.x, s2.y}, s1.number, s2.number);
     return k;
   }
@@ -626,7 +624,6 @@ bool CTriangulationVoronoi::Sweep::Run(int n, const std::function<bool(int, int)
         out.push_back({{{a.x, a.y}, {b.x, b.y}, {c.x, c.y}}, {a.value, b.value, c.value}, {a.source, b.source, c.source}});
       }
       const double vx = he[lbnd].vx, vy = he[lbnd].vy;
-      ++vertexCount;
       EndPoint(he[lbnd].edge, he[lbnd].side, vx, vy);
       EndPoint(he[rbnd].edge, he[rbnd].side, vx, vy);
       Delete(lbnd);

@@ -157,6 +157,25 @@ TEST(Thiessen, SitesWithinTheToleranceMerge)
   EXPECT_EQ(tv.Triangles().size(), 2u);
 }
 
+TEST(Thiessen, ASiteAddedAfterTheSitesWereCountedKeepsTheFirstSource)
+{
+  // The sites are merged when counted; a later site on a held position is
+  // dropped, the held one keeping its source.
+  auto* a = reinterpret_cast<DisplayObject*>(0x10);
+  auto* b = reinterpret_cast<DisplayObject*>(0x20);
+  auto* c = reinterpret_cast<DisplayObject*>(0x30);
+  CTriangulationVoronoi tv(true);
+  tv.AddSite({0, 0}, a);
+  tv.AddSite({0, 0}, c);
+  tv.AddSite({5, 5}, b);
+  ASSERT_EQ(tv.SiteCount(), 2);
+  tv.AddSite({5, 5}, c);
+  tv.AddSite({5 + 1e-7, 5}, c);
+  ASSERT_EQ(tv.SiteCount(), 2);
+  EXPECT_EQ(tv.SiteSource(0), a);
+  EXPECT_EQ(tv.SiteSource(1), b);
+}
+
 TEST(Thiessen, ReChainingThatFindsTheSameConnectionEnds)
 {
   // Two segments end on the left box edge and a third lies apart: the
