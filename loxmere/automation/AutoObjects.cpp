@@ -652,6 +652,21 @@ private:
   CDocument* m_doc;
 };
 
+// Closes every open document without asking. Closing a map may close the
+// worksheets its layers link: each one is closed only while it is still
+// open (the list taken first may hold documents already gone).
+void CloseEveryDocument()
+{
+  auto& h = GetAutomationHost();
+  if (!h.closeDocument)
+    return;
+  for (CDocument* d : AllDocuments()) {
+    const std::vector<CDocument*> open = AllDocuments();
+    if (std::find(open.begin(), open.end(), d) != open.end())
+      h.closeDocument(d);
+  }
+}
+
 class CAutoDocuments final : public CAutoObject {
 public:
   static const DispatchTable& Table()
@@ -765,10 +780,7 @@ public:
       *out = VARIANT_FALSE;
       return S_OK;
     }
-    auto& h = GetAutomationHost();
-    for (CDocument* d : AllDocuments())
-      if (h.closeDocument)
-        h.closeDocument(d);
+    CloseEveryDocument();
     *out = VARIANT_TRUE;
     return S_OK;
   }
@@ -965,13 +977,7 @@ public:
   {
     auto& h = GetAutomationHost();
     if (!automation::UserInControl()) {
-      // closing a map may close the worksheets its layers link: each one
-      // is closed only while it is still there
-      for (CDocument* d : AllDocuments()) {
-        const std::vector<CDocument*> open = AllDocuments();
-        if (h.closeDocument && std::find(open.begin(), open.end(), d) != open.end())
-          h.closeDocument(d);
-      }
+      CloseEveryDocument();
       if (h.quit)
         h.quit();
     } else if (h.closeMainWindow) {
@@ -1125,12 +1131,8 @@ protected:
   void OnFinalRelease() override
   {
     // a program that the user does not control closes its documents unsaved
-    if (!automation::UserInControl()) {
-      auto& h = GetAutomationHost();
-      for (CDocument* d : AllDocuments())
-        if (h.closeDocument)
-          h.closeDocument(d);
-    }
+    if (!automation::UserInControl())
+      CloseEveryDocument();
     if (m_rot)
       RevokeActiveObject(m_rot, nullptr);
     {

@@ -1,6 +1,7 @@
 // The call guard, the argument helpers and the objects in this process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -267,6 +268,51 @@ TEST(AutomationGuard, ANestedWorksheetCallChangesTheFlagsOnce)
 }
 
 // ---- objects over documents and views of this process ------------------------------
+
+// Closing every document without asking (Documents.CloseAll, and the last
+// release of a program the user does not control): closing a map closes the
+// worksheet its layers link too, and that worksheet is not closed again.
+TEST_F(InProcessObjects, ClosingEveryDocumentSkipsTheOnesAnEarlierCloseTookAlong)
+{
+  for (const bool lastRelease : {false, true}) {
+    SCOPED_TRACE(lastRelease ? "last release" : "CloseAll");
+    auto* map = new CDocument;
+    auto* sheet = new CDocument;
+    std::vector<CDocument*> open{map, sheet};
+    int stale = 0;
+    AutomationHost& h = GetAutomationHost();
+    h.documents = [&] { return open; };
+    h.closeDocument = [&](CDocument* d) {
+      auto it = std::find(open.begin(), open.end(), d);
+      if (it == open.end()) {
+        ++stale;  // a document already gone (deleted)
+        return;
+      }
+      open.erase(it);
+      if (d == map) {  // the map's linked worksheet goes with it
+        open.erase(std::find(open.begin(), open.end(), sheet));
+        delete sheet;
+      }
+      delete d;
+    };
+    if (lastRelease) {
+      ASSERT_FALSE(automation::UserInControl());
+      app.Reset();
+    } else {
+      VARIANT r;
+      ASSERT_EQ(DispatchCall(Get(app.get(), "Documents").get(), "CloseAll", DISPATCH_METHOD, {VariantI4(2)}, &r),
+                S_OK);
+      EXPECT_EQ(r.boolVal, VARIANT_TRUE);
+    }
+    EXPECT_TRUE(open.empty());
+    EXPECT_EQ(stale, 0);
+    h.documents = [this] { return std::vector<CDocument*>{doc}; };
+    h.closeDocument = nullptr;
+  }
+  void* out = nullptr;  // the fixture's application object again
+  ASSERT_EQ(automation::CreateApplicationObject(IID_IDispatch, &out), S_OK);
+  app = ComPtr<IDispatch>::Attach(static_cast<IDispatch*>(out));
+}
 
 TEST_F(InProcessObjects, WindowsItemFindsACaptionWithoutCase)
 {

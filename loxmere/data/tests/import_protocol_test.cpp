@@ -360,6 +360,7 @@ TEST_F(ProtocolTest, PreparingALayerImportsBoundariesAndAsksForData)
   static int dataAsked = 0;
   static bool linkData = false;
   dataAsked = 0;
+  linkData = false;
   GetThematicDataHooks().hasLinkedData = [](PlotLayer*) { return false; };
   GetThematicDataHooks().openLayerDataFile = [](PlotLayer*) { return ++dataAsked, linkData; };
   PlotLayer* layer = doc->GetActiveLayer();
