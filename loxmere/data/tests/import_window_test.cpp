@@ -11,14 +11,9 @@
 
 #include "afx/WinApp.h"
 #include "afx/Wnd.h"
-#include "app/AppCommands.h"
-#include "app/DocTemplates.h"
-#include "app/LibraryBinding.h"
-#include "app/MainFrame.h"
-#include "app/ProgramMenus.h"
 #include "base/Undo.h"
 #include "data/Import.h"
-#include "data/ImportFilterLoader.h"
+#include "data/tests/program_frame_support.h"
 #include "docking/Docking.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
@@ -27,9 +22,7 @@
 #include "objects/DL_Area.h"
 #include "objects/DisplayList.h"
 #include "screenshot/WindowShot.h"
-#include "shell/DefaultSettings.h"
 #include "shell/MapApp.h"
-#include "testsupport/MessageFixture.h"
 #include "vazudur2/WindowDC.h"
 
 namespace {
@@ -67,46 +60,9 @@ std::vector<Centroid> ReadCentroids()
   return out;
 }
 
-class ImportWindowTest : public lxtest::MessageFixture {
+class ImportWindowTest : public lxtest::ProgramFrameFixture {
  protected:
-  void SetUp() override
-  {
-    MessageFixture::SetUp();
-    AfxEnsureWindowSystem();
-    setenv("LX_REGISTRY_FILE", (dir / "registry").c_str(), 1);
-    g_app.SetRegistryKey("ImportWindowTest");
-    std::filesystem::copy_file(LX_SOURCE_DIR "/loxmere/resources/data/map.set", dir / "map.set");
-    ASSERT_TRUE(LoadSettingsFile((dir / "map.set").c_str()));
-    SetProgramFolderForLoader(LX_PROGRAM_DIR);
-    ASSERT_TRUE(InitImportLibrary());
-    GetImportFlags() = ImportFlags{};
-    InstallBoundaryImport(g_app);
-    ASSERT_TRUE(RegisterProgramMenus());
-    ASSERT_TRUE(frame.LoadFrame(100, 0x00CF8000));
-    ASSERT_TRUE(frame.LoadAccelTable(100));
-    frame.ShowWindow(SW_SHOW);
-    frame.SetFileCommands(&files);
-    files.SetMDIFrame(&frame);
-    files.m_askSave = [](const char*) { return IDNO; };
-    oldTarget = g_app.m_pCommandTarget;
-    g_app.m_pCommandTarget = &commands;
-    AfxPumpMessages();
-  }
-  void TearDown() override
-  {
-    files.DiscardAll();
-    g_app.m_pCommandTarget = oldTarget;
-    SetImportFileDialog(nullptr);
-    SetProgramFolderForLoader(nullptr);
-    ReleaseImportFilterInstance();
-    MessageFixture::TearDown();
-  }
-
-  LXDocTemplate tmpl{101, RUNTIME_CLASS(CPlotDoc), RUNTIME_CLASS(CPlotFrame), RUNTIME_CLASS(CPlotView)};
-  CAppFileCommands files{&tmpl};
-  CAppCommands commands{&files};
-  CMainFrame frame;
-  CCmdTarget* oldTarget = nullptr;
+  ImportWindowTest() : ProgramFrameFixture("ImportWindowTest") {}
 };
 
 }  // namespace

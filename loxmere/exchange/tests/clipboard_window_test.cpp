@@ -23,16 +23,11 @@
 #include "afx/Input.h"
 #include "afx/WinApp.h"
 #include "afx/Wnd.h"
-#include "app/AppCommands.h"
-#include "app/DocTemplates.h"
-#include "app/MainFrame.h"
-#include "app/ProgramMenus.h"
 #include "base/Undo.h"
-#include "app/LibraryBinding.h"
 #include "core/Globals.h"
 #include "core/ProgramContext.h"
 #include "data/Import.h"
-#include "data/ImportFilterLoader.h"
+#include "data/tests/program_frame_support.h"
 #include "document/LayerList.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
@@ -48,40 +43,22 @@
 #include "objects/GeometryBuffers.h"
 #include "screenshot/Picture.h"
 #include "screenshot/WindowShot.h"
-#include "shell/DefaultSettings.h"
 #include "shell/MapApp.h"
 #include "testmain/TestInput.h"
-#include "testsupport/MessageFixture.h"
 #include "tools/PlacementTool.h"
 
 namespace {
 
-class ClipboardWindows : public lxtest::MessageFixture {
+class ClipboardWindows : public lxtest::ProgramFrameFixture {
  protected:
+  ClipboardWindows() : ProgramFrameFixture("ClipboardWindowsTest") {}
   void SetUp() override
   {
-    MessageFixture::SetUp();
-    AfxEnsureWindowSystem();
-    setenv("LX_REGISTRY_FILE", (dir / "registry").c_str(), 1);
-    g_app.SetRegistryKey("ClipboardWindowsTest");
-    std::filesystem::copy_file(LX_SOURCE_DIR "/loxmere/resources/data/map.set", dir / "map.set");
-    ASSERT_TRUE(LoadSettingsFile((dir / "map.set").c_str()));
-    SetProgramFolderForLoader(LX_PROGRAM_DIR);
-    ASSERT_TRUE(InitImportLibrary());
-    GetImportFlags() = ImportFlags{};
-    InstallBoundaryImport(g_app);
-    ASSERT_TRUE(RegisterProgramMenus());
-    ASSERT_TRUE(frame.LoadFrame(100, 0x00CF8000));
-    ASSERT_TRUE(frame.LoadAccelTable(100));
-    frame.ShowWindow(SW_SHOW);
-    frame.SetFileCommands(&files);
-    files.SetMDIFrame(&frame);
-    files.m_askSave = [](const char*) { return IDNO; };
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_NO_FATAL_FAILURE(OpenMainFrame());
     InstallClipboardCommands();
     SetPastePlacementTool(PlaceRectangleInView);
-    oldTarget = g_app.m_pCommandTarget;
-    g_app.m_pCommandTarget = &commands;
-    AfxPumpMessages();
+    RouteCommands();
     ui.dialogs.clear();
     OpenClipboard(nullptr);
     EmptyClipboard();
@@ -91,51 +68,10 @@ class ClipboardWindows : public lxtest::MessageFixture {
   {
     AfxClearModalActions();
     SetPastePlacementTool(nullptr);
-    files.DiscardAll();
-    g_app.m_pCommandTarget = oldTarget;
-    SetImportFileDialog(nullptr);
-    SetProgramFolderForLoader(nullptr);
-    ReleaseImportFilterInstance();
-    MessageFixture::TearDown();
-  }
-  // A new empty map: its view.
-  CPlotView* NewMap()
-  {
-    frame.SendMessage(WM_COMMAND, 57600);  // New
-    AfxPumpMessages();
-    CView* v = frame.MDIGetActive() ? frame.MDIGetActive()->GetActiveView() : nullptr;
-    EXPECT_TRUE(v && v->IsKindOf(RUNTIME_CLASS(CPlotView)));
-    return static_cast<CPlotView*>(v);
-  }
-  // A new map with the states (Ctrl+I): its view.
-  CPlotView* NewMapWithStates()
-  {
-    CPlotView* v = NewMap();
-    SetImportFileDialog([](const char*, const std::string&, const char*) {
-      return std::vector<std::string>{std::string(LX_SOURCE_DIR) + "/samples/us_states.shp"};
-    });
-    v->SetFocus();
-    AfxPumpMessages();
-    BCGPTypeKey(v, 'I', TRUE, FALSE);  // Ctrl+I
-    AfxPumpMessages();
-    return v;
+    ProgramFrameFixture::TearDown();
   }
   static CPlotDoc* DocOf(CPlotView* v) { return static_cast<CPlotDoc*>(v->GetDocument()); }
   static CDisplayList* ListOf(CPlotView* v) { return DocOf(v)->GetActiveLayer()->GetDisplayList(); }
-  static DisplayObject* SelectOnly(CDisplayList* list, const char* pid)
-  {
-    DisplayObject* found = nullptr;
-    list->DeselectAll(false, false);
-    for (POSITION p = list->GetHeadPosition(); p;) {
-      DisplayObject* o = list->GetNextObject(p);
-      if (o->m_kind == DOK_AREA && o->GetPIDLabel() && std::string(o->GetPIDLabel()->m_text.c_str()) == pid) {
-        o->Select(0, false, false);
-        found = o;
-      }
-    }
-    list->MarkSelectionStale();
-    return found;
-  }
   template <class T>
   static std::vector<T*> ObjectsOf(CDisplayList* list)
   {
@@ -180,12 +116,6 @@ class ClipboardWindows : public lxtest::MessageFixture {
     }
     return n;
   }
-
-  LXDocTemplate tmpl{101, RUNTIME_CLASS(CPlotDoc), RUNTIME_CLASS(CPlotFrame), RUNTIME_CLASS(CPlotView)};
-  CAppFileCommands files{&tmpl};
-  CAppCommands commands{&files};
-  CMainFrame frame;
-  CCmdTarget* oldTarget = nullptr;
 };
 
 TEST_F(ClipboardWindows, CopyOffersTheStateAsAPictureAndPastesItWhereTheUserClicks)

@@ -18,18 +18,13 @@
 #include "analysis/areaEnclose.h"
 #include "document/LayerList.h"
 #include "mapview/SelectionHandles.h"
-#include "app/AppCommands.h"
-#include "app/DocTemplates.h"
-#include "app/LibraryBinding.h"
-#include "app/MainFrame.h"
-#include "app/ProgramMenus.h"
 #include "base/Geometry.h"
 #include "base/Undo.h"
 #include "commands/AreaCommands.h"
 #include "commands/BreakMetafile.h"
 #include "core/ProgramContext.h"
 #include "data/Import.h"
-#include "data/ImportFilterLoader.h"
+#include "data/tests/program_frame_support.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "mapview/PlotFrame.h"
@@ -43,66 +38,24 @@
 #include "objects/DisplayList.h"
 #include "screenshot/Picture.h"
 #include "screenshot/WindowShot.h"
-#include "shell/DefaultSettings.h"
 #include "shell/MapApp.h"
-#include "testsupport/MessageFixture.h"
 #include "vazudur2/Gdc.h"
 
 namespace {
 
-class AreaWindows : public lxtest::MessageFixture {
+class AreaWindows : public lxtest::ProgramFrameFixture {
  protected:
+  AreaWindows() : ProgramFrameFixture("AreaWindowsTest") {}
   void SetUp() override
   {
-    MessageFixture::SetUp();
-    AfxEnsureWindowSystem();
-    setenv("LX_REGISTRY_FILE", (dir / "registry").c_str(), 1);
-    g_app.SetRegistryKey("AreaWindowsTest");
-    std::filesystem::copy_file(LX_SOURCE_DIR "/loxmere/resources/data/map.set", dir / "map.set");
-    ASSERT_TRUE(LoadSettingsFile((dir / "map.set").c_str()));
-    SetProgramFolderForLoader(LX_PROGRAM_DIR);
-    ASSERT_TRUE(InitImportLibrary());
-    GetImportFlags() = ImportFlags{};
-    InstallBoundaryImport(g_app);
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
     InstallBufferBuilders();
-    ASSERT_TRUE(RegisterProgramMenus());
-    ASSERT_TRUE(frame.LoadFrame(100, 0x00CF8000));
-    ASSERT_TRUE(frame.LoadAccelTable(100));
-    frame.ShowWindow(SW_SHOW);
-    frame.SetFileCommands(&files);
-    files.SetMDIFrame(&frame);
-    files.m_askSave = [](const char*) { return IDNO; };
+    ASSERT_NO_FATAL_FAILURE(OpenMainFrame());
     InstallAreaCommands();
-    oldTarget = g_app.m_pCommandTarget;
-    g_app.m_pCommandTarget = &commands;
-    AfxPumpMessages();
+    RouteCommands();
     // What the frame said while it started (a test program has no tool bar
     // images beside it) is not what these tests look at.
     ui.dialogs.clear();
-  }
-  void TearDown() override
-  {
-    files.DiscardAll();
-    g_app.m_pCommandTarget = oldTarget;
-    SetImportFileDialog(nullptr);
-    SetProgramFolderForLoader(nullptr);
-    ReleaseImportFilterInstance();
-    MessageFixture::TearDown();
-  }
-  CPlotView* NewMapWithStates()
-  {
-    frame.SendMessage(WM_COMMAND, 57600);  // New
-    CView* v = frame.m_children.empty() ? nullptr : frame.m_children[0]->GetActiveView();
-    EXPECT_TRUE(v && v->IsKindOf(RUNTIME_CLASS(CPlotView)));
-    auto* view = static_cast<CPlotView*>(v);
-    SetImportFileDialog([](const char*, const std::string&, const char*) {
-      return std::vector<std::string>{std::string(LX_SOURCE_DIR) + "/samples/us_states.shp"};
-    });
-    view->SetFocus();
-    AfxPumpMessages();
-    BCGPTypeKey(view, 'I', TRUE, FALSE);  // Ctrl+I
-    AfxPumpMessages();
-    return view;
   }
   // A new map of the states: its view, document and active layer's list.
   bool OpenStates()
@@ -111,20 +64,6 @@ class AreaWindows : public lxtest::MessageFixture {
     doc = view ? static_cast<CPlotDoc*>(view->GetDocument()) : nullptr;
     list = doc ? doc->GetActiveLayer()->GetDisplayList() : nullptr;
     return list != nullptr;
-  }
-  static DisplayObject* SelectOnly(CDisplayList* list, const char* pid)
-  {
-    DisplayObject* found = nullptr;
-    list->DeselectAll(false, false);
-    for (POSITION p = list->GetHeadPosition(); p;) {
-      DisplayObject* o = list->GetNextObject(p);
-      if (o->m_kind == DOK_AREA && o->GetPIDLabel() && std::string(o->GetPIDLabel()->m_text.c_str()) == pid) {
-        o->Select(0, false, false);
-        found = o;
-      }
-    }
-    list->MarkSelectionStale();
-    return found;
   }
   static void Click(CWnd* dlg, int id) { dlg->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
   // Red pixels within a box of the picture.
@@ -146,11 +85,6 @@ class AreaWindows : public lxtest::MessageFixture {
     return text;
   }
 
-  LXDocTemplate tmpl{101, RUNTIME_CLASS(CPlotDoc), RUNTIME_CLASS(CPlotFrame), RUNTIME_CLASS(CPlotView)};
-  CAppFileCommands files{&tmpl};
-  CAppCommands commands{&files};
-  CMainFrame frame;
-  CCmdTarget* oldTarget = nullptr;
   CPlotView* view = nullptr;
   CPlotDoc* doc = nullptr;
   CDisplayList* list = nullptr;

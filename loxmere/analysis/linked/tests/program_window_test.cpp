@@ -24,22 +24,16 @@
 #include "analysisgrids/AnalysisGridDialogs.h"
 #include "afx/WinApp.h"
 #include "afx/Wnd.h"
-#include "app/AppCommands.h"
-#include "app/DocTemplates.h"
-#include "app/LibraryBinding.h"
-#include "app/MainFrame.h"
-#include "app/ProgramMenus.h"
-#include "app/ProgramStartup.h"
 #include "base/Undo.h"
 #include "core/ProgramContext.h"
 #include "data/Import.h"
-#include "data/ImportFilterLoader.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "link/WorksheetLinks.h"
 #include "link/tests/link_support.h"
 #include "link/WorksheetWindows.h"
 #include "linkcommands/LinkCommands.h"
+#include "linkcommands/tests/worksheet_windows_support.h"
 #include "linked/AnalysisCommands.h"
 #include "linked/SoftEdge.h"
 #include "linked/ZoneRecords.h"
@@ -56,9 +50,7 @@
 #include "screenshot/Picture.h"
 #include "screenshot/WindowShot.h"
 #include "shell/AttribSettings.h"
-#include "shell/DefaultSettings.h"
 #include "shell/MapApp.h"
-#include "testsupport/MessageFixture.h"
 #include "worksheet/LXWorksheet.h"
 #include "worksheet/WksLibrary.h"
 #include "zadeva/General.h"
@@ -73,68 +65,24 @@
 
 namespace {
 
-class AnalysisWindows : public lxtest::MessageFixture {
+class AnalysisWindows : public lxtest::WorksheetWindowsFixture {
  protected:
+  AnalysisWindows() : WorksheetWindowsFixture("AnalysisWindowsTest") {}
   void SetUp() override
   {
-    MessageFixture::SetUp();
-    AfxEnsureWindowSystem();
-    setenv("LX_REGISTRY_FILE", (dir / "registry").c_str(), 1);
-    g_app.SetRegistryKey("AnalysisWindowsTest");
-    std::filesystem::copy_file(LX_SOURCE_DIR "/loxmere/resources/data/map.set", dir / "map.set");
-    ASSERT_TRUE(LoadSettingsFile((dir / "map.set").c_str()));
-    SetProgramFolderForLoader(LX_PROGRAM_DIR);
-    ASSERT_TRUE(InitImportLibrary());
-    GetImportFlags() = ImportFlags{};
-    InstallBoundaryImport(g_app);
-    ASSERT_TRUE(RegisterProgramMenus());
-    ASSERT_TRUE(frame.LoadFrame(100, 0x00CF8000));
-    ASSERT_TRUE(frame.LoadAccelTable(100));
-    frame.ShowWindow(SW_SHOW);
-    frame.SetFileCommands(&files);
-    files.SetMDIFrame(&frame);
-    files.m_askSave = [](const char*) { return IDNO; };
-    windows.wksTemplate = std::make_unique<CDocTemplate>(102, RUNTIME_CLASS(LXWksDoc), RUNTIME_CLASS(LXWksFrame),
-                                                         RUNTIME_CLASS(LXWksView));
-    windows.worksheets = std::make_unique<CAppFileCommands>(windows.wksTemplate.get());
-    windows.worksheets->SetMDIFrame(&frame);
-    windows.worksheets->m_askSave = [](const char*) { return IDNO; };
-    InstallDataLinks(g_app, windows);
-    ConnectWorksheetWindows(windows);
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_NO_FATAL_FAILURE(OpenMainFrame());
+    OpenWorksheetWindows();
     InstallAnalysisCommands();
     InstallAnalysisGridCommands();
     InstallBufferBuilders();
-    oldTarget = g_app.m_pCommandTarget;
-    g_app.m_pCommandTarget = &commands;
-    AfxPumpMessages();
+    RouteCommands();
   }
   void TearDown() override
   {
     files.DiscardAll();
-    windows.worksheets->DiscardAll();
-    SetWorksheetWindows(nullptr);
-    g_app.m_pCommandTarget = oldTarget;
-    SetImportFileDialog(nullptr);
-    SetProgramFolderForLoader(nullptr);
-    ReleaseImportFilterInstance();
-    windows.worksheets.reset();
-    windows.wksTemplate.reset();
-    MessageFixture::TearDown();
-  }
-  CPlotView* NewMapWithStates()
-  {
-    frame.SendMessage(WM_COMMAND, 57600);  // New
-    CView* v = frame.m_children.empty() ? nullptr : frame.m_children[0]->GetActiveView();
-    EXPECT_TRUE(v && v->IsKindOf(RUNTIME_CLASS(CPlotView)));
-    auto* view = static_cast<CPlotView*>(v);
-    SetImportFileDialog([](const char*, const std::string&, const char*) {
-      return std::vector<std::string>{std::string(LX_SOURCE_DIR) + "/samples/us_states.shp"};
-    });
-    view->SetFocus();
-    AfxPumpMessages();
-    BCGPTypeKey(view, 'I', TRUE, FALSE);  // Ctrl+I
-    AfxPumpMessages();
-    return view;
+    CloseWorksheetWindows();
+    StopProgram();
   }
   // A new empty map with one square area from (2000, 2000) to (4000, 4000).
   CPlotView* NewMapWithSquare(DL_Area** square)
@@ -215,13 +163,6 @@ class AnalysisWindows : public lxtest::MessageFixture {
     static_cast<CComboBox*>(dlg->GetDlgItem(combo))->SetCurSel(index);
     dlg->SendMessage(WM_COMMAND, MAKEWPARAM(combo, CBN_SELCHANGE), 0);
   }
-
-  LXDocTemplate tmpl{101, RUNTIME_CLASS(CPlotDoc), RUNTIME_CLASS(CPlotFrame), RUNTIME_CLASS(CPlotView)};
-  CAppFileCommands files{&tmpl};
-  CAppCommands commands{&files};
-  CMainFrame frame;
-  ProgramWindows windows;
-  CCmdTarget* oldTarget = nullptr;
 };
 
 TEST_F(AnalysisWindows, DistanceOfTravelOverThreeStatesShowsRowsAndTheTrace)

@@ -13,13 +13,10 @@
 
 #include "afx/WinApp.h"
 #include "afx/Wnd.h"
-#include "app/AppCommands.h"
-#include "app/DocTemplates.h"
-#include "app/MainFrame.h"
-#include "app/ProgramMenus.h"
 #include "base/Undo.h"
 #include "collar/MapCollar.h"
 #include "data/tests/import_test_support.h"
+#include "data/tests/program_frame_support.h"
 #include "document/DocumentFile.h"
 #include "document/PageCoordinates.h"
 #include "document/PlotDoc.h"
@@ -39,32 +36,24 @@ namespace {
 
 void Command(CWnd* d, int id, int code) { d->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
 
-class MapFrameWindowTest : public lxtest::ImportFixture {
+class MapFrameWindowTest : public lxtest::ImportFixture, public lxtest::ProgramFrame {
  protected:
   void SetUp() override
   {
     ImportFixture::SetUp();
     AfxEnsureWindowSystem();
     ASSERT_TRUE(RegisterProgramDialogs());
-    ASSERT_TRUE(RegisterProgramMenus());
     InstallProjectionCommands();
     InstallGraticule();
     InstallMapScale();
-    ASSERT_TRUE(frame.LoadFrame(100, 0x00CF8000));
-    ASSERT_TRUE(frame.LoadAccelTable(100));
-    frame.ShowWindow(SW_SHOW);
-    frame.SetFileCommands(&files);
-    files.SetMDIFrame(&frame);
-    files.m_askSave = [](const char*) { return IDNO; };
-    oldTarget = g_app.m_pCommandTarget;
-    g_app.m_pCommandTarget = &commands;
-    AfxPumpMessages();
+    ASSERT_NO_FATAL_FAILURE(OpenMainFrame());
+    RouteCommands();
   }
   void TearDown() override
   {
     AfxClearModalActions();
     files.DiscardAll();
-    g_app.m_pCommandTarget = oldTarget;
+    RestoreCommands();
     ImportFixture::TearDown();
   }
   std::vector<BYTE> Saved(CPlotDoc& d)
@@ -83,12 +72,6 @@ class MapFrameWindowTest : public lxtest::ImportFixture {
     }
     return Saved(d);
   }
-
-  LXDocTemplate tmpl{101, RUNTIME_CLASS(CPlotDoc), RUNTIME_CLASS(CPlotFrame), RUNTIME_CLASS(CPlotView)};
-  CAppFileCommands files{&tmpl};
-  CAppCommands commands{&files};
-  CMainFrame frame;
-  CCmdTarget* oldTarget = nullptr;
 };
 
 TEST_F(MapFrameWindowTest, StatesInAlbersWithAGraticuleAndACollarInTheMapWindow)
