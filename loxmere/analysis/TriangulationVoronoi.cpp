@@ -653,12 +653,160 @@ bool CTriangulationVoronoi::Sweep::Run(int n, const std::function<bool(int, int)
   return true;
 }
 
-bool CTriangulationVoronoi::AssembleCellRing(const ThiessenCell& cell, std::vector<GPOINT>& ring) const
+namespace {
+
+struct Seg {
+  GPOINT a, b;
+};
+
+// Removes points within 1e-6 of the one before, and the closing point.
+std::vector<GPOINT> DistinctCorners(const std::vector<GPOINT>& ring)
+{
+  std::vector<GPOINT> out;
+  for (const GPOINT& p : ring)
+    if (out.empty() || !NearPt(out.back(), p)) out.push_back(p);
+  while (out.size() > 1 && NearPt(out.back(), out.front())) out.pop_back();
+  return out;
+}
+
+// The same corners in the same cyclic order, in either turn.
+bool SameRing(const std::vector<GPOINT>& r1, const std::vector<GPOINT>& r2)
+{
+  const std::vector<GPOINT> p = DistinctCorners(r1), q = DistinctCorners(r2);
+  const size_t n = p.size();
+  if (n != q.size() || n == 0) return false;
+  size_t k = 0;
+  while (k < n && !NearPt(q[k], p[0])) ++k;
+  if (k == n) return false;
+  bool forward = true, backward = true;
+  for (size_t i = 0; i < n && (forward || backward); ++i) {
+    forward = forward && NearPt(p[i], q[(k + i) % n]);
+    backward = backward && NearPt(p[i], q[(k + n - i) % n]);
+  }
+  return forward || backward;
+}
+
+// The cell as the box walked around the site: the segments are chained into
+// pieces of the cell's outline, each turned counter-clockwise about the site;
+// an open piece must end on the box, and from its end the ring follows the
+// box counter-clockwise (through the box corners it passes) to the start of
+// the next piece. false when the pieces do not make one such ring.
+bool WalkCellRing(std::vector<Seg> segs, const GPOINT& site, double x0, double x1, double y0, double y1,
+                  std::vector<GPOINT>& ring)
 {
   ring.clear();
-  struct Seg {
-    GPOINT a, b;
+  // Equal segments (either way round) count once.
+  for (size_t i = 0; i < segs.size(); ++i)
+    for (size_t j = segs.size(); j-- > i + 1;)
+      if ((NearPt(segs[i].a, segs[j].a) && NearPt(segs[i].b, segs[j].b)) ||
+          (NearPt(segs[i].a, segs[j].b) && NearPt(segs[i].b, segs[j].a)))
+        segs.erase(segs.begin() + static_cast<long>(j));
+  std::vector<std::vector<GPOINT>> pieces;
+  while (!segs.empty()) {
+    std::vector<GPOINT> piece{segs[0].a, segs[0].b};
+    segs.erase(segs.begin());
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (size_t i = 0; i < segs.size() && !grew; ++i) {
+        const Seg& s = segs[i];
+        if (NearPt(s.a, piece.back())) piece.push_back(s.b);
+        else if (NearPt(s.b, piece.back())) piece.push_back(s.a);
+        else if (NearPt(s.b, piece.front())) piece.insert(piece.begin(), s.a);
+        else if (NearPt(s.a, piece.front())) piece.insert(piece.begin(), s.b);
+        else continue;
+        segs.erase(segs.begin() + static_cast<long>(i));
+        grew = true;
+      }
+    }
+    // Turned so that the site lies on its left.
+    double turn = 0;
+    for (size_t i = 0; i + 1 < piece.size(); ++i)
+      turn += (piece[i + 1].x - piece[i].x) * (site.y - piece[i].y) -
+              (piece[i + 1].y - piece[i].y) * (site.x - piece[i].x);
+    if (turn < 0) std::reverse(piece.begin(), piece.end());
+    pieces.push_back(std::move(piece));
+  }
+  if (pieces.empty()) return false;
+  if (pieces.size() == 1 && pieces[0].size() > 3 && NearPt(pieces[0].front(), pieces[0].back())) {
+    ring = pieces[0];
+    ring.back() = ring.front();
+    return true;
+  }
+  // Position on the box outline, counter-clockwise from (x0, y0).
+  const double w = x1 - x0, h = y1 - y0, length = 2 * (w + h);
+  auto along = [&](const GPOINT& p, double& t) {
+    if (Near(p.y, y0)) t = p.x - x0;
+    else if (Near(p.x, x1)) t = w + (p.y - y0);
+    else if (Near(p.y, y1)) t = w + h + (x1 - p.x);
+    else if (Near(p.x, x0)) t = 2 * w + h + (y1 - p.y);
+    else return false;
+    if (t < 0) t = 0;
+    if (t >= length) t -= length;
+    return true;
   };
+  const size_t n = pieces.size();
+  std::vector<double> ts(n), te(n);
+  for (size_t i = 0; i < n; ++i)
+    if (pieces[i].size() < 2 || !along(pieces[i].front(), ts[i]) || !along(pieces[i].back(), te[i])) return false;
+  const GPOINT corners[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+  const double cornerAt[4] = {0, w, w + h, 2 * w + h};
+  std::vector<bool> used(n, false);
+  size_t i = 0;
+  for (size_t visited = 0; visited < n; ++visited) {
+    if (used[i]) return false;
+    used[i] = true;
+    ring.insert(ring.end(), pieces[i].begin(), pieces[i].end());
+    // The next piece along the box from this one's end.
+    size_t next = n;
+    double best = 0;
+    for (size_t j = 0; j < n; ++j) {
+      double d = ts[j] - te[i];
+      if (d < -kEps) d += length;
+      if (d < 0) d = 0;
+      if (next == n || d < best) {
+        next = j;
+        best = d;
+      }
+    }
+    // Box corners passed on the way, in order.
+    std::pair<double, int> passed[4];
+    int count = 0;
+    for (int k = 0; k < 4; ++k) {
+      double d = cornerAt[k] - te[i];
+      if (d < 0) d += length;
+      if (d > kEps && d < best - kEps) passed[count++] = {d, k};
+    }
+    std::sort(passed, passed + count);
+    for (int k = 0; k < count; ++k) ring.push_back(corners[passed[k].second]);
+    i = next;
+  }
+  if (i != 0) return false;
+  ring.push_back(ring.front());
+  return true;
+}
+
+}  // namespace
+
+bool CTriangulationVoronoi::AssembleCellRing(const ThiessenCell& cell, std::vector<GPOINT>& ring) const
+{
+  const bool connected = ChainCellRing(cell, ring);
+  // The chained ring stays where it is the cell. A lone edge along an axis
+  // keeps its ring of three points (no area); a box without height or width
+  // cannot be walked round.
+  if (ring.size() <= 3 || !(pxmax - pxmin > kEps && pymax - pymin > kEps)) return connected;
+  std::vector<Seg> segs;
+  for (const auto& s : cell.segments) segs.push_back({{s.x1, s.y1}, {s.x2, s.y2}});
+  std::vector<GPOINT> walked;
+  if (!WalkCellRing(std::move(segs), {cell.x, cell.y}, pxmin, pxmax, pymin, pymax, walked)) return connected;
+  if (!SameRing(ring, walked)) ring = std::move(walked);
+  return true;
+}
+
+// The ring by chaining the segments, closing it along the box; right for a
+// cell whose edges make one chain and for some that leave the box twice.
+bool CTriangulationVoronoi::ChainCellRing(const ThiessenCell& cell, std::vector<GPOINT>& ring) const
+{
+  ring.clear();
   std::vector<Seg> segs;
   for (const auto& s : cell.segments) segs.push_back({{s.x1, s.y1}, {s.x2, s.y2}});
   if (segs.empty()) return true;

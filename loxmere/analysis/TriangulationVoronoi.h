@@ -89,6 +89,7 @@ class CTriangulationVoronoi {
   struct Sweep;
 
   void OutputSegment(const GPOINT& a, const GPOINT& b, int n1, int n2);
+  bool ChainCellRing(const ThiessenCell& cell, std::vector<GPOINT>& ring) const;
   void Finalize() const;
 
   bool m_thiessen;

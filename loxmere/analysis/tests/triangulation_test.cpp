@@ -73,10 +73,12 @@ std::vector<GPOINT> BruteCell(const std::vector<GPOINT>& sites, int i, double x0
   const GPOINT s = sites[i];
   for (size_t j = 0; j < sites.size() && !poly.empty(); ++j) {
     if (static_cast<int>(j) == i) continue;
+    // Measured from site i: far from the origin, |t|² − |s|² would lose
+    // the digits that decide a thin cell.
     const GPOINT t = sites[j];
     const double nx = t.x - s.x, ny = t.y - s.y;
-    const double c = (t.x * t.x + t.y * t.y - s.x * s.x - s.y * s.y) / 2;
-    auto side = [&](const GPOINT& p) { return nx * p.x + ny * p.y - c; };
+    const double c = (nx * nx + ny * ny) / 2;
+    auto side = [&](const GPOINT& p) { return nx * (p.x - s.x) + ny * (p.y - s.y) - c; };
     std::vector<GPOINT> out;
     for (size_t k = 0; k < poly.size(); ++k) {
       const GPOINT a = poly[k], b = poly[(k + 1) % poly.size()];
@@ -125,15 +127,19 @@ TEST(Thiessen, ThreeCollinearSitesGiveOnlyTheMiddleCell)
   tv.AddSites(sites, 3, nullptr);
   ASSERT_TRUE(tv.Run());
   std::vector<int> sizes;
+  std::vector<double> areas;
   for (const auto& cell : tv.Cells()) {
     std::vector<GPOINT> ring;
     tv.AssembleCellRing(cell, ring);
     sizes.push_back(static_cast<int>(ring.size()));
+    areas.push_back(std::fabs(PolygonSignedArea(ring.data(), static_cast<int>(ring.size()))));
   }
   ASSERT_EQ(sizes.size(), 3u);
   EXPECT_LE(sizes[0], 3);
   EXPECT_GT(sizes[1], 3);
   EXPECT_LE(sizes[2], 3);
+  // The middle cell is the strip between the two edges across the box.
+  EXPECT_NEAR(areas[1], 10 * (tv.pymax - tv.pymin), 1e-9);
   CTriangulationVoronoi tri(false);
   tri.AddSites(sites, 3, nullptr);
   ASSERT_TRUE(tri.Run());
@@ -416,6 +422,73 @@ TEST(Thiessen, AFarCircleEventWaitsForItsTurn)
     const auto brute = BruteCell(ordered, i, tv.pxmin, tv.pxmax, tv.pymin, tv.pymax);
     const double ref = std::fabs(PolygonSignedArea(brute.data(), static_cast<int>(brute.size())));
     EXPECT_NEAR(std::fabs(PolygonSignedArea(ring.data(), static_cast<int>(ring.size()))), ref, 1e-9 * ref) << i;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Site sets whose cells leave the box more than once or hold box corners:
+// thin strips (a cell crossing the strip is cut by the box at both sides),
+// and ordinary random sets.
+std::vector<std::pair<std::string, std::vector<GPOINT>>> CellCases()
+{
+  std::vector<std::pair<std::string, std::vector<GPOINT>>> cases;
+  std::mt19937 rng(77);
+  std::uniform_real_distribution<double> u(0, 1);
+  auto add = [&](const std::string& name, std::vector<GPOINT> p) {
+    cases.push_back({"horizontal " + name, p});
+    for (GPOINT& q : p) std::swap(q.x, q.y);
+    cases.push_back({"vertical " + name, p});
+  };
+  for (int n : {300, 2000}) {
+    std::vector<GPOINT> p(static_cast<size_t>(n));
+    for (auto& q : p) q = {1000 * u(rng), u(rng)};
+    add("random " + std::to_string(n), p);
+  }
+  for (int n : {400, 2000}) {  // zigzag: every site half a step on, one up or down
+    std::vector<GPOINT> p;
+    for (int i = 0; i < n; ++i) p.push_back({i * 1000.0 / n, (i % 2) * 1.0});
+    add("zigzag " + std::to_string(n), p);
+  }
+  {  // two rows of a grid: square cells, four cells at each vertex
+    std::vector<GPOINT> p;
+    for (int i = 0; i < 2000; ++i) p.push_back({(i % 1000) * 1.0, (i / 1000) * 1.0});
+    add("two rows 2000", p);
+  }
+  for (int n : {5, 40, 1000}) cases.push_back({"random " + std::to_string(n), RandomSites(n, 100 + n)});
+  return cases;
+}
+
+TEST(Thiessen, EveryCellIsTheVoronoiCellClippedToTheBox)
+{
+  for (const auto& [name, points] : CellCases()) {
+    SCOPED_TRACE(name);
+    CTriangulationVoronoi tv(true);
+    tv.AddSites(points.data(), static_cast<int>(points.size()), nullptr);
+    ASSERT_TRUE(tv.Run());
+    std::vector<GPOINT> sites;
+    for (int i = 0; i < tv.SiteCount(); ++i) sites.push_back(tv.SitePosition(i));
+    ASSERT_EQ(sites.size(), points.size());
+    double total = 0;
+    int wrong = 0;
+    for (int i = 0; i < static_cast<int>(sites.size()); ++i) {
+      std::vector<GPOINT> ring;
+      EXPECT_TRUE(tv.AssembleCellRing(tv.Cells()[static_cast<size_t>(i)], ring)) << i;
+      ASSERT_GT(ring.size(), 3u) << i;
+      const int n = static_cast<int>(ring.size());
+      const double ours = std::fabs(PolygonSignedArea(ring.data(), n));
+      const auto brute = BruteCell(sites, i, tv.pxmin, tv.pxmax, tv.pymin, tv.pymax);
+      const double ref = std::fabs(PolygonSignedArea(brute.data(), static_cast<int>(brute.size())));
+      if (std::fabs(ours - ref) > 1e-9 * ref || PointInRing(sites[static_cast<size_t>(i)], ring.data(), n) != 1) {
+        if (++wrong <= 3) ADD_FAILURE() << "cell " << i << ": area " << ours << ", brute force " << ref;
+      }
+      total += ours;
+    }
+    EXPECT_EQ(wrong, 0);
+    const double box = (tv.pxmax - tv.pxmin) * (tv.pymax - tv.pymin);
+    EXPECT_NEAR(total, box, 1e-9 * box);
   }
 }
 
