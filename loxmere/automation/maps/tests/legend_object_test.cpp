@@ -3,7 +3,12 @@
 // the format objects' lifetime and the unlink.
 #include "automation/maps/tests/map_object_support.h"
 
+#include <algorithm>
+
+#include "afx/Wnd.h"
 #include "document/LayerList.h"
+#include "mapview/PlotView.h"
+#include "vazudur2/WindowDC.h"
 #include "objects/DL_Legend.h"
 #include "objects/DL_Text.h"
 
@@ -200,6 +205,94 @@ TEST_F(LegendObjectTest, ALegendOfNoVisibleThematicLayerIsNotAvailable)
   Answer hidden = Get(legend.get(), "Title", {VariantBstr("")});
   EXPECT_EQ(hidden.hr, DISP_E_EXCEPTION);
   EXPECT_EQ(hidden.description, "No legend available");
+}
+
+// The legend as the map window shows it: a window on the document showing
+// the page's lower left corner, 4 by 4 inches.
+class LegendWindowTest : public LegendObjectTest {
+ protected:
+  static constexpr int W = 200, H = 200;
+  void SetUp() override
+  {
+    LegendObjectTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    // a frame round the legend marks its corner in the picture
+    ASSERT_EQ(Put(legend.get(), "FrameStyle", {VariantI4(1)}).hr, S_OK);
+    doc->AddView(&view);
+    view.m_showFlags = 0;
+    ASSERT_TRUE(view.Create(nullptr, "map", WS_OVERLAPPEDWINDOW, CRect(0, 0, W, H), nullptr, 0));
+    view.OnSize(0, W, H);
+    const RECT& page = doc->GetPageRect();
+    view.ZoomToRect(page.left, page.bottom - 4 * g_logPerInch, page.left + 4 * g_logPerInch, page.bottom, false,
+                    false, nullptr, nullptr);
+  }
+  void TearDown() override
+  {
+    if (view.m_hWnd)
+      view.DestroyWindow();
+    doc->RemoveView(&view);
+    LegendObjectTest::TearDown();
+  }
+  // The window's pixels after it painted what was invalidated.
+  std::vector<COLORREF> Shown()
+  {
+    EXPECT_TRUE(UpdateWindow(view.m_hWnd));
+    std::vector<COLORREF> px(static_cast<size_t>(W) * H);
+    HDC dc = GetDC(view.m_hWnd);
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x)
+        px[static_cast<size_t>(y) * W + x] = GetPixel(dc, x, y);
+    ReleaseDC(view.m_hWnd, dc);
+    return px;
+  }
+  CPlotView view;
+};
+
+// The smallest rectangle of the pixels that differ (empty when none do).
+RECT Changed(const std::vector<COLORREF>& a, const std::vector<COLORREF>& b, int w, int h)
+{
+  RECT r{w, h, -1, -1};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (a[static_cast<size_t>(y) * w + x] != b[static_cast<size_t>(y) * w + x]) {
+        r.left = std::min<LONG>(r.left, x);
+        r.top = std::min<LONG>(r.top, y);
+        r.right = std::max<LONG>(r.right, x);
+        r.bottom = std::max<LONG>(r.bottom, y);
+      }
+  return r;
+}
+
+TEST_F(LegendWindowTest, TheCornerLandsAtTheGivenPagePointOnTheWindow)
+{
+  // (1, 2) from the page's lower left corner, y upward, in the page units
+  const struct {
+    WORD units;
+    double inches;
+  } cases[] = {{PU_INCHES, 1.0}, {PU_CENTIMETRES, 1 / 2.54}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.units);
+    doc->SetPageUnits(c.units);
+    // first out of the window (past its right edge), then onto the point
+    ASSERT_EQ(Method(map.get(), "CreateLegend", {VariantR8(6 / c.inches), VariantR8(1 / c.inches)}).hr, S_OK);
+    const std::vector<COLORREF> away = Shown();
+    Answer made = Method(map.get(), "CreateLegend", {VariantR8(1), VariantR8(2)});
+    ASSERT_EQ(made.hr, S_OK) << made.description;
+    EXPECT_EQ(made.value.pdispVal, legend.get());
+    const std::vector<COLORREF> placed = Shown();
+    const RECT& page = doc->GetPageRect();
+    POINT corner{static_cast<LONG>(page.left + c.inches * g_logPerInch),
+                 static_cast<LONG>(page.bottom - 2 * c.inches * g_logPerInch)};
+    view.LogicalToDevice(&corner, 1);
+    ASSERT_TRUE(corner.x > 2 && corner.x < W - 2 && corner.y > 2 && corner.y < H - 2) << corner.x << "," << corner.y;
+    const RECT drawn = Changed(away, placed, W, H);
+    EXPECT_NEAR(drawn.left, corner.x, 1);
+    EXPECT_NEAR(drawn.top, corner.y, 1);
+    // the legend itself, not a stray pixel: its frame runs right and down from there
+    EXPECT_GT(drawn.right - drawn.left, 10);
+    EXPECT_GT(drawn.bottom - drawn.top, 10);
+  }
 }
 
 } // namespace
