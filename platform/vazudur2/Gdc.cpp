@@ -645,13 +645,63 @@ struct ImaDevice : ImaState {
       out[i] = QPointF(m11 * pts[i].x + m21 * pts[i].y + dx, m12 * pts[i].x + m22 * pts[i].y + dy);
     return poly;
   }
-  QPainterPath RingsPath(const IMAPOINT* pts, const int* rings, int nRings) const {
+  // Leaves out the vertices of a drawn outline that move it by less than
+  // the device's tolerance (printer and PDF pages), by Douglas and
+  // Peucker's method; the ends stay. A ring the tolerance would wipe out
+  // stays whole.
+  void Thin(QPolygonF& poly) const {
+    const double tol = dc ? dc->outlineTolerance : 0;
+    const int n = int(poly.size());
+    if (!(tol > 0) || n <= 3) return;
+    const double tol2 = tol * tol;
+    std::vector<char> keep(size_t(n), 0);
+    keep[0] = keep[size_t(n) - 1] = 1;
+    std::vector<std::pair<int, int>> spans{{0, n - 1}};
+    const QPointF* p = poly.constData();
+    int kept = 2;
+    while (!spans.empty()) {
+      const auto [a, b] = spans.back();
+      spans.pop_back();
+      if (b - a < 2) continue;
+      const double dx = p[b].x() - p[a].x(), dy = p[b].y() - p[a].y(), len2 = dx * dx + dy * dy;
+      double far = -1;
+      int at = -1;
+      for (int i = a + 1; i < b; ++i) {
+        const double ex = p[i].x() - p[a].x(), ey = p[i].y() - p[a].y();
+        double d2;
+        if (len2 > 0) {
+          const double c = ex * dy - ey * dx;
+          d2 = c * c / len2;
+        } else {
+          d2 = ex * ex + ey * ey;
+        }
+        if (d2 > far) {
+          far = d2;
+          at = i;
+        }
+      }
+      if (far > tol2) {
+        keep[size_t(at)] = 1;
+        ++kept;
+        spans.push_back({a, at});
+        spans.push_back({at, b});
+      }
+    }
+    if (kept == n || kept < 3) return;
+    int w = 0;
+    for (int i = 0; i < n; ++i)
+      if (keep[size_t(i)]) poly[w++] = poly[i];
+    poly.resize(w);
+  }
+  QPainterPath RingsPath(const IMAPOINT* pts, const int* rings, int nRings, bool drawn = false) const {
     QPainterPath path;
     path.setFillRule(Qt::OddEvenFill);
     int at = 0;
     for (int r = 0; r < nRings; ++r) {
       if (rings[r] <= 0) continue;
-      path.addPolygon(Map(pts + at, rings[r]));
+      QPolygonF ring = Map(pts + at, rings[r]);
+      if (drawn) Thin(ring);
+      path.addPolygon(ring);
       path.closeSubpath();
       at += rings[r];
     }
@@ -1531,6 +1581,7 @@ bool CGDC::Polyline(const IMAPOINT* pts, int count) {
   QPainter* p = d->P();
   if (!p) return false;
   if (!d->HasPen()) return true;
+  d->Thin(poly);
   poly.translate(d->StrokeShift(), d->StrokeShift());
   p->setPen(d->Pen());
   p->setBrush(Qt::NoBrush);
@@ -1555,6 +1606,7 @@ bool CGDC::Polygon(const IMAPOINT* pts, int count) {
   }
   QPainter* p = d->P();
   if (!p) return false;
+  d->Thin(poly);
   if (d->fillStyle == IMA_FS_SOLID) {
     // The common case straight to the rasteriser
     p->setPen(Qt::NoPen);
@@ -1601,7 +1653,7 @@ bool CGDC::PolyPolygon(const IMAPOINT* pts, const int* rings, int nRings) {
     o->Ints(rings, nRings);
     return true;
   }
-  return DrawDevicePath(d, d->RingsPath(pts, rings, nRings));
+  return DrawDevicePath(d, d->RingsPath(pts, rings, nRings, !d->pathOpen));
 }
 
 bool CGDC::Rectangle(double l, double t, double r, double b) {
