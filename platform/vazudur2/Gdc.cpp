@@ -647,9 +647,9 @@ struct ImaDevice : ImaState {
   }
   // Leaves out the vertices of a drawn outline that move it by less than
   // the device's tolerance (printer and PDF pages), by Douglas and
-  // Peucker's method; the ends stay. A ring the tolerance would wipe out
-  // stays whole.
-  void Thin(QPolygonF& poly) const {
+  // Peucker's method; the ends stay. A ring (closed) the tolerance would
+  // wipe out stays whole.
+  void Thin(QPolygonF& poly, bool closed) const {
     const double tol = dc ? dc->outlineTolerance : 0;
     const int n = int(poly.size());
     if (!(tol > 0) || n <= 3) return;
@@ -687,7 +687,7 @@ struct ImaDevice : ImaState {
         spans.push_back({at, b});
       }
     }
-    if (kept == n || kept < 3) return;
+    if (kept == n || (closed && kept < 3)) return;
     int w = 0;
     for (int i = 0; i < n; ++i)
       if (keep[size_t(i)]) poly[w++] = poly[i];
@@ -700,7 +700,7 @@ struct ImaDevice : ImaState {
     for (int r = 0; r < nRings; ++r) {
       if (rings[r] <= 0) continue;
       QPolygonF ring = Map(pts + at, rings[r]);
-      if (drawn) Thin(ring);
+      if (drawn) Thin(ring, true);
       path.addPolygon(ring);
       path.closeSubpath();
       at += rings[r];
@@ -1581,13 +1581,15 @@ bool CGDC::Polyline(const IMAPOINT* pts, int count) {
   QPainter* p = d->P();
   if (!p) return false;
   if (!d->HasPen()) return true;
-  d->Thin(poly);
   poly.translate(d->StrokeShift(), d->StrokeShift());
+  // the line's ends point along its first and last segments as given
+  const QPointF first[2] = {poly[0], poly[1]}, last[2] = {poly[count - 1], poly[count - 2]};
+  d->Thin(poly, false);
   p->setPen(d->Pen());
   p->setBrush(Qt::NoBrush);
   p->drawPolyline(poly);
-  if (d->endStart) d->LineEnd(p, d->endStart, poly[0], poly[1]);
-  if (d->endEnd) d->LineEnd(p, d->endEnd, poly[count - 1], poly[count - 2]);
+  if (d->endStart) d->LineEnd(p, d->endStart, first[0], first[1]);
+  if (d->endEnd) d->LineEnd(p, d->endEnd, last[0], last[1]);
   return true;
 }
 
@@ -1606,7 +1608,7 @@ bool CGDC::Polygon(const IMAPOINT* pts, int count) {
   }
   QPainter* p = d->P();
   if (!p) return false;
-  d->Thin(poly);
+  d->Thin(poly, true);
   if (d->fillStyle == IMA_FS_SOLID) {
     // The common case straight to the rasteriser
     p->setPen(Qt::NoPen);

@@ -337,11 +337,19 @@ TEST(GdcDevices, PdfPagesLeaveOutVerticesThePageCannotShow) {
     circle[i] = {120 + 100 * std::cos(a), 115 + 100 * std::sin(a)};
   }
   for (size_t i = 0; i < zigzag.size(); ++i) zigzag[i] = {10 + 0.5 * double(i), 228 + (i % 2 ? 0.25 : 0)};
+  // a straight line of many vertices with arrows at its ends: the arrows
+  // point along the line whatever vertices are left out
+  std::vector<IMAPOINT> arrow(101);
+  for (size_t i = 0; i < arrow.size(); ++i) arrow[i] = {20 + 2 * double(i), 10 + 0.2 * double(i)};
   auto draw = [&](CGDC& g) {
     g.SetLineColor(kBlack);
     g.SetLineWidth(0);
     SolidFill(g, RGB(0, 160, 0));
     g.Polygon(circle.data(), int(circle.size()));
+    g.SetLineEnds(2, 2);
+    g.SetLineEndScale(0.5);
+    g.Polyline(arrow.data(), int(arrow.size()));
+    g.SetLineEnds(0, 0);
     g.Polyline(zigzag.data(), int(zigzag.size()));
   };
   Bitmap b(W, H);
@@ -377,10 +385,10 @@ TEST(GdcDevices, PdfPagesLeaveOutVerticesThePageCannotShow) {
     if (at >= 2 && content.compare(at - 2, 2, " m") == 0) lines.push_back(0);
     if (at >= 2 && content.compare(at - 2, 2, " l") == 0 && !lines.empty()) ++lines.back();
   }
-  ASSERT_GE(lines.size(), 3u);  // the fill, the outline, the zigzag
-  int circleLines = 0;
-  for (size_t i = 0; i + 1 < lines.size(); ++i) circleLines += lines[i];
+  ASSERT_GE(lines.size(), 4u);  // the fill, the outline, the arrowed line (and its arrows), the zigzag
+  const int circleLines = lines[0] + lines[1];
   EXPECT_GT(circleLines, 100);
+  EXPECT_EQ(lines[2], 1) << "the straight line from end to end";
   EXPECT_LT(circleLines, 1000) << "of 2 x 4000";
   EXPECT_EQ(lines.back(), 200) << "every vertex of the zigzag";
 
