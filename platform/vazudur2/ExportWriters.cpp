@@ -8,7 +8,6 @@
 #include <QSaveFile>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -22,7 +21,7 @@
 #include <vector>
 
 #include "vazudur2/GeoTiffWriter.h"
-#include "vazudur2/MetafileRecords.h"
+#include "vazudur2/PngEncoder.h"
 #include "win/crtformat.h"
 #include "win/files.h"
 #include "win/memory.h"
@@ -855,16 +854,20 @@ class RasterWriter : public ImaExportWriter {
   {
     if (m_geo)
       return WriteGeoTiff(path, image.width(), image.height(), image.constBits(), image.bytesPerLine(), m_data);
+    if (std::strcmp(m_format, "png") == 0) {
+      // straight from the bitmap's rows: about a third of the time of the
+      // window system's writer
+      std::string png;
+      return ima::EncodePng(reinterpret_cast<const uint32_t*>(image.constBits()), image.width(), image.height(),
+                            size_t(image.bytesPerLine()), int(std::lround(image.dotsPerMeterX() * 0.0254)), &png) &&
+             lxwin::WriteFileAtomic(path, png);
+    }
     QSaveFile out(QString::fromUtf8(path.c_str()));
     if (!out.open(QIODevice::WriteOnly))
       return false;
     QImageWriter writer(&out, m_format);
     if (std::strcmp(m_format, "jpeg") == 0)
       writer.setQuality(95);
-    // a quicker deflate level: about twice as fast as the default for a
-    // map, the file about a tenth larger
-    if (std::strcmp(m_format, "png") == 0)
-      writer.setQuality(50);
     if (!writer.write(m_format[0] == 'b' || m_format[0] == 'j' ? image.convertToFormat(QImage::Format_RGB888) : image)) {
       out.cancelWriting();
       return false;
@@ -875,186 +878,6 @@ class RasterWriter : public ImaExportWriter {
   IMAEXPORTDATA m_data;
   const char* m_format;
   bool m_geo;
-};
-
-// SVG written straight from the recorded drawing, for drawings of plain
-// polygons and lines: solid or no fill, solid or no line, no clipping,
-// paths, line ends, mix modes or nested pictures. The elements look as
-// the page context draws them: fills even-odd, lines whole pixels wide (at
-// least one) through pixel centres when odd, thin ones square-ended, wider
-// ones round. Anything else answers kUnsupported before a byte is written,
-// and the drawing goes through the page context instead.
-class DirectSvg : public imamf::MetafileVisitor {
- public:
-  enum Result { kWritten, kUnsupported, kFailed };
-
-  static Result Write(HENHMETAFILE drawing, const std::string& path, int w, int h, int dpi)
-  {
-    const UINT size = GetEnhMetaFileBits(drawing, 0, nullptr);
-    if (size == 0)
-      return kUnsupported;
-    std::vector<BYTE> bytes(size);
-    if (GetEnhMetaFileBits(drawing, size, bytes.data()) != size)
-      return kUnsupported;
-    imamf::StoredHeader header;
-    if (!imamf::ReadStoredHeader(bytes.data(), bytes.size(), &header) || !Plain(bytes, header))
-      return kUnsupported;
-    DirectSvg svg;
-    svg.m_out.reserve(bytes.size() / 2 + 1024);
-    char head[512];
-    std::snprintf(head, sizeof head,
-                  "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
-                  "<svg width=\"%.4fmm\" height=\"%.4fmm\" viewBox=\"0 0 %d %d\" "
-                  "xmlns=\"http://www.w3.org/2000/svg\" version=\"1.2\" baseProfile=\"tiny\">\n",
-                  FloorMillimetres(w, dpi), FloorMillimetres(h, dpi), w, h);
-    svg.m_out += head;
-    imamf::WalkCounts counts;
-    const imamf::WalkResult walked = imamf::WalkMetafile(bytes.data(), bytes.size(), svg, &counts);
-    if (walked == imamf::kWalkStopped || svg.m_unsupported)
-      return kUnsupported;
-    if (walked != imamf::kWalkDone)
-      return kFailed;
-    svg.m_out += "</svg>\n";
-    QSaveFile out(QString::fromUtf8(path.c_str()));
-    if (!out.open(QIODevice::WriteOnly) ||
-        out.write(svg.m_out.data(), qint64(svg.m_out.size())) != qint64(svg.m_out.size())) {
-      out.cancelWriting();
-      return kFailed;
-    }
-    return out.commit() ? kWritten : kFailed;
-  }
-
-  bool Polygon(const imamf::WalkState& s, const std::vector<imamf::Point>& pts, const std::vector<int>& rings) override
-  {
-    if (!Supported(s) || (s.fillStyle != kNoFill && s.fillStyle != kSolidFill))
-      return Stop();
-    std::string d;
-    size_t at = 0;
-    for (int n : rings) {
-      if (n <= 0 || at + size_t(n) > pts.size())
-        return Stop();
-      AppendPoints(d, s, pts.data() + at, n);
-      d += 'Z';
-      at += size_t(n);
-    }
-    if (s.fillStyle == kSolidFill) {
-      m_out += "<path fill=\"";
-      AppendColor(s.fillColor);
-      m_out += "\" fill-rule=\"evenodd\" stroke=\"none\" d=\"";
-      m_out += d;
-      m_out += "\"/>\n";
-    }
-    Stroke(s, d);
-    return true;
-  }
-  bool Polyline(const imamf::WalkState& s, const std::vector<imamf::Point>& pts) override
-  {
-    if (!Supported(s))
-      return Stop();
-    if (pts.size() < 2)
-      return true;
-    std::string d;
-    AppendPoints(d, s, pts.data(), int(pts.size()));
-    Stroke(s, d);
-    return true;
-  }
-  bool Ellipse(const imamf::WalkState&, const double[4]) override { return Stop(); }
-  bool RoundRect(const imamf::WalkState&, const double[4], double, double) override { return Stop(); }
-  bool Pie(const imamf::WalkState&, const double[4], double, double) override { return Stop(); }
-  bool Markers(const imamf::WalkState&, const std::vector<imamf::Point>&) override { return Stop(); }
-  bool Text(const imamf::WalkState&, imamf::Point, const std::string&, bool) override { return Stop(); }
-  bool Image(const imamf::WalkState&, const double[4], const imamf::StoredDib&, const imamf::StoredDib&) override
-  {
-    return Stop();
-  }
-  bool Pixel(const imamf::WalkState&, imamf::Point, uint32_t) override { return Stop(); }
-
- private:
-  static constexpr int kNoFill = -1, kSolidFill = -2, kSolidLine = 0, kNoLine = 5, kCopyPen = 13;
-
-  // The size in millimetres, rounded down in the last place written, so
-  // that a reader rounding its pixels up comes back to the same number.
-  static double FloorMillimetres(int pixels, int dpi) { return std::floor(pixels * 25.4 / dpi * 1e4) / 1e4; }
-
-  // Only records whose effect the walk's state carries.
-  static bool Plain(const std::vector<BYTE>& bytes, const imamf::StoredHeader& header)
-  {
-    imamf::RecordCursor cursor(bytes.data(), bytes.size(), header);
-    imamf::StoredRecord r;
-    while (cursor.Next(&r)) {
-      switch (r.op) {
-        case imamf::kClipPolygon:
-        case imamf::kIntersectClip:
-        case imamf::kBeginPath:
-        case imamf::kEndPath:
-        case imamf::kAbortPath:
-        case imamf::kMetafile:
-          return false;
-        case imamf::kLineEnds:
-        case imamf::kDrawMode: {
-          imamf::DataReader in(r.data, r.size);
-          const int32_t a = in.I32();
-          const int32_t b = r.op == imamf::kLineEnds ? in.I32() : 0;
-          if (!in.ok() || (r.op == imamf::kLineEnds ? (a != 0 || b != 0) : a != kCopyPen))
-            return false;
-          break;
-        }
-        default:
-          break;
-      }
-    }
-    return !cursor.Damaged();
-  }
-  bool Supported(const imamf::WalkState& s) const { return s.lineStyle == kSolidLine || s.lineStyle == kNoLine; }
-  bool Stop()
-  {
-    m_unsupported = true;
-    return false;
-  }
-  void AppendNumber(std::string& d, double v)
-  {
-    char buf[32];
-    const double rounded = std::round(v * 100.0) / 100.0;
-    auto r = std::to_chars(buf, buf + sizeof buf, rounded == 0 ? 0.0 : rounded);
-    d.append(buf, r.ptr);
-  }
-  void AppendPoints(std::string& d, const imamf::WalkState& s, const imamf::Point* p, int n)
-  {
-    for (int i = 0; i < n; ++i) {
-      const imamf::Point q = s.toDevice.Map(p[i]);
-      d += i == 0 ? 'M' : 'L';
-      AppendNumber(d, q.x);
-      d += ' ';
-      AppendNumber(d, q.y);
-    }
-  }
-  void AppendColor(uint32_t c)
-  {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "#%02x%02x%02x", unsigned(c & 0xFF), unsigned((c >> 8) & 0xFF),
-                  unsigned((c >> 16) & 0xFF));
-    m_out += buf;
-  }
-  void Stroke(const imamf::WalkState& s, const std::string& d)
-  {
-    if (s.lineStyle == kNoLine)
-      return;
-    const double w = std::max(1.0, std::round(s.DeviceLineWidth()));
-    const bool thin = w < 1.5;
-    m_out += "<path fill=\"none\" stroke=\"";
-    AppendColor(s.lineColor);
-    m_out += "\" stroke-width=\"";
-    AppendNumber(m_out, thin ? 1.0 : w);
-    m_out += thin ? "\" stroke-linecap=\"butt\" stroke-linejoin=\"miter\"" : "\" stroke-linecap=\"round\" stroke-linejoin=\"round\"";
-    if (std::fmod(w, 2.0) == 1.0)
-      m_out += " transform=\"translate(0.5,0.5)\"";
-    m_out += " d=\"";
-    m_out += d;
-    m_out += "\"/>\n";
-  }
-
-  std::string m_out;
-  bool m_unsupported = false;
 };
 
 // PDF and SVG: the drawing played into a page context of the library.
@@ -1072,11 +895,6 @@ class PageWriter : public ImaExportWriter {
     const int w = m_data.nDeviceWidth, h = m_data.nDeviceHeight, dpi = m_data.nDpi > 0 ? m_data.nDpi : 96;
     if (w <= 0 || h <= 0)
       return false;
-    if (m_svg) {
-      const DirectSvg::Result direct = DirectSvg::Write(drawing, file.szFileName, w, h, dpi);
-      if (direct != DirectSvg::kUnsupported)
-        return direct == DirectSvg::kWritten;
-    }
     HDC hdc = m_svg ? CreateSvgDC(file.szFileName, w, h, dpi)
                     : CreatePdfPrinterDC(file.szFileName, double(w) / dpi, double(h) / dpi, dpi);
     if (!hdc)

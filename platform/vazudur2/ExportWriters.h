@@ -14,7 +14,7 @@
 // | 143  | the program's interchange text (.vki)    | text               |
 // | 139  | BNA                                      | text               |
 // | 141  | DXF (keeps layers)                       | text               |
-// | 160  | PNG                                      | raster (Qt)        |
+// | 160  | PNG                                      | raster, own writer |
 // | 161  | TIFF                                     | raster (Qt)        |
 // | 162  | PDF                                      | PDF context        |
 // | 163  | SVG 1.1                                  | SVG context        |

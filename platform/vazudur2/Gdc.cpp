@@ -685,13 +685,63 @@ struct ImaDevice : ImaState {
     for (int i = 0; i < count; ++i)
       out[i] = QPointF(m11 * pts[i].x + m21 * pts[i].y + dx, m12 * pts[i].x + m22 * pts[i].y + dy);
   }
-  QPainterPath RingsPath(const IMAPOINT* pts, const int* rings, int nRings) const {
+  // Leaves out the vertices of a drawn outline that move it by less than
+  // the device's tolerance (printer and PDF pages), by Douglas and
+  // Peucker's method; the ends stay. A ring (closed) the tolerance would
+  // wipe out stays whole.
+  void Thin(QPolygonF& poly, bool closed) const {
+    const double tol = dc ? dc->outlineTolerance : 0;
+    const int n = int(poly.size());
+    if (!(tol > 0) || n <= 3) return;
+    const double tol2 = tol * tol;
+    std::vector<char> keep(size_t(n), 0);
+    keep[0] = keep[size_t(n) - 1] = 1;
+    std::vector<std::pair<int, int>> spans{{0, n - 1}};
+    const QPointF* p = poly.constData();
+    int kept = 2;
+    while (!spans.empty()) {
+      const auto [a, b] = spans.back();
+      spans.pop_back();
+      if (b - a < 2) continue;
+      const double dx = p[b].x() - p[a].x(), dy = p[b].y() - p[a].y(), len2 = dx * dx + dy * dy;
+      double far = -1;
+      int at = -1;
+      for (int i = a + 1; i < b; ++i) {
+        const double ex = p[i].x() - p[a].x(), ey = p[i].y() - p[a].y();
+        double d2;
+        if (len2 > 0) {
+          const double c = ex * dy - ey * dx;
+          d2 = c * c / len2;
+        } else {
+          d2 = ex * ex + ey * ey;
+        }
+        if (d2 > far) {
+          far = d2;
+          at = i;
+        }
+      }
+      if (far > tol2) {
+        keep[size_t(at)] = 1;
+        ++kept;
+        spans.push_back({a, at});
+        spans.push_back({at, b});
+      }
+    }
+    if (kept == n || (closed && kept < 3)) return;
+    int w = 0;
+    for (int i = 0; i < n; ++i)
+      if (keep[size_t(i)]) poly[w++] = poly[i];
+    poly.resize(w);
+  }
+  QPainterPath RingsPath(const IMAPOINT* pts, const int* rings, int nRings, bool drawn = false) const {
     QPainterPath path;
     path.setFillRule(Qt::OddEvenFill);
     int at = 0;
     for (int r = 0; r < nRings; ++r) {
       if (rings[r] <= 0) continue;
-      path.addPolygon(Map(pts + at, rings[r]));
+      QPolygonF ring = Map(pts + at, rings[r]);
+      if (drawn) Thin(ring, true);
+      path.addPolygon(ring);
       path.closeSubpath();
       at += rings[r];
     }
@@ -1572,11 +1622,14 @@ bool CGDC::Polyline(const IMAPOINT* pts, int count) {
   if (!p) return false;
   if (!d->HasPen()) return true;
   poly.translate(d->StrokeShift(), d->StrokeShift());
+  // the line's ends point along its first and last segments as given
+  const QPointF first[2] = {poly[0], poly[1]}, last[2] = {poly[count - 1], poly[count - 2]};
+  d->Thin(poly, false);
   p->setPen(d->Pen());
   p->setBrush(Qt::NoBrush);
   p->drawPolyline(poly);
-  if (d->endStart) d->LineEnd(p, d->endStart, poly[0], poly[1]);
-  if (d->endEnd) d->LineEnd(p, d->endEnd, poly[count - 1], poly[count - 2]);
+  if (d->endStart) d->LineEnd(p, d->endStart, first[0], first[1]);
+  if (d->endEnd) d->LineEnd(p, d->endEnd, last[0], last[1]);
   return true;
 }
 
@@ -1587,9 +1640,10 @@ bool CGDC::Polygon(const IMAPOINT* pts, int count) {
     o->Pts(pts, count);
     return true;
   }
-  if (d->fillStyle == IMA_FS_SOLID && !d->pathOpen) {
+  if (d->fillStyle == IMA_FS_SOLID && !d->pathOpen && !(d->dc && d->dc->outlineTolerance > 0)) {
     // The common case straight to the rasteriser, the points mapped into a
-    // buffer of the call; a fill that sets no pixel is left out
+    // buffer of the call; a fill that sets no pixel is left out (pages that
+    // thin their outlines go below)
     QPainter* p = d->P();
     if (!p) return false;
     QVarLengthArray<QPointF, 64> device(count);
@@ -1617,6 +1671,20 @@ bool CGDC::Polygon(const IMAPOINT* pts, int count) {
   }
   QPainter* p = d->P();
   if (!p) return false;
+  d->Thin(poly, true);
+  if (d->fillStyle == IMA_FS_SOLID) {
+    // The common case straight to the rasteriser
+    p->setPen(Qt::NoPen);
+    p->setBrush(Qc(d->fillColor));
+    p->drawPolygon(poly, Qt::OddEvenFill);
+    if (d->HasPen()) {
+      poly.translate(d->StrokeShift(), d->StrokeShift());
+      p->setPen(d->Pen());
+      p->setBrush(Qt::NoBrush);
+      p->drawPolygon(poly);
+    }
+    return true;
+  }
   QPainterPath path;
   path.setFillRule(Qt::OddEvenFill);
   path.addPolygon(poly);
@@ -1650,7 +1718,7 @@ bool CGDC::PolyPolygon(const IMAPOINT* pts, const int* rings, int nRings) {
     o->Ints(rings, nRings);
     return true;
   }
-  return DrawDevicePath(d, d->RingsPath(pts, rings, nRings));
+  return DrawDevicePath(d, d->RingsPath(pts, rings, nRings, !d->pathOpen));
 }
 
 bool CGDC::Rectangle(double l, double t, double r, double b) {

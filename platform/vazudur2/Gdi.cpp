@@ -646,6 +646,11 @@ HDC GetScreenDC() {
   return screen;
 }
 
+namespace {
+// A thirty-second of a printer pixel: far below what the page shows.
+constexpr double kPageOutlineTolerance = 1.0 / 32;
+}  // namespace
+
 HDC CreatePdfPrinterDC(const char* path, double widthInches, double heightInches, int dpi) {
   if (!path || !*path || widthInches <= 0 || heightInches <= 0 || dpi <= 0) return nullptr;
   DcRecord* dc = ima::NewDc();
@@ -654,6 +659,7 @@ HDC CreatePdfPrinterDC(const char* path, double widthInches, double heightInches
   dc->outputPath = path;
   dc->partialPath = dc->outputPath + ".part";
   auto writer = std::make_unique<QPdfWriter>(QString::fromUtf8(dc->partialPath.c_str()));
+  dc->outlineTolerance = kPageOutlineTolerance;
   writer->setResolution(dpi);
   writer->setPageSize(QPageSize(QSizeF(widthInches, heightInches), QPageSize::Inch));
   writer->setPageMargins(QMarginsF(0, 0, 0, 0));
@@ -707,6 +713,7 @@ HDC CreatePrinterDC(const char* device, const char* output, double widthInches, 
   const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
   dc->widthPx = std::max(1, page.width());
   dc->heightPx = std::max(1, page.height());
+  dc->outlineTolerance = kPageOutlineTolerance;
   dc->writer = std::move(printer);
   return dc;
 }

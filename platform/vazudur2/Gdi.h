@@ -165,7 +165,9 @@ HDC GetScreenDC();
 
 // A printer context writing a PDF file: pages of the given size in inches,
 // device pixels at the given resolution. The file is complete after
-// EndDoc (or DeleteDC). StartPage is implied for the first page.
+// EndDoc (or DeleteDC). StartPage is implied for the first page. Drawn
+// outlines keep the vertices that move them by a thirty-second of a device
+// pixel or more (so do those of printers).
 HDC CreatePdfPrinterDC(const char* path, double widthInches, double heightInches, int dpi);
 // A context drawing an SVG 1.1 picture of the size (pixels at the
 // resolution, the picture's user units), written like the PDF contexts:

@@ -63,6 +63,11 @@ struct DcRecord : HDC__ {
   std::unique_ptr<QRegion> sysClip;  // the window's update region while painting
   // The mix mode of pens and brushes (R2_...)
   int rop2 = 13;
+  // Pages that the window system's PDF engine writes (PDF files and
+  // printers): the device pixels by which a drawn outline may stray when
+  // vertices it cannot show are left out (0: all are kept). The engine
+  // spends its time compressing each vertex it is given.
+  double outlineTolerance = 0;
   ~DcRecord();
   QPainter* Painter();
   void EndSurface();

@@ -227,13 +227,10 @@ class SvgEngine : public QPaintEngine {
       }
     }
     m_out.reserve(kFlushBytes + (kFlushBytes >> 2));
-    char mm[64];
     m_out += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n<svg width=\"";
-    std::snprintf(mm, sizeof mm, "%.10g", m_width * 25.4 / m_dpi);
-    m_out += mm;
+    Millimetres(m_out, m_width);
     m_out += "mm\" height=\"";
-    std::snprintf(mm, sizeof mm, "%.10g", m_height * 25.4 / m_dpi);
-    m_out += mm;
+    Millimetres(m_out, m_height);
     m_out += "mm\" viewBox=\"0 0 ";
     Int(m_out, m_width);
     m_out += ' ';
@@ -418,6 +415,23 @@ class SvgEngine : public QPaintEngine {
     QTransform placement;
     int id;
   };
+
+  // The length of so many pixels, cut (not rounded) to a ten-thousandth of
+  // a millimetre: a reader that rounds the pixels it makes of it up, even
+  // in single precision, gets them back.
+  void Millimetres(std::string& out, int pixels) const {
+    const double mm = pixels * 25.4 / m_dpi;
+    const long long units = (long long)std::floor(mm * 1e4 + 1e-6);
+    Int(out, units / 10000);
+    long long frac = units % 10000;
+    if (!frac) return;
+    char digits[4];
+    for (int i = 3; i >= 0; --i, frac /= 10) digits[i] = char('0' + frac % 10);
+    int n = 4;
+    while (digits[n - 1] == '0') --n;
+    out += '.';
+    out.append(digits, size_t(n));
+  }
 
   void Reset() {
     m_out.clear();

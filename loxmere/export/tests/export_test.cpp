@@ -434,11 +434,9 @@ TEST_F(MapExport, PdfAndSvgShowTheAreasWhereTheyAre)
   }
 }
 
-// A map of plain areas and lines is written as SVG straight from its
-// drawing (no groups of the toolkit's generator) and looks as the document
-// drawn off screen: solid fills, an outline two pixels wide, a thin curve.
-// With a dashed line the map goes through the page context and looks the
-// same.
+// A map of plain areas and lines written as SVG looks as the document
+// drawn off screen, at the picture's own size in pixels: solid fills, an
+// outline two pixels wide, a thin curve, plain and dashed.
 TEST_F(MapExport, SvgOfPlainShapesMatchesTheDocumentDrawnOffScreen)
 {
   if (!Have("rsvg-convert"))
@@ -465,17 +463,11 @@ TEST_F(MapExport, SvgOfPlainShapesMatchesTheDocumentDrawnOffScreen)
       curve->m_line.style = IMA_LS_DASH;
     const std::vector<COLORREF> expected = Reference(doc.get(), extent, 200, 200);
     ASSERT_TRUE(ExportMapToFile(doc.get(), Path("plain.svg").c_str(), &extent, false, 200));
-    const std::string svg = Read(out / "plain.svg");
-    EXPECT_EQ(svg.find("<g") == std::string::npos, !dashed) << "written straight only without the dashes";
     Shell("rsvg-convert -b white -o " + Path("plain.png") + " " + Path("plain.svg"));
     CPicture got;
     ASSERT_TRUE(LoadPicture(Path("plain.png").c_str(), got));
-    ASSERT_GE(got.width, 200);  // the toolkit's generator writes a size a little over
-    ASSERT_GE(got.height, 200);
-    if (!dashed) {
-      EXPECT_EQ(got.width, 200);
-      EXPECT_EQ(got.height, 200);
-    }
+    ASSERT_EQ(got.width, 200);
+    ASSERT_EQ(got.height, 200);
     int differing = 0, inked = 0;
     for (int y = 0; y < 200; ++y)
       for (int x = 0; x < 200; ++x) {

@@ -1,11 +1,16 @@
 // The image library's output context on its devices, checked on pixels.
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QImage>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "vazudur2/Gdc.h"
 #include "vazudur2/Gdi.h"
@@ -317,6 +322,90 @@ TEST(GdcDevices, BitmapAndPdfShowTheSamePicture) {
     }
   EXPECT_LT(differ, W * H / 1000) << differ << " pixels differ";
   EXPECT_GT(same, W * H * 97 / 100);
+}
+
+// A PDF page is given only the vertices of an outline that move it by a
+// thirty-second of a pixel or more: a circle of 4000 vertices comes out
+// with a few hundred and the same pixels, a zigzag of a quarter of a pixel
+// keeps every vertex.
+TEST(GdcDevices, PdfPagesLeaveOutVerticesThePageCannotShow) {
+  if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm missing";
+  const int W = 240, H = 240, DPI = 96;
+  std::vector<IMAPOINT> circle(4000), zigzag(201);
+  for (size_t i = 0; i < circle.size(); ++i) {
+    const double a = 2 * M_PI * double(i) / double(circle.size());
+    circle[i] = {120 + 100 * std::cos(a), 115 + 100 * std::sin(a)};
+  }
+  for (size_t i = 0; i < zigzag.size(); ++i) zigzag[i] = {10 + 0.5 * double(i), 228 + (i % 2 ? 0.25 : 0)};
+  // a straight line of many vertices with arrows at its ends: the arrows
+  // point along the line whatever vertices are left out
+  std::vector<IMAPOINT> arrow(101);
+  for (size_t i = 0; i < arrow.size(); ++i) arrow[i] = {20 + 2 * double(i), 10 + 0.2 * double(i)};
+  auto draw = [&](CGDC& g) {
+    g.SetLineColor(kBlack);
+    g.SetLineWidth(0);
+    SolidFill(g, RGB(0, 160, 0));
+    g.Polygon(circle.data(), int(circle.size()));
+    g.SetLineEnds(2, 2);
+    g.SetLineEndScale(0.5);
+    g.Polyline(arrow.data(), int(arrow.size()));
+    g.SetLineEnds(0, 0);
+    g.Polyline(zigzag.data(), int(zigzag.size()));
+  };
+  Bitmap b(W, H);
+  draw(b.gdc);
+
+  lxtest::TempDir tempDir("lx_gdc");
+  const std::string pdf = tempDir.File("thin.pdf");
+  HDC printer = CreatePdfPrinterDC(pdf.c_str(), double(W) / DPI, double(H) / DPI, DPI);
+  ASSERT_NE(printer, nullptr);
+  {
+    CGDC g;
+    g.SetHGDC(g_imaFnTab.CreateDCDevice(printer, GDC_PRINTER));
+    draw(g);
+  }
+  ASSERT_EQ(EndDoc(printer), 1);
+  DeleteDC(printer);
+
+  // the page's drawing: the stream with the path operators
+  std::ifstream in(pdf, std::ios::binary);
+  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string content;
+  for (size_t at = file.find("stream\n"); at != std::string::npos; at = file.find("stream\n", at + 1)) {
+    const size_t end = file.find("endstream", at);
+    if (end == std::string::npos) break;
+    QByteArray packed("\x00\x10\x00\x00", 4);  // qUncompress's expected size first
+    packed.append(file.data() + at + 7, qsizetype(end - at - 7));
+    const QByteArray plain = qUncompress(packed);
+    if (plain.contains(" m\n")) content = plain.toStdString();
+  }
+  ASSERT_FALSE(content.empty());
+  std::vector<int> lines;  // line vertices of each path
+  for (size_t at = 0; (at = content.find('\n', at)) != std::string::npos; ++at) {
+    if (at >= 2 && content.compare(at - 2, 2, " m") == 0) lines.push_back(0);
+    if (at >= 2 && content.compare(at - 2, 2, " l") == 0 && !lines.empty()) ++lines.back();
+  }
+  ASSERT_GE(lines.size(), 4u);  // the fill, the outline, the arrowed line (and its arrows), the zigzag
+  const int circleLines = lines[0] + lines[1];
+  EXPECT_GT(circleLines, 100);
+  EXPECT_EQ(lines[2], 1) << "the straight line from end to end";
+  EXPECT_LT(circleLines, 1000) << "of 2 x 4000";
+  EXPECT_EQ(lines.back(), 200) << "every vertex of the zigzag";
+
+  const std::string cmd = "pdftoppm -r 96 -aa no -aaVector no -png -singlefile " + pdf + " " + tempDir.File("thin");
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  QImage raster(QString::fromStdString(tempDir.File("thin.png")));
+  ASSERT_EQ(raster.size(), QSize(W, H));
+  const QImage bitmap = b.ToImage();
+  int differ = 0;
+  for (int y = 1; y < H - 1; ++y)
+    for (int x = 1; x < W - 1; ++x) {
+      bool found = false;
+      for (int dy = -1; dy <= 1 && !found; ++dy)
+        for (int dx = -1; dx <= 1 && !found; ++dx) found = (bitmap.pixel(x, y) & 0xFFFFFF) == (raster.pixel(x + dx, y + dy) & 0xFFFFFF);
+      differ += !found;
+    }
+  EXPECT_LT(differ, W * H / 1000) << differ << " pixels differ";
 }
 
 TEST(GdiSubset, SectionsAndSelection) {

@@ -205,6 +205,28 @@ TEST(SvgContext, TheDocumentIsSvg11WithClipsPatternsTextAndPngImages) {
   EXPECT_EQ(image.pixel(39, 0) & 0xFFFFFF, 0xFFFF00u);
 }
 
+// The picture's size in millimetres: a rasteriser at the picture's
+// resolution makes as many pixels of it as it has.
+TEST(SvgContext, ItsSizeGivesTheRasteriserItsPixels) {
+  if (!Have("rsvg-convert")) GTEST_SKIP() << "rsvg-convert missing";
+  lxtest::TempDir dir("lx_svg");
+  struct Case {
+    int w, h, dpi;
+  };
+  for (Case c : {Case{800, 344, 96}, Case{320, 300, 96}, Case{192, 96, 96}, Case{1001, 703, 200}}) {
+    std::string out;
+    HDC hdc = CreateSvgMemoryDC(&out, c.w, c.h, c.dpi);
+    ASSERT_NE(hdc, nullptr);
+    ASSERT_EQ(EndDoc(hdc), 1);
+    DeleteDC(hdc);
+    std::ofstream(dir.File("size.svg")) << out;
+    const std::string d = std::to_string(c.dpi);
+    ASSERT_EQ(std::system(("rsvg-convert -d " + d + " -p " + d + " -o " + dir.File("size.png") + " " + dir.File("size.svg")).c_str()), 0);
+    const QImage png(QString::fromStdString(dir.File("size.png")));
+    EXPECT_EQ(png.size(), QSize(c.w, c.h)) << c.w << "x" << c.h << " at " << c.dpi;
+  }
+}
+
 // A picture that cannot be written leaves the earlier file of the name as
 // it was and says so, for SVG as for PDF.
 TEST(SvgContext, AFailedWriteKeepsTheEarlierFile) {
