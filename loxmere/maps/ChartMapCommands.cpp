@@ -1,5 +1,5 @@
-// The map commands of the chart and cartogram map types, and of the pin
-// and vector maps.
+// The map commands of the chart and cartogram map types, and of the pin,
+// gradient, contour and vector maps.
 #include "afx/CmdTarget.h"
 #include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
@@ -36,6 +36,8 @@ class CChartMapCommands : public CCmdTarget {
   void OnCartogramMap() { ChartMapCommand(MAP_CARTOGRAM); }
   void OnPinMap() { ChartMapCommand(MAP_PIN); }
   void OnVectorMap() { ChartMapCommand(MAP_VECTOR); }
+  void OnGradientMap() { ChartMapCommand(MAP_GRADIENT); }
+  void OnContourMap() { ChartMapCommand(MAP_CONTOUR); }
   void OnUpdateChartMap(CCmdUI* pCmdUI) { pCmdUI->Enable(CanMakeChartMap()); }
   DECLARE_MESSAGE_MAP()
 };
@@ -53,6 +55,10 @@ ON_COMMAND(1087, OnPinMap)
 ON_UPDATE_COMMAND_UI(1087, OnUpdateChartMap)
 ON_COMMAND(1094, OnVectorMap)
 ON_UPDATE_COMMAND_UI(1094, OnUpdateChartMap)
+ON_COMMAND(1090, OnGradientMap)
+ON_UPDATE_COMMAND_UI(1090, OnUpdateChartMap)
+ON_COMMAND(1093, OnContourMap)
+ON_UPDATE_COMMAND_UI(1093, OnUpdateChartMap)
 END_MESSAGE_MAP()
 
 CChartMapCommands g_chartMapCommands;

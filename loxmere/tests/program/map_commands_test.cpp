@@ -61,8 +61,7 @@ namespace {
 // plain state (an unlocked, visible base-map layer, no inset), with the
 // layer locked, as a prism layer, as a cartogram layer, with an active inset
 // and with nothing selected ('1', '0', '-' not looked at); "pane": as the
-// manager pane's own state says; "undo": the journal's state. The map types
-// without an editor (1090, 1093) have no handler and stay disabled.
+// manager pane's own state says; "undo": the journal's state.
 struct CommandRow {
   unsigned id;
   const char* menu;
@@ -138,10 +137,10 @@ const CommandRow kCommands[] = {
     {1087, "P&in Map...", "", "Create a Pin map\nPin Map", "", "101111"},
     {1088, "Line Graph &Map...", "", "Build ordered line graph map (height based on data)\nLine Graph Map", "", "101111"},
     {1089, "&Flow Map...", "", "Build flow map (flow width based on data)\nFlow Map", "", "101111"},
-    {1090, "&Gradient Map...", "", "Derive color gradients given data from points/areas/curves\nGradient Map", "", "0-----"},
+    {1090, "&Gradient Map...", "", "Derive color gradients given data from points/areas/curves\nGradient Map", "", "101111"},
     {1091, "Terri&tory Map...", "", "Group boundary objects into territories\nTerritory Map", "", "101111"},
     {1092, "Cart&ogram Map...", "", "Create Dorling or non-contiguous cartogram from areas and linked data\nCartogram Map", "", "101111"},
-    {1093, "&Contour Map...", "", "", "", "0-----"},
+    {1093, "&Contour Map...", "", "", "", "101111"},
     {1094, "&Vector Map...", "", "", "", "101111"},
     {1096, "Move/Si&ze All Layers", "", "Move/size entire map\nMove/Size All Layers", "", "100111"},
     {1097, "&Calibration...", "", "Specify mapping from screen pixels to boundary units\nCalibration", "", "100101"},
@@ -749,6 +748,42 @@ TEST_F(MapCommands, EnablingWithALinkedWorksheetAndAThematicMap)
   layer->SetMapType(MAP_BASE);
   layer->SetMapTypeData(nullptr);
   delete hatch;
+  worksheet->SetModifiedFlag(false);  // nothing to save
+  layer->ReleaseWorksheets(false);
+}
+
+// The Map menu's Gradient Map and Contour Map items open their kinds' sheets
+// for the active layer (Cancel there leaves it a base map).
+TEST_F(MapCommands, GradientAndContourMapsOpenTheirSheetsFromTheMapMenu)
+{
+  MakeObjects();
+  LXWksDoc* worksheet = CreateWorksheetDocument();
+  ASSERT_NE(worksheet, nullptr);
+  HWND sheet = worksheet->GetSheetWindow();
+  ASSERT_TRUE(g_wks.engine.wksSetCell(sheet, 0, 0, "ID", WKS_TEXT));
+  ASSERT_TRUE(g_wks.engine.wksSetCell(sheet, 0, 1, "Height", WKS_TEXT));
+  for (int i = 0; i < 4; ++i) {
+    const std::string id = "S" + std::to_string(i);
+    const double value = 10.0 * (i + 1);
+    ASSERT_TRUE(g_wks.engine.wksSetCell(sheet, i + 1, 0, id.c_str(), WKS_TEXT));
+    ASSERT_TRUE(g_wks.engine.wksSetCell(sheet, i + 1, 1, &value, WKS_NUMBER));
+  }
+  layer->SetLinkedWorksheet(worksheet, 0, 0, "", "/data/heights.csv", true);
+  layer->m_idColumn = 0;
+  for (const auto& [id, kind] : {std::pair<UINT, const char*>{1090, "Gradient"}, {1093, "Contour"}}) {
+    SCOPED_TRACE(kind);
+    std::string caption;
+    AfxQueueModalAction([&](CWnd* d) {
+      CString text;
+      d->GetWindowText(text);
+      caption = static_cast<const char*>(text);
+      d->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    });
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", id));
+    AfxPumpMessages();
+    EXPECT_NE(caption.find(kind), std::string::npos) << caption;
+    EXPECT_EQ(layer->GetMapType(), MAP_BASE);
+  }
   worksheet->SetModifiedFlag(false);  // nothing to save
   layer->ReleaseWorksheets(false);
 }
