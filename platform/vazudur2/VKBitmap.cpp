@@ -3,6 +3,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -225,18 +228,98 @@ void SetMaskBit(std::vector<BYTE>& mask, int x, int y, bool visible)
   b = visible ? static_cast<BYTE>(b | bit) : static_cast<BYTE>(b & ~bit);
 }
 
+namespace {
+
+// Large blocks are deflated in pieces of this size at once, each piece on
+// its own, into one zlib stream: the pieces are raw deflate data ended on a
+// byte boundary (a full flush), so that they follow each other as one
+// stream, after the stream's header and before the Adler-32 of the whole.
+// The pieces do not depend on how many threads there are, so a block
+// always gives the same bytes.
+constexpr size_t kPiece = size_t(1) << 20;
+
+bool DeflatePiece(const Bytef* in, size_t n, bool last, std::vector<Bytef>* out)
+{
+  z_stream z{};
+  if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    return false;
+  out->resize(deflateBound(&z, static_cast<uLong>(n)) + 16);
+  z.next_in = const_cast<Bytef*>(in);
+  z.avail_in = static_cast<uInt>(n);
+  z.next_out = out->data();
+  z.avail_out = static_cast<uInt>(out->size());
+  const int r = deflate(&z, last ? Z_FINISH : Z_FULL_FLUSH);
+  const bool ok = last ? r == Z_STREAM_END : (r == Z_OK && z.avail_in == 0);
+  out->resize(z.total_out);
+  deflateEnd(&z);
+  return ok;
+}
+
+bool DeflateInPieces(const Bytef* in, size_t length, std::vector<BYTE>* out)
+{
+  const size_t pieces = (length + kPiece - 1) / kPiece;
+  std::vector<std::vector<Bytef>> parts(pieces);
+  std::vector<uLong> sums(pieces);
+  std::atomic<size_t> next{0};
+  std::atomic<bool> failed{false};
+  auto work = [&]() {
+    for (size_t i; (i = next++) < pieces && !failed;) {
+      const size_t at = i * kPiece, n = std::min(kPiece, length - at);
+      sums[i] = adler32(adler32(0L, Z_NULL, 0), in + at, static_cast<uInt>(n));
+      if (!DeflatePiece(in + at, n, i + 1 == pieces, &parts[i]))
+        failed = true;
+    }
+  };
+  const size_t helpers = std::min<size_t>(pieces, std::max(1u, std::min(8u, std::thread::hardware_concurrency()))) - 1;
+  std::vector<std::thread> threads;
+  try {
+    for (size_t t = 0; t < helpers; ++t)
+      threads.emplace_back(work);
+  } catch (const std::system_error&) {
+    // fewer threads: the pieces are the same
+  }
+  work();
+  for (std::thread& t : threads)
+    t.join();
+  if (failed)
+    return false;
+  size_t total = 8 + 2 + 4;
+  for (const auto& part : parts)
+    total += part.size();
+  out->assign(total, 0);
+  BYTE* at = out->data() + 8;
+  *at++ = 0x78;  // deflate, 32K window
+  *at++ = 0x01;  // the fastest level, no dictionary (0x7801 is a multiple of 31)
+  uLong sum = adler32(0L, Z_NULL, 0);
+  for (size_t i = 0; i < pieces; ++i) {
+    std::memcpy(at, parts[i].data(), parts[i].size());
+    at += parts[i].size();
+    sum = adler32_combine(sum, sums[i], static_cast<z_off_t>(std::min(kPiece, length - i * kPiece)));
+  }
+  for (int shift = 24; shift >= 0; shift -= 8)
+    *at++ = static_cast<BYTE>(sum >> shift);
+  return true;
+}
+
+}  // namespace
+
 int REDezoress_Encode(const void* source, size_t length, std::vector<BYTE>* out)
 {
   if (!source || length == 0 || length > kMaxBytes)
     return 1;
-  uLongf bound = compressBound(static_cast<uLong>(length));
-  out->assign(bound + 8, 0);
-  uLongf written = bound;
-  if (compress2(out->data() + 8, &written, static_cast<const Bytef*>(source), static_cast<uLong>(length),
-                Z_BEST_SPEED) != Z_OK)
-    return 2;
-  out->resize(written + 8);
-  PutLe32(out->data(), static_cast<DWORD>(written + 8));
+  if (length > 2 * kPiece) {
+    if (!DeflateInPieces(static_cast<const Bytef*>(source), length, out))
+      return 2;
+  } else {
+    uLongf bound = compressBound(static_cast<uLong>(length));
+    out->assign(bound + 8, 0);
+    uLongf written = bound;
+    if (compress2(out->data() + 8, &written, static_cast<const Bytef*>(source), static_cast<uLong>(length),
+                  Z_BEST_SPEED) != Z_OK)
+      return 2;
+    out->resize(written + 8);
+  }
+  PutLe32(out->data(), static_cast<DWORD>(out->size()));
   PutLe32(out->data() + 4, static_cast<DWORD>(length));
   return 0;
 }

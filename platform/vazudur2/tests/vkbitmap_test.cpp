@@ -151,6 +151,38 @@ TEST(VKBitmapHeaders, SizesAreCheckedAgainstTheBytes)
   }
 }
 
+// Blocks of several megabytes are deflated in pieces at once into one zlib
+// stream: zlib's own inflater gives the bytes back (checking the stream's
+// Adler-32), the same block always gives the same bytes, and a damaged
+// checksum is refused. Sizes at and around the pieces' bounds.
+TEST(CompressedBlock, LargeBlocksComeBackFromOneStream)
+{
+  const size_t mib = size_t(1) << 20;
+  for (size_t length : {2 * mib + 1, 3 * mib, 3 * mib - 1, 5 * mib + mib / 2, 9 * mib + 17}) {
+    SCOPED_TRACE(length);
+    std::vector<BYTE> data(length);
+    uint32_t x = 12345;
+    for (size_t i = 0; i < length; ++i) {
+      x = x * 1103515245u + 12345u;
+      // runs and noise, as an image's rows have
+      data[i] = static_cast<BYTE>((i / 4096) % 3 == 0 ? (i / 97) & 0xFF : x >> 24);
+    }
+    std::vector<BYTE> block, again;
+    ASSERT_EQ(REDezoress_Encode(data.data(), data.size(), &block), 0);
+    ASSERT_EQ(REDezoress_Encode(data.data(), data.size(), &again), 0);
+    EXPECT_EQ(block, again);
+    EXPECT_LT(block.size(), length);
+    EXPECT_EQ(REDezoress_GetCompressedSize(block.data(), block.size()), block.size());
+    EXPECT_EQ(REDezoress_GetUncompressedSize(block.data(), block.size()), length);
+    std::vector<BYTE> back(length);
+    ASSERT_EQ(REDezoress_Decode(block.data(), block.size(), back.data(), back.size()), 0);
+    EXPECT_TRUE(back == data);
+    std::vector<BYTE> damaged = block;
+    damaged[damaged.size() - 2] ^= 0x40;
+    EXPECT_NE(REDezoress_Decode(damaged.data(), damaged.size(), back.data(), back.size()), 0);
+  }
+}
+
 TEST(CompressedBlock, CarriesBothLengthsAndRefusesDamage)
 {
   std::vector<BYTE> data(5000);
