@@ -21,6 +21,7 @@
 #include "document/tests/hand_made_doc_file.h"
 #include "objects/DL_Area.h"
 #include "objects/DL_Bitmap.h"
+#include "objects/tests/image_test_support.h"
 #include "thematic/ChartRecords.h"
 #include "thematic/ClassedAreaRecords.h"
 #include "thematic/MapTypeData.h"
@@ -459,14 +460,7 @@ TEST_F(DocumentFileTest, MissingFileAndForeignFileAreRefused)
 TEST_F(DocumentFileTest, ADamagedImageRecordIsOneMessageAndNothingRead)
 {
   // A 4 x 4 24-bit image.
-  std::vector<BYTE> dib(40 + 4 * 12, 0x40);
-  BITMAPINFOHEADER h{};
-  h.biSize = 40;
-  h.biWidth = 4;
-  h.biHeight = 4;
-  h.biPlanes = 1;
-  h.biBitCount = 24;
-  std::memcpy(dib.data(), &h, 40);
+  const std::vector<BYTE> dib = lxtest::PackedDib(4, 4, 24, 0x40);
   CBitmapImage image;
   ASSERT_TRUE(image.ChangeFromDIB(dib.data(), dib.size()));
   doc->GetActiveLayer()->GetDisplayList()->AddObject(

@@ -16,6 +16,7 @@
 #include "document/tests/doc_test_support.h"
 #include "objects/DL_Bitmap.h"
 #include "objects/DisplayList.h"
+#include "objects/tests/image_test_support.h"
 #include "view/DrawingContexts.h"
 #include "thematic/MapTypeData.h"
 #include "thematic/PostSettings.h"
@@ -418,19 +419,7 @@ TEST_F(LayerUndoTest, ImageUndoAndRedoWhileADrawingThreadDraws)
 {
   GetExternalUndoHooks() = ExternalUndoHooks{};
   auto square = [](int side, BYTE blue) {
-    std::vector<BYTE> dib(40 + static_cast<size_t>(side) * side * 3 + 4, 0);
-    BITMAPINFOHEADER h{};
-    h.biSize = 40;
-    h.biWidth = side;
-    h.biHeight = side;
-    h.biPlanes = 1;
-    h.biBitCount = 24;
-    std::memcpy(dib.data(), &h, 40);
-    for (size_t i = 40; i + 2 < dib.size(); i += 3)
-      dib[i] = blue;
-    CBitmapImage image;
-    image.ChangeFromDIB(dib.data(), dib.size());
-    return image;
+    return lxtest::PaintedImage(side, side, [blue](int, int) { return RGB(0, 0, blue); });
   };
   std::unique_ptr<DL_Bitmap> bitmap(CreateBitmapObject(nullptr, square(64, 0xFF), nullptr, GRECT{0, 0, 64, 64}, 1));
   std::atomic<bool> stop{false};

@@ -24,6 +24,7 @@
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "document/PlotLayer.h"
+#include "document/tests/doc_draw_test_support.h"
 #include "document/tests/doc_test_support.h"
 #include "export/ExportDriver.h"
 #include "export/ExportOptionsDlg.h"
@@ -364,12 +365,7 @@ COLORREF Px(const CPicture& p, int x, int y)
 std::vector<COLORREF> Reference(CPlotDoc* doc, const RECT& extent, int w, int h)
 {
   CDibGDC dib(w, h, 32);
-  dib.FillDib(RGB(255, 255, 255));
-  dib.SetMapMode(IMA_MM_ANISOTROPIC);
-  dib.SetWindowOrg(extent.left, extent.top);
-  dib.SetWindowExt(extent.right - extent.left, extent.bottom - extent.top);
-  dib.SetViewportOrg(0, 0);
-  dib.SetViewportExt(w, h);
+  lxtest::ShowExtent(dib, extent, w, h);
   RECT r = extent;
   doc->Draw(&dib, &r, false);
   std::vector<COLORREF> p;

@@ -18,6 +18,7 @@
 #include "document/DocumentFile.h"
 #include "document/InsetList.h"
 #include "document/MapTypeDispatch.h"
+#include "document/tests/doc_draw_test_support.h"
 #include "furniture/LegendDlg.h"
 #include "furniture/MapScale.h"
 #include "furniture/PostData.h"
@@ -134,12 +135,7 @@ TEST_F(FurnitureRoad, LegendScaleBarPostedNamesAndAnInsetOfTheNorthEastOnTheMapA
   const RECT all = doc->m_mapFrame.bounds;
   const int W = 1000, H = static_cast<int>(1000.0 * (all.bottom - all.top) / (all.right - all.left));
   furnituretest::TextRecorder pic(W, H);
-  pic.FillDib(RGB(255, 255, 255));
-  pic.SetMapMode(IMA_MM_ANISOTROPIC);
-  pic.SetWindowOrg(all.left, all.top);
-  pic.SetWindowExt(all.right - all.left, all.bottom - all.top);
-  pic.SetViewportOrg(0, 0);
-  pic.SetViewportExt(W, H);
+  lxtest::ShowExtent(pic, all, W, H);
   RECT everything{g_logSpaceMin, g_logSpaceMin, g_logSpaceMax, g_logSpaceMax};
   ASSERT_TRUE(doc->Draw(&pic, &everything, false));
   auto pixel = [&](double x, double y) {

@@ -10,6 +10,7 @@
 
 #include "afx/Wnd.h"
 #include "document/PageCoordinates.h"
+#include "document/tests/doc_draw_test_support.h"
 #include "document/tests/doc_test_support.h"
 #include "graticule/Graticule.h"
 #include "graticule/GraticuleDraw.h"
@@ -224,12 +225,7 @@ TEST_F(GraticuleDrawTest, MeasuringDrawsNothingButCoversWhatDrawingDraws)
   const RECT page = doc->GetPageRect();
   const int w = 200, h = 160;
   CDibGDC dc(w, h, 32);
-  dc.FillDib(RGB(255, 255, 255));
-  dc.SetMapMode(IMA_MM_ANISOTROPIC);
-  dc.SetWindowOrg(page.left, page.top);
-  dc.SetWindowExt(page.right - page.left, page.bottom - page.top);
-  dc.SetViewportOrg(0, 0);
-  dc.SetViewportExt(w, h);
+  lxtest::ShowExtent(dc, page, w, h);
   ASSERT_TRUE(DrawGraticule(doc.get(), &dc, &page, true, 3));
   const RECT measured = G().DrawnExtent;
   int dark = 0;
@@ -322,12 +318,7 @@ TEST_F(GraticuleDrawTest, AMeridiansLabelReadsAlongTheMeridian)
   const RECT page = doc->GetPageRect();
   const int w = 400, h = 320;
   CDibGDC dc(w, h, 32);
-  dc.FillDib(RGB(255, 255, 255));
-  dc.SetMapMode(IMA_MM_ANISOTROPIC);
-  dc.SetWindowOrg(page.left, page.top);
-  dc.SetWindowExt(page.right - page.left, page.bottom - page.top);
-  dc.SetViewportOrg(0, 0);
-  dc.SetViewportExt(w, h);
+  lxtest::ShowExtent(dc, page, w, h);
   ASSERT_TRUE(DrawGraticule(doc.get(), &dc, &page, false, GRAT_PART_LINES));
   int l = w, r = -1, t = h, b = -1;
   for (int y = 0; y < h; ++y)

@@ -11,6 +11,7 @@
 #include "objects/DL_Bitmap.h"
 #include "objects/DL_Metafile.h"
 #include "objects/DisplayList.h"
+#include "objects/tests/image_test_support.h"
 #include "vazudur2/VKBitmap.h"
 
 namespace {
@@ -29,20 +30,7 @@ class ImageSectionTest : public pitest::PaneFixture {
     return out;
   }
   // A 4 x 4 picture of 24 bits per pixel, made as a packed bitmap.
-  static CBitmapImage Picture()
-  {
-    std::vector<BYTE> dib(40 + 4 * 12, 0x80);
-    BITMAPINFOHEADER h{};
-    h.biSize = 40;
-    h.biWidth = 4;
-    h.biHeight = 4;
-    h.biPlanes = 1;
-    h.biBitCount = 24;
-    std::memcpy(dib.data(), &h, 40);
-    CBitmapImage image;
-    EXPECT_TRUE(image.ChangeFromDIB(dib.data(), dib.size()));
-    return image;
-  }
+  static CBitmapImage Picture() { return lxtest::ImageOfDib(lxtest::PackedDib(4, 4, 24, 0x80)); }
 };
 
 TEST_F(ImageSectionTest, ABitmapWithoutMaskHasThreeRows)

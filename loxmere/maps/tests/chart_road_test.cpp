@@ -20,6 +20,7 @@
 #include "data/tests/import_test_support.h"
 #include "document/DocumentFile.h"
 #include "document/MapTypeDispatch.h"
+#include "document/tests/doc_draw_test_support.h"
 #include "link/MapVariables.h"
 #include "link/WorksheetLinks.h"
 #include "link/tests/link_support.h"
@@ -131,21 +132,8 @@ class ChartRoad : public lxtest::ImportFixture {
   }
   Shot Picture(CPlotDoc& d)
   {
-    const int h = Height();
-    CDibGDC dc(800, h, 32);
-    dc.FillDib(RGB(255, 255, 255));
-    dc.SetMapMode(IMA_MM_ANISOTROPIC);
-    dc.SetWindowOrg(extent.left, extent.top);
-    dc.SetWindowExt(extent.right - extent.left, extent.bottom - extent.top);
-    dc.SetViewportOrg(0, 0);
-    dc.SetViewportExt(800, h);
-    RECT all{g_logSpaceMin, g_logSpaceMin, g_logSpaceMax, g_logSpaceMax};
-    CurrentDocScope scope(&d, nullptr);
-    EXPECT_TRUE(d.Draw(&dc, &all, false));
     Shot s;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < 800; ++x)
-        s.pixels.push_back(dc.GetDibPixel(x, y));
+    s.pixels = lxtest::ExtentPicture(&d, extent, 800, Height());
     return s;
   }
   double PixelsPerUnit() const { return 800.0 / (extent.right - extent.left); }

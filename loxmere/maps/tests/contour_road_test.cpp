@@ -19,6 +19,7 @@
 #include "data/tests/import_test_support.h"
 #include "document/DocumentFile.h"
 #include "document/MapTypeDispatch.h"
+#include "document/tests/doc_draw_test_support.h"
 #include "link/MapVariables.h"
 #include "link/WorksheetLinks.h"
 #include "link/tests/link_support.h"
@@ -105,19 +106,10 @@ class ContourRoad : public lxtest::ImportFixture {
   static CPicture Picture(CPlotDoc& in, const RECT& e, int width, int height)
   {
     std::unique_ptr<CDibGDC> context = maptest::SampleStates::PictureContext(e, width, height);
-    CDibGDC& dc = *context;
     RECT all{g_logSpaceMin, g_logSpaceMin, g_logSpaceMax, g_logSpaceMax};
     CurrentDocScope scope(&in, nullptr);
-    EXPECT_TRUE(in.Draw(&dc, &all, false));
-    CPicture picture;
-    picture.width = width;
-    picture.height = height;
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) {
-        const COLORREF c = dc.GetDibPixel(x, y);
-        picture.pixels.push_back(0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
-      }
-    return picture;
+    EXPECT_TRUE(in.Draw(context.get(), &all, false));
+    return lxtest::PictureOf(*context, width, height);
   }
 
   PlotLayer* layer = nullptr;

@@ -12,6 +12,7 @@
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
 #include "data/tests/import_test_support.h"
+#include "document/tests/doc_draw_test_support.h"
 #include "link/MapVariables.h"
 #include "link/WorksheetLinks.h"
 #include "link/tests/link_support.h"
@@ -50,12 +51,7 @@ class SampleStates : public lxtest::ImportFixture {
   static std::unique_ptr<CDibGDC> PictureContext(const RECT& e, int width, int height)
   {
     auto dc = std::make_unique<CDibGDC>(width, height, 32);
-    dc->FillDib(RGB(255, 255, 255));
-    dc->SetMapMode(IMA_MM_ANISOTROPIC);
-    dc->SetWindowOrg(e.left, e.top);
-    dc->SetWindowExt(e.right - e.left, e.bottom - e.top);
-    dc->SetViewportOrg(0, 0);
-    dc->SetViewportExt(width, height);
+    lxtest::ShowExtent(*dc, e, width, height);
     return dc;
   }
 

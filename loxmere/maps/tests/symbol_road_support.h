@@ -11,6 +11,7 @@
 #include "afx/Dialog.h"
 #include "data/tests/import_test_support.h"
 #include "document/MapTypeDispatch.h"
+#include "document/tests/doc_draw_test_support.h"
 #include "link/MapVariables.h"
 #include "link/WorksheetLinks.h"
 #include "link/tests/link_support.h"
@@ -49,21 +50,7 @@ class StatesRoad : public lxtest::ImportFixture {
   // The pixels of the document's picture of the extent, row by row.
   static std::vector<COLORREF> Picture(CPlotDoc& in, const RECT& e, int width, int height)
   {
-    CDibGDC dc(width, height, 32);
-    dc.FillDib(RGB(255, 255, 255));
-    dc.SetMapMode(IMA_MM_ANISOTROPIC);
-    dc.SetWindowOrg(e.left, e.top);
-    dc.SetWindowExt(e.right - e.left, e.bottom - e.top);
-    dc.SetViewportOrg(0, 0);
-    dc.SetViewportExt(width, height);
-    RECT all{g_logSpaceMin, g_logSpaceMin, g_logSpaceMax, g_logSpaceMax};
-    CurrentDocScope scope(&in, nullptr);
-    EXPECT_TRUE(in.Draw(&dc, &all, false));
-    std::vector<COLORREF> out;
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x)
-        out.push_back(dc.GetDibPixel(x, y));
-    return out;
+    return lxtest::ExtentPicture(&in, e, width, height);
   }
 
   PlotLayer* layer = nullptr;

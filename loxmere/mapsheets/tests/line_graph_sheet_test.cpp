@@ -18,6 +18,7 @@
 #include "data/tests/import_test_support.h"
 #include "document/DocumentFile.h"
 #include "document/MapTypeDispatch.h"
+#include "document/tests/doc_draw_test_support.h"
 #include "link/MapVariables.h"
 #include "link/WorksheetLinks.h"
 #include "link/tests/link_support.h"
@@ -93,25 +94,7 @@ class LineGraphSheetTest : public lxtest::ImportFixture {
   {
     return static_cast<int>(std::lround(800.0 * (extent.bottom - extent.top) / (extent.right - extent.left)));
   }
-  std::vector<COLORREF> Picture(CPlotDoc& d)
-  {
-    const int h = Height();
-    CDibGDC dc(800, h, 32);
-    dc.FillDib(RGB(255, 255, 255));
-    dc.SetMapMode(IMA_MM_ANISOTROPIC);
-    dc.SetWindowOrg(extent.left, extent.top);
-    dc.SetWindowExt(extent.right - extent.left, extent.bottom - extent.top);
-    dc.SetViewportOrg(0, 0);
-    dc.SetViewportExt(800, h);
-    RECT all{g_logSpaceMin, g_logSpaceMin, g_logSpaceMax, g_logSpaceMax};
-    CurrentDocScope scope(&d, nullptr);
-    EXPECT_TRUE(d.Draw(&dc, &all, false));
-    std::vector<COLORREF> out;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < 800; ++x)
-        out.push_back(dc.GetDibPixel(x, y));
-    return out;
-  }
+  std::vector<COLORREF> Picture(CPlotDoc& d) { return lxtest::ExtentPicture(&d, extent, 800, Height()); }
   // Inches that give n pixels in the pictures.
   double InchesFor(double pixels) const
   {

@@ -16,6 +16,7 @@
 #include "objects/DL_Bitmap.h"
 #include "objects/DisplayList.h"
 #include "objects/ObjectDocument.h"
+#include "objects/tests/image_test_support.h"
 #include "view/DrawingContexts.h"
 #include "resources/dialogs/ProgramDialogs.h"
 #include "win/messages.h"
@@ -76,19 +77,10 @@ class BitmapDialogTest : public lxtest::UndoFixture {
     imageDoc = std::make_unique<ImageDoc>();
     scope = std::make_unique<CurrentDocScope>(imageDoc.get(), nullptr);
     // A 4 x 4 24-bit image, grey levels 10, 20, ... 160.
-    std::vector<BYTE> dib(40 + 16 * 4, 0);
-    BITMAPINFOHEADER h{};
-    h.biSize = 40;
-    h.biWidth = 4;
-    h.biHeight = 4;
-    h.biPlanes = 1;
-    h.biBitCount = 24;
-    std::memcpy(dib.data(), &h, 40);
-    for (int y = 0; y < 4; ++y)
-      for (int x = 0; x < 4; ++x) {
-        BYTE* p = dib.data() + 40 + 12 * (3 - y) + 3 * x;
-        p[0] = p[1] = p[2] = static_cast<BYTE>(10 * (1 + 4 * y + x));
-      }
+    const std::vector<BYTE> dib = lxtest::PaintedDib(4, 4, [](int x, int y) {
+      const BYTE v = static_cast<BYTE>(10 * (1 + 4 * y + x));
+      return RGB(v, v, v);
+    });
     CBitmapImage image;
     ASSERT_TRUE(image.ChangeFromDIB(dib.data(), dib.size()));
     original.ChangeFromVKBitmap(image);

@@ -35,6 +35,7 @@
 #include "objects/DL_Solid.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
+#include "objects/tests/image_test_support.h"
 #include "panes/InsetManagerBar.h"
 #include "panes/LayerManagerBar.h"
 #include "panes/ObjectManagerBar.h"
@@ -333,20 +334,7 @@ HENHMETAFILE BlueSquare()
 }
 
 // A 4 x 4 picture of 24 bits per pixel.
-CBitmapImage Picture()
-{
-  std::vector<BYTE> dib(40 + 4 * 12, 0x80);
-  BITMAPINFOHEADER h{};
-  h.biSize = 40;
-  h.biWidth = 4;
-  h.biHeight = 4;
-  h.biPlanes = 1;
-  h.biBitCount = 24;
-  std::memcpy(dib.data(), &h, 40);
-  CBitmapImage image;
-  EXPECT_TRUE(image.ChangeFromDIB(dib.data(), dib.size()));
-  return image;
-}
+CBitmapImage Picture() { return lxtest::ImageOfDib(lxtest::PackedDib(4, 4, 24, 0x80)); }
 
 GPOINT* Block(std::initializer_list<GPOINT> pts)
 {

@@ -9,6 +9,7 @@
 #include "afx/Dialog.h"
 #include "base/Undo.h"
 #include "objects/DL_Bitmap.h"
+#include "objects/tests/image_test_support.h"
 #include "resources/dialogs/ProgramDialogs.h"
 #include "tools/ImageCommands.h"
 #include "tools/tests/ToolsTestSupport.h"
@@ -19,25 +20,7 @@ namespace {
 // A w x h 24-bit image of one colour.
 CBitmapImage PlainImage(int w, int h, BYTE r, BYTE g, BYTE b)
 {
-  const int row = (w * 3 + 3) & ~3;
-  std::vector<BYTE> dib(40 + static_cast<size_t>(row) * h, 0);
-  BITMAPINFOHEADER hd{};
-  hd.biSize = 40;
-  hd.biWidth = w;
-  hd.biHeight = h;
-  hd.biPlanes = 1;
-  hd.biBitCount = 24;
-  std::memcpy(dib.data(), &hd, 40);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      BYTE* p = dib.data() + 40 + static_cast<size_t>(row) * y + 3 * x;
-      p[0] = b;
-      p[1] = g;
-      p[2] = r;
-    }
-  CBitmapImage image;
-  EXPECT_TRUE(image.ChangeFromDIB(dib.data(), dib.size()));
-  return image;
+  return lxtest::PaintedImage(w, h, [=](int, int) { return RGB(r, g, b); });
 }
 
 class ImageCommandsTest : public tools_test::MapWindowTest {

@@ -8,6 +8,7 @@
 
 #include "base/Undo.h"
 #include "objects/DL_Bitmap.h"
+#include "objects/tests/image_test_support.h"
 #include "resources/dialogs/ProgramDialogs.h"
 #include "testsupport/MessageFixture.h"
 #include "tools/TransparentColorTool.h"
@@ -24,20 +25,7 @@ class TransparentColorTest : public tools_test::MapWindowTest {
     MapWindowTest::SetUp();
     ASSERT_TRUE(RegisterProgramDialogs());
     previousUi = SetMessageUi(&ui);
-    std::vector<BYTE> dib(40 + 16 * 4, 0);
-    BITMAPINFOHEADER h{};
-    h.biSize = 40;
-    h.biWidth = 4;
-    h.biHeight = 4;
-    h.biPlanes = 1;
-    h.biBitCount = 24;
-    std::memcpy(dib.data(), &h, 40);
-    for (int i = 0; i < 16; ++i) {
-      BYTE* p = dib.data() + 40 + 3 * i;
-      p[0] = 30;   // blue
-      p[1] = 60;   // green
-      p[2] = 200;  // red
-    }
+    const std::vector<BYTE> dib = lxtest::PaintedDib(4, 4, [](int, int) { return RGB(200, 60, 30); });
     CBitmapImage image;
     ASSERT_TRUE(image.ChangeFromDIB(dib.data(), dib.size()));
     bitmap = CreateBitmapObject(List(), image, nullptr, GRECT{2000, 2000, 8000, 8000}, 1);

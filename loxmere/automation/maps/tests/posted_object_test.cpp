@@ -20,6 +20,7 @@
 #include "automation/maps/MapObjects.h"
 #include "core/Globals.h"
 #include "data/tests/import_test_support.h"
+#include "document/tests/doc_draw_test_support.h"
 #include "furniture/PostData.h"
 #include "link/MapVariables.h"
 #include "link/WorksheetLinks.h"
@@ -123,22 +124,7 @@ protected:
   // The picture of the document over the layer's extent.
   static std::vector<COLORREF> Picture(CPlotDoc* d, PlotLayer* l)
   {
-    const RECT e = l->m_extent;
-    CDibGDC dc(200, 120, 32);
-    dc.FillDib(RGB(255, 255, 255));
-    dc.SetMapMode(IMA_MM_ANISOTROPIC);
-    dc.SetWindowOrg(e.left, e.top);
-    dc.SetWindowExt(e.right - e.left, e.bottom - e.top);
-    dc.SetViewportOrg(0, 0);
-    dc.SetViewportExt(200, 120);
-    RECT all{g_logSpaceMin, g_logSpaceMin, g_logSpaceMax, g_logSpaceMax};
-    CurrentDocScope scope(d, nullptr);
-    EXPECT_TRUE(d->Draw(&dc, &all, false));
-    std::vector<COLORREF> pixels;
-    for (int y = 0; y < 120; ++y)
-      for (int x = 0; x < 200; ++x)
-        pixels.push_back(dc.GetDibPixel(x, y));
-    return pixels;
+    return lxtest::ExtentPicture(d, l->m_extent, 200, 120);
   }
 
   PlotLayer* layer = nullptr;

@@ -23,6 +23,7 @@
 #include "data/tests/import_test_support.h"
 #include "automation/maps/tests/map_object_support.h"
 #include "document/MapTypeDispatch.h"
+#include "document/tests/doc_draw_test_support.h"
 #include "link/WorksheetLinks.h"
 #include "shell/DefaultSettings.h"
 #include "view/DrawingContexts.h"
@@ -133,24 +134,7 @@ inline std::unique_ptr<CPlotDoc> StatesTwin(PlotLayer** layer)
 }
 
 // The pixels of a document's picture of the extent, width x height, row by row.
-inline std::vector<COLORREF> ExtentPicture(CPlotDoc* doc, const RECT& e, int width, int height)
-{
-  CDibGDC dc(width, height, 32);
-  dc.FillDib(RGB(255, 255, 255));
-  dc.SetMapMode(IMA_MM_ANISOTROPIC);
-  dc.SetWindowOrg(e.left, e.top);
-  dc.SetWindowExt(e.right - e.left, e.bottom - e.top);
-  dc.SetViewportOrg(0, 0);
-  dc.SetViewportExt(width, height);
-  RECT all{g_logSpaceMin, g_logSpaceMin, g_logSpaceMax, g_logSpaceMax};
-  CurrentDocScope scope(doc, nullptr);
-  EXPECT_TRUE(doc->Draw(&dc, &all, false));
-  std::vector<COLORREF> out;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      out.push_back(dc.GetDibPixel(x, y));
-  return out;
-}
+using lxtest::ExtentPicture;
 
 // What is compared of the two layers, as text.
 using DescribeLayer = std::function<std::string(PlotLayer*)>;

@@ -23,6 +23,7 @@
 #include "document/tests/doc_test_support.h"
 #include "objects/DL_Bitmap.h"
 #include "objects/DisplayList.h"
+#include "objects/tests/image_test_support.h"
 #include "view/DrawingContexts.h"
 #include "projection/reproject/BitmapProjection.h"
 #include "projection/reproject/DocumentReprojection.h"
@@ -34,25 +35,9 @@ namespace {
 // A 64 x 32 checkerboard of 8-pixel squares, black at the top left.
 CBitmapImage Checkerboard()
 {
-  const int w = 64, h = 32;
-  const size_t row = 64 * 3;
-  std::vector<BYTE> dib(40 + row * h);
-  BITMAPINFOHEADER bh{};
-  bh.biSize = 40;
-  bh.biWidth = w;
-  bh.biHeight = h;
-  bh.biPlanes = 1;
-  bh.biBitCount = 24;
-  std::memcpy(dib.data(), &bh, 40);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const BYTE v = ((x / 8 + y / 8) % 2) ? 0xFF : 0x00;
-      BYTE* p = dib.data() + 40 + row * static_cast<size_t>(h - 1 - y) + 3 * static_cast<size_t>(x);
-      p[0] = p[1] = p[2] = v;
-    }
-  CBitmapImage image;
-  EXPECT_TRUE(image.ChangeFromDIB(dib.data(), dib.size()));
-  return image;
+  return lxtest::PaintedImage(64, 32, [](int x, int y) {
+    return ((x / 8 + y / 8) % 2) ? RGB(0xFF, 0xFF, 0xFF) : RGB(0, 0, 0);
+  });
 }
 
 struct Shift {
@@ -195,26 +180,7 @@ TEST_F(BitmapProjection, UndoGivesTheImageItsPixelsAndFrameBack)
 // A 24-bit image painted by colour(x, y), row 0 at the top.
 CBitmapImage Painted(int w, int h, const std::function<COLORREF(int, int)>& colour)
 {
-  const size_t row = (static_cast<size_t>(w) * 3 + 3) / 4 * 4;
-  std::vector<BYTE> dib(40 + row * static_cast<size_t>(h));
-  BITMAPINFOHEADER bh{};
-  bh.biSize = 40;
-  bh.biWidth = w;
-  bh.biHeight = h;
-  bh.biPlanes = 1;
-  bh.biBitCount = 24;
-  std::memcpy(dib.data(), &bh, 40);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const COLORREF c = colour(x, y);
-      BYTE* p = dib.data() + 40 + row * static_cast<size_t>(h - 1 - y) + 3 * static_cast<size_t>(x);
-      p[0] = GetBValue(c);
-      p[1] = GetGValue(c);
-      p[2] = GetRValue(c);
-    }
-  CBitmapImage image;
-  EXPECT_TRUE(image.ChangeFromDIB(dib.data(), dib.size()));
-  return image;
+  return lxtest::PaintedImage(w, h, colour);
 }
 
 // An image of 1, 4 or 8 bits a pixel: a checkerboard of 8-pixel squares of
@@ -222,15 +188,8 @@ CBitmapImage Painted(int w, int h, const std::function<COLORREF(int, int)>& colo
 CBitmapImage PaletteCheckerboard(int w, int h, int bits)
 {
   const int colors = 1 << bits;
-  const size_t row = (static_cast<size_t>(w) * bits + 31) / 32 * 4;
-  std::vector<BYTE> dib(40 + 4 * static_cast<size_t>(colors) + row * static_cast<size_t>(h), 0);
-  BITMAPINFOHEADER bh{};
-  bh.biSize = 40;
-  bh.biWidth = w;
-  bh.biHeight = h;
-  bh.biPlanes = 1;
-  bh.biBitCount = static_cast<WORD>(bits);
-  std::memcpy(dib.data(), &bh, 40);
+  const size_t row = lxtest::PackedRowBytes(w, bits);
+  std::vector<BYTE> dib = lxtest::PackedDib(w, h, bits);
   for (int i = 0; i < colors; ++i) {
     const BYTE v = i == 0 ? 0 : i == 1 ? 255 : 128;
     BYTE* q = dib.data() + 40 + 4 * i;
@@ -244,9 +203,7 @@ CBitmapImage PaletteCheckerboard(int w, int h, int bits)
       const int bit = x * bits;
       r[bit >> 3] |= static_cast<BYTE>(v << (8 - bits - (bit & 7)));
     }
-  CBitmapImage image;
-  EXPECT_TRUE(image.ChangeFromDIB(dib.data(), dib.size()));
-  return image;
+  return lxtest::ImageOfDib(dib);
 }
 
 // A colour that tells the pixel column it came from.

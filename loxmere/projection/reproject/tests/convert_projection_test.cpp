@@ -19,6 +19,7 @@
 #include "document/DocumentFile.h"
 #include "document/PageCoordinates.h"
 #include "document/PlotDoc.h"
+#include "document/tests/doc_draw_test_support.h"
 #include "graticule/Graticule.h"
 #include "reproject/ProjectionDialogs.h"
 #include "resources/dialogs/ProgramDialogs.h"
@@ -158,23 +159,10 @@ TEST_F(ConvertProjectionTest, TheStatesGoToAlbersInOneStepWhereTheForwardStepPut
   const RECT e = layer->GetExtent();
   const int w = 800, h = 500;
   CDibGDC dc(w, h, 32);
-  dc.FillDib(RGB(255, 255, 255));
-  dc.SetMapMode(IMA_MM_ANISOTROPIC);
-  dc.SetWindowOrg(e.left, e.top);
-  dc.SetWindowExt(e.right - e.left, e.bottom - e.top);
-  dc.SetViewportOrg(0, 0);
-  dc.SetViewportExt(w, h);
+  lxtest::ShowExtent(dc, e, w, h);
   RECT all{g_logSpaceMin, g_logSpaceMin, g_logSpaceMax, g_logSpaceMax};
   ASSERT_TRUE(doc->Draw(&dc, &all, false));
-  CPicture shot;
-  shot.width = w;
-  shot.height = h;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const COLORREF c = dc.GetDibPixel(x, y);
-      shot.pixels.push_back(0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
-    }
-  EXPECT_TRUE(SavePicture(ShotPath("albers_states.png").c_str(), shot));
+  EXPECT_TRUE(SavePicture(ShotPath("albers_states.png").c_str(), lxtest::PictureOf(dc, w, h)));
   int hits = 0;
   for (const GPOINT& p : expected) {
     const int px = static_cast<int>(std::lround((p.x - e.left) * w / double(e.right - e.left)));
@@ -298,45 +286,19 @@ TEST_F(ConvertProjectionTest, TheGraticuleOfTheConvertedMapDrawsItsMeridiansWher
   const RECT e = layer->GetExtent();
   const int w = 800, h = 500;
   CDibGDC dc(w, h, 32);
-  dc.FillDib(RGB(255, 255, 255));
-  dc.SetMapMode(IMA_MM_ANISOTROPIC);
-  dc.SetWindowOrg(e.left, e.top);
-  dc.SetWindowExt(e.right - e.left, e.bottom - e.top);
-  dc.SetViewportOrg(0, 0);
-  dc.SetViewportExt(w, h);
+  lxtest::ShowExtent(dc, e, w, h);
   RECT all{g_logSpaceMin, g_logSpaceMin, g_logSpaceMax, g_logSpaceMax};
   ASSERT_TRUE(doc->Draw(&dc, &all, false));
-  CPicture shot;
-  shot.width = w;
-  shot.height = h;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const COLORREF c = dc.GetDibPixel(x, y);
-      shot.pixels.push_back(0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
-    }
-  EXPECT_TRUE(SavePicture(ShotPath("albers_graticule.png").c_str(), shot));
+  EXPECT_TRUE(SavePicture(ShotPath("albers_graticule.png").c_str(), lxtest::PictureOf(dc, w, h)));
   {
     // the whole graticule with its labels, as measured by the drawing
     const RECT ge = g.DrawnExtent;
     ASSERT_LT(ge.left, e.left);
     ASSERT_GT(ge.bottom, e.bottom);
     CDibGDC whole(w, h, 32);
-    whole.FillDib(RGB(255, 255, 255));
-    whole.SetMapMode(IMA_MM_ANISOTROPIC);
-    whole.SetWindowOrg(ge.left, ge.top);
-    whole.SetWindowExt(ge.right - ge.left, ge.bottom - ge.top);
-    whole.SetViewportOrg(0, 0);
-    whole.SetViewportExt(w, h);
+    lxtest::ShowExtent(whole, ge, w, h);
     ASSERT_TRUE(doc->Draw(&whole, &all, false));
-    CPicture labelled;
-    labelled.width = w;
-    labelled.height = h;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        const COLORREF c = whole.GetDibPixel(x, y);
-        labelled.pixels.push_back(0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
-      }
-    EXPECT_TRUE(SavePicture(ShotPath("albers_graticule_labels.png").c_str(), labelled));
+    EXPECT_TRUE(SavePicture(ShotPath("albers_graticule_labels.png").c_str(), lxtest::PictureOf(whole, w, h)));
   }
   const auto pixel = [&](double lon, double lat) {
     PROJPOINT p{lon, lat};
