@@ -20,6 +20,8 @@
 #include <optional>
 #include <unordered_map>
 #include <strings.h>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "vazudur2/GdiRecords.h"
@@ -1313,46 +1315,69 @@ struct ImaDevice : ImaState {
     const RGBQUAD* colors = reinterpret_cast<const RGBQUAD*>(
         reinterpret_cast<const unsigned char*>(info) + h.biSize);
     int ncolors = h.biClrUsed ? int(h.biClrUsed) : (h.biBitCount <= 8 ? 1 << h.biBitCount : 0);
-    for (int y = 0; y < hh; ++y) {
-      const unsigned char* row = src + static_cast<size_t>(h.biHeight > 0 ? hh - 1 - y : y) * stride;
-      auto* out = reinterpret_cast<QRgb*>(img.scanLine(y));
-      // the common depths row by row, without a choice at every pixel
-      if (h.biBitCount == 24 || h.biBitCount == 32) {
-        const int step = h.biBitCount / 8;
-        for (int x = 0; x < w; ++x, row += step) out[x] = qRgb(row[2], row[1], row[0]);
-        continue;
-      }
-      if (h.biBitCount == 1) {
-        const QRgb c0 = ncolors > 0 ? qRgb(colors[0].rgbRed, colors[0].rgbGreen, colors[0].rgbBlue) : qRgb(0, 0, 0);
-        const QRgb c1 = ncolors > 1 ? qRgb(colors[1].rgbRed, colors[1].rgbGreen, colors[1].rgbBlue) : qRgb(0, 0, 0);
-        for (int x = 0; x < w; ++x) out[x] = (row[x >> 3] & (0x80 >> (x & 7))) ? c1 : c0;
-        continue;
-      }
-      for (int x = 0; x < w; ++x) {
-        switch (h.biBitCount) {
-          case 32:
-          case 24: {
-            const unsigned char* px = row + x * (h.biBitCount / 8);
-            out[x] = qRgb(px[2], px[1], px[0]);
-            break;
-          }
-          case 16: {
-            unsigned v = row[2 * x] | (row[2 * x + 1] << 8);
-            out[x] = qRgb(((v >> 10) & 31) * 255 / 31, ((v >> 5) & 31) * 255 / 31, (v & 31) * 255 / 31);
-            break;
-          }
-          default: {
-            int bpp = h.biBitCount;
-            int bit = x * bpp;
-            int idx = (row[bit / 8] >> (8 - bpp - bit % 8)) & ((1 << bpp) - 1);
-            if (idx < ncolors)
-              out[x] = qRgb(colors[idx].rgbRed, colors[idx].rgbGreen, colors[idx].rgbBlue);
-            else
-              out[x] = qRgb(0, 0, 0);
+    // rows of the picture from base on (bits() once: scanLine may detach)
+    uchar* const base = img.bits();
+    const qsizetype bpl = img.bytesPerLine();
+    auto convertRows = [&](int firstRow, int endRow) {
+      for (int y = firstRow; y < endRow; ++y) {
+        const unsigned char* row = src + static_cast<size_t>(h.biHeight > 0 ? hh - 1 - y : y) * stride;
+        auto* out = reinterpret_cast<QRgb*>(base + y * bpl);
+        // the common depths row by row, without a choice at every pixel
+        if (h.biBitCount == 24 || h.biBitCount == 32) {
+          const int step = h.biBitCount / 8;
+          for (int x = 0; x < w; ++x, row += step) out[x] = qRgb(row[2], row[1], row[0]);
+          continue;
+        }
+        if (h.biBitCount == 1) {
+          const QRgb c0 = ncolors > 0 ? qRgb(colors[0].rgbRed, colors[0].rgbGreen, colors[0].rgbBlue) : qRgb(0, 0, 0);
+          const QRgb c1 = ncolors > 1 ? qRgb(colors[1].rgbRed, colors[1].rgbGreen, colors[1].rgbBlue) : qRgb(0, 0, 0);
+          for (int x = 0; x < w; ++x) out[x] = (row[x >> 3] & (0x80 >> (x & 7))) ? c1 : c0;
+          continue;
+        }
+        for (int x = 0; x < w; ++x) {
+          switch (h.biBitCount) {
+            case 32:
+            case 24: {
+              const unsigned char* px = row + x * (h.biBitCount / 8);
+              out[x] = qRgb(px[2], px[1], px[0]);
+              break;
+            }
+            case 16: {
+              unsigned v = row[2 * x] | (row[2 * x + 1] << 8);
+              out[x] = qRgb(((v >> 10) & 31) * 255 / 31, ((v >> 5) & 31) * 255 / 31, (v & 31) * 255 / 31);
+              break;
+            }
+            default: {
+              int bpp = h.biBitCount;
+              int bit = x * bpp;
+              int idx = (row[bit / 8] >> (8 - bpp - bit % 8)) & ((1 << bpp) - 1);
+              if (idx < ncolors)
+                out[x] = qRgb(colors[idx].rgbRed, colors[idx].rgbGreen, colors[idx].rgbBlue);
+              else
+                out[x] = qRgb(0, 0, 0);
+            }
           }
         }
       }
+    };
+    // Large pictures are converted in bands of rows at once.
+    const size_t pixels = size_t(w) * size_t(hh);
+    const int bands = pixels >= (size_t(1) << 21) ? int(std::min(8u, std::max(1u, std::thread::hardware_concurrency()))) : 1;
+    if (bands <= 1) {
+      convertRows(0, hh);
+      return img;
     }
+    std::vector<std::thread> threads;
+    const int per = (hh + bands - 1) / bands;
+    try {
+      for (int b = 1; b < bands && b * per < hh; ++b)
+        threads.emplace_back(convertRows, b * per, std::min(hh, (b + 1) * per));
+    } catch (const std::system_error&) {
+      // the rows no thread took are converted here below
+    }
+    convertRows(0, per);
+    for (size_t t = 0; t < threads.size(); ++t) threads[t].join();
+    for (int b = int(threads.size()) + 1; b < bands && b * per < hh; ++b) convertRows(b * per, std::min(hh, (b + 1) * per));
     return img;
   }
 };

@@ -221,6 +221,60 @@ TEST(GdcImages, MaskLeavesPixelsUntouched) {
   EXPECT_EQ(b.gdc.GetPixel(6, 3), RGB(0, 255, 0));
 }
 
+// Pictures of two million pixels and more are converted in bands of rows at
+// once: every pixel of every depth lands where a small picture's would (one
+// orientation for the whole picture, rows at the bands' bounds included).
+TEST(GdcImages, LargePicturesOfEveryDepthComeThroughWhole) {
+  const int w = 2100, h = 1003;  // over 2^21 pixels; rows not a multiple of the bands
+  auto colour = [](int x, int y) { return RGB((x * 7 + y) & 0xFF, (y * 3) & 0xFF, (x ^ y) & 0xFF); };
+  for (int bpp : {24, 32, 8, 1}) {
+    SCOPED_TRACE(bpp);
+    struct {
+      BITMAPINFOHEADER h;
+      RGBQUAD c[256];
+    } info{};
+    info.h = {sizeof(BITMAPINFOHEADER), w, h, 1, WORD(bpp), BI_RGB, 0, 0, 0, bpp <= 8 ? DWORD(1u << bpp) : 0u, 0};
+    for (int i = 0; i < 256; ++i) info.c[i] = {BYTE(255 - i), BYTE(i), BYTE(i * 5), 0};
+    const LONG stride = DibRowBytes(w, bpp);
+    std::vector<unsigned char> bits(size_t(stride) * h);
+    std::vector<COLORREF> expected(size_t(w) * h);  // by picture row from the top
+    for (int y = 0; y < h; ++y) {
+      unsigned char* row = bits.data() + size_t(h - 1 - y) * stride;  // bottom-up
+      for (int x = 0; x < w; ++x) {
+        const COLORREF c = colour(x, y);
+        int index = (x + 3 * y) % 256;
+        switch (bpp) {
+          case 24:
+          case 32:
+            row[x * (bpp / 8)] = GetBValue(c);
+            row[x * (bpp / 8) + 1] = GetGValue(c);
+            row[x * (bpp / 8) + 2] = GetRValue(c);
+            expected[size_t(y) * w + x] = c;
+            break;
+          case 8:
+            row[x] = BYTE(index);
+            expected[size_t(y) * w + x] = RGB(info.c[index].rgbRed, info.c[index].rgbGreen, info.c[index].rgbBlue);
+            break;
+          default:
+            index = (x / 3 + y) & 1;
+            if (index) row[x >> 3] |= BYTE(0x80 >> (x & 7));
+            expected[size_t(y) * w + x] = RGB(info.c[index].rgbRed, info.c[index].rgbGreen, info.c[index].rgbBlue);
+        }
+      }
+    }
+    Bitmap b(w, h);
+    IMARECT dest{0, 0, double(w), double(h)};
+    ASSERT_TRUE(b.gdc.DrawDIB(reinterpret_cast<BITMAPINFO*>(&info), bits.data(), &dest));
+    // the picture's own orientation, read off its first row
+    const bool flipped = b.At(5, 0) != expected[5];
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        wrong += b.At(x, y) != expected[size_t(flipped ? h - 1 - y : y) * w + x];
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST(GdcMetafile, RecordedPictureScalesIntoItsFrame) {
   IMARECT frame{0, 0, 100, 100};
   HGDC rec = g_imaFnTab.OpenMetafileDevice(nullptr, &frame, "test");
