@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -101,8 +102,14 @@ bool EncodePng(const uint32_t* pixels, int width, int height, size_t stride, int
     bands[b].end = int(size_t(height) * (b + 1) / count);
   }
   std::vector<std::thread> helpers;
-  for (unsigned b = 1; b < count; ++b)
-    helpers.emplace_back(Compress, pixels, width, stride, b + 1 == count, &bands[b]);
+  for (unsigned b = 1; b < count; ++b) {
+    try {
+      helpers.emplace_back(Compress, pixels, width, stride, b + 1 == count, &bands[b]);
+    } catch (const std::system_error&) {
+      // no thread to be had: the band is compressed here
+      Compress(pixels, width, stride, b + 1 == count, &bands[b]);
+    }
+  }
   Compress(pixels, width, stride, count == 1, &bands[0]);
   for (std::thread& t : helpers) t.join();
 

@@ -261,7 +261,10 @@ class SvgEngine : public QPaintEngine {
 
   void updateState(const QPaintEngineState& s) override {
     const DirtyFlags f = s.state();
-    if (f & DirtyTransform) m_xf = s.transform();
+    if (f & DirtyTransform) {
+      m_xf = s.transform();
+      m_fillDirty = true;  // a pattern under a cosmetic pen is placed with it
+    }
     if (f & DirtyPen) {
       m_pen = s.pen();
       m_strokeDirty = true;
@@ -367,6 +370,7 @@ class SvgEngine : public QPaintEngine {
     m_out += ")\"";
     Placement(false);
     m_out += "/>\n";
+    Flush(false);
   }
 
   void drawTextItem(const QPointF& p, const QTextItem& item) override {
