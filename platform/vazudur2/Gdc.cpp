@@ -768,8 +768,25 @@ struct ImaDevice : ImaState {
     Units(&ux, &uy);
     return textHeight * uy;
   }
+  // The font of the key TextFontKey gives, kept for the next text of the
+  // same key (labels come in long runs of one font).
+  QFont FontOf(const imatext::FontKey& key, double pixelHeight) const {
+    if (!fontKept || !(keptFontKey == key)) {
+      keptFont = Font(pixelHeight);
+      keptFontKey = key;
+      fontKept = true;
+    }
+    return keptFont;
+  }
+  mutable imatext::FontKey keptFontKey;
+  mutable QFont keptFont;
+  mutable bool fontKept = false;
   static std::vector<QString> Lines(const char* text) {
     std::vector<QString> lines;
+    if (text && !std::strpbrk(text, "\r\n")) {
+      lines.push_back(QString::fromUtf8(text));
+      return lines;
+    }
     QString s = QString::fromUtf8(text ? text : "");
     s.replace("\r\n", "\n");
     s.replace('\r', '\n');
@@ -862,7 +879,7 @@ struct ImaDevice : ImaState {
       }
       return true;
     }
-    QFont font = Font(px);
+    QFont font = FontOf(key, px);
     std::vector<QString> lines = Lines(text);
     std::vector<QPointF> origins;
     QRectF box = plain && widths.size() == lines.size() ? Block(widths, ascent, lineH, &origins)
