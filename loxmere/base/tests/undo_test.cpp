@@ -15,6 +15,7 @@
 #include "base/Undo.h"
 #include "base/UndoEntries.h"
 #include "base/tests/undo_test_support.h"
+#include "testsupport/HeapLimit.h"
 
 LX_DEFINE_TEST_PLOTDOC()
 
@@ -426,30 +427,7 @@ TEST_F(UndoTest, AnOpenTransactionIntoAClosedDocumentIsDropped)
   EXPECT_EQ(doc->m_pUndoList, nullptr);
 }
 
-// The heap is limited for the length of a scope, so that a large copy
-// cannot be made.
-class HeapLimit {
- public:
-  explicit HeapLimit(size_t headroom)
-  {
-    getrlimit(RLIMIT_AS, &m_old);
-    long pages = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-      if (std::fscanf(f, "%ld", &pages) != 1)
-        pages = 0;
-      std::fclose(f);
-    }
-    rlimit lim = m_old;
-    lim.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + headroom;
-    m_ok = pages > 0 && setrlimit(RLIMIT_AS, &lim) == 0;
-  }
-  ~HeapLimit() { setrlimit(RLIMIT_AS, &m_old); }
-  bool ok() const { return m_ok; }
-
- private:
-  rlimit m_old{};
-  bool m_ok = false;
-};
+using lxtest::HeapLimit;
 
 TEST_F(UndoTest, DuplicateBlockThrowsTheMemoryExceptionWhenTheHeapIsExhausted)
 {

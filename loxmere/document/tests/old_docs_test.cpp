@@ -40,6 +40,7 @@
 #include "thematic/PrismPinTerritoryRecords.h"
 #include "thematic/SymbolRecords.h"
 #include "vazudur2/Gdc.h"
+#include "testsupport/HeapLimit.h"
 
 namespace {
 
@@ -1192,29 +1193,7 @@ TEST_F(DamagedFiles, TruncationAtEveryRecordBoundary)
   }
 }
 
-// The address space is limited for the length of a scope.
-class HeapLimit {
- public:
-  explicit HeapLimit(size_t headroom)
-  {
-    getrlimit(RLIMIT_AS, &m_old);
-    long pages = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-      if (std::fscanf(f, "%ld", &pages) != 1)
-        pages = 0;
-      std::fclose(f);
-    }
-    rlimit lim = m_old;
-    lim.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + headroom;
-    m_ok = pages > 0 && setrlimit(RLIMIT_AS, &lim) == 0;
-  }
-  ~HeapLimit() { setrlimit(RLIMIT_AS, &m_old); }
-  bool ok() const { return m_ok; }
-
- private:
-  rlimit m_old{};
-  bool m_ok = false;
-};
+using lxtest::HeapLimit;
 
 // A directory block larger than the memory left (a file of 60 MB, mostly a
 // hole): message 5001 once, no document.
