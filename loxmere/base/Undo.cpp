@@ -460,18 +460,25 @@ bool UndoTransaction::Apply()
   KindHandler* h = Handlers();
   bool ok = true;
   int i = static_cast<int>(entries.size()) - 1;
-  for (; i >= 0; --i) {
-    const UndoEntry e = entries[static_cast<size_t>(i)];
-    if (e.kind <= 0 || e.kind >= UNDO_KIND_COUNT || !h[e.kind].replay) {
-      SET_ERRLOC();
-      ReportError(-1);
-      ok = false;
-      break;
+  try {
+    for (; i >= 0; --i) {
+      const UndoEntry e = entries[static_cast<size_t>(i)];
+      if (e.kind <= 0 || e.kind >= UNDO_KIND_COUNT || !h[e.kind].replay) {
+        SET_ERRLOC();
+        ReportError(-1);
+        ok = false;
+        break;
+      }
+      if (!h[e.kind].replay(e, Data(e), flags)) {
+        ok = false;
+        break;
+      }
     }
-    if (!h[e.kind].replay(e, Data(e), flags)) {
-      ok = false;
-      break;
-    }
+  } catch (...) {
+    // the document lets go of what it holds for the loop (its locks)
+    if (udoc)
+      udoc->OnUndoReplayEnd();
+    throw;
   }
   if (!ok) {
     // The entries after i are replayed: their states went back into the

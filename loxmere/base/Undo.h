@@ -158,7 +158,8 @@ class CUndoDocument {
   // The journal itself then records the redraw marker (flags.redraw) and
   // marks the document modified.
   virtual void OnUndoRefresh(const UndoRefreshFlags& flags) {}
-  // After the refresh pass: handles shown again.
+  // After the refresh pass: handles shown again. Also when an entry's
+  // replay throws (no refresh pass then).
   virtual void OnUndoReplayEnd() {}
   // Replay of the pane markers (kinds 18, 19): status bar shows the active
   // layer, Layer Manager rebuilt, Data and Coordinates Manager told.

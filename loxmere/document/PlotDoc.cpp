@@ -515,17 +515,30 @@ PlotLayer* GetCurrentActiveLayer()
 
 // The replay loop swaps map-type records and map types back: it runs under
 // the records' exclusive lock, so that no drawing thread reads a layer
-// half way (the refresh pass after it runs without).
+// half way (the refresh pass after it runs without). The entries write the
+// model back under its write scope, which is taken first, for the whole
+// loop: a drawing thread reads the model throughout and a layer's record
+// inside that, so the two locks are always taken in that order (the other
+// order left a drawing and an undo each waiting for the other).
 void CPlotDoc::OnUndoReplayBegin()
 {
   DocumentUi().ShowSelectionHandles(this, false);
-  m_recordReplayLock = std::unique_lock<std::shared_mutex>(MapRecordMutex());
+  if (!m_replayWrite)
+    m_replayWrite = std::make_unique<CModelWriteScope>();
+  if (!m_recordReplayLock.owns_lock())
+    m_recordReplayLock = std::unique_lock<std::shared_mutex>(MapRecordMutex());
+}
+
+void CPlotDoc::ReleaseReplayLocks()
+{
+  if (m_recordReplayLock.owns_lock())
+    m_recordReplayLock.unlock();
+  m_replayWrite.reset();
 }
 
 void CPlotDoc::OnUndoRefresh(const UndoRefreshFlags& flags)
 {
-  if (m_recordReplayLock.owns_lock())
-    m_recordReplayLock.unlock();
+  ReleaseReplayLocks();
   CDocumentUi& ui = DocumentUi();
   InvalidateViews(nullptr);
   if (PlotLayer* active = GetActiveLayer()) {
@@ -549,8 +562,7 @@ void CPlotDoc::OnUndoRefresh(const UndoRefreshFlags& flags)
 
 void CPlotDoc::OnUndoReplayEnd()
 {
-  if (m_recordReplayLock.owns_lock())
-    m_recordReplayLock.unlock();
+  ReleaseReplayLocks();
   DocumentUi().ShowSelectionHandles(this, true);
 }
 

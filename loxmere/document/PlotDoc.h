@@ -9,6 +9,7 @@
 // PlotLayer::GetDocument.
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <vector>
@@ -86,6 +87,8 @@ struct PageSetupInfo {
   int height = 11000;
   int landscape = 0;
 };
+
+class CModelWriteScope;
 
 class CPlotDoc : public CDocument, public CUndoDocument, public CObjectDocument {
   DECLARE_SERIAL(CPlotDoc)
@@ -200,7 +203,10 @@ class CPlotDoc : public CDocument, public CUndoDocument, public CObjectDocument 
   void OnUndoRefresh(const UndoRefreshFlags& flags) override;
   void OnUndoReplayEnd() override;
   void OnUndoPaneMarker() override;
-  // Held by the undo replay loop (OnUndoReplayBegin until OnUndoRefresh).
+  void ReleaseReplayLocks();
+  // Held by the undo replay loop (OnUndoReplayBegin until OnUndoRefresh):
+  // the model's write scope, then the records' lock inside it.
+  std::unique_ptr<CModelWriteScope> m_replayWrite;
   std::unique_lock<std::shared_mutex> m_recordReplayLock;
 
   // --- Drawing, bounds and refresh ---

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "afx/Archive.h"
 #include "afx/Exceptions.h"
@@ -263,7 +264,11 @@ void PlotLayer::FreePostSettings()
 
 void PlotLayer::ResetToBaseMap()
 {
-  std::unique_lock<std::shared_mutex> lock(MapRecordMutex());  // against the drawing threads
+  // against the drawing threads: the model's write scope before the
+  // records' lock, the order a drawing takes them in (the legend's removal
+  // below writes the model)
+  std::optional<CModelWriteScope> write(std::in_place);
+  std::unique_lock<std::shared_mutex> lock(MapRecordMutex());
   FreeMapTypeData();
   if (m_pLegend) {
     DisplayObject* legend = m_pLegend;
@@ -276,6 +281,7 @@ void PlotLayer::ResetToBaseMap()
   RecordUndoValue(&m_mapType);
   m_mapType = MAP_BASE;
   lock.unlock();
+  write.reset();
   if (CPlotDoc* doc = GetDocument())
     DocumentUi().LayerTreeChanged(doc);
   FreePostSettings();

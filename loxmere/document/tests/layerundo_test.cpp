@@ -5,14 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "afx/Exceptions.h"
 #include "projection/Projection.h"
+#include "document/LayerDraw.h"
 #include "document/LayerUndo.h"
+#include "objects/DL_Text.h"
+#include "objects/DisplayList.h"
 #include "document/tests/doc_test_support.h"
 #include "objects/DL_Bitmap.h"
 #include "objects/DisplayList.h"
@@ -51,6 +56,67 @@ class LayerUndoTest : public DocFixture {
   }
   PlotLayer* layer = nullptr;
 };
+
+// A drawing thread holds the model's read scope for the whole drawing and
+// takes the records' lock (shared) for each layer inside it. While such a
+// reader holds the model, the action runs here; true when the reader then
+// got the records' lock, false when it gave up after 3 s because the action
+// held the records and waited for the model.
+bool ReaderGetsTheRecordsDuring(const std::function<void()>& action)
+{
+  std::atomic<int> stage{0};
+  std::atomic<bool> got{false};
+  std::thread reader([&] {
+    CModelReadScope read;
+    stage = 1;
+    while (stage.load() < 2)
+      std::this_thread::yield();
+    // the action takes what it takes first
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!got && std::chrono::steady_clock::now() < until) {
+      if (MapRecordMutex().try_lock_shared()) {
+        MapRecordMutex().unlock_shared();
+        got = true;
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+  });
+  while (stage.load() < 1)
+    std::this_thread::yield();
+  stage = 2;
+  action();
+  reader.join();
+  return got;
+}
+
+TEST_F(LayerUndoTest, UndoAndAResetToTheBaseMapTakeTheLocksInADrawingsOrder)
+{
+  // an undo writing bytes back (the records' lock for the loop, the model's
+  // for each entry)
+  int value = 1;
+  ASSERT_TRUE(BeginUndo(7328));
+  ASSERT_TRUE(RecordUndoValue(&value));
+  value = 2;
+  ASSERT_TRUE(EndUndo(true));
+  bool undone = false;
+  EXPECT_TRUE(ReaderGetsTheRecordsDuring([&] { undone = UndoLastTransaction(); }));
+  EXPECT_TRUE(undone);
+  EXPECT_EQ(value, 1);
+  // a reset of a layer with a legend (the legend's removal writes the model)
+  DL_Text* legend = MakeTextObject(DOK_TEXT, "legend", RECT{0, 0, 10, 10});
+  layer->GetDisplayList()->AddObject(legend);
+  layer->m_pLegend = legend;
+  layer->SetMapType(MAP_HATCH);
+  layer->SetMapTypeData(new CountedRecord);
+  ASSERT_TRUE(BeginUndo(7328));
+  EXPECT_TRUE(ReaderGetsTheRecordsDuring([this] { layer->ResetToBaseMap(); }));
+  ASSERT_TRUE(EndUndo(true));
+  EXPECT_EQ(layer->GetMapType(), MAP_BASE);
+  EXPECT_EQ(layer->m_pLegend, nullptr);
+  EXPECT_EQ(layer->GetDisplayList()->GetCount(), 0);
+}
 
 TEST_F(LayerUndoTest, ResetToBaseMapIsUndoneWithItsRecord)
 {
