@@ -20,7 +20,6 @@
 #include "objects/DisplayList.h"
 #include "document/tests/doc_test_support.h"
 #include "objects/DL_Bitmap.h"
-#include "objects/DisplayList.h"
 #include "objects/tests/image_test_support.h"
 #include "view/DrawingContexts.h"
 #include "thematic/MapTypeData.h"
