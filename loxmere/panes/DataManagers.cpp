@@ -355,7 +355,13 @@ void CLXSuperGridCtrl::ShowObject(DisplayObject* object, bool follow)
     if (m_object == object && object)
       return;
   }
-  if (follow && m_object && m_object != object && m_object->IsSelected() && m_object->m_pList)
+  // An object a command took out of the layer lives on only in the undo
+  // journal, which may free it before the pane hears of it: the object
+  // shown is looked for in the layer before it is read.
+  CDisplayList* list = m_layer ? m_layer->GetDisplayList() : nullptr;
+  if (m_object && !(list && list->FindObject(m_object)))
+    ClearRows();
+  if (follow && m_object && m_object != object && m_object->IsSelected())
     return;
   if (!follow && object != m_object)
     return;

@@ -106,6 +106,30 @@ TEST_F(ManagersTest, TheDataManagerShowsTheLinkedRow)
   EXPECT_STREQ(data.GetTitle().GetString(), "Data Manager");
 }
 
+// A command that takes the shown object out of the layer may end with the
+// journal freeing it (here: no undo step holds it) before the frame tells
+// the pane of the new selection: the pane forgets it without reading it.
+TEST_F(ManagersTest, AShownObjectFreedBeforeTheRefreshIsForgotten)
+{
+  LinkWorksheet();
+  DL_Area* a1 = AddArea("A1");
+  DL_Area* a2 = AddArea("A2", 200);
+  SelectOnly(a1);
+  data.AttachPlotDocument(doc.get(), layer);
+  CLXSuperGridCtrl& grid = data.Grid();
+  ASSERT_EQ(grid.GetObject(), a1);
+  ASSERT_TRUE(DeleteDisplayObject(a1));
+  grid.ShowObject(nullptr, true);
+  EXPECT_EQ(grid.GetObject(), nullptr);
+  EXPECT_EQ(grid.GetRowCount(), 0);
+  EXPECT_STREQ(data.GetTitle().GetString(), "Data Manager");
+  // the next selection shows as usual
+  SelectOnly(a2);
+  grid.ShowObject(a2, true);
+  EXPECT_EQ(grid.GetObject(), a2);
+  EXPECT_STREQ(Cell(grid, 1, 1).GetString(), "South");
+}
+
 TEST_F(ManagersTest, DataEditsKeepTextNumbersAndEmptyCells)
 {
   LinkWorksheet();
