@@ -166,8 +166,10 @@ void ClassTable::CopyFrom(const ClassTable& source)
   classMethod = source.classMethod;
   sdIncrement = source.sdIncrement;
   classColors.Copy(source.classColors);
+  ValueClass* copy = DuplicateEntries(source.classes, source.numClasses);
+  FreeIfSet(classes);
+  classes = copy;
   numClasses = source.numClasses;
-  classes = DuplicateEntries(source.classes, source.numClasses);
 }
 
 VectorClassTable::~VectorClassTable() { FreeIfSet(classes); }
@@ -180,8 +182,10 @@ void VectorClassTable::CopyFrom(const VectorClassTable& source)
   sdIncrement = source.sdIncrement;
   option = source.option;
   classColors.Copy(source.classColors);
+  ValueClass* copy = DuplicateEntries(source.classes, source.numClasses);
+  FreeIfSet(classes);
+  classes = copy;
   numClasses = source.numClasses;
-  classes = DuplicateEntries(source.classes, source.numClasses);
 }
 
 void VectorClassTable::Serialize(CArchive& ar)

@@ -2,6 +2,10 @@
 // the thematic layouts.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
 #include "thematic/SharedRecords.h"
 #include "thematic_test_support.h"
 
@@ -106,19 +110,42 @@ TEST_F(SharedRecords, VectorClassCountsOutsideTheirLimitsAreRefused)
   }
 }
 
-TEST_F(SharedRecords, VectorClassTableCopyOwnsItsClasses)
+template <class Table>
+void GiveClasses(Table& t, std::initializer_list<const char*> names)
 {
-  VectorClassTable a;
-  a.numClasses = 1;
-  a.classes = static_cast<ValueClass*>(std::malloc(sizeof(ValueClass)));
-  a.classes[0] = ValueClass();
-  std::strcpy(a.classes[0].name, "One");
-  VectorClassTable b;
+  t.numClasses = static_cast<int>(names.size());
+  t.classes = static_cast<ValueClass*>(std::malloc(sizeof(ValueClass) * names.size()));
+  int i = 0;
+  for (const char* name : names) {
+    t.classes[i] = ValueClass();
+    std::strcpy(t.classes[i++].name, name);
+  }
+}
+
+// A copy owns its classes; copied over a table that has classes, it gives
+// those back (the leak check of the sanitizer build sees them otherwise).
+template <class Table>
+void ExpectCopyOwnsItsClasses()
+{
+  Table a;
+  GiveClasses(a, {"One"});
+  Table b;
   b.CopyFrom(a);
   ASSERT_NE(nullptr, b.classes);
   EXPECT_NE(a.classes, b.classes);
   std::strcpy(a.classes[0].name, "Changed");
   EXPECT_STREQ("One", b.classes[0].name);
+  Table c;
+  GiveClasses(c, {"Old", "Older"});
+  c.CopyFrom(b);
+  ASSERT_EQ(1, c.numClasses);
+  EXPECT_STREQ("One", c.classes[0].name);
+}
+
+TEST_F(SharedRecords, ClassTableCopiesOwnTheirClasses)
+{
+  ExpectCopyOwnsItsClasses<VectorClassTable>();
+  ExpectCopyOwnsItsClasses<ClassTable>();
 }
 
 Bytes ProjectionBytes(const CProjection& p)
