@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <new>
 #include <set>
 
@@ -30,6 +31,22 @@ namespace {
 
 long long StreamPosition(LoadState& st) { return st.reader->Seek(0, 1); }
 
+// Room for n bytes of the file, n read from the file itself: more than the
+// memory left is std::bad_alloc (message 5001). Large rooms are asked of
+// malloc first, whose failure every allocator reports by a null: the
+// allocators of the sanitizer builds end the process on a failed new
+// instead of throwing.
+std::vector<BYTE> FileBytes(size_t n)
+{
+  if (n >= (1u << 20)) {
+    void* room = std::malloc(n);
+    if (!room)
+      throw std::bad_alloc();
+    std::free(room);
+  }
+  return std::vector<BYTE>(n);
+}
+
 }  // namespace
 
 Bytes ReadStream(LoadState& st, size_t n)
@@ -37,7 +54,7 @@ Bytes ReadStream(LoadState& st, size_t n)
   long long pos = StreamPosition(st);
   if (pos < 0 || static_cast<unsigned long long>(n) > static_cast<unsigned long long>(st.fileSize - pos))
     OLD_FAIL(5017);
-  std::vector<BYTE> data(n);
+  std::vector<BYTE> data = FileBytes(n);
   if (n)
     st.reader->Read(data.data(), static_cast<int>(n));
   st.position = pos + static_cast<long long>(n);
@@ -53,7 +70,14 @@ LayerGauge::LayerGauge(const std::string& layerName)
   if (!layerName.empty())
     message += ": " + layerName;
   m_gauge = hooks.openGauge(message.c_str());
-  Step(0.0);
+  try {
+    Step(0.0);
+  } catch (...) {
+    // cancelled at once: the destructor of a half-made gauge does not run
+    if (hooks.closeGauge)
+      hooks.closeGauge(m_gauge);
+    throw;
+  }
 }
 
 LayerGauge::~LayerGauge()
@@ -88,7 +112,7 @@ Bytes ReadBlock(LoadState& st, WORD type, WORD id)
     if (e.size > kMaxBlockBytes || static_cast<long long>(e.offset) + e.size > st.fileSize)
       OLD_FAIL(5017);
     st.reader->Seek(e.offset, 0);
-    std::vector<BYTE> data(e.size);
+    std::vector<BYTE> data = FileBytes(e.size);
     if (e.size)
       st.reader->Read(data.data(), static_cast<int>(e.size));
     return Bytes(std::move(data));
