@@ -725,7 +725,10 @@ TEST(ExportProgress, TextWithoutAGaugeChangesAtMostEvery101Milliseconds)
 // areas do: each record carries its own primary ID.
 TEST_F(MapExport, PointsRectanglesAndTextsCarryTheirIdentifiers)
 {
-  list->RemoveAll();
+  // the fixture's areas go with their labels
+  ASSERT_TRUE(DeleteDisplayObject(a));
+  ASSERT_TRUE(DeleteDisplayObject(b));
+  ASSERT_EQ(list->GetCount(), 0);
   MARKERBUNDLE marker;
   InitDefaultMarkerBundle(&marker);
   DL_Point* p = CreatePointObject(list, GPOINT{2.0 * u, 2.0 * u}, &marker, 0, 1, 0, -1);
