@@ -1139,7 +1139,7 @@ class CRowTeam {
 
   template <class Work>
   void Share(int R, int grain, Work& work) {
-    m_grain = grain;
+    m_grain.store(grain, std::memory_order_relaxed);
     m_work = [&work](int a, int b) { work(a, b); };
     m_done.store(0, std::memory_order_relaxed);
     m_run = (m_run + 1) & kRunMask;
@@ -1170,8 +1170,11 @@ class CRowTeam {
     for (;;) {
       const int rows = static_cast<int>((c >> 20) & kField), a = static_cast<int>(c & kField);
       if (a >= rows) return;
-      // Rows not all taken: the run is still the caller's current one.
-      const int b = std::min(rows, a + m_grain);
+      // Rows not all taken when c was read; c may be of a run that has
+      // ended since, when the exchange below fails. The grain is read
+      // after the claim (acquire), so it is the grain of c's run whenever
+      // the exchange succeeds.
+      const int b = std::min(rows, a + m_grain.load(std::memory_order_relaxed));
       if (!m_claim.compare_exchange_weak(c, c + static_cast<std::uint64_t>(b - a), std::memory_order_acq_rel,
                                          std::memory_order_acquire))
         continue;
@@ -1183,7 +1186,7 @@ class CRowTeam {
 
   std::vector<std::thread> m_helpers;
   std::function<void(int, int)> m_work;
-  int m_grain = kRows;
+  std::atomic<int> m_grain{kRows};
   std::uint64_t m_run = 0;
   std::atomic<std::uint64_t> m_claim{0};
   std::atomic<int> m_done{0};
