@@ -34,10 +34,82 @@ function(lx_write_layers)
   file(REMOVE ${PROJECT_BINARY_DIR}/layers.txt.tmp)
 endfunction()
 
-# The test programs' own sources (those in a tests/ folder) compile at -O1
-# in the optimised builds: the libraries and program sources they test keep
-# the build type's flags, and the tests compile a fifth quicker.
+# Precompiled headers (LX_PCH). Standard headers most sources include are
+# parsed once for the libraries (lx_pch_lib) and once, with GoogleTest and
+# GoogleMock, for the test programs (lx_pch_tests); each library and test
+# program reuses the header of its kind (lx_use_pch). A header precompiled for
+# position-independent code (-fPIC) serves only such compiles, and the other
+# way round: libraries are -fPIC, and so are the test programs here (those
+# that use Qt must be), so that one header serves every test program.
+#
+# g++ 12 drops the "#pragma GCC diagnostic" settings of a precompiled header.
+# <bits/char_traits.h> turns off -Warray-bounds, -Wstringop-overflow and
+# -Wstringop-overread for its own code, whose inlined copies then raise those
+# warnings falsely in the sources (std::string's resize and append, for
+# example). The libraries' header therefore holds only standard headers that
+# do not include <bits/char_traits.h> (<string>, <memory>, <atomic>, <mutex>
+# and the streams do), so that their warnings are those of a build without it;
+# the test programs' sources, whose header must hold GoogleTest and with it
+# <string>, build without those three warnings under g++ 12.
+set(LX_PCH_HEADERS <algorithm> <array> <cctype> <cerrno> <cfloat> <climits> <cmath> <cstddef> <cstdint>
+  <cstdio> <cstdlib> <cstring> <functional> <limits> <map> <new> <set> <unordered_map> <utility> <vector>)
+set(LX_PCH_TEST_HEADERS ${LX_PCH_HEADERS} <atomic> <filesystem> <fstream> <memory> <mutex> <sstream>
+  <string> <thread> <gtest/gtest.h> <gmock/gmock.h>)
+
+# The options of the test programs' own sources (those in a tests/ folder):
+# -O1 in the optimised builds (the libraries and program sources they test
+# keep the build type's flags, and the tests compile a fifth quicker), and
+# with the precompiled header under g++ 12 the three warnings above off.
 set(LX_TEST_SOURCE_OPTIONS $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
+if(LX_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND LX_TEST_SOURCE_OPTIONS -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+endif()
+
+function(lx_pch_targets)
+  if(NOT LX_PCH)
+    return()
+  endif()
+  set(dir ${PROJECT_BINARY_DIR}/pch)
+  # the library of the precompiled headers alone; it checks they keep out
+  # <bits/char_traits.h> (see above)
+  file(CONFIGURE OUTPUT ${dir}/lib.cpp CONTENT [=[
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13 && defined(_CHAR_TRAITS_H)
+#error "LX_PCH_HEADERS include <bits/char_traits.h>: g++ 12 would warn falsely in its inlined code"
+#endif
+]=])
+  file(CONFIGURE OUTPUT ${dir}/tests.cpp CONTENT "int main() { return 0; }\n")
+  add_library(lx_pch_lib STATIC EXCLUDE_FROM_ALL ${dir}/lib.cpp)
+  target_precompile_headers(lx_pch_lib PRIVATE ${LX_PCH_HEADERS})
+  if(LX_BUILD_TESTS)
+    add_executable(lx_pch_tests EXCLUDE_FROM_ALL ${dir}/tests.cpp)
+    target_compile_options(lx_pch_tests PRIVATE -fPIC ${LX_TEST_SOURCE_OPTIONS})
+    target_link_libraries(lx_pch_tests PRIVATE GTest::gmock Threads::Threads)
+    target_precompile_headers(lx_pch_tests PRIVATE ${LX_PCH_TEST_HEADERS})
+  endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # ccache caches the compiles that use a header clang precompiled only
+    # when the header does not record the times of its sources
+    foreach(pch lx_pch_lib lx_pch_tests)
+      if(TARGET ${pch})
+        target_compile_options(${pch} PRIVATE -Xclang -fno-pch-timestamp)
+      endif()
+    endforeach()
+  endif()
+endfunction()
+
+# lx_use_pch(<target>): <target> reuses the precompiled headers of its kind.
+function(lx_use_pch target)
+  if(NOT LX_PCH)
+    return()
+  endif()
+  get_target_property(kind ${target} TYPE)
+  if(kind STREQUAL "EXECUTABLE")
+    target_compile_options(${target} PRIVATE -fPIC)
+    target_precompile_headers(${target} REUSE_FROM lx_pch_tests)
+  elseif(kind STREQUAL "STATIC_LIBRARY" OR kind STREQUAL "SHARED_LIBRARY")
+    target_precompile_headers(${target} REUSE_FROM lx_pch_lib)
+  endif()
+endfunction()
 
 # lx_library(<target> [SHARED] [QT] [DEPS libs...] [PRIVATE_DEPS libs...]
 #            [TEST_DEPS libs...] [QT_TESTS] [INCLUDE_AS name])
@@ -74,6 +146,7 @@ function(lx_library target)
     get_filename_component(LX_INCLUDE_AS ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   endif()
   lx_include_root(${target} ${LX_INCLUDE_AS} ${CMAKE_CURRENT_SOURCE_DIR})
+  lx_use_pch(${target})
   target_link_libraries(${target} ${scope} ${LX_DEPS} Threads::Threads)
   if(LX_PRIVATE_DEPS)
     target_link_libraries(${target} ${private_scope} ${LX_PRIVATE_DEPS})
@@ -102,12 +175,17 @@ endfunction()
 # GoogleTest, the test-support library (tests/support) and the folders of the
 # sources and of the tests.
 function(lx_test_program exe dir)
+  lx_use_pch(${exe})
+  # the tests' own sources compile at -O1; the program sources some test
+  # programs hold keep the build type's flags and no precompiled header
   get_target_property(sources ${exe} SOURCES)
   foreach(src ${sources})
     get_filename_component(path ${src} ABSOLUTE)
     file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} ${path})
     if(path MATCHES "(^|/)tests/")
       set_property(SOURCE ${src} APPEND PROPERTY COMPILE_OPTIONS ${LX_TEST_SOURCE_OPTIONS})
+    else()
+      set_property(SOURCE ${src} PROPERTY SKIP_PRECOMPILE_HEADERS ON)
     endif()
   endforeach()
   target_link_libraries(${exe} PRIVATE lx_testsupport GTest::gmock)
