@@ -43,6 +43,7 @@
 #include "view/DrawingContexts.h"
 #include "vazudur2/VKBitmap.h"
 #include "ProgramParts.h"
+#include "program_fixture.h"
 #include "link/WorksheetLinks.h"
 #include "linkcommands/WorksheetFind.h"
 #include "thematic/ClassedAreaRecords.h"
@@ -384,35 +385,16 @@ void CollectItems(const CMenu* menu, std::map<UINT, std::string>& items)
   }
 }
 
-class MapCommands : public lxtest::ProgramStartupFixture {
+class MapCommands : public lxtest::ProgramFixture {
  protected:
   void SetUp() override
   {
-    ProgramStartupFixture::SetUp();
-    windows.interactive = false;
-    InstallProgramParts(windows);
-    lxtest::WriteFile(programDir / "map.ini", "[Loxmere]\n");
-    const char* args[] = {"loxmere"};
-    g_app.m_cmdInfo.ParseCommandLine(1, args);
-    ASSERT_TRUE(g_app.InitInstance());
-    AfxPumpMessages();
-    frame = GetMainFrame();
-    ASSERT_NE(frame, nullptr);
+    ProgramFixture::SetUp();
+    if (HasFatalFailure())
+      return;
     ASSERT_EQ(windows.files->Documents().size(), 1u);
-    doc = dynamic_cast<CPlotDoc*>(windows.files->Documents()[0]);
     ASSERT_NE(doc, nullptr);
-    POSITION first = doc->GetFirstViewPosition();
-    view = first ? dynamic_cast<CPlotView*>(doc->GetNextView(first)) : nullptr;
     ASSERT_NE(view, nullptr);
-    ui.dialogs.clear();
-  }
-  void TearDown() override
-  {
-    if (GetMainFrame()) {
-      windows.files->DiscardAll();
-      g_app.ExitInstance();
-    }
-    ProgramStartupFixture::TearDown();
   }
 
   // The objects of the active layer: two areas, two curves, three points,
@@ -471,14 +453,6 @@ class MapCommands : public lxtest::ProgramStartupFixture {
     for (int i = 0; i < pointCount; ++i) points[i]->Select(0, false, false);
     list->MarkSelectionStale();
   }
-  // The state of a command as the main frame's menu finds it.
-  bool Enabled(UINT id)
-  {
-    CCmdUI state;
-    state.m_nID = id;
-    state.DoUpdate(frame, id < 0xF000);
-    return state.m_bEnabled;
-  }
   void SetState(int state)
   {
     layer->SetLocked(state == 1, false);
@@ -494,9 +468,6 @@ class MapCommands : public lxtest::ProgramStartupFixture {
     }
   }
 
-  CMainFrame* frame = nullptr;
-  CPlotDoc* doc = nullptr;
-  CPlotView* view = nullptr;
   PlotLayer* layer = nullptr;
   CDisplayList* list = nullptr;
   DisplayObject* areas[2] = {};

@@ -1,0 +1,84 @@
+// The program as it starts, for tests that walk a user's road through its
+// real windows off screen: the start-up steps and every subsystem joined
+// (InstallProgramParts), InitInstance with the command line given, the main
+// frame and the first map document with its view. TearDown discards the
+// documents and runs the program's own shutdown.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "ProgramParts.h"
+#include "afx/CmdTarget.h"
+#include "afx/Wnd.h"
+#include "app/DocTemplates.h"
+#include "app/MainFrame.h"
+#include "app/tests/program_startup_fixture.h"
+#include "document/PlotDoc.h"
+#include "mapview/PlotView.h"
+#include "shell/MapApp.h"
+
+namespace lxtest {
+
+class ProgramFixture : public ProgramStartupFixture {
+ protected:
+  // The words after the program's name on its command line.
+  virtual std::vector<std::string> Arguments() const { return {}; }
+  // Called after the start-up steps are installed and before InitInstance:
+  // data files or settings a test needs in place at start-up.
+  virtual void BeforeStart() {}
+
+  void SetUp() override
+  {
+    ProgramStartupFixture::SetUp();
+    windows.interactive = false;
+    InstallProgramParts(windows);
+    WriteFile(programDir / "map.ini", "[Loxmere]\n");
+    BeforeStart();
+    std::vector<std::string> words = {"loxmere"};
+    for (const auto& a : Arguments())
+      words.push_back(a);
+    std::vector<const char*> args;
+    for (const auto& w : words)
+      args.push_back(w.c_str());
+    g_app.m_cmdInfo.ParseCommandLine(int(args.size()), args.data());
+    ASSERT_TRUE(g_app.InitInstance());
+    AfxPumpMessages();
+    frame = GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    if (!windows.files->Documents().empty()) {
+      doc = dynamic_cast<CPlotDoc*>(windows.files->Documents()[0]);
+      if (doc) {
+        POSITION first = doc->GetFirstViewPosition();
+        view = first ? dynamic_cast<CPlotView*>(doc->GetNextView(first)) : nullptr;
+      }
+    }
+    ui.dialogs.clear();
+  }
+  void TearDown() override
+  {
+    if (GetMainFrame()) {
+      windows.files->DiscardAll();
+      g_app.ExitInstance();
+    }
+    ProgramStartupFixture::TearDown();
+  }
+
+  // The state of a command as the main frame's menus find it.
+  bool Enabled(UINT id)
+  {
+    CCmdUI state;
+    state.m_nID = id;
+    state.DoUpdate(frame, id < 0xF000);
+    return state.m_bEnabled;
+  }
+
+  CMainFrame* frame = nullptr;
+  CPlotDoc* doc = nullptr;
+  CPlotView* view = nullptr;
+};
+
+}  // namespace lxtest
