@@ -20,6 +20,10 @@ const char* const g_userDataFiles[] = {"map.set",           "map.ini",
 
 namespace {
 
+// The program's main source file: a program folder whose parent holds it
+// runs in the source tree.
+const char kMainSourceName[] = "Loxmere.cpp";
+
 struct FolderCache {
   bool haveProgram = false;
   CString program;
@@ -87,18 +91,6 @@ bool SearchIn(const char* folder, const char* name, char* buffer, int size)
   return n > 0 && n < static_cast<DWORD>(size);
 }
 
-// In the development tree, LX_USER_DATA may name a folder of settings
-// private to one run (a test's program, the sample-map maker), searched
-// before the build folder and written instead of it, so that one run's
-// stored choices never reach the next. Empty when unset or not a folder.
-CString DevTreePrivateFolder()
-{
-  const char* folder = std::getenv("LX_USER_DATA");
-  if (!folder || !*folder || KindOf(folder) != PathKind::Folder)
-    return CString();
-  return StripTrailingSeparators(CString(folder));
-}
-
 }  // namespace
 
 void ResetDataFolderCache()
@@ -128,7 +120,7 @@ bool DevTreeProbe()
       return g_cache.devTree == 1;
   }
   CString parent = GetFolderPart(GetProgramFolder());
-  bool dev = !parent.IsEmpty() && KindOf(JoinPath(parent, "CMakeCache.txt")) == PathKind::File;
+  bool dev = !parent.IsEmpty() && KindOf(JoinPath(parent, kMainSourceName)) == PathKind::File;
   std::lock_guard<std::mutex> lock(g_cacheMutex);
   g_cache.devTree = dev ? 1 : 0;
   return dev;
@@ -200,12 +192,8 @@ bool FindDataFile(const char* name, char* buffer, int size, bool searchDataFolde
 {
   if (!name || !*name || !buffer || size <= 0)
     return false;
-  // 1. The development tree: a run's private folder, then the parent of the
-  // program folder.
+  // 1. The development tree: the parent of the program folder.
   if (DevTreeProbe()) {
-    CString own = DevTreePrivateFolder();
-    if (!own.IsEmpty() && SearchIn(own, name, buffer, size))
-      return true;
     CString parent = GetFolderPart(GetProgramFolder());
     if (SearchIn(parent, name, buffer, size))
       return true;
@@ -265,10 +253,8 @@ void SetupUserDataFolder(const char* name)
 
 CString GetUserDataFilePath(const char* name)
 {
-  if (DevTreeProbe()) {
-    CString own = DevTreePrivateFolder();
-    return JoinPath(own.IsEmpty() ? GetProgramFolder() : own, name ? name : "");
-  }
+  if (DevTreeProbe())
+    return JoinPath(GetProgramFolder(), name ? name : "");
   CString folder = MakeDataFolderPath();
   if (!CreateFolderTree(folder)) {
     SET_ERRLOC();

@@ -8,11 +8,13 @@
 //   LocalDir         the registry value named by string 7000, read at each
 //                    search.
 //
-// Development tree: the program runs from a CMake build tree, that is the
-// parent of the program folder holds CMakeCache.txt (build/bin/loxmere in
-// build/). There the data files are taken from that parent folder (the build
-// places a copy of loxmere/resources/data there) before any other place, and
-// no per-user copies are made.
+// Development tree: the parent of the program folder holds the program's
+// main source file (Loxmere.cpp), so the program runs inside its source
+// tree. There the data files are taken from that parent folder before any
+// other place, written there, and no per-user copies are made. A program run
+// from a build folder (build/bin/loxmere, with the data files the build puts
+// beside it) is not in the development tree: it makes and keeps the user's
+// own copies, as an installed program does.
 #pragma once
 
 #include "afx/CString.h"

@@ -41,6 +41,7 @@ struct Environment {
     setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
     setenv("LX_REGISTRY_FILE", (root + "/registry").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root + "/home").c_str(), 1);
+    setenv("LX_APPDATA_DIR", (root + "/home").c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");

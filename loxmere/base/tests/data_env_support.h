@@ -90,10 +90,11 @@ class DataEnvFixture : public MessageFixture {
   fs::path UserData() const { return userBase / "Veltmark" / "Loxmere" / "7"; }
   fs::path CommonData() const { return commonBase / "Veltmark" / "Loxmere" / "7"; }
 
-  // Makes the program's parent folder a build tree.
+  // Makes the program's parent folder the source tree (it holds the
+  // program's main source file).
   void MakeDevTree()
   {
-    WriteFile(install / "CMakeCache.txt", "# build tree\n");
+    WriteFile(install / "Loxmere.cpp", "// source tree\n");
     ResetDataFolderCache();
   }
 

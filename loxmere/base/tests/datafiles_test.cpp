@@ -34,8 +34,12 @@ TEST_F(DataFiles, Folders)
   EXPECT_EQ(std::string(GetShellFolderPath(0x7777)), "");
 }
 
-TEST_F(DataFiles, DevTreeIsABuildTreeAboveTheProgram)
+TEST_F(DataFiles, DevTreeIsTheSourceTreeAboveTheProgram)
 {
+  EXPECT_FALSE(DevTreeProbe());
+  // a build folder above the program is where an installed program stands
+  WriteFile(install / "CMakeCache.txt", "# build folder\n");
+  ResetDataFolderCache();
   EXPECT_FALSE(DevTreeProbe());
   MakeDevTree();
   EXPECT_TRUE(DevTreeProbe());
@@ -123,33 +127,6 @@ TEST_F(DataFiles, NoCopiesInTheDevelopmentTree)
   EXPECT_FALSE(fs::exists(UserData() / "map.set"));
   EXPECT_EQ(Find("map.set"), (install / "map.set").string());
   EXPECT_EQ(std::string(GetUserDataFilePath("map.set")), (programDir / "map.set").string());
-}
-
-// A run's private folder (LX_USER_DATA) comes first in the development tree
-// and takes the writes; a missing folder, or an installed program, ignores it.
-TEST_F(DataFiles, ARunsPrivateFolderComesFirstInTheDevelopmentTreeOnly)
-{
-  const fs::path own = userBase / "run-own";
-  fs::create_directories(own);
-  WriteFile(own / "map.set", "this run's");
-  WriteFile(install / "map.set", "source tree");
-  struct EnvScope {
-    explicit EnvScope(const std::string& v) { setenv("LX_USER_DATA", v.c_str(), 1); }
-    ~EnvScope() { unsetenv("LX_USER_DATA"); }
-  };
-  {
-    EnvScope env(own.string());
-    EXPECT_EQ(Find("map.set"), "");  // an installed program: not searched
-    MakeDevTree();
-    EXPECT_EQ(Find("map.set"), (own / "map.set").string());
-    EXPECT_EQ(Find("map.ini"), "");  // not in the private folder nor the tree
-    EXPECT_EQ(std::string(GetUserDataFilePath("map.set")), (own / "map.set").string());
-  }
-  {
-    EnvScope env((userBase / "no-such-folder").string());
-    EXPECT_EQ(Find("map.set"), (install / "map.set").string());
-    EXPECT_EQ(std::string(GetUserDataFilePath("map.set")), (programDir / "map.set").string());
-  }
 }
 
 TEST_F(DataFiles, SetupReportsAFolderThatCannotBeMade)

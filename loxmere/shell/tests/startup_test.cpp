@@ -8,9 +8,11 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "base/DataFiles.h"
 #include "base/tests/data_env_support.h"
 #include "shell/CommandLine.h"
 #include "shell/DefaultSettings.h"
@@ -448,7 +450,7 @@ class ProgramRun : public DataEnvFixture {
     for (auto& e : env)
       envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string program = (programDir / "loxmere").string();
+    const std::string program = (programPath.empty() ? programDir / "loxmere" : programPath).string();
     args.insert(args.begin(), program);
     std::vector<char*> argv;
     for (auto& a : args)
@@ -476,7 +478,38 @@ class ProgramRun : public DataEnvFixture {
   }
 
   fs::path home;
+  fs::path programPath;  // empty: the installed copy
 };
+
+// The program started where the build put it (build/bin/loxmere, the data
+// files beside it) is a program like an installed one: start-up makes the
+// user's own copies of the data files and writes nothing beside the program
+// but its message log.
+TEST_F(ProgramRun, TheBuiltProgramMakesTheUsersCopiesAndLeavesItsFolderAlone)
+{
+  const fs::path built = ProgramBinary();
+  const fs::path folder = built.parent_path();
+  if (!fs::exists(folder / "map.set"))
+    GTEST_SKIP() << "the data files are not beside the built program";
+  std::map<std::string, std::string> before;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.is_regular_file() && entry.path().filename() != "loxmere.msg")
+      before[entry.path().filename().string()] = std::to_string(fs::file_size(entry.path())) + "@" +
+          std::to_string(fs::last_write_time(entry.path()).time_since_epoch().count());
+  programPath = built;
+  RunResult run = Run({});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  for (const char* const* name = g_userDataFiles; *name; ++name) {
+    EXPECT_TRUE(fs::exists(UserData() / *name)) << *name;
+    EXPECT_EQ(ReadFile(UserData() / *name), ReadFile(folder / *name)) << *name;
+  }
+  std::map<std::string, std::string> after;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.is_regular_file() && entry.path().filename() != "loxmere.msg")
+      after[entry.path().filename().string()] = std::to_string(fs::file_size(entry.path())) + "@" +
+          std::to_string(fs::last_write_time(entry.path()).time_since_epoch().count());
+  EXPECT_EQ(after, before);
+}
 
 TEST_F(ProgramRun, StartsWithDefaultsDespiteDamagedFiles)
 {

@@ -213,6 +213,7 @@ TEST(EndToEnd, ScriptAttachesImportsMapsAndExports)
   ::setenv("LX_REGISTRY_FILE", (dir.str() + "/registry").c_str(), 1);
   ::setenv("XDG_RUNTIME_DIR", dir.str().c_str(), 1);
   ::setenv("XDG_CONFIG_HOME", (dir.str() + "/config").c_str(), 1);
+  ::setenv("LX_APPDATA_DIR", (dir.str() + "/config").c_str(), 1);
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   ::unsetenv("DISPLAY");
   ::unsetenv("WAYLAND_DISPLAY");

@@ -38,13 +38,14 @@ protected:
     std::filesystem::create_directories(root + "/run");
     chmod((root + "/run").c_str(), 0700);
     std::filesystem::create_directories(root + "/home");
-    for (const char* name : {"XDG_RUNTIME_DIR", "LX_REGISTRY_FILE", "XDG_CONFIG_HOME", "QT_QPA_PLATFORM"}) {
+    for (const char* name : {"XDG_RUNTIME_DIR", "LX_REGISTRY_FILE", "XDG_CONFIG_HOME", "LX_APPDATA_DIR", "QT_QPA_PLATFORM"}) {
       const char* v = std::getenv(name);
       saved.push_back({name, v ? v : "", v != nullptr});
     }
     setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
     setenv("LX_REGISTRY_FILE", (root + "/registry").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root + "/home").c_str(), 1);
+    setenv("LX_APPDATA_DIR", (root + "/home").c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     char* argv[] = {const_cast<char*>(LX_PROGRAM), const_cast<char*>("/RegServer"), nullptr};
