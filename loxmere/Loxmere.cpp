@@ -127,8 +127,6 @@ int main(int argc, char** argv)
   else
     InstallMessageDialogUi();
   AfxSetStringLoader([](UINT id) { return LoadStringText(int(id)); });
-  if (g_app.m_cmdInfo.m_bReport)
-    CreateMessageReportWindow();
 
   ProgramWindows windows;
   windows.interactive = !headless;

@@ -1,4 +1,5 @@
 #include "app/ProgramStartup.h"
+#include "mapview/SelectionHandles.h"
 
 #include <climits>
 #include <cstdlib>
@@ -252,6 +253,9 @@ void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass*
     }
     return true;
   };
+  // the handle sizes from HandleSize and the screen's pixels per inch
+  steps.startSelectionHandles = [] { return InitSelectionHandles(true); };
+  steps.releaseSelectionHandles = [] { InitSelectionHandles(false); };
   steps.readScreenDpi = [] {
     if (HDC screen = GetScreenDC()) {
       g_screenDpiX = GetDeviceCaps(screen, LOGPIXELSX);

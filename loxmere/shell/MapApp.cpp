@@ -15,6 +15,7 @@
 #include "base/DataFiles.h"
 #include "shell/DefaultSettings.h"
 #include "shell/DialogHelpers.h"
+#include "shell/MessageDialog.h"
 #include "core/Globals.h"
 #include "shell/RunSettings.h"
 #include "core/Messages.h"
@@ -533,6 +534,10 @@ bool CMapApp::InitInstance()
   ReadProfileRunSettings();
   ReadMapIniRunSettings(m_mapIniPath);
   ApplyMessageSwitches(m_cmdInfo.m_bLogAll, m_cmdInfo.m_bReport);
+  // every message also goes to the report window (ErrFlags 0x4000 in map.ini
+  // or the Report switch)
+  if (g_errFlags & 0x4000)
+    CreateMessageReportWindow();
 
   fpu_control_t controlWord = 0;
 #if defined(__i386__) || defined(__x86_64__)
@@ -712,6 +717,8 @@ int CMapApp::ExitInstance()
     LogDiagnostic(7205);
     m_imageLibraryStarted = false;
   }
+  if (m_startupSteps.releaseSelectionHandles)
+    m_startupSteps.releaseSelectionHandles();
   if (m_startupSteps.releaseImportLibrary)
     m_startupSteps.releaseImportLibrary();
   FreeDefaultSettings();

@@ -69,6 +69,7 @@ struct CStartupSteps {
   std::function<bool()> startImageLibrary;
   std::function<bool()> startAttributeLibraries;
   std::function<bool()> startSelectionHandles;
+  std::function<void()> releaseSelectionHandles;  // at exit, before the import library
   std::function<bool()> startImportLibrary;
   std::function<void()> releaseImportLibrary;  // at exit, before the settings go
   std::function<void()> startDataAccess;

@@ -61,7 +61,8 @@ CWnd* CreateMessageReportWindow() {
   AfxEnsureWindowSystem();
   RECT work{0, 0, 800, 600};
   SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-  const int w = 400, h = 240;
+  // 300 by 200 pixels in the lower right corner of the work area
+  const int w = 300, h = 200;
   auto* frame = new CWnd;
   if (!frame->CreateEx(WS_EX_TOOLWINDOW, nullptr, "Report", WS_OVERLAPPED | WS_CAPTION | WS_THICKFRAME | WS_VISIBLE,
                        CRect(work.right - w, work.bottom - h, work.right, work.bottom), nullptr, 0)) {
@@ -74,6 +75,8 @@ CWnd* CreateMessageReportWindow() {
   g_report = ReportWindow{frame, view, std::this_thread::get_id()};
   return frame;
 }
+
+CWnd* GetMessageReportWindow() { return g_report.frame && g_report.frame->GetSafeHwnd() ? g_report.frame : nullptr; }
 
 void DestroyMessageReportWindow() {
   if (!g_report.frame) return;

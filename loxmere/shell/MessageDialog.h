@@ -24,5 +24,7 @@ IMessageUi* InstallMessageDialogUi();
 // without it nothing is shown. Made once; later calls return the same one.
 CWnd* CreateMessageReportWindow();
 void DestroyMessageReportWindow();
+// The report window when one was made, else null.
+CWnd* GetMessageReportWindow();
 // Its text (for tests).
 CString GetMessageReportText();

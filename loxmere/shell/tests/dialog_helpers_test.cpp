@@ -325,6 +325,8 @@ TEST_F(DialogHelpersTest, TheReportWindowTakesTextsOfItsOwnThreadOnly) {
   w->GetWindowRect(&r);
   EXPECT_EQ(r.right, work.right);  // lower right of the work area
   EXPECT_EQ(r.bottom, work.bottom);
+  EXPECT_EQ(r.left, work.right - 300);
+  EXPECT_EQ(r.top, work.bottom - 200);
   real.AppendToReportWindow("first", 1);
   real.AppendToReportWindow("second", 2);
   std::thread other([&real]() { real.AppendToReportWindow("from a drawing thread", 1); });
