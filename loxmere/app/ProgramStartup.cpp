@@ -231,7 +231,16 @@ void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass*
       ReportError(5038, "VK_Spectrum");
       return false;
     }
-    LoadColorSpectrumTable();
+    // the attribute library's settings file, then its named spectra: either
+    // missing ends start-up
+    CString attribIni;
+    if (!FindDataFileString("attrib.ini", attribIni, true)) {
+      SET_ERRLOC();
+      ReportError(5015, "Attrib.ini");
+      return false;
+    }
+    if (!LoadColorSpectrumTable())
+      return false;
     // the property-inspector control: page lengths in the program's logical
     // units, inches until a map view says otherwise, the program's colours
     char subkey[16];

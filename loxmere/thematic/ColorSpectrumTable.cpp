@@ -271,8 +271,10 @@ bool LoadColorSpectrumTable()
   CString path;
   if (!FindDataFileString("ColorSpectrum.ini", path, true)) {
     SET_ERRLOC();
-    return ReportError(5015, "ColorSpectrum.ini");
+    ReportError(5015, "ColorSpectrum.ini");
+    return false;
   }
   g_colorSpectrumIniPath = path;
-  return g_colorSpectra.LoadIni(nullptr);
+  g_colorSpectra.LoadIni(nullptr);
+  return true;
 }

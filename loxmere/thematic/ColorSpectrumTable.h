@@ -78,5 +78,7 @@ extern CColorSpecTable g_colorSpectra;
 extern CString g_colorSpectrumIniPath;
 
 // Start-up: finds ColorSpectrum.ini through the data-file search, keeps its
-// path and reads it; 5015 when it is nowhere. False when not read whole.
+// path and reads it. False with 5015 when it is nowhere (start-up ends);
+// a file that cannot be read whole reports its own messages and gives true,
+// since its named spectra are all that is missing then.
 bool LoadColorSpectrumTable();

@@ -18,6 +18,7 @@ class ProgramStartupFixture : public DataEnvFixture {
   {
     AfxEnsureWindowSystem();
     DataEnvFixture::SetUp();
+    ShipStartupDataFiles();
     g_app.m_cmdInfo = CMapCommandLineInfo();
     savedSteps = g_app.m_startupSteps;
     savedHooks = g_app.m_windowHooks;

@@ -39,6 +39,7 @@ class ProgramStartup : public DataEnvFixture {
   {
     AfxEnsureWindowSystem();
     DataEnvFixture::SetUp();
+    ShipStartupDataFiles();
     g_app.m_cmdInfo = CMapCommandLineInfo();
     saved = g_app.m_startupSteps;
     InstallProgramStartup(g_app, windows, RUNTIME_CLASS(CStartDoc));
@@ -136,6 +137,35 @@ TEST_F(ProgramStartup, AFailingStepEndsStartupWithItsMessage)
       for (const auto& d : ui.dialogs)
         EXPECT_EQ(d.text.find("Unable to initialize"), std::string::npos) << d.text;
     }
+    g_app.ExitInstance();
+  }
+}
+
+// The attribute library's settings and the named spectra are found through
+// the data-file search; either missing ends start-up with 5015, before the
+// document and the main window are shown.
+TEST_F(ProgramStartup, AMissingAttributeFileEndsStartupWith5015)
+{
+  WriteFile(programDir / "map.ini", "[Loxmere]\n");
+  const struct {
+    const char* file;
+    const char* message;
+  } cases[] = {
+      {"attrib.ini", "Unable to find Attrib.ini"},
+      {"ColorSpectrum.ini", "Unable to find ColorSpectrum.ini"},
+  };
+  for (const auto& c : cases) {
+    ShipStartupDataFiles();
+    std::filesystem::remove(programDir / c.file);
+    std::filesystem::remove(UserData() / c.file);  // a copy an earlier start made
+    ui.dialogs.clear();
+    EXPECT_FALSE(g_app.InitInstance()) << c.file;
+    EXPECT_FALSE(g_app.m_startupFinished);
+    bool reported = false;
+    for (const auto& d : ui.dialogs)
+      reported = reported || d.text == c.message;
+    EXPECT_TRUE(reported) << c.file;
+    EXPECT_TRUE(windows.files == nullptr || windows.files->Documents().empty()) << c.file;
     g_app.ExitInstance();
   }
 }

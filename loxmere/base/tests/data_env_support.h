@@ -90,6 +90,16 @@ class DataEnvFixture : public MessageFixture {
   fs::path UserData() const { return userBase / "Veltmark" / "Loxmere" / "7"; }
   fs::path CommonData() const { return commonBase / "Veltmark" / "Loxmere" / "7"; }
 
+  // Puts the data files start-up cannot do without (besides map.ini) beside
+  // the program, as an installation does: the attribute library's
+  // attrib.ini and the named spectra of ColorSpectrum.ini, the shipped ones.
+  void ShipStartupDataFiles()
+  {
+    for (const char* name : {"attrib.ini", "ColorSpectrum.ini"})
+      fs::copy_file(fs::path(LX_SOURCE_DIR) / "loxmere" / "resources" / "data" / name, programDir / name,
+                    fs::copy_options::overwrite_existing);
+  }
+
   // Makes the program's parent folder the source tree (it holds the
   // program's main source file).
   void MakeDevTree()

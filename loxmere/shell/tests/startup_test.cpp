@@ -429,6 +429,7 @@ class ProgramRun : public DataEnvFixture {
       fs::copy_file(engine, programDir / "libvkwks.so");
     home = root / "home";
     fs::create_directories(home);
+    ShipStartupDataFiles();
   }
 
   RunResult Run(std::vector<std::string> args, const fs::path& folder = {})
