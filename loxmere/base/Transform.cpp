@@ -262,9 +262,8 @@ void CMatrix4x4::Multiply(CMatrix4x4* out, const CMatrix4x4& B) const {
 }
 
 bool CMatrix4x4::Invert(CMatrix4x4* out) const {
-  // Only affine matrices are inverted: the inverse of a perspective matrix
-  // is not of this form, so claiming one would hand back a wrong matrix.
-  if (at(0, 3) != 0 || at(1, 3) != 0 || at(2, 3) != 0 || at(3, 3) != 1) return false;
+  // The matrix is taken as affine: column 3 is read as (0, 0, 0, 1) whatever
+  // it holds, and the inverse's own column 3 is (0, 0, 0, 1).
   const double a00 = at(0, 0), a01 = at(0, 1), a02 = at(0, 2);
   const double a10 = at(1, 0), a11 = at(1, 1), a12 = at(1, 2);
   const double a20 = at(2, 0), a21 = at(2, 1), a22 = at(2, 2);

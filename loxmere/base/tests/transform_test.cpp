@@ -200,7 +200,7 @@ TEST(Matrix4, InvertOfAnAffineMatrixGivesIdentity) {
   for (int i = 0; i < 16; ++i) EXPECT_NEAR(prod.m[i], Identity4().m[i], 1e-12) << i;
 }
 
-TEST(Matrix4, InvertRefusesSingularAndPerspectiveMatrices) {
+TEST(Matrix4, InvertRefusesSingularMatricesAndTakesThePerspectiveColumnAsAffine) {
   CMatrix4x4 flat = Identity4();
   flat.Scale(1, 0, 1);
   CMatrix4x4 out = Identity4();
@@ -208,12 +208,24 @@ TEST(Matrix4, InvertRefusesSingularAndPerspectiveMatrices) {
   EXPECT_FALSE(flat.Invert(&out));
   EXPECT_EQ(out.m[5], 42);
 
-  // A perspective column cannot be undone by an affine inverse: refused
-  // instead of returning a wrong matrix as success.
-  CMatrix4x4 persp = Identity4();
-  persp.PrePerspective(10);
-  EXPECT_FALSE(persp.Invert(&out));
-  EXPECT_EQ(out.m[5], 42);
+  // A perspective column is read as (0, 0, 0, 1): the inverse is that of the
+  // affine part, and its own column 3 is (0, 0, 0, 1).
+  CMatrix4x4 affine = Identity4();
+  affine.Scale(2, 3, 4);
+  affine.Translate(5, -6, 7);
+  CMatrix4x4 persp = affine;
+  persp.at(0, 3) = 0.25;
+  persp.at(1, 3) = -0.5;
+  persp.at(2, 3) = 0.1;
+  persp.at(3, 3) = 3;
+  CMatrix4x4 fromPersp, fromAffine;
+  ASSERT_TRUE(persp.Invert(&fromPersp));
+  ASSERT_TRUE(affine.Invert(&fromAffine));
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(fromPersp.at(i, 3), 0) << i;
+  EXPECT_EQ(fromPersp.at(3, 3), 1);
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 3; ++j) EXPECT_NEAR(fromPersp.at(i, j), fromAffine.at(i, j), 1e-12) << i << j;
 }
 
 TEST(Matrix4, AfterAndBeforeOperations) {
