@@ -149,7 +149,7 @@ CTextLookupDlg::CTextLookupDlg(CWnd* parent) : CLXDialog(650, parent) {}
 BOOL CTextLookupDlg::OnInitDialog()
 {
   CLXDialog::OnInitDialog();
-  FillCoordUnitComboPage(static_cast<CComboBox*>(GetDlgItem(kUnitCombo)), options.unit, referenced);
+  FillCoordUnitComboPage(static_cast<CComboBox*>(GetDlgItem(kUnitCombo)), options.unit, coordSystemKind);
   options.unit = SelectedUnit(this, options.unit);
   CheckDlgButton(kAllLayers, options.allLayers);
   CheckDlgButton(kSplit, options.split);
@@ -185,7 +185,7 @@ bool OnTextLookupTableCommand()
     return false;
   CTextLookupDlg dialog;
   dialog.options = TextLookupTableOptions();
-  dialog.referenced = !doc->m_mapFrame.coordSystem.IsNone();
+  dialog.coordSystemKind = doc->GetCoordSystemKind();
   if (dialog.DoModal() != IDOK)
     return false;
   TextLookupTableOptions() = dialog.options;

@@ -48,7 +48,7 @@ class CTextLookupDlg : public CLXDialog {
  public:
   explicit CTextLookupDlg(CWnd* parent = nullptr);
   TextLookupOptions options;
-  bool referenced = false;
+  int coordSystemKind = -1;  // the document's: -1 none, 0 geographic, else projected
   BOOL OnInitDialog() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   void OnOK() override;

@@ -198,10 +198,17 @@ void FillPageUnitCombo(CComboBox* combo, int selected)
     combo->SetCurSel(-1);
 }
 
-void FillCoordUnitComboPage(CComboBox* combo, int selected, bool referenced)
+void FillCoordUnitComboPage(CComboBox* combo, int selected, int coordSystemKind, bool excludePage)
 {
+  const bool referenced = coordSystemKind != -1;
   combo->ResetContent();
   for (const CoordUnit& u : kCoordUnits) {
+    if (excludePage && u.code <= 2)
+      continue;
+    if (!referenced && u.code > 3)
+      continue;
+    if (referenced && excludePage && (coordSystemKind == 0) != (u.code == 3))
+      continue;
     const char* name = GetCoordUnitName(referenced, u.code);
     AddItem(combo, name && *name ? name : u.name, u.code);
   }
@@ -525,7 +532,8 @@ BOOL CUnitsPage::OnInitDialog()
   CPropertyPage::OnInitDialog();
   const bool referenced = HasCoordSystem(m_pDoc);
   FillPageUnitCombo(Combo(this, IDC_OPT_PAGEUNITS), m_pageUnits);
-  FillCoordUnitComboPage(Combo(this, IDC_OPT_COORDUNITS), m_coordDisplayUnits, referenced);
+  FillCoordUnitComboPage(Combo(this, IDC_OPT_COORDUNITS), m_coordDisplayUnits,
+                         m_pDoc ? m_pDoc->GetCoordSystemKind() : -1);
   FillDistanceUnitCombo(Combo(this, IDC_OPT_DISTUNITS), m_distUnits, referenced, true);
   FillAreaUnitCombo(Combo(this, IDC_OPT_AREAUNITS), m_areaUnits, referenced);
   return TRUE;

@@ -27,9 +27,13 @@ enum : int {
 // --- Unit lists (item data: the unit code) --------------------------------
 // Page units; nothing selected for a code not in the list.
 void FillPageUnitCombo(CComboBox* combo, int selected);
-// The coordinate display units, the page units included; code 3 selected
-// for a code not in the list.
-void FillCoordUnitComboPage(CComboBox* combo, int selected, bool referenced);
+// The coordinate display units a document of the given coordinate system
+// kind (-1 none, 0 geographic, else projected) allows: without a coordinate
+// system only the page units and "Map Units" (code 3), with one every unit.
+// With excludePage the page units are left out, and a geographic document
+// offers only code 3, a projected one everything but code 3. Code 3 is
+// selected for a code not in the list.
+void FillCoordUnitComboPage(CComboBox* combo, int selected, int coordSystemKind, bool excludePage = false);
 // The distance units (14 shows as "Lat/Lon" for a referenced document; the
 // "Unit of 1" only when offered); the first entry for a code not in the list.
 void FillDistanceUnitCombo(CComboBox* combo, int selected, bool referenced, bool unitOfOne);
