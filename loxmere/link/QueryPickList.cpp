@@ -47,11 +47,19 @@ bool LayerPickListSource::HasLayer()
   return m_layer && m_layer->GetDisplayList();
 }
 
+namespace {
+bool IsShape(const DisplayObject* o) { return o->m_kind >= DOK_RECT && o->m_kind <= DOK_CIRCLE; }
+}  // namespace
+
 void LayerPickListSource::GetObjectTexts(int kind, std::vector<CString>& out)
 {
   CDisplayList* list = m_layer ? m_layer->GetDisplayList() : nullptr;
   for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos;) {
     DisplayObject* o = list->GetNextObject(pos);
+    // the attributes and hyperlinks belong to boundary objects and shapes;
+    // labels and texts have none of their own
+    if (kind != PICK_PID && kind != PICK_SID && !o->IsBoundaryObject() && !IsShape(o))
+      continue;
     CString text;
     double unused = 0;
     if (o->GetInfoValue(kind, text, &unused) == 0 && !text.IsEmpty())
@@ -64,18 +72,27 @@ void LayerPickListSource::GetObjectNumbers(int kind, std::vector<double>& out)
   CDisplayList* list = m_layer ? m_layer->GetDisplayList() : nullptr;
   for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos;) {
     DisplayObject* o = list->GetNextObject(pos);
+    const bool shape = IsShape(o);
+    // one value per object that has the measure; every other object (ID
+    // labels, texts, legends, bitmaps, metafiles, scale bars) is skipped
     switch (kind) {
       case PICK_VERTEX_COUNT:
-        out.push_back(o->m_kind >= DOK_RECT && o->m_kind <= DOK_CIRCLE ? 4 : o->GetVertexCount());
+        if (shape)
+          out.push_back(4);
+        else if (o->IsBoundaryObject())
+          out.push_back(o->GetVertexCount());
         break;
       case PICK_LENGTH:
-        out.push_back(o->GetLength());
+        if (shape || o->m_kind == DOK_AREA || o->m_kind == DOK_CURVE)
+          out.push_back(o->GetLength());
         break;
       case PICK_AREA:
-        out.push_back(o->GetArea());
+        if (shape || o->m_kind == DOK_AREA)
+          out.push_back(o->GetArea());
         break;
       case PICK_SUBPOLYGON_COUNT:
-        out.push_back(o->m_kind == DOK_AREA ? static_cast<DL_Area*>(o)->m_nRings : 0);
+        if (o->m_kind == DOK_AREA)
+          out.push_back(static_cast<DL_Area*>(o)->m_nRings);
         break;
       default:
         break;

@@ -1,0 +1,85 @@
+// The value lists of the Query dialog as a user opens them from a map
+// window: one value per object that has the measure, ID labels and texts
+// left out.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "afx/Controls.h"
+#include "afx/Dialog.h"
+#include "document/PlotLayer.h"
+#include "objects/DL_Area.h"
+#include "objects/DL_Text.h"
+#include "objects/DisplayList.h"
+#include "program_fixture.h"
+
+namespace {
+
+GPOINT* Square(double x, double y, double size)
+{
+  auto* block = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * 4));
+  block[0] = {x, y};
+  block[1] = {x + size, y};
+  block[2] = {x + size, y + size};
+  block[3] = {x, y + size};
+  return block;
+}
+
+class QueryPickList : public lxtest::ProgramFixture {
+ protected:
+  void SetUp() override
+  {
+    ProgramFixture::SetUp();
+    if (HasFatalFailure())
+      return;
+    CurrentDocScope scope(doc, view);
+    CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+    DisplayObject* area = CreateAreaObject(list, 0, 0, 0.0, Square(1000, 1000, 1000), 4, nullptr, 1, nullptr, nullptr, 1);
+    ASSERT_NE(area, nullptr);
+    ASSERT_TRUE(area->SetAttributeText(1, "Ohio"));  // its PID label, a text of the same list
+    ASSERT_NE(CreateTextObject(list, DOK_TEXT, GPOINT{4000, 4000}, 0.0, nullptr, "Lake", 0, 1, 1.0), nullptr);
+  }
+
+  // The entries of the value list of the object information named `info`
+  // (list 106), opened with the dialog's value button (126) in the Query
+  // dialog of the map window's Query command (1120).
+  std::vector<std::string> ValuesOf(const char* info)
+  {
+    std::vector<std::string> values;
+    bool picked = false;
+    AfxQueueModalAction([&](CWnd* query) {
+      auto* infos = static_cast<CListBox*>(query->GetDlgItem(106));
+      ASSERT_NE(infos, nullptr);
+      const int item = infos->FindStringExact(-1, info);
+      ASSERT_GE(item, 0) << info;
+      infos->SetCurSel(item);
+      AfxQueueModalAction([&](CWnd* pick) {
+        picked = true;
+        auto* list = static_cast<CListBox*>(pick->GetDlgItem(100));
+        for (int i = 0; list && i < list->GetCount(); ++i) {
+          CString text;
+          list->GetText(i, text);
+          values.push_back(text.GetString());
+        }
+        static_cast<CDialog*>(pick)->EndDialog(IDCANCEL);
+      });
+      query->SendMessage(WM_COMMAND, MAKEWPARAM(126, BN_CLICKED), 0);
+      static_cast<CDialog*>(query)->EndDialog(IDCANCEL);
+    });
+    view->SendMessage(WM_COMMAND, 1120, 0);
+    AfxClearModalActions();
+    EXPECT_TRUE(picked) << info;
+    return values;
+  }
+};
+
+TEST_F(QueryPickList, AnAreaWithItsLabelGivesOneValue)
+{
+  EXPECT_EQ(ValuesOf("Polygons"), (std::vector<std::string>{"1"}));
+  EXPECT_EQ(ValuesOf("Vertices"), (std::vector<std::string>{"4"}));
+  EXPECT_EQ(ValuesOf("PID"), (std::vector<std::string>{"Ohio"}));
+}
+
+}  // namespace
