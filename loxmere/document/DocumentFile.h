@@ -120,11 +120,5 @@ struct DocumentFileHooks {
   // fails); the panes hold their updates meanwhile.
   void (*loadStarting)(CPlotDoc* doc) = nullptr;
   void (*loadFinished)(CPlotDoc* doc) = nullptr;
-  // The status-bar gauge of a long read: opened with its message (Esc may
-  // cancel it), given the part done (0..1; false once the user cancelled),
-  // closed. Without them a read shows nothing and is never cancelled.
-  void* (*openGauge)(const char* message) = nullptr;
-  bool (*gaugeFraction)(void* gauge, double done) = nullptr;
-  void (*closeGauge)(void* gauge) = nullptr;
 };
 DocumentFileHooks& GetDocumentFileHooks();

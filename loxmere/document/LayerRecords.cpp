@@ -14,6 +14,7 @@
 #include "base/MD5.h"
 #include "base/Undo.h"
 #include "geom/Rect.h"
+#include "document/DocumentUi.h"
 #include "document/LayerList.h"
 #include "document/LegendAppearance.h"
 #include "document/LegendFromObject.h"
@@ -114,7 +115,9 @@ void WriteLayer(CArchive& ar, PlotLayer& layer, CObjectStreamContext& ctx)
   WriteArchiveString(ar, layer.m_auxSheetName);
   ArchiveWriteShortString(ar, layer.m_dataPath);
   ArchiveWriteShortString(ar, layer.m_sheetName);
+  ctx.layerName = layer.GetName().str();
   layer.m_pDisplayList->SerializeObjects(ar, false);
+  ctx.layerName.clear();
   layer.m_legendProps.Write(ar);
   ar << static_cast<int>(layer.m_legendLayers.size());
   for (PlotLayer* legendLayer : layer.m_legendLayers)
@@ -211,7 +214,9 @@ void ReadLayer(CArchive& ar, PlotLayer& layer, CObjectStreamContext& ctx)
   ArchiveReadShortString(ar, layer.m_sheetName, kSheetNameSize);
 
   layer.m_pLegend = nullptr;
+  ctx.layerName = layer.GetName().str();
   layer.m_pDisplayList->SerializeObjects(ar, false);
+  ctx.layerName.clear();
   layer.m_pDisplayList->SetOwner(DLO_LAYER, &layer);
   AdoptLegendObject(layer);
 
@@ -337,6 +342,7 @@ void ReadList(CArchive& ar, CLayerList& list, CObjectStreamContext& ctx)
   std::vector<std::pair<DWORD, PlotLayer*>> table;
   PlotLayer* active = nullptr;
   PlotLayer* graticule = nullptr;
+  const int freedBefore = ctx.freedLabels;
   try {
     DWORD count = ar.ReadCount();
     for (DWORD i = 0; i < count; ++i) {
@@ -364,6 +370,9 @@ void ReadList(CArchive& ar, CLayerList& list, CObjectStreamContext& ctx)
     throw;
   }
   g_pListRead = previous;
+  // labels no object claimed are texts now: the Object Manager lists them
+  if (ctx.freedLabels > freedBefore && doc)
+    DocumentUi().ObjectManagerRefresh(doc);
 
   // A document always has a layer and an active layer: a file without
   // layers gets a new empty one, and an active layer that matched nothing

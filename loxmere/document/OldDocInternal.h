@@ -6,11 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "VoDivUze3/vkc.h"
+#include "core/ProgressGauge.h"
 #include "geom/Rect.h"
 #include "win/types.h"
 
@@ -132,8 +134,7 @@ class LayerGauge {
   void Step(double fraction);
 
  private:
-  void* m_gauge = nullptr;
-  int m_shown = -1;
+  std::unique_ptr<CProgressGauge> m_gauge;
 };
 
 struct LoadState {

@@ -63,40 +63,18 @@ Bytes ReadStream(LoadState& st, size_t n)
 
 LayerGauge::LayerGauge(const std::string& layerName)
 {
-  DocumentFileHooks& hooks = GetDocumentFileHooks();
-  if (!hooks.openGauge)
-    return;
   std::string message = "Loading layer";
   if (!layerName.empty())
     message += ": " + layerName;
-  m_gauge = hooks.openGauge(message.c_str());
-  try {
-    Step(0.0);
-  } catch (...) {
-    // cancelled at once: the destructor of a half-made gauge does not run
-    if (hooks.closeGauge)
-      hooks.closeGauge(m_gauge);
-    throw;
-  }
+  m_gauge = std::make_unique<CProgressGauge>(message, 0);
+  Step(0.0);
 }
 
-LayerGauge::~LayerGauge()
-{
-  DocumentFileHooks& hooks = GetDocumentFileHooks();
-  if (m_gauge && hooks.closeGauge)
-    hooks.closeGauge(m_gauge);
-}
+LayerGauge::~LayerGauge() = default;
 
 void LayerGauge::Step(double fraction)
 {
-  DocumentFileHooks& hooks = GetDocumentFileHooks();
-  if (!m_gauge || !hooks.gaugeFraction)
-    return;
-  const int step = static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 10000.0);
-  if (m_shown >= 0 && step / 100 == m_shown / 100)
-    return;
-  m_shown = step;
-  if (!hooks.gaugeFraction(m_gauge, step / 10000.0))
+  if (!m_gauge->Fraction(fraction))
     OLD_FAIL(0);  // cancelled: the user has answered already
 }
 

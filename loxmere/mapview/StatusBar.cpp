@@ -10,6 +10,7 @@
 #include "base/Undo.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
+#include "core/ProgressGauge.h"
 #include "core/StringTable.h"
 #include "document/DocumentFile.h"
 #include "view/DrawingContexts.h"
@@ -102,15 +103,16 @@ const char* const kRadiusFormats[16] = {
 CMapStatusBar* GetMapStatusBar() { return g_statusBar; }
 namespace {
 
-// Map documents read with a long layer show the bar's gauge; Esc cancels.
+// Long reads and writes below the windows (documents, layers' objects,
+// pastes) show the bar's gauge; Esc cancels.
 void InstallDocumentLoadGauge()
 {
-  DocumentFileHooks& hooks = GetDocumentFileHooks();
-  if (hooks.openGauge)
+  ProgressGaugeHooks& hooks = GetProgressGaugeHooks();
+  if (hooks.open)
     return;
-  hooks.openGauge = [](const char* message) -> void* { return new CStatusGauge(message, GAUGE_ESC_CANCELS, 100); };
-  hooks.gaugeFraction = [](void* gauge, double done) { return static_cast<CStatusGauge*>(gauge)->SetFraction(done); };
-  hooks.closeGauge = [](void* gauge) { delete static_cast<CStatusGauge*>(gauge); };
+  hooks.open = [](const char* message) -> void* { return new CStatusGauge(message, GAUGE_ESC_CANCELS, 100); };
+  hooks.fraction = [](void* gauge, double done) { return static_cast<CStatusGauge*>(gauge)->SetFraction(done); };
+  hooks.close = [](void* gauge) { delete static_cast<CStatusGauge*>(gauge); };
 }
 
 }  // namespace

@@ -76,10 +76,10 @@ void DL_Metafile::Serialize(CArchive& ar)
   std::vector<BYTE> bits(size);
   if (size && ar.Read(bits.data(), size) != size)
     AfxThrowArchiveException(CArchiveException::endOfFile, nullptr);
-  // Only pictures that can be played are kept.
+  // Bits that make no picture (damaged, or the old format, which this
+  // program cannot play) leave the object without one: the list it is read
+  // into deletes it and goes on.
   HENHMETAFILE picture = enhanced ? SetEnhMetaFileBits(size, bits.data()) : nullptr;
-  if (!picture)
-    AfxThrowArchiveException(CArchiveException::badIndex, nullptr);
   if (ctx && ctx->factor != 1.0)
     ctx->ScaleDoubleRect(&frame);
   if (m_hPicture)

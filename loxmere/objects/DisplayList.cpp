@@ -5,9 +5,12 @@
 #include <chrono>
 #include <thread>
 #include <climits>
+#include <memory>
 #include <cstring>
 
 #include "afx/Exceptions.h"
+#include "core/ProgressGauge.h"
+#include "objects/DL_Metafile.h"
 #include "core/AutomationOwner.h"
 #include "base/Undo.h"
 #include "base/UndoRestoreLock.h"
@@ -619,6 +622,37 @@ void CDisplayList::SerializeObjects(CArchive& ar, bool selectedOnly)
     ReadObjects(ar, selectedOnly);
 }
 
+namespace {
+
+// The gauge of a list's record: "Saving layer" or "Loading layer" with ": "
+// and the layer's name when it has one, "Copying..." and "Pasting..." on the
+// clipboard. A legend's items are read and written inside their layer's
+// record and show none of their own.
+std::unique_ptr<CProgressGauge> ListGauge(const CDisplayList& list, const CObjectStreamContext* ctx, bool storing,
+                                          long long count)
+{
+  if (list.GetOwnerKind() == DLO_COMPOSITE)
+    return nullptr;
+  std::string message;
+  if (ctx && ctx->clipboard) {
+    message = storing ? "Copying..." : "Pasting...";
+  } else {
+    message = storing ? "Saving layer" : "Loading layer";
+    if (ctx && !ctx->layerName.empty())
+      message += ": " + ctx->layerName;
+  }
+  return std::make_unique<CProgressGauge>(message, count);
+}
+
+// Esc in the gauge ends the save or the load; the user knows why.
+void StepListGauge(CProgressGauge* gauge, long long done)
+{
+  if (gauge && !gauge->Step(done))
+    AfxThrowUserException();
+}
+
+}  // namespace
+
 void CDisplayList::WriteObjects(CArchive& ar, bool selectedOnly, CObjectStreamContext& ctx)
 {
   ar << kListOpenGuard;
@@ -639,9 +673,12 @@ void CDisplayList::WriteObjects(CArchive& ar, bool selectedOnly, CObjectStreamCo
         entries.push_back(label);
   }
   ar.WriteCount(entries.size());
+  std::unique_ptr<CProgressGauge> gauge = ListGauge(*this, &ctx, true, static_cast<long long>(entries.size()));
+  long long written = 0;
   for (DisplayObject* obj : entries) {
     ar << ctx.Id(obj);
     ar.WriteObject(obj);
+    StepListGauge(gauge.get(), ++written);
   }
   ar << kListCloseGuard;
 }
@@ -697,11 +734,18 @@ void CDisplayList::ReadObjects(CArchive& ar, bool selectedOnly)
     m_state = state;
     m_showKinds = showKinds;
     DWORD count = ar.ReadCount();
+    std::unique_ptr<CProgressGauge> gauge = ListGauge(*this, GetObjectStreamContext(), false, count);
     CIdPairArray table;
     for (DWORD i = 0; i < count; ++i) {
+      StepListGauge(gauge.get(), i);
       DWORD id;
       ar >> id;
       DisplayObject* obj = ReadNewEntry(ar);
+      // a metafile without picture data is deleted and skipped
+      if (obj->m_kind == DOK_METAFILE && !static_cast<DL_Metafile*>(obj)->m_hPicture) {
+        delete obj;
+        continue;
+      }
       try {
         obj->PrepareLabelLinks(table, id);
       } catch (...) {
@@ -718,8 +762,11 @@ void CDisplayList::ReadObjects(CArchive& ar, bool selectedOnly)
       table[i].object->ResolveLabelLinks(table, &hint);
     for (int i = 0; i < table.GetSize(); ++i) {
       DisplayObject* obj = table[i].object;
-      if (table[i].id != 0 && obj->IsIDLabel() && !static_cast<DL_Text*>(obj)->m_pOwner)
+      if (table[i].id != 0 && obj->IsIDLabel() && !static_cast<DL_Text*>(obj)->m_pOwner) {
         static_cast<DL_Text*>(obj)->MakeFreeText();
+        if (CObjectStreamContext* ctx = GetObjectStreamContext())
+          ++ctx->freedLabels;
+      }
     }
     MarkStale();
     ar >> guard;

@@ -82,6 +82,11 @@ struct CObjectStreamContext {
   double factor = 1.0;
   bool clipboard = false;
   CString name;
+  // the layer whose objects are being read or written (its name shows in
+  // the gauge)
+  std::string layerName;
+  // ID labels that no owner claimed, made free texts by the lists read
+  int freedLabels = 0;
   CIdentifierTable ids;  // storing: 32-bit identifier of each object written
 
   DWORD Id(const void* p) { return ids.Id(p); }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "afx/Archive.h"
@@ -457,6 +458,35 @@ TEST_F(DocumentFileTest, MissingFileAndForeignFileAreRefused)
 // A document whose image record says its compressed block is longer than
 // the file (or whose block says it expands to more than it holds): one
 // message, and the document opens with nothing of it.
+// An ID label no object of its layer claims is read as a free text, and the
+// Object Manager is told to list it; a file whose labels all have their
+// owners does not refresh it.
+TEST_F(DocumentFileTest, LabelsWithoutOwnerBecomeTextsAndRefreshTheObjectManager)
+{
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  DL_Area* area = AddSquare(list, 100, 100);
+  DL_Text* label = AddLabel(list, area, DOK_PID, "Ohio");
+  const FileBytes claimed = Save(*doc);
+  // the area forgets its label before the save: the label is stored unclaimed
+  *area->PIDLabelRef() = nullptr;
+  const FileBytes unclaimed = Save(*doc);
+  *area->PIDLabelRef() = label;
+  for (const auto& [bytes, refreshes, kind] : {std::tuple{claimed, 0, DOK_PID}, std::tuple{unclaimed, 1, DOK_TEXT}}) {
+    docUi.objectManagerRefreshes = 0;
+    bool ok = false;
+    std::unique_ptr<CPlotDoc> read = Open(bytes, &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(docUi.objectManagerRefreshes, refreshes);
+    CDisplayList* readList = read->GetActiveLayer()->GetDisplayList();
+    int texts = 0;
+    for (POSITION pos = readList->GetHeadPosition(); pos;) {
+      DisplayObject* o = readList->GetNextObject(pos);
+      texts += o->m_kind == kind;
+    }
+    EXPECT_EQ(texts, 1) << refreshes;
+  }
+}
+
 TEST_F(DocumentFileTest, ADamagedImageRecordIsOneMessageAndNothingRead)
 {
   // A 4 x 4 24-bit image.

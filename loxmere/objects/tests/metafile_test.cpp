@@ -133,14 +133,37 @@ TEST_F(MetafileTest, RecordByVersionAndPicturesThatCannotBePlayed)
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->m_played.right, 3);
   }
+  // An entry whose picture cannot be made (cut, garbage, the old format
+  // this program cannot play) is deleted and skipped; the entry after it
+  // is read as usual. Archive map: list 1, class DL_Metafile 2, entries.
   std::vector<BYTE> damaged = stored;
   damaged.resize(damaged.size() / 2);
   std::vector<BYTE> garbage(64, 0x5A);
-  for (const auto& [name, bytes] : {std::pair{"cut", record(704, 1, damaged)}, std::pair{"garbage", record(704, 1, garbage)},
-                                    std::pair{"old format", record(704, 0, stored)}}) {
+  auto entry = [](lxtest::RecordBytes& e, uint32_t id, bool firstOfClass, BYTE enhanced, const std::vector<BYTE>& bits) {
+    e.u32(id);
+    if (firstOfClass)
+      e.newClass("DL_Metafile");
+    else
+      e.u16(0x8002);
+    e.header(13, 0, 0, 0, 40, 20, 2, true);
+    e.f64(0).f64(0).f64(40).f64(20).u8(enhanced);
+    e.f64(1).f64(2).f64(3).f64(4);
+    e.u32(static_cast<uint32_t>(bits.size()));
+    e.b.insert(e.b.end(), bits.begin(), bits.end());
+  };
+  for (const auto& [name, enhanced, bits] : {std::tuple{"cut", BYTE(1), damaged}, std::tuple{"garbage", BYTE(1), garbage},
+                                             std::tuple{"old format", BYTE(0), stored}}) {
+    lxtest::RecordBytes e;
+    e.listStart(0, 0xFFFF, 2);
+    entry(e, 1, true, enhanced, bits);
+    entry(e, 2, false, 1, stored);
+    e.u16(0xABCE);
     CDisplayList target(DLO_NONE, nullptr);
-    EXPECT_NE(read(target, 704, bytes), -1) << name;
-    EXPECT_EQ(target.GetCount(), 0) << name;
+    EXPECT_EQ(read(target, 704, e.b), -1) << name;
+    ASSERT_EQ(target.GetCount(), 1) << name;
+    auto* kept = dynamic_cast<DL_Metafile*>(target.GetObjectAt(target.GetHeadPosition()));
+    ASSERT_NE(kept, nullptr) << name;
+    EXPECT_NE(kept->m_hPicture, nullptr) << name;
   }
 }
 

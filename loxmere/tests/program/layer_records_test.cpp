@@ -1,0 +1,151 @@
+// A map's layers written and read through the program's File commands: the
+// status-bar gauge of each layer's objects, and a damaged picture that is
+// left out while the rest of the map opens.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/AppCommands.h"
+#include "document/PlotLayer.h"
+#include "mapview/StatusBar.h"
+#include "objects/DL_Area.h"
+#include "objects/DL_Metafile.h"
+#include "objects/DisplayList.h"
+#include "program_fixture.h"
+#include "view/DrawingContexts.h"
+
+namespace {
+
+GPOINT* Square(double x, double y, double size)
+{
+  auto* block = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * 4));
+  block[0] = {x, y};
+  block[1] = {x + size, y};
+  block[2] = {x + size, y + size};
+  block[3] = {x, y + size};
+  return block;
+}
+
+HENHMETAFILE RedSquare()
+{
+  RECT frame{0, 0, 5000, 5000};
+  CMetafileGDC rec(nullptr, &frame, "Loxmere\0Square\0");
+  FILLBUNDLE fill;
+  fill.fgColor = RGB(255, 0, 0);
+  fill.bgColor = RGB(255, 255, 255);
+  fill.bkMode = 2;
+  fill.pattern = -2;
+  fill.scale = 1;
+  rec.SetFillBundle(&fill, nullptr);
+  GPOINT sq[4] = {{0, 0}, {50, 0}, {50, 50}, {0, 50}};
+  rec.Polygon(sq, 4);
+  return rec.Close();
+}
+
+long g_now = 0;
+long AdvancingClock() { return g_now += 200; }
+std::vector<std::string> g_shown;
+bool RecordGaugeText()
+{
+  CMapStatusBar* bar = GetMapStatusBar();
+  const std::string text = bar ? static_cast<const char*>(bar->GetPaneText(0)) : "";
+  if (!text.empty() && (g_shown.empty() || g_shown.back() != text))
+    g_shown.push_back(text);
+  return false;
+}
+
+class LayerRecordsInTheProgram : public lxtest::ProgramFixture {
+ protected:
+  void SetUp() override
+  {
+    ProgramFixture::SetUp();
+    if (HasFatalFailure())
+      return;
+    CurrentDocScope scope(doc, view);
+    PlotLayer* layer = doc->GetActiveLayer();
+    layer->SetName("States");
+    CDisplayList* list = layer->GetDisplayList();
+    for (int i = 0; i < 150; ++i)
+      ASSERT_NE(CreateAreaObject(list, 0, 0, 0.0, Square(1000 + 30 * i, 1000, 20), 4, nullptr, 1, nullptr, nullptr, 1),
+                nullptr);
+    ASSERT_NE(CreateEnhancedMetafileObject(list, RedSquare(), GRECT{6000, 2000, 6500, 2500}, 1), nullptr);
+    path = (root / "states.vkm").string();
+    doc->SetPathName(path.c_str(), false);
+    oldClock = SetGaugeClock(AdvancingClock);
+    oldPoll = SetInterruptPoll(RecordGaugeText);
+    g_shown.clear();
+  }
+  void TearDown() override
+  {
+    SetGaugeClock(oldClock);
+    SetInterruptPoll(oldPoll);
+    ProgramFixture::TearDown();
+  }
+  bool Contains(const std::string& text) const
+  {
+    for (const std::string& s : g_shown)
+      if (s == text)
+        return true;
+    return false;
+  }
+  void SaveAndClose()
+  {
+    frame->SendMessage(WM_COMMAND, ID_FILE_SAVE, 0);
+    AfxPumpMessages();
+    ASSERT_TRUE(std::ifstream(path).good());
+    ASSERT_TRUE(windows.files->CloseDocument(doc));
+    doc = nullptr;
+    view = nullptr;
+  }
+  CPlotDoc* Reopen() { return dynamic_cast<CPlotDoc*>(windows.commands->OpenDocumentFile(path.c_str())); }
+
+  std::string path;
+  GaugeClock oldClock = nullptr;
+  InterruptPoll oldPoll = nullptr;
+};
+
+TEST_F(LayerRecordsInTheProgram, SaveAndOpenShowEachLayersGauge)
+{
+  SaveAndClose();
+  EXPECT_TRUE(Contains("Saving layer: States")) << ::testing::PrintToString(g_shown);
+  g_shown.clear();
+  CPlotDoc* opened = Reopen();
+  ASSERT_NE(opened, nullptr);
+  EXPECT_TRUE(Contains("Loading layer: States")) << ::testing::PrintToString(g_shown);
+  EXPECT_EQ(opened->GetActiveLayer()->GetDisplayList()->GetCount(), 151);
+}
+
+// A picture whose bytes were damaged after the save is left out on opening;
+// every other object of the layer is there and nothing is reported.
+TEST_F(LayerRecordsInTheProgram, ADamagedPictureIsLeftOutAndTheMapOpens)
+{
+  SaveAndClose();
+  std::string bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  // the picture's stored bytes, found in the file and overwritten
+  HENHMETAFILE picture = RedSquare();
+  std::string stored(GetEnhMetaFileBits(picture, 0, nullptr), '\0');
+  GetEnhMetaFileBits(picture, static_cast<UINT>(stored.size()), reinterpret_cast<BYTE*>(stored.data()));
+  DeleteEnhMetaFile(picture);
+  const size_t at = bytes.find(stored);
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, stored.size(), std::string(stored.size(), '\x5A'));
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  ui.dialogs.clear();
+  CPlotDoc* opened = Reopen();
+  ASSERT_NE(opened, nullptr);
+  CDisplayList* list = opened->GetActiveLayer()->GetDisplayList();
+  EXPECT_EQ(list->GetCount(), 150);
+  for (POSITION pos = list->GetHeadPosition(); pos;)
+    EXPECT_NE(list->GetNextObject(pos)->m_kind, DOK_METAFILE);
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs[0].text;
+}
+
+}  // namespace
