@@ -188,11 +188,12 @@ int main(int argc, char** argv)
   }
   if (headless)
     SetMessageUi(nullptr);
-  // Registering or unregistering the server ends start-up early by design;
-  // every other early end is a failure.
+  // Registering or unregistering the server, and printing the document
+  // the shell names, end start-up early by design; every other early end
+  // is a failure.
   const bool registration = g_app.m_cmdInfo.m_bRegisterServer ||
                             g_app.m_cmdInfo.m_nShellCommand == CMapCommandLineInfo::AppUnregister;
-  if (!started && !registration)
+  if (!started && !registration && !g_app.m_printedByShellCommand)
     return 1;
   return exitCode;
 }

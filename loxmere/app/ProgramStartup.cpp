@@ -1,5 +1,6 @@
 #include "app/ProgramStartup.h"
 #include "mapview/SelectionHandles.h"
+#include "shell/DialogHelpers.h"
 
 #include <climits>
 #include <cstdlib>
@@ -341,6 +342,8 @@ void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass*
 
   steps.createMainFrame = [&windows, &app, mapDocClass] {
     RegisterProgramMenus();
+    // every dialog template of the program, before any command may open one
+    EnsureProgramDialogs();
     if (!windows.workspace) {
       windows.workspace = std::make_unique<CBCGPWorkspace>();
       windows.workspace->SetRegistryBase(CMapApp::GetVersionedSection("Toolbars"));
@@ -386,7 +389,9 @@ void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass*
     const CMapCommandLineInfo& info = app.m_cmdInfo;
     if (info.m_nShellCommand == CMapCommandLineInfo::FileNew)
       return windows.files->FileNew() != nullptr;
-    if (info.m_nShellCommand == CMapCommandLineInfo::FileOpen) {
+    const bool print = info.m_nShellCommand == CMapCommandLineInfo::FilePrint ||
+                       info.m_nShellCommand == CMapCommandLineInfo::FilePrintTo;
+    if (info.m_nShellCommand == CMapCommandLineInfo::FileOpen || print) {
       char full[PATH_MAX];
       const char* path = realpath(info.m_strFileName, full) ? full : static_cast<const char*>(info.m_strFileName);
       struct stat st;
@@ -397,6 +402,16 @@ void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass*
       }
       CDocument* doc = windows.commands ? windows.commands->OpenFileByType(path, 0)
                                         : windows.files->OpenDocumentFile(path);
+      if (doc && print) {
+        // the shell's print and print-to: the document is printed through
+        // the print command, and the program ends (start-up stops here)
+        if (windows.mainFrame) {
+          AfxPumpMessages();  // the new window becomes the active one
+          windows.mainFrame->SendMessage(WM_COMMAND, ID_FILE_PRINT_DIRECT, 0);
+        }
+        app.m_printedByShellCommand = true;
+        return false;
+      }
       if (doc && windows.commands)
         windows.commands->m_openedByShellCommand = true;
       return doc != nullptr;

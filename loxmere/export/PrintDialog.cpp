@@ -513,6 +513,11 @@ bool PrintDocumentCommand(CPlotDoc* doc, const RECT* viewArea)
   CLoxmerePrintDialog dlg(doc, AfxGetMainWnd());
   if (viewArea)
     dlg.m_viewArea = *viewArea;
+  // started to print to a named printer (the shell's print-to command): the
+  // dialog opens on that printer
+  const CMapCommandLineInfo& info = g_app.m_cmdInfo;
+  if (info.m_nShellCommand == CMapCommandLineInfo::FilePrintTo && !info.m_strPrinterName.IsEmpty())
+    dlg.SelectPrinter(info.m_strPrinterName);
   if (dlg.DoModal() != IDOK)
     return false;
   dlg.SaveSettings();
@@ -528,7 +533,7 @@ bool PrintDocumentCommand(CPlotDoc* doc, const RECT* viewArea)
 }
 
 namespace {
-constexpr UINT kPrintDirect = ID_FILE_PRINT + 1;  // 57608, print without the dialog
+constexpr UINT kPrintDirect = ID_FILE_PRINT_DIRECT;  // 57608, the class library's print-direct command
 class CPrintCommands : public CCmdTarget {
  public:
   // 1006 (F4), 57607 and the print-direct command 57608: the same printing;

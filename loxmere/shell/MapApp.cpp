@@ -478,6 +478,7 @@ void CMapApp::SetLocalMonthForTests(int month) { g_localMonthForTests = month; }
 bool CMapApp::InitInstance()
 {
   m_startupFinished = false;
+  m_printedByShellCommand = false;
   m_generalLibraryStarted = false;
   m_imageLibraryStarted = false;
   auto run = [](const std::function<bool()>& step) { return !step || step(); };

@@ -227,6 +227,9 @@ class CMapApp : public CWinApp, public CProgramContext {
   CString m_loadedSettingsPath;   // settings file loaded (written back at exit)
   CString m_programFolder;        // with a trailing separator
   bool m_startupFinished = false;
+  // the shell's print command printed the document named on the command
+  // line: start-up ended there by design
+  bool m_printedByShellCommand = false;
   CSettingFlag m_maxView{"MaxView", true};
   CSettingFlag m_simulateHatch{"SimulateHatch", false};
   CSettingFlag m_thickLineAsPolygon{"ThickLineAsPolygon", false};

@@ -4,7 +4,17 @@
 
 #include <string>
 
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "afx/CommonDialogs.h"
+#include "afx/Dialog.h"
+#include "document/DocumentFile.h"
+#include "document/PlotLayer.h"
 #include "mapview/SelectionHandles.h"
+#include "objects/DL_Area.h"
+#include "objects/DisplayList.h"
 #include "view/DrawingContexts.h"
 #include "core/Globals.h"
 #include "program_fixture.h"
@@ -65,6 +75,131 @@ TEST_F(PlainMapIni, OpensNoReportWindow)
 {
   EXPECT_EQ(g_errFlags & 0x4000, 0u);
   EXPECT_EQ(GetMessageReportWindow(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The shell's print verbs: "loxmere /p map.vkm" opens the map, prints it
+// through the print command and ends; "/pt map.vkm printer" opens the
+// dialog on that printer; a map that is not there is message 5015.
+class ShellPrint : public lxtest::ProgramStartupFixture {
+ protected:
+  void SetUp() override
+  {
+    ProgramStartupFixture::SetUp();
+    windows.interactive = false;
+    InstallProgramParts(windows);
+    lxtest::WriteFile(programDir / "map.ini", "[Loxmere]\n");
+  }
+  void TearDown() override
+  {
+    AfxClearModalActions();
+    if (GetMainFrame()) {
+      windows.files->DiscardAll();
+      g_app.ExitInstance();
+    }
+    ProgramStartupFixture::TearDown();
+  }
+  bool Start(std::vector<std::string> words)
+  {
+    words.insert(words.begin(), "loxmere");
+    std::vector<const char*> args;
+    for (const auto& w : words)
+      args.push_back(w.c_str());
+    g_app.m_cmdInfo.ParseCommandLine(int(args.size()), args.data());
+    return g_app.InitInstance();
+  }
+  // A saved map of one square.
+  std::string SavedMap()
+  {
+    const std::string path = (root / "print.vkm").string();
+    CPlotDoc map;
+    CurrentDocScope scope(&map, nullptr);
+    auto* block = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * 4));
+    block[0] = {1000, 1000};
+    block[1] = {5000, 1000};
+    block[2] = {5000, 5000};
+    block[3] = {1000, 5000};
+    EXPECT_NE(CreateAreaObject(map.GetActiveLayer()->GetDisplayList(), 0, 0, 0.0, block, 4, nullptr, 1, nullptr,
+                               nullptr, 1),
+              nullptr);
+    EXPECT_TRUE(SaveDocumentFile(map, path.c_str()));
+    return path;
+  }
+};
+
+TEST_F(ShellPrint, PrintsTheNamedMapAndEnds)
+{
+  const std::string map = SavedMap();
+  const std::string pdf = (root / "print.pdf").string();
+  std::string device;
+  bool dialogShown = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* dlg = dynamic_cast<CPrintDialog*>(d);
+    ASSERT_NE(dlg, nullptr);
+    dialogShown = true;
+    ASSERT_TRUE(dlg->SelectPrinter("Print to PDF"));
+    device = dlg->GetDeviceName().str();
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  AfxQueueModalAction([&](CWnd* file) {
+    auto* f = static_cast<CFileDialog*>(file);
+    f->SetFileNameText(pdf.c_str());
+    f->Accept();
+  });
+  EXPECT_FALSE(Start({"/p", map}));  // start-up ends after printing
+  EXPECT_TRUE(g_app.m_printedByShellCommand);
+  EXPECT_TRUE(dialogShown);
+  EXPECT_EQ(device, "Print to PDF");
+  EXPECT_TRUE(std::filesystem::exists(pdf));
+  EXPECT_GT(std::filesystem::file_size(pdf), 0u);
+}
+
+TEST_F(ShellPrint, PrintToOpensTheDialogOnTheNamedPrinter)
+{
+  const std::string map = SavedMap();
+  std::string device;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* dlg = dynamic_cast<CPrintDialog*>(d);
+    ASSERT_NE(dlg, nullptr);
+    device = dlg->GetDeviceName().str();
+    static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+  });
+  EXPECT_FALSE(Start({"/pt", map, "Print to PDF", "driver", "port"}));
+  EXPECT_EQ(device, "Print to PDF");
+}
+
+TEST_F(ShellPrint, AMissingMapIs5015)
+{
+  const std::string missing = (root / "missing.vkm").string();
+  EXPECT_FALSE(Start({"/p", missing}));
+  EXPECT_FALSE(g_app.m_printedByShellCommand);
+  bool reported = false;
+  for (const auto& d : ui.dialogs)
+    reported = reported || d.text == "Unable to find " + missing;
+  EXPECT_TRUE(reported);
+}
+
+}  // namespace
+
+namespace {
+
+// The first dialog a user opens after start-up, before any other dialog of
+// the program has been made, comes up: the print dialog of F4.
+class FirstDialog : public lxtest::ProgramFixture {};
+
+TEST_F(FirstDialog, PrintRightAfterStartOpensItsDialog)
+{
+  bool shown = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    shown = dynamic_cast<CPrintDialog*>(d) != nullptr;
+    static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+  });
+  frame->SendMessage(WM_COMMAND, 1006, 0);
+  AfxClearModalActions();
+  EXPECT_TRUE(shown);
 }
 
 }  // namespace
