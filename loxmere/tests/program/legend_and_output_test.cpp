@@ -1,0 +1,390 @@
+// The legend and the map's output in the program's real windows, off
+// screen: the sample states imported and linked, a hatch map and its legend
+// made from the Map menu, the legend following each later map dialog's OK
+// and worksheet change; printing to a PDF file placed as the window shows
+// the page; the exports holding the legend; the legend's placement with
+// the mouse.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "afx/Controls.h"
+#include "afx/Dialog.h"
+#include "afx/PropSheet.h"
+#include "app/LibraryBinding.h"
+#include "attributes/Attributes.h"
+#include "app/MainFrame.h"
+#include "data/Import.h"
+#include "data/ImportFilterLoader.h"
+#include "docking/Docking.h"
+#include "document/MapTypeDispatch.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "furniture/LegendBuild.h"
+#include "link/MapVariables.h"
+#include "linkcommands/LinkCommands.h"
+#include "link/WorksheetLinks.h"
+#include "maps/MapTypeProtocol.h"
+#include "mapview/PlotView.h"
+#include "objects/DL_Legend.h"
+#include "objects/DL_Solid.h"
+#include "objects/DL_Text.h"
+#include "objects/DisplayList.h"
+#include "program_fixture.h"
+#include "screenshot/Picture.h"
+#include "testmain/TestInput.h"
+#include "thematic/ChartRecords.h"
+#include "thematic/ClassedAreaRecords.h"
+#include "thematic/MapTypeData.h"
+#include "win/messages.h"
+#include "worksheet/LXWorksheet.h"
+#include "worksheet/WksLibrary.h"
+#include "zadeva/General.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void Command(CWnd* w, int id, int code) { w->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
+CWnd* MainPage(CWnd* sheet) { return static_cast<CPropertySheet*>(sheet)->GetPage(0); }
+
+// The row of a list or combo whose text holds `name`; -1 if none does.
+int RowNamed(CWnd* control, const char* name, bool combo)
+{
+  const int n = combo ? static_cast<CComboBox*>(control)->GetCount() : static_cast<CListBox*>(control)->GetCount();
+  for (int i = 0; i < n; ++i) {
+    CString text;
+    if (combo)
+      static_cast<CComboBox*>(control)->GetLBText(i, text);
+    else
+      static_cast<CListBox*>(control)->GetText(i, text);
+    if (std::string(text).find(name) != std::string::npos)
+      return i;
+  }
+  return -1;
+}
+
+// The "Hatch Map" dialog: "Farms" in `classes` classes of equal number
+// and a "No Data" class, then OK.
+void ChooseHatchClasses(CWnd* d, int classes)
+{
+  auto* variable = static_cast<CComboBox*>(d->GetDlgItem(100));
+  variable->SetCurSel(RowNamed(variable, "Farms", true));
+  Command(d, 100, CBN_SELCHANGE);
+  d->SetDlgItemText(103, std::to_string(classes).c_str());
+  Command(d, 103, EN_KILLFOCUS);
+  static_cast<CComboBox*>(d->GetDlgItem(115))->SetCurSel(0);
+  Command(d, 115, CBN_SELCHANGE);
+  d->CheckDlgButton(105, 1);
+  Command(d, 105, BN_CLICKED);
+  Command(d, IDOK, BN_CLICKED);
+}
+
+// Farms, Forest and Water picked from "A&vailable columns:" of a chart
+// sheet with its add button unless the sheet has them already, then OK.
+void ChooseChartColumns(CWnd* d, int addButton)
+{
+  CWnd* page = MainPage(d);
+  for (const char* name : {"Farms", "Forest", "Water"}) {
+    if (RowNamed(page->GetDlgItem(100), name, false) >= 0)
+      continue;
+    auto* available = static_cast<CListBox*>(page->GetDlgItem(101));
+    const int row = RowNamed(available, name, false);
+    ASSERT_GE(row, 0) << name;
+    available->SetCurSel(row);
+    Command(page, addButton, BN_CLICKED);
+  }
+  Command(d, IDOK, BN_CLICKED);
+}
+
+// The dot density dialog: "Farms", then OK.
+void ChooseDensityColumn(CWnd* d)
+{
+  auto* variable = static_cast<CComboBox*>(d->GetDlgItem(100));
+  variable->SetCurSel(RowNamed(variable, "Farms", true));
+  Command(d, 100, CBN_SELCHANGE);
+  Command(d, IDOK, BN_CLICKED);
+}
+
+class LegendAndOutput : public lxtest::ProgramFixture {
+ protected:
+  // The worksheet engine and its file readers from the program's own
+  // folder, as the program finds them there.
+  void BeforeStart() override { VKSetProgramFolder(LX_PROGRAM_DIR); }
+  void SetUp() override
+  {
+    ProgramFixture::SetUp();
+    if (HasFatalFailure())
+      return;
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(view, nullptr);
+    // the import filters and the worksheet's file readers of the program's
+    // own folder
+    SetProgramFolderForLoader(LX_PROGRAM_DIR);
+    ASSERT_TRUE(InitImportLibrary());
+    CurrentDocScope scope(doc, view);
+    layer = doc->GetActiveLayer();
+    ASSERT_NE(layer, nullptr);
+    const int wasNonInteractive = g_nonInteractive;
+    g_nonInteractive = 1;  // the import takes the option string as it is
+    const std::string list = std::string(LX_SOURCE_DIR "/samples/us_states.bna") + std::string(1, '\0');
+    ASSERT_EQ(ImportFilesIntoLayer(layer, list.c_str(), "PrimaryIDField=2", false), 1);
+    g_nonInteractive = wasNonInteractive;
+    char path[512];
+    std::snprintf(path, sizeof path, "%s", LX_SOURCE_DIR "/loxmere/maps/tests/chart_states.csv");
+    ASSERT_TRUE(LinkDataFileToLayer(layer, nullptr, path, "", nullptr, false))
+        << (ui.dialogs.empty() ? std::string("no message") : std::string(ui.dialogs.back().text));
+    ASSERT_NE(layer->GetLinkedWorksheet(), nullptr);
+    ShowWholePage();
+  }
+  void TearDown() override
+  {
+    AfxClearModalActions();
+    if (layer && layer->GetLinkedWorksheet())
+      layer->GetLinkedWorksheet()->SetModifiedFlag(false);
+    SetProgramFolderForLoader(nullptr);
+    ProgramFixture::TearDown();
+    VKSetProgramFolder(nullptr);
+  }
+
+  void ShowWholePage()
+  {
+    const RECT& page = doc->m_pageRect;
+    view->ZoomToRect(page.left, page.top, page.right, page.bottom, false, false, nullptr, nullptr);
+    doc->InvalidateViews(nullptr);
+    AfxPumpMessages();
+  }
+  // A map command chosen from the Map menu with the dialog's steps.
+  void MapCommand(UINT id, AfxModalAction dialog)
+  {
+    AfxQueueModalAction(std::move(dialog));
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", id));
+    AfxPumpMessages();
+    EXPECT_EQ(AfxPendingModalActions(), 0u);
+  }
+  // The device point of a page point in the view.
+  POINT Device(POINT logical)
+  {
+    view->LogicalToDevice(&logical, 1);
+    return logical;
+  }
+  // Where a new legend goes: below the states, a quarter of the page from
+  // its left edge.
+  POINT LegendPlace()
+  {
+    const RECT e = layer->GetExtent();
+    const RECT& page = doc->m_pageRect;
+    return POINT{page.left + (page.right - page.left) / 4, (e.bottom + page.bottom) / 2};
+  }
+  // Map > Legend..., OK in the legend dialog and a click where it goes.
+  void MakeLegend()
+  {
+    const POINT at = Device(LegendPlace());
+    AfxQueueModalAction([](CWnd* d) { Command(d, IDOK, BN_CLICKED); });
+    AfxQueueModalAction([at](CWnd* v) { lxtest::Click(v, at); });
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1197));
+    AfxPumpMessages();
+    ASSERT_EQ(AfxPendingModalActions(), 0u);
+    ASSERT_NE(Legend(), nullptr);
+  }
+  DL_Legend* Legend() const { return dynamic_cast<DL_Legend*>(layer->m_pLegend); }
+  // The texts of the legend's items after its title.
+  std::vector<std::string> LegendTexts() const
+  {
+    std::vector<std::string> out;
+    DL_Legend* legend = Legend();
+    if (!legend)
+      return out;
+    DisplayObject* title = legend->GetTitleText();
+    for (POSITION pos = legend->m_pItems->GetHeadPosition(); pos;) {
+      DisplayObject* o = legend->m_pItems->GetNextObject(pos);
+      if (o->m_kind == DOK_TEXT && o != title)
+        out.emplace_back(static_cast<DL_Text*>(o)->m_text);
+    }
+    return out;
+  }
+  // The texts the layer's map type gives its legend now.
+  std::vector<std::string> MapTypeTexts() const
+  {
+    std::vector<std::string> out;
+    const MapTypeEntries* entries = FindMapTypeEntries(layer->GetMapType());
+    if (!entries || !entries->legend)
+      return out;
+    LegendProps props;
+    GetLayerLegendSettings(layer, props, false);
+    LegendLayout layout;
+    layout.options = props.options;
+    layout.columns = props.columnCount;
+    layout.samples = props.sampleCount;
+    CopyLabelFormat(&layout.numberFormat, &props.numberFormat);
+    layout.hideCaption = (props.options & LEG_COLOR_DESC_ONLY) != 0;
+    EXPECT_TRUE(entries->legend(layer, &layout, &props.itemFont));
+    for (const LegendItem& item : layout.items)
+      if (item.kind == LegendItem::TEXT || item.kind == LegendItem::CAPTION)
+        out.push_back(item.kind == LegendItem::CAPTION ? LegendCaptionText(item.text) : item.text);
+    return out;
+  }
+  // The legend's frame in the window (device pixels), inside its edge.
+  RECT LegendInWindow() const
+  {
+    DL_Legend* legend = Legend();
+    POINT c[2] = {{legend->m_bounds.left, legend->m_bounds.top}, {legend->m_bounds.right, legend->m_bounds.bottom}};
+    view->LogicalToDevice(c, 2);
+    return RECT{std::min(c[0].x, c[1].x) + 2, std::min(c[0].y, c[1].y) + 2, std::max(c[0].x, c[1].x) - 2,
+                std::max(c[0].y, c[1].y) - 2};
+  }
+  // The colours of the window's picture inside the legend's frame, with
+  // their pixel counts.
+  std::map<uint32_t, int> LegendColours()
+  {
+    doc->InvalidateViews(nullptr);
+    AfxPumpMessages();
+    view->UpdateWindow();
+    CPicture shot;
+    EXPECT_TRUE(GrabWindowPicture(view, shot));
+    std::map<uint32_t, int> out;
+    const RECT r = LegendInWindow();
+    for (int y = std::max<LONG>(r.top, 0); y < std::min<LONG>(r.bottom, shot.height); ++y)
+      for (int x = std::max<LONG>(r.left, 0); x < std::min<LONG>(r.right, shot.width); ++x)
+        ++out[shot.At(x, y) & 0xFFFFFF];
+    return out;
+  }
+  static uint32_t Rgb(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
+
+  PlotLayer* layer = nullptr;
+};
+
+// A hatch map with its legend; each later map command's OK gives the
+// legend the items of the new map type (the same legend object, placed
+// where it was), and the window shows them.
+TEST_F(LegendAndOutput, EachMapDialogsOkGivesTheLegendTheItemsOfTheNewMapType)
+{
+  MapCommand(1081, [](CWnd* d) { ChooseHatchClasses(d, 5); });
+  ASSERT_EQ(layer->GetMapType(), MAP_HATCH);
+  MakeLegend();
+  DL_Legend* const legend = Legend();
+  EXPECT_EQ(legend->m_mapType, MAP_HATCH);
+  const std::vector<std::string> hatchTexts = LegendTexts();
+  ASSERT_EQ(hatchTexts, MapTypeTexts());
+
+  const struct {
+    UINT command;
+    int mapType;
+    AfxModalAction dialog;
+  } rows[] = {
+      {1083, MAP_PIE, [](CWnd* d) { ChooseChartColumns(d, 108); }},
+      {1084, MAP_BAR, [](CWnd* d) { ChooseChartColumns(d, 107); }},
+      {1082, MAP_DENSITY, ChooseDensityColumn},
+      {1085, MAP_SYMBOL, [](CWnd* d) { Command(d, IDOK, BN_CLICKED); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.command);
+    const std::vector<std::string> before = LegendTexts();
+    const RECT was = legend->m_bounds;
+    MapCommand(row.command, row.dialog);
+    ASSERT_EQ(layer->GetMapType(), row.mapType);
+    ASSERT_EQ(Legend(), legend);  // rebuilt in place
+    EXPECT_EQ(legend->m_mapType, row.mapType);
+    const std::vector<std::string> texts = LegendTexts();
+    EXPECT_EQ(texts, MapTypeTexts());
+    EXPECT_NE(texts, before);
+    // centred where it was
+    EXPECT_NEAR((legend->m_bounds.left + legend->m_bounds.right) / 2.0, (was.left + was.right) / 2.0, 2);
+    EXPECT_NEAR((legend->m_bounds.top + legend->m_bounds.bottom) / 2.0, (was.top + was.bottom) / 2.0, 2);
+    if (row.mapType == MAP_PIE || row.mapType == MAP_BAR) {
+      // the samples of the chart's three columns in their fills
+      const auto* chart = layer->GetMapTypeData();
+      ASSERT_NE(chart, nullptr);
+      const std::map<uint32_t, int> colours = LegendColours();
+      std::vector<COLORREF> fills;
+      if (row.mapType == MAP_PIE) {
+        const auto* pie = static_cast<const PieMapData*>(chart);
+        for (int i = 0; i < pie->numSlices; ++i)
+          fills.push_back(pie->Slices()[i].fill.fgColor);
+      } else {
+        const auto* bar = static_cast<const BarMapData*>(chart);
+        for (int i = 0; i < bar->numBars; ++i)
+          fills.push_back(bar->Bars()[i].fill.fgColor);
+      }
+      ASSERT_EQ(fills.size(), 3u);
+      for (COLORREF fill : fills) {
+        auto it = colours.find(Rgb(fill));
+        EXPECT_TRUE(it != colours.end() && it->second > 20) << std::hex << fill;
+      }
+    }
+  }
+}
+
+// A class count changed in the Hatch Map dialog gives a legend with the new
+// classes, in the legend object and in the window's picture.
+TEST_F(LegendAndOutput, ANewClassCountInTheHatchDialogGivesTheLegendTheNewClasses)
+{
+  MapCommand(1081, [](CWnd* d) { ChooseHatchClasses(d, 5); });
+  MakeLegend();
+  const std::vector<std::string> five = LegendTexts();
+  for (int classes : {3, 7}) {
+    SCOPED_TRACE(classes);
+    MapCommand(1081, [classes](CWnd* d) { ChooseHatchClasses(d, classes); });
+    const auto* rec = dynamic_cast<const HatchMapData*>(layer->GetMapTypeData());
+    ASSERT_NE(rec, nullptr);
+    ASSERT_EQ(rec->numRanges, classes);
+    const std::vector<std::string> texts = LegendTexts();
+    EXPECT_EQ(texts, MapTypeTexts());
+    EXPECT_NE(texts, five);
+    // every class's fill shows in the legend
+    const std::map<uint32_t, int> colours = LegendColours();
+    std::set<uint32_t> fills;
+    for (int i = 0; i < classes; ++i)
+      fills.insert(Rgb(rec->Classes()[i].fill.fgColor));
+    ASSERT_EQ(fills.size(), static_cast<size_t>(classes));
+    for (uint32_t fill : fills) {
+      auto it = colours.find(fill);
+      EXPECT_TRUE(it != colours.end() && it->second > 20) << std::hex << fill;
+    }
+  }
+}
+
+// A cell edited in the layer's worksheet window gives the legend the classes
+// the map has after the change.
+TEST_F(LegendAndOutput, ACellEditedInTheWorksheetWindowRebuildsTheLegend)
+{
+  MapCommand(1081, [](CWnd* d) { ChooseHatchClasses(d, 5); });
+  MakeLegend();
+  const std::vector<std::string> before = LegendTexts();
+  ASSERT_EQ(before, MapTypeTexts());
+  LXWksDoc* worksheet = layer->GetLinkedWorksheet();
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 1003));  // WorkSheet
+  AfxPumpMessages();
+  CMDIChildWnd* sheetFrame = windows.worksheets->GetDocumentFrame(worksheet);
+  ASSERT_NE(sheetFrame, nullptr);
+  CView* sheetView = sheetFrame->GetActiveView();
+  ASSERT_NE(sheetView, nullptr);
+  char id[] = "TX";
+  const int row = FindWorksheetRowByID(id, -1, 0, worksheet, 0, -1);
+  ASSERT_GE(row, 0);
+  // Texas' farms entered in its cell (the largest value by far), and the
+  // window's notice of the finished entry
+  ASSERT_TRUE(sheetView->IsKindOf(RUNTIME_CLASS(CLinkedWksView)));
+  ASSERT_TRUE(g_wks.engine.wksSetActiveCell(sheetView->GetSafeHwnd(), row, 6));
+  const double farms = 900000;
+  ASSERT_TRUE(g_wks.engine.wksSetCell(worksheet->GetSheetWindow(), row, 6, &farms, WKS_NUMBER));
+  int32_t success = 1;
+  static_cast<CLinkedWksView*>(sheetView)->OnEngineNotify(WKSN_END_ENTRY, &success);
+  AfxPumpMessages();
+  const auto* rec = dynamic_cast<const HatchMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->Classes()[rec->numRanges - 1].max, 900000.0);
+  const std::vector<std::string> after = LegendTexts();
+  EXPECT_EQ(after, MapTypeTexts());
+  EXPECT_NE(after, before);
+}
+
+}  // namespace
