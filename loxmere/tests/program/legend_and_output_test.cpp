@@ -17,15 +17,18 @@
 #include <vector>
 
 #include "afx/Controls.h"
+#include "afx/CommonDialogs.h"
 #include "afx/Dialog.h"
 #include "afx/PropSheet.h"
 #include "app/LibraryBinding.h"
 #include "attributes/Attributes.h"
+#include "core/Globals.h"
 #include "app/MainFrame.h"
 #include "data/Import.h"
 #include "data/ImportFilterLoader.h"
 #include "docking/Docking.h"
 #include "document/MapTypeDispatch.h"
+#include "export/PrintDialog.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "furniture/LegendBuild.h"
@@ -385,6 +388,162 @@ TEST_F(LegendAndOutput, ACellEditedInTheWorksheetWindowRebuildsTheLegend)
   const std::vector<std::string> after = LegendTexts();
   EXPECT_EQ(after, MapTypeTexts());
   EXPECT_NE(after, before);
+}
+
+// ---- Printing and exports ---------------------------------------------------
+
+// The bounding box of the pixels that are not white in a picture.
+RECT InkBox(const CPicture& p)
+{
+  RECT box{p.width, p.height, -1, -1};
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      const uint32_t v = p.At(x, y) & 0xFFFFFF;
+      if (((v >> 16) & 255) > 245 && ((v >> 8) & 255) > 245 && (v & 255) > 245)
+        continue;
+      box.left = std::min<LONG>(box.left, x);
+      box.top = std::min<LONG>(box.top, y);
+      box.right = std::max<LONG>(box.right, x + 1);
+      box.bottom = std::max<LONG>(box.bottom, y + 1);
+    }
+  return box;
+}
+
+// A tool of the system's own folders (the program runs with a PATH of its
+// own); "" when none has it.
+std::string SystemTool(const char* name)
+{
+  for (const char* folder : {"/usr/bin", "/bin", "/usr/local/bin"}) {
+    const fs::path p = fs::path(folder) / name;
+    if (fs::exists(p))
+      return p.string();
+  }
+  return "";
+}
+
+// A file dialog's name typed and accepted.
+AfxModalAction SaveAs(const std::string& path)
+{
+  return [path](CWnd* w) {
+    auto* file = dynamic_cast<CFileDialog*>(w);
+    ASSERT_NE(file, nullptr);
+    file->SetFileNameText(path.c_str());
+    file->Accept();
+  };
+}
+
+// File > Print with Truncate at 100 % to the PDF printer: the printed sheet,
+// rasterised, shows the map and its legend where the window shows them on
+// the page (the page's centre on the sheet's centre), not in the sheet's
+// corner.
+TEST_F(LegendAndOutput, PrintingToAPdfFilePlacesThePageAsTheWindowShowsIt)
+{
+  const std::string pdftoppm = SystemTool("pdftoppm");
+  if (pdftoppm.empty())
+    GTEST_SKIP() << "pdftoppm is not installed";
+  MapCommand(1081, [](CWnd* d) { ChooseHatchClasses(d, 5); });
+  MakeLegend();
+  const std::string pdf = (dir / "printed.pdf").string();
+  AfxQueueModalAction([](CWnd* d) {
+    auto* dlg = dynamic_cast<CLoxmerePrintDialog*>(d);
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(dlg->SelectPrinter("Print to PDF"));
+    dlg->CheckRadioButton(3740, 3743, 3740);  // Truncate
+    Command(d, 3740, BN_CLICKED);
+    d->SetDlgItemText(3736, "100");
+    Command(d, IDOK, BN_CLICKED);
+  });
+  AfxQueueModalAction(SaveAs(pdf));
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", ID_FILE_PRINT));
+  AfxPumpMessages();
+  ASSERT_EQ(AfxPendingModalActions(), 0u);
+  ASSERT_TRUE(fs::exists(pdf));
+  const std::string png = (dir / "printed").string();
+  ASSERT_EQ(std::system((pdftoppm + " -r 100 -png -singlefile '" + pdf + "' '" + png + "'").c_str()), 0);
+  CPicture sheet;
+  ASSERT_TRUE(LoadPicture((png + ".png").c_str(), sheet));
+
+  // What the page shows: the states and the legend, in inches from the
+  // page's centre.
+  const RECT& page = doc->m_pageRect;
+  RECT content = layer->GetExtent();
+  const RECT legend = Legend()->m_bounds;
+  content = RECT{std::min(content.left, legend.left), std::min(content.top, legend.top),
+                 std::max(content.right, legend.right), std::max(content.bottom, legend.bottom)};
+  const double pcx = (page.left + page.right) / 2.0, pcy = (page.top + page.bottom) / 2.0;
+  const double inch = g_logPerInch;
+  const RECT ink = InkBox(sheet);
+  ASSERT_LT(ink.left, ink.right);
+  const double scx = sheet.width / 2.0, scy = sheet.height / 2.0;
+  const struct {
+    const char* edge;
+    double page, printed;
+  } edges[] = {
+      {"left", (content.left - pcx) / inch, (ink.left - scx) / 100.0},
+      {"right", (content.right - pcx) / inch, (ink.right - scx) / 100.0},
+      {"top", (content.top - pcy) / inch, (ink.top - scy) / 100.0},
+      {"bottom", (content.bottom - pcy) / inch, (ink.bottom - scy) / 100.0},
+  };
+  for (const auto& e : edges)
+    EXPECT_NEAR(e.printed, e.page, 0.06) << e.edge;
+  // a margin all round, as on the page
+  EXPECT_GT(ink.left, 10);
+  EXPECT_GT(ink.top, 10);
+}
+
+// File > Export to PNG, SVG and PDF files: each holds the legend that is on
+// the page, with the rest of the map.
+TEST_F(LegendAndOutput, ExportsHoldTheLegendOnThePage)
+{
+  MapCommand(1081, [](CWnd* d) { ChooseHatchClasses(d, 5); });
+  MakeLegend();
+  const auto* rec = dynamic_cast<const HatchMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  const std::string title = static_cast<const char*>(Legend()->GetTitleText()->m_text);
+  ASSERT_FALSE(title.empty());
+  auto exportTo = [&](const std::string& path) {
+    AfxQueueModalAction(SaveAs(path));
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 1001));
+    AfxPumpMessages();
+    EXPECT_EQ(AfxPendingModalActions(), 0u);
+    ASSERT_TRUE(fs::exists(path)) << path;
+  };
+
+  // PNG: the legend's class samples inside its rectangle of the picture
+  const std::string png = (dir / "map.png").string();
+  exportTo(png);
+  CPicture picture;
+  ASSERT_TRUE(LoadPicture(png.c_str(), picture));
+  const RECT area = doc->m_mapFrame.bounds;
+  const RECT legend = Legend()->m_bounds;
+  auto px = [&](LONG x) { return static_cast<int>((x - area.left) * double(picture.width) / (area.right - area.left)); };
+  auto py = [&](LONG y) { return static_cast<int>((y - area.top) * double(picture.height) / (area.bottom - area.top)); };
+  std::map<uint32_t, int> inLegend;
+  for (int y = std::max(0, py(legend.top)); y < std::min(picture.height, py(legend.bottom)); ++y)
+    for (int x = std::max(0, px(legend.left)); x < std::min(picture.width, px(legend.right)); ++x)
+      ++inLegend[picture.At(x, y) & 0xFFFFFF];
+  for (int i = 0; i < rec->numRanges; ++i) {
+    auto it = inLegend.find(Rgb(rec->Classes()[i].fill.fgColor));
+    EXPECT_TRUE(it != inLegend.end() && it->second > 4) << "class " << i;
+  }
+
+  // SVG: the legend's title among the texts
+  const std::string svg = (dir / "map.svg").string();
+  exportTo(svg);
+  std::ifstream in(svg);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find(title), std::string::npos);
+
+  // PDF: the legend's title among the page's texts
+  if (const std::string pdftotext = SystemTool("pdftotext"); !pdftotext.empty()) {
+    const std::string pdf = (dir / "map.pdf").string();
+    exportTo(pdf);
+    const std::string txt = (dir / "map.txt").string();
+    ASSERT_EQ(std::system((pdftotext + " '" + pdf + "' '" + txt + "'").c_str()), 0);
+    std::ifstream t(txt);
+    const std::string words((std::istreambuf_iterator<char>(t)), std::istreambuf_iterator<char>());
+    EXPECT_NE(words.find(title), std::string::npos) << words;
+  }
 }
 
 }  // namespace
