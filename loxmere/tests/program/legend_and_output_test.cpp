@@ -37,6 +37,7 @@
 #include "link/WorksheetLinks.h"
 #include "maps/MapTypeProtocol.h"
 #include "mapview/PlotView.h"
+#include "mapview/StatusBar.h"
 #include "objects/DL_Legend.h"
 #include "objects/DL_Solid.h"
 #include "objects/DL_Text.h"
@@ -45,8 +46,12 @@
 #include "screenshot/Picture.h"
 #include "testmain/TestInput.h"
 #include "thematic/ChartRecords.h"
+#include "tools/PlacementTool.h"
+#include "tools/RubberRectTool.h"
 #include "thematic/ClassedAreaRecords.h"
 #include "thematic/MapTypeData.h"
+#include "vazudur2/Gdi.h"
+#include "vazudur2/WindowDC.h"
 #include "win/messages.h"
 #include "worksheet/LXWorksheet.h"
 #include "worksheet/WksLibrary.h"
@@ -544,6 +549,77 @@ TEST_F(LegendAndOutput, ExportsHoldTheLegendOnThePage)
     const std::string words((std::istreambuf_iterator<char>(t)), std::istreambuf_iterator<char>());
     EXPECT_NE(words.find(title), std::string::npos) << words;
   }
+}
+
+// ---- Placing a new legend ---------------------------------------------------
+
+COLORREF WindowPixel(CWnd* w, POINT p)
+{
+  HDC dc = GetDC(w->GetSafeHwnd());
+  const COLORREF c = GetPixel(dc, p.x, p.y);
+  ReleaseDC(w->GetSafeHwnd(), dc);
+  return c;
+}
+RECT DeviceRect(CPlotView* v, RECT r)
+{
+  v->LogicalToDevice(&r);
+  return RECT{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
+              std::max(r.top, r.bottom)};
+}
+
+// Map > Legend... on a layer without legend: the status bar asks for the
+// click, an outline of the legend's size follows the pointer before any
+// press (its size in the status bar), and the click puts the legend there;
+// afterwards the prompt is gone.
+TEST_F(LegendAndOutput, PlacingANewLegendPromptsAndAnOutlineFollowsThePointer)
+{
+  MapCommand(1081, [](CWnd* d) { ChooseHatchClasses(d, 5); });
+  CMapStatusBar* bar = GetMapStatusBar();
+  ASSERT_NE(bar, nullptr);
+  const POINT first = Device(LegendPlace());
+  const POINT second{first.x + 40, first.y - 30};
+  std::string prompt, size;
+  bool drawnBeforePress = false, followed = false, restored = false;
+  AfxQueueModalAction([](CWnd* d) { Command(d, IDOK, BN_CLICKED); });
+  AfxQueueModalAction([&](CWnd* w) {
+    auto* v = static_cast<CPlotView*>(w);
+    prompt = static_cast<const char*>(bar->GetPaneText(0));
+    lxtest::MouseMove(v, first);
+    auto* tool = dynamic_cast<CPlacementTool*>(doc->GetCurrentTool());
+    if (!tool)
+      return lxtest::Key(v, VK_ESCAPE);
+    drawnBeforePress = tool->IsDrawn();
+    size = static_cast<const char*>(bar->GetPaneText(2));
+    const RECT r1 = DeviceRect(v, tool->GetRubberRect());
+    const POINT edge1{(r1.left + r1.right) / 2, r1.top};
+    const COLORREF on1 = WindowPixel(v, edge1);
+    const POINT edge2{edge1.x + (second.x - first.x), edge1.y + (second.y - first.y)};
+    const COLORREF before2 = WindowPixel(v, edge2);
+    lxtest::MouseMove(v, second);
+    const RECT r2 = DeviceRect(v, tool->GetRubberRect());
+    followed = std::abs((r2.left + r2.right) / 2 - second.x) <= 3 && std::abs(r2.top - edge2.y) <= 3 &&
+               WindowPixel(v, POINT{(r2.left + r2.right) / 2, r2.top}) ==
+                   (~(before2 ^ kRubberPenColor) & 0xFFFFFF);
+    restored = WindowPixel(v, edge1) != on1;
+    lxtest::Click(v, second);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1197));
+  AfxPumpMessages();
+  ASSERT_EQ(AfxPendingModalActions(), 0u);
+  EXPECT_EQ(prompt, kPlacementPrompt);
+  EXPECT_TRUE(drawnBeforePress);
+  EXPECT_NE(size.find(" x "), std::string::npos) << size;
+  EXPECT_TRUE(followed);
+  EXPECT_TRUE(restored);
+  ASSERT_NE(Legend(), nullptr);
+  POINT at = second;
+  view->DeviceToLogical(&at, 1);
+  const RECT b = Legend()->m_bounds;
+  const double perPixel = double(doc->m_pageRect.right - doc->m_pageRect.left) /
+                          std::max<LONG>(1, DeviceRect(view, doc->m_pageRect).right - DeviceRect(view, doc->m_pageRect).left);
+  EXPECT_NEAR((b.left + b.right) / 2.0, at.x, 3 * perPixel + g_logPerInch / 8.0);
+  EXPECT_NEAR((b.top + b.bottom) / 2.0, at.y, 3 * perPixel + g_logPerInch / 8.0);
+  EXPECT_NE(std::string(static_cast<const char*>(bar->GetPaneText(0))), kPlacementPrompt);
 }
 
 }  // namespace
