@@ -293,9 +293,11 @@ TEST_F(LegendAndOutput, EachMapDialogsOkGivesTheLegendTheItemsOfTheNewMapType)
       {1082, MAP_DENSITY, ChooseDensityColumn},
       {1085, MAP_SYMBOL, [](CWnd* d) { Command(d, IDOK, BN_CLICKED); }},
   };
+  std::vector<std::vector<std::string>> shown;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.command);
     const std::vector<std::string> before = LegendTexts();
+    shown.push_back(before);
     const RECT was = legend->m_bounds;
     MapCommand(row.command, row.dialog);
     ASSERT_EQ(layer->GetMapType(), row.mapType);
@@ -328,6 +330,14 @@ TEST_F(LegendAndOutput, EachMapDialogsOkGivesTheLegendTheItemsOfTheNewMapType)
         EXPECT_TRUE(it != colours.end() && it->second > 20) << std::hex << fill;
       }
     }
+  }
+  // Edit > Undo takes each map back with the legend it had
+  for (size_t i = std::size(rows); i-- > 0;) {
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57643));
+    AfxPumpMessages();
+    EXPECT_EQ(layer->GetMapType(), i == 0 ? MAP_HATCH : rows[i - 1].mapType);
+    ASSERT_EQ(Legend(), legend);
+    EXPECT_EQ(LegendTexts(), shown[i]) << i;
   }
 }
 
