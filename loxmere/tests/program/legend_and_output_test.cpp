@@ -16,46 +16,46 @@
 #include <string>
 #include <vector>
 
-#include "afx/Controls.h"
 #include "afx/CommonDialogs.h"
+#include "afx/Controls.h"
 #include "afx/Dialog.h"
 #include "afx/PropSheet.h"
 #include "app/LibraryBinding.h"
+#include "app/MainFrame.h"
 #include "attributes/Attributes.h"
 #include "core/Globals.h"
-#include "app/MainFrame.h"
 #include "data/Import.h"
 #include "data/ImportFilterLoader.h"
 #include "docking/Docking.h"
 #include "document/MapTypeDispatch.h"
-#include "export/PrintDialog.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "export/PrintDialog.h"
 #include "furniture/LegendBuild.h"
 #include "link/MapVariables.h"
-#include "linkcommands/LinkCommands.h"
 #include "link/WorksheetLinks.h"
+#include "linkcommands/LinkCommands.h"
 #include "maps/MapTypeProtocol.h"
 #include "mapview/PlotView.h"
 #include "mapview/StatusBar.h"
+#include "objects/DisplayList.h"
 #include "objects/DL_Legend.h"
 #include "objects/DL_Solid.h"
 #include "objects/DL_Text.h"
-#include "objects/DisplayList.h"
-#include "program_fixture.h"
 #include "screenshot/Picture.h"
 #include "testmain/TestInput.h"
 #include "thematic/ChartRecords.h"
-#include "tools/PlacementTool.h"
-#include "tools/RubberRectTool.h"
 #include "thematic/ClassedAreaRecords.h"
 #include "thematic/MapTypeData.h"
+#include "tools/PlacementTool.h"
+#include "tools/RubberRectTool.h"
 #include "vazudur2/Gdi.h"
 #include "vazudur2/WindowDC.h"
 #include "win/messages.h"
 #include "worksheet/LXWorksheet.h"
 #include "worksheet/WksLibrary.h"
 #include "zadeva/General.h"
+#include "program_fixture.h"
 
 namespace {
 
@@ -134,8 +134,8 @@ class LegendAndOutput : public lxtest::ProgramFixture {
       return;
     ASSERT_NE(doc, nullptr);
     ASSERT_NE(view, nullptr);
-    // the import filters and the worksheet's file readers of the program's
-    // own folder
+    // the sample states with the import filters of the program's folder,
+    // and the chart columns of the map tests' sample data linked
     SetProgramFolderForLoader(LX_PROGRAM_DIR);
     ASSERT_TRUE(InitImportLibrary());
     CurrentDocScope scope(doc, view);
