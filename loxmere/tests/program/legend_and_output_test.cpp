@@ -293,6 +293,7 @@ TEST_F(LegendAndOutput, EachMapDialogsOkGivesTheLegendTheItemsOfTheNewMapType)
       {1082, MAP_DENSITY, ChooseDensityColumn},
       {1085, MAP_SYMBOL, [](CWnd* d) { Command(d, IDOK, BN_CLICKED); }},
       {1086, MAP_PRISM, [](CWnd* d) { Command(d, IDOK, BN_CLICKED); }},
+      {1088, MAP_LINEGRAPH, [](CWnd* d) { Command(d, IDOK, BN_CLICKED); }},
   };
   std::vector<std::vector<std::string>> shown;
   for (const auto& row : rows) {
