@@ -60,7 +60,14 @@ class EditingScope {
   bool m_added;
 };
 
-void RefreshLegendHook(PlotLayer* layer) { RefreshLayerLegendEntries(layer); }
+// Until the legend object's own building is installed, a layer's legend is
+// only redrawn.
+void RedrawLegendHook(PlotLayer* layer)
+{
+  if (layer && layer->m_pLegend)
+    if (CPlotDoc* doc = layer->GetDocument())
+      doc->InvalidateViews(nullptr);
+}
 
 // The hooks the document's other parts call, installed with the first entry.
 void InstallHooks()
@@ -72,7 +79,7 @@ void InstallHooks()
   GetLayerRecordHooks().rebuildMap = RebuildMapAfterLoad;
   MapTypeRefreshEntries refresh = GetMapTypeRefreshEntries();
   if (!refresh.refreshLayerLegend) {
-    refresh.refreshLayerLegend = RefreshLegendHook;
+    refresh.refreshLayerLegend = RedrawLegendHook;
     SetMapTypeRefreshEntries(refresh);
   }
 }
@@ -201,12 +208,15 @@ std::string DataFileInFolder(const char* stored, const char* folder)
 
 void RefreshLayerLegendEntries(PlotLayer* layer)
 {
-  // The legend object is built from the map type's legend entries by the
-  // legend itself; until a layer has one there is nothing to rebuild.
-  if (!layer || !layer->m_pLegend)
+  // The legends are rebuilt from the map types' legend entries by the
+  // legend object's own building (the layer's legend and those of other
+  // layers that cover it). A layer being read keeps its legend as stored.
+  if (!layer || IsLoadingMapLayer(layer))
     return;
-  if (CPlotDoc* doc = layer->GetDocument())
-    doc->InvalidateViews(nullptr);
+  if (const auto rebuild = GetMapTypeRefreshEntries().refreshLayerLegend)
+    rebuild(layer);
+  else
+    RedrawLegendHook(layer);
 }
 
 void UpdateLayerMapObjects(PlotLayer* layer, bool wasPrism, bool wasCartogram)

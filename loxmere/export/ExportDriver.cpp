@@ -491,6 +491,10 @@ bool ExportMapToFile(CPlotDoc* doc, const char* path, const RECT* extent, bool i
   if (options)
     std::snprintf(file.szOptions, sizeof file.szOptions, "%s", options);
   file.nFormat = index;
+  // Without an extent, everything the page shows: the visible layers with
+  // their legends and scales, the insets and the frame's elements.
+  if (!extent)
+    doc->ComputeBounds(true, true, true, false, true, true, true, true);
   RECT area = extent ? *extent : doc->m_mapFrame.bounds;
   if (area.right <= area.left || area.bottom <= area.top)
     return false;

@@ -65,9 +65,11 @@ void ExportProgressCallback(DWORD flags, IMAPROGRESS* progress);
 // The drawing callback of the export context: the document's export-cancel flag.
 bool ExportCancelCallback(void* document);
 
-// Exports the document's extent (its map extent when null) to the file;
-// message 5190 for an extension no format has. False when nothing was
-// written (cancelled, refused or failed: an earlier file stays as it was).
+// Exports the document's extent to the file; without one, everything its
+// page shows (the visible layers with their legends and scales, the insets
+// and the frame's elements). Message 5190 for an extension no format has.
+// False when nothing was written (cancelled, refused or failed: an earlier
+// file stays as it was).
 // With pixelWidth, pictures get that width (the height alike).
 // The option text is the automation request's ("ExpBasicAttr=1" ...).
 bool ExportMapToFile(CPlotDoc* doc, const char* path, const RECT* extent, bool interactive, int pixelWidth = 0,

@@ -26,6 +26,11 @@
 
 IMPLEMENT_DYNAMIC(CLoxmerePrintDialog, CPrintDialog)
 
+#ifndef PHYSICALOFFSETX
+#define PHYSICALOFFSETX 112
+#define PHYSICALOFFSETY 113
+#endif
+
 namespace {
 enum : int {
   IDD_PRINT = 548,
@@ -464,6 +469,11 @@ bool RunPrintJob(CLoxmerePrintDialog& dlg, CPlotDoc* doc, const char* output)
   job.from = dlg.m_from;
   job.to = dlg.m_to;
   job.selection = dlg.m_tileSelection;
+  job.page = doc->m_pageRect;
+  job.sheet.offsetX = GetDeviceCaps(pc.hdc, PHYSICALOFFSETX);
+  job.sheet.offsetY = GetDeviceCaps(pc.hdc, PHYSICALOFFSETY);
+  job.sheet.width = GetDeviceCaps(pc.hdc, PHYSICALWIDTH);
+  job.sheet.height = GetDeviceCaps(pc.hdc, PHYSICALHEIGHT);
   HDC hdc = pc.hdc;
   job.keepGoing = [hdc] { return PrintAbortProc(hdc, 0) != FALSE; };
   bool ok;

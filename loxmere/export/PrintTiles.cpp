@@ -350,10 +350,33 @@ void SinglePageMapping(int method, const RECT& area, int scale, int printWidth, 
   *viewportExt = {std::max(w, 1), std::max(h, 1)};
 }
 
+void TruncatedPageMapping(const RECT& page, int scale, int printWidth, int printHeight, const PrintSheet& sheet,
+                          int dpiX, int dpiY, POINT* windowOrg, SIZE* windowExt, POINT* viewportOrg,
+                          SIZE* viewportExt)
+{
+  scale = std::max(scale, 1);
+  *windowExt = {std::max(1, MulDiv(MulDiv(printWidth, g_logPerInch, dpiX), 100, scale)),
+                std::max(1, MulDiv(MulDiv(printHeight, g_logPerInch, dpiY), 100, scale))};
+  *viewportOrg = {0, 0};
+  *viewportExt = {std::max(printWidth, 1), std::max(printHeight, 1)};
+  // the sheet's centre in the printable area's pixels
+  const int sheetWidth = sheet.width > 0 ? sheet.width : printWidth;
+  const int sheetHeight = sheet.height > 0 ? sheet.height : printHeight;
+  const int cx = sheetWidth / 2 - sheet.offsetX, cy = sheetHeight / 2 - sheet.offsetY;
+  const LONG px = page.left + (page.right - page.left) / 2, py = page.top + (page.bottom - page.top) / 2;
+  *windowOrg = {static_cast<LONG>(px - MulDiv(cx, windowExt->cx, viewportExt->cx)),
+                static_cast<LONG>(py - MulDiv(cy, windowExt->cy, viewportExt->cy))};
+}
+
 bool PrintSinglePage(PrintJob& job, int method, const RECT& area, int scale, int dpiX, int dpiY)
 {
   POINT wo, vo;
   SIZE we, ve;
+  if (method == 0 && job.page.right > job.page.left && job.page.bottom > job.page.top) {
+    TruncatedPageMapping(job.page, scale, job.printWidth, job.printHeight, job.sheet, dpiX, dpiY, &wo, &we, &vo,
+                         &ve);
+    return PrintTilePage(job, wo, we, vo, ve, nullptr);
+  }
   SinglePageMapping(method, area, scale, job.printWidth, job.printHeight, dpiX, dpiY, &wo, &we, &vo, &ve);
   if (method == 0)
     return PrintTilePage(job, wo, we, vo, ve, nullptr);

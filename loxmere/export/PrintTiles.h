@@ -91,11 +91,24 @@ class CHdcPrintTarget : public CPrintTarget {
   HDC m_hdc;
 };
 
+// The sheet of paper the printable area lies on, in device pixels: the
+// printable area's offset from the sheet's left and top edges and the
+// sheet's size (0: as large as the printable area).
+struct PrintSheet {
+  int offsetX = 0, offsetY = 0;
+  int width = 0, height = 0;
+};
+
 // One print job of a document.
 struct PrintJob {
   CPlotDoc* doc = nullptr;
   CPrintTarget* target = nullptr;
   int printWidth = 0, printHeight = 0;
+  // The document's page (page units) and the sheet it prints on: Truncate
+  // puts the page's centre on the sheet's centre, as the window shows the
+  // map on its page. An empty page: the print area from the top left.
+  RECT page{0, 0, 0, 0};
+  PrintSheet sheet;
   bool selectionOnly = false;
   // Which tiles print: 0 all, 1 from..to, 2 the tiles of the selection.
   int rangeMode = 0;
@@ -118,10 +131,17 @@ bool PrintTilePage(PrintJob& job, POINT windowOrg, SIZE windowExt, POINT viewpor
 // The Tiles method: lays out and prints the chosen tiles, one page each.
 // The layout's message is reported when no layout can be made.
 bool PrintTiles(PrintJob& job, const TileLayout& layout);
-// The other methods: 0 Truncate (the area's top left corner at the page's
-// top left at the scale), 1 Fit to page (the whole area, centred), 3 View
-// (the rectangle given, fitted like Fit to page). One page.
+// The other methods: 0 Truncate (the document's page at the scale, its
+// centre on the sheet's centre; without a page the area's top left corner
+// at the printable area's top left), 1 Fit to page (the whole area,
+// centred), 3 View (the rectangle given, fitted like Fit to page). One page.
 bool PrintSinglePage(PrintJob& job, int method, const RECT& area, int scale, int dpiX, int dpiY);
+// The window and viewport of Truncate with a page: the page's centre on the
+// sheet's centre, one page unit printing as large as on the page at the
+// scale.
+void TruncatedPageMapping(const RECT& page, int scale, int printWidth, int printHeight, const PrintSheet& sheet,
+                          int dpiX, int dpiY, POINT* windowOrg, SIZE* windowExt, POINT* viewportOrg,
+                          SIZE* viewportExt);
 // The window and viewport of those methods.
 void SinglePageMapping(int method, const RECT& area, int scale, int printWidth, int printHeight, int dpiX,
                        int dpiY, POINT* windowOrg, SIZE* windowExt, POINT* viewportOrg, SIZE* viewportExt);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "attributes/Attributes.h"
@@ -24,6 +25,7 @@
 #include "objects/DL_Point.h"
 #include "objects/DL_Solid.h"
 #include "mapview/PlotView.h"
+#include "mapview/SelectionHandles.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/ObjectUndo.h"
@@ -270,6 +272,23 @@ void DetachLegend(DL_Legend* legend)
   }
 }
 
+
+// The selection handles of the current map view hidden while a legend of
+// its document is rebuilt under them.
+class HandlesHidden {
+ public:
+  explicit HandlesHidden(CPlotDoc* doc) : m_shown(doc && GetCurrentPlotDoc() == doc && ShowHandles(false)) {}
+  ~HandlesHidden()
+  {
+    if (m_shown)
+      ShowHandles(true);
+  }
+  HandlesHidden(const HandlesHidden&) = delete;
+  HandlesHidden& operator=(const HandlesHidden&) = delete;
+
+ private:
+  bool m_shown;
+};
 
 // The layers a legend covers, for undo: the count, then the layers.
 bool RecordUndoLegendLayers(PlotLayer* layer);
@@ -603,6 +622,7 @@ bool ApplyLayerLegendSettings(PlotLayer* layer, LegendSettingsArray& array, bool
   if (!doc)
     return false;
   ActiveLayerScope active(&doc->m_layers, layer);
+  HandlesHidden hidden(doc);
   const int primary = SaveLegendSettingsToLayers(layer, array);
   DL_Legend* legend = BuildLegend(layer, array, primary < 0 ? 0 : primary, defaultSize, atOrigin);
   if (!legend)
@@ -644,6 +664,9 @@ bool RefreshDocumentLegends(CPlotDoc* doc)
   for (PlotLayer* layer : layers) {
     if (!layer->m_pLegend || layer->GetMapType() == MAP_BASE)
       continue;
+    std::optional<HandlesHidden> hidden;
+    if (layer == doc->GetActiveLayer())
+      hidden.emplace(doc);
     ActiveLayerScope active(&doc->m_layers, layer);
     if (!UpdateLayerLegend(layer))
       return false;

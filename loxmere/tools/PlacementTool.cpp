@@ -12,6 +12,8 @@
 #include "mapview/StatusBar.h"
 #include "win/messages.h"
 
+const char* const kPlacementPrompt = "Click where the new object goes; Esc cancels";
+
 CPlacementTool::CPlacementTool(int width, int height)
     : CRubberRectTool(TOOL_PLACEMENT, RUBBER_RECT, RUBBER_PEN_SOLID), m_width(width), m_height(height)
 {
@@ -25,8 +27,36 @@ void CPlacementTool::CentreOn(CPlotView* view, POINT devicePoint)
   POINT corner{p.x - m_width / 2, p.y - m_height / 2};
   view->SnapToGrid(&corner);
   m_rect = RECT{corner.x, corner.y, corner.x + m_width, corner.y + m_height};
-  if (CMapStatusBar* bar = GetMapStatusBar())
+  if (CMapStatusBar* bar = GetMapStatusBar()) {
     bar->ShowCursorPosition(p.x, p.y);
+    bar->ShowObjectInfo(&m_rect);
+  }
+}
+
+void CPlacementTool::Begin(CPlotView* view)
+{
+  if (CMapStatusBar* bar = GetMapStatusBar())
+    bar->SetPaneTextNow(0, kPlacementPrompt);
+  // the outline at once where the pointer is over the window
+  POINT p{};
+  if (!view || !GetCursorPos(&p))
+    return;
+  view->ScreenToClient(&p);
+  RECT client{};
+  view->GetClientRect(&client);
+  if (p.x >= client.left && p.y >= client.top && p.x < client.right && p.y < client.bottom)
+    MoveOutline(view, p);
+}
+
+void CPlacementTool::MoveOutline(CPlotView* view, POINT point)
+{
+  if (m_drawn)
+    DrawShapeOnWindow(view);  // erase
+  POINT d = point;
+  view->TrackRulers(&d, false);
+  CentreOn(view, point);
+  DrawShapeOnWindow(view);
+  m_drawn = true;
 }
 
 void CPlacementTool::OnLButtonDown(CPlotView* view, UINT, POINT point)
@@ -40,22 +70,16 @@ void CPlacementTool::OnLButtonDown(CPlotView* view, UINT, POINT point)
     return;
   }
   m_dragging = true;
-  CentreOn(view, point);
-  DrawShapeOnWindow(view);
-  m_drawn = true;
+  MoveOutline(view, point);
 }
 
 void CPlacementTool::OnMouseMove(CPlotView* view, UINT, POINT point)
 {
-  if (!m_dragging || m_finished)
+  // The outline follows the pointer before the press too, so that the user
+  // sees what is placed and where.
+  if (m_finished)
     return;
-  if (m_drawn)
-    DrawShapeOnWindow(view);  // erase
-  POINT d = point;
-  view->TrackRulers(&d, false);
-  CentreOn(view, point);
-  DrawShapeOnWindow(view);
-  m_drawn = true;
+  MoveOutline(view, point);
 }
 
 void CPlacementTool::OnLButtonUp(CPlotView* view, UINT, POINT)
@@ -90,8 +114,10 @@ void CPlacementTool::Finish(CPlotView* view, bool placed)
   m_dragging = false;
   m_finished = true;
   m_placed = placed;
-  if (CMapStatusBar* bar = GetMapStatusBar())
+  if (CMapStatusBar* bar = GetMapStatusBar()) {
     bar->ShowObjectInfo(nullptr);
+    bar->SetPaneTextNow(0, bar->GetDefaultText().c_str());
+  }
 }
 
 bool PlaceRectangleInView(CPlotDoc* doc, int width, int height, RECT* out)
@@ -110,6 +136,7 @@ bool PlaceRectangleInView(CPlotDoc* doc, int width, int height, RECT* out)
   const HCURSOR oldCursor = doc->SetToolCursor(tool->GetCursor());
   view->SetCapture();
   AfxPumpMessages();
+  tool->Begin(view);
   if (AfxModalAction action = AfxTakeModalAction())
     action(view);
   while (!tool->IsFinished() && view->GetSafeHwnd()) {

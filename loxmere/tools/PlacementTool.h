@@ -1,7 +1,8 @@
-// Placing a new object's rectangle with the mouse: the user presses in a
-// view of the document, a rectangle of the object's size follows the
-// pointer centred on it (its top-left corner on the drawing grid) and the
-// release places it. Esc, or a press outside the view, cancels.
+// Placing a new object's rectangle with the mouse: the status bar asks for
+// the click, an outline of the object's size follows the pointer centred on
+// it (its top-left corner on the drawing grid, its size in the status bar),
+// the user presses in a view of the document and the release places it.
+// Esc, or a press outside the view, cancels.
 #pragma once
 
 #include "document/Tool.h"
@@ -13,10 +14,15 @@ class CPlotView;
 
 // The placement's own tool id: no command starts it.
 enum : int { TOOL_PLACEMENT = 0xFFFE };
+// The status bar's prompt while a placement waits for its click.
+extern const char* const kPlacementPrompt;
 
 class CPlacementTool : public CRubberRectTool {
  public:
   CPlacementTool(int width, int height);
+  // The prompt shown, and the outline drawn at the pointer when it is over
+  // the view.
+  void Begin(CPlotView* view);
   void OnLButtonDown(CPlotView* view, UINT flags, POINT point) override;
   void OnMouseMove(CPlotView* view, UINT flags, POINT point) override;
   void OnLButtonUp(CPlotView* view, UINT flags, POINT point) override;
@@ -30,6 +36,8 @@ class CPlacementTool : public CRubberRectTool {
 
  private:
   void CentreOn(CPlotView* view, POINT devicePoint);
+  // The outline erased and drawn again centred on the device point.
+  void MoveOutline(CPlotView* view, POINT devicePoint);
   void Finish(CPlotView* view, bool placed);
   int m_width, m_height;
   bool m_finished = false;

@@ -126,6 +126,45 @@ TEST(TileLayout, AnOverlapAsLargeAsTheTileIsRefusedInsteadOfLoopingForever)
   EXPECT_EQ(calls, 0);
 }
 
+// Truncate puts the document page's centre on the sheet's centre: a page
+// point's device pixel, with the printable area's offset on the sheet, at
+// 100 and 200 percent.
+TEST(TruncatedPage, ThePagesCentreLandsOnTheSheetsCentreAtTheScale)
+{
+  const int saved = g_logPerInch;
+  g_logPerInch = 1000;
+  struct Case {
+    RECT page;
+    int scale;
+    PrintSheet sheet;
+    POINT pagePoint;
+    POINT device;  // in the printable area
+  };
+  const Case cases[] = {
+      // an 8.5 x 11 in page on a sheet of the same size, no offset: as on the page
+      {{-4250, -5500, 4250, 5500}, 100, {0, 0, 850, 1100}, {-4250, -5500}, {0, 0}},
+      {{-4250, -5500, 4250, 5500}, 100, {0, 0, 850, 1100}, {0, 0}, {425, 550}},
+      {{-4250, -5500, 4250, 5500}, 100, {0, 0, 850, 1100}, {1000, 2000}, {525, 750}},
+      // a printable area 25 pixels in from the sheet's edges
+      {{-4250, -5500, 4250, 5500}, 100, {25, 25, 850, 1100}, {0, 0}, {400, 525}},
+      // twice as large about the centre
+      {{-4250, -5500, 4250, 5500}, 200, {0, 0, 850, 1100}, {1000, 2000}, {625, 950}},
+      // a page of another place and size, centred on the sheet
+      {{0, 0, 4000, 3000}, 100, {0, 0, 850, 1100}, {0, 0}, {225, 400}},
+  };
+  for (const Case& c : cases) {
+    const int w = c.sheet.width - 2 * c.sheet.offsetX, h = c.sheet.height - 2 * c.sheet.offsetY;
+    POINT wo, vo;
+    SIZE we, ve;
+    TruncatedPageMapping(c.page, c.scale, w, h, c.sheet, 100, 100, &wo, &we, &vo, &ve);
+    const double x = vo.x + double(c.pagePoint.x - wo.x) * ve.cx / we.cx;
+    const double y = vo.y + double(c.pagePoint.y - wo.y) * ve.cy / we.cy;
+    EXPECT_NEAR(x, c.device.x, 1) << c.pagePoint.x << " at " << c.scale;
+    EXPECT_NEAR(y, c.device.y, 1) << c.pagePoint.y << " at " << c.scale;
+  }
+  g_logPerInch = saved;
+}
+
 TEST(TileLayout, ATilePastTheLargestCoordinateIsCutAndEndsTheRow)
 {
   const int L = g_logPerInch;

@@ -1,0 +1,637 @@
+// The legend and the map's output in the program's real windows, off
+// screen: the sample states imported and linked, a hatch map and its legend
+// made from the Map menu, the legend following each later map dialog's OK
+// and worksheet change; printing to a PDF file placed as the window shows
+// the page; the exports holding the legend; the legend's placement with
+// the mouse.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "afx/CommonDialogs.h"
+#include "afx/Controls.h"
+#include "afx/Dialog.h"
+#include "afx/PropSheet.h"
+#include "app/LibraryBinding.h"
+#include "app/MainFrame.h"
+#include "attributes/Attributes.h"
+#include "core/Globals.h"
+#include "data/Import.h"
+#include "data/ImportFilterLoader.h"
+#include "docking/Docking.h"
+#include "document/MapTypeDispatch.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "export/PrintDialog.h"
+#include "furniture/LegendBuild.h"
+#include "link/MapVariables.h"
+#include "link/WorksheetLinks.h"
+#include "linkcommands/LinkCommands.h"
+#include "maps/MapTypeProtocol.h"
+#include "mapview/PlotView.h"
+#include "mapview/StatusBar.h"
+#include "objects/DisplayList.h"
+#include "objects/DL_Legend.h"
+#include "objects/DL_Solid.h"
+#include "objects/DL_Text.h"
+#include "screenshot/Picture.h"
+#include "testmain/TestInput.h"
+#include "thematic/ChartRecords.h"
+#include "thematic/ClassedAreaRecords.h"
+#include "thematic/MapTypeData.h"
+#include "tools/PlacementTool.h"
+#include "tools/RubberRectTool.h"
+#include "vazudur2/Gdi.h"
+#include "vazudur2/WindowDC.h"
+#include "win/messages.h"
+#include "worksheet/LXWorksheet.h"
+#include "worksheet/WksLibrary.h"
+#include "zadeva/General.h"
+#include "program_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void Command(CWnd* w, int id, int code) { w->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
+CWnd* MainPage(CWnd* sheet) { return static_cast<CPropertySheet*>(sheet)->GetPage(0); }
+
+// The row of a list or combo whose text holds `name`; -1 if none does.
+int RowNamed(CWnd* control, const char* name, bool combo)
+{
+  const int n = combo ? static_cast<CComboBox*>(control)->GetCount() : static_cast<CListBox*>(control)->GetCount();
+  for (int i = 0; i < n; ++i) {
+    CString text;
+    if (combo)
+      static_cast<CComboBox*>(control)->GetLBText(i, text);
+    else
+      static_cast<CListBox*>(control)->GetText(i, text);
+    if (std::string(text).find(name) != std::string::npos)
+      return i;
+  }
+  return -1;
+}
+
+// The "Hatch Map" dialog: "Farms" in `classes` classes of equal number
+// and a "No Data" class, then OK.
+void ChooseHatchClasses(CWnd* d, int classes)
+{
+  auto* variable = static_cast<CComboBox*>(d->GetDlgItem(100));
+  variable->SetCurSel(RowNamed(variable, "Farms", true));
+  Command(d, 100, CBN_SELCHANGE);
+  d->SetDlgItemText(103, std::to_string(classes).c_str());
+  Command(d, 103, EN_KILLFOCUS);
+  static_cast<CComboBox*>(d->GetDlgItem(115))->SetCurSel(0);
+  Command(d, 115, CBN_SELCHANGE);
+  d->CheckDlgButton(105, 1);
+  Command(d, 105, BN_CLICKED);
+  Command(d, IDOK, BN_CLICKED);
+}
+
+// Farms, Forest and Water picked from "A&vailable columns:" of a chart
+// sheet with its add button unless the sheet has them already, then OK.
+void ChooseChartColumns(CWnd* d, int addButton)
+{
+  CWnd* page = MainPage(d);
+  for (const char* name : {"Farms", "Forest", "Water"}) {
+    if (RowNamed(page->GetDlgItem(100), name, false) >= 0)
+      continue;
+    auto* available = static_cast<CListBox*>(page->GetDlgItem(101));
+    const int row = RowNamed(available, name, false);
+    ASSERT_GE(row, 0) << name;
+    available->SetCurSel(row);
+    Command(page, addButton, BN_CLICKED);
+  }
+  Command(d, IDOK, BN_CLICKED);
+}
+
+// The dot density dialog: "Farms", then OK.
+void ChooseDensityColumn(CWnd* d)
+{
+  auto* variable = static_cast<CComboBox*>(d->GetDlgItem(100));
+  variable->SetCurSel(RowNamed(variable, "Farms", true));
+  Command(d, 100, CBN_SELCHANGE);
+  Command(d, IDOK, BN_CLICKED);
+}
+
+class LegendAndOutput : public lxtest::ProgramFixture {
+ protected:
+  // The worksheet engine and its file readers from the program's own
+  // folder, as the program finds them there.
+  void BeforeStart() override { VKSetProgramFolder(LX_PROGRAM_DIR); }
+  void SetUp() override
+  {
+    ProgramFixture::SetUp();
+    if (HasFatalFailure())
+      return;
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(view, nullptr);
+    // the sample states with the import filters of the program's folder,
+    // and the chart columns of the map tests' sample data linked
+    SetProgramFolderForLoader(LX_PROGRAM_DIR);
+    ASSERT_TRUE(InitImportLibrary());
+    CurrentDocScope scope(doc, view);
+    layer = doc->GetActiveLayer();
+    ASSERT_NE(layer, nullptr);
+    const int wasNonInteractive = g_nonInteractive;
+    g_nonInteractive = 1;  // the import takes the option string as it is
+    const std::string list = std::string(LX_SOURCE_DIR "/samples/us_states.bna") + std::string(1, '\0');
+    ASSERT_EQ(ImportFilesIntoLayer(layer, list.c_str(), "PrimaryIDField=2", false), 1);
+    g_nonInteractive = wasNonInteractive;
+    char path[512];
+    std::snprintf(path, sizeof path, "%s", LX_SOURCE_DIR "/loxmere/maps/tests/chart_states.csv");
+    ASSERT_TRUE(LinkDataFileToLayer(layer, nullptr, path, "", nullptr, false))
+        << (ui.dialogs.empty() ? std::string("no message") : std::string(ui.dialogs.back().text));
+    ASSERT_NE(layer->GetLinkedWorksheet(), nullptr);
+    ShowWholePage();
+  }
+  void TearDown() override
+  {
+    AfxClearModalActions();
+    if (layer && layer->GetLinkedWorksheet())
+      layer->GetLinkedWorksheet()->SetModifiedFlag(false);
+    SetProgramFolderForLoader(nullptr);
+    ProgramFixture::TearDown();
+    VKSetProgramFolder(nullptr);
+  }
+
+  void ShowWholePage()
+  {
+    const RECT& page = doc->m_pageRect;
+    view->ZoomToRect(page.left, page.top, page.right, page.bottom, false, false, nullptr, nullptr);
+    doc->InvalidateViews(nullptr);
+    AfxPumpMessages();
+  }
+  // A map command chosen from the Map menu with the dialog's steps.
+  void MapCommand(UINT id, AfxModalAction dialog)
+  {
+    AfxQueueModalAction(std::move(dialog));
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", id));
+    AfxPumpMessages();
+    EXPECT_EQ(AfxPendingModalActions(), 0u);
+  }
+  // The device point of a page point in the view.
+  POINT Device(POINT logical)
+  {
+    view->LogicalToDevice(&logical, 1);
+    return logical;
+  }
+  // Where a new legend goes: below the states, a quarter of the page from
+  // its left edge.
+  POINT LegendPlace()
+  {
+    const RECT e = layer->GetExtent();
+    const RECT& page = doc->m_pageRect;
+    return POINT{page.left + (page.right - page.left) / 4, (e.bottom + page.bottom) / 2};
+  }
+  // Map > Legend..., OK in the legend dialog and a click where it goes.
+  void MakeLegend()
+  {
+    const POINT at = Device(LegendPlace());
+    AfxQueueModalAction([](CWnd* d) { Command(d, IDOK, BN_CLICKED); });
+    AfxQueueModalAction([at](CWnd* v) { lxtest::Click(v, at); });
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1197));
+    AfxPumpMessages();
+    ASSERT_EQ(AfxPendingModalActions(), 0u);
+    ASSERT_NE(Legend(), nullptr);
+  }
+  DL_Legend* Legend() const { return dynamic_cast<DL_Legend*>(layer->m_pLegend); }
+  // The texts of the legend's items after its title.
+  std::vector<std::string> LegendTexts() const
+  {
+    std::vector<std::string> out;
+    DL_Legend* legend = Legend();
+    if (!legend)
+      return out;
+    DisplayObject* title = legend->GetTitleText();
+    for (POSITION pos = legend->m_pItems->GetHeadPosition(); pos;) {
+      DisplayObject* o = legend->m_pItems->GetNextObject(pos);
+      if (o->m_kind == DOK_TEXT && o != title)
+        out.emplace_back(static_cast<DL_Text*>(o)->m_text);
+    }
+    return out;
+  }
+  // The texts the layer's map type gives its legend now.
+  std::vector<std::string> MapTypeTexts() const
+  {
+    std::vector<std::string> out;
+    const MapTypeEntries* entries = FindMapTypeEntries(layer->GetMapType());
+    if (!entries || !entries->legend)
+      return out;
+    LegendProps props;
+    GetLayerLegendSettings(layer, props, false);
+    LegendLayout layout;
+    layout.options = props.options;
+    layout.columns = props.columnCount;
+    layout.samples = props.sampleCount;
+    CopyLabelFormat(&layout.numberFormat, &props.numberFormat);
+    layout.hideCaption = (props.options & LEG_COLOR_DESC_ONLY) != 0;
+    EXPECT_TRUE(entries->legend(layer, &layout, &props.itemFont));
+    for (const LegendItem& item : layout.items)
+      if (item.kind == LegendItem::TEXT || item.kind == LegendItem::CAPTION)
+        out.push_back(item.kind == LegendItem::CAPTION ? LegendCaptionText(item.text) : item.text);
+    return out;
+  }
+  // The legend's frame in the window (device pixels), inside its edge.
+  RECT LegendInWindow() const
+  {
+    DL_Legend* legend = Legend();
+    POINT c[2] = {{legend->m_bounds.left, legend->m_bounds.top}, {legend->m_bounds.right, legend->m_bounds.bottom}};
+    view->LogicalToDevice(c, 2);
+    return RECT{std::min(c[0].x, c[1].x) + 2, std::min(c[0].y, c[1].y) + 2, std::max(c[0].x, c[1].x) - 2,
+                std::max(c[0].y, c[1].y) - 2};
+  }
+  // The colours of the window's picture inside the legend's frame, with
+  // their pixel counts.
+  std::map<uint32_t, int> LegendColours()
+  {
+    doc->InvalidateViews(nullptr);
+    AfxPumpMessages();
+    view->UpdateWindow();
+    CPicture shot;
+    EXPECT_TRUE(GrabWindowPicture(view, shot));
+    std::map<uint32_t, int> out;
+    const RECT r = LegendInWindow();
+    for (int y = std::max<LONG>(r.top, 0); y < std::min<LONG>(r.bottom, shot.height); ++y)
+      for (int x = std::max<LONG>(r.left, 0); x < std::min<LONG>(r.right, shot.width); ++x)
+        ++out[shot.At(x, y) & 0xFFFFFF];
+    return out;
+  }
+  static uint32_t Rgb(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
+
+  PlotLayer* layer = nullptr;
+};
+
+// A hatch map with its legend; each later map command's OK gives the
+// legend the items of the new map type (the same legend object, placed
+// where it was), and the window shows them.
+TEST_F(LegendAndOutput, EachMapDialogsOkGivesTheLegendTheItemsOfTheNewMapType)
+{
+  MapCommand(1081, [](CWnd* d) { ChooseHatchClasses(d, 5); });
+  ASSERT_EQ(layer->GetMapType(), MAP_HATCH);
+  MakeLegend();
+  DL_Legend* const legend = Legend();
+  EXPECT_EQ(legend->m_mapType, MAP_HATCH);
+  const std::vector<std::string> hatchTexts = LegendTexts();
+  ASSERT_EQ(hatchTexts, MapTypeTexts());
+
+  const struct {
+    UINT command;
+    int mapType;
+    AfxModalAction dialog;
+  } rows[] = {
+      {1083, MAP_PIE, [](CWnd* d) { ChooseChartColumns(d, 108); }},
+      {1084, MAP_BAR, [](CWnd* d) { ChooseChartColumns(d, 107); }},
+      {1082, MAP_DENSITY, ChooseDensityColumn},
+      {1085, MAP_SYMBOL, [](CWnd* d) { Command(d, IDOK, BN_CLICKED); }},
+      {1086, MAP_PRISM, [](CWnd* d) { Command(d, IDOK, BN_CLICKED); }},
+      {1088, MAP_LINEGRAPH, [](CWnd* d) { Command(d, IDOK, BN_CLICKED); }},
+  };
+  std::vector<std::vector<std::string>> shown;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.command);
+    const std::vector<std::string> before = LegendTexts();
+    shown.push_back(before);
+    const RECT was = legend->m_bounds;
+    MapCommand(row.command, row.dialog);
+    ASSERT_EQ(layer->GetMapType(), row.mapType);
+    ASSERT_EQ(Legend(), legend);  // rebuilt in place
+    EXPECT_EQ(legend->m_mapType, row.mapType);
+    const std::vector<std::string> texts = LegendTexts();
+    EXPECT_EQ(texts, MapTypeTexts());
+    EXPECT_NE(texts, before);
+    // centred where it was
+    EXPECT_NEAR((legend->m_bounds.left + legend->m_bounds.right) / 2.0, (was.left + was.right) / 2.0, 2);
+    EXPECT_NEAR((legend->m_bounds.top + legend->m_bounds.bottom) / 2.0, (was.top + was.bottom) / 2.0, 2);
+    if (row.mapType == MAP_PIE || row.mapType == MAP_BAR) {
+      // the samples of the chart's three columns in their fills
+      const auto* chart = layer->GetMapTypeData();
+      ASSERT_NE(chart, nullptr);
+      const std::map<uint32_t, int> colours = LegendColours();
+      std::vector<COLORREF> fills;
+      if (row.mapType == MAP_PIE) {
+        const auto* pie = static_cast<const PieMapData*>(chart);
+        for (int i = 0; i < pie->numSlices; ++i)
+          fills.push_back(pie->Slices()[i].fill.fgColor);
+      } else {
+        const auto* bar = static_cast<const BarMapData*>(chart);
+        for (int i = 0; i < bar->numBars; ++i)
+          fills.push_back(bar->Bars()[i].fill.fgColor);
+      }
+      ASSERT_EQ(fills.size(), 3u);
+      for (COLORREF fill : fills) {
+        auto it = colours.find(Rgb(fill));
+        EXPECT_TRUE(it != colours.end() && it->second > 20) << std::hex << fill;
+      }
+    }
+  }
+  // Edit > Undo takes each map back with the legend it had
+  for (size_t i = std::size(rows); i-- > 0;) {
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57643));
+    AfxPumpMessages();
+    EXPECT_EQ(layer->GetMapType(), i == 0 ? MAP_HATCH : rows[i - 1].mapType);
+    ASSERT_EQ(Legend(), legend);
+    EXPECT_EQ(LegendTexts(), shown[i]) << i;
+  }
+}
+
+// A class count changed in the Hatch Map dialog gives a legend with the new
+// classes, in the legend object and in the window's picture.
+TEST_F(LegendAndOutput, ANewClassCountInTheHatchDialogGivesTheLegendTheNewClasses)
+{
+  MapCommand(1081, [](CWnd* d) { ChooseHatchClasses(d, 5); });
+  MakeLegend();
+  const std::vector<std::string> five = LegendTexts();
+  for (int classes : {3, 7}) {
+    SCOPED_TRACE(classes);
+    MapCommand(1081, [classes](CWnd* d) { ChooseHatchClasses(d, classes); });
+    const auto* rec = dynamic_cast<const HatchMapData*>(layer->GetMapTypeData());
+    ASSERT_NE(rec, nullptr);
+    ASSERT_EQ(rec->numRanges, classes);
+    const std::vector<std::string> texts = LegendTexts();
+    EXPECT_EQ(texts, MapTypeTexts());
+    EXPECT_NE(texts, five);
+    // every class's fill shows in the legend
+    const std::map<uint32_t, int> colours = LegendColours();
+    std::set<uint32_t> fills;
+    for (int i = 0; i < classes; ++i)
+      fills.insert(Rgb(rec->Classes()[i].fill.fgColor));
+    ASSERT_EQ(fills.size(), static_cast<size_t>(classes));
+    for (uint32_t fill : fills) {
+      auto it = colours.find(fill);
+      EXPECT_TRUE(it != colours.end() && it->second > 20) << std::hex << fill;
+    }
+  }
+}
+
+// A cell edited in the layer's worksheet window gives the legend the classes
+// the map has after the change.
+TEST_F(LegendAndOutput, ACellEditedInTheWorksheetWindowRebuildsTheLegend)
+{
+  MapCommand(1081, [](CWnd* d) { ChooseHatchClasses(d, 5); });
+  MakeLegend();
+  const std::vector<std::string> before = LegendTexts();
+  ASSERT_EQ(before, MapTypeTexts());
+  LXWksDoc* worksheet = layer->GetLinkedWorksheet();
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 1003));  // WorkSheet
+  AfxPumpMessages();
+  CMDIChildWnd* sheetFrame = windows.worksheets->GetDocumentFrame(worksheet);
+  ASSERT_NE(sheetFrame, nullptr);
+  CView* sheetView = sheetFrame->GetActiveView();
+  ASSERT_NE(sheetView, nullptr);
+  char id[] = "TX";
+  const int row = FindWorksheetRowByID(id, -1, 0, worksheet, 0, -1);
+  ASSERT_GE(row, 0);
+  // Texas' farms entered in its cell (the largest value by far), and the
+  // window's notice of the finished entry
+  ASSERT_TRUE(sheetView->IsKindOf(RUNTIME_CLASS(CLinkedWksView)));
+  ASSERT_TRUE(g_wks.engine.wksSetActiveCell(sheetView->GetSafeHwnd(), row, 6));
+  const double farms = 900000;
+  ASSERT_TRUE(g_wks.engine.wksSetCell(worksheet->GetSheetWindow(), row, 6, &farms, WKS_NUMBER));
+  int32_t success = 1;
+  static_cast<CLinkedWksView*>(sheetView)->OnEngineNotify(WKSN_END_ENTRY, &success);
+  AfxPumpMessages();
+  const auto* rec = dynamic_cast<const HatchMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->Classes()[rec->numRanges - 1].max, 900000.0);
+  const std::vector<std::string> after = LegendTexts();
+  EXPECT_EQ(after, MapTypeTexts());
+  EXPECT_NE(after, before);
+}
+
+// ---- Printing and exports ---------------------------------------------------
+
+// The bounding box of the pixels that are not white in a picture.
+RECT InkBox(const CPicture& p)
+{
+  RECT box{p.width, p.height, -1, -1};
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      const uint32_t v = p.At(x, y) & 0xFFFFFF;
+      if (((v >> 16) & 255) > 245 && ((v >> 8) & 255) > 245 && (v & 255) > 245)
+        continue;
+      box.left = std::min<LONG>(box.left, x);
+      box.top = std::min<LONG>(box.top, y);
+      box.right = std::max<LONG>(box.right, x + 1);
+      box.bottom = std::max<LONG>(box.bottom, y + 1);
+    }
+  return box;
+}
+
+// A tool of the system's own folders (the program runs with a PATH of its
+// own); "" when none has it.
+std::string SystemTool(const char* name)
+{
+  for (const char* folder : {"/usr/bin", "/bin", "/usr/local/bin"}) {
+    const fs::path p = fs::path(folder) / name;
+    if (fs::exists(p))
+      return p.string();
+  }
+  return "";
+}
+
+// A file dialog's name typed and accepted.
+AfxModalAction SaveAs(const std::string& path)
+{
+  return [path](CWnd* w) {
+    auto* file = dynamic_cast<CFileDialog*>(w);
+    ASSERT_NE(file, nullptr);
+    file->SetFileNameText(path.c_str());
+    file->Accept();
+  };
+}
+
+// File > Print with Truncate at 100 % to the PDF printer: the printed sheet,
+// rasterised, shows the map and its legend where the window shows them on
+// the page (the page's centre on the sheet's centre), not in the sheet's
+// corner.
+TEST_F(LegendAndOutput, PrintingToAPdfFilePlacesThePageAsTheWindowShowsIt)
+{
+  const std::string pdftoppm = SystemTool("pdftoppm");
+  if (pdftoppm.empty())
+    GTEST_SKIP() << "pdftoppm is not installed";
+  MapCommand(1081, [](CWnd* d) { ChooseHatchClasses(d, 5); });
+  MakeLegend();
+  const std::string pdf = (dir / "printed.pdf").string();
+  AfxQueueModalAction([](CWnd* d) {
+    auto* dlg = dynamic_cast<CLoxmerePrintDialog*>(d);
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(dlg->SelectPrinter("Print to PDF"));
+    dlg->CheckRadioButton(3740, 3743, 3740);  // Truncate
+    Command(d, 3740, BN_CLICKED);
+    d->SetDlgItemText(3736, "100");
+    Command(d, IDOK, BN_CLICKED);
+  });
+  AfxQueueModalAction(SaveAs(pdf));
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", ID_FILE_PRINT));
+  AfxPumpMessages();
+  ASSERT_EQ(AfxPendingModalActions(), 0u);
+  ASSERT_TRUE(fs::exists(pdf));
+  const std::string png = (dir / "printed").string();
+  ASSERT_EQ(std::system((pdftoppm + " -r 100 -png -singlefile '" + pdf + "' '" + png + "'").c_str()), 0);
+  CPicture sheet;
+  ASSERT_TRUE(LoadPicture((png + ".png").c_str(), sheet));
+
+  // What the page shows: the states and the legend, in inches from the
+  // page's centre.
+  const RECT& page = doc->m_pageRect;
+  RECT content = layer->GetExtent();
+  const RECT legend = Legend()->m_bounds;
+  content = RECT{std::min(content.left, legend.left), std::min(content.top, legend.top),
+                 std::max(content.right, legend.right), std::max(content.bottom, legend.bottom)};
+  const double pcx = (page.left + page.right) / 2.0, pcy = (page.top + page.bottom) / 2.0;
+  const double inch = g_logPerInch;
+  const RECT ink = InkBox(sheet);
+  ASSERT_LT(ink.left, ink.right);
+  const double scx = sheet.width / 2.0, scy = sheet.height / 2.0;
+  const struct {
+    const char* edge;
+    double page, printed;
+  } edges[] = {
+      {"left", (content.left - pcx) / inch, (ink.left - scx) / 100.0},
+      {"right", (content.right - pcx) / inch, (ink.right - scx) / 100.0},
+      {"top", (content.top - pcy) / inch, (ink.top - scy) / 100.0},
+      {"bottom", (content.bottom - pcy) / inch, (ink.bottom - scy) / 100.0},
+  };
+  for (const auto& e : edges)
+    EXPECT_NEAR(e.printed, e.page, 0.06) << e.edge;
+  // a margin all round, as on the page
+  EXPECT_GT(ink.left, 10);
+  EXPECT_GT(ink.top, 10);
+}
+
+// File > Export to PNG, SVG and PDF files: each holds the legend that is on
+// the page, with the rest of the map.
+TEST_F(LegendAndOutput, ExportsHoldTheLegendOnThePage)
+{
+  MapCommand(1081, [](CWnd* d) { ChooseHatchClasses(d, 5); });
+  MakeLegend();
+  const auto* rec = dynamic_cast<const HatchMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  const std::string title = static_cast<const char*>(Legend()->GetTitleText()->m_text);
+  ASSERT_FALSE(title.empty());
+  auto exportTo = [&](const std::string& path) {
+    AfxQueueModalAction(SaveAs(path));
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 1001));
+    AfxPumpMessages();
+    EXPECT_EQ(AfxPendingModalActions(), 0u);
+    ASSERT_TRUE(fs::exists(path)) << path;
+  };
+
+  // PNG: the legend's class samples inside its rectangle of the picture
+  const std::string png = (dir / "map.png").string();
+  exportTo(png);
+  CPicture picture;
+  ASSERT_TRUE(LoadPicture(png.c_str(), picture));
+  const RECT area = doc->m_mapFrame.bounds;
+  const RECT legend = Legend()->m_bounds;
+  auto px = [&](LONG x) { return static_cast<int>((x - area.left) * double(picture.width) / (area.right - area.left)); };
+  auto py = [&](LONG y) { return static_cast<int>((y - area.top) * double(picture.height) / (area.bottom - area.top)); };
+  std::map<uint32_t, int> inLegend;
+  for (int y = std::max(0, py(legend.top)); y < std::min(picture.height, py(legend.bottom)); ++y)
+    for (int x = std::max(0, px(legend.left)); x < std::min(picture.width, px(legend.right)); ++x)
+      ++inLegend[picture.At(x, y) & 0xFFFFFF];
+  for (int i = 0; i < rec->numRanges; ++i) {
+    auto it = inLegend.find(Rgb(rec->Classes()[i].fill.fgColor));
+    EXPECT_TRUE(it != inLegend.end() && it->second > 4) << "class " << i;
+  }
+
+  // SVG: the legend's title among the texts
+  const std::string svg = (dir / "map.svg").string();
+  exportTo(svg);
+  std::ifstream in(svg);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find(title), std::string::npos);
+
+  // PDF: the legend's title among the page's texts
+  if (const std::string pdftotext = SystemTool("pdftotext"); !pdftotext.empty()) {
+    const std::string pdf = (dir / "map.pdf").string();
+    exportTo(pdf);
+    const std::string txt = (dir / "map.txt").string();
+    ASSERT_EQ(std::system((pdftotext + " '" + pdf + "' '" + txt + "'").c_str()), 0);
+    std::ifstream t(txt);
+    const std::string words((std::istreambuf_iterator<char>(t)), std::istreambuf_iterator<char>());
+    EXPECT_NE(words.find(title), std::string::npos) << words;
+  }
+}
+
+// ---- Placing a new legend ---------------------------------------------------
+
+COLORREF WindowPixel(CWnd* w, POINT p)
+{
+  HDC dc = GetDC(w->GetSafeHwnd());
+  const COLORREF c = GetPixel(dc, p.x, p.y);
+  ReleaseDC(w->GetSafeHwnd(), dc);
+  return c;
+}
+RECT DeviceRect(CPlotView* v, RECT r)
+{
+  v->LogicalToDevice(&r);
+  return RECT{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
+              std::max(r.top, r.bottom)};
+}
+
+// Map > Legend... on a layer without legend: the status bar asks for the
+// click, an outline of the legend's size follows the pointer before any
+// press (its size in the status bar), and the click puts the legend there;
+// afterwards the prompt is gone.
+TEST_F(LegendAndOutput, PlacingANewLegendPromptsAndAnOutlineFollowsThePointer)
+{
+  MapCommand(1081, [](CWnd* d) { ChooseHatchClasses(d, 5); });
+  CMapStatusBar* bar = GetMapStatusBar();
+  ASSERT_NE(bar, nullptr);
+  const POINT first = Device(LegendPlace());
+  const POINT second{first.x + 40, first.y - 30};
+  std::string prompt, size;
+  bool drawnBeforePress = false, followed = false, restored = false;
+  AfxQueueModalAction([](CWnd* d) { Command(d, IDOK, BN_CLICKED); });
+  AfxQueueModalAction([&](CWnd* w) {
+    auto* v = static_cast<CPlotView*>(w);
+    prompt = static_cast<const char*>(bar->GetPaneText(0));
+    lxtest::MouseMove(v, first);
+    auto* tool = dynamic_cast<CPlacementTool*>(doc->GetCurrentTool());
+    if (!tool)
+      return lxtest::Key(v, VK_ESCAPE);
+    drawnBeforePress = tool->IsDrawn();
+    size = static_cast<const char*>(bar->GetPaneText(2));
+    const RECT r1 = DeviceRect(v, tool->GetRubberRect());
+    const POINT edge1{(r1.left + r1.right) / 2, r1.top};
+    const COLORREF on1 = WindowPixel(v, edge1);
+    const POINT edge2{edge1.x + (second.x - first.x), edge1.y + (second.y - first.y)};
+    const COLORREF before2 = WindowPixel(v, edge2);
+    lxtest::MouseMove(v, second);
+    const RECT r2 = DeviceRect(v, tool->GetRubberRect());
+    followed = std::abs((r2.left + r2.right) / 2 - second.x) <= 3 && std::abs(r2.top - edge2.y) <= 3 &&
+               WindowPixel(v, POINT{(r2.left + r2.right) / 2, r2.top}) ==
+                   (~(before2 ^ kRubberPenColor) & 0xFFFFFF);
+    restored = WindowPixel(v, edge1) != on1;
+    lxtest::Click(v, second);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1197));
+  AfxPumpMessages();
+  ASSERT_EQ(AfxPendingModalActions(), 0u);
+  EXPECT_EQ(prompt, kPlacementPrompt);
+  EXPECT_TRUE(drawnBeforePress);
+  EXPECT_NE(size.find(" x "), std::string::npos) << size;
+  EXPECT_TRUE(followed);
+  EXPECT_TRUE(restored);
+  ASSERT_NE(Legend(), nullptr);
+  POINT at = second;
+  view->DeviceToLogical(&at, 1);
+  const RECT b = Legend()->m_bounds;
+  const double perPixel = double(doc->m_pageRect.right - doc->m_pageRect.left) /
+                          std::max<LONG>(1, DeviceRect(view, doc->m_pageRect).right - DeviceRect(view, doc->m_pageRect).left);
+  EXPECT_NEAR((b.left + b.right) / 2.0, at.x, 3 * perPixel + g_logPerInch / 8.0);
+  EXPECT_NEAR((b.top + b.bottom) / 2.0, at.y, 3 * perPixel + g_logPerInch / 8.0);
+  EXPECT_NE(std::string(static_cast<const char*>(bar->GetPaneText(0))), kPlacementPrompt);
+}
+
+}  // namespace
