@@ -1,0 +1,218 @@
+// The import road in the program's real windows, off screen: Ctrl+I in the
+// map window, the import's open dialog with "Specify import options"
+// ticked, the "Import Options" sheet, and what the map and its undo journal
+// hold afterwards.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "afx/CommonDialogs.h"
+#include "afx/Controls.h"
+#include "afx/Dialog.h"
+#include "afx/PropSheet.h"
+#include "app/LibraryBinding.h"
+#include "app/SplashWindow.h"
+#include "base/Undo.h"
+#include "data/Import.h"
+#include "docking/Docking.h"
+#include "data/ImportOptionsSheet.h"
+#include "document/PlotLayer.h"
+#include "mapview/StatusBar.h"
+#include "objects/DL_Area.h"
+#include "objects/DL_Text.h"
+#include "objects/DisplayList.h"
+#include "program_fixture.h"
+#include "testmain/TestInput.h"
+
+namespace {
+
+std::string Sample(const char* name) { return std::string(LX_SOURCE_DIR) + "/samples/" + name; }
+
+enum : int { kOptionsBox = 103, kAttribute1Box = 108, kAttribute2Box = 109 };
+
+class ImportRoad : public lxtest::ProgramFixture {
+ protected:
+  // the import filters the build made, beside the program
+  void BeforeStart() override { SetProgramFolderForLoader(LX_PROGRAM_DIR); }
+  void TearDown() override
+  {
+    AfxClearModalActions();
+    ProgramFixture::TearDown();
+    SetProgramFolderForLoader(nullptr);
+  }
+
+  CDisplayList* List() { return doc->GetActiveLayer()->GetDisplayList(); }
+  std::vector<DL_Area*> Areas()
+  {
+    std::vector<DL_Area*> out;
+    for (POSITION p = List()->GetHeadPosition(); p;)
+      if (auto* a = dynamic_cast<DL_Area*>(List()->GetNextObject(p)))
+        out.push_back(a);
+    return out;
+  }
+  std::string Texts()
+  {
+    std::string s;
+    for (const lxtest::DialogCall& d : ui.dialogs)
+      s += "[" + d.text + "] ";
+    return s;
+  }
+
+  // The import's open dialog, as a user answers it: the options box ticked,
+  // the file named, Open.
+  void AnswerOpenDialog(const std::string& path, bool options = true)
+  {
+    AfxQueueModalAction([path, options](CWnd* w) {
+      auto* d = dynamic_cast<CFileDialog*>(w);
+      ASSERT_NE(d, nullptr);
+      d->SetCheckBox(kOptionsBox, options);
+      d->SetFileNameText(path.c_str());
+      d->Accept();
+    });
+  }
+  // Ctrl+I in the map window.
+  void PressCtrlI()
+  {
+    CSplashWnd::HideSplash();  // a key while it shows only hides it
+    view->SetFocus();
+    AfxPumpMessages();
+    BCGPTypeKey(view, 'I', TRUE, FALSE);
+    AfxPumpMessages();
+  }
+};
+
+// The sheet as a user answers it: with visitIdPage the "IDs And Limits" tab
+// is opened (its key in the tab row) before OK. pages: the sheet's pages.
+void AnswerOptionsSheet(bool visitIdPage, int* pages, std::string* activeCaption)
+{
+  AfxQueueModalAction([=](CWnd* w) {
+    auto* sheet = dynamic_cast<CImportOptionsDlg*>(w);
+    ASSERT_NE(sheet, nullptr);
+    *pages = sheet->GetPageCount();
+    CTabCtrl* tabs = sheet->GetTabControl();
+    ASSERT_NE(tabs, nullptr);
+    if (visitIdPage) {
+      while (sheet->GetActivePage() != &sheet->IDPage() && tabs->GetCurSel() + 1 < tabs->GetItemCount()) {
+        const int before = tabs->GetCurSel();
+        lxtest::Key(tabs, VK_RIGHT);
+        AfxPumpMessages();
+        ASSERT_NE(tabs->GetCurSel(), before);
+      }
+    }
+    *activeCaption = sheet->GetActivePage()->m_strCaption.str();
+    sheet->PressButton(PSBTN_OK);
+  });
+}
+
+// Each sample through Ctrl+I with the options box ticked, the options page
+// visited or not: every object of the file (a ring each in the BNA, a state
+// each in the shapefile) becomes an area with its identifier,
+// the attribute strings the page shows ticked are made, no message shows,
+// the import is one undo step and the journal serves the next command.
+TEST_F(ImportRoad, AnImportWithOptionsKeepsEveryObjectAndLeavesTheJournalWorking)
+{
+  const struct {
+    const char* file;
+    bool visit;
+    size_t areas;
+    int pages;
+  } cases[] = {
+      {"us_states.bna", true, 185, 2},
+      {"us_states.bna", false, 185, 2},
+      {"us_states.shp", true, 49, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.visit ? " page visited" : " page not visited"));
+    ui.dialogs.clear();
+    // a fresh map each time
+    frame->SendMessage(WM_COMMAND, 57600);
+    AfxPumpMessages();
+    ASSERT_FALSE(windows.files->Documents().empty());
+    doc = dynamic_cast<CPlotDoc*>(windows.files->Documents().back());
+    ASSERT_NE(doc, nullptr);
+    POSITION first = doc->GetFirstViewPosition();
+    view = dynamic_cast<CPlotView*>(doc->GetNextView(first));
+    ASSERT_NE(view, nullptr);
+    int pages = 0;
+    std::string active;
+    AnswerOpenDialog(Sample(c.file));
+    AnswerOptionsSheet(c.visit, &pages, &active);
+    PressCtrlI();
+    EXPECT_EQ(ui.dialogs.size(), 0u) << Texts();
+    EXPECT_EQ(pages, c.pages);
+    if (c.visit) {
+      EXPECT_EQ(active, "IDs And Limits");
+    }
+    EXPECT_TRUE(IsUndoTransactionClosed());
+    const std::vector<DL_Area*> areas = Areas();
+    ASSERT_EQ(areas.size(), c.areas);
+    std::set<std::string> codes;
+    for (DL_Area* a : areas) {
+      ASSERT_NE(a->GetPIDLabel(), nullptr);
+      const std::string code = a->GetPIDLabel()->m_text.str();
+      codes.insert(code);
+      // attribute 1 and 2 ticked on the page: the first name field (the
+      // file has only two)
+      EXPECT_EQ(std::string(a->Attrib1.str()), code);
+      EXPECT_EQ(std::string(a->Attrib2.str()), code);
+      EXPECT_TRUE(a->HyperlinkStr.IsEmpty());
+    }
+    EXPECT_EQ(codes.size(), 49u);
+    EXPECT_EQ(doc->m_nUndoCount, 1);
+    // the journal works on: Select All and Delete is one more step, Undo
+    // brings every object back
+    frame->SendMessage(WM_COMMAND, 1013);
+    frame->SendMessage(WM_COMMAND, 57632);
+    AfxPumpMessages();
+    EXPECT_EQ(ui.dialogs.size(), 0u) << Texts();
+    EXPECT_EQ(Areas().size(), 0u);
+    EXPECT_EQ(doc->m_nUndoCount, 2);
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57643));
+    AfxPumpMessages();
+    EXPECT_EQ(Areas().size(), c.areas);
+    // and the import itself undoes
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57643));
+    AfxPumpMessages();
+    EXPECT_EQ(Areas().size(), 0u);
+    EXPECT_EQ(ui.dialogs.size(), 0u) << Texts();
+    doc->SetModifiedFlag(false);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A failed import leaves no progress text behind in the status bar: a file
+// found damaged part way through, and one the filter cannot read at all.
+TEST_F(ImportRoad, AFailedImportClearsItsProgressTextFromTheStatusBar)
+{
+  CMapStatusBar* bar = GetMapStatusBar();
+  ASSERT_NE(bar, nullptr);
+  const std::string before = bar->GetPaneText(0).str();
+  const struct {
+    const char* name;
+    const char* text;
+  } files[] = {
+      {"damaged.bna", "\"A\",\"B\",3\n1,1\n2,2\n1,1\n\"C\",\"D\",40\n5,x\n"},
+      {"empty.bna", ""},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    ui.dialogs.clear();
+    const std::string path = (dir / f.name).string();
+    lxtest::WriteFile(path, f.text);
+    AnswerOpenDialog(path, false);
+    PressCtrlI();
+    EXPECT_EQ(ui.dialogs.size(), 1u) << Texts();
+    const std::string after = bar->GetPaneText(0).str();
+    EXPECT_EQ(after.find("Calculating image extents"), std::string::npos) << after;
+    EXPECT_EQ(after.find(f.name), std::string::npos) << after;
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(IsUndoTransactionClosed());
+  }
+}
+
+}  // namespace
