@@ -17,6 +17,10 @@
 #include "base/Undo.h"
 #include "data/Import.h"
 #include "docking/Docking.h"
+#include "linkcommands/LinkCommands.h"
+#include "worksheet/LXWorksheet.h"
+#include "worksheet/WksFiles.h"
+#include "zadeva/General.h"
 #include "data/ImportOptionsSheet.h"
 #include "document/PlotLayer.h"
 #include "mapview/StatusBar.h"
@@ -34,13 +38,20 @@ enum : int { kOptionsBox = 103, kAttribute1Box = 108, kAttribute2Box = 109 };
 
 class ImportRoad : public lxtest::ProgramFixture {
  protected:
-  // the import filters the build made, beside the program
-  void BeforeStart() override { SetProgramFolderForLoader(LX_PROGRAM_DIR); }
+  // the import and worksheet filters the build made, beside the program
+  void BeforeStart() override
+  {
+    SetProgramFolderForLoader(LX_PROGRAM_DIR);
+    VKSetProgramFolder(LX_PROGRAM_DIR);  // the worksheet engine with its filters
+    SetWksFilterFolder(LX_PROGRAM_DIR);
+  }
   void TearDown() override
   {
     AfxClearModalActions();
     ProgramFixture::TearDown();
     SetProgramFolderForLoader(nullptr);
+    SetWksFilterFolder(nullptr);
+    VKSetProgramFolder(nullptr);
   }
 
   CDisplayList* List() { return doc->GetActiveLayer()->GetDisplayList(); }
@@ -213,6 +224,177 @@ TEST_F(ImportRoad, AFailedImportClearsItsProgressTextFromTheStatusBar)
     EXPECT_EQ(after, before);
     EXPECT_TRUE(IsUndoTransactionClosed());
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::string Caption(CWnd* w)
+{
+  CString text;
+  w->GetWindowText(text);
+  return text.str();
+}
+
+class ThematicRoad : public ImportRoad {
+ protected:
+  // The sample shapefile on the map, as Ctrl+I without options brings it.
+  void ImportStates()
+  {
+    AnswerOpenDialog(Sample("us_states.shp"), false);
+    PressCtrlI();
+    ASSERT_EQ(ui.dialogs.size(), 0u) << Texts();
+    ASSERT_EQ(Areas().size(), 49u);
+    ASSERT_EQ(doc->m_nUndoCount, 1);
+  }
+  PlotLayer* Layer() { return doc->GetActiveLayer(); }
+  void TearDown() override
+  {
+    SetDataFileDialog(nullptr);
+    if (doc && Layer() && Layer()->GetLinkedWorksheet())
+      Layer()->GetLinkedWorksheet()->SetModifiedFlag(false);
+    ImportRoad::TearDown();
+  }
+};
+
+// Map > Hatch Map on a layer without linked data asks for the data file
+// ("Open Data File"), then its ID column, then shows the map's dialog: the
+// layer becomes a hatch map of the CSV in one undo step "Map".
+TEST_F(ThematicRoad, AThematicMapOnALayerWithoutDataAsksForTheDataFile)
+{
+  ImportStates();
+  ASSERT_EQ(Layer()->GetLinkedWorksheet(), nullptr);
+  std::vector<std::string> captions;
+  const std::string csv = Sample("us_states.csv");
+  AfxQueueModalAction([&](CWnd* w) {
+    auto* d = dynamic_cast<CFileDialog*>(w);
+    ASSERT_NE(d, nullptr);
+    captions.push_back(d->m_ofn.lpstrTitle ? d->m_ofn.lpstrTitle : "");
+    d->SetFileNameText(csv.c_str());
+    d->Accept();
+  });
+  AfxQueueModalAction([&](CWnd* w) {
+    captions.push_back(Caption(w));
+    w->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  AfxQueueModalAction([&](CWnd* w) {
+    captions.push_back(Caption(w));
+    w->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1081));
+  AfxPumpMessages();
+  AfxClearModalActions();
+  EXPECT_EQ(ui.dialogs.size(), 0u) << Texts();
+  ASSERT_EQ(captions.size(), 3u);
+  EXPECT_EQ(captions[0], "Open Data File");
+  EXPECT_EQ(captions[1], "Select ID Column from Data Source");
+  EXPECT_NE(captions[2].find("Hatch"), std::string::npos) << captions[2];
+  ASSERT_NE(Layer()->GetLinkedWorksheet(), nullptr);
+  EXPECT_EQ(Layer()->GetMapType(), MAP_HATCH);
+  EXPECT_TRUE(IsUndoTransactionClosed());
+  EXPECT_EQ(doc->m_nUndoCount, 2);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57643));
+  AfxPumpMessages();
+  EXPECT_EQ(Layer()->GetMapType(), MAP_BASE);
+  EXPECT_EQ(ui.dialogs.size(), 0u) << Texts();
+}
+
+// A map command whose preparation fails by an exception (here the data-file
+// dialog runs out of memory) reports it and leaves the journal closed: the
+// next undoable command records its step and undoes.
+TEST_F(ThematicRoad, AnExceptionInAMapCommandLeavesTheJournalUsable)
+{
+  ImportStates();
+  SetDataFileDialog([](const char*, const char*) -> std::vector<std::string> { AfxThrowMemoryException(); });
+  const struct {
+    UINT id;
+    const char* name;
+  } commands[] = {{1081, "hatch"}, {1082, "dot density"}, {1083, "pie"}, {1087, "pin"}};
+  int steps = doc->m_nUndoCount;
+  for (const auto& c : commands) {
+    SCOPED_TRACE(c.name);
+    ui.dialogs.clear();
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", c.id));
+    AfxPumpMessages();
+    EXPECT_EQ(ui.dialogs.size(), 1u) << Texts();  // the memory message
+    EXPECT_TRUE(IsUndoTransactionClosed());
+    EXPECT_EQ(Layer()->GetMapType(), MAP_BASE);
+    // Select All, Delete: one step; Undo brings the states back
+    ui.dialogs.clear();
+    frame->SendMessage(WM_COMMAND, 1013);
+    frame->SendMessage(WM_COMMAND, 57632);
+    AfxPumpMessages();
+    EXPECT_EQ(ui.dialogs.size(), 0u) << Texts();
+    EXPECT_EQ(Areas().size(), 0u);
+    EXPECT_EQ(doc->m_nUndoCount, steps + 1);
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57643));
+    AfxPumpMessages();
+    EXPECT_EQ(Areas().size(), 49u);
+    EXPECT_EQ(doc->m_nUndoCount, steps);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Map > Contour Map on an empty map first offers the boundary import
+// ("Import Boundary File"); cancelled, nothing else opens and nothing
+// changes. With the sample's states imported there it goes on to the data
+// file, its ID column and the contour sheet.
+TEST_F(ThematicRoad, ContourMapOnAnEmptyMapOffersTheBoundaryImportFirst)
+{
+  ASSERT_EQ(Areas().size(), 0u);
+  std::vector<std::string> captions;
+  AfxQueueModalAction([&](CWnd* w) {
+    auto* d = dynamic_cast<CFileDialog*>(w);
+    ASSERT_NE(d, nullptr);
+    captions.push_back(d->m_ofn.lpstrTitle ? d->m_ofn.lpstrTitle : "");
+    d->EndDialog(IDCANCEL);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1093));
+  AfxPumpMessages();
+  AfxClearModalActions();
+  EXPECT_EQ(captions, std::vector<std::string>{"Import Boundary File"});
+  EXPECT_EQ(ui.dialogs.size(), 0u) << Texts();
+  EXPECT_EQ(Areas().size(), 0u);
+  EXPECT_EQ(Layer()->GetMapType(), MAP_BASE);
+  EXPECT_EQ(doc->m_nUndoCount, 0);
+  EXPECT_TRUE(IsUndoTransactionClosed());
+
+  captions.clear();
+  const std::string shp = Sample("us_states.shp");
+  const std::string csv = Sample("us_states.csv");
+  for (const std::string* file : {&shp, &csv})
+    AfxQueueModalAction([&captions, file](CWnd* w) {
+      auto* d = dynamic_cast<CFileDialog*>(w);
+      ASSERT_NE(d, nullptr);
+      captions.push_back(d->m_ofn.lpstrTitle ? d->m_ofn.lpstrTitle : "");
+      d->SetFileNameText(file->c_str());
+      d->Accept();
+    });
+  AfxQueueModalAction([&](CWnd* w) {
+    captions.push_back(Caption(w));
+    w->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  AfxQueueModalAction([&](CWnd* w) {
+    captions.push_back(Caption(w));
+    w->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1093));
+  AfxPumpMessages();
+  AfxClearModalActions();
+  EXPECT_EQ(ui.dialogs.size(), 0u) << Texts();
+  ASSERT_EQ(captions.size(), 4u);
+  EXPECT_EQ(captions[0], "Import Boundary File");
+  EXPECT_EQ(captions[1], "Open Data File");
+  EXPECT_EQ(captions[2], "Select ID Column from Data Source");
+  EXPECT_NE(captions[3].find("Contour"), std::string::npos) << captions[3];
+  EXPECT_EQ(Areas().size(), 49u);
+  EXPECT_NE(Layer()->GetLinkedWorksheet(), nullptr);
+  EXPECT_EQ(Layer()->GetMapType(), MAP_BASE);
+  EXPECT_TRUE(IsUndoTransactionClosed());
 }
 
 }  // namespace
