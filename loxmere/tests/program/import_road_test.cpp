@@ -22,6 +22,7 @@
 #include "worksheet/WksFiles.h"
 #include "zadeva/General.h"
 #include "data/ImportOptionsSheet.h"
+#include "document/DocumentFile.h"
 #include "document/PlotLayer.h"
 #include "mapview/StatusBar.h"
 #include "objects/DL_Area.h"
@@ -395,6 +396,45 @@ TEST_F(ThematicRoad, ContourMapOnAnEmptyMapOffersTheBoundaryImportFirst)
   EXPECT_NE(Layer()->GetLinkedWorksheet(), nullptr);
   EXPECT_EQ(Layer()->GetMapType(), MAP_BASE);
   EXPECT_TRUE(IsUndoTransactionClosed());
+}
+
+}  // namespace
+
+namespace {
+
+// A map document cut short (a copy that stopped part way) opened by File >
+// Open: the program's own message about the file cut short, naming the
+// file, and no map window for it.
+TEST_F(ImportRoad, ATruncatedMapDocumentIsReportedByItsFileName)
+{
+  AnswerOpenDialog(Sample("us_states.shp"), false);
+  PressCtrlI();
+  ASSERT_EQ(Areas().size(), 49u);
+  const std::string whole = (dir / "states.vkm").string();
+  ASSERT_TRUE(SaveDocumentFile(*doc, whole.c_str()));
+  const std::string bytes = lxtest::ReadFile(whole);
+  ASSERT_GT(bytes.size(), 1000u);
+  const std::string cut = (dir / "cut short.vkm").string();
+  lxtest::WriteFile(cut, bytes.substr(0, bytes.size() / 2));
+  const size_t documents = windows.files->Documents().size();
+  ui.dialogs.clear();
+  AfxQueueModalAction([&](CWnd* w) {
+    auto* d = dynamic_cast<CFileDialog*>(w);
+    ASSERT_NE(d, nullptr);
+    d->SetFileNameText(cut.c_str());
+    d->Accept();
+  });
+  frame->SendMessage(WM_COMMAND, 57601);  // File > Open
+  AfxPumpMessages();
+  AfxClearModalActions();
+  ASSERT_EQ(ui.dialogs.size(), 1u) << Texts();
+  // its first line: the end-of-file text naming the file (the location of
+  // the report follows on the next line, as for every exception's report)
+  const std::string text = ui.dialogs[0].text;
+  const std::string first = text.substr(0, text.find('\n'));
+  EXPECT_EQ(first.find("Unexpected end of file while reading"), 0u) << text;
+  EXPECT_NE(first.find(cut), std::string::npos) << text;
+  EXPECT_EQ(windows.files->Documents().size(), documents);
 }
 
 }  // namespace
