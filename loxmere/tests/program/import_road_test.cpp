@@ -25,6 +25,7 @@
 #include "document/DocumentFile.h"
 #include "document/PlotLayer.h"
 #include "mapview/StatusBar.h"
+#include "shell/MessageDialog.h"
 #include "objects/DL_Area.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
@@ -197,10 +198,13 @@ TEST_F(ImportRoad, AnImportWithOptionsKeepsEveryObjectAndLeavesTheJournalWorking
 
 namespace {
 
-// A failed import leaves no progress text behind in the status bar: a file
-// found damaged part way through, and one the filter cannot read at all.
+// A failed import leaves no progress text behind in the status bar: while
+// the program's message box tells of the failure, and after it, pane 0
+// shows its own text again, not "Calculating image extents of ...". A file
+// found damaged part way through, and one with nothing in it.
 TEST_F(ImportRoad, AFailedImportClearsItsProgressTextFromTheStatusBar)
 {
+  IMessageUi* recording = InstallMessageDialogUi();  // the program's own message box
   CMapStatusBar* bar = GetMapStatusBar();
   ASSERT_NE(bar, nullptr);
   const std::string before = bar->GetPaneText(0).str();
@@ -213,18 +217,27 @@ TEST_F(ImportRoad, AFailedImportClearsItsProgressTextFromTheStatusBar)
   };
   for (const auto& f : files) {
     SCOPED_TRACE(f.name);
-    ui.dialogs.clear();
     const std::string path = (dir / f.name).string();
     lxtest::WriteFile(path, f.text);
     AnswerOpenDialog(path, false);
+    int boxes = 0;
+    std::string whileShown;
+    AfxQueueModalAction([&](CWnd* box) {
+      ++boxes;
+      whileShown = bar->GetPaneText(0).str();
+      box->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
     PressCtrlI();
-    EXPECT_EQ(ui.dialogs.size(), 1u) << Texts();
+    AfxClearModalActions();
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(whileShown, before);
     const std::string after = bar->GetPaneText(0).str();
     EXPECT_EQ(after.find("Calculating image extents"), std::string::npos) << after;
-    EXPECT_EQ(after.find(f.name), std::string::npos) << after;
     EXPECT_EQ(after, before);
     EXPECT_TRUE(IsUndoTransactionClosed());
+    EXPECT_EQ(Areas().size(), 0u);
   }
+  SetMessageUi(recording);
 }
 
 }  // namespace
