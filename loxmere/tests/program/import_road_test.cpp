@@ -16,19 +16,19 @@
 #include "app/SplashWindow.h"
 #include "base/Undo.h"
 #include "data/Import.h"
-#include "docking/Docking.h"
-#include "linkcommands/LinkCommands.h"
-#include "worksheet/LXWorksheet.h"
-#include "worksheet/WksFiles.h"
-#include "zadeva/General.h"
 #include "data/ImportOptionsSheet.h"
+#include "docking/Docking.h"
 #include "document/DocumentFile.h"
 #include "document/PlotLayer.h"
+#include "linkcommands/LinkCommands.h"
 #include "mapview/StatusBar.h"
-#include "shell/MessageDialog.h"
 #include "objects/DL_Area.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
+#include "shell/MessageDialog.h"
+#include "worksheet/LXWorksheet.h"
+#include "worksheet/WksFiles.h"
+#include "zadeva/General.h"
 #include "program_fixture.h"
 #include "testmain/TestInput.h"
 
@@ -36,7 +36,7 @@ namespace {
 
 std::string Sample(const char* name) { return std::string(LX_SOURCE_DIR) + "/samples/" + name; }
 
-enum : int { kOptionsBox = 103, kAttribute1Box = 108, kAttribute2Box = 109 };
+constexpr int kOptionsBox = 103;  // "Specify import options" in the open dialog
 
 class ImportRoad : public lxtest::ProgramFixture {
  protected:
@@ -97,7 +97,8 @@ class ImportRoad : public lxtest::ProgramFixture {
 };
 
 // The sheet as a user answers it: with visitIdPage the "IDs And Limits" tab
-// is opened (its key in the tab row) before OK. pages: the sheet's pages.
+// is opened (the arrow key in the tab row) before OK. pages: the sheet's
+// pages; activeCaption: the page shown at OK.
 void AnswerOptionsSheet(bool visitIdPage, int* pages, std::string* activeCaption)
 {
   AfxQueueModalAction([=](CWnd* w) {
