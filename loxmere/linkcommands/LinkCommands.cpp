@@ -649,8 +649,11 @@ void InstallDataLinks(CMapApp& app, ProgramWindows& windows)
   g_programWindows = programWindows;
   SetWorksheetWindows(programWindows);
   AddMapCommandTarget(&g_linkCommands);
-  // a thematic map on a layer without data asks for the data file
-  GetThematicDataHooks().openLayerDataFile = [](PlotLayer*) { return OpenLayerDataFile(ActiveChildWindow()); };
+  // a thematic map on a layer without data asks for the data file (Load
+  // Data works on the active layer, the one the map commands prepare)
+  GetThematicDataHooks().openLayerDataFile = [](PlotLayer* layer) {
+    return layer == GetCurrentActiveLayer() && OpenLayerDataFile(ActiveChildWindow());
+  };
   // the worksheet windows exist once the main frame does: the close
   // question of linked worksheets goes in with the worksheet library
   std::function<bool()> startWorksheets = app.m_startupSteps.startWorksheetLibrary;
