@@ -338,7 +338,12 @@ CDocument* CAppFileCommands::OpenDocumentFile(const char* path)
     doc->Serialize(ar);
     ar.Close();
   } catch (CException* e) {
-    ReportException(e, true);
+    // a map document names the file in what it reports
+    if (auto* plot = dynamic_cast<CPlotDoc*>(doc))
+      plot->ReportSaveLoadException(path, e, false, 0);
+    else
+      ReportException(e, false);
+    e->Delete();
     Destroy(doc);
     return nullptr;
   }
@@ -377,7 +382,11 @@ bool CAppFileCommands::DoSave(CDocument* doc, const char* path)
     if (!AfxReplaceFileContents(target, file, &fe))
       AfxThrowFileException(fe.m_cause, fe.m_lOsError, target);
   } catch (CException* e) {
-    ReportException(e, true);
+    if (auto* plot = dynamic_cast<CPlotDoc*>(doc))
+      plot->ReportSaveLoadException(target, e, true, 0);
+    else
+      ReportException(e, false);
+    e->Delete();
     return false;
   }
   doc->SetPathName(target, false);

@@ -384,6 +384,19 @@ CUndoScope::~CUndoScope()
   }
 }
 
+CUndoStepGuard::CUndoStepGuard() : m_openBefore(g_openUndoTransaction != nullptr) {}
+
+CUndoStepGuard::~CUndoStepGuard()
+{
+  if (m_openBefore || !g_openUndoTransaction || IsUndoRecordingSuspended())
+    return;
+  try {
+    EndUndo(false);
+  } catch (CException* e) {
+    e->Delete();
+  }
+}
+
 void CUndoScope::End(bool keep)
 {
   if (m_open) {

@@ -198,6 +198,24 @@ class CUndoScope {
   bool m_open;
 };
 
+// Held over a command road that opens its step with BeginUndo and closes
+// it with EndUndo further on (in other functions, or after a dialog whose
+// Apply closes the step and opens the next): when the road is left,
+// however it is left, a step it opened and left open is dropped, so that an
+// exception anywhere in the command leaves the journal closed and the next
+// command can record. A step that was open before the guard is not its
+// concern.
+class CUndoStepGuard {
+ public:
+  CUndoStepGuard();
+  ~CUndoStepGuard();
+  CUndoStepGuard(const CUndoStepGuard&) = delete;
+  CUndoStepGuard& operator=(const CUndoStepGuard&) = delete;
+
+ private:
+  bool m_openBefore;
+};
+
 void SuspendUndoRecording();
 void ResumeUndoRecording();
 bool IsUndoRecordingSuspended();

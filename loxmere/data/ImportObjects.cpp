@@ -323,12 +323,15 @@ void AttachImportedLabels(CDisplayList* list, DisplayObject* object, const char*
                           const FONTBUNDLE* font)
 {
   CreateObjectLabels(list, object, primary, secondary, font);
+  // The object is new in the open step (its insertion is recorded), so its
+  // texts are plainly assigned: the undoable setters open an "Edit
+  // Properties" step of their own.
   if (attribute1 && *attribute1)
-    object->SetAttributeText(3, attribute1);
+    object->AssignAttrib1(attribute1);
   if (attribute2 && *attribute2)
-    object->SetAttributeText(4, attribute2);
+    object->AssignAttrib2(attribute2);
   if (hyperlink && *hyperlink)
-    object->SetAttributeText(13, hyperlink);
+    object->AssignHyperlink(hyperlink);
 }
 
 bool ApplyImportIDs(const VKI_ATTRIBUTE_LIST* list, ImportState& state, DisplayObject* object)

@@ -41,13 +41,46 @@ CButton* Box(CWnd* page, int id) { return static_cast<CButton*>(page->GetDlgItem
 
 CImportIDOptionsPage::CImportIDOptionsPage() : CPropertyPage(kImportIDOptionsTemplate) {}
 
+void CImportIDOptionsPage::ChooseShownChoices()
+{
+  const bool haveNames = !names.empty();
+  for (int f = 0; f < 5; ++f) {
+    // the first four create boxes on with names (the hyperlink stays off)
+    create[f] = haveNames && f < 4;
+    // items 1..5 in turn, item 1 when the list is shorter; a field the
+    // file's header named keeps its item
+    shownItem[f] = -1;
+    if (!haveNames)
+      continue;
+    shownItem[f] = f < static_cast<int>(names.size()) ? f : 0;
+    if (!fields[f].empty())
+      for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == fields[f]) {
+          shownItem[f] = static_cast<int>(i);
+          break;
+        }
+  }
+  if (!haveNames && !zLevels)
+    importAttrToWks = false;
+  if (!limitAvailable || imageFile)
+    limitToExistingMap = false;
+  if (imageFile)
+    generatePID = importObjToItsOwnLayer = false;
+}
+
+void CImportIDOptionsPage::TakeShownChoices()
+{
+  ChooseShownChoices();
+  for (int f = 0; f < 5; ++f)
+    fields[f] = create[f] && shownItem[f] >= 0 ? names[static_cast<size_t>(shownItem[f])] : std::string();
+}
+
 BOOL CImportIDOptionsPage::OnInitDialog()
 {
   CPropertyPage::OnInitDialog();
+  m_shown = true;
+  ChooseShownChoices();
   const bool haveNames = !names.empty();
-  if (haveNames)
-    for (int f = 0; f < 4; ++f)
-      create[f] = true;  // the hyperlink stays off
   for (int f = 0; f < 5; ++f) {
     CComboBox* list = Combo(this, IDC_FIELD_FIRST + f);
     CButton* box = Box(this, IDC_CREATE_FIRST + f);
@@ -56,32 +89,19 @@ BOOL CImportIDOptionsPage::OnInitDialog()
     list->ResetContent();
     for (const std::string& n : names)
       list->AddString(n.c_str());
-    // items 1..5 in turn, item 1 when the list is shorter
-    int item = f < static_cast<int>(names.size()) ? f : 0;
-    if (!fields[f].empty()) {
-      const int at = list->FindStringExact(-1, fields[f].c_str());
-      if (at >= 0)
-        item = at;
-    }
-    if (haveNames)
-      list->SetCurSel(item);
-    box->SetCheck(haveNames && create[f] ? 1 : 0);
+    if (shownItem[f] >= 0)
+      list->SetCurSel(shownItem[f]);
+    box->SetCheck(create[f] ? 1 : 0);
     box->EnableWindow(haveNames);
-    list->EnableWindow(haveNames && create[f]);
+    list->EnableWindow(create[f]);
   }
   CButton* toWks = Box(this, IDC_ATTR_TO_WKS);
   if (toWks) {
     if (zLevels)
       toWks->SetWindowText("I&mport Z Level values to linked worksheet");
-    if (!haveNames && !zLevels)
-      importAttrToWks = false;
     toWks->SetCheck(importAttrToWks ? 1 : 0);
     toWks->EnableWindow(haveNames || zLevels);
   }
-  if (!limitAvailable || imageFile)
-    limitToExistingMap = false;
-  if (imageFile)
-    generatePID = importObjToItsOwnLayer = false;
   const struct {
     int id;
     bool value;
@@ -166,6 +186,9 @@ bool RunImportOptionsSheet(ImportOptionsRequest& request)
   page.zLevels = request.zLevels;
   if (sheet.DoModal() != IDOK)
     return false;
+  // A page the user never opened gives what it would have shown.
+  if (request.idPage && !page.WasShown())
+    page.TakeShownChoices();
   if (request.idPage)
     CopyChoices(page, request);
   if (projectionPage && !projectionPage->Read(request))

@@ -21,6 +21,14 @@ class CImportIDOptionsPage : public CPropertyPage {
   BOOL OnInitDialog() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   BOOL OnApply() override;
+  // The choices the page shows when it opens (create boxes, list items and
+  // the switches it clears), from the names and the fields given.
+  void ChooseShownChoices();
+  // Those choices as the page's result, as OK on the untouched page gives
+  // them: the field names of the ticked boxes, the others empty.
+  void TakeShownChoices();
+  // Whether the page was opened (its window made) in this sheet.
+  bool WasShown() const { return m_shown; }
 
   std::vector<std::string> names;  // the file's attribute names
   // primary, secondary, attribute 1, attribute 2, hyperlink
@@ -33,6 +41,10 @@ class CImportIDOptionsPage : public CPropertyPage {
   bool limitToExistingMap = false;
   bool limitAvailable = false;
   bool imageFile = false;
+  int shownItem[5] = {-1, -1, -1, -1, -1};  // the list items shown, -1 none
+
+ private:
+  bool m_shown = false;
 };
 
 // The projection page (template 555) as the projection dialogs make it for

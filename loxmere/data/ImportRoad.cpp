@@ -361,6 +361,29 @@ int ImportFileThroughFilter(PlotLayer* layer, const char* path, const char* opti
   auto gauge = std::make_unique<CStatusGauge>(("Calculating image extents of " + name + "...").c_str(),
                                               GAUGE_ESC_CANCELS, 100);
   call.gauge = gauge.get();
+  // The runs' end, also when an exception leaves them: the gauge ends (the
+  // status bar shows its own text again), the filter is unloaded and the
+  // state lets go of this call.
+  struct RunsEnd {
+    ImportFilterContext* host;
+    ImportState& state;
+    ImportResult& call;
+    std::unique_ptr<CStatusGauge>& gauge;
+    bool done = false;
+    void Finish()
+    {
+      if (done)
+        return;
+      done = true;
+      call.gauge = nullptr;
+      gauge.reset();
+      UnloadImportFilter(host, &state.entries);
+      state.cursors.Close();
+      state.call = nullptr;
+      state.created.clear();
+    }
+    ~RunsEnd() { Finish(); }
+  } runsEnd{host, s, call, gauge};
   VKI_RUN_RECORD run{};
   run.flags = static_cast<uint16_t>(VKI_RUN_EXTENT_PASS |
                                     (GetImportFlags().specifyOptions && !image ? VKI_RUN_ASK_OPTIONS
@@ -390,13 +413,13 @@ int ImportFileThroughFilter(PlotLayer* layer, const char* path, const char* opti
       result = 0;
     }
   }
+  bool damaged = false;
   if (answer == 0) {
     if (result == VKI_RESULT_WRONG_FORMAT) {
       // A file found damaged part way through leaves none of its objects.
       for (auto it = s.created.rbegin(); it != s.created.rend(); ++it)
         UndoableRemoveObject(*it, nullptr);
-      SET_ERRLOC();
-      ReportError(5101, path);
+      damaged = true;
     } else if (result == VKI_RESULT_OK && s.status != IMPORT_STORE_FAILED && !ExtentIsEmpty(s.extent)) {
       answer = 1;
       if (!s.layerNamed) {
@@ -405,12 +428,12 @@ int ImportFileThroughFilter(PlotLayer* layer, const char* path, const char* opti
       }
     }
   }
-  UnloadImportFilter(host, &s.entries);
-  call.gauge = nullptr;
-  gauge.reset();
-  s.cursors.Close();
-  s.call = nullptr;
-  s.created.clear();
+  runsEnd.Finish();
+  // told once the import's progress text has gone
+  if (damaged) {
+    SET_ERRLOC();
+    ReportError(5101, path);
+  }
   return answer;
 }
 

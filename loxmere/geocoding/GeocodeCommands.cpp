@@ -260,6 +260,7 @@ bool RunStreetMapCommand(PlotLayer* layer, const std::string& path, bool showOpt
   if (!layer) return false;
   // Added to a map that has objects already, else the map is fitted to it.
   bool append = layer->GetDisplayList() && layer->GetDisplayList()->GetHeadPosition() != nullptr;
+  CUndoStepGuard guard;
   BeginUndo(7319);
   bool ok = ImportStreetFile(path, append, showOptions);
   EndUndo(ok);

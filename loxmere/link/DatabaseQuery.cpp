@@ -138,6 +138,7 @@ bool ExecuteDatabaseQuery(PlotLayer* layer, const DatabaseQuerySettings& s, int*
   }
   // 5, 6
   const bool undoable = s.action == 1 || s.action == 2;
+  CUndoStepGuard undoGuard;
   const bool undoOpen = undoable && BeginUndo(7356);
   const bool allLayers = (s.options & QO_ALL_LAYERS) != 0;
   if (s.action == 1)

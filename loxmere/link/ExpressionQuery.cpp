@@ -474,6 +474,7 @@ bool RunExpressionQuery(const QueryRequest& r, QueryResult* result)
   std::string heading = "Query: Objects in ";
   heading += kZoneWords[r.zone >= QZ_BUFFERED_AREAS && r.zone <= QZ_MAP ? r.zone : QZ_MAP];
   heading += " where " + r.expression + "\r\n\r\n";
+  CUndoStepGuard undoGuard;  // the pass's step, when an exception ends it
   QueryActionPass pass(r, out, q, heading, {});
   // 4, 5
   const bool allLayers = (r.options & QO_ALL_LAYERS) != 0;

@@ -15,6 +15,7 @@
 #include "base/UndoEntries.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
+#include "data/Import.h"
 #include "document/LayerList.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
@@ -42,6 +43,13 @@
 #include "worksheet/WksLibrary.h"
 
 namespace {
+
+// The active child window of the main frame (the dialogs' parent), or null.
+CWnd* ActiveChildWindow()
+{
+  auto* frame = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
+  return frame ? frame->MDIGetActive() : nullptr;
+}
 
 const char kLinkDialogs[] = R"(
 DIALOG 591 "Select ID Column from Data Source"
@@ -567,7 +575,10 @@ bool OpenLayerDataFile(CWnd* parent)
   std::vector<std::string> paths = AskDataFiles("Open Data File", layer->m_dataPath);
   if (paths.empty())
     return false;
-  CUndoScope undo(7365);
+  // Its own step "Data File", or the step of the command that asks (a map
+  // command preparing its layer)
+  CUndoStepGuard guard;
+  const bool ownStep = IsUndoTransactionClosed() && BeginUndo(7365);
   bool ok;
   if (paths.size() > 1) {
     LXWksDoc* worksheet = layer->DetachWorksheet(false);
@@ -585,7 +596,8 @@ bool OpenLayerDataFile(CWnd* parent)
     std::string folder = paths[0].substr(0, paths[0].find_last_of('/') + 1);
     SetDefSetText(DS_datFile, folder.c_str());
   }
-  undo.End(true);
+  if (ownStep)
+    EndUndo(true);
   if (CPlotDoc* doc = layer->GetDocument())
     doc->InvalidateViews(nullptr);
   return ok;
@@ -637,6 +649,11 @@ void InstallDataLinks(CMapApp& app, ProgramWindows& windows)
   g_programWindows = programWindows;
   SetWorksheetWindows(programWindows);
   AddMapCommandTarget(&g_linkCommands);
+  // a thematic map on a layer without data asks for the data file (Load
+  // Data works on the active layer, the one the map commands prepare)
+  GetThematicDataHooks().openLayerDataFile = [](PlotLayer* layer) {
+    return layer == GetCurrentActiveLayer() && OpenLayerDataFile(ActiveChildWindow());
+  };
   // the worksheet windows exist once the main frame does: the close
   // question of linked worksheets goes in with the worksheet library
   std::function<bool()> startWorksheets = app.m_startupSteps.startWorksheetLibrary;

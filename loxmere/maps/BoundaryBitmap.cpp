@@ -256,6 +256,7 @@ bool TrimBitmapToRect(const GRECT& rect, PlotLayer* layer, DL_Bitmap* b, bool re
   const double sy = (b->m_frame.bottom - b->m_frame.top) / info.height;
   const GRECT frame{b->m_frame.left + px.left * sx, b->m_frame.top + px.top * sy, b->m_frame.left + (px.right + 1) * sx,
                     b->m_frame.top + (px.bottom + 1) * sy};
+  CUndoStepGuard guard;
   BeginUndo(kEditBitmapUndoName);
   ReplaceBitmap(b, trimmed, mask.empty() ? nullptr : &mask, frame);
   if (removeOutlines) DeleteOutlines(layer, b);
@@ -429,6 +430,7 @@ bool CropBitmapToOutlines(PlotLayer* layer, bool removeOutlines)
   std::vector<BYTE> image, mask;
   GRECT picture;
   if (!RenderCrop(bitmap, rect, rings, &image, &mask, &picture)) return false;
+  CUndoStepGuard guard;
   BeginUndo(kEditBitmapUndoName);
   ReplaceBitmap(bitmap, image, &mask, picture);
   if (removeOutlines) DeleteOutlines(layer, bitmap);
@@ -846,6 +848,7 @@ bool RunBlendedBoundaryBitmapCommand()
   if (dlg.DoModal() != IDOK) return false;
   g_blendChoices = {dlg.m_width, dlg.m_height, dlg.m_bits, dlg.m_keepAspect};
   const int size[2] = {dlg.m_width, dlg.m_height};
+  CUndoStepGuard guard;
   BeginUndo(kCreationUndoName);
   DL_Bitmap* made = MakeBlendedBoundaryBitmap(layer, dlg.m_source, dlg.m_bitmap, dlg.m_source == 1 && (dlg.m_removeFlags & 1),
                                               size, dlg.m_bits);

@@ -17,6 +17,7 @@
 
 bool RunChartMapRoad(PlotLayer* layer, int (*prepare)(PlotLayer*), bool (*runner)(PlotLayer*))
 {
+  CUndoStepGuard guard;
   BeginMapUndoStep(layer);
   const int ready = prepare(layer);
   bool result = ready == -1;

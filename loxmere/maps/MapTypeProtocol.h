@@ -11,6 +11,7 @@
 
 #include "VoDivUze3/Attrib.h"
 #include "afx/Exceptions.h"
+#include "base/Undo.h"
 #include "maps/Classification.h"
 #include "win/win.h"
 
@@ -83,8 +84,8 @@ bool RebuildLoadedMapRecord(PlotLayer* layer, MapTypeData* record, int typeCode,
 
 // The dialog road of a map command: undo step, preparation (prepare), the
 // dialog, Apply on OK, the step kept only when Apply succeeded, the views
-// invalidated. Dialog: BeginUndoStep, RecordClassesForUndo, DoModal,
-// AppliedOnOK, Apply.
+// invalidated; a step left open by an exception is dropped. Dialog:
+// BeginUndoStep, RecordClassesForUndo, DoModal, AppliedOnOK, Apply.
 template <class Dialog>
 bool RunMapDialogRoad(Dialog& dialog, PlotLayer* layer, int (*prepare)(PlotLayer*));
 void EndMapDialogRoad(PlotLayer* layer, bool keep);
@@ -231,6 +232,7 @@ bool DrawObjectsWithoutLabels(CDisplayList* list, CProgressGDC* dc, const RECT* 
 template <class Dialog>
 bool RunMapDialogRoad(Dialog& dialog, PlotLayer* layer, int (*prepare)(PlotLayer*))
 {
+  CUndoStepGuard guard;
   dialog.BeginUndoStep();
   const int ready = prepare(layer);
   bool result = ready == -1;

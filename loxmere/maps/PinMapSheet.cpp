@@ -906,6 +906,7 @@ BOOL CPinMapSheet::OnCommand(WPARAM wParam, LPARAM lParam)
 bool RunPinMapSheet(PlotLayer* layer, const char*)
 {
   CPinMapSheet sheet(layer, nullptr);
+  CUndoStepGuard guard;
   sheet.BeginUndoStep();
   const int ready = PrepareLayerForMap(layer);
   bool result = ready == -1;

@@ -172,6 +172,7 @@ void CPrismViewTool::EndDrag(CPlotView* view, bool apply, bool pop)
   PlotLayer* layer = PrismViewLayer();
   const PrismMapData* rec = RecordOf(layer);
   if (dragging && apply && rec) {
+    CUndoStepGuard guard;
     BeginUndo(kRotateUndoName);
     auto* copy = new PrismMapData;
     copy->CopyFrom(*rec);

@@ -39,6 +39,7 @@ bool AddOrDeleteTerritory(bool add)
     return false;
   if ((add && d->numTerritories >= kMaxTerritories) || (!add && d->numTerritories <= 1))
     return false;
+  CUndoStepGuard guard;
   BeginUndo(7328);
   RecordUndoTerritoryMarker();
   RecordUndoValue(&d->numTerritories);

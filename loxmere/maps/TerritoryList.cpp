@@ -290,6 +290,7 @@ void CTerritoryListCtrl::OnItemChanged(int kind, int row, const char* text)
   if (kind != 1 || row < 0 || row >= d->numTerritories || !text)
     return;
   TerritoryRecord& t = d->territories[row];
+  CUndoStepGuard guard;
   const bool manager = BeginManagerStep();
   if (manager)
     RecordUndoBytes(t.name, sizeof t.name);
@@ -307,6 +308,7 @@ void CTerritoryListCtrl::RecolourSpectraAt(int row, COLORREF fg, COLORREF bg)
   if (!d || row < 0 || row >= d->numTerritories)
     return;
   const double x = d->numTerritories > 1 ? static_cast<double>(row) / (d->numTerritories - 1) : 0.0;
+  CUndoStepGuard guard;
   const bool manager = BeginManagerStep();
   if (manager) {
     for (int i = 0; i < d->numTerritories; ++i)
@@ -336,6 +338,7 @@ void CTerritoryListCtrl::SetTerritoryFill(int row, const FILLBUNDLE& fill)
   const bool changed = target.fgColor != fill.fgColor || target.bgColor != fill.bgColor ||
                        target.bkMode != fill.bkMode || target.pattern != fill.pattern ||
                        target.scale != fill.scale || target.cover != fill.cover;
+  CUndoStepGuard guard;
   const bool manager = BeginManagerStep();
   if (manager)
     RecordUndoBytes(&target, 24);
@@ -376,6 +379,7 @@ bool CTerritoryListCtrl::OnSaveTerritoryAssignments()
   CSaveAssignmentsDlg dialog(linked, fc, lc, layer->m_idColumn, this);
   if (dialog.DoModal() != IDOK)
     return false;
+  CUndoStepGuard guard;
   BeginUndo(7365);
   const bool ok = SaveTerritoryAssignments(layer, *d, linked, dialog.m_saveNumber, dialog.m_saveName,
                                            layer->m_idColumn, dialog.m_numberColumn, dialog.m_nameColumn);
@@ -437,6 +441,7 @@ void CTerritoryListCtrl::OnInterpolateFills()
   dialog.m_offerPreset = true;
   if (dialog.DoModal() != IDOK)
     return;
+  CUndoStepGuard guard;
   const bool manager = BeginManagerStep();
   if (manager) {
     for (int i = 0; i < d->numTerritories; ++i)

@@ -1110,6 +1110,7 @@ bool AddSelectedObjectsToTerritory(int territory)
   if (!d || territory < 0 || territory >= d->numTerritories || !layer->GetDisplayList() ||
       layer->GetDisplayList()->GetSelectedCount() == 0)
     return false;
+  CUndoStepGuard guard;
   BeginUndo(7328);
   RecordUndoTerritoryMarker();
   RecordUndoHeapBlock(&d->territories);

@@ -1,10 +1,11 @@
 // Makes the bundled sample map: the program starts off screen with a new map
-// document, imports the sample boundaries into its layer, links the sample
-// data file to that layer, makes a hatch map of one column through the
-// "Hatch Map" command and its dialog (answered as a user would), adds the
-// layer's legend, and saves the document.
+// document, imports the sample boundaries into its layer (the shapefile: one
+// area per state, its first field the state's code as the primary ID),
+// links the sample data file to that layer, makes a hatch map of one column
+// through the "Hatch Map" command and its dialog (answered as a user would),
+// adds the layer's legend, and saves the document.
 //
-//   lx_samplemap <boundaries.bna> <data.csv> <out.vkm>
+//   lx_samplemap <boundaries.shp> <data.csv> <out.vkm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -118,11 +119,11 @@ int Fail(const char* what)
 int main(int argc, char** argv)
 {
   if (argc != 4) {
-    std::fputs("Usage: lx_samplemap <boundaries.bna> <data.csv> <out.vkm>\n", stderr);
+    std::fputs("Usage: lx_samplemap <boundaries.shp> <data.csv> <out.vkm>\n", stderr);
     return 2;
   }
-  char bna[PATH_MAX], csv[PATH_MAX];
-  if (!realpath(argv[1], bna) || !realpath(argv[2], csv))
+  char boundaries[PATH_MAX], csv[PATH_MAX];
+  if (!realpath(argv[1], boundaries) || !realpath(argv[2], csv))
     return Fail("the boundary or data file is missing");
   // The program's start-up may change the working folder: the document's
   // path is made whole first.
@@ -163,10 +164,11 @@ int main(int argc, char** argv)
       result = Fail("no map document was opened");
     } else {
       CurrentDocScope scope(doc, nullptr);
-      // File > Import: the boundaries with their first field as the IDs.
-      std::string list = std::string(bna) + '\0';
+      // File > Import: the boundaries with their first field (the state's
+      // code, as the data file's PID column has it) as the IDs.
+      std::string list = std::string(boundaries) + '\0';
       g_nonInteractive = 1;
-      const int imported = ImportFilesIntoLayer(layer, list.c_str(), "PrimaryIDField=2", false);
+      const int imported = ImportFilesIntoLayer(layer, list.c_str(), "PrimaryIDField=1", false);
       g_nonInteractive = 0;
       ComputeMapToPageForDocument(doc);
       char path[256];

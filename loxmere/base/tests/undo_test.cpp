@@ -124,6 +124,43 @@ TEST_F(UndoTest, ZeroLevelsRecordNothing)
   EXPECT_STREQ(text, "Can't &Undo\tCtrl+Z");
 }
 
+// A road that opens its step and is left by an exception before it closes
+// it: the step guard drops the step (nothing recorded survives, the value
+// keeps its change) and the next command records; a step that was open
+// before the guard stays open.
+TEST_F(UndoTest, TheStepGuardDropsAStepAnExceptionLeftOpen)
+{
+  try {
+    CUndoStepGuard guard;
+    ASSERT_TRUE(BeginUndo(7328));
+    ASSERT_TRUE(RecordUndoValue(&value));
+    value = 3;
+    AfxThrowMemoryException();
+  } catch (CException* e) {
+    e->Delete();
+  }
+  EXPECT_TRUE(IsUndoTransactionClosed());
+  EXPECT_EQ(doc->m_pUndoList, nullptr);
+  Command(4);
+  EXPECT_EQ(doc->m_nUndoCount, 1);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(value, 3);
+  // a road that ends its step itself, and one inside another command's step
+  {
+    CUndoStepGuard guard;
+    Command(5);
+  }
+  EXPECT_EQ(doc->m_nUndoCount, 1);
+  ASSERT_TRUE(BeginUndo(7302));
+  {
+    CUndoStepGuard guard;
+    EXPECT_TRUE(RecordUndoValue(&value));
+  }
+  EXPECT_FALSE(IsUndoTransactionClosed());
+  EXPECT_TRUE(EndUndo(true));
+  EXPECT_EQ(doc->m_nUndoCount, 2);
+}
+
 TEST_F(UndoTest, OnlyOneTransactionIsOpen)
 {
   ASSERT_TRUE(BeginUndo(7302));

@@ -95,6 +95,20 @@ TEST_F(SampleMap, TheScriptMakesAHatchMapOfTheAreaColumnWithItsLegendItems)
   }
   for (int i = 0; i < 6; ++i)
     EXPECT_EQ(rec->Classes()[i].count, expected[static_cast<size_t>(i)]) << i;
+  // One area per state, each with its data: the classes of equal number
+  // hold as many states as 49 allow.
+  std::set<std::string> pids;
+  int areas = 0;
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (o->m_kind == DOK_AREA) {
+      ++areas;
+      pids.insert(Pid(o));
+    }
+  }
+  EXPECT_EQ(areas, 49);
+  EXPECT_EQ(pids.size(), 49u);
+  EXPECT_EQ(expected, (std::vector<int>{10, 10, 10, 10, 9, 0}));
 
   // The layer's legend: the rounded frame, the title, the caption, and a
   // box with its text for each class, the boxes in the classes' fills.

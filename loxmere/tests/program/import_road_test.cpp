@@ -1,0 +1,454 @@
+// The import road in the program's real windows, off screen: Ctrl+I in the
+// map window, the import's open dialog with "Specify import options"
+// ticked, the "Import Options" sheet, and what the map and its undo journal
+// hold afterwards.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "afx/CommonDialogs.h"
+#include "afx/Controls.h"
+#include "afx/Dialog.h"
+#include "afx/PropSheet.h"
+#include "app/LibraryBinding.h"
+#include "app/SplashWindow.h"
+#include "base/Undo.h"
+#include "data/Import.h"
+#include "data/ImportOptionsSheet.h"
+#include "docking/Docking.h"
+#include "document/DocumentFile.h"
+#include "document/PlotLayer.h"
+#include "linkcommands/LinkCommands.h"
+#include "mapview/StatusBar.h"
+#include "objects/DL_Area.h"
+#include "objects/DL_Text.h"
+#include "objects/DisplayList.h"
+#include "shell/MessageDialog.h"
+#include "worksheet/LXWorksheet.h"
+#include "worksheet/WksFiles.h"
+#include "zadeva/General.h"
+#include "program_fixture.h"
+#include "testmain/TestInput.h"
+
+namespace {
+
+std::string Sample(const char* name) { return std::string(LX_SOURCE_DIR) + "/samples/" + name; }
+
+constexpr int kOptionsBox = 103;  // "Specify import options" in the open dialog
+
+class ImportRoad : public lxtest::ProgramFixture {
+ protected:
+  // the import and worksheet filters the build made, beside the program
+  void BeforeStart() override
+  {
+    SetProgramFolderForLoader(LX_PROGRAM_DIR);
+    VKSetProgramFolder(LX_PROGRAM_DIR);  // the worksheet engine with its filters
+    SetWksFilterFolder(LX_PROGRAM_DIR);
+  }
+  void TearDown() override
+  {
+    AfxClearModalActions();
+    ProgramFixture::TearDown();
+    SetProgramFolderForLoader(nullptr);
+    SetWksFilterFolder(nullptr);
+    VKSetProgramFolder(nullptr);
+  }
+
+  CDisplayList* List() { return doc->GetActiveLayer()->GetDisplayList(); }
+  std::vector<DL_Area*> Areas()
+  {
+    std::vector<DL_Area*> out;
+    for (POSITION p = List()->GetHeadPosition(); p;)
+      if (auto* a = dynamic_cast<DL_Area*>(List()->GetNextObject(p)))
+        out.push_back(a);
+    return out;
+  }
+  std::string Texts()
+  {
+    std::string s;
+    for (const lxtest::DialogCall& d : ui.dialogs)
+      s += "[" + d.text + "] ";
+    return s;
+  }
+
+  // The import's open dialog, as a user answers it: the options box ticked,
+  // the file named, Open.
+  void AnswerOpenDialog(const std::string& path, bool options = true)
+  {
+    AfxQueueModalAction([path, options](CWnd* w) {
+      auto* d = dynamic_cast<CFileDialog*>(w);
+      ASSERT_NE(d, nullptr);
+      d->SetCheckBox(kOptionsBox, options);
+      d->SetFileNameText(path.c_str());
+      d->Accept();
+    });
+  }
+  // Ctrl+I in the map window.
+  void PressCtrlI()
+  {
+    CSplashWnd::HideSplash();  // a key while it shows only hides it
+    view->SetFocus();
+    AfxPumpMessages();
+    BCGPTypeKey(view, 'I', TRUE, FALSE);
+    AfxPumpMessages();
+  }
+};
+
+// The sheet as a user answers it: with visitIdPage the "IDs And Limits" tab
+// is opened (the arrow key in the tab row) before OK. pages: the sheet's
+// pages; activeCaption: the page shown at OK.
+void AnswerOptionsSheet(bool visitIdPage, int* pages, std::string* activeCaption)
+{
+  AfxQueueModalAction([=](CWnd* w) {
+    auto* sheet = dynamic_cast<CImportOptionsDlg*>(w);
+    ASSERT_NE(sheet, nullptr);
+    *pages = sheet->GetPageCount();
+    CTabCtrl* tabs = sheet->GetTabControl();
+    ASSERT_NE(tabs, nullptr);
+    if (visitIdPage) {
+      while (sheet->GetActivePage() != &sheet->IDPage() && tabs->GetCurSel() + 1 < tabs->GetItemCount()) {
+        const int before = tabs->GetCurSel();
+        lxtest::Key(tabs, VK_RIGHT);
+        AfxPumpMessages();
+        ASSERT_NE(tabs->GetCurSel(), before);
+      }
+    }
+    *activeCaption = sheet->GetActivePage()->m_strCaption.str();
+    sheet->PressButton(PSBTN_OK);
+  });
+}
+
+// Each sample through Ctrl+I with the options box ticked, the options page
+// visited or not: every object of the file (a ring each in the BNA, a state
+// each in the shapefile) becomes an area with its identifier,
+// the attribute strings the page shows ticked are made, no message shows,
+// the import is one undo step and the journal serves the next command.
+TEST_F(ImportRoad, AnImportWithOptionsKeepsEveryObjectAndLeavesTheJournalWorking)
+{
+  const struct {
+    const char* file;
+    bool visit;
+    size_t areas;
+    int pages;
+  } cases[] = {
+      {"us_states.bna", true, 185, 2},
+      {"us_states.bna", false, 185, 2},
+      {"us_states.shp", true, 49, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.visit ? " page visited" : " page not visited"));
+    ui.dialogs.clear();
+    // a fresh map each time
+    frame->SendMessage(WM_COMMAND, 57600);
+    AfxPumpMessages();
+    ASSERT_FALSE(windows.files->Documents().empty());
+    doc = dynamic_cast<CPlotDoc*>(windows.files->Documents().back());
+    ASSERT_NE(doc, nullptr);
+    POSITION first = doc->GetFirstViewPosition();
+    view = dynamic_cast<CPlotView*>(doc->GetNextView(first));
+    ASSERT_NE(view, nullptr);
+    int pages = 0;
+    std::string active;
+    AnswerOpenDialog(Sample(c.file));
+    AnswerOptionsSheet(c.visit, &pages, &active);
+    PressCtrlI();
+    EXPECT_EQ(ui.dialogs.size(), 0u) << Texts();
+    EXPECT_EQ(pages, c.pages);
+    if (c.visit) {
+      EXPECT_EQ(active, "IDs And Limits");
+    }
+    EXPECT_TRUE(IsUndoTransactionClosed());
+    const std::vector<DL_Area*> areas = Areas();
+    ASSERT_EQ(areas.size(), c.areas);
+    std::set<std::string> codes;
+    for (DL_Area* a : areas) {
+      ASSERT_NE(a->GetPIDLabel(), nullptr);
+      const std::string code = a->GetPIDLabel()->m_text.str();
+      codes.insert(code);
+      // attribute 1 and 2 ticked on the page: the first name field (the
+      // file has only two)
+      EXPECT_EQ(std::string(a->Attrib1.str()), code);
+      EXPECT_EQ(std::string(a->Attrib2.str()), code);
+      EXPECT_TRUE(a->HyperlinkStr.IsEmpty());
+    }
+    EXPECT_EQ(codes.size(), 49u);
+    EXPECT_EQ(doc->m_nUndoCount, 1);
+    // the journal works on: Select All and Delete is one more step, Undo
+    // brings every object back
+    frame->SendMessage(WM_COMMAND, 1013);
+    frame->SendMessage(WM_COMMAND, 57632);
+    AfxPumpMessages();
+    EXPECT_EQ(ui.dialogs.size(), 0u) << Texts();
+    EXPECT_EQ(Areas().size(), 0u);
+    EXPECT_EQ(doc->m_nUndoCount, 2);
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57643));
+    AfxPumpMessages();
+    EXPECT_EQ(Areas().size(), c.areas);
+    // and the import itself undoes
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57643));
+    AfxPumpMessages();
+    EXPECT_EQ(Areas().size(), 0u);
+    EXPECT_EQ(ui.dialogs.size(), 0u) << Texts();
+    doc->SetModifiedFlag(false);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A failed import leaves no progress text behind in the status bar: while
+// the program's message box tells of the failure, and after it, pane 0
+// shows its own text again, not "Calculating image extents of ...". A file
+// found damaged part way through, and one with nothing in it.
+TEST_F(ImportRoad, AFailedImportClearsItsProgressTextFromTheStatusBar)
+{
+  IMessageUi* recording = InstallMessageDialogUi();  // the program's own message box
+  CMapStatusBar* bar = GetMapStatusBar();
+  ASSERT_NE(bar, nullptr);
+  const std::string before = bar->GetPaneText(0).str();
+  const struct {
+    const char* name;
+    const char* text;
+  } files[] = {
+      {"damaged.bna", "\"A\",\"B\",3\n1,1\n2,2\n1,1\n\"C\",\"D\",40\n5,x\n"},
+      {"empty.bna", ""},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    const std::string path = (dir / f.name).string();
+    lxtest::WriteFile(path, f.text);
+    AnswerOpenDialog(path, false);
+    int boxes = 0;
+    std::string whileShown;
+    AfxQueueModalAction([&](CWnd* box) {
+      ++boxes;
+      whileShown = bar->GetPaneText(0).str();
+      box->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    PressCtrlI();
+    AfxClearModalActions();
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(whileShown, before);
+    const std::string after = bar->GetPaneText(0).str();
+    EXPECT_EQ(after.find("Calculating image extents"), std::string::npos) << after;
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(IsUndoTransactionClosed());
+    EXPECT_EQ(Areas().size(), 0u);
+  }
+  SetMessageUi(recording);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Caption(CWnd* w)
+{
+  CString text;
+  w->GetWindowText(text);
+  return text.str();
+}
+
+class ThematicRoad : public ImportRoad {
+ protected:
+  // The sample shapefile on the map, as Ctrl+I without options brings it.
+  void ImportStates()
+  {
+    AnswerOpenDialog(Sample("us_states.shp"), false);
+    PressCtrlI();
+    ASSERT_EQ(ui.dialogs.size(), 0u) << Texts();
+    ASSERT_EQ(Areas().size(), 49u);
+    ASSERT_EQ(doc->m_nUndoCount, 1);
+  }
+  PlotLayer* Layer() { return doc->GetActiveLayer(); }
+  void TearDown() override
+  {
+    SetDataFileDialog(nullptr);
+    if (doc && Layer() && Layer()->GetLinkedWorksheet())
+      Layer()->GetLinkedWorksheet()->SetModifiedFlag(false);
+    ImportRoad::TearDown();
+  }
+};
+
+// Map > Hatch Map on a layer without linked data asks for the data file
+// ("Open Data File"), then its ID column, then shows the map's dialog: the
+// layer becomes a hatch map of the CSV in one undo step "Map".
+TEST_F(ThematicRoad, AThematicMapOnALayerWithoutDataAsksForTheDataFile)
+{
+  ImportStates();
+  ASSERT_EQ(Layer()->GetLinkedWorksheet(), nullptr);
+  std::vector<std::string> captions;
+  const std::string csv = Sample("us_states.csv");
+  AfxQueueModalAction([&](CWnd* w) {
+    auto* d = dynamic_cast<CFileDialog*>(w);
+    ASSERT_NE(d, nullptr);
+    captions.push_back(d->m_ofn.lpstrTitle ? d->m_ofn.lpstrTitle : "");
+    d->SetFileNameText(csv.c_str());
+    d->Accept();
+  });
+  AfxQueueModalAction([&](CWnd* w) {
+    captions.push_back(Caption(w));
+    w->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  AfxQueueModalAction([&](CWnd* w) {
+    captions.push_back(Caption(w));
+    w->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1081));
+  AfxPumpMessages();
+  AfxClearModalActions();
+  EXPECT_EQ(ui.dialogs.size(), 0u) << Texts();
+  ASSERT_EQ(captions.size(), 3u);
+  EXPECT_EQ(captions[0], "Open Data File");
+  EXPECT_EQ(captions[1], "Select ID Column from Data Source");
+  EXPECT_NE(captions[2].find("Hatch"), std::string::npos) << captions[2];
+  ASSERT_NE(Layer()->GetLinkedWorksheet(), nullptr);
+  EXPECT_EQ(Layer()->GetMapType(), MAP_HATCH);
+  EXPECT_TRUE(IsUndoTransactionClosed());
+  EXPECT_EQ(doc->m_nUndoCount, 2);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57643));
+  AfxPumpMessages();
+  EXPECT_EQ(Layer()->GetMapType(), MAP_BASE);
+  EXPECT_EQ(ui.dialogs.size(), 0u) << Texts();
+}
+
+// A map command whose preparation fails by an exception (here the data-file
+// dialog runs out of memory) reports it and leaves the journal closed: the
+// next undoable command records its step and undoes.
+TEST_F(ThematicRoad, AnExceptionInAMapCommandLeavesTheJournalUsable)
+{
+  ImportStates();
+  SetDataFileDialog([](const char*, const char*) -> std::vector<std::string> { AfxThrowMemoryException(); });
+  const struct {
+    UINT id;
+    const char* name;
+  } commands[] = {{1081, "hatch"}, {1082, "dot density"}, {1083, "pie"}, {1087, "pin"}};
+  int steps = doc->m_nUndoCount;
+  for (const auto& c : commands) {
+    SCOPED_TRACE(c.name);
+    ui.dialogs.clear();
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", c.id));
+    AfxPumpMessages();
+    EXPECT_EQ(ui.dialogs.size(), 1u) << Texts();  // the memory message
+    EXPECT_TRUE(IsUndoTransactionClosed());
+    EXPECT_EQ(Layer()->GetMapType(), MAP_BASE);
+    // Select All, Delete: one step; Undo brings the states back
+    ui.dialogs.clear();
+    frame->SendMessage(WM_COMMAND, 1013);
+    frame->SendMessage(WM_COMMAND, 57632);
+    AfxPumpMessages();
+    EXPECT_EQ(ui.dialogs.size(), 0u) << Texts();
+    EXPECT_EQ(Areas().size(), 0u);
+    EXPECT_EQ(doc->m_nUndoCount, steps + 1);
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57643));
+    AfxPumpMessages();
+    EXPECT_EQ(Areas().size(), 49u);
+    EXPECT_EQ(doc->m_nUndoCount, steps);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Map > Contour Map on an empty map first offers the boundary import
+// ("Import Boundary File"); cancelled, nothing else opens and nothing
+// changes. With the sample's states imported there it goes on to the data
+// file, its ID column and the contour sheet.
+TEST_F(ThematicRoad, ContourMapOnAnEmptyMapOffersTheBoundaryImportFirst)
+{
+  ASSERT_EQ(Areas().size(), 0u);
+  std::vector<std::string> captions;
+  AfxQueueModalAction([&](CWnd* w) {
+    auto* d = dynamic_cast<CFileDialog*>(w);
+    ASSERT_NE(d, nullptr);
+    captions.push_back(d->m_ofn.lpstrTitle ? d->m_ofn.lpstrTitle : "");
+    d->EndDialog(IDCANCEL);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1093));
+  AfxPumpMessages();
+  AfxClearModalActions();
+  EXPECT_EQ(captions, std::vector<std::string>{"Import Boundary File"});
+  EXPECT_EQ(ui.dialogs.size(), 0u) << Texts();
+  EXPECT_EQ(Areas().size(), 0u);
+  EXPECT_EQ(Layer()->GetMapType(), MAP_BASE);
+  EXPECT_EQ(doc->m_nUndoCount, 0);
+  EXPECT_TRUE(IsUndoTransactionClosed());
+
+  captions.clear();
+  const std::string shp = Sample("us_states.shp");
+  const std::string csv = Sample("us_states.csv");
+  for (const std::string* file : {&shp, &csv})
+    AfxQueueModalAction([&captions, file](CWnd* w) {
+      auto* d = dynamic_cast<CFileDialog*>(w);
+      ASSERT_NE(d, nullptr);
+      captions.push_back(d->m_ofn.lpstrTitle ? d->m_ofn.lpstrTitle : "");
+      d->SetFileNameText(file->c_str());
+      d->Accept();
+    });
+  AfxQueueModalAction([&](CWnd* w) {
+    captions.push_back(Caption(w));
+    w->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  AfxQueueModalAction([&](CWnd* w) {
+    captions.push_back(Caption(w));
+    w->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1093));
+  AfxPumpMessages();
+  AfxClearModalActions();
+  EXPECT_EQ(ui.dialogs.size(), 0u) << Texts();
+  ASSERT_EQ(captions.size(), 4u);
+  EXPECT_EQ(captions[0], "Import Boundary File");
+  EXPECT_EQ(captions[1], "Open Data File");
+  EXPECT_EQ(captions[2], "Select ID Column from Data Source");
+  EXPECT_NE(captions[3].find("Contour"), std::string::npos) << captions[3];
+  EXPECT_EQ(Areas().size(), 49u);
+  EXPECT_NE(Layer()->GetLinkedWorksheet(), nullptr);
+  EXPECT_EQ(Layer()->GetMapType(), MAP_BASE);
+  EXPECT_TRUE(IsUndoTransactionClosed());
+}
+
+}  // namespace
+
+namespace {
+
+// A map document cut short (a copy that stopped part way) opened by File >
+// Open: the program's own message about the file cut short, naming the
+// file, and no map window for it.
+TEST_F(ImportRoad, ATruncatedMapDocumentIsReportedByItsFileName)
+{
+  AnswerOpenDialog(Sample("us_states.shp"), false);
+  PressCtrlI();
+  ASSERT_EQ(Areas().size(), 49u);
+  const std::string whole = (dir / "states.vkm").string();
+  ASSERT_TRUE(SaveDocumentFile(*doc, whole.c_str()));
+  const std::string bytes = lxtest::ReadFile(whole);
+  ASSERT_GT(bytes.size(), 1000u);
+  const std::string cut = (dir / "cut short.vkm").string();
+  lxtest::WriteFile(cut, bytes.substr(0, bytes.size() / 2));
+  const size_t documents = windows.files->Documents().size();
+  ui.dialogs.clear();
+  AfxQueueModalAction([&](CWnd* w) {
+    auto* d = dynamic_cast<CFileDialog*>(w);
+    ASSERT_NE(d, nullptr);
+    d->SetFileNameText(cut.c_str());
+    d->Accept();
+  });
+  frame->SendMessage(WM_COMMAND, 57601);  // File > Open
+  AfxPumpMessages();
+  AfxClearModalActions();
+  ASSERT_EQ(ui.dialogs.size(), 1u) << Texts();
+  // its first line: the end-of-file text naming the file (the location of
+  // the report follows on the next line, as for every exception's report)
+  const std::string text = ui.dialogs[0].text;
+  const std::string first = text.substr(0, text.find('\n'));
+  EXPECT_EQ(first.find("Unexpected end of file while reading"), 0u) << text;
+  EXPECT_NE(first.find(cut), std::string::npos) << text;
+  EXPECT_EQ(windows.files->Documents().size(), documents);
+}
+
+}  // namespace
