@@ -31,6 +31,7 @@ constexpr UINT kIdFirstHelpItem = 22831;
 constexpr UINT kIdTabWidth1 = 32806;
 constexpr UINT kIdAlwaysSplit = 32804;
 constexpr int kIconSize = 32;  // a standard icon's width and height
+constexpr int kTitleBarRoom = 32;  // kept free above a new window for its title bar
 
 // Menu resource 128.
 const char kMenus[] = R"(MENU 128
@@ -567,7 +568,14 @@ CMainFrame::~CMainFrame()
 BOOL CMainFrame::CreateMain(const char* title, CMacrobenchDoc* doc, const std::string& iniPath)
 {
   RegisterMacrobenchResources();
-  if (!Create(nullptr, title, WS_OVERLAPPEDWINDOW, CRect(0, 0, 800, 600), nullptr, 0)) return FALSE;
+  // 800 x 600 in the middle of the work area, with room above for the
+  // window manager's title bar (the rectangle is the window's without it)
+  RECT work{0, 0, 800, 600 + kTitleBarRoom};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  const int workW = work.right - work.left, workH = work.bottom - work.top - kTitleBarRoom;
+  const int w = std::min(800, workW), h = std::min(600, workH);
+  const int left = work.left + (workW - w) / 2, top = work.top + kTitleBarRoom + (workH - h) / 2;
+  if (!Create(nullptr, title, WS_OVERLAPPEDWINDOW, CRect(left, top, left + w, top + h), nullptr, 0)) return FALSE;
   SetTitle(title);
   m_menu.LoadMenu(128);
   SetMenu(&m_menu);

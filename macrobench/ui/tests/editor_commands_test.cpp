@@ -130,3 +130,25 @@ TEST_F(MacrobenchEditing, F5RunsTheScriptAndF9TogglesABreakpoint)
 }
 
 }  // namespace
+
+namespace {
+
+// Without a saved placement the window opens inside the work area, with
+// room above it for its title bar.
+TEST_F(MacrobenchEditing, TheWindowOpensOnTheScreenBelowItsTitleBar)
+{
+  Start();
+  RECT work{};
+  ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+  RECT r{};
+  Frame()->GetWindowRect(&r);
+  EXPECT_GE(r.top, work.top + 20) << "no room for the title bar";
+  EXPECT_GE(r.left, work.left);
+  EXPECT_LE(r.right, work.right);
+  EXPECT_LE(r.bottom, work.bottom);
+  EXPECT_GT(r.right - r.left, 200);
+  EXPECT_GT(r.bottom - r.top, 200);
+  EXPECT_TRUE(Frame()->IsWindowVisible());
+}
+
+}  // namespace
