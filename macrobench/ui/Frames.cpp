@@ -16,6 +16,7 @@
 #include "macrobenchui/Dialogs.h"
 #include "macrobenchui/App.h"
 #include "win/files.h"
+#include "win/registry.h"
 
 namespace macrobench {
 
@@ -30,6 +31,17 @@ constexpr UINT kIdOpenUses = 22799, kIdFirstSheet = 22800;
 constexpr UINT kIdFirstHelpItem = 22831;
 constexpr UINT kIdTabWidth1 = 32806;
 constexpr UINT kIdAlwaysSplit = 32804;
+// the edit view's own commands
+constexpr UINT kIdUndo = 57643, kIdCut = 57635, kIdCopy = 57634, kIdPaste = 57637, kIdClear = 57632,
+               kIdSelectAll = 57642, kIdFind = 57636, kIdReplace = 57641, kIdRepeat = 57640;
+bool IsEditViewCommand(UINT id)
+{
+  switch (id) {
+  case kIdUndo: case kIdCut: case kIdCopy: case kIdPaste: case kIdClear: case kIdSelectAll: case kIdFind:
+  case kIdReplace: case kIdRepeat: return true;
+  default: return false;
+  }
+}
 constexpr int kIconSize = 32;  // a standard icon's width and height
 constexpr int kTitleBarRoom = 32;  // kept free above a new window for its title bar
 
@@ -209,6 +221,75 @@ void WriteSetting(const char* name, int value)
 {
   if (CWinApp* app = AfxGetApp()) app->WriteProfileInt("Settings", name, value);
 }
+
+static_assert(sizeof(LOGFONTA) == 60, "the saved font is a 60-byte record");
+
+HKEY OpenSettingsKey(const char* section)
+{
+  // App straight from the settings file (empty without one)
+  char app[260] = {};
+  if (auto* a = dynamic_cast<CMacrobenchApp*>(AfxGetApp()); a && !a->AppSettings().path.empty())
+    GetPrivateProfileStringA("Application", "App", "", app, sizeof app, a->AppSettings().path.c_str());
+  char name[600];
+  std::snprintf(name, sizeof name, "%s%s\\Macrobench\\%s", "Software\\Veltmark\\", app, section);
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
+    return nullptr;
+  return key;
+}
+
+bool ReadSavedFont(LOGFONTA* font)
+{
+  HKEY key = OpenSettingsKey("Settings");
+  if (!key || !font) {
+    if (key) RegCloseKey(key);
+    return false;
+  }
+  LOGFONTA read;
+  DWORD type = 0, size = sizeof read;
+  const bool ok = RegQueryValueExA(key, "Font", nullptr, &type, reinterpret_cast<BYTE*>(&read), &size) == ERROR_SUCCESS &&
+                  size > 0 && size <= sizeof read;
+  RegCloseKey(key);
+  if (!ok) return false;
+  read.lfFaceName[LF_FACESIZE - 1] = 0;
+  *font = read;
+  return true;
+}
+
+bool WriteSavedFont(const LOGFONTA& font)
+{
+  HKEY key = OpenSettingsKey("Settings");
+  if (!key) return false;
+  const bool ok = RegSetValueExA(key, "Font", 0, REG_NONE, reinterpret_cast<const BYTE*>(&font), sizeof font) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  return ok;
+}
+
+namespace {
+basic::EditorWindow::FontSpec SpecOf(const LOGFONTA& lf)
+{
+  basic::EditorWindow::FontSpec f;
+  f.face = lf.lfFaceName;
+  f.pixelHeight = lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight;
+  f.weight = int(lf.lfWeight);
+  f.italic = lf.lfItalic != 0;
+  f.underline = lf.lfUnderline != 0;
+  f.strikeOut = lf.lfStrikeOut != 0;
+  return f;
+}
+
+LOGFONTA LogFontOf(const basic::EditorWindow::FontSpec& f)
+{
+  LOGFONTA lf;
+  lf.lfHeight = -f.pixelHeight;
+  lf.lfWeight = f.weight;
+  lf.lfItalic = f.italic ? 1 : 0;
+  lf.lfUnderline = f.underline ? 1 : 0;
+  lf.lfStrikeOut = f.strikeOut ? 1 : 0;
+  std::snprintf(lf.lfFaceName, LF_FACESIZE, "%s", f.face.c_str());
+  return lf;
+}
+}  // namespace
 
 // --- the document -------------------------------------------------------------
 
@@ -392,12 +473,14 @@ BOOL CMacrobenchView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLER
   if (nCode == CN_COMMAND || update) {
     const int n = EngineCommandOf(nID);
     const bool helpItem = nID >= kIdFirstHelpItem && nID < kIdFirstHelpItem + m_helpItems.size();
-    const bool own = nID == kIdColors || nID == kIdToolbar || nID == kIdFont || helpItem;
+    const bool own = nID == kIdColors || nID == kIdToolbar || nID == kIdFont || helpItem || IsEditViewCommand(nID);
     if (n >= 0 || own) {
       if (pHandlerInfo) return TRUE;
       if (update) {
         auto* ui = static_cast<CCmdUI*>(pExtra);
-        if (nID == kIdToolbar) {
+        if (IsEditViewCommand(nID)) {
+          ui->Enable(EditCommandEnabled(nID));
+        } else if (nID == kIdToolbar) {
           ui->SetCheck(ReadSetting("Toolbar", 1) ? 1 : 0);
         } else if (nID == kIdColors || helpItem) {
           ui->Enable(TRUE);
@@ -413,12 +496,11 @@ BOOL CMacrobenchView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLER
         }
         return TRUE;
       }
-      if (nID == kIdColors) OnColors();
+      if (IsEditViewCommand(nID)) OnEditCommand(nID);
+      else if (nID == kIdColors) OnColors();
       else if (nID == kIdToolbar) OnToggleToolbar();
-      else if (nID == kIdFont) {
-        CFontDialog dialog;
-        dialog.DoModal();
-      } else if (helpItem) OnHelpItem(int(nID - kIdFirstHelpItem));
+      else if (nID == kIdFont) OnFont();
+      else if (helpItem) OnHelpItem(int(nID - kIdFirstHelpItem));
       else {
         m_host.ExecuteCommand(n);
         if (nID >= kIdTabWidth1 && nID < kIdTabWidth1 + 8) WriteSetting("Tab Width", int(nID - kIdTabWidth1) + 1);
@@ -433,6 +515,12 @@ BOOL CMacrobenchView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLER
 void CMacrobenchView::OnInitialUpdate()
 {
   m_host.SetHostName("Macrobench");
+  m_host.Editor().ShowToolbar(ReadSetting("Toolbar", 1) != 0);
+  LOGFONTA saved;
+  if (ReadSavedFont(&saved)) {
+    ApplyFont(saved);
+    if (CWnd* main = AfxGetMainWnd()) main->PostMessage(kMsgApplyFont);
+  }
   const int colours[5][2] = {{2, 0}, {3, 1}, {4, 2}, {1, 3}, {0, 4}};
   const char* names[5] = {"Builtin Color", "Comment Color", "Error Color", "Extension Color", "Reserved Color"};
   for (const auto& c : colours)
@@ -444,7 +532,64 @@ void CMacrobenchView::OnInitialUpdate()
 void CMacrobenchView::OnToggleToolbar()
 {
   const int now = ReadSetting("Toolbar", 1) ? 0 : 1;
+  m_host.Editor().ShowToolbar(now != 0);
   WriteSetting("Toolbar", now);
+}
+
+void CMacrobenchView::ApplyFont(const LOGFONTA& font) { m_host.Editor().SetFont(SpecOf(font)); }
+
+void CMacrobenchView::OnFont()
+{
+  LOGFONTA current = LogFontOf(m_host.Editor().Font());
+  CFontDialog dialog(&current, CF_SCREENFONTS, nullptr, this);
+  dialog.SetCurrentFont(current);
+  if (dialog.DoModal() != IDOK) return;
+  LOGFONTA chosen;
+  dialog.GetCurrentFont(&chosen);
+  ApplyFont(chosen);
+  WriteSavedFont(chosen);
+}
+
+bool CMacrobenchView::EditCommandEnabled(UINT id)
+{
+  basic::EditorWindow& ed = m_host.Editor();
+  const bool text = m_host.GetSheetCount() > 0 && !ed.Text().empty();
+  switch (id) {
+  case kIdUndo: return m_host.IsCommandEnabled(kCmdUndo) != 0;
+  case kIdCut: case kIdCopy: case kIdClear: return m_host.GetSheetCount() > 0 && ed.HasSelection();
+  case kIdPaste: return m_host.GetSheetCount() > 0 && ed.CanPaste();
+  case kIdSelectAll: case kIdFind: case kIdReplace: return text;
+  case kIdRepeat: return text && !m_search.what.empty();
+  default: return false;
+  }
+}
+
+void CMacrobenchView::OnEditCommand(UINT id)
+{
+  if (!EditCommandEnabled(id)) return;
+  basic::EditorWindow& ed = m_host.Editor();
+  switch (id) {
+  case kIdUndo: ed.Undo(); break;
+  case kIdCut: ed.Cut(); break;
+  case kIdCopy: ed.Copy(); break;
+  case kIdPaste: ed.Paste(); break;
+  case kIdClear: ed.Clear(); break;
+  case kIdSelectAll: ed.SelectAll(); break;
+  case kIdFind:
+  case kIdReplace: {
+    // the selection (or the word at the caret) is what is looked for first
+    const std::string word = ed.WordAtCaret();
+    if (!word.empty() && word.find('\n') == std::string::npos) m_search.what = word;
+    CFindTextDlg dialog(ed, m_search, id == kIdReplace, this);
+    dialog.DoModal();
+    break;
+  }
+  case kIdRepeat:
+    if (!ed.Find(m_search.what, m_search.matchCase, m_search.wholeWord)) MessageBeep(MB_ICONHAND);
+    break;
+  default: break;
+  }
+  if (m_host.onChanged) m_host.onChanged();
 }
 
 void CMacrobenchView::OnColors()
@@ -607,7 +752,15 @@ BOOL CMainFrame::CreateMain(const char* title, CMacrobenchDoc* doc, const std::s
   m_pChild->SetActiveView(m_pView);
   m_pView->Host().owningFrame = this;
   m_pView->Host().onChanged = [this]() {
-    if (m_pView) m_pView->OnCaptionNotice();
+    if (!m_pView) return;
+    m_pView->OnCaptionNotice();
+    m_pView->Host().Editor().UpdateToolbar();
+  };
+  m_pView->Host().onQuickWatch = [this](const std::string& expression, const std::string& value) {
+    CQuickWatchDlg dialog(this);
+    dialog.m_expression = expression;
+    dialog.m_value = value;
+    return dialog.DoModal() == 1204;
   };
   m_pView->Host().onErrorNotice = [this]() {
     if (m_pView) m_pView->OnErrorNotice();
@@ -726,6 +879,11 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       m_pView->Host().RunScript();
     }
     return 0;
+  case kMsgApplyFont: {
+    LOGFONTA saved;
+    if (m_pView && ReadSavedFont(&saved)) m_pView->ApplyFont(saved);
+    return 0;
+  }
   case kMsgRunPoll: {
     ++m_pollRounds;
     auto* view = reinterpret_cast<CMacrobenchView*>(lParam);

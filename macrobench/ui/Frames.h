@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "afx/CommonDialogs.h"
 #include "afx/Frame.h"
 #include "docking/Docking.h"
+#include "macrobenchui/Dialogs.h"
 #include "macrobenchui/Workspace.h"
 
 namespace macrobench {
@@ -89,6 +91,15 @@ public:
   void OnColors();
   void OnHelpItem(int index);
   void OnToggleToolbar();
+  // The font command: the font dialog on the editor's font; the choice is
+  // the editor's and is kept in the profile.
+  void OnFont();
+  void ApplyFont(const LOGFONTA& font);
+  // The edit view's commands: Undo, Cut, Copy, Paste, Delete, Select All,
+  // Find, Replace and Find Next (which looks for the last text again).
+  bool EditCommandEnabled(UINT id);
+  void OnEditCommand(UINT id);
+  TextSearch m_search;
   void OnErrorNotice();
   void OnCaptionNotice();
   // The help items of the settings file (at most five, in file order).
@@ -145,5 +156,13 @@ void RegisterMacrobenchResources();
 // Profile values under the maker's key (section "Settings").
 int ReadSetting(const char* name, int def);
 void WriteSetting(const char* name, int value);
+
+// "Software\Veltmark\<App>\Macrobench\<section>" under the current user,
+// made when missing (App from the settings file); null when it cannot be.
+HKEY OpenSettingsKey(const char* section);
+// The "Font" value of section "Settings": the editor's font as a 60-byte
+// record. False when there is none (or it cannot be written).
+bool ReadSavedFont(LOGFONTA* font);
+bool WriteSavedFont(const LOGFONTA& font);
 
 }  // namespace macrobench

@@ -1,10 +1,13 @@
 #include "macrobenchui/Workspace.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
 #include "afx/CommonDialogs.h"
 #include "afx/Wnd.h"
+#include "basic/Convert.h"
+#include "basic/Errors.h"
 
 namespace macrobench {
 
@@ -13,8 +16,15 @@ namespace {
 // Debug.Print goes to the output list, and the windows stay alive.
 class WindowScriptHost : public ScriptHost {
 public:
-  WindowScriptHost(std::vector<std::string>& output) : ScriptHost(sink_, sink_), output_(output) {}
-  void DebugPrint(const std::string& line) override { output_.push_back(line); }
+  WindowScriptHost(std::vector<std::string>& output, std::function<void(const std::string&)> printed)
+      : ScriptHost(sink_, sink_), output_(output), printed_(std::move(printed))
+  {
+  }
+  void DebugPrint(const std::string& line) override
+  {
+    output_.push_back(line);
+    if (printed_) printed_(line);
+  }
   int MsgBox(const std::string& prompt, int buttons, const std::string&) override
   {
     return AfxMessageBox(prompt.c_str(), UINT(buttons) & 0xFFu);
@@ -24,7 +34,24 @@ public:
 private:
   std::ostringstream sink_;
   std::vector<std::string>& output_;
+  std::function<void(const std::string&)> printed_;
 };
+
+// The editor's toolbar: the commands of running and debugging.
+const std::vector<basic::EditorWindow::ToolButton>& ToolbarButtons()
+{
+  static const std::vector<basic::EditorWindow::ToolButton> buttons = {
+      {kCmdRun, "Run\nStart or resume the script"},
+      {kCmdPause, "Pause\nPause the script (can resume)"},
+      {kCmdEnd, "End\nStop the script (can't resume)"},
+      {kCmdToggleBreak, "Toggle Break\nToggle break point"},
+      {kCmdQuickWatch, "Quick Watch\nView variables and expressions in the immediate window"},
+      {kCmdStepInto, "Step Into\nStep into the next statement"},
+      {kCmdStepOver, "Step Over\nStep over the next statement"},
+      {kCmdStepOut, "Step Out\nStep out of the current procedure"},
+  };
+  return buttons;
+}
 
 const char kNewScript[] = "Sub Main\r\n\r\nEnd Sub\r\n";
 
@@ -58,9 +85,19 @@ std::string ToDisplayText(const std::string& path)
 
 ScriptWorkspace::ScriptWorkspace()
     : editor_(std::make_unique<basic::EditorWindow>()),
-      host_(std::make_unique<WindowScriptHost>(output_)),
+      host_(std::make_unique<WindowScriptHost>(output_,
+                                               [this](const std::string& line) {
+                                                 // what scripts print shows in the Immediate window
+                                                 if (!editor_->PaneShown(basic::EditorWindow::kImmediatePane))
+                                                   editor_->ShowPane(basic::EditorWindow::kImmediatePane, true);
+                                                 editor_->AppendImmediate(line);
+                                               })),
       engine_(std::make_unique<basic::Engine>(host_.get()))
 {
+  editor_->SetToolbarButtons(ToolbarButtons());
+  editor_->onCommand = [this](int n) { ExecuteCommand(n); };
+  editor_->isCommandEnabled = [this](int n) { return IsCommandEnabled(n) != 0; };
+  editor_->onImmediateLine = [this](const std::string& line) { return RunImmediate(line); };
   editor_->onBreakpointsChanged = [this](const std::vector<int>& lines) {
     if (current_ > 0) sheets_[size_t(current_ - 1)].breakpoints = lines;
     if (current_ == runSheet_ || !engine_->IsRunning()) {
@@ -288,6 +325,71 @@ bool ScriptWorkspace::CompileCurrent()
   return true;
 }
 
+std::string ScriptWorkspace::RunImmediate(const std::string& line)
+{
+  if (executing_) return "The script is running";
+  // outside a run the line runs in the module of the current script
+  if (!engine_->IsRunning() && !CompileCurrent()) return lastError_.description;
+  std::string output;
+  engine_->Immediate(line, output);
+  RefreshDebugPanes();
+  return output;
+}
+
+void ScriptWorkspace::AddWatch(const std::string& expression)
+{
+  std::string e = expression;
+  while (!e.empty() && (e.back() == ' ' || e.back() == '\r' || e.back() == '\n')) e.pop_back();
+  while (!e.empty() && e.front() == ' ') e.erase(e.begin());
+  if (e.empty()) return;
+  if (std::find(watches_.begin(), watches_.end(), e) == watches_.end()) watches_.push_back(e);
+  editor_->ShowPane(basic::EditorWindow::kWatchPane, true);
+  RefreshDebugPanes();
+}
+
+std::string ScriptWorkspace::WatchValue(const std::string& expression, std::string* type)
+{
+  if (type) type->clear();
+  if (!engine_->IsInBreak()) return "<not running>";
+  basic::Value v;
+  std::string error;
+  if (!engine_->Evaluate(expression, v, error)) return "<" + error + ">";
+  try {
+    if (type) *type = basic::TypeNameOf(v);
+    if (v.IsNull()) return "Null";
+    if (v.IsObject() || v.IsArray()) return basic::TypeNameOf(v);
+    std::string text = basic::ToStr(v);
+    return v.IsString() ? "\"" + text + "\"" : text;
+  } catch (const basic::RuntimeError& e) {
+    return "<" + e.description + ">";
+  }
+}
+
+void ScriptWorkspace::RefreshDebugPanes()
+{
+  std::vector<basic::EditorWindow::WatchRow> rows;
+  for (const std::string& w : watches_) {
+    basic::EditorWindow::WatchRow r;
+    r.expression = w;
+    r.value = WatchValue(w, &r.type);
+    rows.push_back(std::move(r));
+  }
+  editor_->SetWatches(rows);
+  std::vector<std::string> stack;
+  if (engine_->IsInBreak()) {
+    // the innermost call first, as the engine gives them
+    for (const basic::StackEntry& e : engine_->CallStack())
+      stack.push_back(e.procedure + " (line " + std::to_string(e.line) + ")");
+  }
+  editor_->SetPaneLines(basic::EditorWindow::kStackPane, stack);
+  std::vector<std::string> loaded;
+  for (int i = 1; i <= GetSheetCount(); ++i) {
+    std::string p = GetSheetPath(i);
+    loaded.push_back(p.substr(p.rfind('/') + 1) + (i == runSheet_ && engine_->IsRunning() ? " (running)" : ""));
+  }
+  editor_->SetPaneLines(basic::EditorWindow::kLoadedPane, loaded);
+}
+
 void ScriptWorkspace::AfterRun(basic::RunState state)
 {
   editor_->SetNextStatementLine(0);
@@ -300,6 +402,7 @@ void ScriptWorkspace::AfterRun(basic::RunState state)
     if (lastError_.line > 0) editor_->ShowError(lastError_.line, 1);
     Callback1332(0);  // the error notice
   }
+  RefreshDebugPanes();
   if (onChanged) onChanged();
 }
 
@@ -346,8 +449,12 @@ int ScriptWorkspace::IsCommandEnabled(int n) const
   case kCmdToggleBreak: case kCmdClearBreaks: return sheet;
   case kCmdCloseSheet: return sheet && !executing_;
   case kCmdCloseAll: return GetSheetCount() > 0 && !executing_;
-  case kCmdUndo: case kCmdRedo: return sheet;
+  case kCmdUndo: return sheet && editor_->CanUndo();
+  case kCmdRedo: return sheet && editor_->CanRedo();
   case kCmdFont: return 1;
+  case kCmdImmediate: case kCmdWatch: case kCmdStack: case kCmdLoaded: return 1;
+  case kCmdAddWatch: return sheet && !executing_;
+  case kCmdQuickWatch: return engine_->IsInBreak() && !executing_;
   default:
     if (n > kCmdCloseAll && n <= kCmdCloseAll + 9) return n - kCmdCloseAll <= GetSheetCount();
     if (n > kCmdTabWidth && n <= kCmdTabWidth + 8) return 1;
@@ -357,6 +464,7 @@ int ScriptWorkspace::IsCommandEnabled(int n) const
 
 int ScriptWorkspace::IsCommandChecked(int n) const
 {
+  if (n >= kCmdImmediate && n <= kCmdLoaded) return editor_->PaneShown(n - kCmdImmediate);
   if (n > kCmdTabWidth && n <= kCmdTabWidth + 8) return n - kCmdTabWidth == tabWidth_;
   if (n > kCmdCloseAll && n <= kCmdCloseAll + 9) return n - kCmdCloseAll == current_;
   return 0;
@@ -443,6 +551,23 @@ int ScriptWorkspace::RunCommand(int n)
   case kCmdShowNext: editor_->SetCaret(engine_->CurrentLine(), 1); return 1;
   case kCmdToggleBreak: editor_->ToggleBreakpoint(editor_->CaretLine()); return 1;
   case kCmdClearBreaks: editor_->SetBreakpoints({}); if (editor_->onBreakpointsChanged) editor_->onBreakpointsChanged({}); return 1;
+  case kCmdUndo: editor_->Undo(); return 1;
+  case kCmdRedo: editor_->Redo(); return 1;
+  case kCmdImmediate: case kCmdWatch: case kCmdStack: case kCmdLoaded: {
+    const int pane = n - kCmdImmediate;
+    editor_->ShowPane(pane, !editor_->PaneShown(pane));
+    RefreshDebugPanes();
+    return 1;
+  }
+  case kCmdAddWatch: AddWatch(editor_->WordAtCaret()); return 1;
+  case kCmdQuickWatch: {
+    const std::string e = editor_->WordAtCaret();
+    if (e.empty()) return 0;
+    std::string type;
+    const std::string value = WatchValue(e, &type);
+    if (onQuickWatch ? onQuickWatch(e, value) : false) AddWatch(e);
+    return 1;
+  }
   case kCmdCloseSheet: return CloseSheet(current_) ? 1 : 0;
   case kCmdCloseAll:
     while (GetSheetCount() > 0)

@@ -97,6 +97,15 @@ public:
 
   // Called after every command and run; the view updates the caption.
   std::function<void()> onChanged;
+  // Quick Watch: shows the expression's value; true when the user asked
+  // to add it to the watches. The view sets it.
+  std::function<bool(const std::string& expression, const std::string& value)> onQuickWatch;
+  // The watch expressions and what each shows now.
+  const std::vector<std::string>& WatchExpressions() const { return watches_; }
+  void AddWatch(const std::string& expression);
+  std::string WatchValue(const std::string& expression, std::string* type = nullptr);
+  // A line of the Immediate window run; what it answers.
+  std::string RunImmediate(const std::string& line);
   // Asks for a file name (open or save); "" when cancelled. The view sets it.
   std::function<std::string(bool open, const std::string& initial)> askFileName;
 
@@ -107,6 +116,7 @@ private:
   int Continue(basic::RunState (basic::Engine::*step)());
   void AfterRun(basic::RunState state);
   bool CompileCurrent();
+  void RefreshDebugPanes();  // the Watch, Stack and Loaded windows
 
   std::unique_ptr<basic::EditorWindow> editor_;
   std::unique_ptr<basic::Host> host_;
@@ -121,6 +131,7 @@ private:
   basic::ErrorInfo lastError_;
   std::string hostName_ = "Macrobench";
   std::vector<std::string> output_;
+  std::vector<std::string> watches_;
 };
 
 // The text of a path as the Sheet menu shows it.

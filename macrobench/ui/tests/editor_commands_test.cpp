@@ -14,6 +14,7 @@
 
 #include "afx/CommonDialogs.h"
 #include "afx/Dialog.h"
+#include "afx/Frame.h"
 #include "afx/Wnd.h"
 #include "macrobenchui/App.h"
 #include "macrobenchui/Frames.h"
@@ -24,6 +25,15 @@
 using namespace macrobench;
 
 namespace {
+
+void PumpMessagesFor(int ms)
+{
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    AfxPumpMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
 
 std::vector<std::string> g_boxes;
 int Box(const char* text, const char*, UINT)
@@ -90,10 +100,27 @@ protected:
       else lxtest::Key(View(), unsigned(c));
     }
   }
-  // Runs the program's message loop: the steps run from its timers, the
-  // last one closes the main window, which ends the loop.
-  void RunLoop(StepWindow& steps) { app->Run(); (void)steps; }
-  std::string Command(UINT id) { return std::to_string(id); }
+  // Chooses a menu command as the menu does: its item is looked at when
+  // the menu opens (a disabled item cannot be chosen), then it is sent.
+  bool Choose(int menu, UINT id)
+  {
+    if (!ItemEnabled(menu, id)) return false;
+    Frame()->SendMessage(WM_COMMAND, id);
+    return true;
+  }
+  // The state of a menu item when its menu (0 File, 1 Edit, 2 View, 3
+  // Macro, 4 Debug) opens.
+  UINT ItemState(int menu, UINT id)
+  {
+    CMenu* popup = Frame()->Menu().GetSubMenu(menu);
+    if (!popup) return UINT(-1);
+    CMenu shown;
+    shown.CopyFrom(*popup);
+    Frame()->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(&shown), menu);
+    return shown.GetMenuState(id, MF_BYCOMMAND);
+  }
+  bool ItemEnabled(int menu, UINT id) { return !(ItemState(menu, id) & (MF_GRAYED | MF_DISABLED)); }
+  bool ItemChecked(int menu, UINT id) { return (ItemState(menu, id) & MF_CHECKED) != 0; }
 
   lxtest::TempDir dir;
   std::unique_ptr<CMacrobenchApp> app;
@@ -149,6 +176,275 @@ TEST_F(MacrobenchEditing, TheWindowOpensOnTheScreenBelowItsTitleBar)
   EXPECT_GT(r.right - r.left, 200);
   EXPECT_GT(r.bottom - r.top, 200);
   EXPECT_TRUE(Frame()->IsWindowVisible());
+}
+
+}  // namespace
+
+namespace {
+
+constexpr UINT kUndo = 57643, kRedo = 57644, kCut = 57635, kCopy = 57634, kPaste = 57637, kDelete = 57632,
+               kSelectAll = 57642, kFind = 57636, kReplace = 57641, kFindNext = 57640;
+constexpr UINT kToolbar = 59392, kFont = 22793, kImmediate = 32797, kWatch = 32801, kStack = 32802;
+constexpr UINT kStepInto = 22778, kAddWatch = 22782, kQuickWatch = 22781, kRun = 22771;
+
+// Typed text is undone and redone from the Edit menu; Cut, Copy, Paste,
+// Delete and Select All work on the selection and are enabled only when
+// they can act.
+TEST_F(MacrobenchEditing, EditMenuUndoesRedoesAndMovesTextThroughTheClipboard)
+{
+  Start();
+  Editor().SetText("Sub Main\r\nEnd Sub\r\n");
+  Editor().SetCaret(2, 1);
+  EXPECT_FALSE(ItemEnabled(1, kUndo));
+  EXPECT_FALSE(ItemEnabled(1, kRedo));
+  Type("\n");
+  Editor().SetCaret(2, 1);
+  Type("dim total");
+  EXPECT_EQ(Editor().Text(), "Sub Main\r\ndim total\r\nEnd Sub\r\n");
+  ASSERT_TRUE(Choose(1, kUndo));  // the typing
+  EXPECT_EQ(Editor().Text(), "Sub Main\r\n\r\nEnd Sub\r\n");
+  EXPECT_TRUE(ItemEnabled(1, kRedo));
+  ASSERT_TRUE(Choose(1, kRedo));
+  EXPECT_EQ(Editor().Text(), "Sub Main\r\ndim total\r\nEnd Sub\r\n");
+  EXPECT_FALSE(ItemEnabled(1, kRedo));
+
+  // nothing selected: Cut, Copy and Delete are off
+  EXPECT_FALSE(ItemEnabled(1, kCut));
+  EXPECT_FALSE(ItemEnabled(1, kCopy));
+  EXPECT_FALSE(ItemEnabled(1, kDelete));
+  Editor().Select(2, 5, 5);  // "total"
+  ASSERT_TRUE(Choose(1, kCut));
+  EXPECT_EQ(Editor().Text(), "Sub Main\r\ndim \r\nEnd Sub\r\n");
+  Editor().SetCaret(1, 9);
+  Type(" ");
+  ASSERT_TRUE(Choose(1, kPaste));
+  EXPECT_EQ(Editor().Text(), "Sub Main total\r\ndim \r\nEnd Sub\r\n");
+  Editor().Select(1, 1, 3);  // "Sub"
+  ASSERT_TRUE(Choose(1, kCopy));
+  Editor().SetCaret(2, 5);
+  ASSERT_TRUE(Choose(1, kPaste));
+  EXPECT_EQ(Editor().Text(), "Sub Main total\r\ndim Sub\r\nEnd Sub\r\n");
+  Editor().Select(1, 9, 6);  // " total"
+  ASSERT_TRUE(Choose(1, kDelete));
+  EXPECT_EQ(Editor().Text(), "Sub Main\r\ndim Sub\r\nEnd Sub\r\n");
+  ASSERT_TRUE(Choose(1, kSelectAll));
+  EXPECT_EQ(Editor().SelectedText(), "Sub Main\r\ndim Sub\r\nEnd Sub\r\n");
+  ASSERT_TRUE(Choose(1, kDelete));
+  EXPECT_EQ(Editor().Text(), "");
+  EXPECT_FALSE(ItemEnabled(1, kSelectAll));
+  EXPECT_FALSE(ItemEnabled(1, kFind));
+}
+
+// Find finds (going round the script), Find Next finds the same text
+// again, Replace changes the match and moves on, Replace All changes all.
+TEST_F(MacrobenchEditing, FindFindsAndFindNextAndReplaceFollow)
+{
+  Start();
+  Editor().SetText("Sub Main\r\n  Dim count As Long\r\n  count = 1\r\n  Debug.Print Count\r\nEnd Sub\r\n");
+  Editor().SetCaret(3, 1);
+  EXPECT_FALSE(ItemEnabled(1, kFindNext));  // nothing looked for yet
+  int notFound = -1;
+  AfxQueueModalAction([&](CWnd* d) {
+    d->SetDlgItemText(1152, "count");
+    d->CheckDlgButton(1041, BST_CHECKED);  // match case
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);  // Find Next
+    notFound = static_cast<CFindTextDlg*>(d)->m_notFound;
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  });
+  ASSERT_TRUE(Choose(1, kFind));
+  EXPECT_EQ(notFound, 0);
+  EXPECT_EQ(Editor().CaretLine(), 3);
+  EXPECT_EQ(Editor().SelectedText(), "count");
+  // Find Next (F3's command): round the script to line 2, "Count" does not match the case
+  ASSERT_TRUE(ItemEnabled(1, kFindNext));
+  ASSERT_TRUE(Choose(1, kFindNext));
+  EXPECT_EQ(Editor().CaretLine(), 2);
+  EXPECT_EQ(Editor().SelectedText(), "count");
+  // a text that is not there selects nothing new
+  AfxQueueModalAction([&](CWnd* d) {
+    d->SetDlgItemText(1152, "missing");
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    notFound = static_cast<CFindTextDlg*>(d)->m_notFound;
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  });
+  ASSERT_TRUE(Choose(1, kFind));
+  EXPECT_EQ(notFound, 1);
+  EXPECT_EQ(Editor().CaretLine(), 2);
+  // Replace: whole words, any case
+  Editor().SetCaret(1, 1);
+  AfxQueueModalAction([&](CWnd* d) {
+    d->SetDlgItemText(1152, "count");
+    d->SetDlgItemText(1153, "n");
+    d->CheckDlgButton(1041, BST_UNCHECKED);
+    d->CheckDlgButton(1040, BST_CHECKED);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);  // finds line 2
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(1024, BN_CLICKED), 0);  // replaces it, finds line 3
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  });
+  ASSERT_TRUE(Choose(1, kReplace));
+  EXPECT_EQ(Editor().Text(), "Sub Main\r\n  Dim n As Long\r\n  count = 1\r\n  Debug.Print Count\r\nEnd Sub\r\n");
+  EXPECT_EQ(Editor().CaretLine(), 3);
+  AfxQueueModalAction([&](CWnd* d) {
+    d->SetDlgItemText(1153, "n");
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(1025, BN_CLICKED), 0);  // Replace All
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  });
+  ASSERT_TRUE(Choose(1, kReplace));
+  EXPECT_EQ(Editor().Text(), "Sub Main\r\n  Dim n As Long\r\n  n = 1\r\n  Debug.Print n\r\nEnd Sub\r\n");
+  // one Undo takes Replace All back
+  ASSERT_TRUE(Choose(1, kUndo));
+  EXPECT_EQ(Editor().Text(), "Sub Main\r\n  Dim n As Long\r\n  count = 1\r\n  Debug.Print Count\r\nEnd Sub\r\n");
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+}
+
+// View > Toolbar shows and hides the editor's toolbar over the text (kept
+// for the next start); its Run button runs the script.
+TEST_F(MacrobenchEditing, TheToolbarShowsFollowsItsMenuItemAndRuns)
+{
+  Start();
+  EXPECT_TRUE(ItemChecked(2, kToolbar));
+  ASSERT_TRUE(Editor().ToolbarShown());
+  const int withBar = Editor().LineTop(1);
+  EXPECT_GT(Editor().ToolbarHeight(), 0);
+  EXPECT_GE(withBar, Editor().ToolbarHeight());
+  Editor().SetText("Sub Main\r\n  Debug.Print \"button\"\r\nEnd Sub\r\n");
+  Editor().SetModified(false);
+  Frame()->SendMessage(WM_IDLEUPDATECMDUI);
+  EXPECT_FALSE(Editor().IsToolbarButtonEnabled(kCmdEnd));
+  ASSERT_TRUE(Editor().PressToolbarButton(kCmdRun));
+  EXPECT_EQ(Host().Output(), std::vector<std::string>{"button"});
+
+  ASSERT_TRUE(Choose(2, kToolbar));
+  EXPECT_FALSE(Editor().ToolbarShown());
+  EXPECT_FALSE(ItemChecked(2, kToolbar));
+  EXPECT_LT(Editor().LineTop(1), withBar);
+  EXPECT_FALSE(Editor().PressToolbarButton(kCmdRun));
+  app.reset();
+  Start();
+  EXPECT_FALSE(Editor().ToolbarShown());
+  ASSERT_TRUE(Choose(2, kToolbar));
+  EXPECT_TRUE(Editor().ToolbarShown());
+}
+
+// What Debug.Print writes shows in the Immediate window, which opens for
+// it; View > Immediate hides and shows the window, and its check follows.
+TEST_F(MacrobenchEditing, DebugPrintShowsInTheImmediateWindow)
+{
+  Start();
+  EXPECT_FALSE(ItemChecked(2, kImmediate));
+  Editor().SetText("Sub Main\r\n  Debug.Print \"first\"\r\n  Debug.Print 6 * 7\r\nEnd Sub\r\n");
+  ASSERT_TRUE(Choose(3, kRun));
+  EXPECT_TRUE(Editor().PaneShown(basic::EditorWindow::kImmediatePane));
+  EXPECT_TRUE(ItemChecked(2, kImmediate));
+  EXPECT_EQ(Editor().ImmediateText(), "first\n42\n");
+  ASSERT_TRUE(Choose(2, kImmediate));
+  EXPECT_FALSE(Editor().PaneShown(basic::EditorWindow::kImmediatePane));
+  EXPECT_FALSE(ItemChecked(2, kImmediate));
+  ASSERT_TRUE(Choose(2, kImmediate));
+  EXPECT_TRUE(ItemChecked(2, kImmediate));
+  EXPECT_EQ(Editor().ImmediateText(), "first\n42\n");
+}
+
+// Stopped in a script, a line typed into the Immediate window runs there:
+// "print total" answers the variable's value under the line.
+TEST_F(MacrobenchEditing, ALineTypedIntoTheImmediateWindowRunsWhereTheScriptStopped)
+{
+  Start();
+  Editor().SetText("Sub Main\r\n  Dim total As Long\r\n  total = 41 + 1\r\n  Debug.Print total\r\nEnd Sub\r\n");
+  Editor().SetBreakpoints({4});
+  Editor().onBreakpointsChanged({4});
+  ASSERT_TRUE(Choose(3, kRun));
+  ASSERT_TRUE(Host().IsInBreak());
+  ASSERT_TRUE(Choose(2, kImmediate));  // shown, with the keys
+  Type("print total\n");
+  EXPECT_EQ(Editor().ImmediateText(), "print total\n42\n");
+  EXPECT_EQ(Editor().Text(), "Sub Main\r\n  Dim total As Long\r\n  total = 41 + 1\r\n  Debug.Print total\r\nEnd Sub\r\n");
+  Host().ExecuteCommand(kCmdEnd);
+}
+
+// A watch added at the caret shows its variable's value at each step; the
+// Stack window shows the calls, the innermost first; Quick Watch shows the
+// value and can add the watch.
+TEST_F(MacrobenchEditing, AWatchShowsItsVariablesValueWhileStepping)
+{
+  Start();
+  Editor().SetText("Sub Main\r\n  Dim i As Long\r\n  i = 1\r\n  i = i + 10\r\n  Twice i\r\nEnd Sub\r\n"
+                   "Sub Twice(ByVal n As Long)\r\n  Debug.Print n * 2\r\nEnd Sub\r\n");
+  Editor().SetCaret(3, 3);  // on "i"
+  ASSERT_TRUE(Choose(4, kAddWatch));
+  EXPECT_TRUE(ItemChecked(2, kWatch));
+  ASSERT_EQ(Editor().Watches().size(), 1u);
+  EXPECT_EQ(Editor().Watches()[0].expression, "i");
+  EXPECT_EQ(Editor().Watches()[0].value, "<not running>");
+  ASSERT_TRUE(Choose(4, kStepInto));  // stops at Sub Main
+  EXPECT_EQ(Editor().NextStatementLine(), 3);
+  std::vector<std::string> seen, types;
+  for (int k = 0; k < 3 && Host().IsInBreak(); ++k) {
+    ASSERT_TRUE(Choose(4, kStepInto));
+    seen.push_back(Editor().Watches()[0].value);
+    types.push_back(Editor().Watches()[0].type);
+  }
+  // after "i = 1" and "i = i + 10"; inside Twice there is no i
+  EXPECT_EQ(seen, (std::vector<std::string>{"1", "11", "<Variable not defined>"}));
+  EXPECT_EQ(types[1], "Long");
+  EXPECT_EQ(Editor().NextStatementLine(), 8);
+  ASSERT_TRUE(Choose(2, kStack));
+  const std::vector<std::string> stack = Editor().PaneLines(basic::EditorWindow::kStackPane);
+  ASSERT_EQ(stack.size(), 2u);
+  EXPECT_EQ(stack[0].rfind("Twice", 0), 0u) << stack[0];
+  EXPECT_EQ(stack[1].rfind("Main", 0), 0u) << stack[1];
+  // Quick Watch on "n" in Twice, then Add Watch
+  Editor().SetCaret(8, 16);
+  std::string shown;
+  AfxQueueModalAction([&](CWnd* d) {
+    CString v;
+    d->GetDlgItemText(1203, v);
+    shown = static_cast<const char*>(v);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(1204, BN_CLICKED), 0);
+  });
+  ASSERT_TRUE(ItemEnabled(4, kQuickWatch));
+  ASSERT_TRUE(Choose(4, kQuickWatch));
+  EXPECT_EQ(shown, "11");
+  ASSERT_EQ(Editor().Watches().size(), 2u);
+  EXPECT_EQ(Editor().Watches()[1].expression, "n");
+  EXPECT_EQ(Editor().Watches()[1].value, "11");
+  Host().ExecuteCommand(kCmdEnd);
+  EXPECT_FALSE(ItemEnabled(4, kQuickWatch));
+}
+
+// View > Font...: the font chosen is the editor's (its lines grow) and is
+// kept as the 60-byte "Font" value, so the next start shows it again;
+// Cancel changes nothing.
+TEST_F(MacrobenchEditing, AFontChosenChangesTheLineHeightAndComesBackAtTheNextStart)
+{
+  Start();
+  const int before = Editor().LineHeight();
+  AfxQueueModalAction([](CWnd* d) {
+    static_cast<CFontDialog*>(d)->SetPointSize(360);
+    static_cast<CDialog*>(d)->EndDialog(IDOK);
+  });
+  ASSERT_TRUE(Choose(2, kFont));
+  const int after = Editor().LineHeight();
+  EXPECT_GT(after, before * 2) << before;
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Veltmark\\Tests\\Macrobench\\Settings", 0, KEY_READ, &key),
+            ERROR_SUCCESS);
+  DWORD type = 99, size = 0;
+  EXPECT_EQ(RegQueryValueExA(key, "Font", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(size, 60u);
+  EXPECT_EQ(type, 0u);
+  AfxQueueModalAction([](CWnd* d) {
+    static_cast<CFontDialog*>(d)->SetPointSize(80);
+    static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+  });
+  ASSERT_TRUE(Choose(2, kFont));
+  EXPECT_EQ(Editor().LineHeight(), after);
+  app.reset();
+  Start();
+  EXPECT_EQ(Editor().LineHeight(), after);
+  PumpMessagesFor(50);
+  EXPECT_EQ(Editor().LineHeight(), after);
 }
 
 }  // namespace

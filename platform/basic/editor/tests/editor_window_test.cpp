@@ -49,7 +49,7 @@ TEST(EditorWindow, SyntaxErrorLineIsInColourFourWithTheCaretAtItsColumn)
   EXPECT_EQ(QColor(img.pixel(x, ed.LineTop(5) + h / 2)), four);
   EXPECT_NE(QColor(img.pixel(x, ed.LineTop(4) + h / 2)), four);
   // an edit clears the mark
-  auto* edit = static_cast<QPlainTextEdit*>(ed.Widget());
+  auto* edit = static_cast<QPlainTextEdit*>(ed.TextWidget());
   edit->textCursor().insertText("x");
   EXPECT_EQ(ed.ErrorLine(), 0);
 }
@@ -77,7 +77,7 @@ TEST(EditorWindow, MarginClicksToggleBreakpointsThatFollowEdits)
   EXPECT_GT(dot.red(), 150);
   EXPECT_LT(dot.green(), 60);
   // two lines typed at the top move it to line 6
-  auto* edit = static_cast<QPlainTextEdit*>(w);
+  auto* edit = static_cast<QPlainTextEdit*>(ed.TextWidget());
   QTextCursor c(edit->document());
   c.insertText("' one\n' two\n");
   EXPECT_EQ(ed.Breakpoints(), std::vector<int>{6});
