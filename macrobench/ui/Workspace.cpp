@@ -444,7 +444,7 @@ int ScriptWorkspace::IsCommandEnabled(int n) const
   case kCmdRun: return sheet && !executing_;
   case kCmdPause: return executing_;
   case kCmdEnd: return running;
-  case kCmdStepInto: case kCmdStepOver: return sheet && !executing_;
+  case kCmdStepInto: case kCmdStepOver: case kCmdStepToCursor: return sheet && !executing_;
   case kCmdStepOut: case kCmdSetNext: case kCmdShowNext: return engine_->IsInBreak() && !executing_;
   case kCmdToggleBreak: case kCmdClearBreaks: return sheet;
   case kCmdCloseSheet: return sheet && !executing_;
@@ -547,6 +547,24 @@ int ScriptWorkspace::RunCommand(int n)
     }
     return Continue(n == kCmdStepInto ? &basic::Engine::StepInto : &basic::Engine::StepOver);
   case kCmdStepOut: return Continue(&basic::Engine::StepOut);
+  case kCmdStepToCursor: {
+    // runs (or goes on) until the statement of the caret's line
+    const int line = editor_->CaretLine();
+    const bool starting = !engine_->IsInBreak();
+    if (starting) {
+      if (!CompileCurrent()) return 0;
+      lastError_ = basic::ErrorInfo{};
+    }
+    const bool had = engine_->HasBreakpoint(line);
+    engine_->SetBreakpoint(line, true);
+    executing_ = true;
+    if (onChanged) onChanged();
+    basic::RunState st = starting ? engine_->Run("Main") : engine_->Continue();
+    executing_ = false;
+    if (!had) engine_->SetBreakpoint(line, false);
+    AfterRun(st);
+    return 1;
+  }
   case kCmdSetNext: return engine_->SetNextStatement(editor_->CaretLine()) ? (editor_->SetNextStatementLine(editor_->CaretLine()), 1) : 0;
   case kCmdShowNext: editor_->SetCaret(engine_->CurrentLine(), 1); return 1;
   case kCmdToggleBreak: editor_->ToggleBreakpoint(editor_->CaretLine()); return 1;

@@ -185,6 +185,7 @@ namespace {
 constexpr UINT kUndo = 57643, kRedo = 57644, kCut = 57635, kCopy = 57634, kPaste = 57637, kDelete = 57632,
                kSelectAll = 57642, kFind = 57636, kReplace = 57641, kFindNext = 57640;
 constexpr UINT kToolbar = 59392, kFont = 22793, kImmediate = 32797, kWatch = 32801, kStack = 32802;
+constexpr UINT kLoaded = 32803, kStepToCursor = 22780;
 constexpr UINT kStepInto = 22778, kAddWatch = 22782, kQuickWatch = 22781, kRun = 22771;
 
 // Typed text is undone and redone from the Edit menu; Cut, Copy, Paste,
@@ -364,7 +365,8 @@ TEST_F(MacrobenchEditing, ALineTypedIntoTheImmediateWindowRunsWhereTheScriptStop
 
 // A watch added at the caret shows its variable's value at each step; the
 // Stack window shows the calls, the innermost first; Quick Watch shows the
-// value and can add the watch.
+// value and can add the watch; Loaded lists the scripts; Step to Cursor
+// stops at the caret's line.
 TEST_F(MacrobenchEditing, AWatchShowsItsVariablesValueWhileStepping)
 {
   Start();
@@ -408,8 +410,20 @@ TEST_F(MacrobenchEditing, AWatchShowsItsVariablesValueWhileStepping)
   ASSERT_EQ(Editor().Watches().size(), 2u);
   EXPECT_EQ(Editor().Watches()[1].expression, "n");
   EXPECT_EQ(Editor().Watches()[1].value, "11");
+  // the Loaded window lists the script, running
+  ASSERT_TRUE(Choose(2, kLoaded));
+  EXPECT_EQ(Editor().PaneLines(basic::EditorWindow::kLoadedPane),
+            std::vector<std::string>{"(Untitled 1) (running)"});
   Host().ExecuteCommand(kCmdEnd);
   EXPECT_FALSE(ItemEnabled(4, kQuickWatch));
+  // Step to Cursor (F7's command) runs to the caret's line and stops there
+  Editor().SetCaret(5, 3);
+  ASSERT_TRUE(Choose(4, kStepToCursor));
+  ASSERT_TRUE(Host().IsInBreak());
+  EXPECT_EQ(Editor().NextStatementLine(), 5);
+  EXPECT_EQ(Editor().Watches()[0].value, "11");
+  EXPECT_TRUE(Editor().Breakpoints().empty());
+  Host().ExecuteCommand(kCmdEnd);
 }
 
 // View > Font...: the font chosen is the editor's (its lines grow) and is
