@@ -553,7 +553,7 @@ void CMacrobenchView::OnFont()
 bool CMacrobenchView::EditCommandEnabled(UINT id)
 {
   basic::EditorWindow& ed = m_host.Editor();
-  const bool text = m_host.GetSheetCount() > 0 && !ed.Text().empty();
+  const bool text = m_host.GetSheetCount() > 0 && !ed.IsEmpty();
   switch (id) {
   case kIdUndo: return m_host.IsCommandEnabled(kCmdUndo) != 0;
   case kIdCut: case kIdCopy: case kIdClear: return m_host.GetSheetCount() > 0 && ed.HasSelection();

@@ -88,8 +88,9 @@ ScriptWorkspace::ScriptWorkspace()
       host_(std::make_unique<WindowScriptHost>(output_,
                                                [this](const std::string& line) {
                                                  // what scripts print shows in the Immediate window
+                                                 // (the keys stay where they were)
                                                  if (!editor_->PaneShown(basic::EditorWindow::kImmediatePane))
-                                                   editor_->ShowPane(basic::EditorWindow::kImmediatePane, true);
+                                                   editor_->ShowPane(basic::EditorWindow::kImmediatePane, true, false);
                                                  editor_->AppendImmediate(line);
                                                })),
       engine_(std::make_unique<basic::Engine>(host_.get()))

@@ -338,6 +338,11 @@ TEST_F(MacrobenchEditing, DebugPrintShowsInTheImmediateWindow)
   EXPECT_TRUE(Editor().PaneShown(basic::EditorWindow::kImmediatePane));
   EXPECT_TRUE(ItemChecked(2, kImmediate));
   EXPECT_EQ(Editor().ImmediateText(), "first\n42\n");
+  // the window opened for the output; the keys still go to the script
+  Editor().SetCaret(1, 1);
+  Type("x");
+  EXPECT_EQ(Editor().Text().substr(0, 9), "xSub Main");
+  EXPECT_EQ(Editor().ImmediateText(), "first\n42\n");
   ASSERT_TRUE(Choose(2, kImmediate));
   EXPECT_FALSE(Editor().PaneShown(basic::EditorWindow::kImmediatePane));
   EXPECT_FALSE(ItemChecked(2, kImmediate));

@@ -541,6 +541,7 @@ std::string EditorWindow::Text() const
   return s;
 }
 
+bool EditorWindow::IsEmpty() const { return d->edit->document()->isEmpty(); }
 bool EditorWindow::IsModified() const { return d->edit->document()->isModified(); }
 void EditorWindow::SetModified(bool modified) { d->edit->document()->setModified(modified); }
 
@@ -901,13 +902,13 @@ bool EditorWindow::PressToolbarButton(int command)
 
 // --- the debug panes ----------------------------------------------------------
 
-void EditorWindow::ShowPane(int pane, bool on)
+void EditorWindow::ShowPane(int pane, bool on, bool takeFocus)
 {
   if (pane < 0 || pane >= kPaneCount) return;
   d->paneShown[pane] = on;
   d->LayoutPanes();
   if (on) d->panes->setCurrentWidget(d->paneWidgets[pane]);
-  if (pane == kImmediatePane) {
+  if (pane == kImmediatePane && (takeFocus || !on)) {
     d->immediateHasKeys = on;
     if (on) {
       d->immediate->moveCursor(QTextCursor::End);

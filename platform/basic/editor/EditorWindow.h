@@ -48,6 +48,7 @@ public:
   std::string Text() const;               // lines ended by CR LF
   bool IsModified() const;
   void SetModified(bool modified);
+  bool IsEmpty() const;  // no text at all
 
   uint32_t GetColor(int index) const;
   void SetColor(int index, uint32_t colorref);
@@ -128,8 +129,9 @@ public:
 
   // The debug panes under the text.
   enum Pane { kImmediatePane = 0, kWatchPane = 1, kStackPane = 2, kLoadedPane = 3, kPaneCount = 4 };
-  // Showing the Immediate pane gives it the focus; hiding it gives the focus back to the text.
-  void ShowPane(int pane, bool on);
+  // Showing the Immediate pane gives it the focus (unless takeFocus is
+  // false); hiding it gives the focus back to the text.
+  void ShowPane(int pane, bool on, bool takeFocus = true);
   bool PaneShown(int pane) const;
   // Immediate: text written at its end (a line each); Enter on a line typed
   // there hands it to onImmediateLine, whose answer is written under it.

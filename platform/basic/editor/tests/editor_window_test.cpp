@@ -134,4 +134,63 @@ TEST(EditorWindow, PrintsTheScriptToAPdf)
   EXPECT_NE(text.find("End Sub"), std::string::npos) << text;
 }
 
+// Find goes round the script once and keeps to whole words and case when
+// asked; Replace All changes every match as one step to undo.
+TEST(EditorWindow, FindGoesRoundOnceAndReplaceAllIsOneUndo)
+{
+  EditorWindow ed;
+  ed.SetText("Dim total\r\ntotal = subtotal + 1\r\nDebug.Print Total\r\n");
+  ed.SetCaret(2, 3);
+  struct Case {
+    bool matchCase, wholeWord;
+    int line, column;
+  };
+  // from the caret on line 2 (inside its "total"): the next match
+  for (const Case& c : {Case{false, false, 2, 12}, Case{true, true, 1, 5}, Case{false, true, 3, 13}}) {
+    ed.SetCaret(2, 3);
+    ASSERT_TRUE(ed.Find("total", c.matchCase, c.wholeWord)) << c.matchCase << c.wholeWord;
+    EXPECT_EQ(ed.CaretLine(), c.line);
+    EXPECT_EQ(ed.CaretColumn() - 5, c.column);
+    EXPECT_EQ(ed.SelectedText().size(), 5u);
+  }
+  EXPECT_FALSE(ed.Find("absent", false, false));
+  EXPECT_EQ(ed.ReplaceAll("total", "sum", true, true), 2);
+  EXPECT_EQ(ed.Text(), "Dim sum\r\nsum = subtotal + 1\r\nDebug.Print Total\r\n");
+  ASSERT_TRUE(ed.CanUndo());
+  ed.Undo();
+  EXPECT_EQ(ed.Text(), "Dim total\r\ntotal = subtotal + 1\r\nDebug.Print Total\r\n");
+  EXPECT_TRUE(ed.CanRedo());
+}
+
+// A larger font makes taller lines and a wider margin; the toolbar, when
+// shown, pushes the text down.
+TEST(EditorWindow, FontAndToolbarMoveTheLines)
+{
+  EditorWindow ed;
+  ed.Resize(400, 300);
+  ed.Show();
+  ed.SetText("a\r\nb\r\n");
+  QApplication::processEvents();
+  const int height = ed.LineHeight(), margin = ed.MarginWidth(), top = ed.LineTop(1);
+  EditorWindow::FontSpec f = ed.Font();
+  EXPECT_GT(f.pixelHeight, 0);
+  f.pixelHeight *= 3;
+  ed.SetFont(f);
+  EXPECT_GT(ed.LineHeight(), height * 2);
+  EXPECT_GT(ed.MarginWidth(), margin);
+  EXPECT_EQ(ed.Font().pixelHeight, f.pixelHeight);
+  int pressed = 0;
+  ed.onCommand = [&](int c) { pressed = c; };
+  ed.SetToolbarButtons({{6, "Run\nRun the script"}, {8, "End"}});
+  ed.isCommandEnabled = [](int c) { return c == 6; };
+  ed.UpdateToolbar();
+  EXPECT_FALSE(ed.PressToolbarButton(6));  // hidden
+  ed.ShowToolbar(true);
+  EXPECT_GT(ed.LineTop(1), top);
+  EXPECT_TRUE(ed.PressToolbarButton(6));
+  EXPECT_EQ(pressed, 6);
+  EXPECT_FALSE(ed.PressToolbarButton(8));  // disabled
+  EXPECT_EQ(pressed, 6);
+}
+
 }  // namespace
