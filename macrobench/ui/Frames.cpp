@@ -766,8 +766,12 @@ BOOL CMainFrame::CreateMain(const char* title, CMacrobenchDoc* doc, const std::s
     if (m_pView) m_pView->OnErrorNotice();
   };
   m_pView->Host().askFileName = [this](bool open, const std::string& initial) -> std::string {
-    CFileDialog dialog(open, "bas", initial.c_str(), open ? OFN_FILEMUSTEXIST : OFN_OVERWRITEPROMPT,
-                       "Macrobench Files (*.bas)|*.bas||", this);
+    // a module is saved with its own extension
+    const size_t dot = initial.rfind('.');
+    std::string ext = dot == std::string::npos || initial.find('/', dot) != std::string::npos ? "" : initial.substr(dot + 1);
+    if (ext != "cls" && ext != "obm") ext = "bas";
+    CFileDialog dialog(open, ext.c_str(), initial.c_str(), open ? OFN_FILEMUSTEXIST : OFN_OVERWRITEPROMPT,
+                       "Macrobench Files (*.bas)|*.bas|Class Modules (*.cls)|*.cls|Object Modules (*.obm)|*.obm||", this);
     if (dialog.DoModal() != IDOK) return "";
     return static_cast<const char*>(dialog.GetPathName());
   };

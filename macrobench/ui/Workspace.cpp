@@ -1,6 +1,7 @@
 #include "macrobenchui/Workspace.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <sstream>
 
@@ -54,6 +55,20 @@ const std::vector<basic::EditorWindow::ToolButton>& ToolbarButtons()
 }
 
 const char kNewScript[] = "Sub Main\r\n\r\nEnd Sub\r\n";
+const char kNewModule[] = "Option Explicit\r\n";
+
+SheetKind KindOfPath(const std::string& path)
+{
+  const size_t dot = path.rfind('.');
+  std::string ext = dot == std::string::npos || path.find('/', dot) != std::string::npos ? "" : path.substr(dot);
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".cls" ? SheetKind::Class : ext == ".obm" ? SheetKind::Object : SheetKind::Code;
+}
+
+const char* ExtensionOf(SheetKind kind)
+{
+  return kind == SheetKind::Class ? ".cls" : kind == SheetKind::Object ? ".obm" : ".bas";
+}
 
 std::string CrLf(const std::string& text)
 {
@@ -173,12 +188,43 @@ bool ScriptWorkspace::ShowSheet(int i)
   return true;
 }
 
-void ScriptWorkspace::NewScript()
+SheetKind ScriptWorkspace::GetSheetKind(int i) const
+{
+  if (i == 0) i = current_;
+  if (i < 1 || i > GetSheetCount()) return SheetKind::Code;
+  return sheets_[size_t(i - 1)].kind;
+}
+
+std::vector<std::string> ScriptWorkspace::UsesPaths() const
+{
+  std::vector<std::string> paths;
+  if (current_ <= 0) return paths;
+  const Sheet& s = sheets_[size_t(current_ - 1)];
+  const size_t slash = s.path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : s.path.substr(0, slash);
+  const std::string text = current_ > 0 && !loading_ ? editor_->Text() : s.text;
+  for (const std::string& name : UsesOf(text)) paths.push_back(!name.empty() && name[0] == '/' ? name : folder + "/" + name);
+  return paths;
+}
+
+bool ScriptWorkspace::OpenUses()
+{
+  for (const std::string& path : UsesPaths()) {
+    if (!LoadScript(path)) {
+      AfxMessageBox(("Unable to open " + path + ".").c_str(), MB_OK | MB_ICONEXCLAMATION);
+      return false;
+    }
+  }
+  return true;
+}
+
+void ScriptWorkspace::NewScript(SheetKind kind)
 {
   StoreEditor();
   Sheet s;
+  s.kind = kind;
   s.name = "(Untitled " + std::to_string(++untitled_) + ")";
-  s.text = kNewScript;
+  s.text = kind == SheetKind::Code ? kNewScript : kNewModule;
   sheets_.push_back(std::move(s));
   current_ = GetSheetCount();
   LoadEditor();
@@ -195,6 +241,7 @@ bool ScriptWorkspace::LoadScript(const std::string& path)
   if (f.bad()) return false;
   StoreEditor();
   Sheet s;
+  s.kind = KindOfPath(path);
   s.path = path;
   s.text = CrLf(text.str());
   sheets_.push_back(std::move(s));
@@ -439,10 +486,11 @@ int ScriptWorkspace::IsCommandEnabled(int n) const
   const bool running = engine_->IsRunning();
   const bool sheet = current_ > 0;
   switch (n) {
-  case kCmdNew: case kCmdOpen: case kCmdNewCode: return !executing_;
+  case kCmdNew: case kCmdOpen: case kCmdNewCode: case kCmdNewObject: case kCmdNewClass: return !executing_;
+  case kCmdOpenUses: return sheet && !executing_ && !UsesPaths().empty();
   case kCmdSave: case kCmdSaveAs: case kCmdPrint: return sheet;
   case kCmdPrintSetup: return 1;
-  case kCmdRun: return sheet && !executing_;
+  case kCmdRun: return sheet && !executing_ && (GetSheetKind(0) == SheetKind::Code || engine_->IsInBreak());
   case kCmdPause: return executing_;
   case kCmdEnd: return running;
   case kCmdStepInto: case kCmdStepOver: case kCmdStepToCursor: return sheet && !executing_;
@@ -483,6 +531,9 @@ int ScriptWorkspace::RunCommand(int n)
 {
   switch (n) {
   case kCmdNew: case kCmdNewCode: NewScript(); return 1;
+  case kCmdNewObject: NewScript(SheetKind::Object); return 1;
+  case kCmdNewClass: NewScript(SheetKind::Class); return 1;
+  case kCmdOpenUses: return OpenUses() ? 1 : 0;
   case kCmdOpen: {
     std::string path = askFileName ? askFileName(true, "") : "";
     if (path.empty()) return 0;
@@ -502,7 +553,9 @@ int ScriptWorkspace::RunCommand(int n)
     return 1;
   }
   case kCmdSaveAs: {
-    std::string path = askFileName ? askFileName(false, GetSheetPath(current_)) : "";
+    const Sheet& now = sheets_[size_t(current_ - 1)];
+    const std::string initial = now.path.empty() ? now.name + ExtensionOf(now.kind) : now.path;
+    std::string path = askFileName ? askFileName(false, initial) : "";
     if (path.empty()) return 0;
     if (!SaveSheet(current_, path)) {
       AfxMessageBox(("Unable to save " + path + ".").c_str(), MB_OK | MB_ICONEXCLAMATION);

@@ -29,7 +29,12 @@ enum EngineCommand : int {
   kCmdReferences = 64, kCmdTabWidth = 65,  // 65 + w for width w = 1..8
 };
 
+// What a sheet holds: a script of code (".bas"), an object module (".obm")
+// or a class module (".cls").
+enum class SheetKind { Code, Object, Class };
+
 struct Sheet {
+  SheetKind kind = SheetKind::Code;
   std::string path;  // "" for a script not yet saved
   std::string name;  // "(Untitled n)" while it has no file
   std::string text;  // CR LF ended lines
@@ -61,8 +66,13 @@ public:
   // already); false when it cannot be read.
   bool LoadScript(const std::string& path);
   bool SaveSheet(int i, const std::string& path);
-  // A new empty script.
-  void NewScript();
+  // A new empty script (or module).
+  void NewScript(SheetKind kind = SheetKind::Code);
+  SheetKind GetSheetKind(int i) const;  // 0: the current sheet
+  // The files the current script's '#Uses lines name, from its folder.
+  std::vector<std::string> UsesPaths() const;
+  // Opens each of them as a sheet; false (after "Unable to open ...") when one cannot be.
+  bool OpenUses();
   bool CloseSheet(int i);  // false when the user kept it
   void SetTabWidth(int w);
   int TabWidth() const { return tabWidth_; }

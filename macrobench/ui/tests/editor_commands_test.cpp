@@ -467,3 +467,54 @@ TEST_F(MacrobenchEditing, AFontChosenChangesTheLineHeightAndComesBackAtTheNextSt
 }
 
 }  // namespace
+
+namespace {
+
+// File > New Module > Class Module makes a class module sheet (saved as
+// .cls, not run by itself); a script using it runs, and Sheet > Open Uses
+// opens the module the script's '#Uses line names.
+TEST_F(MacrobenchEditing, ClassModulesAreMadeSavedUsedAndOpenedFromTheirScript)
+{
+  constexpr UINT kClassModule = 22792, kObjectModule = 22790, kSaveAs = 57604, kOpenUses = 22799,
+                 kCloseAll = 22800, kRunScript = 22771;
+  Start();
+  EXPECT_FALSE(ItemEnabled(5, kOpenUses));  // the new script uses nothing
+  ASSERT_TRUE(Choose(0, kClassModule));
+  EXPECT_EQ(Host().GetSheetCount(), 2);
+  EXPECT_EQ(Host().GetSheetKind(0), SheetKind::Class);
+  EXPECT_EQ(Editor().Text(), "Option Explicit\r\n");
+  EXPECT_FALSE(ItemEnabled(3, kRunScript));
+  Editor().SetText("Option Explicit\r\nPublic Value As Long\r\nFunction Twice()\r\n  Twice = Value * 2\r\nEnd Function\r\n");
+  std::string offered;
+  const std::string cls = dir.str() + "/Counter.cls";
+  AfxQueueModalAction([&](CWnd* d) {
+    offered = static_cast<const char*>(static_cast<CFileDialog*>(d)->GetFileNameText());
+    static_cast<CFileDialog*>(d)->SetFileNameText(cls.c_str());
+    static_cast<CFileDialog*>(d)->Accept();
+  });
+  ASSERT_TRUE(Choose(0, kSaveAs));
+  ASSERT_GE(offered.size(), 4u);
+  EXPECT_EQ(offered.substr(offered.size() - 4), ".cls") << offered;
+  EXPECT_EQ(Host().GetSheetPath(0), cls);
+
+  const std::string bas = dir.str() + "/main.bas";
+  std::ofstream(bas, std::ios::binary) << "'#Uses \"Counter.cls\"\r\nSub Main\r\n  Dim c As Object\r\n"
+                                          "  Set c = New Counter\r\n  c.Value = 21\r\n  Debug.Print c.Twice()\r\nEnd Sub\r\n";
+  ASSERT_TRUE(Choose(5, kCloseAll));
+  EXPECT_EQ(Host().GetSheetCount(), 0);
+  ASSERT_TRUE(Host().LoadScript(bas));
+  ASSERT_TRUE(Choose(3, kRunScript));
+  EXPECT_EQ(Host().Output(), std::vector<std::string>{"42"});
+  ASSERT_TRUE(ItemEnabled(5, kOpenUses));
+  ASSERT_TRUE(Choose(5, kOpenUses));
+  EXPECT_EQ(Host().GetSheetCount(), 2);
+  EXPECT_EQ(Host().GetSheetPath(0), cls);
+  EXPECT_EQ(Host().GetSheetKind(0), SheetKind::Class);
+  EXPECT_NE(Editor().Text().find("Function Twice()"), std::string::npos);
+  // an object module sheet too
+  ASSERT_TRUE(Choose(0, kObjectModule));
+  EXPECT_EQ(Host().GetSheetKind(0), SheetKind::Object);
+  EXPECT_EQ(Host().GetSheetCount(), 3);
+}
+
+}  // namespace
