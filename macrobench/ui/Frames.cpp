@@ -883,6 +883,10 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       m_pView->Host().RunScript();
     }
     return 0;
+  case WM_IDLEUPDATECMDUI:
+    // the editor's toolbar follows the commands' states like the frame's bars
+    if (m_pView) m_pView->Host().Editor().UpdateToolbar();
+    break;
   case kMsgApplyFont: {
     LOGFONTA saved;
     if (m_pView && ReadSavedFont(&saved)) m_pView->ApplyFont(saved);

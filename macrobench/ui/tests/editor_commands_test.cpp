@@ -312,8 +312,19 @@ TEST_F(MacrobenchEditing, TheToolbarShowsFollowsItsMenuItemAndRuns)
   Editor().SetModified(false);
   Frame()->SendMessage(WM_IDLEUPDATECMDUI);
   EXPECT_FALSE(Editor().IsToolbarButtonEnabled(kCmdEnd));
+  EXPECT_FALSE(Editor().IsToolbarButtonEnabled(kCmdQuickWatch));
   ASSERT_TRUE(Editor().PressToolbarButton(kCmdRun));
   EXPECT_EQ(Host().Output(), std::vector<std::string>{"button"});
+  // stopped at a breakpoint, End and Quick Watch can be pressed
+  Editor().SetBreakpoints({2});
+  Editor().onBreakpointsChanged({2});
+  ASSERT_TRUE(Editor().PressToolbarButton(kCmdRun));
+  ASSERT_TRUE(Host().IsInBreak());
+  Frame()->SendMessage(WM_IDLEUPDATECMDUI);
+  EXPECT_TRUE(Editor().IsToolbarButtonEnabled(kCmdEnd));
+  EXPECT_TRUE(Editor().IsToolbarButtonEnabled(kCmdQuickWatch));
+  ASSERT_TRUE(Editor().PressToolbarButton(kCmdEnd));
+  EXPECT_FALSE(Host().IsRunning());
 
   ASSERT_TRUE(Choose(2, kToolbar));
   EXPECT_FALSE(Editor().ToolbarShown());
