@@ -140,26 +140,26 @@ END
 )";
 
 const char kAccelerators[] = R"(ACCELERATORS 128
-  "^N" 57600
-  "^O" 57601
-  "^S" 57603
-  "^P" 57607
-  "^Z" 57643
+  "N" 57600 VIRTKEY CONTROL
+  "O" 57601 VIRTKEY CONTROL
+  "S" 57603 VIRTKEY CONTROL
+  "P" 57607 VIRTKEY CONTROL
+  "Z" 57643 VIRTKEY CONTROL
   VK_BACK 57643 VIRTKEY ALT
-  "^Y" 57644
-  "^X" 57635
+  "Y" 57644 VIRTKEY CONTROL
+  "X" 57635 VIRTKEY CONTROL
   VK_DELETE 57635 VIRTKEY SHIFT
-  "^C" 57634
+  "C" 57634 VIRTKEY CONTROL
   VK_INSERT 57634 VIRTKEY CONTROL
-  "^V" 57637
+  "V" 57637 VIRTKEY CONTROL
   VK_INSERT 57637 VIRTKEY SHIFT
-  "^F" 57636
-  "^R" 57641
+  "F" 57636 VIRTKEY CONTROL
+  "R" 57641 VIRTKEY CONTROL
   VK_F3 57640 VIRTKEY
-  "^E" 32797
-  "^W" 32801
-  "^T" 32802
-  "^L" 32803
+  "E" 32797 VIRTKEY CONTROL
+  "W" 32801 VIRTKEY CONTROL
+  "T" 32802 VIRTKEY CONTROL
+  "L" 32803 VIRTKEY CONTROL
   VK_F5 22771 VIRTKEY
   VK_F8 22778 VIRTKEY
   VK_F8 22779 VIRTKEY SHIFT
@@ -424,6 +424,12 @@ CMacrobenchView::~CMacrobenchView()
   }
 }
 
+void CMacrobenchView::PostNcDestroy()
+{
+  m_host.hasWindow = false;
+  CView::PostNcDestroy();
+}
+
 int CMacrobenchView::EngineCommandOf(UINT id)
 {
   switch (id) {
@@ -470,6 +476,8 @@ int CMacrobenchView::EngineCommandOf(UINT id)
 BOOL CMacrobenchView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
 {
   const bool update = nCode == CN_UPDATE_COMMAND_UI;
+  // with its window gone (the script window closed) the editor is gone too
+  if (!GetSafeHwnd()) return FALSE;
   if (nCode == CN_COMMAND || update) {
     const int n = EngineCommandOf(nID);
     const bool helpItem = nID >= kIdFirstHelpItem && nID < kIdFirstHelpItem + m_helpItems.size();
@@ -752,7 +760,7 @@ BOOL CMainFrame::CreateMain(const char* title, CMacrobenchDoc* doc, const std::s
   m_pChild->SetActiveView(m_pView);
   m_pView->Host().owningFrame = this;
   m_pView->Host().onChanged = [this]() {
-    if (!m_pView) return;
+    if (!m_pView || !m_pView->GetSafeHwnd()) return;  // (the script window is gone)
     m_pView->OnCaptionNotice();
     m_pView->Host().Editor().UpdateToolbar();
   };
@@ -885,7 +893,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return 0;
   case WM_IDLEUPDATECMDUI:
     // the editor's toolbar follows the commands' states like the frame's bars
-    if (m_pView) m_pView->Host().Editor().UpdateToolbar();
+    if (m_pView && m_pView->GetSafeHwnd()) m_pView->Host().Editor().UpdateToolbar();
     break;
   case kMsgApplyFont: {
     LOGFONTA saved;

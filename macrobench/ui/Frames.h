@@ -85,6 +85,9 @@ public:
   ~CMacrobenchView() override;
   ScriptWorkspace& Host() { return m_host; }
   void OnInitialUpdate() override;
+  // The window is gone: the host has no editor window any more, so the
+  // frames no longer ask it (nor reach its editor).
+  void PostNcDestroy() override;
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
   // The engine command a menu command runs (-1: none).
   static int EngineCommandOf(UINT id);

@@ -61,6 +61,14 @@ public:
     steps.push_back(std::move(step));
     SetTimer(steps.size(), UINT(ms));
   }
+  // Runs the program's loop once to take up an end of the loop asked for
+  // earlier (a main window closed outside the loop asks for one).
+  void TakeUpPendingQuit(CWinApp& app)
+  {
+    At(1, []() { PostQuitMessage(0); });
+    app.Run();
+    KillTimer(steps.size());
+  }
 };
 
 class MacrobenchEditing : public ::testing::Test {
@@ -136,6 +144,7 @@ TEST_F(MacrobenchEditing, F5RunsTheScriptAndF9TogglesABreakpoint)
   Editor().SetCaret(3, 1);
   StepWindow steps;
   ASSERT_TRUE(steps.Create(nullptr, "steps", WS_OVERLAPPEDWINDOW, CRect(0, 0, 10, 10), nullptr, 0));
+  steps.TakeUpPendingQuit(*app);
   std::vector<int> breaks;
   std::vector<std::string> printed;
   bool inBreak = false;
@@ -526,6 +535,75 @@ TEST_F(MacrobenchEditing, ClassModulesAreMadeSavedUsedAndOpenedFromTheirScript)
   ASSERT_TRUE(Choose(0, kObjectModule));
   EXPECT_EQ(Host().GetSheetKind(0), SheetKind::Object);
   EXPECT_EQ(Host().GetSheetCount(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// The keys of the View and Sheet menus reach their commands through the
+// program's message loop: Ctrl+E, Ctrl+W, Ctrl+T and Ctrl+L show the
+// Immediate, Watch, Stack and Loaded windows, Ctrl+1 and Ctrl+2 the sheets.
+TEST_F(MacrobenchEditing, TheMenusKeysReachTheirCommands)
+{
+  Start();
+  Host().NewScript();
+  ASSERT_EQ(Host().GetSheetCount(), 2);
+  StepWindow steps;
+  ASSERT_TRUE(steps.Create(nullptr, "steps", WS_OVERLAPPEDWINDOW, CRect(0, 0, 10, 10), nullptr, 0));
+  struct Press {
+    unsigned key;
+    unsigned modifiers;
+  };
+  const std::vector<Press> presses = {{'E', lxtest::kControl}, {'W', lxtest::kControl}, {'T', lxtest::kControl},
+                                      {'L', lxtest::kControl}, {'1', lxtest::kControl}};
+  int at = 50;
+  for (const Press& p : presses) {
+    steps.At(at, [this, p]() { lxtest::PostKey(View(), p.key, p.modifiers); });
+    at += 50;
+  }
+  steps.TakeUpPendingQuit(*app);
+  std::vector<bool> shown;
+  int sheet = 0;
+  steps.At(at + 100, [&]() {
+    for (int pane = 0; pane < basic::EditorWindow::kPaneCount; ++pane) shown.push_back(Editor().PaneShown(pane));
+    sheet = Host().GetCurrentSheet();
+    lxtest::PostKey(View(), '2', lxtest::kControl);
+  });
+  steps.At(at + 250, [&]() {
+    sheet = sheet * 10 + Host().GetCurrentSheet();
+    Frame()->PostMessage(WM_CLOSE);
+  });
+  app->Run();
+  EXPECT_EQ(shown, (std::vector<bool>{true, true, true, true}));
+  EXPECT_EQ(sheet, 12);  // Ctrl+1 showed the first sheet, Ctrl+2 the second
+}
+
+}  // namespace
+
+namespace {
+
+// With the script window closed, the menus' commands find no editor and
+// the program still closes (nothing reaches the editor that went with it).
+TEST_F(MacrobenchEditing, ClosingTheScriptWindowLeavesAProgramThatCloses)
+{
+  Start();
+  StepWindow steps;
+  ASSERT_TRUE(steps.Create(nullptr, "steps", WS_OVERLAPPEDWINDOW, CRect(0, 0, 10, 10), nullptr, 0));
+  steps.TakeUpPendingQuit(*app);
+  bool gone = false, immediate = true;
+  steps.At(20, [&]() { Frame()->MDIGetActive()->SendMessage(WM_CLOSE); });
+  steps.At(150, [&]() {
+    gone = View()->GetSafeHwnd() == nullptr;
+    Frame()->SendMessage(WM_IDLEUPDATECMDUI);
+    immediate = ItemEnabled(2, kImmediate);
+    Frame()->SendMessage(WM_COMMAND, kImmediate);
+    Frame()->PostMessage(WM_CLOSE);
+  });
+  app->Run();
+  EXPECT_TRUE(gone);
+  EXPECT_FALSE(immediate);
+  EXPECT_EQ(Frame()->GetSafeHwnd(), nullptr);
 }
 
 }  // namespace

@@ -173,6 +173,21 @@ public:
   explicit Shell(EditorWindow::Impl* owner) : owner_(owner) {}
 
 protected:
+  bool event(QEvent* e) override
+  {
+    // Ctrl keys are the host's commands: they come as keys to the window
+    // rather than working the shortcuts of the windows around it (Ctrl+W
+    // would close the document window)
+    if (e->type() == QEvent::ShortcutOverride) {
+      auto* ke = static_cast<QKeyEvent*>(e);
+      const Qt::KeyboardModifiers m = ke->modifiers();
+      if ((m & Qt::ControlModifier) && !(m & Qt::AltModifier) && ke->key() != Qt::Key_Control) {
+        e->accept();
+        return true;
+      }
+    }
+    return QWidget::event(e);
+  }
   void keyPressEvent(QKeyEvent* e) override { Forward(e); }
   void keyReleaseEvent(QKeyEvent* e) override { Forward(e); }
 
@@ -513,6 +528,7 @@ int EditorWindow::TabWidth() const { return d->tabWidth; }
 
 void* EditorWindow::Widget() const { return static_cast<QWidget*>(d->shell); }
 void* EditorWindow::TextWidget() const { return static_cast<QWidget*>(d->edit); }
+void EditorWindow::Focus() { d->KeyTarget()->setFocus(); }
 void EditorWindow::Resize(int width, int height) { d->shell->resize(width, height); }
 void EditorWindow::Show() { d->shell->show(); }
 

@@ -34,6 +34,8 @@ public:
   void* Widget() const;
   // The text's own widget (a QPlainTextEdit*).
   void* TextWidget() const;
+  // Gives the keyboard focus to the text (or to the Immediate pane while that has the keys).
+  void Focus();
   void Resize(int width, int height);
   void Show();
   // Puts the window into a parent widget (a QWidget*, the widget of a
