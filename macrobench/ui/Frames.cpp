@@ -266,9 +266,9 @@ bool WriteSavedFont(const LOGFONTA& font)
 }
 
 namespace {
-basic::EditorWindow::FontSpec SpecOf(const LOGFONTA& lf)
+basic::EditorWindow::FontDesc DescOf(const LOGFONTA& lf)
 {
-  basic::EditorWindow::FontSpec f;
+  basic::EditorWindow::FontDesc f;
   f.face = lf.lfFaceName;
   f.pixelHeight = lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight;
   f.weight = int(lf.lfWeight);
@@ -278,7 +278,7 @@ basic::EditorWindow::FontSpec SpecOf(const LOGFONTA& lf)
   return f;
 }
 
-LOGFONTA LogFontOf(const basic::EditorWindow::FontSpec& f)
+LOGFONTA LogFontOf(const basic::EditorWindow::FontDesc& f)
 {
   LOGFONTA lf;
   lf.lfHeight = -f.pixelHeight;
@@ -544,7 +544,7 @@ void CMacrobenchView::OnToggleToolbar()
   WriteSetting("Toolbar", now);
 }
 
-void CMacrobenchView::ApplyFont(const LOGFONTA& font) { m_host.Editor().SetFont(SpecOf(font)); }
+void CMacrobenchView::ApplyFont(const LOGFONTA& font) { m_host.Editor().SetFont(DescOf(font)); }
 
 void CMacrobenchView::OnFont()
 {

@@ -834,29 +834,29 @@ int EditorWindow::ReplaceAll(const std::string& what, const std::string& with, b
 
 // --- the font -----------------------------------------------------------------
 
-EditorWindow::FontSpec EditorWindow::Font() const
+EditorWindow::FontDesc EditorWindow::Font() const
 {
   const QFont f = d->edit->font();
-  FontSpec spec;
+  FontDesc desc;
   const QByteArray face = f.family().toUtf8();
-  spec.face.assign(face.constData(), size_t(face.size()));
-  spec.pixelHeight = f.pixelSize() > 0 ? f.pixelSize() : int(std::lround(f.pointSizeF() * d->edit->logicalDpiY() / 72.0));
-  spec.weight = f.bold() ? 700 : 400;
-  spec.italic = f.italic();
-  spec.underline = f.underline();
-  spec.strikeOut = f.strikeOut();
-  return spec;
+  desc.face.assign(face.constData(), size_t(face.size()));
+  desc.pixelHeight = f.pixelSize() > 0 ? f.pixelSize() : int(std::lround(f.pointSizeF() * d->edit->logicalDpiY() / 72.0));
+  desc.weight = f.bold() ? 700 : 400;
+  desc.italic = f.italic();
+  desc.underline = f.underline();
+  desc.strikeOut = f.strikeOut();
+  return desc;
 }
 
-void EditorWindow::SetFont(const FontSpec& spec)
+void EditorWindow::SetFont(const FontDesc& desc)
 {
   QFont f = d->edit->font();
-  if (!spec.face.empty()) f.setFamily(QString::fromUtf8(spec.face.data(), qsizetype(spec.face.size())));
-  if (spec.pixelHeight > 0) f.setPixelSize(spec.pixelHeight);
-  f.setBold(spec.weight >= 700);
-  f.setItalic(spec.italic);
-  f.setUnderline(spec.underline);
-  f.setStrikeOut(spec.strikeOut);
+  if (!desc.face.empty()) f.setFamily(QString::fromUtf8(desc.face.data(), qsizetype(desc.face.size())));
+  if (desc.pixelHeight > 0) f.setPixelSize(desc.pixelHeight);
+  f.setBold(desc.weight >= 700);
+  f.setItalic(desc.italic);
+  f.setUnderline(desc.underline);
+  f.setStrikeOut(desc.strikeOut);
   d->edit->setFont(f);
   d->immediate->setFont(f);
   // the margin and the tab stops follow the font's size

@@ -101,7 +101,7 @@ public:
 
   // The text's font: the face, the character height in pixels, the weight
   // (400 normal, 700 bold) and the styles.
-  struct FontSpec {
+  struct FontDesc {
     std::string face;
     int pixelHeight = 0;
     int weight = 400;
@@ -109,8 +109,8 @@ public:
     bool underline = false;
     bool strikeOut = false;
   };
-  FontSpec Font() const;
-  void SetFont(const FontSpec& font);
+  FontDesc Font() const;
+  void SetFont(const FontDesc& font);
 
   // The toolbar: one button per host command, pressed buttons go to
   // onCommand; isCommandEnabled (when set) enables them at UpdateToolbar.

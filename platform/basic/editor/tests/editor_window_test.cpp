@@ -172,7 +172,7 @@ TEST(EditorWindow, FontAndToolbarMoveTheLines)
   ed.SetText("a\r\nb\r\n");
   QApplication::processEvents();
   const int height = ed.LineHeight(), margin = ed.MarginWidth(), top = ed.LineTop(1);
-  EditorWindow::FontSpec f = ed.Font();
+  EditorWindow::FontDesc f = ed.Font();
   EXPECT_GT(f.pixelHeight, 0);
   f.pixelHeight *= 3;
   ed.SetFont(f);
