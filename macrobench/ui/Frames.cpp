@@ -533,6 +533,10 @@ void CMacrobenchView::OnInitialUpdate()
   const char* names[5] = {"Builtin Color", "Comment Color", "Error Color", "Extension Color", "Reserved Color"};
   for (const auto& c : colours)
     m_host.Editor().SetColor(c[0], uint32_t(ReadSetting(names[c[1]], int(ColorsDefault(c[1])))));
+  if (ReadSetting("Always Split", 0)) {
+    m_host.ExecuteCommand(kCmdAlwaysSplit);
+    WriteSetting("Always Split", m_host.IsCommandChecked(kCmdAlwaysSplit));
+  }
   const int w = ReadSetting("Tab Width", 4);
   if (w) m_host.SetTabWidth(w);
 }

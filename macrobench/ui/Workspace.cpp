@@ -501,7 +501,7 @@ int ScriptWorkspace::IsCommandEnabled(int n) const
   case kCmdUndo: return sheet && editor_->CanUndo();
   case kCmdRedo: return sheet && editor_->CanRedo();
   case kCmdFont: return 1;
-  case kCmdImmediate: case kCmdWatch: case kCmdStack: case kCmdLoaded: return 1;
+  case kCmdImmediate: case kCmdWatch: case kCmdStack: case kCmdLoaded: case kCmdAlwaysSplit: return 1;
   case kCmdAddWatch: return sheet && !executing_;
   case kCmdQuickWatch: return engine_->IsInBreak() && !executing_;
   default:
@@ -514,6 +514,7 @@ int ScriptWorkspace::IsCommandEnabled(int n) const
 int ScriptWorkspace::IsCommandChecked(int n) const
 {
   if (n >= kCmdImmediate && n <= kCmdLoaded) return editor_->PaneShown(n - kCmdImmediate);
+  if (n == kCmdAlwaysSplit) return editor_->IsSplit();
   if (n > kCmdTabWidth && n <= kCmdTabWidth + 8) return n - kCmdTabWidth == tabWidth_;
   if (n > kCmdCloseAll && n <= kCmdCloseAll + 9) return n - kCmdCloseAll == current_;
   return 0;
@@ -632,6 +633,7 @@ int ScriptWorkspace::RunCommand(int n)
     return 1;
   }
   case kCmdAddWatch: AddWatch(editor_->WordAtCaret()); return 1;
+  case kCmdAlwaysSplit: editor_->SetSplit(!editor_->IsSplit()); return 1;
   case kCmdQuickWatch: {
     const std::string e = editor_->WordAtCaret();
     if (e.empty()) return 0;

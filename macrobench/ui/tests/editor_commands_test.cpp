@@ -607,3 +607,33 @@ TEST_F(MacrobenchEditing, ClosingTheScriptWindowLeavesAProgramThatCloses)
 }
 
 }  // namespace
+
+namespace {
+
+// View > Always Split shows a second view of the script over the first
+// (what is typed in one shows in the other), is checked while on, and is
+// on again at the next start.
+TEST_F(MacrobenchEditing, AlwaysSplitShowsTheScriptTwiceAndIsKept)
+{
+  constexpr UINT kAlwaysSplit = 32804;
+  Start();
+  EXPECT_FALSE(ItemChecked(2, kAlwaysSplit));
+  ASSERT_TRUE(Choose(2, kAlwaysSplit));
+  ASSERT_TRUE(Editor().IsSplit());
+  EXPECT_TRUE(ItemChecked(2, kAlwaysSplit));
+  EXPECT_EQ(ReadSetting("Always Split", -1), 1);
+  Editor().SetText("Sub Main\r\nEnd Sub\r\n");
+  Editor().SetCaret(2, 1);
+  Type("dim x\n");
+  EXPECT_EQ(Editor().Text(), "Sub Main\r\ndim x\r\nEnd Sub\r\n");
+  EXPECT_TRUE(Editor().SplitWidget() != nullptr);
+  app.reset();
+  Start();
+  EXPECT_TRUE(Editor().IsSplit());
+  EXPECT_TRUE(ItemChecked(2, kAlwaysSplit));
+  ASSERT_TRUE(Choose(2, kAlwaysSplit));
+  EXPECT_FALSE(Editor().IsSplit());
+  EXPECT_EQ(ReadSetting("Always Split", -1), 0);
+}
+
+}  // namespace

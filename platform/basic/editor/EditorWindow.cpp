@@ -226,6 +226,7 @@ struct EditorWindow::Impl {
   std::vector<std::pair<int, QAction*>> buttons;
   bool immediateHasKeys = false;
   Edit* edit = nullptr;
+  Edit* upper = nullptr;  // the split's second view
   Highlighter* highlighter = nullptr;
   QColor colors[kColorCount];
   uint32_t colorRefs[kColorCount];
@@ -521,8 +522,34 @@ void EditorWindow::SetTabWidth(int width)
 {
   if (width < 1 || width > 8) return;
   d->tabWidth = width;
-  d->edit->setTabStopDistance(d->edit->fontMetrics().horizontalAdvance(QLatin1Char(' ')) * width);
+  for (Edit* e : {d->edit, d->upper})
+    if (e) e->setTabStopDistance(e->fontMetrics().horizontalAdvance(QLatin1Char(' ')) * width);
 }
+
+void EditorWindow::SetSplit(bool on)
+{
+  if (on == (d->upper != nullptr)) return;
+  if (!on) {
+    delete d->upper;
+    d->upper = nullptr;
+    d->shell->layout()->activate();
+    return;
+  }
+  d->upper = new Edit(d.get());
+  d->upper->setDocument(d->edit->document());
+  d->upper->setLineWrapMode(QPlainTextEdit::NoWrap);
+  d->upper->setFont(d->edit->font());
+  d->upper->setPalette(d->edit->palette());
+  d->upper->UpdateMargin();
+  d->splitter->insertWidget(0, d->upper);
+  d->splitter->setStretchFactor(0, 1);
+  SetTabWidth(d->tabWidth);
+  d->upper->show();
+  d->shell->layout()->activate();
+}
+
+bool EditorWindow::IsSplit() const { return d->upper != nullptr; }
+void* EditorWindow::SplitWidget() const { return static_cast<QWidget*>(d->upper); }
 
 int EditorWindow::TabWidth() const { return d->tabWidth; }
 
@@ -575,6 +602,7 @@ void EditorWindow::SetColor(int index, uint32_t colorref)
     QPalette pal = d->edit->palette();
     pal.setColor(QPalette::Text, d->colors[0]);
     d->edit->setPalette(pal);
+    if (d->upper) d->upper->setPalette(pal);
   }
   d->highlighter->rehighlight();
   d->UpdateSelections();
@@ -859,8 +887,10 @@ void EditorWindow::SetFont(const FontDesc& desc)
   f.setStrikeOut(desc.strikeOut);
   d->edit->setFont(f);
   d->immediate->setFont(f);
+  if (d->upper) d->upper->setFont(f);
   // the margin and the tab stops follow the font's size
   d->edit->UpdateMargin();
+  if (d->upper) d->upper->UpdateMargin();
   SetTabWidth(d->tabWidth);
 }
 

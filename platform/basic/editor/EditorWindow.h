@@ -99,6 +99,13 @@ public:
   // Every match replaced, as one step to undo; the count.
   int ReplaceAll(const std::string& what, const std::string& with, bool matchCase, bool wholeWord);
 
+  // The split: a second view of the same text over the first, with its own
+  // scrolling (edits in either show in both).
+  void SetSplit(bool on);
+  bool IsSplit() const;
+  // The second view's widget (a QPlainTextEdit*; null while not split).
+  void* SplitWidget() const;
+
   // The text's font: the face, the character height in pixels, the weight
   // (400 normal, 700 bold) and the styles.
   struct FontDesc {

@@ -193,4 +193,31 @@ TEST(EditorWindow, FontAndToolbarMoveTheLines)
   EXPECT_EQ(pressed, 6);
 }
 
+// The split's second view shows the same text: an edit in either is in
+// both, and its margin shows the breakpoints too.
+TEST(EditorWindow, TheSplitShowsOneTextTwice)
+{
+  EditorWindow ed;
+  ed.Resize(400, 400);
+  ed.Show();
+  ed.SetText("Sub Main\r\nEnd Sub\r\n");
+  ed.SetSplit(true);
+  ASSERT_TRUE(ed.IsSplit());
+  auto* upper = static_cast<QPlainTextEdit*>(ed.SplitWidget());
+  ASSERT_NE(upper, nullptr);
+  QApplication::processEvents();
+  EXPECT_GT(upper->height(), 20);
+  EXPECT_EQ(upper->toPlainText(), QStringLiteral("Sub Main\nEnd Sub\n"));
+  QTextCursor c(upper->document());
+  c.insertText("' top\n");
+  EXPECT_EQ(ed.Text(), "' top\r\nSub Main\r\nEnd Sub\r\n");
+  ed.SetText("Sub Other\r\nEnd Sub\r\n");
+  EXPECT_EQ(upper->toPlainText(), QStringLiteral("Sub Other\nEnd Sub\n"));
+  ed.ToggleBreakpoint(2);
+  EXPECT_EQ(ed.Breakpoints(), std::vector<int>{2});
+  ed.SetSplit(false);
+  EXPECT_EQ(ed.SplitWidget(), nullptr);
+  EXPECT_EQ(ed.Text(), "Sub Other\r\nEnd Sub\r\n");
+}
+
 }  // namespace
