@@ -59,6 +59,13 @@ DIALOG 1541 "Replace" 236 94
   PUSHBUTTON 2 "Cancel" ROW
 END
 
+DIALOG 1550 "References" 236 140
+  LTEXT -1 "&Available references:"
+  TREE 1300 "" CHECKBOXES
+  DEFPUSHBUTTON 1 "OK"
+  PUSHBUTTON 2 "Cancel" ROW
+END
+
 DIALOG 1545 "Quick Watch" 236 62
   LTEXT -1 "Expression:"
   LTEXT 1201 "" ROW
@@ -154,6 +161,33 @@ void CFindTextDlg::NotFound()
 {
   ++m_notFound;
   MessageBeep(MB_ICONHAND);
+}
+
+// --- References ---------------------------------------------------------------
+
+BOOL CReferencesDlg::OnInitDialog()
+{
+  CDialog::OnInitDialog();
+  auto* tree = static_cast<CTreeCtrl*>(GetDlgItem(1300));
+  if (!tree) return TRUE;
+  for (size_t i = 0; i < m_names.size(); ++i) {
+    HTREEITEM item = tree->InsertItem(m_names[i].c_str());
+    tree->SetItemData(item, DWORD_PTR(i));
+    tree->SetCheck(item, i < m_checked.size() && m_checked[i]);
+  }
+  return TRUE;
+}
+
+void CReferencesDlg::OnOK()
+{
+  if (auto* tree = static_cast<CTreeCtrl*>(GetDlgItem(1300))) {
+    m_checked.assign(m_names.size(), false);
+    for (HTREEITEM item = tree->GetRootItem(); item; item = tree->GetNextSiblingItem(item)) {
+      const size_t i = size_t(tree->GetItemData(item));
+      if (i < m_checked.size()) m_checked[i] = tree->GetCheck(item) != FALSE;
+    }
+  }
+  CDialog::OnOK();
 }
 
 // --- Quick Watch --------------------------------------------------------------

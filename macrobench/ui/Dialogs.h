@@ -1,10 +1,11 @@
 // Macrobench's dialogs: Colors (131), the script error dialog (132), the
 // About box (100), the System File Information dialog (278), the editor's
-// Find (1540) and Replace (1541) and Quick Watch (1545).
+// Find (1540) and Replace (1541), Quick Watch (1545) and References (1550).
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "afx/Dialog.h"
 #include "afx/ListBoxDraw.h"
@@ -89,6 +90,17 @@ public:
   void OnAddWatch();
   std::string m_expression, m_value;
   DECLARE_MESSAGE_MAP()
+};
+
+// References (1550): the type libraries by name, checked when the scripts
+// refer to them; OK reads the checks back.
+class CReferencesDlg : public CDialog {
+public:
+  explicit CReferencesDlg(CWnd* parent = nullptr) : CDialog(1550, parent) {}
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  std::vector<std::string> m_names;
+  std::vector<bool> m_checked;
 };
 
 // "Macrobench for Windows 1.0.0.0": the version line of the About box.

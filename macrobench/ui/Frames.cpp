@@ -548,6 +548,36 @@ void CMacrobenchView::OnToggleToolbar()
   WriteSetting("Toolbar", now);
 }
 
+void CMacrobenchView::OnReferences()
+{
+  const std::vector<ScriptWorkspace::TypeLibraryEntry> libraries = ScriptWorkspace::RegisteredTypeLibraries();
+  // a library is referred to by its id, whatever its version text holds
+  auto guidOf = [](const std::string& id) {
+    std::string g = id.substr(0, id.find('}') == std::string::npos ? id.size() : id.find('}') + 1);
+    for (char& c : g) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return g;
+  };
+  CReferencesDlg dialog(this);
+  for (const auto& lib : libraries) {
+    dialog.m_names.push_back(lib.name);
+    bool on = false;
+    for (const std::string& r : m_host.References()) on = on || guidOf(r) == guidOf(lib.id);
+    dialog.m_checked.push_back(on);
+  }
+  if (dialog.DoModal() != IDOK) return;
+  std::vector<std::string> ids;
+  for (size_t i = 0; i < libraries.size(); ++i) {
+    if (!dialog.m_checked[i]) continue;
+    // one already referred to keeps its id
+    std::string id = libraries[i].id;
+    for (const std::string& r : m_host.References())
+      if (guidOf(r) == guidOf(id)) id = r;
+    ids.push_back(id);
+  }
+  std::string why;
+  if (!m_host.SetReferences(ids, &why) && !why.empty()) AfxMessageBox(why.c_str(), MB_OK | MB_ICONEXCLAMATION);
+}
+
 void CMacrobenchView::ApplyFont(const LOGFONTA& font) { m_host.Editor().SetFont(DescOf(font)); }
 
 void CMacrobenchView::OnFont()
@@ -768,6 +798,9 @@ BOOL CMainFrame::CreateMain(const char* title, CMacrobenchDoc* doc, const std::s
     m_pView->OnCaptionNotice();
     m_pView->Host().Editor().UpdateToolbar();
   };
+  m_pView->Host().onReferences = [this]() {
+    if (m_pView) m_pView->OnReferences();
+  };
   m_pView->Host().onQuickWatch = [this](const std::string& expression, const std::string& value) {
     CQuickWatchDlg dialog(this);
     dialog.m_expression = expression;
@@ -792,7 +825,7 @@ BOOL CMainFrame::CreateMain(const char* title, CMacrobenchDoc* doc, const std::s
     // the type library the settings file names is a reference of every script
     char id[260] = {};
     GetPrivateProfileStringA("Type Library", "Type Library ID", "", id, sizeof id, iniPath.c_str());
-    if (*id) m_pView->Host().Engine().AddReference(id);
+    if (*id) m_pView->Host().AddReference(id);
   }
   m_pView->LoadHelpItems(iniPath);
   // the help items go ahead of the Help menu's own items

@@ -97,6 +97,8 @@ public:
   // The font command: the font dialog on the editor's font; the choice is
   // the editor's and is kept in the profile.
   void OnFont();
+  // References...: the registered type libraries, the scripts' checked.
+  void OnReferences();
   void ApplyFont(const LOGFONTA& font);
   // The edit view's commands: Undo, Cut, Copy, Paste, Delete, Select All,
   // Find, Replace and Find Next (which looks for the last text again).

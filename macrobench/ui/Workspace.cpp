@@ -9,6 +9,7 @@
 #include "afx/Wnd.h"
 #include "basic/Convert.h"
 #include "basic/Errors.h"
+#include "win/registry.h"
 
 namespace macrobench {
 
@@ -384,6 +385,55 @@ std::string ScriptWorkspace::RunImmediate(const std::string& line)
   return output;
 }
 
+std::vector<ScriptWorkspace::TypeLibraryEntry> ScriptWorkspace::RegisteredTypeLibraries()
+{
+  std::vector<TypeLibraryEntry> out;
+  HKEY root = nullptr;
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, "TypeLib", 0, KEY_READ, &root) != ERROR_SUCCESS) return out;
+  char guid[260];
+  for (DWORD i = 0; RegEnumKeyA(root, i, guid, sizeof guid) == ERROR_SUCCESS; ++i) {
+    HKEY lib = nullptr;
+    if (RegOpenKeyExA(root, guid, 0, KEY_READ, &lib) != ERROR_SUCCESS) continue;
+    char version[260];
+    for (DWORD v = 0; RegEnumKeyA(lib, v, version, sizeof version) == ERROR_SUCCESS; ++v) {
+      char text[260] = {};
+      LONG size = sizeof text;
+      // its name, else its id and version
+      std::string name = RegQueryValueA(lib, version, text, &size) == ERROR_SUCCESS ? text : "";
+      if (name.empty()) name = std::string(guid) + " " + version;
+      out.push_back({std::string(guid) + "#" + version + "#0#" + name, name});
+    }
+    RegCloseKey(lib);
+  }
+  RegCloseKey(root);
+  std::sort(out.begin(), out.end(), [](const TypeLibraryEntry& a, const TypeLibraryEntry& b) { return a.name < b.name; });
+  return out;
+}
+
+bool ScriptWorkspace::AddReference(const std::string& id, std::string* why)
+{
+  if (!engine_->AddReference(id, why)) return false;
+  references_.push_back(id);
+  return true;
+}
+
+bool ScriptWorkspace::SetReferences(const std::vector<std::string>& ids, std::string* why)
+{
+  if (engine_->IsRunning()) return false;
+  // a new engine takes the references chosen (nothing runs, nothing is lost)
+  engine_ = std::make_unique<basic::Engine>(host_.get());
+  references_.clear();
+  bool all = true;
+  for (const std::string& id : ids) {
+    std::string reason;
+    if (AddReference(id, &reason)) continue;
+    all = false;
+    if (why) *why += (why->empty() ? "" : "\n") + reason;
+  }
+  RefreshDebugPanes();
+  return all;
+}
+
 void ScriptWorkspace::AddWatch(const std::string& expression)
 {
   std::string e = expression;
@@ -502,6 +552,7 @@ int ScriptWorkspace::IsCommandEnabled(int n) const
   case kCmdRedo: return sheet && editor_->CanRedo();
   case kCmdFont: return 1;
   case kCmdImmediate: case kCmdWatch: case kCmdStack: case kCmdLoaded: case kCmdAlwaysSplit: return 1;
+  case kCmdReferences: return !running;
   case kCmdAddWatch: return sheet && !executing_;
   case kCmdQuickWatch: return engine_->IsInBreak() && !executing_;
   default:
@@ -634,6 +685,9 @@ int ScriptWorkspace::RunCommand(int n)
   }
   case kCmdAddWatch: AddWatch(editor_->WordAtCaret()); return 1;
   case kCmdAlwaysSplit: editor_->SetSplit(!editor_->IsSplit()); return 1;
+  case kCmdReferences:
+    if (onReferences) onReferences();
+    return 1;
   case kCmdQuickWatch: {
     const std::string e = editor_->WordAtCaret();
     if (e.empty()) return 0;

@@ -114,6 +114,21 @@ public:
   const std::vector<std::string>& WatchExpressions() const { return watches_; }
   void AddWatch(const std::string& expression);
   std::string WatchValue(const std::string& expression, std::string* type = nullptr);
+  // References: type libraries whose names the scripts use.
+  struct TypeLibraryEntry {
+    std::string id;    // "{LIBID}#version#0#name"
+    std::string name;
+  };
+  // The type libraries registered on this machine, by name.
+  static std::vector<TypeLibraryEntry> RegisteredTypeLibraries();
+  const std::vector<std::string>& References() const { return references_; }
+  // Adds one reference; false with the reason when it cannot be read.
+  bool AddReference(const std::string& id, std::string* why = nullptr);
+  // The scripts' references become these (not while a script runs); the
+  // reasons of those that cannot be read are in *why, a line each.
+  bool SetReferences(const std::vector<std::string>& ids, std::string* why = nullptr);
+  // The References command: the view shows the dialog.
+  std::function<void()> onReferences;
   // A line of the Immediate window run; what it answers.
   std::string RunImmediate(const std::string& line);
   // Asks for a file name (open or save); "" when cancelled. The view sets it.
@@ -142,6 +157,7 @@ private:
   std::string hostName_ = "Macrobench";
   std::vector<std::string> output_;
   std::vector<std::string> watches_;
+  std::vector<std::string> references_;
 };
 
 // The text of a path as the Sheet menu shows it.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "afx/CommonDialogs.h"
+#include "afx/Controls.h"
 #include "afx/Dialog.h"
 #include "afx/Frame.h"
 #include "afx/Wnd.h"
@@ -634,6 +635,63 @@ TEST_F(MacrobenchEditing, AlwaysSplitShowsTheScriptTwiceAndIsKept)
   ASSERT_TRUE(Choose(2, kAlwaysSplit));
   EXPECT_FALSE(Editor().IsSplit());
   EXPECT_EQ(ReadSetting("Always Split", -1), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Edit > References... lists the registered type libraries by name; one
+// checked is a reference of the scripts (its names can be used), one
+// unchecked no longer is.
+TEST_F(MacrobenchEditing, ReferencesChosenInTheDialogAreTheScriptsReferences)
+{
+  constexpr UINT kReferences = 32795;
+  const std::string file = dir.str() + "/units.typelib";
+  std::ofstream(file, std::ios::binary) << "library Units {5D0F1E2A-0000-4000-8000-00000000C002} 1.0 1033 \"Units\"\n"
+                                           "enum Units\n  unitFeet = 6\nend\n";
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyA(HKEY_CLASSES_ROOT, "TypeLib\\{5D0F1E2A-0000-4000-8000-00000000C002}\\1.0\\0\\linux", &key),
+            ERROR_SUCCESS);
+  RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(file.c_str()), DWORD(file.size() + 1));
+  RegCloseKey(key);
+  const char name[] = "Units of length";
+  ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "TypeLib\\{5D0F1E2A-0000-4000-8000-00000000C002}\\1.0", REG_SZ, name,
+                         DWORD(sizeof name - 1)),
+            ERROR_SUCCESS);
+  Start();
+  Editor().SetText("Option Explicit\r\nSub Main\r\n  Debug.Print unitFeet * 2\r\nEnd Sub\r\n");
+  // with no reference the name is unknown: nothing runs
+  ASSERT_TRUE(Choose(3, kRun));
+  EXPECT_TRUE(Host().Output().empty());
+  EXPECT_EQ(Editor().ErrorLine(), 3);
+  // checked in the dialog
+  auto setCheck = [](CWnd* d, bool on, bool* was) {
+    auto* tree = static_cast<CTreeCtrl*>(d->GetDlgItem(1300));
+    for (HTREEITEM item = tree->GetRootItem(); item; item = tree->GetNextSiblingItem(item)) {
+      if (tree->GetItemText(item) != "Units of length") continue;
+      *was = tree->GetCheck(item) != FALSE;
+      tree->SetCheck(item, on);
+    }
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  };
+  bool was = true;
+  AfxQueueModalAction([&](CWnd* d) { setCheck(d, true, &was); });
+  ASSERT_TRUE(Choose(1, kReferences));
+  EXPECT_FALSE(was);
+  ASSERT_EQ(Host().References().size(), 1u);
+  ASSERT_TRUE(Choose(3, kRun));
+  EXPECT_EQ(Host().Output(), std::vector<std::string>{"12"});
+  // unchecked again
+  was = false;
+  AfxQueueModalAction([&](CWnd* d) { setCheck(d, false, &was); });
+  ASSERT_TRUE(Choose(1, kReferences));
+  EXPECT_TRUE(was);
+  EXPECT_TRUE(Host().References().empty());
+  ASSERT_TRUE(Choose(3, kRun));
+  EXPECT_EQ(Host().Output().size(), 1u);
+  EXPECT_EQ(Editor().ErrorLine(), 3);
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
 }
 
 }  // namespace
