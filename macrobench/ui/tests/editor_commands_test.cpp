@@ -386,6 +386,15 @@ TEST_F(MacrobenchEditing, ALineTypedIntoTheImmediateWindowRunsWhereTheScriptStop
   Type("print total\n");
   EXPECT_EQ(Editor().ImmediateText(), "print total\n42\n");
   EXPECT_EQ(Editor().Text(), "Sub Main\r\n  Dim total As Long\r\n  total = 41 + 1\r\n  Debug.Print total\r\nEnd Sub\r\n");
+  // the edit commands work where the keys are: copied from the Immediate
+  // window, pasted into the script once the window is hidden
+  ASSERT_TRUE(Choose(1, kSelectAll));
+  ASSERT_TRUE(Choose(1, kCopy));
+  ASSERT_TRUE(Choose(2, kImmediate));
+  Editor().SetCaret(5, 1);
+  ASSERT_TRUE(Choose(1, kPaste));
+  EXPECT_EQ(Editor().Text(), "Sub Main\r\n  Dim total As Long\r\n  total = 41 + 1\r\n  Debug.Print total\r\n"
+                             "print total\r\n42\r\nEnd Sub\r\n");
   Host().ExecuteCommand(kCmdEnd);
 }
 

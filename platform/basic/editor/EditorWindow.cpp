@@ -746,38 +746,54 @@ bool EditorWindow::PrintToPdf(const std::string& path, const std::string& title)
 
 // --- editing ------------------------------------------------------------------
 
-bool EditorWindow::CanUndo() const { return d->edit->document()->isUndoAvailable(); }
-bool EditorWindow::CanRedo() const { return d->edit->document()->isRedoAvailable(); }
-void EditorWindow::Undo() { d->edit->undo(); }
-void EditorWindow::Redo() { d->edit->redo(); }
-bool EditorWindow::HasSelection() const { return d->edit->textCursor().hasSelection(); }
+// The edit commands work where the keys go: the text, or the Immediate
+// pane while that has them.
+namespace {
+QPlainTextEdit* Keyed(const EditorWindow::Impl& d)
+{
+  return d.immediateHasKeys && d.paneShown[EditorWindow::kImmediatePane] ? static_cast<QPlainTextEdit*>(d.immediate)
+                                                                         : static_cast<QPlainTextEdit*>(d.edit);
+}
+}  // namespace
+
+bool EditorWindow::CanUndo() const { return Keyed(*d)->document()->isUndoAvailable(); }
+bool EditorWindow::CanRedo() const { return Keyed(*d)->document()->isRedoAvailable(); }
+void EditorWindow::Undo() { Keyed(*d)->undo(); }
+void EditorWindow::Redo() { Keyed(*d)->redo(); }
+bool EditorWindow::HasSelection() const { return Keyed(*d)->textCursor().hasSelection(); }
 
 std::string EditorWindow::SelectedText() const
 {
-  QString t = d->edit->textCursor().selectedText();
+  QString t = Keyed(*d)->textCursor().selectedText();
   t.replace(QChar(0x2029), QStringLiteral("\r\n"));
   const QByteArray u = t.toUtf8();
   return std::string(u.constData(), size_t(u.size()));
 }
 
-bool EditorWindow::CanPaste() const { return d->edit->canPaste(); }
-void EditorWindow::Cut() { d->edit->cut(); }
-void EditorWindow::Copy() { d->edit->copy(); }
-void EditorWindow::Paste() { d->edit->paste(); }
+bool EditorWindow::CanPaste() const { return Keyed(*d)->canPaste(); }
+void EditorWindow::Cut() { Keyed(*d)->cut(); }
+void EditorWindow::Copy() { Keyed(*d)->copy(); }
+void EditorWindow::Paste() { Keyed(*d)->paste(); }
 
 void EditorWindow::Clear()
 {
-  QTextCursor c = d->edit->textCursor();
+  QPlainTextEdit* e = Keyed(*d);
+  QTextCursor c = e->textCursor();
   c.removeSelectedText();
-  d->edit->setTextCursor(c);
+  e->setTextCursor(c);
 }
 
-void EditorWindow::SelectAll() { d->edit->selectAll(); }
+void EditorWindow::SelectAll() { Keyed(*d)->selectAll(); }
 
 std::string EditorWindow::WordAtCaret() const
 {
-  if (HasSelection()) return SelectedText();
   QTextCursor c = d->edit->textCursor();
+  if (c.hasSelection()) {
+    QString t = c.selectedText();
+    t.replace(QChar(0x2029), QStringLiteral("\r\n"));
+    const QByteArray u = t.toUtf8();
+    return std::string(u.constData(), size_t(u.size()));
+  }
   const QString text = c.block().text();
   int from = c.positionInBlock(), to = from;
   auto word = [](QChar ch) { return ch.isLetterOrNumber() || ch == '_'; };
