@@ -44,6 +44,8 @@ bool CMacrobenchApp::Start(const std::string& programFolder, const CommandLine& 
     m_pDoc->OnNewDocument();
   }
   if (!m_pFrame->RestorePlacement()) m_pFrame->ShowWindow(SW_SHOW);
+  // the keys go to the script from the start
+  if (m_pFrame->View()) m_pFrame->View()->Host().Editor().Focus();
   if (commandLine.run) m_pFrame->PostMessage(kMsgRunScript);
   return true;
 }

@@ -8,6 +8,7 @@
 #include "afx/Controls.h"
 #include "afx/DialogPlacement.h"
 #include "afx/HelpCalls.h"
+#include "win/files.h"
 #include "zadeva/ModuleInfo.h"
 
 namespace macrobench {
@@ -34,6 +35,44 @@ DIALOG 100 "About Macrobench" 253 55
   LTEXT 1009 ""
   DEFPUSHBUTTON 1 "OK"
   PUSHBUTTON 1011 "System Info..." ROW
+END
+
+DIALOG 1540 "Find" 236 62
+  LTEXT -1 "Fi&nd what:"
+  EDIT 1152 "" ROW
+  CHECKBOX 1040 "Match &whole word only"
+  CHECKBOX 1041 "Match &case"
+  DEFPUSHBUTTON 1 "&Find Next"
+  PUSHBUTTON 2 "Cancel" ROW
+END
+
+DIALOG 1541 "Replace" 236 94
+  LTEXT -1 "Fi&nd what:"
+  EDIT 1152 "" ROW
+  LTEXT -1 "Re&place with:"
+  EDIT 1153 "" ROW
+  CHECKBOX 1040 "Match &whole word only"
+  CHECKBOX 1041 "Match &case"
+  DEFPUSHBUTTON 1 "&Find Next"
+  PUSHBUTTON 1024 "&Replace" ROW
+  PUSHBUTTON 1025 "Replace &All" ROW
+  PUSHBUTTON 2 "Cancel" ROW
+END
+
+DIALOG 1550 "References" 236 140
+  LTEXT -1 "&Available references:"
+  TREE 1300 "" CHECKBOXES
+  DEFPUSHBUTTON 1 "OK"
+  PUSHBUTTON 2 "Cancel" ROW
+END
+
+DIALOG 1545 "Quick Watch" 236 62
+  LTEXT -1 "Expression:"
+  LTEXT 1201 "" ROW
+  LTEXT -1 "Value:"
+  LTEXT 1203 "" ROW
+  PUSHBUTTON 1204 "&Add Watch"
+  DEFPUSHBUTTON 2 "Close" ROW
 END
 
 DIALOG 278 "System File Information" 355 202
@@ -68,6 +107,104 @@ void RegisterMacrobenchDialogs() { AfxRegisterDialogTemplates(kDialogs); }
 
 uint32_t ColorsDefault(int position) { return position >= 0 && position < 5 ? kColors[position].def : 0; }
 const char* ColorsName(int position) { return position >= 0 && position < 5 ? kColors[position].name : ""; }
+
+// --- Find and Replace ---------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CFindTextDlg, CDialog)
+ON_BN_CLICKED(1024, OnReplace)
+ON_BN_CLICKED(1025, OnReplaceAll)
+END_MESSAGE_MAP()
+
+BOOL CFindTextDlg::OnInitDialog()
+{
+  CDialog::OnInitDialog();
+  SetDlgItemText(1152, m_search->what.c_str());
+  if (m_replace) SetDlgItemText(1153, m_search->with.c_str());
+  CheckDlgButton(1040, m_search->wholeWord ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(1041, m_search->matchCase ? BST_CHECKED : BST_UNCHECKED);
+  return TRUE;
+}
+
+void CFindTextDlg::Take()
+{
+  CString t;
+  GetDlgItemText(1152, t);
+  m_search->what = static_cast<const char*>(t);
+  if (m_replace) {
+    GetDlgItemText(1153, t);
+    m_search->with = static_cast<const char*>(t);
+  }
+  m_search->wholeWord = IsDlgButtonChecked(1040) == BST_CHECKED;
+  m_search->matchCase = IsDlgButtonChecked(1041) == BST_CHECKED;
+}
+
+// Find Next: the dialog stays up for the next one.
+void CFindTextDlg::OnOK()
+{
+  Take();
+  if (!m_editor->Find(m_search->what, m_search->matchCase, m_search->wholeWord)) NotFound();
+}
+
+void CFindTextDlg::OnReplace()
+{
+  Take();
+  if (!m_editor->ReplaceNext(m_search->what, m_search->with, m_search->matchCase, m_search->wholeWord)) NotFound();
+}
+
+void CFindTextDlg::OnReplaceAll()
+{
+  Take();
+  if (m_editor->ReplaceAll(m_search->what, m_search->with, m_search->matchCase, m_search->wholeWord) == 0) NotFound();
+}
+
+void CFindTextDlg::NotFound()
+{
+  ++m_notFound;
+  MessageBeep(MB_ICONHAND);
+}
+
+// --- References ---------------------------------------------------------------
+
+BOOL CReferencesDlg::OnInitDialog()
+{
+  CDialog::OnInitDialog();
+  auto* tree = static_cast<CTreeCtrl*>(GetDlgItem(1300));
+  if (!tree) return TRUE;
+  for (size_t i = 0; i < m_names.size(); ++i) {
+    HTREEITEM item = tree->InsertItem(m_names[i].c_str());
+    tree->SetItemData(item, DWORD_PTR(i));
+    tree->SetCheck(item, i < m_checked.size() && m_checked[i]);
+  }
+  return TRUE;
+}
+
+void CReferencesDlg::OnOK()
+{
+  if (auto* tree = static_cast<CTreeCtrl*>(GetDlgItem(1300))) {
+    m_checked.assign(m_names.size(), false);
+    for (HTREEITEM item = tree->GetRootItem(); item; item = tree->GetNextSiblingItem(item)) {
+      const size_t i = size_t(tree->GetItemData(item));
+      if (i < m_checked.size()) m_checked[i] = tree->GetCheck(item) != FALSE;
+    }
+  }
+  CDialog::OnOK();
+}
+
+// --- Quick Watch --------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CQuickWatchDlg, CDialog)
+ON_BN_CLICKED(1204, OnAddWatch)
+END_MESSAGE_MAP()
+
+BOOL CQuickWatchDlg::OnInitDialog()
+{
+  CDialog::OnInitDialog();
+  SetDlgItemText(1201, m_expression.c_str());
+  SetDlgItemText(1203, m_value.c_str());
+  return TRUE;
+}
+
+void CQuickWatchDlg::OnAddWatch() { EndDialog(1204); }
 
 // --- Colors -------------------------------------------------------------------
 

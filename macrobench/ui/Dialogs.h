@@ -1,12 +1,15 @@
 // Macrobench's dialogs: Colors (131), the script error dialog (132), the
-// About box (100) and the System File Information dialog (278).
+// About box (100), the System File Information dialog (278), the editor's
+// Find (1540) and Replace (1541), Quick Watch (1545) and References (1550).
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "afx/Dialog.h"
 #include "afx/ListBoxDraw.h"
+#include "basiceditor/EditorWindow.h"
 
 namespace macrobench {
 
@@ -45,6 +48,59 @@ public:
   std::string m_helpFile;
   int m_helpContext = 0;
   DECLARE_MESSAGE_MAP()
+};
+
+// What Find and Replace look for; Find Next looks for it again.
+struct TextSearch {
+  std::string what, with;
+  bool matchCase = false;
+  bool wholeWord = false;
+};
+
+// Find (1540) or, with replace, Replace (1541) over the editor: Find Next,
+// Replace and Replace All act while the dialog stays up; Cancel closes it.
+class CFindTextDlg : public CDialog {
+public:
+  CFindTextDlg(basic::EditorWindow& editor, TextSearch& search, bool replace, CWnd* parent = nullptr)
+      : CDialog(replace ? 1541 : 1540, parent), m_editor(&editor), m_search(&search), m_replace(replace)
+  {
+  }
+  BOOL OnInitDialog() override;
+  void OnOK() override;  // Find Next
+  void OnReplace();
+  void OnReplaceAll();
+  // How many searches found nothing (each beeps).
+  int m_notFound = 0;
+  DECLARE_MESSAGE_MAP()
+
+private:
+  void Take();
+  void NotFound();
+  basic::EditorWindow* m_editor;
+  TextSearch* m_search;
+  bool m_replace;
+};
+
+// Quick Watch (1545): an expression and its value now; "Add Watch" ends it
+// with 1204, Close with IDCANCEL.
+class CQuickWatchDlg : public CDialog {
+public:
+  explicit CQuickWatchDlg(CWnd* parent = nullptr) : CDialog(1545, parent) {}
+  BOOL OnInitDialog() override;
+  void OnAddWatch();
+  std::string m_expression, m_value;
+  DECLARE_MESSAGE_MAP()
+};
+
+// References (1550): the type libraries by name, checked when the scripts
+// refer to them; OK reads the checks back.
+class CReferencesDlg : public CDialog {
+public:
+  explicit CReferencesDlg(CWnd* parent = nullptr) : CDialog(1550, parent) {}
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  std::vector<std::string> m_names;
+  std::vector<bool> m_checked;
 };
 
 // "Macrobench for Windows 1.0.0.0": the version line of the About box.

@@ -16,6 +16,7 @@
 #include "macrobenchui/Dialogs.h"
 #include "macrobenchui/App.h"
 #include "win/files.h"
+#include "win/registry.h"
 
 namespace macrobench {
 
@@ -30,7 +31,19 @@ constexpr UINT kIdOpenUses = 22799, kIdFirstSheet = 22800;
 constexpr UINT kIdFirstHelpItem = 22831;
 constexpr UINT kIdTabWidth1 = 32806;
 constexpr UINT kIdAlwaysSplit = 32804;
+// the edit view's own commands
+constexpr UINT kIdUndo = 57643, kIdCut = 57635, kIdCopy = 57634, kIdPaste = 57637, kIdClear = 57632,
+               kIdSelectAll = 57642, kIdFind = 57636, kIdReplace = 57641, kIdRepeat = 57640;
+bool IsEditViewCommand(UINT id)
+{
+  switch (id) {
+  case kIdUndo: case kIdCut: case kIdCopy: case kIdPaste: case kIdClear: case kIdSelectAll: case kIdFind:
+  case kIdReplace: case kIdRepeat: return true;
+  default: return false;
+  }
+}
 constexpr int kIconSize = 32;  // a standard icon's width and height
+constexpr int kTitleBarRoom = 32;  // kept free above a new window for its title bar
 
 // Menu resource 128.
 const char kMenus[] = R"(MENU 128
@@ -127,26 +140,26 @@ END
 )";
 
 const char kAccelerators[] = R"(ACCELERATORS 128
-  "^N" 57600
-  "^O" 57601
-  "^S" 57603
-  "^P" 57607
-  "^Z" 57643
+  "N" 57600 VIRTKEY CONTROL
+  "O" 57601 VIRTKEY CONTROL
+  "S" 57603 VIRTKEY CONTROL
+  "P" 57607 VIRTKEY CONTROL
+  "Z" 57643 VIRTKEY CONTROL
   VK_BACK 57643 VIRTKEY ALT
-  "^Y" 57644
-  "^X" 57635
+  "Y" 57644 VIRTKEY CONTROL
+  "X" 57635 VIRTKEY CONTROL
   VK_DELETE 57635 VIRTKEY SHIFT
-  "^C" 57634
+  "C" 57634 VIRTKEY CONTROL
   VK_INSERT 57634 VIRTKEY CONTROL
-  "^V" 57637
+  "V" 57637 VIRTKEY CONTROL
   VK_INSERT 57637 VIRTKEY SHIFT
-  "^F" 57636
-  "^R" 57641
+  "F" 57636 VIRTKEY CONTROL
+  "R" 57641 VIRTKEY CONTROL
   VK_F3 57640 VIRTKEY
-  "^E" 32797
-  "^W" 32801
-  "^T" 32802
-  "^L" 32803
+  "E" 32797 VIRTKEY CONTROL
+  "W" 32801 VIRTKEY CONTROL
+  "T" 32802 VIRTKEY CONTROL
+  "L" 32803 VIRTKEY CONTROL
   VK_F5 22771 VIRTKEY
   VK_F8 22778 VIRTKEY
   VK_F8 22779 VIRTKEY SHIFT
@@ -156,15 +169,15 @@ const char kAccelerators[] = R"(ACCELERATORS 128
   VK_F9 22812 VIRTKEY SHIFT CONTROL
   VK_F9 22781 VIRTKEY SHIFT
   VK_F9 22782 VIRTKEY CONTROL
-  "^1" 22801
-  "^2" 22802
-  "^3" 22803
-  "^4" 22804
-  "^5" 22805
-  "^6" 22806
-  "^7" 22807
-  "^8" 22808
-  "^9" 22809
+  "1" 22801 VIRTKEY CONTROL
+  "2" 22802 VIRTKEY CONTROL
+  "3" 22803 VIRTKEY CONTROL
+  "4" 22804 VIRTKEY CONTROL
+  "5" 22805 VIRTKEY CONTROL
+  "6" 22806 VIRTKEY CONTROL
+  "7" 22807 VIRTKEY CONTROL
+  "8" 22808 VIRTKEY CONTROL
+  "9" 22809 VIRTKEY CONTROL
   VK_F6 57680 VIRTKEY
   VK_F6 57681 VIRTKEY SHIFT
   VK_F1 57670 VIRTKEY
@@ -208,6 +221,75 @@ void WriteSetting(const char* name, int value)
 {
   if (CWinApp* app = AfxGetApp()) app->WriteProfileInt("Settings", name, value);
 }
+
+static_assert(sizeof(LOGFONTA) == 60, "the saved font is a 60-byte record");
+
+HKEY OpenSettingsKey(const char* section)
+{
+  // App straight from the settings file (empty without one)
+  char app[260] = {};
+  if (auto* a = dynamic_cast<CMacrobenchApp*>(AfxGetApp()); a && !a->AppSettings().path.empty())
+    GetPrivateProfileStringA("Application", "App", "", app, sizeof app, a->AppSettings().path.c_str());
+  char name[600];
+  std::snprintf(name, sizeof name, "%s%s\\Macrobench\\%s", "Software\\Veltmark\\", app, section);
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
+    return nullptr;
+  return key;
+}
+
+bool ReadSavedFont(LOGFONTA* font)
+{
+  HKEY key = OpenSettingsKey("Settings");
+  if (!key || !font) {
+    if (key) RegCloseKey(key);
+    return false;
+  }
+  LOGFONTA read;
+  DWORD type = 0, size = sizeof read;
+  const bool ok = RegQueryValueExA(key, "Font", nullptr, &type, reinterpret_cast<BYTE*>(&read), &size) == ERROR_SUCCESS &&
+                  size > 0 && size <= sizeof read;
+  RegCloseKey(key);
+  if (!ok) return false;
+  read.lfFaceName[LF_FACESIZE - 1] = 0;
+  *font = read;
+  return true;
+}
+
+bool WriteSavedFont(const LOGFONTA& font)
+{
+  HKEY key = OpenSettingsKey("Settings");
+  if (!key) return false;
+  const bool ok = RegSetValueExA(key, "Font", 0, REG_NONE, reinterpret_cast<const BYTE*>(&font), sizeof font) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  return ok;
+}
+
+namespace {
+basic::EditorWindow::FontDesc DescOf(const LOGFONTA& lf)
+{
+  basic::EditorWindow::FontDesc f;
+  f.face = lf.lfFaceName;
+  f.pixelHeight = lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight;
+  f.weight = int(lf.lfWeight);
+  f.italic = lf.lfItalic != 0;
+  f.underline = lf.lfUnderline != 0;
+  f.strikeOut = lf.lfStrikeOut != 0;
+  return f;
+}
+
+LOGFONTA LogFontOf(const basic::EditorWindow::FontDesc& f)
+{
+  LOGFONTA lf;
+  lf.lfHeight = -f.pixelHeight;
+  lf.lfWeight = f.weight;
+  lf.lfItalic = f.italic ? 1 : 0;
+  lf.lfUnderline = f.underline ? 1 : 0;
+  lf.lfStrikeOut = f.strikeOut ? 1 : 0;
+  std::snprintf(lf.lfFaceName, LF_FACESIZE, "%s", f.face.c_str());
+  return lf;
+}
+}  // namespace
 
 // --- the document -------------------------------------------------------------
 
@@ -342,6 +424,12 @@ CMacrobenchView::~CMacrobenchView()
   }
 }
 
+void CMacrobenchView::PostNcDestroy()
+{
+  m_host.hasWindow = false;
+  CView::PostNcDestroy();
+}
+
 int CMacrobenchView::EngineCommandOf(UINT id)
 {
   switch (id) {
@@ -388,15 +476,19 @@ int CMacrobenchView::EngineCommandOf(UINT id)
 BOOL CMacrobenchView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
 {
   const bool update = nCode == CN_UPDATE_COMMAND_UI;
+  // with its window gone (the script window closed) the editor is gone too
+  if (!GetSafeHwnd()) return FALSE;
   if (nCode == CN_COMMAND || update) {
     const int n = EngineCommandOf(nID);
     const bool helpItem = nID >= kIdFirstHelpItem && nID < kIdFirstHelpItem + m_helpItems.size();
-    const bool own = nID == kIdColors || nID == kIdToolbar || nID == kIdFont || helpItem;
+    const bool own = nID == kIdColors || nID == kIdToolbar || nID == kIdFont || helpItem || IsEditViewCommand(nID);
     if (n >= 0 || own) {
       if (pHandlerInfo) return TRUE;
       if (update) {
         auto* ui = static_cast<CCmdUI*>(pExtra);
-        if (nID == kIdToolbar) {
+        if (IsEditViewCommand(nID)) {
+          ui->Enable(EditCommandEnabled(nID));
+        } else if (nID == kIdToolbar) {
           ui->SetCheck(ReadSetting("Toolbar", 1) ? 1 : 0);
         } else if (nID == kIdColors || helpItem) {
           ui->Enable(TRUE);
@@ -412,12 +504,11 @@ BOOL CMacrobenchView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLER
         }
         return TRUE;
       }
-      if (nID == kIdColors) OnColors();
+      if (IsEditViewCommand(nID)) OnEditCommand(nID);
+      else if (nID == kIdColors) OnColors();
       else if (nID == kIdToolbar) OnToggleToolbar();
-      else if (nID == kIdFont) {
-        CFontDialog dialog;
-        dialog.DoModal();
-      } else if (helpItem) OnHelpItem(int(nID - kIdFirstHelpItem));
+      else if (nID == kIdFont) OnFont();
+      else if (helpItem) OnHelpItem(int(nID - kIdFirstHelpItem));
       else {
         m_host.ExecuteCommand(n);
         if (nID >= kIdTabWidth1 && nID < kIdTabWidth1 + 8) WriteSetting("Tab Width", int(nID - kIdTabWidth1) + 1);
@@ -432,10 +523,20 @@ BOOL CMacrobenchView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLER
 void CMacrobenchView::OnInitialUpdate()
 {
   m_host.SetHostName("Macrobench");
+  m_host.Editor().ShowToolbar(ReadSetting("Toolbar", 1) != 0);
+  LOGFONTA saved;
+  if (ReadSavedFont(&saved)) {
+    ApplyFont(saved);
+    if (CWnd* main = AfxGetMainWnd()) main->PostMessage(kMsgApplyFont);
+  }
   const int colours[5][2] = {{2, 0}, {3, 1}, {4, 2}, {1, 3}, {0, 4}};
   const char* names[5] = {"Builtin Color", "Comment Color", "Error Color", "Extension Color", "Reserved Color"};
   for (const auto& c : colours)
     m_host.Editor().SetColor(c[0], uint32_t(ReadSetting(names[c[1]], int(ColorsDefault(c[1])))));
+  if (ReadSetting("Always Split", 0)) {
+    m_host.ExecuteCommand(kCmdAlwaysSplit);
+    WriteSetting("Always Split", m_host.IsCommandChecked(kCmdAlwaysSplit));
+  }
   const int w = ReadSetting("Tab Width", 4);
   if (w) m_host.SetTabWidth(w);
 }
@@ -443,7 +544,94 @@ void CMacrobenchView::OnInitialUpdate()
 void CMacrobenchView::OnToggleToolbar()
 {
   const int now = ReadSetting("Toolbar", 1) ? 0 : 1;
+  m_host.Editor().ShowToolbar(now != 0);
   WriteSetting("Toolbar", now);
+}
+
+void CMacrobenchView::OnReferences()
+{
+  const std::vector<ScriptWorkspace::TypeLibraryEntry> libraries = ScriptWorkspace::RegisteredTypeLibraries();
+  // a library is referred to by its id, whatever its version text holds
+  auto guidOf = [](const std::string& id) {
+    std::string g = id.substr(0, id.find('}') == std::string::npos ? id.size() : id.find('}') + 1);
+    for (char& c : g) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return g;
+  };
+  CReferencesDlg dialog(this);
+  for (const auto& lib : libraries) {
+    dialog.m_names.push_back(lib.name);
+    bool on = false;
+    for (const std::string& r : m_host.References()) on = on || guidOf(r) == guidOf(lib.id);
+    dialog.m_checked.push_back(on);
+  }
+  if (dialog.DoModal() != IDOK) return;
+  std::vector<std::string> ids;
+  for (size_t i = 0; i < libraries.size(); ++i) {
+    if (!dialog.m_checked[i]) continue;
+    // one already referred to keeps its id
+    std::string id = libraries[i].id;
+    for (const std::string& r : m_host.References())
+      if (guidOf(r) == guidOf(id)) id = r;
+    ids.push_back(id);
+  }
+  std::string why;
+  if (!m_host.SetReferences(ids, &why) && !why.empty()) AfxMessageBox(why.c_str(), MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CMacrobenchView::ApplyFont(const LOGFONTA& font) { m_host.Editor().SetFont(DescOf(font)); }
+
+void CMacrobenchView::OnFont()
+{
+  LOGFONTA current = LogFontOf(m_host.Editor().Font());
+  CFontDialog dialog(&current, CF_SCREENFONTS, nullptr, this);
+  dialog.SetCurrentFont(current);
+  if (dialog.DoModal() != IDOK) return;
+  LOGFONTA chosen;
+  dialog.GetCurrentFont(&chosen);
+  ApplyFont(chosen);
+  WriteSavedFont(chosen);
+}
+
+bool CMacrobenchView::EditCommandEnabled(UINT id)
+{
+  basic::EditorWindow& ed = m_host.Editor();
+  const bool text = m_host.GetSheetCount() > 0 && !ed.IsEmpty();
+  switch (id) {
+  case kIdUndo: return m_host.IsCommandEnabled(kCmdUndo) != 0;
+  case kIdCut: case kIdCopy: case kIdClear: return m_host.GetSheetCount() > 0 && ed.HasSelection();
+  case kIdPaste: return m_host.GetSheetCount() > 0 && ed.CanPaste();
+  case kIdSelectAll: case kIdFind: case kIdReplace: return text;
+  case kIdRepeat: return text && !m_search.what.empty();
+  default: return false;
+  }
+}
+
+void CMacrobenchView::OnEditCommand(UINT id)
+{
+  if (!EditCommandEnabled(id)) return;
+  basic::EditorWindow& ed = m_host.Editor();
+  switch (id) {
+  case kIdUndo: ed.Undo(); break;
+  case kIdCut: ed.Cut(); break;
+  case kIdCopy: ed.Copy(); break;
+  case kIdPaste: ed.Paste(); break;
+  case kIdClear: ed.Clear(); break;
+  case kIdSelectAll: ed.SelectAll(); break;
+  case kIdFind:
+  case kIdReplace: {
+    // the selection (or the word at the caret) is what is looked for first
+    const std::string word = ed.WordAtCaret();
+    if (!word.empty() && word.find('\n') == std::string::npos) m_search.what = word;
+    CFindTextDlg dialog(ed, m_search, id == kIdReplace, this);
+    dialog.DoModal();
+    break;
+  }
+  case kIdRepeat:
+    if (!ed.Find(m_search.what, m_search.matchCase, m_search.wholeWord)) MessageBeep(MB_ICONHAND);
+    break;
+  default: break;
+  }
+  if (m_host.onChanged) m_host.onChanged();
 }
 
 void CMacrobenchView::OnColors()
@@ -567,7 +755,14 @@ CMainFrame::~CMainFrame()
 BOOL CMainFrame::CreateMain(const char* title, CMacrobenchDoc* doc, const std::string& iniPath)
 {
   RegisterMacrobenchResources();
-  if (!Create(nullptr, title, WS_OVERLAPPEDWINDOW, CRect(0, 0, 800, 600), nullptr, 0)) return FALSE;
+  // 800 x 600 in the middle of the work area, with room above for the
+  // window manager's title bar (the rectangle is the window's without it)
+  RECT work{0, 0, 800, 600 + kTitleBarRoom};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  const int workW = work.right - work.left, workH = work.bottom - work.top - kTitleBarRoom;
+  const int w = std::min(800, workW), h = std::min(600, workH);
+  const int left = work.left + (workW - w) / 2, top = work.top + kTitleBarRoom + (workH - h) / 2;
+  if (!Create(nullptr, title, WS_OVERLAPPEDWINDOW, CRect(left, top, left + w, top + h), nullptr, 0)) return FALSE;
   SetTitle(title);
   m_menu.LoadMenu(128);
   SetMenu(&m_menu);
@@ -599,14 +794,29 @@ BOOL CMainFrame::CreateMain(const char* title, CMacrobenchDoc* doc, const std::s
   m_pChild->SetActiveView(m_pView);
   m_pView->Host().owningFrame = this;
   m_pView->Host().onChanged = [this]() {
-    if (m_pView) m_pView->OnCaptionNotice();
+    if (!m_pView || !m_pView->GetSafeHwnd()) return;  // (the script window is gone)
+    m_pView->OnCaptionNotice();
+    m_pView->Host().Editor().UpdateToolbar();
+  };
+  m_pView->Host().onReferences = [this]() {
+    if (m_pView) m_pView->OnReferences();
+  };
+  m_pView->Host().onQuickWatch = [this](const std::string& expression, const std::string& value) {
+    CQuickWatchDlg dialog(this);
+    dialog.m_expression = expression;
+    dialog.m_value = value;
+    return dialog.DoModal() == 1204;
   };
   m_pView->Host().onErrorNotice = [this]() {
     if (m_pView) m_pView->OnErrorNotice();
   };
   m_pView->Host().askFileName = [this](bool open, const std::string& initial) -> std::string {
-    CFileDialog dialog(open, "bas", initial.c_str(), open ? OFN_FILEMUSTEXIST : OFN_OVERWRITEPROMPT,
-                       "Macrobench Files (*.bas)|*.bas||", this);
+    // a module is saved with its own extension
+    const size_t dot = initial.rfind('.');
+    std::string ext = dot == std::string::npos || initial.find('/', dot) != std::string::npos ? "" : initial.substr(dot + 1);
+    if (ext != "cls" && ext != "obm") ext = "bas";
+    CFileDialog dialog(open, ext.c_str(), initial.c_str(), open ? OFN_FILEMUSTEXIST : OFN_OVERWRITEPROMPT,
+                       "Macrobench Files (*.bas)|*.bas|Class Modules (*.cls)|*.cls|Object Modules (*.obm)|*.obm||", this);
     if (dialog.DoModal() != IDOK) return "";
     return static_cast<const char*>(dialog.GetPathName());
   };
@@ -615,7 +825,7 @@ BOOL CMainFrame::CreateMain(const char* title, CMacrobenchDoc* doc, const std::s
     // the type library the settings file names is a reference of every script
     char id[260] = {};
     GetPrivateProfileStringA("Type Library", "Type Library ID", "", id, sizeof id, iniPath.c_str());
-    if (*id) m_pView->Host().Engine().AddReference(id);
+    if (*id) m_pView->Host().AddReference(id);
   }
   m_pView->LoadHelpItems(iniPath);
   // the help items go ahead of the Help menu's own items
@@ -718,6 +928,15 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       m_pView->Host().RunScript();
     }
     return 0;
+  case WM_IDLEUPDATECMDUI:
+    // the editor's toolbar follows the commands' states like the frame's bars
+    if (m_pView && m_pView->GetSafeHwnd()) m_pView->Host().Editor().UpdateToolbar();
+    break;
+  case kMsgApplyFont: {
+    LOGFONTA saved;
+    if (m_pView && ReadSavedFont(&saved)) m_pView->ApplyFont(saved);
+    return 0;
+  }
   case kMsgRunPoll: {
     ++m_pollRounds;
     auto* view = reinterpret_cast<CMacrobenchView*>(lParam);

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "afx/CommonDialogs.h"
 #include "afx/Frame.h"
 #include "docking/Docking.h"
+#include "macrobenchui/Dialogs.h"
 #include "macrobenchui/Workspace.h"
 
 namespace macrobench {
@@ -83,12 +85,26 @@ public:
   ~CMacrobenchView() override;
   ScriptWorkspace& Host() { return m_host; }
   void OnInitialUpdate() override;
+  // The window is gone: the host has no editor window any more, so the
+  // frames no longer ask it (nor reach its editor).
+  void PostNcDestroy() override;
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
   // The engine command a menu command runs (-1: none).
   static int EngineCommandOf(UINT id);
   void OnColors();
   void OnHelpItem(int index);
   void OnToggleToolbar();
+  // The font command: the font dialog on the editor's font; the choice is
+  // the editor's and is kept in the profile.
+  void OnFont();
+  // References...: the registered type libraries, the scripts' checked.
+  void OnReferences();
+  void ApplyFont(const LOGFONTA& font);
+  // The edit view's commands: Undo, Cut, Copy, Paste, Delete, Select All,
+  // Find, Replace and Find Next (which looks for the last text again).
+  bool EditCommandEnabled(UINT id);
+  void OnEditCommand(UINT id);
+  TextSearch m_search;
   void OnErrorNotice();
   void OnCaptionNotice();
   // The help items of the settings file (at most five, in file order).
@@ -145,5 +161,13 @@ void RegisterMacrobenchResources();
 // Profile values under the maker's key (section "Settings").
 int ReadSetting(const char* name, int def);
 void WriteSetting(const char* name, int value);
+
+// "Software\Veltmark\<App>\Macrobench\<section>" under the current user,
+// made when missing (App from the settings file); null when it cannot be.
+HKEY OpenSettingsKey(const char* section);
+// The "Font" value of section "Settings": the editor's font as a 60-byte
+// record. False when there is none (or it cannot be written).
+bool ReadSavedFont(LOGFONTA* font);
+bool WriteSavedFont(const LOGFONTA& font);
 
 }  // namespace macrobench

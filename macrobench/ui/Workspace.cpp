@@ -1,10 +1,15 @@
 #include "macrobenchui/Workspace.h"
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <sstream>
 
 #include "afx/CommonDialogs.h"
 #include "afx/Wnd.h"
+#include "basic/Convert.h"
+#include "basic/Errors.h"
+#include "win/registry.h"
 
 namespace macrobench {
 
@@ -13,8 +18,15 @@ namespace {
 // Debug.Print goes to the output list, and the windows stay alive.
 class WindowScriptHost : public ScriptHost {
 public:
-  WindowScriptHost(std::vector<std::string>& output) : ScriptHost(sink_, sink_), output_(output) {}
-  void DebugPrint(const std::string& line) override { output_.push_back(line); }
+  WindowScriptHost(std::vector<std::string>& output, std::function<void(const std::string&)> printed)
+      : ScriptHost(sink_, sink_), output_(output), printed_(std::move(printed))
+  {
+  }
+  void DebugPrint(const std::string& line) override
+  {
+    output_.push_back(line);
+    if (printed_) printed_(line);
+  }
   int MsgBox(const std::string& prompt, int buttons, const std::string&) override
   {
     return AfxMessageBox(prompt.c_str(), UINT(buttons) & 0xFFu);
@@ -24,9 +36,40 @@ public:
 private:
   std::ostringstream sink_;
   std::vector<std::string>& output_;
+  std::function<void(const std::string&)> printed_;
 };
 
+// The editor's toolbar: the commands of running and debugging.
+const std::vector<basic::EditorWindow::ToolButton>& ToolbarButtons()
+{
+  static const std::vector<basic::EditorWindow::ToolButton> buttons = {
+      {kCmdRun, "Run\nStart or resume the script"},
+      {kCmdPause, "Pause\nPause the script (can resume)"},
+      {kCmdEnd, "End\nStop the script (can't resume)"},
+      {kCmdToggleBreak, "Toggle Break\nToggle break point"},
+      {kCmdQuickWatch, "Quick Watch\nView variables and expressions in the immediate window"},
+      {kCmdStepInto, "Step Into\nStep into the next statement"},
+      {kCmdStepOver, "Step Over\nStep over the next statement"},
+      {kCmdStepOut, "Step Out\nStep out of the current procedure"},
+  };
+  return buttons;
+}
+
 const char kNewScript[] = "Sub Main\r\n\r\nEnd Sub\r\n";
+const char kNewModule[] = "Option Explicit\r\n";
+
+SheetKind KindOfPath(const std::string& path)
+{
+  const size_t dot = path.rfind('.');
+  std::string ext = dot == std::string::npos || path.find('/', dot) != std::string::npos ? "" : path.substr(dot);
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".cls" ? SheetKind::Class : ext == ".obm" ? SheetKind::Object : SheetKind::Code;
+}
+
+const char* ExtensionOf(SheetKind kind)
+{
+  return kind == SheetKind::Class ? ".cls" : kind == SheetKind::Object ? ".obm" : ".bas";
+}
 
 std::string CrLf(const std::string& text)
 {
@@ -58,9 +101,20 @@ std::string ToDisplayText(const std::string& path)
 
 ScriptWorkspace::ScriptWorkspace()
     : editor_(std::make_unique<basic::EditorWindow>()),
-      host_(std::make_unique<WindowScriptHost>(output_)),
+      host_(std::make_unique<WindowScriptHost>(output_,
+                                               [this](const std::string& line) {
+                                                 // what scripts print shows in the Immediate window
+                                                 // (the keys stay where they were)
+                                                 if (!editor_->PaneShown(basic::EditorWindow::kImmediatePane))
+                                                   editor_->ShowPane(basic::EditorWindow::kImmediatePane, true, false);
+                                                 editor_->AppendImmediate(line);
+                                               })),
       engine_(std::make_unique<basic::Engine>(host_.get()))
 {
+  editor_->SetToolbarButtons(ToolbarButtons());
+  editor_->onCommand = [this](int n) { ExecuteCommand(n); };
+  editor_->isCommandEnabled = [this](int n) { return IsCommandEnabled(n) != 0; };
+  editor_->onImmediateLine = [this](const std::string& line) { return RunImmediate(line); };
   editor_->onBreakpointsChanged = [this](const std::vector<int>& lines) {
     if (current_ > 0) sheets_[size_t(current_ - 1)].breakpoints = lines;
     if (current_ == runSheet_ || !engine_->IsRunning()) {
@@ -135,12 +189,43 @@ bool ScriptWorkspace::ShowSheet(int i)
   return true;
 }
 
-void ScriptWorkspace::NewScript()
+SheetKind ScriptWorkspace::GetSheetKind(int i) const
+{
+  if (i == 0) i = current_;
+  if (i < 1 || i > GetSheetCount()) return SheetKind::Code;
+  return sheets_[size_t(i - 1)].kind;
+}
+
+std::vector<std::string> ScriptWorkspace::UsesPaths() const
+{
+  std::vector<std::string> paths;
+  if (current_ <= 0) return paths;
+  const Sheet& s = sheets_[size_t(current_ - 1)];
+  const size_t slash = s.path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : s.path.substr(0, slash);
+  const std::string text = current_ > 0 && !loading_ ? editor_->Text() : s.text;
+  for (const std::string& name : UsesOf(text)) paths.push_back(!name.empty() && name[0] == '/' ? name : folder + "/" + name);
+  return paths;
+}
+
+bool ScriptWorkspace::OpenUses()
+{
+  for (const std::string& path : UsesPaths()) {
+    if (!LoadScript(path)) {
+      AfxMessageBox(("Unable to open " + path + ".").c_str(), MB_OK | MB_ICONEXCLAMATION);
+      return false;
+    }
+  }
+  return true;
+}
+
+void ScriptWorkspace::NewScript(SheetKind kind)
 {
   StoreEditor();
   Sheet s;
+  s.kind = kind;
   s.name = "(Untitled " + std::to_string(++untitled_) + ")";
-  s.text = kNewScript;
+  s.text = kind == SheetKind::Code ? kNewScript : kNewModule;
   sheets_.push_back(std::move(s));
   current_ = GetSheetCount();
   LoadEditor();
@@ -157,6 +242,7 @@ bool ScriptWorkspace::LoadScript(const std::string& path)
   if (f.bad()) return false;
   StoreEditor();
   Sheet s;
+  s.kind = KindOfPath(path);
   s.path = path;
   s.text = CrLf(text.str());
   sheets_.push_back(std::move(s));
@@ -288,6 +374,120 @@ bool ScriptWorkspace::CompileCurrent()
   return true;
 }
 
+std::string ScriptWorkspace::RunImmediate(const std::string& line)
+{
+  if (executing_) return "The script is running";
+  // outside a run the line runs in the module of the current script
+  if (!engine_->IsRunning() && !CompileCurrent()) return lastError_.description;
+  std::string output;
+  engine_->Immediate(line, output);
+  RefreshDebugPanes();
+  return output;
+}
+
+std::vector<ScriptWorkspace::TypeLibraryEntry> ScriptWorkspace::RegisteredTypeLibraries()
+{
+  std::vector<TypeLibraryEntry> out;
+  HKEY root = nullptr;
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, "TypeLib", 0, KEY_READ, &root) != ERROR_SUCCESS) return out;
+  char guid[260];
+  for (DWORD i = 0; RegEnumKeyA(root, i, guid, sizeof guid) == ERROR_SUCCESS; ++i) {
+    HKEY lib = nullptr;
+    if (RegOpenKeyExA(root, guid, 0, KEY_READ, &lib) != ERROR_SUCCESS) continue;
+    char version[260];
+    for (DWORD v = 0; RegEnumKeyA(lib, v, version, sizeof version) == ERROR_SUCCESS; ++v) {
+      char text[260] = {};
+      LONG size = sizeof text;
+      // its name, else its id and version
+      std::string name = RegQueryValueA(lib, version, text, &size) == ERROR_SUCCESS ? text : "";
+      if (name.empty()) name = std::string(guid) + " " + version;
+      out.push_back({std::string(guid) + "#" + version + "#0#" + name, name});
+    }
+    RegCloseKey(lib);
+  }
+  RegCloseKey(root);
+  std::sort(out.begin(), out.end(), [](const TypeLibraryEntry& a, const TypeLibraryEntry& b) { return a.name < b.name; });
+  return out;
+}
+
+bool ScriptWorkspace::AddReference(const std::string& id, std::string* why)
+{
+  if (!engine_->AddReference(id, why)) return false;
+  references_.push_back(id);
+  return true;
+}
+
+bool ScriptWorkspace::SetReferences(const std::vector<std::string>& ids, std::string* why)
+{
+  if (engine_->IsRunning()) return false;
+  // a new engine takes the references chosen (nothing runs, nothing is lost)
+  engine_ = std::make_unique<basic::Engine>(host_.get());
+  references_.clear();
+  bool all = true;
+  for (const std::string& id : ids) {
+    std::string reason;
+    if (AddReference(id, &reason)) continue;
+    all = false;
+    if (why) *why += (why->empty() ? "" : "\n") + reason;
+  }
+  RefreshDebugPanes();
+  return all;
+}
+
+void ScriptWorkspace::AddWatch(const std::string& expression)
+{
+  std::string e = expression;
+  while (!e.empty() && (e.back() == ' ' || e.back() == '\r' || e.back() == '\n')) e.pop_back();
+  while (!e.empty() && e.front() == ' ') e.erase(e.begin());
+  if (e.empty()) return;
+  if (std::find(watches_.begin(), watches_.end(), e) == watches_.end()) watches_.push_back(e);
+  editor_->ShowPane(basic::EditorWindow::kWatchPane, true);
+  RefreshDebugPanes();
+}
+
+std::string ScriptWorkspace::WatchValue(const std::string& expression, std::string* type)
+{
+  if (type) type->clear();
+  if (!engine_->IsInBreak()) return "<not running>";
+  basic::Value v;
+  std::string error;
+  if (!engine_->Evaluate(expression, v, error)) return "<" + error + ">";
+  try {
+    if (type) *type = basic::TypeNameOf(v);
+    if (v.IsNull()) return "Null";
+    if (v.IsObject() || v.IsArray()) return basic::TypeNameOf(v);
+    std::string text = basic::ToStr(v);
+    return v.IsString() ? "\"" + text + "\"" : text;
+  } catch (const basic::RuntimeError& e) {
+    return "<" + e.description + ">";
+  }
+}
+
+void ScriptWorkspace::RefreshDebugPanes()
+{
+  std::vector<basic::EditorWindow::WatchRow> rows;
+  for (const std::string& w : watches_) {
+    basic::EditorWindow::WatchRow r;
+    r.expression = w;
+    r.value = WatchValue(w, &r.type);
+    rows.push_back(std::move(r));
+  }
+  editor_->SetWatches(rows);
+  std::vector<std::string> stack;
+  if (engine_->IsInBreak()) {
+    // the innermost call first, as the engine gives them
+    for (const basic::StackEntry& e : engine_->CallStack())
+      stack.push_back(e.procedure + " (line " + std::to_string(e.line) + ")");
+  }
+  editor_->SetPaneLines(basic::EditorWindow::kStackPane, stack);
+  std::vector<std::string> loaded;
+  for (int i = 1; i <= GetSheetCount(); ++i) {
+    std::string p = GetSheetPath(i);
+    loaded.push_back(p.substr(p.rfind('/') + 1) + (i == runSheet_ && engine_->IsRunning() ? " (running)" : ""));
+  }
+  editor_->SetPaneLines(basic::EditorWindow::kLoadedPane, loaded);
+}
+
 void ScriptWorkspace::AfterRun(basic::RunState state)
 {
   editor_->SetNextStatementLine(0);
@@ -300,6 +500,7 @@ void ScriptWorkspace::AfterRun(basic::RunState state)
     if (lastError_.line > 0) editor_->ShowError(lastError_.line, 1);
     Callback1332(0);  // the error notice
   }
+  RefreshDebugPanes();
   if (onChanged) onChanged();
 }
 
@@ -335,19 +536,25 @@ int ScriptWorkspace::IsCommandEnabled(int n) const
   const bool running = engine_->IsRunning();
   const bool sheet = current_ > 0;
   switch (n) {
-  case kCmdNew: case kCmdOpen: case kCmdNewCode: return !executing_;
+  case kCmdNew: case kCmdOpen: case kCmdNewCode: case kCmdNewObject: case kCmdNewClass: return !executing_;
+  case kCmdOpenUses: return sheet && !executing_ && !UsesPaths().empty();
   case kCmdSave: case kCmdSaveAs: case kCmdPrint: return sheet;
   case kCmdPrintSetup: return 1;
-  case kCmdRun: return sheet && !executing_;
+  case kCmdRun: return sheet && !executing_ && (GetSheetKind(0) == SheetKind::Code || engine_->IsInBreak());
   case kCmdPause: return executing_;
   case kCmdEnd: return running;
-  case kCmdStepInto: case kCmdStepOver: return sheet && !executing_;
+  case kCmdStepInto: case kCmdStepOver: case kCmdStepToCursor: return sheet && !executing_;
   case kCmdStepOut: case kCmdSetNext: case kCmdShowNext: return engine_->IsInBreak() && !executing_;
   case kCmdToggleBreak: case kCmdClearBreaks: return sheet;
   case kCmdCloseSheet: return sheet && !executing_;
   case kCmdCloseAll: return GetSheetCount() > 0 && !executing_;
-  case kCmdUndo: case kCmdRedo: return sheet;
+  case kCmdUndo: return sheet && editor_->CanUndo();
+  case kCmdRedo: return sheet && editor_->CanRedo();
   case kCmdFont: return 1;
+  case kCmdImmediate: case kCmdWatch: case kCmdStack: case kCmdLoaded: case kCmdAlwaysSplit: return 1;
+  case kCmdReferences: return !running;
+  case kCmdAddWatch: return sheet && !executing_;
+  case kCmdQuickWatch: return engine_->IsInBreak() && !executing_;
   default:
     if (n > kCmdCloseAll && n <= kCmdCloseAll + 9) return n - kCmdCloseAll <= GetSheetCount();
     if (n > kCmdTabWidth && n <= kCmdTabWidth + 8) return 1;
@@ -357,6 +564,8 @@ int ScriptWorkspace::IsCommandEnabled(int n) const
 
 int ScriptWorkspace::IsCommandChecked(int n) const
 {
+  if (n >= kCmdImmediate && n <= kCmdLoaded) return editor_->PaneShown(n - kCmdImmediate);
+  if (n == kCmdAlwaysSplit) return editor_->IsSplit();
   if (n > kCmdTabWidth && n <= kCmdTabWidth + 8) return n - kCmdTabWidth == tabWidth_;
   if (n > kCmdCloseAll && n <= kCmdCloseAll + 9) return n - kCmdCloseAll == current_;
   return 0;
@@ -374,6 +583,9 @@ int ScriptWorkspace::RunCommand(int n)
 {
   switch (n) {
   case kCmdNew: case kCmdNewCode: NewScript(); return 1;
+  case kCmdNewObject: NewScript(SheetKind::Object); return 1;
+  case kCmdNewClass: NewScript(SheetKind::Class); return 1;
+  case kCmdOpenUses: return OpenUses() ? 1 : 0;
   case kCmdOpen: {
     std::string path = askFileName ? askFileName(true, "") : "";
     if (path.empty()) return 0;
@@ -393,7 +605,9 @@ int ScriptWorkspace::RunCommand(int n)
     return 1;
   }
   case kCmdSaveAs: {
-    std::string path = askFileName ? askFileName(false, GetSheetPath(current_)) : "";
+    const Sheet& now = sheets_[size_t(current_ - 1)];
+    const std::string initial = now.path.empty() ? now.name + ExtensionOf(now.kind) : now.path;
+    std::string path = askFileName ? askFileName(false, initial) : "";
     if (path.empty()) return 0;
     if (!SaveSheet(current_, path)) {
       AfxMessageBox(("Unable to save " + path + ".").c_str(), MB_OK | MB_ICONEXCLAMATION);
@@ -439,10 +653,49 @@ int ScriptWorkspace::RunCommand(int n)
     }
     return Continue(n == kCmdStepInto ? &basic::Engine::StepInto : &basic::Engine::StepOver);
   case kCmdStepOut: return Continue(&basic::Engine::StepOut);
+  case kCmdStepToCursor: {
+    // runs (or goes on) until the statement of the caret's line
+    const int line = editor_->CaretLine();
+    const bool starting = !engine_->IsInBreak();
+    if (starting) {
+      if (!CompileCurrent()) return 0;
+      lastError_ = basic::ErrorInfo{};
+    }
+    const bool had = engine_->HasBreakpoint(line);
+    engine_->SetBreakpoint(line, true);
+    executing_ = true;
+    if (onChanged) onChanged();
+    basic::RunState st = starting ? engine_->Run("Main") : engine_->Continue();
+    executing_ = false;
+    if (!had) engine_->SetBreakpoint(line, false);
+    AfterRun(st);
+    return 1;
+  }
   case kCmdSetNext: return engine_->SetNextStatement(editor_->CaretLine()) ? (editor_->SetNextStatementLine(editor_->CaretLine()), 1) : 0;
   case kCmdShowNext: editor_->SetCaret(engine_->CurrentLine(), 1); return 1;
   case kCmdToggleBreak: editor_->ToggleBreakpoint(editor_->CaretLine()); return 1;
   case kCmdClearBreaks: editor_->SetBreakpoints({}); if (editor_->onBreakpointsChanged) editor_->onBreakpointsChanged({}); return 1;
+  case kCmdUndo: editor_->Undo(); return 1;
+  case kCmdRedo: editor_->Redo(); return 1;
+  case kCmdImmediate: case kCmdWatch: case kCmdStack: case kCmdLoaded: {
+    const int pane = n - kCmdImmediate;
+    editor_->ShowPane(pane, !editor_->PaneShown(pane));
+    RefreshDebugPanes();
+    return 1;
+  }
+  case kCmdAddWatch: AddWatch(editor_->WordAtCaret()); return 1;
+  case kCmdAlwaysSplit: editor_->SetSplit(!editor_->IsSplit()); return 1;
+  case kCmdReferences:
+    if (onReferences) onReferences();
+    return 1;
+  case kCmdQuickWatch: {
+    const std::string e = editor_->WordAtCaret();
+    if (e.empty()) return 0;
+    std::string type;
+    const std::string value = WatchValue(e, &type);
+    if (onQuickWatch ? onQuickWatch(e, value) : false) AddWatch(e);
+    return 1;
+  }
   case kCmdCloseSheet: return CloseSheet(current_) ? 1 : 0;
   case kCmdCloseAll:
     while (GetSheetCount() > 0)

@@ -29,7 +29,12 @@ enum EngineCommand : int {
   kCmdReferences = 64, kCmdTabWidth = 65,  // 65 + w for width w = 1..8
 };
 
+// What a sheet holds: a script of code (".bas"), an object module (".obm")
+// or a class module (".cls").
+enum class SheetKind { Code, Object, Class };
+
 struct Sheet {
+  SheetKind kind = SheetKind::Code;
   std::string path;  // "" for a script not yet saved
   std::string name;  // "(Untitled n)" while it has no file
   std::string text;  // CR LF ended lines
@@ -61,8 +66,13 @@ public:
   // already); false when it cannot be read.
   bool LoadScript(const std::string& path);
   bool SaveSheet(int i, const std::string& path);
-  // A new empty script.
-  void NewScript();
+  // A new empty script (or module).
+  void NewScript(SheetKind kind = SheetKind::Code);
+  SheetKind GetSheetKind(int i) const;  // 0: the current sheet
+  // The files the current script's '#Uses lines name, from its folder.
+  std::vector<std::string> UsesPaths() const;
+  // Opens each of them as a sheet; false (after "Unable to open ...") when one cannot be.
+  bool OpenUses();
   bool CloseSheet(int i);  // false when the user kept it
   void SetTabWidth(int w);
   int TabWidth() const { return tabWidth_; }
@@ -97,6 +107,30 @@ public:
 
   // Called after every command and run; the view updates the caption.
   std::function<void()> onChanged;
+  // Quick Watch: shows the expression's value; true when the user asked
+  // to add it to the watches. The view sets it.
+  std::function<bool(const std::string& expression, const std::string& value)> onQuickWatch;
+  // The watch expressions and what each shows now.
+  const std::vector<std::string>& WatchExpressions() const { return watches_; }
+  void AddWatch(const std::string& expression);
+  std::string WatchValue(const std::string& expression, std::string* type = nullptr);
+  // References: type libraries whose names the scripts use.
+  struct TypeLibraryEntry {
+    std::string id;    // "{LIBID}#version#0#name"
+    std::string name;
+  };
+  // The type libraries registered on this machine, by name.
+  static std::vector<TypeLibraryEntry> RegisteredTypeLibraries();
+  const std::vector<std::string>& References() const { return references_; }
+  // Adds one reference; false with the reason when it cannot be read.
+  bool AddReference(const std::string& id, std::string* why = nullptr);
+  // The scripts' references become these (not while a script runs); the
+  // reasons of those that cannot be read are in *why, a line each.
+  bool SetReferences(const std::vector<std::string>& ids, std::string* why = nullptr);
+  // The References command: the view shows the dialog.
+  std::function<void()> onReferences;
+  // A line of the Immediate window run; what it answers.
+  std::string RunImmediate(const std::string& line);
   // Asks for a file name (open or save); "" when cancelled. The view sets it.
   std::function<std::string(bool open, const std::string& initial)> askFileName;
 
@@ -107,6 +141,7 @@ private:
   int Continue(basic::RunState (basic::Engine::*step)());
   void AfterRun(basic::RunState state);
   bool CompileCurrent();
+  void RefreshDebugPanes();  // the Watch, Stack and Loaded windows
 
   std::unique_ptr<basic::EditorWindow> editor_;
   std::unique_ptr<basic::Host> host_;
@@ -121,6 +156,8 @@ private:
   basic::ErrorInfo lastError_;
   std::string hostName_ = "Macrobench";
   std::vector<std::string> output_;
+  std::vector<std::string> watches_;
+  std::vector<std::string> references_;
 };
 
 // The text of a path as the Sheet menu shows it.

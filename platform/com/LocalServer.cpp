@@ -1615,8 +1615,17 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
   for (auto& a : args)
     argv.push_back(a.data());
   argv.push_back(nullptr);
+  // the server lives on its own: it holds none of the client's standard
+  // streams, so a reader of the client's output is not kept waiting for it
+  posix_spawn_file_actions_t streams;
+  posix_spawn_file_actions_init(&streams);
+  posix_spawn_file_actions_addopen(&streams, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&streams, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&streams, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+  const int spawned = posix_spawn(&pid, argv[0], &streams, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&streams);
+  if (spawned != 0)
     return CO_E_SERVER_EXEC_FAILURE;
   {
     std::lock_guard<std::mutex> lock(Children().mutex);

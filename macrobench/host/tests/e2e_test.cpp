@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -274,6 +275,83 @@ TEST(EndToEnd, ScriptAttachesImportsMapsAndExports)
   while (std::fgets(line, sizeof line, out))
     report += line;
   EXPECT_EQ(::pclose(out), 0) << report;
+}
+
+// "macrobench x.bas /x | reader": the Loxmere the script creates and leaves
+// up (made visible) holds none of the runner's output, so the reader sees
+// the end of it when the runner ends, while that Loxmere still runs.
+TEST(EndToEnd, ARunsOutputEndsWithTheRunnerNotWithTheProgramItCreated)
+{
+  lxtest::TempDir dir;
+  std::ofstream(dir.str() + "/stay.bas", std::ios::binary)
+      << "Sub Main\r\n"
+         "  Dim app As Object\r\n"
+         "  Set app = CreateObject(\"Loxmere.Application\")\r\n"
+         "  app.Visible = True\r\n"
+         "  Debug.Print \"created \" & app.Name\r\n"
+         "End Sub\r\n";
+  ::setenv("LX_REGISTRY_FILE", (dir.str() + "/registry").c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", dir.str().c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (dir.str() + "/config").c_str(), 1);
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  const std::string runtime = dir.str() + "/loxmere";
+  ASSERT_EQ(WaitFor(Spawn({ProgramFolder() + "/loxmere", "/RegServer"}), 60), 0);
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  pid_t run = ::fork();
+  if (run == 0) {
+    ::dup2(out[1], 1);
+    ::dup2(out[1], 2);
+    ::close(out[0]);
+    ::close(out[1]);
+    ::execl(MACROBENCH_PROGRAM, MACROBENCH_PROGRAM, (dir.str() + "/stay.bas").c_str(), "/x", (char*)nullptr);
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  // read to the end of the output, as "| tail -1" does
+  std::string printed;
+  bool ended = false;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(45);
+  while (std::chrono::steady_clock::now() < end) {
+    pollfd p{out[0], POLLIN, 0};
+    if (::poll(&p, 1, 200) <= 0) continue;
+    char buf[512];
+    const ssize_t n = ::read(out[0], buf, sizeof buf);
+    if (n <= 0) {
+      ended = true;
+      break;
+    }
+    printed.append(buf, size_t(n));
+  }
+  ::close(out[0]);
+  const int status = WaitFor(run, 30);
+  // the Loxmere the script made visible is still there: ended by its id
+  const std::string left = Sockets(runtime);
+  EXPECT_FALSE(left.empty()) << "the created Loxmere did not stay up";
+  for (size_t at = 0; at < left.size();) {
+    const size_t stop = left.find(' ', at);
+    const std::string name = left.substr(at, stop - at);
+    const int pid = std::atoi(name.c_str());
+    if (pid > 0) {
+      ::kill(pid, SIGTERM);
+      bool gone = false;
+      for (int i = 0; i < 600 && !gone; ++i) {
+        // gone, or ended and waiting to be reaped by whoever adopted it
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        gone = !std::getline(stat, line) || line.find(") Z") != std::string::npos;
+        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      EXPECT_TRUE(gone) << "Loxmere " << pid << " did not end";
+    }
+    if (stop == std::string::npos) break;
+    at = stop + 1;
+  }
+  EXPECT_TRUE(ended) << "the output did not end with the runner: " << printed;
+  EXPECT_EQ(status, 0) << printed;
+  EXPECT_NE(printed.find("created Loxmere"), std::string::npos) << printed;
 }
 
 }  // namespace

@@ -130,4 +130,24 @@ TEST(Program, PrintsTheScriptToAPdfBesideIt)
   EXPECT_NE(text.out.find("Debug.Print \"to paper\""), std::string::npos) << text.out;
 }
 
+// The program finds the settings file the build puts beside it: no warning
+// on start-up, and its time-out and type library are the shipped ones.
+TEST(Program, FindsTheSettingsFileBesideItWithoutAWarning)
+{
+  lxtest::TempDir dir;
+  std::string bas = dir.path().string() + "/quiet.bas";
+  Write(bas, "Sub Main\r\n  Debug.Print \"ran\"\r\nEnd Sub\r\n");
+  ProgramRun r = RunProgram("'" + bas + "' /x");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("Can't find macrobench.ini"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out, "ran\n");
+  std::string program = MACROBENCH_PROGRAM;
+  std::string warning;
+  Settings s = LoadSettings(program.substr(0, program.rfind('/')), &warning);
+  EXPECT_EQ(s.path, program.substr(0, program.rfind('/')) + "/macrobench.ini");
+  EXPECT_EQ(warning, "");
+  EXPECT_EQ(s.timeOutMs, 5000);
+  EXPECT_NE(s.typeLibraryId.find("{FBD8EE9C-7FFA-4EA7-A948-C953988B8179}"), std::string::npos) << s.typeLibraryId;
+}
+
 }  // namespace

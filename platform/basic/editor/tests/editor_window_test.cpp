@@ -49,7 +49,7 @@ TEST(EditorWindow, SyntaxErrorLineIsInColourFourWithTheCaretAtItsColumn)
   EXPECT_EQ(QColor(img.pixel(x, ed.LineTop(5) + h / 2)), four);
   EXPECT_NE(QColor(img.pixel(x, ed.LineTop(4) + h / 2)), four);
   // an edit clears the mark
-  auto* edit = static_cast<QPlainTextEdit*>(ed.Widget());
+  auto* edit = static_cast<QPlainTextEdit*>(ed.TextWidget());
   edit->textCursor().insertText("x");
   EXPECT_EQ(ed.ErrorLine(), 0);
 }
@@ -77,7 +77,7 @@ TEST(EditorWindow, MarginClicksToggleBreakpointsThatFollowEdits)
   EXPECT_GT(dot.red(), 150);
   EXPECT_LT(dot.green(), 60);
   // two lines typed at the top move it to line 6
-  auto* edit = static_cast<QPlainTextEdit*>(w);
+  auto* edit = static_cast<QPlainTextEdit*>(ed.TextWidget());
   QTextCursor c(edit->document());
   c.insertText("' one\n' two\n");
   EXPECT_EQ(ed.Breakpoints(), std::vector<int>{6});
@@ -132,6 +132,92 @@ TEST(EditorWindow, PrintsTheScriptToAPdf)
   EXPECT_NE(text.find("run.bas"), std::string::npos) << text;
   EXPECT_NE(text.find("Debug.Print \"printed text\""), std::string::npos) << text;
   EXPECT_NE(text.find("End Sub"), std::string::npos) << text;
+}
+
+// Find goes round the script once and keeps to whole words and case when
+// asked; Replace All changes every match as one step to undo.
+TEST(EditorWindow, FindGoesRoundOnceAndReplaceAllIsOneUndo)
+{
+  EditorWindow ed;
+  ed.SetText("Dim total\r\ntotal = subtotal + 1\r\nDebug.Print Total\r\n");
+  ed.SetCaret(2, 3);
+  struct Case {
+    bool matchCase, wholeWord;
+    int line, column;
+  };
+  // from the caret on line 2 (inside its "total"): the next match
+  for (const Case& c : {Case{false, false, 2, 12}, Case{true, true, 1, 5}, Case{false, true, 3, 13}}) {
+    ed.SetCaret(2, 3);
+    ASSERT_TRUE(ed.Find("total", c.matchCase, c.wholeWord)) << c.matchCase << c.wholeWord;
+    EXPECT_EQ(ed.CaretLine(), c.line);
+    EXPECT_EQ(ed.CaretColumn() - 5, c.column);
+    EXPECT_EQ(ed.SelectedText().size(), 5u);
+  }
+  EXPECT_FALSE(ed.Find("absent", false, false));
+  EXPECT_EQ(ed.ReplaceAll("total", "sum", true, true), 2);
+  EXPECT_EQ(ed.Text(), "Dim sum\r\nsum = subtotal + 1\r\nDebug.Print Total\r\n");
+  ASSERT_TRUE(ed.CanUndo());
+  ed.Undo();
+  EXPECT_EQ(ed.Text(), "Dim total\r\ntotal = subtotal + 1\r\nDebug.Print Total\r\n");
+  EXPECT_TRUE(ed.CanRedo());
+}
+
+// A larger font makes taller lines and a wider margin; the toolbar, when
+// shown, pushes the text down.
+TEST(EditorWindow, FontAndToolbarMoveTheLines)
+{
+  EditorWindow ed;
+  ed.Resize(400, 300);
+  ed.Show();
+  ed.SetText("a\r\nb\r\n");
+  QApplication::processEvents();
+  const int height = ed.LineHeight(), margin = ed.MarginWidth(), top = ed.LineTop(1);
+  EditorWindow::FontDesc f = ed.Font();
+  EXPECT_GT(f.pixelHeight, 0);
+  f.pixelHeight *= 3;
+  ed.SetFont(f);
+  EXPECT_GT(ed.LineHeight(), height * 2);
+  EXPECT_GT(ed.MarginWidth(), margin);
+  EXPECT_EQ(ed.Font().pixelHeight, f.pixelHeight);
+  int pressed = 0;
+  ed.onCommand = [&](int c) { pressed = c; };
+  ed.SetToolbarButtons({{6, "Run\nRun the script"}, {8, "End"}});
+  ed.isCommandEnabled = [](int c) { return c == 6; };
+  ed.UpdateToolbar();
+  EXPECT_FALSE(ed.PressToolbarButton(6));  // hidden
+  ed.ShowToolbar(true);
+  EXPECT_GT(ed.LineTop(1), top);
+  EXPECT_TRUE(ed.PressToolbarButton(6));
+  EXPECT_EQ(pressed, 6);
+  EXPECT_FALSE(ed.PressToolbarButton(8));  // disabled
+  EXPECT_EQ(pressed, 6);
+}
+
+// The split's second view shows the same text: an edit in either is in
+// both, and its margin shows the breakpoints too.
+TEST(EditorWindow, TheSplitShowsOneTextTwice)
+{
+  EditorWindow ed;
+  ed.Resize(400, 400);
+  ed.Show();
+  ed.SetText("Sub Main\r\nEnd Sub\r\n");
+  ed.SetSplit(true);
+  ASSERT_TRUE(ed.IsSplit());
+  auto* upper = static_cast<QPlainTextEdit*>(ed.SplitWidget());
+  ASSERT_NE(upper, nullptr);
+  QApplication::processEvents();
+  EXPECT_GT(upper->height(), 20);
+  EXPECT_EQ(upper->toPlainText(), QStringLiteral("Sub Main\nEnd Sub\n"));
+  QTextCursor c(upper->document());
+  c.insertText("' top\n");
+  EXPECT_EQ(ed.Text(), "' top\r\nSub Main\r\nEnd Sub\r\n");
+  ed.SetText("Sub Other\r\nEnd Sub\r\n");
+  EXPECT_EQ(upper->toPlainText(), QStringLiteral("Sub Other\nEnd Sub\n"));
+  ed.ToggleBreakpoint(2);
+  EXPECT_EQ(ed.Breakpoints(), std::vector<int>{2});
+  ed.SetSplit(false);
+  EXPECT_EQ(ed.SplitWidget(), nullptr);
+  EXPECT_EQ(ed.Text(), "Sub Other\r\nEnd Sub\r\n");
 }
 
 }  // namespace
