@@ -743,11 +743,16 @@ VARIANT Columns(std::vector<int32_t> values)
 }
 
 // Pixels that differ between two pictures of the same size (-1: sizes differ).
+// -1 when a picture cannot be read; pictures of different sizes (an export
+// takes what the page shows, so a map that reaches past the boundaries
+// widens it) differ in every pixel.
 long DifferingPixels(const std::string& a, const std::string& b)
 {
   CPicture pa, pb;
-  if (!LoadPicture(a.c_str(), pa) || !LoadPicture(b.c_str(), pb) || pa.width != pb.width || pa.height != pb.height)
+  if (!LoadPicture(a.c_str(), pa) || !LoadPicture(b.c_str(), pb))
     return -1;
+  if (pa.width != pb.width || pa.height != pb.height)
+    return std::max<long>(long(pa.width) * pa.height, long(pb.width) * pb.height);
   long n = 0;
   for (size_t i = 0; i < pa.pixels.size(); ++i)
     n += pa.pixels[i] != pb.pixels[i];
