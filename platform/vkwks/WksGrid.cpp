@@ -339,9 +339,15 @@ class GridWidget : public QAbstractScrollArea {
     }
   }
 
-  void mouseReleaseEvent(QMouseEvent*) override
+  void mouseReleaseEvent(QMouseEvent* e) override
   {
     m_dragging = false;
+    // the right button's release goes on to the window holding the grid
+    // (its context menu)
+    if (e->button() == Qt::RightButton && !m_resizing) {
+      e->ignore();
+      return;
+    }
     if (!m_resizing)
       return;
     bool column = m_resizing == 1;
