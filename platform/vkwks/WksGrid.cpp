@@ -189,6 +189,9 @@ class GridWidget : public QAbstractScrollArea {
                                                                     ? S().GetText(m_editRow, m_editCol)
                                                                     : S().DisplayText(m_editRow, m_editCol)));
     m_editor->installEventFilter(this);
+    // Delete, Ctrl+C and the other keys of the program's commands edit the
+    // cell's text while the editor is open
+    m_editor->setProperty("lxOwnKeys", true);
     m_editor->show();
     m_editor->setFocus();
   }

@@ -18,12 +18,14 @@
 #include <vector>
 
 #include "afx/CommonDialogs.h"
+#include "afx/DeferredCall.h"
 #include "afx/Dialog.h"
 #include "afx/Input.h"
 #include "app/SplashWindow.h"
 #include "docking/Docking.h"
 #include "program_fixture.h"
 #include "testmain/TestInput.h"
+#include "vkwks/testinput/WksTestInput.h"
 #include "worksheet/LXWorksheet.h"
 #include "worksheet/WksLibrary.h"
 
@@ -88,14 +90,14 @@ std::vector<std::string> FirstColumn(const fs::path& csv)
 }
 
 // Runs the program's own message loop until a modal action ends it (or a
-// watchdog does after 20 s): keys posted to a window arrive through the
-// loop's translation of the accelerators, as a user's keys do. The loop
-// ends the program.
-int RunProgramLoop()
+// watchdog does after the tenths of seconds given, answering 7): keys
+// posted to a window arrive through the loop's translation of the
+// accelerators, as a user's keys do. The loop ends the program.
+int RunProgramLoop(int tenths = 200)
 {
   std::atomic<bool> ended{false};
-  std::thread watchdog([&ended] {
-    for (int i = 0; i < 200 && !ended; ++i)
+  std::thread watchdog([&ended, tenths] {
+    for (int i = 0; i < tenths && !ended; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     if (!ended)
       PostQuitMessage(7);
@@ -435,6 +437,46 @@ TEST_F(WorksheetWindow, CtrlEOpensCellPropertiesInTheWorksheetWindow)
   EXPECT_EQ(RunProgramLoop(), 0);
   EXPECT_FALSE(caption.empty());
   EXPECT_NE(caption.find("Cell"), std::string::npos) << caption;
+}
+
+// While a cell's text is typed, the keys of the worksheet's commands edit
+// the text: Delete deletes a character, not the selected cells.
+TEST_F(WorksheetWindow, KeysInTheCellEditorEditItsText)
+{
+  CDocument* sheet = OpenThroughFileOpen(table);
+  ASSERT_NE(sheet, nullptr);
+  AfxPumpMessages();
+  CView* sheetView = ViewOf(sheet);
+  ASSERT_NE(sheetView, nullptr);
+  HWND cells = SheetOf(sheet);
+  const std::string below = CellText(cells, 2, 0), beside = CellText(cells, 1, 1);
+  ASSERT_FALSE(below.empty());
+  ASSERT_FALSE(beside.empty());
+  g_wks.engine.wksSetActiveCell(sheetView->GetSafeHwnd(), 1, 0);
+  const WksRange block{1, 0, 3, 2};
+  g_wks.engine.wksAddSelection(sheetView->GetSafeHwnd(), &block);
+  // typing opens the cell's editor; then X, Home, Delete, Enter; the cells
+  // are read once the keys are through, before the loop ends the program
+  ASSERT_TRUE(TypeIntoWindow(sheetView, "W"));
+  for (unsigned key : {unsigned('X'), unsigned(VK_HOME), unsigned(VK_DELETE), unsigned(VK_RETURN)})
+    ASSERT_TRUE(PostKeyToFocus(sheetView, key));
+  struct Read {
+    HWND cells;
+    std::string edited, below, beside;
+  } read{cells, "", "", ""};
+  ASSERT_TRUE(PostDeferredCall(
+      [](void* p) {
+        auto* r = static_cast<Read*>(p);
+        r->edited = CellText(r->cells, 1, 0);
+        r->below = CellText(r->cells, 2, 0);
+        r->beside = CellText(r->cells, 1, 1);
+        PostQuitMessage(0);
+      },
+      &read));
+  EXPECT_EQ(RunProgramLoop(), 0);
+  EXPECT_EQ(read.edited, "x");
+  EXPECT_EQ(read.below, below);
+  EXPECT_EQ(read.beside, beside);
 }
 
 // Ctrl+S on a map that has no file yet opens Save As, as File > Save does.
