@@ -3,7 +3,8 @@
 // keys and context menu are the worksheet's; the document commands (Save,
 // Save As, Close) act on the worksheet while its window is active, with the
 // worksheet's own file types; an .xlsx workbook the program wrote opens
-// again as a worksheet; and Ctrl+S does what File > Save does.
+// again as a worksheet; keys typed in a cell's editor edit its text; and
+// Ctrl+S does what File > Save does.
 #include <gtest/gtest.h>
 
 #include <algorithm>
