@@ -328,9 +328,9 @@ TEST_F(WorksheetWindow, SaveAndSaveAsWriteTheWorksheetAndItsXlsxOpensAgain)
   AfxPumpMessages();
   ASSERT_TRUE(shown);
   const std::vector<std::string> pids = DescendingPids();
-  // Save (the tool bar's disk and Ctrl+S send the same command): the
-  // worksheet's file, no dialog, the map untouched
-  frame->SendMessage(WM_COMMAND, 57603);
+  // Save, the tool bar's disk: the worksheet's file, no dialog, the map
+  // untouched
+  ASSERT_TRUE(frame->ToolBar(0).ClickButton(57603));
   AfxPumpMessages();
   EXPECT_EQ(AfxPendingModalActions(), 0u);
   EXPECT_FALSE(sheet->IsModified());
