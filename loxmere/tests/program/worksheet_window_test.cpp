@@ -249,6 +249,46 @@ TEST_F(WorksheetWindow, ItsMenuAndKeysAreTheWorksheetsWhileItsWindowIsActive)
   EXPECT_EQ(frame->GetShownMenuId(), 101u);
 }
 
+// Each dialog command of the worksheet's menu, chosen as a user does,
+// opens its dialog in the worksheet window (the selection: a block of
+// numbers).
+TEST_F(WorksheetWindow, ItsMenuCommandsOpenTheirDialogs)
+{
+  CDocument* sheet = OpenThroughFileOpen(table);
+  ASSERT_NE(sheet, nullptr);
+  AfxPumpMessages();
+  CView* sheetView = ViewOf(sheet);
+  ASSERT_NE(sheetView, nullptr);
+  const struct {
+    const char* menu;
+    UINT id;
+  } kCommands[] = {
+      {"File", 19100}, {"File", 19111}, {"Edit", 19101},   {"Edit", 19102},   {"Format", 19107},
+      {"Format", 19104}, {"Format", 19105}, {"Data", 19109}, {"Data", 19110}, {"Data", 19113},
+  };
+  for (const auto& c : kCommands) {
+    SCOPED_TRACE(c.id);
+    const WksRange numbers{1, 2, 10, 3};
+    g_wks.engine.wksClearSelection(sheetView->GetSafeHwnd());
+    g_wks.engine.wksAddSelection(sheetView->GetSafeHwnd(), &numbers);
+    std::string caption;
+    AfxQueueModalAction([&caption](CWnd* d) {
+      CString text;
+      d->GetWindowText(text);
+      caption = text.IsEmpty() ? "(untitled)" : text.c_str();
+      static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+    });
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem(c.menu, c.id)) << c.menu;
+    AfxPumpMessages();
+    EXPECT_FALSE(caption.empty()) << "no dialog";
+    EXPECT_EQ(AfxPendingModalActions(), 0u);
+    AfxClearModalActions();
+    EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+    g_boxes.clear();
+  }
+  EXPECT_FALSE(sheet->IsModified()) << "every dialog was cancelled";
+}
+
 // Sort from the worksheet's own menu, through the main frame's command
 // routing: the dialog opens and the sheet is sorted by its first column.
 TEST_F(WorksheetWindow, SortFromItsMenuSortsTheSheet)
@@ -272,6 +312,25 @@ TEST_F(WorksheetWindow, SortFromItsMenuSortsTheSheet)
     ASSERT_EQ(CellText(SheetOf(sheet), int(i) + 1, 0), pids[i]) << i;
   EXPECT_TRUE(sheet->IsModified());
   EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
+// Data > Delete Unlinked Data on a worksheet that no layer uses: the rows
+// below the header go, the header stays.
+TEST_F(WorksheetWindow, DeleteUnlinkedDataFromItsMenu)
+{
+  CDocument* sheet = OpenThroughFileOpen(table);
+  ASSERT_NE(sheet, nullptr);
+  AfxPumpMessages();
+  HWND cells = SheetOf(sheet);
+  ASSERT_FALSE(CellText(cells, 1, 0).empty());
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 1309));
+  AfxPumpMessages();
+  EXPECT_EQ(CellText(cells, 0, 0), "PID");
+  EXPECT_EQ(CellText(cells, 1, 0), "");
+  int r0 = 0, c0 = 0, r1 = 0, c1 = 0;
+  ASSERT_TRUE(g_wks.engine.wksGetUsedRange(cells, &r0, &c0, &r1, &c1));
+  EXPECT_EQ(r1, 0);
+  EXPECT_TRUE(sheet->IsModified());
 }
 
 // A right click in the worksheet window shows the worksheet context menu
