@@ -278,6 +278,12 @@ CAppFileCommands::~CAppFileCommands()
   DeleteClosedWindows();
 }
 
+CDocTemplate::Confidence CAppFileCommands::MatchDocType(const char* path, CDocument*& match) const
+{
+  match = nullptr;
+  return m_pTemplate ? m_pTemplate->MatchDocType(path, match) : CDocTemplate::noAttempt;
+}
+
 std::vector<CDocument*> CAppFileCommands::Documents() const
 {
   std::vector<CDocument*> docs;
@@ -313,10 +319,30 @@ CDocument* CAppFileCommands::OpenDocumentFile(const char* path)
     return nullptr;
   }
   CDocument* match = nullptr;
-  if (m_pTemplate->MatchDocType(path, match) == CDocTemplate::yesAlreadyOpen && match) {
+  const CDocTemplate::Confidence mine = m_pTemplate->MatchDocType(path, match);
+  if (mine == CDocTemplate::yesAlreadyOpen && match) {
     if (CMDIChildWnd* frame = GetDocumentFrame(match))
       frame->MDIActivate();
     return match;
+  }
+  // the template that takes the file best opens it: a worksheet file of a
+  // kind without a data-file extension (an .xlsx workbook) is a worksheet
+  if (m_pSheets && m_pSheets != this) {
+    CDocument* sheet = nullptr;
+    const CDocTemplate::Confidence theirs = m_pSheets->MatchDocType(path, sheet);
+    if (theirs == CDocTemplate::yesAlreadyOpen && sheet) {
+      m_pSheets->ShowDocument(sheet);
+      return sheet;
+    }
+    if (theirs > mine) {
+      const WorksheetEntryPoints& wks = GetWorksheetEntryPoints();
+      if (!wks.openWorksheetDocument)
+        return m_pSheets->OpenDocumentFile(path);
+      CDocument* opened = wks.openWorksheetDocument(path, 0, 3);
+      if (opened && wks.addOpenCount)
+        wks.addOpenCount(opened);
+      return opened;
+    }
   }
   CDocument* doc = m_pTemplate->CreateNewDocument();
   if (!doc)
@@ -494,11 +520,7 @@ bool CAppFileCommands::MakeWindow(CDocument* doc)
   }
   m_windows[doc] = DocWindow{frame, view};
   // The window's close button closes the document (asking to save it).
-  frame->m_onCloseRequest = [this, doc](CMDIChildWnd*) {
-    if (m_beforeWindowClose && !m_beforeWindowClose(doc))
-      return;
-    CloseDocument(doc);
-  };
+  frame->m_onCloseRequest = [this, doc](CMDIChildWnd*) { RequestClose(doc); };
   view->OnInitialUpdate();
   frame->ActivateFrame();
   frame->MDIActivate();
@@ -576,6 +598,15 @@ bool CAppFileCommands::CloseDocument(CDocument* doc)
     return false;
   Destroy(doc);
   return true;
+}
+
+bool CAppFileCommands::RequestClose(CDocument* doc)
+{
+  if (!doc)
+    return false;
+  if (m_beforeWindowClose && !m_beforeWindowClose(doc))
+    return false;
+  return CloseDocument(doc);
 }
 
 bool CAppFileCommands::CloseAll()

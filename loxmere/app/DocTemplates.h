@@ -81,6 +81,9 @@ class CAppFileCommands {
   // save failed.
   bool SaveModified(CDocument* doc);
   bool CloseDocument(CDocument* doc);
+  // What the document window's close button does: the before-close hook may
+  // keep the document (it dealt with the window); else CloseDocument.
+  bool RequestClose(CDocument* doc);
   // Every map document and then every worksheet is offered for saving; a
   // cancelled question stops the command with nothing closed. Then all are
   // closed and the cached lookup worksheets are forgotten.
@@ -92,6 +95,16 @@ class CAppFileCommands {
   void DiscardAll();
 
   std::vector<CDocument*> Documents() const;
+  // The template's answer for a file (5 already open, 4 its own kind, 3
+  // another file it may try, 0 none), as the class library asks it.
+  CDocTemplate::Confidence MatchDocType(const char* path, CDocument*& match) const;
+
+  // The worksheets' commands beside the map documents': the worksheet
+  // window's document commands, and a file that the worksheet template
+  // takes with more confidence than this one (an .xlsx workbook) is opened
+  // as a worksheet.
+  void SetWorksheetCommands(CAppFileCommands* sheets) { m_pSheets = sheets; }
+  CAppFileCommands* GetWorksheetCommands() const { return m_pSheets; }
 
   // The frame whose MDI area shows the documents: from then on every
   // document made or opened gets a window there (a child frame of the
@@ -136,5 +149,6 @@ class CAppFileCommands {
   CMapRecentFileList* m_pRecent;
   int m_untitled = 0;
   CBCGPMDIFrameWnd* m_pMDIFrame = nullptr;
+  CAppFileCommands* m_pSheets = nullptr;
   std::map<CDocument*, DocWindow> m_windows;
 };

@@ -841,8 +841,16 @@ void CMainFrame::OnActiveChildChanged()
 
 LRESULT CMainFrame::OnUpdateFrameMenu(WPARAM, LPARAM)
 {
+  // a document window shows the menu of its document's template (the map's
+  // 101, the worksheet's 102), the frame its own without one
   CMDIChildWnd* child = MDIGetActive();
-  const UINT want = child && child->IsKindOf(RUNTIME_CLASS(CPlotFrame)) && AfxHasMenu(101) ? 101 : m_frameMenu;
+  UINT want = m_frameMenu;
+  if (child && child->IsKindOf(RUNTIME_CLASS(CPlotFrame)) && AfxHasMenu(101)) {
+    want = 101;
+  } else if (CDocument* doc = child ? child->GetActiveDocument() : nullptr) {
+    if (CDocTemplate* kind = doc->GetDocTemplate(); kind && AfxHasMenu(kind->m_nIDResource))
+      want = kind->m_nIDResource;
+  }
   if (!want || want == m_shownMenu || !m_menuBar.GetSafeHwnd())
     return 0;
   if (m_menu.LoadMenu(want)) {
@@ -1149,17 +1157,28 @@ int SetAppCursor(int cursorId)
 }
 
 namespace {
-// The document the document commands work on: the active window's, else the
-// one made or opened last.
-CDocument* CommandDocument(CAppFileCommands* files, CDocument* active)
+// The document the document commands work on, with the commands of its
+// kind: the active window's (a map or a worksheet); with no document window
+// active, the map made or opened last.
+struct CommandTarget {
+  CAppFileCommands* files = nullptr;
+  CDocument* doc = nullptr;
+};
+CommandTarget CommandDocument(CAppFileCommands* maps, CDocument* active)
 {
-  if (!files)
-    return nullptr;
-  std::vector<CDocument*> docs = files->Documents();
-  for (CDocument* doc : docs)
-    if (doc == active)
-      return doc;
-  return docs.empty() ? nullptr : docs.back();
+  if (!maps)
+    return {};
+  for (CAppFileCommands* files : {maps, maps->GetWorksheetCommands()}) {
+    if (!files)
+      continue;
+    for (CDocument* doc : files->Documents())
+      if (doc == active)
+        return {files, doc};
+  }
+  if (active)
+    return {};
+  std::vector<CDocument*> docs = maps->Documents();
+  return docs.empty() ? CommandTarget{} : CommandTarget{maps, docs.back()};
 }
 }  // namespace
 
@@ -1177,18 +1196,19 @@ void CMainFrame::OnFileOpen()
 }
 void CMainFrame::OnFileClose()
 {
-  if (CDocument* doc = CommandDocument(m_pFiles, GetActiveDocument()))
-    m_pFiles->CloseDocument(doc);
+  // as the window's close button does (a linked worksheet may stay open)
+  if (CommandTarget t = CommandDocument(m_pFiles, GetActiveDocument()); t.doc)
+    t.files->RequestClose(t.doc);
 }
 void CMainFrame::OnFileSave()
 {
-  if (CDocument* doc = CommandDocument(m_pFiles, GetActiveDocument()))
-    m_pFiles->FileSave(doc);
+  if (CommandTarget t = CommandDocument(m_pFiles, GetActiveDocument()); t.doc)
+    t.files->FileSave(t.doc);
 }
 void CMainFrame::OnFileSaveAs()
 {
-  if (CDocument* doc = CommandDocument(m_pFiles, GetActiveDocument()))
-    m_pFiles->FileSaveAs(doc);
+  if (CommandTarget t = CommandDocument(m_pFiles, GetActiveDocument()); t.doc)
+    t.files->FileSaveAs(t.doc);
 }
 void CMainFrame::OnCloseAll()
 {

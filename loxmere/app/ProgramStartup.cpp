@@ -378,6 +378,7 @@ void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass*
       return CString(AskWorksheetSaveAsPath(AfxGetMainWnd(), title).c_str());
     };
     InstallWorksheetEntryPoints(windows.worksheets.get());
+    windows.files->SetWorksheetCommands(windows.worksheets.get());
     app.m_pMainWnd = g_mainFrame;
     g_mainFrame->DragAcceptFiles(TRUE);
     CSplashWnd::ShowSplash(g_mainFrame);

@@ -2,6 +2,10 @@
 
 #include <memory>
 
+#include "afx/Input.h"
+#include "docking/Docking.h"
+#include "win/messages.h"
+
 #include "worksheet/WksAutomation.h"
 #include "worksheet/WksLibrary.h"
 #include "zadeva/General.h"
@@ -9,6 +13,10 @@
 IMPLEMENT_DYNCREATE(LXWksDoc, CWksDoc)
 IMPLEMENT_DYNCREATE(LXWksView, CWksView)
 IMPLEMENT_DYNCREATE(LXWksFrame, CMDIChildWnd)
+
+namespace {
+constexpr WPARAM kMenuKey = 0x5D;  // the keyboard's menu (applications) key
+}
 
 LXWksDoc::LXWksDoc() { CreateWksDocumentAutomationObject(GetSheetWindow()); }
 
@@ -22,6 +30,39 @@ BOOL LXWksView::Create(const char* lpszClassName, const char* lpszWindowName, DW
   if (CWksDoc* doc = GetWksDocument(); doc && CreateWksWindowAutomationObject(GetSafeHwnd(), doc->GetSheetWindow()))
     m_automationWindow = GetSafeHwnd();
   return TRUE;
+}
+
+BEGIN_MESSAGE_MAP(LXWksView, CWksView)
+ON_MESSAGE(WM_CONTEXTMENU, OnContextMenuMsg)
+ON_MESSAGE(WM_RBUTTONUP, OnRButtonUpMsg)
+ON_MESSAGE(WM_KEYDOWN, OnKeyDownMsg)
+END_MESSAGE_MAP()
+
+LRESULT LXWksView::OnContextMenuMsg(WPARAM, LPARAM lParam)
+{
+  POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  if (p.x == -1 && p.y == -1) {
+    p = POINT{5, 5};
+    ClientToScreen(&p);
+  }
+  if (g_pContextMenuManager)
+    g_pContextMenuManager->ShowPopupMenu(107, int(p.x), int(p.y), this, TRUE);
+  return 0;
+}
+
+LRESULT LXWksView::OnRButtonUpMsg(WPARAM, LPARAM lParam)
+{
+  POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  ClientToScreen(&p);
+  SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(GetSafeHwnd()), MAKELPARAM(p.x, p.y));
+  return 0;
+}
+
+LRESULT LXWksView::OnKeyDownMsg(WPARAM wParam, LPARAM)
+{
+  if ((wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0) || wParam == kMenuKey)
+    SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(GetSafeHwnd()), MAKELPARAM(-1, -1));
+  return Default();
 }
 
 LXWksView::~LXWksView()

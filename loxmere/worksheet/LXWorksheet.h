@@ -21,6 +21,16 @@ class LXWksView : public CWksView {
   ~LXWksView() override;
   BOOL Create(const char* lpszClassName, const char* lpszWindowName, DWORD dwStyle, const RECT& rect,
               CWnd* pParentWnd, UINT nID) override;
+  // The worksheet context menu (107) at a screen point; (-1, -1), from the
+  // keyboard: at the client point (5, 5).
+  LRESULT OnContextMenuMsg(WPARAM, LPARAM lParam);
+  // A right button release over the window asks for its context menu.
+  LRESULT OnRButtonUpMsg(WPARAM, LPARAM lParam);
+  // Shift+F10 and the menu key ask for it from the keyboard.
+  LRESULT OnKeyDownMsg(WPARAM wParam, LPARAM lParam);
+
+ protected:
+  DECLARE_MESSAGE_MAP()
 
  private:
   HWND m_automationWindow = nullptr;

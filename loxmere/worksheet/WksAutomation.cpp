@@ -235,6 +235,21 @@ CWksAutoObject::~CWksAutoObject() = default;
 
 HRESULT CWksAutoObject::QueryInterface(REFIID iid, void** object) { return CDispatchBase::QueryInterface(iid, object); }
 
+HRESULT CWksAutoObject::Invoke(DISPID member, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                               EXCEPINFO* excepInfo, UINT* argErr)
+{
+  // what a caller's structure held from an earlier call is not this call's
+  if (excepInfo)
+    *excepInfo = EXCEPINFO{};
+  const HRESULT hr = CDispatchBase::Invoke(member, iid, lcid, flags, params, result, excepInfo, argErr);
+  if (hr == DISP_E_EXCEPTION && excepInfo && !excepInfo->wCode && (excepInfo->dwHelpContext & 0xFFFF) &&
+      (excepInfo->scode == 0 || excepInfo->scode == DISP_E_EXCEPTION)) {
+    excepInfo->wCode = static_cast<WORD>(excepInfo->dwHelpContext & 0xFFFF);
+    excepInfo->scode = 0;
+  }
+  return hr;
+}
+
 HRESULT CWksAutoObject::InterfaceSupportsErrorInfo(REFIID iid)
 {
   return Info() && iid == Info()->iid ? S_OK : S_FALSE;

@@ -77,6 +77,11 @@ class CWksAutoObject : public CDispatchBase {
  public:
   CWksAutoObject(const DispatchTable* table, const char* errorSource);
   HRESULT QueryInterface(REFIID iid, void** object) override;
+  // The generic Invoke; a failed call's code, as the program's own objects
+  // give it to their clients: the message number (the low word of the help
+  // context) in wCode, scode then 0.
+  HRESULT Invoke(DISPID member, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                 EXCEPINFO* excepInfo, UINT* argErr) override;
   HRESULT InterfaceSupportsErrorInfo(REFIID iid) override;
   // Makes the thread's error information: the class's source, the text and,
   // with a help context, the library's help file.

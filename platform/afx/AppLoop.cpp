@@ -76,6 +76,9 @@ class PreTranslateFilter : public QObject {
                        t == QEvent::MouseButtonDblClick || t == QEvent::MouseMove;
     if ((!key && !mouse) || !o->isWidgetType()) return false;
     auto* widget = static_cast<QWidget*>(o);
+    // a text box inside a window that takes its own keys (a grid's in-cell
+    // editor): its keys edit the text, the accelerators do not see them
+    if (key && widget->property("lxOwnKeys").toBool()) return false;
     if (ev == m_last && m_lastTarget && m_lastTarget != widget && widget->isAncestorOf(m_lastTarget)) return false;
     lxafx::NoteInputEvent(o, ev);
     m_last = ev;

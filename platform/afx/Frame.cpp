@@ -292,6 +292,12 @@ BOOL CMDIFrameWnd::PreTranslateMessage(MSG* pMsg) {
   return m_hAccelTable && TranslateAcceleratorA(m_hWnd, m_hAccelTable, pMsg);
 }
 
+BOOL CMDIChildWnd::PreTranslateMessage(MSG* pMsg) {
+  if (!m_pMDIFrame) return CFrameWnd::PreTranslateMessage(pMsg);
+  if (pMsg->message < WM_KEYFIRST || pMsg->message > WM_KEYLAST || !m_hAccelTable) return FALSE;
+  return TranslateAcceleratorA(m_pMDIFrame->m_hWnd, m_hAccelTable, pMsg) != 0;
+}
+
 void CFrameWnd::SetActiveView(CView* pViewNew, BOOL) {
   CView* pViewOld = m_pActiveView;
   if (pViewNew == pViewOld) return;

@@ -172,6 +172,9 @@ class CMDIChildWnd : public CFrameWnd {
  public:
   ~CMDIChildWnd() override;
   CMDIFrameWnd* GetMDIFrame() const { return m_pMDIFrame; }
+  // The window's accelerators send their commands to the MDI frame, which
+  // routes them through the active child on to its own handlers.
+  BOOL PreTranslateMessage(MSG* pMsg) override;
   void MDIActivate();
   void MDIDestroy();
   // The window's rectangle in the MDI area's coordinates (false when it is

@@ -189,6 +189,9 @@ class GridWidget : public QAbstractScrollArea {
                                                                     ? S().GetText(m_editRow, m_editCol)
                                                                     : S().DisplayText(m_editRow, m_editCol)));
     m_editor->installEventFilter(this);
+    // Delete, Ctrl+C and the other keys of the program's commands edit the
+    // cell's text while the editor is open
+    m_editor->setProperty("lxOwnKeys", true);
     m_editor->show();
     m_editor->setFocus();
   }
@@ -339,9 +342,15 @@ class GridWidget : public QAbstractScrollArea {
     }
   }
 
-  void mouseReleaseEvent(QMouseEvent*) override
+  void mouseReleaseEvent(QMouseEvent* e) override
   {
     m_dragging = false;
+    // the right button's release goes on to the window holding the grid
+    // (its context menu)
+    if (e->button() == Qt::RightButton && !m_resizing) {
+      e->ignore();
+      return;
+    }
     if (!m_resizing)
       return;
     bool column = m_resizing == 1;

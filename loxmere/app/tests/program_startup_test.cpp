@@ -346,13 +346,14 @@ TEST(ProgramMenus, ContextMenusRegisteredByName)
   AfxEnsureWindowSystem();
   ASSERT_TRUE(RegisterProgramMenus());
   CBCGPWorkspace workspace;
-  // 104, 105, 106, 129 exist so far, and 125 once a Territory Manager was made
-  EXPECT_EQ(RegisterContextMenus(workspace), AfxHasMenu(125) ? 5 : 4);
+  // 104, 105, 106, 107, 129 exist so far, and 125 once a Territory Manager was made
+  EXPECT_EQ(RegisterContextMenus(workspace), AfxHasMenu(125) ? 6 : 5);
   CBCGPContextMenuManager* manager = workspace.GetContextMenuManager();
   ASSERT_NE(manager, nullptr);
   UINT id = 0;
   ASSERT_NE(manager->GetMenuByName("Multi-object context menu", &id), nullptr);
   EXPECT_EQ(id, 106u);
   EXPECT_NE(manager->GetMenuByName("Inset box context menu"), nullptr);
-  EXPECT_EQ(manager->GetMenuByName("Worksheet context menu"), nullptr);
+  ASSERT_NE(manager->GetMenuByName("Worksheet context menu", &id), nullptr);
+  EXPECT_EQ(id, 107u);
 }

@@ -31,6 +31,39 @@ bool TypeIntoWidget(void* w, const char* text)
   return true;
 }
 
+bool PostKeyToFocus(CWnd* window, unsigned vk, bool control)
+{
+  auto* widget = window ? static_cast<QWidget*>(window->GetWidget()) : nullptr;
+  if (!widget)
+    return false;
+  QWidget* target = QApplication::focusWidget();
+  if (!target)
+    target = widget->window()->focusWidget();
+  if (!target)
+    target = widget->focusProxy() ? widget->focusProxy() : widget;
+  int key = 0;
+  QString text;
+  if (vk >= 'A' && vk <= 'Z') {
+    key = Qt::Key_A + int(vk - 'A');
+    if (!control)
+      text = QString(QChar(vk - 'A' + 'a'));
+  } else if (vk == VK_HOME) {
+    key = Qt::Key_Home;
+  } else if (vk == VK_END) {
+    key = Qt::Key_End;
+  } else if (vk == VK_DELETE) {
+    key = Qt::Key_Delete;
+  } else if (vk == VK_RETURN) {
+    key = Qt::Key_Return;
+  } else {
+    return false;
+  }
+  const Qt::KeyboardModifiers mods = control ? Qt::ControlModifier : Qt::NoModifier;
+  QApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, mods, text));
+  QApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, mods, text));
+  return true;
+}
+
 #include <QImage>
 #include <QPainter>
 

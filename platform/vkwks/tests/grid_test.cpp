@@ -3,9 +3,12 @@
 // answers hit tests.
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include "vkwks/WksEngine.h"
@@ -155,4 +158,53 @@ TEST_F(Grid, ADestroyedWindowLeavesItsSheet)
   delete view;
   view = nullptr;
   EXPECT_EQ(t.wksEnumSheetWindows(kDoc, nullptr, 0), 1);
+}
+
+namespace {
+// Counts the right and left button releases that reach a widget.
+class ReleaseCounter : public QObject {
+ public:
+  int right = 0, left = 0;
+  bool eventFilter(QObject*, QEvent* e) override
+  {
+    if (e->type() == QEvent::MouseButtonRelease)
+      ++(static_cast<QMouseEvent*>(e)->button() == Qt::RightButton ? right : left);
+    return false;
+  }
+};
+}  // namespace
+
+// A right button's release over the cells goes on to the window holding the
+// grid (which opens its context menu there); a left button's stays the
+// grid's. The in-cell editor keeps its own keys from the program's
+// accelerators.
+TEST_F(Grid, RightButtonReleasesReachTheViewAndTheEditorKeepsItsKeys)
+{
+  ASSERT_TRUE(t.wksAttachWindow(kDoc, kView));
+  QApplication::processEvents();
+  auto* grid = qobject_cast<QAbstractScrollArea*>(view->focusProxy());
+  ASSERT_NE(grid, nullptr);
+  ReleaseCounter counter;
+  view->installEventFilter(&counter);
+  QWidget* cells = grid->viewport();
+  const QPointF at(120, 40);
+  for (Qt::MouseButton b : {Qt::RightButton, Qt::LeftButton}) {
+    QMouseEvent press(QEvent::MouseButtonPress, at, cells->mapToGlobal(at), b, b, Qt::NoModifier);
+    QApplication::sendEvent(cells, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, cells->mapToGlobal(at), b, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(cells, &release);
+  }
+  view->removeEventFilter(&counter);
+  EXPECT_EQ(counter.right, 1);
+  EXPECT_EQ(counter.left, 0);
+  // a typed character opens the editor
+  ASSERT_TRUE(TypeIntoWidget(grid, "7"));
+  QLineEdit* editor = grid->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->property("lxOwnKeys").toBool());
+  // Esc leaves the editor without an entry
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(editor, &escape);
+  QApplication::processEvents();
+  EXPECT_EQ(t.wksGetCellType(kDoc, 0, 0), WKS_EMPTY);
 }

@@ -1,0 +1,565 @@
+// The worksheet window in the program's real windows, off screen: a data
+// file opened through File > Open shows in a worksheet window whose menu,
+// keys and context menu are the worksheet's; the document commands (Save,
+// Save As, Close) act on the worksheet while its window is active, with the
+// worksheet's own file types; an .xlsx workbook the program wrote opens
+// again as a worksheet; keys typed in a cell's editor edit its text; and
+// Ctrl+S does what File > Save does.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "afx/CommonDialogs.h"
+#include "afx/DeferredCall.h"
+#include "afx/Dialog.h"
+#include "afx/Input.h"
+#include "app/SplashWindow.h"
+#include "docking/Docking.h"
+#include "program_fixture.h"
+#include "testmain/TestInput.h"
+#include "vkwks/testinput/WksTestInput.h"
+#include "worksheet/LXWorksheet.h"
+#include "worksheet/WksLibrary.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> g_boxes;
+int g_boxAnswer = IDOK;
+int RecordBox(const char* text, const char*, UINT)
+{
+  g_boxes.emplace_back(text ? text : "");
+  return g_boxAnswer;
+}
+
+std::vector<std::vector<UINT>> g_popups;
+UINT g_popupChoice = 0;
+UINT RecordPopup(CMenu* menu)
+{
+  std::vector<UINT> ids;
+  for (UINT i = 0; i < menu->GetMenuItemCount(); ++i)
+    ids.push_back(menu->GetMenuItemID(int(i)));
+  g_popups.push_back(ids);
+  return g_popupChoice;
+}
+
+// The menu's items by command (submenus included): their texts.
+void CollectItems(const CMenu* menu, std::map<UINT, std::string>& items)
+{
+  for (UINT i = 0; i < menu->GetMenuItemCount(); ++i) {
+    if (const CMenu* sub = menu->GetSubMenu(int(i))) {
+      CollectItems(sub, items);
+      continue;
+    }
+    const UINT id = menu->GetMenuItemID(int(i));
+    if (id == 0)
+      continue;
+    CString text;
+    menu->GetMenuString(id, text, MF_BYCOMMAND);
+    items[id] = text.c_str();
+  }
+}
+
+std::string CellText(HWND sheet, int row, int col)
+{
+  char buffer[256] = "";
+  g_wks.engine.wksGetCellText(sheet, row, col, buffer, sizeof buffer);
+  return buffer;
+}
+
+// The first column of a CSV file below its header: the PIDs.
+std::vector<std::string> FirstColumn(const fs::path& csv)
+{
+  std::ifstream in(csv);
+  std::vector<std::string> out;
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line))
+    if (!line.empty() && line != "\r")
+      out.push_back(line.substr(0, line.find(',')));
+  return out;
+}
+
+// Runs the program's own message loop until a modal action ends it (or a
+// watchdog does after the tenths of seconds given, answering 7): keys
+// posted to a window arrive through the loop's translation of the
+// accelerators, as a user's keys do. The loop ends the program.
+int RunProgramLoop(int tenths = 200)
+{
+  std::atomic<bool> ended{false};
+  std::thread watchdog([&ended, tenths] {
+    for (int i = 0; i < tenths && !ended; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!ended)
+      PostQuitMessage(7);
+  });
+  const int code = g_app.Run();
+  ended = true;
+  watchdog.join();
+  return code;
+}
+
+class WorksheetWindow : public lxtest::ProgramFixture {
+ protected:
+  void SetUp() override
+  {
+    lxtest::ProgramFixture::SetUp();
+    CSplashWnd::HideSplash();
+    g_boxes.clear();
+    g_boxAnswer = IDOK;
+    oldBox = AfxSetMessageBoxHook(&RecordBox);
+    table = dir / "us_states.csv";
+    fs::copy_file(fs::path(LX_SOURCE_DIR) / "samples" / "us_states.csv", table);
+  }
+  void TearDown() override
+  {
+    AfxClearModalActions();
+    AfxSetMessageBoxHook(oldBox);
+    lxtest::ProgramFixture::TearDown();
+  }
+
+  // File > Open, the main frame's command, with the file chosen in its
+  // dialog: the worksheet it opened (null: none).
+  CDocument* OpenThroughFileOpen(const fs::path& path)
+  {
+    const size_t before = windows.worksheets->Documents().size();
+    bool asked = false;
+    AfxQueueModalAction([&asked, path](CWnd* d) {
+      auto* f = dynamic_cast<CFileDialog*>(d);
+      asked = f && f->m_bOpenFileDialog;
+      if (!f) {
+        static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+        return;
+      }
+      f->SetFileNameText(path.c_str());
+      f->Accept();
+    });
+    frame->SendMessage(WM_COMMAND, 57601);
+    AfxPumpMessages();
+    EXPECT_TRUE(asked);
+    std::vector<CDocument*> sheets = windows.worksheets->Documents();
+    return sheets.size() > before ? sheets.back() : nullptr;
+  }
+  CView* ViewOf(CDocument* d)
+  {
+    POSITION pos = d ? d->GetFirstViewPosition() : nullptr;
+    return pos ? d->GetNextView(pos) : nullptr;
+  }
+  HWND SheetOf(CDocument* d)
+  {
+    auto* w = dynamic_cast<CWksDoc*>(d);
+    return w ? w->GetSheetWindow() : nullptr;
+  }
+  // Every cell of the window's sheet selected.
+  void SelectAll(CView* v)
+  {
+    const WksRange all{-1, -1, -1, -1};
+    g_wks.engine.wksClearSelection(v->GetSafeHwnd());
+    g_wks.engine.wksAddSelection(v->GetSafeHwnd(), &all);
+  }
+  // The Sort dialog answered: the first key descending, OK.
+  void QueueDescendingSort(bool* shown)
+  {
+    AfxQueueModalAction([shown](CWnd* d) {
+      auto* dlg = static_cast<CDialog*>(d);
+      *shown = dlg->GetDlgItem(107) != nullptr;
+      dlg->CheckRadioButton(106, 107, 107);
+      dlg->OnOK();
+    });
+  }
+  std::vector<std::string> DescendingPids()
+  {
+    std::vector<std::string> pids = FirstColumn(fs::path(LX_SOURCE_DIR) / "samples" / "us_states.csv");
+    std::sort(pids.rbegin(), pids.rend());
+    return pids;
+  }
+
+  AfxMessageBoxHook oldBox = nullptr;
+  fs::path table;
+};
+
+// The worksheet window's menu (102) holds the worksheet's commands with
+// their keys, its accelerator table (102) binds those keys, and the frame
+// shows that menu while the worksheet window is active.
+TEST_F(WorksheetWindow, ItsMenuAndKeysAreTheWorksheetsWhileItsWindowIsActive)
+{
+  CDocument* sheet = OpenThroughFileOpen(table);
+  ASSERT_NE(sheet, nullptr);
+  AfxPumpMessages();
+  EXPECT_EQ(frame->GetActiveDocument(), sheet);
+  EXPECT_EQ(frame->GetShownMenuId(), 102u);
+  std::map<UINT, std::string> items;
+  ASSERT_NE(frame->MenuBar().GetMenu(), nullptr);
+  CollectItems(frame->MenuBar().GetMenu(), items);
+  const struct {
+    UINT id;
+    const char* text;
+    char key;  // with Ctrl; 0: none
+  } kItems[] = {
+      {19100, "&Merge...\tCtrl+M", 'M'},        {19101, "&Insert...\tCtrl+R", 'R'},
+      {19102, "&Delete...\tCtrl+D", 'D'},       {19103, "Cle&ar\tDel", 0},
+      {19104, "&Row Height...", 0},             {19105, "Column &Width...", 0},
+      {19106, "Paste &Special...", 0},          {19107, "C&ell Properties...\tCtrl+E", 'E'},
+      {19108, "&Sort...", 0},                   {19109, "St&atistics...", 0},
+      {19110, "&Transform...", 0},              {19111, "Page Set&up...", 0},
+      {19112, "Te&xt to Number", 0},            {19113, "&Number to Text...", 0},
+      {1309, "Delete Un&linked Data", 0},       {1019, "&Find...\tCtrl+F", 'F'},
+      {1020, "Find Ne&xt\tCtrl+Q", 'Q'},        {57607, "&Print...\tCtrl+P", 'P'},
+      {57643, "&Undo\tCtrl+Z", 'Z'},            {57644, "&Redo\tCtrl+Y", 'Y'},
+      {57634, "&Copy\tCtrl+C", 'C'},            {57635, "Cu&t\tCtrl+X", 'X'},
+      {57637, "&Paste\tCtrl+V", 'V'},           {57603, "&Save\tCtrl+S", 'S'},
+  };
+  HACCEL table102 = LoadAccelerators(nullptr, 102);
+  ASSERT_NE(table102, nullptr);
+  std::vector<ACCEL> accels(size_t(CopyAcceleratorTable(table102, nullptr, 0)));
+  CopyAcceleratorTable(table102, accels.data(), int(accels.size()));
+  DestroyAcceleratorTable(table102);
+  for (const auto& item : kItems) {
+    SCOPED_TRACE(item.id);
+    ASSERT_TRUE(items.count(item.id)) << "not in the worksheet's menu";
+    EXPECT_EQ(items[item.id], item.text);
+    bool bound = false;
+    for (const ACCEL& a : accels)
+      bound |= a.cmd == item.id && item.key && a.key == WORD(item.key) && (a.fVirt & FCONTROL);
+    EXPECT_EQ(bound, item.key != 0);
+  }
+  bool del = false;
+  for (const ACCEL& a : accels)
+    del |= a.cmd == 19103 && a.key == VK_DELETE && !(a.fVirt & (FCONTROL | FSHIFT | FALT));
+  EXPECT_TRUE(del) << "Clear on Del";
+  // the map's commands are not the worksheet's
+  EXPECT_FALSE(items.count(1081));
+  EXPECT_FALSE(items.count(1000));
+  // back on the map window, the map's menu
+  ASSERT_NE(doc, nullptr);
+  CMDIChildWnd* mapFrame = windows.files->GetDocumentFrame(doc);
+  ASSERT_NE(mapFrame, nullptr);
+  mapFrame->MDIActivate();
+  AfxPumpMessages();
+  EXPECT_EQ(frame->GetShownMenuId(), 101u);
+}
+
+// Each dialog command of the worksheet's menu, chosen as a user does,
+// opens its dialog in the worksheet window (the selection: a block of
+// numbers).
+TEST_F(WorksheetWindow, ItsMenuCommandsOpenTheirDialogs)
+{
+  CDocument* sheet = OpenThroughFileOpen(table);
+  ASSERT_NE(sheet, nullptr);
+  AfxPumpMessages();
+  CView* sheetView = ViewOf(sheet);
+  ASSERT_NE(sheetView, nullptr);
+  const struct {
+    const char* menu;
+    UINT id;
+  } kCommands[] = {
+      {"File", 19100}, {"File", 19111}, {"Edit", 19101},   {"Edit", 19102},   {"Format", 19107},
+      {"Format", 19104}, {"Format", 19105}, {"Data", 19109}, {"Data", 19110}, {"Data", 19113},
+  };
+  for (const auto& c : kCommands) {
+    SCOPED_TRACE(c.id);
+    const WksRange numbers{1, 2, 10, 3};
+    g_wks.engine.wksClearSelection(sheetView->GetSafeHwnd());
+    g_wks.engine.wksAddSelection(sheetView->GetSafeHwnd(), &numbers);
+    std::string caption;
+    AfxQueueModalAction([&caption](CWnd* d) {
+      CString text;
+      d->GetWindowText(text);
+      caption = text.IsEmpty() ? "(untitled)" : text.c_str();
+      static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+    });
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem(c.menu, c.id)) << c.menu;
+    AfxPumpMessages();
+    EXPECT_FALSE(caption.empty()) << "no dialog";
+    EXPECT_EQ(AfxPendingModalActions(), 0u);
+    AfxClearModalActions();
+    EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+    g_boxes.clear();
+  }
+  EXPECT_FALSE(sheet->IsModified()) << "every dialog was cancelled";
+}
+
+// Sort from the worksheet's own menu, through the main frame's command
+// routing: the dialog opens and the sheet is sorted by its first column.
+TEST_F(WorksheetWindow, SortFromItsMenuSortsTheSheet)
+{
+  CDocument* sheet = OpenThroughFileOpen(table);
+  ASSERT_NE(sheet, nullptr);
+  AfxPumpMessages();
+  CView* sheetView = ViewOf(sheet);
+  ASSERT_NE(sheetView, nullptr);
+  std::vector<std::string> pids = DescendingPids();
+  ASSERT_GT(pids.size(), 10u);
+  EXPECT_EQ(CellText(SheetOf(sheet), 1, 0), FirstColumn(table).front());
+  SelectAll(sheetView);
+  bool shown = false;
+  QueueDescendingSort(&shown);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19108));
+  AfxPumpMessages();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(CellText(SheetOf(sheet), 0, 0), "PID") << "the header row stays";
+  for (size_t i = 0; i < pids.size(); ++i)
+    ASSERT_EQ(CellText(SheetOf(sheet), int(i) + 1, 0), pids[i]) << i;
+  EXPECT_TRUE(sheet->IsModified());
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
+// Data > Delete Unlinked Data on a worksheet that no layer uses: the rows
+// below the header go, the header stays.
+TEST_F(WorksheetWindow, DeleteUnlinkedDataFromItsMenu)
+{
+  CDocument* sheet = OpenThroughFileOpen(table);
+  ASSERT_NE(sheet, nullptr);
+  AfxPumpMessages();
+  HWND cells = SheetOf(sheet);
+  ASSERT_FALSE(CellText(cells, 1, 0).empty());
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 1309));
+  AfxPumpMessages();
+  EXPECT_EQ(CellText(cells, 0, 0), "PID");
+  EXPECT_EQ(CellText(cells, 1, 0), "");
+  int r0 = 0, c0 = 0, r1 = 0, c1 = 0;
+  ASSERT_TRUE(g_wks.engine.wksGetUsedRange(cells, &r0, &c0, &r1, &c1));
+  EXPECT_EQ(r1, 0);
+  EXPECT_TRUE(sheet->IsModified());
+}
+
+// A right click in the worksheet window shows the worksheet context menu
+// (107, registered with the workspace); its Sort sorts the sheet. Shift+F10
+// shows it from the keyboard.
+TEST_F(WorksheetWindow, RightClickShowsTheWorksheetContextMenu)
+{
+  CDocument* sheet = OpenThroughFileOpen(table);
+  ASSERT_NE(sheet, nullptr);
+  AfxPumpMessages();
+  CView* sheetView = ViewOf(sheet);
+  ASSERT_NE(sheetView, nullptr);
+  ASSERT_NE(g_pContextMenuManager, nullptr);
+  UINT resource = 0;
+  EXPECT_NE(g_pContextMenuManager->GetMenuByName("Worksheet context menu", &resource), nullptr);
+  EXPECT_EQ(resource, 107u);
+  SelectAll(sheetView);
+  g_popups.clear();
+  g_popupChoice = 19108;
+  bool shown = false;
+  QueueDescendingSort(&shown);
+  AfxPopupMenuHook old = AfxSetPopupMenuHook(&RecordPopup);
+  lxtest::Click(sheetView, POINT{120, 60}, lxtest::kRight);
+  AfxPumpMessages();
+  g_popupChoice = 0;
+  lxtest::Key(sheetView, VK_F10, lxtest::kShift);
+  AfxPumpMessages();
+  AfxSetPopupMenuHook(old);
+  ASSERT_EQ(g_popups.size(), 2u);
+  for (const std::vector<UINT>& items : g_popups)
+    for (UINT id : {57635u, 57634u, 57637u, 19101u, 19102u, 19103u, 19107u, 19108u, 19109u, 19110u})
+      EXPECT_NE(std::find(items.begin(), items.end(), id), items.end()) << id;
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(CellText(SheetOf(sheet), 1, 0), DescendingPids().front());
+}
+
+// With the worksheet window active, Save writes the worksheet's own file
+// (not the map), Save As offers the worksheet's file types and writes an
+// .xlsx workbook, and File > Open opens that workbook again as a
+// worksheet with the same cells.
+TEST_F(WorksheetWindow, SaveAndSaveAsWriteTheWorksheetAndItsXlsxOpensAgain)
+{
+  ASSERT_NE(doc, nullptr);
+  CDocument* sheet = OpenThroughFileOpen(table);
+  ASSERT_NE(sheet, nullptr);
+  AfxPumpMessages();
+  CView* sheetView = ViewOf(sheet);
+  ASSERT_NE(sheetView, nullptr);
+  doc->SetModifiedFlag(true);
+  SelectAll(sheetView);
+  bool shown = false;
+  QueueDescendingSort(&shown);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19108));
+  AfxPumpMessages();
+  ASSERT_TRUE(shown);
+  const std::vector<std::string> pids = DescendingPids();
+  // Save, the tool bar's disk: the worksheet's file, no dialog, the map
+  // untouched
+  ASSERT_TRUE(frame->ToolBar(0).ClickButton(57603));
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  EXPECT_FALSE(sheet->IsModified());
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_TRUE(doc->GetPathName().IsEmpty());
+  EXPECT_EQ(FirstColumn(table), pids);
+
+  // Save As: the worksheet's types, an .xlsx workbook
+  std::vector<CString> types;
+  bool saveDialog = false;
+  const fs::path book = dir / "states.xlsx";
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* f = dynamic_cast<CFileDialog*>(d);
+    if (!f) {
+      static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+      return;
+    }
+    saveDialog = !f->m_bOpenFileDialog;
+    types = f->GetNameFilters();
+    f->SetFileNameText(book.c_str());
+    f->Accept();
+  });
+  // an options dialog of the chosen type, when there is one: its defaults
+  AfxQueueModalAction([](CWnd* d) { static_cast<CDialog*>(d)->EndDialog(IDOK); });
+  frame->SendMessage(WM_COMMAND, 57604);
+  AfxPumpMessages();
+  AfxClearModalActions();
+  EXPECT_TRUE(saveDialog);
+  bool xlsx = false, vkm = false;
+  for (const CString& t : types) {
+    xlsx |= t.Find("*.xlsx") != -1;
+    vkm |= t.Find("*.vkm") != -1;
+  }
+  EXPECT_TRUE(xlsx);
+  EXPECT_FALSE(vkm) << "the map's type";
+  ASSERT_TRUE(fs::exists(book));
+  {
+    std::ifstream in(book, std::ios::binary);
+    char magic[2] = {0, 0};
+    in.read(magic, 2);
+    EXPECT_EQ(std::string(magic, 2), "PK") << "a workbook, not a map";
+  }
+  EXPECT_EQ(fs::path(sheet->GetPathName().c_str()), book);
+  EXPECT_TRUE(doc->GetPathName().IsEmpty());
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+
+  // closed (nothing changed since: no question), then opened again
+  frame->SendMessage(WM_COMMAND, 57602);
+  AfxPumpMessages();
+  EXPECT_TRUE(windows.worksheets->Documents().empty());
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+  CDocument* again = OpenThroughFileOpen(book);
+  ASSERT_NE(again, nullptr);
+  AfxPumpMessages();
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+  EXPECT_EQ(frame->GetActiveDocument(), again);
+  EXPECT_EQ(frame->GetShownMenuId(), 102u);
+  EXPECT_EQ(CellText(SheetOf(again), 0, 0), "PID");
+  for (size_t i = 0; i < pids.size(); ++i)
+    ASSERT_EQ(CellText(SheetOf(again), int(i) + 1, 0), pids[i]) << i;
+  EXPECT_EQ(windows.files->Documents().size(), 1u) << "no map document was made";
+}
+
+// File > Close with the worksheet window active asks about the worksheet;
+// No closes it and leaves the map document as it was.
+TEST_F(WorksheetWindow, CloseAsksAboutTheActiveWorksheet)
+{
+  ASSERT_NE(doc, nullptr);
+  CDocument* sheet = OpenThroughFileOpen(table);
+  ASSERT_NE(sheet, nullptr);
+  AfxPumpMessages();
+  doc->SetModifiedFlag(true);
+  sheet->SetModifiedFlag(true);
+  g_boxAnswer = IDNO;
+  frame->SendMessage(WM_COMMAND, 57602);
+  AfxPumpMessages();
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0], "Save changes to us_states.csv?");
+  EXPECT_TRUE(windows.worksheets->Documents().empty());
+  ASSERT_EQ(windows.files->Documents().size(), 1u);
+  EXPECT_EQ(windows.files->Documents()[0], doc);
+  EXPECT_TRUE(doc->IsModified());
+}
+
+// A key of the worksheet's own (Ctrl+E, Cell Properties) reaches the
+// worksheet window's command through the program's message loop.
+TEST_F(WorksheetWindow, CtrlEOpensCellPropertiesInTheWorksheetWindow)
+{
+  CDocument* sheet = OpenThroughFileOpen(table);
+  ASSERT_NE(sheet, nullptr);
+  AfxPumpMessages();
+  CView* sheetView = ViewOf(sheet);
+  ASSERT_NE(sheetView, nullptr);
+  sheetView->SetFocus();
+  AfxPumpMessages();
+  std::string caption;
+  AfxQueueModalAction([&](CWnd* d) {
+    CString text;
+    d->GetWindowText(text);
+    caption = text.c_str();
+    static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+    PostQuitMessage(0);
+  });
+  lxtest::PostKey(sheetView, 'E', lxtest::kControl);
+  EXPECT_EQ(RunProgramLoop(), 0);
+  EXPECT_FALSE(caption.empty());
+  EXPECT_NE(caption.find("Cell"), std::string::npos) << caption;
+}
+
+// While a cell's text is typed, the keys of the worksheet's commands edit
+// the text: Delete deletes a character, not the selected cells.
+TEST_F(WorksheetWindow, KeysInTheCellEditorEditItsText)
+{
+  CDocument* sheet = OpenThroughFileOpen(table);
+  ASSERT_NE(sheet, nullptr);
+  AfxPumpMessages();
+  CView* sheetView = ViewOf(sheet);
+  ASSERT_NE(sheetView, nullptr);
+  HWND cells = SheetOf(sheet);
+  const std::string below = CellText(cells, 2, 0), beside = CellText(cells, 1, 1);
+  ASSERT_FALSE(below.empty());
+  ASSERT_FALSE(beside.empty());
+  g_wks.engine.wksSetActiveCell(sheetView->GetSafeHwnd(), 1, 0);
+  const WksRange block{1, 0, 3, 2};
+  g_wks.engine.wksAddSelection(sheetView->GetSafeHwnd(), &block);
+  // typing opens the cell's editor; then X, Home, Delete, Enter; the cells
+  // are read once the keys are through, before the loop ends the program
+  ASSERT_TRUE(TypeIntoWindow(sheetView, "W"));
+  for (unsigned key : {unsigned('X'), unsigned(VK_HOME), unsigned(VK_DELETE), unsigned(VK_RETURN)})
+    ASSERT_TRUE(PostKeyToFocus(sheetView, key));
+  struct Read {
+    HWND cells;
+    std::string edited, below, beside;
+  } read{cells, "", "", ""};
+  ASSERT_TRUE(PostDeferredCall(
+      [](void* p) {
+        auto* r = static_cast<Read*>(p);
+        r->edited = CellText(r->cells, 1, 0);
+        r->below = CellText(r->cells, 2, 0);
+        r->beside = CellText(r->cells, 1, 1);
+        PostQuitMessage(0);
+      },
+      &read));
+  EXPECT_EQ(RunProgramLoop(), 0);
+  EXPECT_EQ(read.edited, "x");
+  EXPECT_EQ(read.below, below);
+  EXPECT_EQ(read.beside, beside);
+}
+
+// Ctrl+S on a map that has no file yet opens Save As, as File > Save does.
+TEST_F(WorksheetWindow, CtrlSOnAnUntitledMapOpensSaveAs)
+{
+  ASSERT_NE(view, nullptr);
+  view->SetFocus();
+  AfxPumpMessages();
+  std::vector<CString> types;
+  bool asked = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    if (auto* f = dynamic_cast<CFileDialog*>(d)) {
+      asked = !f->m_bOpenFileDialog;
+      types = f->GetNameFilters();
+    }
+    static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+    PostQuitMessage(0);
+  });
+  lxtest::PostKey(view, 'S', lxtest::kControl);
+  EXPECT_EQ(RunProgramLoop(), 0);
+  EXPECT_TRUE(asked);
+  ASSERT_FALSE(types.empty());
+  EXPECT_NE(types[0].Find("*.vkm"), -1) << types[0];
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+// Worksheets as a script sees them: Loxmere started on a registry store of
+// its own, "macrobench script.bas /x" attaches to it and works with
+// worksheets. Worksheet errors give Err.Number the message number, as the
+// program's own errors do, with the message's text and help context; an
+// .xlsx workbook the program wrote opens again through Documents.Open.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testsupport/TempDir.h"
+
+namespace {
+
+std::string ReadAll(const std::string& path)
+{
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::string ProgramFolder()
+{
+  std::string p = MACROBENCH_PROGRAM;
+  return p.substr(0, p.rfind('/'));
+}
+
+int Spawn(const std::vector<std::string>& args, const std::string& output = {})
+{
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (!output.empty())
+      if (int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600); fd >= 0) ::dup2(fd, 1);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+// Waits for the process; -1 when it has not ended in time (it is killed then).
+int WaitFor(int pid, int seconds)
+{
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  for (;;) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 1000;
+    if (std::chrono::steady_clock::now() > end) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+bool WaitForPath(const std::string& path, int seconds)
+{
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (::access(path.c_str(), F_OK) != 0) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    out.push_back(line);
+  return out;
+}
+
+// Starts Loxmere on a registry store of its own in the folder, runs the
+// script there with "macrobench <script> /x" attached to it, ends Loxmere by
+// its id and gives what the script printed; false when a step failed.
+bool RunScriptAgainstLoxmere(const lxtest::TempDir& dir, const std::string& script, std::string* printedText)
+{
+  const std::string printed = dir.str() + "/printed.txt";
+  std::ofstream(dir.str() + "/script.bas", std::ios::binary) << script;
+  ::setenv("LX_REGISTRY_FILE", (dir.str() + "/registry").c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", dir.str().c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (dir.str() + "/config").c_str(), 1);
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  const std::string runtime = dir.str() + "/loxmere";
+  const std::string rot = runtime + "/rot/{1A03CE55-B581-4979-A342-DC0F7B8AFBFF}";
+  const std::string loxmere = ProgramFolder() + "/loxmere";
+  EXPECT_EQ(WaitFor(Spawn({loxmere, "/RegServer"}), 60), 0);
+  const int server = Spawn({loxmere});
+  if (!WaitForPath(rot, 60)) {
+    ADD_FAILURE() << "Loxmere did not register its Application object";
+    ::kill(server, SIGKILL);
+    WaitFor(server, 10);
+    return false;
+  }
+  const int run = WaitFor(Spawn({MACROBENCH_PROGRAM, dir.str() + "/script.bas", "/x"}, printed), 120);
+  ::kill(server, SIGTERM);
+  EXPECT_EQ(WaitFor(server, 30), 0) << "Loxmere did not end cleanly on SIGTERM";
+  *printedText = ReadAll(printed);
+  EXPECT_EQ(run, 0) << "macrobench did not end by itself with success: " << *printedText;
+  return run == 0;
+}
+
+// A worksheet's member (the document's Cells, and a range's own Cells) with
+// a bad coordinate, and a program member with a bad parameter: each error
+// reaches the script's handler with Err.Number the message number, the
+// message text and the help context 0x30000 + the message number.
+TEST(WorksheetScripts, ErrorsGiveTheMessageNumberAsTheProgramsOwnDo)
+{
+  lxtest::TempDir dir;
+  std::string printed;
+  ASSERT_TRUE(RunScriptAgainstLoxmere(dir,
+                                      "Sub Main\r\n"
+                                      "  Dim app As Object, ws As Object, r As Object\r\n"
+                                      "  Set app = GetObject(, \"Loxmere.Application\")\r\n"
+                                      "  Set ws = app.Documents.Add(2)\r\n"
+                                      "  On Error Resume Next\r\n"
+                                      "  Set r = ws.Cells(0, 1)\r\n"
+                                      "  Debug.Print Err.Number & \"|\" & Err.Description & \"|\" & Hex(Err.HelpContext)\r\n"
+                                      "  Err.Clear\r\n"
+                                      "  Set r = ws.Cells(2, 2)\r\n"
+                                      "  Debug.Print Err.Number\r\n"
+                                      "  Err.Clear\r\n"
+                                      "  Set r = r.Cells(\"1x\")\r\n"
+                                      "  Debug.Print Err.Number & \"|\" & Err.Description & \"|\" & Hex(Err.HelpContext)\r\n"
+                                      "  Err.Clear\r\n"
+                                      "  app.Documents.Add 7\r\n"
+                                      "  Debug.Print Err.Number & \"|\" & Hex(Err.HelpContext)\r\n"
+                                      "End Sub\r\n",
+                                      &printed));
+  const std::vector<std::string> lines = Lines(printed);
+  ASSERT_EQ(lines.size(), 4u) << printed;
+  // 19080 "Invalid %s" = 0x4A88; help context 0x30000 + 19080
+  EXPECT_EQ(lines[0], "19080|Invalid row, column, or cell coordinate|34A88");
+  EXPECT_EQ(lines[1], "0");
+  EXPECT_EQ(lines[2], "19080|Invalid row, column, or cell coordinate|34A88");
+  // the program's own: Err.Number its message number too, the same help
+  // context rule
+  const size_t bar = lines[3].find('|');
+  ASSERT_NE(bar, std::string::npos) << lines[3];
+  const long number = std::stol(lines[3].substr(0, bar));
+  EXPECT_GT(number, 0);
+  EXPECT_LT(number, 65536);
+  std::stringstream hex;
+  hex << std::uppercase << std::hex << (0x30000 + number);
+  EXPECT_EQ(lines[3].substr(bar + 1), hex.str());
+}
+
+// An .xlsx workbook the program wrote (the worksheet then saved under
+// another name) opens again as a worksheet through Documents.Open, with its
+// cells.
+TEST(WorksheetScripts, AnXlsxWorkbookOpensAsAWorksheetThroughDocumentsOpen)
+{
+  lxtest::TempDir dir;
+  const std::string book = dir.str() + "/book.xlsx";
+  std::string printed;
+  ASSERT_TRUE(RunScriptAgainstLoxmere(dir,
+                                      "Sub Main\r\n"
+                                      "  Dim app As Object, ws As Object, again As Object\r\n"
+                                      "  Set app = GetObject(, \"Loxmere.Application\")\r\n"
+                                      "  Set ws = app.Documents.Add(2)\r\n"
+                                      "  ws.Cells(1, 1).Value = \"PID\"\r\n"
+                                      "  ws.Cells(2, 1).Value = \"IA\"\r\n"
+                                      "  ws.Cells(2, 2).Value = 145746\r\n"
+                                      "  If Not ws.SaveAs(\"" + book + "\") Then Err.Raise 1000, , \"not saved\"\r\n"
+                                      "  If Not ws.SaveAs(\"" + dir.str() + "/other.csv\") Then Err.Raise 1000, , \"not saved\"\r\n"
+                                      "  Set again = app.Documents.Open(\"" + book + "\")\r\n"
+                                      "  Debug.Print again.Cells(2, 1).Value & \"|\" & again.Cells(2, 2).Value\r\n"
+                                      "End Sub\r\n",
+                                      &printed));
+  std::ifstream in(book, std::ios::binary);
+  char magic[2] = {0, 0};
+  in.read(magic, 2);
+  EXPECT_EQ(std::string(magic, 2), "PK");
+  EXPECT_EQ(printed, "IA|145746\n");
+}
+
+}  // namespace
