@@ -534,6 +534,17 @@ std::string Dxf(bool withEnd)
   return out;
 }
 
+// The drawing of Dxf(true) with one group's value put in place of another:
+// the value that follows the first `code` line after the entity `entity`.
+std::string DxfWith(const std::string& entity, const std::string& code, const std::string& value)
+{
+  std::string out = Dxf(true);
+  size_t at = out.find(entity + "\r\n");
+  at = out.find("\r\n" + code + "\r\n", at) + code.size() + 4;
+  const size_t end = out.find("\r\n", at);
+  return out.replace(at, end - at, value);
+}
+
 }  // namespace
 
 TEST_F(FilterRun, DrawingExchangeEntitiesOnTheirLayers)
@@ -613,6 +624,26 @@ TEST_F(ImportFixture, BadFilesGiveOneClearMessageAndNothingElse)
       {WriteText("pen.vki", "VKI 1\nDATA\nPOLYGON 1 4 0 0 1 0 0 1 0 0\nPEN 0 0 0 9 1\nEND\n")},
       {WriteText("rings.vki", "VKI 1\nDATA\nPOLYGON 0\nEND\n")},
       {WriteText("cut.dxf", Dxf(false))},
+      // counts dxflib would size its arrays by, lines longer than its reader
+      // takes, numbers that are not numbers
+      {WriteText("hugecount.dxf", DxfWith("LWPOLYLINE", "90", "99999999999"))},
+      {WriteText("maxcount.dxf", DxfWith("LWPOLYLINE", "90", "2147483647"))},
+      {WriteText("negcount.dxf", DxfWith("LWPOLYLINE", "90", "-4"))},
+      {WriteText("fewer.dxf", DxfWith("LWPOLYLINE", "90", "3"))},
+      {WriteText("longline.dxf", DxfWith("POINT", "8", std::string(1024, 'P')))},
+      {WriteText("crlines.dxf", [] {
+         std::string t = Dxf(true);
+         for (char& c : t)
+           if (c == '\n')
+             c = '\r';
+         return t + "\n";
+       }())},
+      {WriteText("nan.dxf", DxfWith("POINT", "10", "nan"))},
+      {WriteText("inf.dxf", DxfWith("LINE", "21", "-inf"))},
+      {WriteText("word.dxf", DxfWith("ARC", "40", "one"))},
+      {WriteText("utf8.dxf", DxfWith("ARC", "50", "4\xff"))},
+      {WriteText("flags.dxf", DxfWith("LWPOLYLINE", "70", "1.5"))},
+      {WriteText("code.dxf", DxfWith("POINT", "8", "Parcels\r\nten\r\n1"))},
       {WriteText("count.bln", "x 1\n0,0\n")},
       {WriteText("zero.bln", "0 1\n")},
       {WriteText("cut.bln", "5 1\n0,0\n1,1\n")},
