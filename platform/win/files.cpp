@@ -345,6 +345,51 @@ bool ReadFileBytes(const std::string& pathIn, std::string& data, int* err) {
   return true;
 }
 
+bool ReadBoundedFile(const std::string& pathIn, std::string& data, size_t limit, int* err) {
+  const std::string path = NativePath(pathIn.c_str());
+  data.clear();
+  auto fail = [&](int e) {
+    if (err) *err = e;
+    t_lastError = ErrorForPath(e, path);
+    return false;
+  };
+  // not blocking: opening a FIFO for reading would wait for its writer
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return fail(errno);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int e = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    ::close(fd);
+    return fail(e);
+  }
+  if (static_cast<unsigned long long>(st.st_size) > limit) {
+    ::close(fd);
+    return fail(EFBIG);
+  }
+  data.reserve(static_cast<size_t>(st.st_size));
+  char buffer[65536];
+  for (;;) {
+    ssize_t r = ::read(fd, buffer, sizeof buffer);
+    if (r < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      const int e = errno;
+      ::close(fd);
+      data.clear();
+      return fail(e);
+    }
+    if (r == 0) break;
+    if (data.size() + static_cast<size_t>(r) > limit) {  // grew while being read
+      ::close(fd);
+      data.clear();
+      return fail(EFBIG);
+    }
+    data.append(buffer, static_cast<size_t>(r));
+  }
+  ::close(fd);
+  if (err) *err = 0;
+  return true;
+}
+
 namespace {
 std::atomic<ReplaceStepHook> g_replaceHook{nullptr};
 }  // namespace
