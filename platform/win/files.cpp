@@ -425,6 +425,12 @@ bool WriteBytesAtomic(const std::string& pathIn, const void* bytes, size_t size,
   struct stat old;
   const bool hadOld = ::stat(path.c_str(), &old) == 0;
   if (hadOld && S_ISDIR(old.st_mode)) return fail(EISDIR, AtomicWriteFailure::create);
+  // A file the user may not write is not replaced, though its folder would
+  // let a new file take its name: one marked read-only (no write bit for
+  // anyone) or one the user's rights do not let him write.
+  if (hadOld && S_ISREG(old.st_mode) &&
+      ((old.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0))
+    return fail(EACCES, AtomicWriteFailure::create);
 
   // The new content goes into a file without a name in the target's folder
   // where the file system has them, so that no failure before the last step

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -134,6 +135,33 @@ class StartMessages : public lxtest::ProgramFixture {
     return false;
   }
 };
+
+// File > Save As over a file marked read-only in a folder the user may
+// write: refused and reported, the file left as it was (the same file, not
+// a new one in its place).
+TEST_F(DamagedInput, SaveAsOverAReadOnlyFileIsRefusedAndReported)
+{
+  ASSERT_TRUE(view && doc);
+  const fs::path target = dir / "kept.vkm";
+  lxtest::WriteFile(target, "the user's own file");
+  ::chmod(target.c_str(), 0444);
+  struct stat before {};
+  ASSERT_EQ(::stat(target.c_str(), &before), 0);
+  windows.files->m_askSavePath = [&](const char*) { return CString(target.c_str()); };
+  ui.dialogs.clear();
+  frame->SendMessage(WM_COMMAND, 57604);  // Save As
+  AfxPumpMessages();
+  struct stat after {};
+  ASSERT_EQ(::stat(target.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(lxtest::ReadFile(target), "the user's own file");
+  EXPECT_STRNE(doc->GetPathName(), target.c_str());
+  bool told = false;
+  for (const auto& d : ui.dialogs)
+    told = told || d.text.find("kept.vkm") != std::string::npos;
+  EXPECT_TRUE(told) << ::testing::PrintToString(ui.dialogs.size());
+  ::chmod(target.c_str(), 0644);
+}
 
 class NegativeLogPerInch : public StartMessages {
  protected:
