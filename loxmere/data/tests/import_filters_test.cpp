@@ -599,9 +599,28 @@ TEST_F(ImportFixture, BadFilesGiveOneClearMessageAndNothingElse)
   copy("us_states.shx", "fewer.shx");
   ASSERT_EQ(std::system(("dbfcreate '" + (dir / "fewer").string() + "' -s PID 4").c_str()), 0);
   ASSERT_EQ(std::system(("dbfadd '" + (dir / "fewer").string() + "' AL").c_str()), 0);
+  // vertices that cannot be coordinates: not a number, infinite, far past
+  // any system (with no .prj), past the poles of a geographic one
+  auto shape = [&](const std::string& name, const std::string& vertices, bool geographic) {
+    const std::string base = (dir / name).string();
+    EXPECT_EQ(std::system(("shpcreate '" + base + "' polygon && shpadd '" + base + "' 0 0 1 0 1 1 0 0 && shpadd '" +
+                           base + "' " + vertices)
+                              .c_str()),
+              0);
+    if (geographic)
+      WriteText(name + ".prj", "GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563]],"
+                               "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]");
+    return base + ".shp";
+  };
   struct Case {
     std::string path;
+    std::vector<int> messages = {5101};
   } cases[] = {
+      {shape("nan", "0 0 1 0 1 nan 0 0", false)},
+      {shape("inf", "0 0 inf 0 1 1 0 0", false)},
+      {shape("far", "0 0 1 0 1 1e19 0 0", false)},
+      // (its header's bounds are asked about first, as any such header's)
+      {shape("pole", "0 0 1 0 1 95 0 0", true), {5126, 5101}},
       {cut},
       {shortIndex},
       {fewer},
@@ -652,7 +671,7 @@ TEST_F(ImportFixture, BadFilesGiveOneClearMessageAndNothingElse)
   for (const Case& c : cases) {
     ui.dialogs.clear();
     EXPECT_EQ(Import(OneFile(c.path)), 0) << c.path;
-    EXPECT_EQ(MessageIds(), std::vector<int>{5101}) << c.path;
+    EXPECT_EQ(MessageIds(), c.messages) << c.path;
     EXPECT_TRUE(Areas().empty()) << c.path;
   }
 }
