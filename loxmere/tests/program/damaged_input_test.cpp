@@ -10,9 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "app/AppCommands.h"
 #include "app/LibraryBinding.h"
 #include "app/SplashWindow.h"
 #include "core/Globals.h"
+#include "com/Unknown.h"
+#include "com/Variant.h"
+#include "worksheet/WksAutomation.h"
+#include "link/WorksheetLinks.h"
+#include "worksheet/LXWorksheet.h"
+#include "worksheet/WksDocView.h"
+#include "worksheet/WksLibrary.h"
 #include "document/LayerList.h"
 #include "win/registry.h"
 #include "data/ImportFilterLoader.h"
@@ -161,6 +169,39 @@ TEST_F(DamagedInput, SaveAsOverAReadOnlyFileIsRefusedAndReported)
     told = told || d.text.find("kept.vkm") != std::string::npos;
   EXPECT_TRUE(told) << ::testing::PrintToString(ui.dialogs.size());
   ::chmod(target.c_str(), 0644);
+}
+
+// A worksheet saved by a script over a file it may not write: the call
+// answers with the message the user is shown (Err.Number and its text),
+// and the file stays as it was.
+TEST_F(DamagedInput, AWorksheetSaveRefusedTellsTheScriptWhy)
+{
+  LXWksDoc* sheet = CreateWorksheetDocument();
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(g_wks.engine.wksSetCell(sheet->GetSheetWindow(), 0, 0, "Oak", WKS_TEXT));
+  AfxPumpMessages();
+  const fs::path locked = dir / "locked.csv";
+  lxtest::WriteFile(locked, "kept\n");
+  ::chmod(locked.c_str(), 0444);
+  IDispatch* object = GetWksAutomationObject(sheet->GetSheetWindow(), true);
+  ASSERT_NE(object, nullptr);
+  ui.dialogs.clear();
+  VARIANT r;
+  VariantInit(&r);
+  EXPECT_EQ(DispatchCall(object, "SaveAs", DISPATCH_METHOD, {VariantBstr(locked.string())}, &r), DISP_E_EXCEPTION);
+  IErrorInfo* info = nullptr;
+  ASSERT_EQ(GetErrorInfo(0, &info), S_OK);
+  ASSERT_NE(info, nullptr);
+  BSTR text;
+  DWORD number = 0;
+  info->GetDescription(&text);
+  info->GetHelpContext(&number);
+  info->Release();
+  EXPECT_FALSE(std::string(text).empty());
+  EXPECT_NE(number, 0u);
+  object->Release();
+  EXPECT_EQ(lxtest::ReadFile(locked), "kept\n");
+  ::chmod(locked.c_str(), 0644);
 }
 
 class NegativeLogPerInch : public StartMessages {
