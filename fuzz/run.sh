@@ -122,6 +122,14 @@ mkdir -p "$dir/corpus/com_frame"
 printf '\x03\x01\x00\x00\x00\x01\x00\x00\x00\x01\x00\x00\x00\x05\x00\x00\x00Width' >"$dir/corpus/com_frame/getids.bin"
 printf '\x04\x02\x00\x00\x00\x01\x00\x00\x00\x01\x00\x00\x00\x04\x00\x01\x00\x00\x00\x00\x05\x00\x00\x00\x00\x00\x00\x00\x14\x40\x01\x00\x00\x00\xfd\xff\xff\xff' >"$dir/corpus/com_frame/put.bin"
 printf '\x04\x03\x00\x00\x00\x01\x00\x00\x00\x06\x00\x00\x00\x01\x00\x01\x00\x00\x00\x01\x0c\x20\x0c\x00\x01\x00\x02\x00\x00\x00\x00\x00\x00\x00\x08\x00\x01\x00\x00\x00x\x09\x00\x01\x02\x00\x00\x00\x00\x00\x00\x00' >"$dir/corpus/com_frame/array.bin"
+# seeds of the Basic parser: the scripts of the samples and the engine's
+# test fixtures, and the nestings that once overflowed the stack
+mkdir -p "$dir/corpus/basic_parser" "$dir/corpus/settings"
+cp fuzz/seeds/basic_parser/* "$dir/corpus/basic_parser/"
+find samples macrobench -name '*.bas' -size -64k -exec cp {} "$dir/corpus/basic_parser/" \; 2>/dev/null || true
+# seeds of the settings readers: a registry store and the program's ini files
+cp fuzz/seeds/settings/* "$dir/corpus/settings/"
+cp loxmere/resources/data/*.ini "$dir/corpus/settings/" 2>/dev/null || true
 mkdir -p "$dir/corpus/geocode_address" "$dir/corpus/geocode_lists"
 printf '123 1/2 Oak Ave, Town, TX 75001-1234' >"$dir/corpus/geocode_address/plus4"
 printf 'Main St & 5th Ave, Springfield, Illinois' >"$dir/corpus/geocode_address/crossing"
@@ -139,6 +147,8 @@ for t in fuzz/fuzz_*.cpp; do
     fuzz_wks_xls) libs=(-Iplatform/filters/wks -lfreexl) ;;
     fuzz_wks_lotus) libs=(-Iplatform/filters/wks) ;;
     fuzz_geocode_*) libs=() ;;
+    fuzz_basic_parser) libs=(platform/basic/*.cpp platform/com/*.cpp platform/win/*.cpp) ;;
+    fuzz_settings) libs=(platform/win/*.cpp) ;;
     *) libs=("${objects[@]}") ;;
   esac
   $CXX "${flags[@]/fuzzer-no-link/fuzzer}" "$t" "${libs[@]}" -lpthread -o "$dir/$name" &
