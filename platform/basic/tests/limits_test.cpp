@@ -88,4 +88,22 @@ TEST(ScriptLimits, EndlessRecursionIsAScriptError)
   }
 }
 
+TEST(ScriptLimits, EndlessRecursionThroughObjectsIsAScriptError)
+{
+  // a class's method calling itself through its object, and a property
+  // reading itself
+  const char* kDeep =
+      "Public Function Down(n)\n  Down = Me.Down(n + 1)\nEnd Function\n"
+      "Public Property Get Self()\n  Self = Me.Self\nEnd Property\n";
+  for (const char* call : {"Debug.Print d.Down(1)", "Debug.Print d.Self"}) {
+    RecordingHost h;
+    Engine e(&h);
+    ASSERT_TRUE(e.AddClassModule("Deep", kDeep)) << e.SyntaxErr().text;
+    ASSERT_TRUE(e.Compile(std::string("Sub Main\n  Dim d As New Deep\n  ") + call + "\nEnd Sub\n"))
+        << e.SyntaxErr().text;
+    EXPECT_EQ(e.Run(), RunState::Error) << call;
+    EXPECT_EQ(e.LastError().number, 28) << call << ": " << e.LastError().description;
+  }
+}
+
 }  // namespace
