@@ -1298,6 +1298,14 @@ static PendingCallHook& PendingHook()
   return hook;
 }
 
+static std::atomic<int>& CallTimeLimit()
+{
+  static std::atomic<int> limit{10 * 60 * 1000};
+  return limit;
+}
+
+int SetCallTimeLimit(int ms) { return CallTimeLimit().exchange(ms < 0 ? 0 : ms); }
+
 PendingCallHook SetPendingCallHook(PendingCallHook hook)
 {
   PendingCallHook old = std::move(PendingHook());
@@ -1308,12 +1316,11 @@ PendingCallHook SetPendingCallHook(PendingCallHook hook)
 
 namespace {
 
-// With a pending-call hook: waits in slices of 50 ms until the reply can be
-// read, telling the hook how long the call has waited.
-void WaitForReply(int fd)
+// Waits in slices of 50 ms until the reply can be read, telling the
+// pending-call hook (when there is one) how long the call has waited;
+// false when the call's time limit passed first.
+bool WaitForReply(int fd)
 {
-  if (!com::PendingHook())
-    return;
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
     pollfd p{fd, POLLIN, 0};
@@ -1321,8 +1328,11 @@ void WaitForReply(int fd)
     if (r < 0 && errno == EINTR)
       continue;
     if (r != 0)
-      return;
+      return true;
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    const int limit = com::CallTimeLimit().load();
+    if (limit > 0 && waited.count() >= limit)
+      return false;
     com::PendingCallHook hook = com::PendingHook();
     if (hook)
       hook(static_cast<int>(waited.count()));
@@ -1359,7 +1369,10 @@ public:
       Die();
       return RPC_S_SERVER_UNAVAILABLE_HR;
     }
-    WaitForReply(m_fd);
+    if (!WaitForReply(m_fd)) {
+      Die();
+      return RPC_E_TIMEOUT;
+    }
     std::vector<uint8_t> body;
     if (ReadFrame(m_fd, &body) != ReadResult::kOk) {
       Die();

@@ -380,6 +380,25 @@ TEST(RunningObjects, AServerEndedBySigtermLeavesNoSocket)
   EXPECT_TRUE(RotPids().empty());
 }
 
+TEST(LocalServer, ACallPastItsTimeLimitAnswersAndSaysSo)
+{
+  HRESULT hr;
+  ComPtr<IDispatch> thing = CreateThing(&hr);
+  ASSERT_EQ(hr, S_OK);
+  const int pid = com::LastServerProcess();
+  const int before = com::SetCallTimeLimit(300);
+  VARIANT arg = VariantI4(1500);
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(DispatchCall(thing.get(), "Wait", DISPATCH_METHOD, {arg}, nullptr), RPC_E_TIMEOUT);
+  const auto took = std::chrono::steady_clock::now() - t0;
+  EXPECT_GE(took, std::chrono::milliseconds(290));
+  EXPECT_LT(took, std::chrono::milliseconds(1400));
+  com::SetCallTimeLimit(before);
+  thing.Reset();
+  int status;
+  EXPECT_TRUE(com::WaitServerProcess(pid, 20000, &status));
+}
+
 int OpenDescriptors(int pid)
 {
   int n = 0;
