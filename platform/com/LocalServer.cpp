@@ -909,10 +909,94 @@ void RemoveSocketFile()
     ::unlink(g_socketToRemove);
 }
 
+// The running-object entries this process registered in, for the signal
+// handler: it can take the process's pid out of them with plain system
+// calls only (no allocation, no lock of the program's own).
+constexpr int kRotSlots = 16;
+char g_rotFiles[kRotSlots][512] = {};
+std::atomic<int> g_rotHeld[kRotSlots] = {};
+
+void HoldRotFile(const std::string& file)
+{
+  for (int i = 0; i < kRotSlots; ++i)
+    if (g_rotHeld[i].load() > 0 && std::strncmp(g_rotFiles[i], file.c_str(), sizeof g_rotFiles[i]) == 0) {
+      ++g_rotHeld[i];
+      return;
+    }
+  if (file.size() >= sizeof g_rotFiles[0])
+    return;
+  for (int i = 0; i < kRotSlots; ++i)
+    if (g_rotHeld[i].load() == 0) {
+      std::memcpy(g_rotFiles[i], file.c_str(), file.size() + 1);
+      g_rotHeld[i] = 1;
+      return;
+    }
+}
+
+void ReleaseRotFile(const std::string& file)
+{
+  for (int i = 0; i < kRotSlots; ++i)
+    if (g_rotHeld[i].load() > 0 && std::strncmp(g_rotFiles[i], file.c_str(), sizeof g_rotFiles[i]) == 0) {
+      --g_rotHeld[i];
+      return;
+    }
+}
+
+// In the signal handler: every line of the entry but this process's pid
+// written to a file beside it that is renamed over it (removed when none is
+// left).
+void DropOwnPidFrom(const char* file)
+{
+  static char text[1 << 16];
+  static char kept[1 << 16];
+  int fd = ::open(file, O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return;
+  ssize_t n = 0;
+  for (ssize_t r; n < ssize_t(sizeof text) && (r = ::read(fd, text + n, sizeof text - size_t(n))) > 0;)
+    n += r;
+  ::close(fd);
+  const long self = ::getpid();
+  size_t out = 0;
+  for (ssize_t i = 0; i < n;) {
+    while (i < n && (text[i] < '0' || text[i] > '9'))
+      ++i;
+    const ssize_t start = i;
+    long pid = 0;
+    while (i < n && text[i] >= '0' && text[i] <= '9')
+      pid = pid * 10 + (text[i++] - '0');
+    if (i > start && pid != self && out + size_t(i - start) + 1 < sizeof kept) {
+      std::memcpy(kept + out, text + start, size_t(i - start));
+      out += size_t(i - start);
+      kept[out++] = '\n';
+    }
+  }
+  if (out == 0) {
+    ::unlink(file);
+    return;
+  }
+  char tmp[600];
+  const size_t length = std::strlen(file);
+  if (length + 8 >= sizeof tmp)
+    return;
+  std::memcpy(tmp, file, length);
+  std::memcpy(tmp + length, ".tmpsig", 8);
+  fd = ::open(tmp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0)
+    return;
+  const bool written = ::write(fd, kept, out) == ssize_t(out);
+  ::close(fd);
+  if (!written || ::rename(tmp, file) != 0)
+    ::unlink(tmp);
+}
+
 void OnEndSignal(int sig)
 {
   const int saved = errno;
   RemoveSocketFile();  // unlink is safe in a signal handler
+  for (int i = 0; i < kRotSlots; ++i)
+    if (g_rotHeld[i].load() > 0)
+      DropOwnPidFrom(g_rotFiles[i]);
   errno = saved;
   ::signal(sig, SIG_DFL);
   ::raise(sig);
@@ -1186,6 +1270,7 @@ HRESULT RegisterActiveObject(IUnknown* object, REFCLSID clsid, DWORD flags, DWOR
   std::string folder = com::RuntimeFolder(&error);
   if (folder.empty() || !EditRot(folder, clsid, [](std::vector<int>& pids) { pids.push_back(::getpid()); }))
     return E_ACCESSDENIED;
+  HoldRotFile(RotFile(folder, clsid));
   if (flags == ACTIVEOBJECT_STRONG)
     object->AddRef();
   // a weak entry holds no reference: the object revokes it before it goes
@@ -1209,6 +1294,7 @@ void RemoveRotRegistration(REFCLSID clsid)
     if (it != pids.end())
       pids.erase(it);
   });
+  ReleaseRotFile(RotFile(folder, clsid));
 }
 
 // At exit: the registrations still held (their objects are not released

@@ -361,7 +361,7 @@ TEST(RunningObjects, EveryLiveRegistrationIsKeptAndDeadOnesAreSkipped)
   EXPECT_FALSE(std::filesystem::exists(RuntimeOf("rot/" + GuidToString(sample::ThingClass()))));
 }
 
-TEST(RunningObjects, AServerEndedBySigtermLeavesNoSocket)
+TEST(RunningObjects, AServerEndedBySigtermLeavesNoSocketAndNoEntry)
 {
   HRESULT hr;
   ComPtr<IDispatch> thing = CreateThing(&hr);
@@ -374,7 +374,8 @@ TEST(RunningObjects, AServerEndedBySigtermLeavesNoSocket)
   ASSERT_TRUE(com::WaitServerProcess(pid, 20000, &status));
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
   EXPECT_FALSE(std::filesystem::exists(socket));
-  // its registration is dropped by the next look-up
+  // it took its registration out as it ended
+  EXPECT_FALSE(std::filesystem::exists(RuntimeOf("rot/" + GuidToString(sample::ThingClass()))));
   EXPECT_EQ(PidOfActiveThing(&hr), 0);
   EXPECT_EQ(hr, MK_E_UNAVAILABLE);
   EXPECT_TRUE(RotPids().empty());
