@@ -96,6 +96,7 @@ printf 'VKB\x1a\x01\x00\x00\x00\x00\x00\x01\x00\x01\x00A\x0d\x01\x00L\x01\x02\x0
 # a 1 x 1 BMP (kind byte 2) with the world file after a NUL (kind byte 130)
 printf '\x82BM\x3a\x00\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00\x28\x00\x00\x00\x01\x00\x00\x00\x01\x00\x00\x00\x01\x00\x18\x00\x00\x00\x00\x00\x04\x00\x00\x00\x13\x0b\x00\x00\x13\x0b\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\xff\x00\x00\x00\x0001\n0\n0\n-1\n0.5\n0.5\n' >"$dir/corpus/filter_img/tile.bmpw"
 printf '0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\nLINE\r\n8\r\nA\r\n10\r\n0\r\n20\r\n0\r\n11\r\n1\r\n21\r\n1\r\n0\r\nLWPOLYLINE\r\n8\r\nB\r\n90\r\n3\r\n70\r\n1\r\n10\r\n0\r\n20\r\n0\r\n10\r\n1\r\n20\r\n0\r\n10\r\n0\r\n20\r\n1\r\n0\r\nARC\r\n8\r\nA\r\n10\r\n0\r\n20\r\n0\r\n40\r\n1\r\n50\r\n0\r\n51\r\n90\r\n0\r\nENDSEC\r\n0\r\nEOF\r\n' >"$dir/corpus/filter_dxf/plan.dxf"
+cp fuzz/seeds/filter_dxf/*.dxf "$dir/corpus/filter_dxf/"
 printf 'VKI 1\nPROJECTION LATLON\nNAMES "A" "B"\nDATA\nPOLYGON 2 4 4 0 0 1 0 0 1 0 0 5 5 6 5 5 6 5 5\n VALUES "1" "x"\n PEN 1 2 3 0 0\n BRUSH 1 9 9 9 0 0 0\nLAYER "L"\nPOLYLINE 2 0 0 1 1\nZLEVEL 3\nPOINT 1 1\nTEXT 0 0 1 0 "F" "t"\nARC 0 1 1 0 1 0.5 0.5 1\nEND\n' >"$dir/corpus/filter_vki/all.vki"
 printf 'Version 300\nDelimiter ","\nCoordSys Earth Projection 1, 104\nColumns 1\n N Char(9)\nData\nRegion 1\n 4\n0 0\n1 0\n0 1\n0 0\n Pen (1,2,255)\n Brush (2,255,0)\nPline Multiple 2\n 2\n0 0\n1 1\n 2\n2 2\n3 3\nPoint 1 1\nLine 0 0 1 1\n' >"$dir/corpus/filter_mif/map.mif"
 cp samples/us_states.bna "$dir/corpus/filter_bna/"
@@ -121,6 +122,14 @@ mkdir -p "$dir/corpus/com_frame"
 printf '\x03\x01\x00\x00\x00\x01\x00\x00\x00\x01\x00\x00\x00\x05\x00\x00\x00Width' >"$dir/corpus/com_frame/getids.bin"
 printf '\x04\x02\x00\x00\x00\x01\x00\x00\x00\x01\x00\x00\x00\x04\x00\x01\x00\x00\x00\x00\x05\x00\x00\x00\x00\x00\x00\x00\x14\x40\x01\x00\x00\x00\xfd\xff\xff\xff' >"$dir/corpus/com_frame/put.bin"
 printf '\x04\x03\x00\x00\x00\x01\x00\x00\x00\x06\x00\x00\x00\x01\x00\x01\x00\x00\x00\x01\x0c\x20\x0c\x00\x01\x00\x02\x00\x00\x00\x00\x00\x00\x00\x08\x00\x01\x00\x00\x00x\x09\x00\x01\x02\x00\x00\x00\x00\x00\x00\x00' >"$dir/corpus/com_frame/array.bin"
+# seeds of the Basic parser: the scripts of the samples and the engine's
+# test fixtures, and the nestings that once overflowed the stack
+mkdir -p "$dir/corpus/basic_parser" "$dir/corpus/settings"
+cp fuzz/seeds/basic_parser/* "$dir/corpus/basic_parser/"
+find samples macrobench -name '*.bas' -size -64k -exec cp {} "$dir/corpus/basic_parser/" \; 2>/dev/null || true
+# seeds of the settings readers: a registry store and the program's ini files
+cp fuzz/seeds/settings/* "$dir/corpus/settings/"
+cp loxmere/resources/data/*.ini "$dir/corpus/settings/" 2>/dev/null || true
 mkdir -p "$dir/corpus/geocode_address" "$dir/corpus/geocode_lists"
 printf '123 1/2 Oak Ave, Town, TX 75001-1234' >"$dir/corpus/geocode_address/plus4"
 printf 'Main St & 5th Ave, Springfield, Illinois' >"$dir/corpus/geocode_address/crossing"
@@ -138,6 +147,8 @@ for t in fuzz/fuzz_*.cpp; do
     fuzz_wks_xls) libs=(-Iplatform/filters/wks -lfreexl) ;;
     fuzz_wks_lotus) libs=(-Iplatform/filters/wks) ;;
     fuzz_geocode_*) libs=() ;;
+    fuzz_basic_parser) libs=(platform/basic/*.cpp platform/com/*.cpp platform/win/*.cpp) ;;
+    fuzz_settings) libs=(platform/win/*.cpp) ;;
     *) libs=("${objects[@]}") ;;
   esac
   $CXX "${flags[@]/fuzzer-no-link/fuzzer}" "$t" "${libs[@]}" -lpthread -o "$dir/$name" &

@@ -83,6 +83,11 @@ void DL_Text::Serialize(CArchive& ar)
   (void)owner;
   if (!std::isfinite(width) || !std::isfinite(perPoint) || !std::isfinite(anchor.x) || !std::isfinite(anchor.y))
     AfxThrowArchiveException(CArchiveException::badIndex, nullptr);
+  // What the text's frame is made of: an alignment word with no horizontal
+  // alignment (3), a negative width or a box turned over is a damaged file.
+  if ((font.flags & 0x03) == 0x03 || width < 0 || !std::isfinite(box.left) || !std::isfinite(box.top) ||
+      !std::isfinite(box.right) || !std::isfinite(box.bottom) || box.bottom < box.top)
+    AfxThrowArchiveException(CArchiveException::badIndex, nullptr);
   if (ctx && ctx->factor != 1.0) {
     ctx->ScalePoint(&anchor);
     ctx->ScaleDoubleRect(&box);

@@ -160,18 +160,50 @@ void PaintGridBackground(CGDC& dc, const RECT& client, const RECT& clip, const s
 
 CString FitCellText(CGDC& dc, const CString& text, int width)
 {
-  double cx = 0, cy = 0;
-  dc.GetTextExtent(text, &cx, &cy);
-  if (cx <= width)
-    return text;
-  std::string s = text.GetString();
-  while (!s.empty()) {
-    s.pop_back();
-    dc.GetTextExtent((s + "...").c_str(), &cx, &cy);
-    if (cx <= width)
+  const std::string s = text.GetString();
+  auto widthOf = [&](const std::string& t) {
+    double cx = 0, cy = 0;
+    dc.GetTextExtent(t.c_str(), &cx, &cy);
+    return cx;
+  };
+  // A cut never falls inside a character.
+  auto characterStart = [&](size_t n) {
+    while (n > 0 && n < s.size() && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
+      --n;
+    return n;
+  };
+  // A prefix twice as long each time until it is wider than the cell: what
+  // is measured stays within a few times the part that is shown, however
+  // long the text.
+  size_t over = 0;
+  for (size_t n = 16;; n *= 2) {
+    if (n >= s.size()) {
+      if (widthOf(s) <= width)
+        return text;
+      over = s.size();
       break;
+    }
+    const size_t cut = characterStart(n);
+    if (widthOf(s.substr(0, cut)) > width) {
+      over = cut;
+      break;
+    }
   }
-  return CString((s + "...").c_str());
+  // The longest prefix with "..." after it that fits, found by halving:
+  // starts[lo] fits (or is the empty prefix), starts[hi] does not.
+  std::vector<size_t> starts;
+  for (size_t i = 0; i <= over; ++i)
+    if (i == over || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80)
+      starts.push_back(i);
+  size_t lo = 0, hi = starts.size() - 1;
+  while (hi - lo > 1) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (widthOf(s.substr(0, starts[mid]) + "...") <= width)
+      lo = mid;
+    else
+      hi = mid;
+  }
+  return CString((s.substr(0, starts[lo]) + "...").c_str());
 }
 
 void PaintGridRow(CGDC& dc, const RECT& rect, const std::vector<GridColumnText>& columns, int scrollX,

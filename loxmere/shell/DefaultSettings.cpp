@@ -300,16 +300,13 @@ bool HasExtension(const std::string& path)
 
 // Reads a file's lines (LF, CR LF and CR ends), without their line breaks.
 // `breaks` gets, per line, whether it ended with a line break.
+// Only a regular file of no more than the settings limit is read: a link
+// to a device or a FIFO is refused at once.
 bool ReadLines(const std::string& path, std::vector<std::string>& lines, std::vector<bool>* breaks)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::string data;
+    if (!lxwin::ReadBoundedFile(path, data, lxwin::kSettingsFileLimit))
         return false;
-    std::ostringstream all;
-    all << in.rdbuf();
-    if (in.bad())
-        return false;
-    const std::string data = all.str();
     std::string cur;
     for (size_t i = 0; i < data.size(); ++i) {
         const char c = data[i];

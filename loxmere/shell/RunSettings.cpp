@@ -1,6 +1,7 @@
 #include "shell/RunSettings.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -67,9 +68,16 @@ void ReadProfileRunSettings()
 
 void ReadMapIniRunSettings(const char* mapIniPath)
 {
-  g_logPerInch = static_cast<int>(MapIniNumber(mapIniPath, "LogPerInch", 1000000));
-  if (g_logPerInch == 0)
+  // 0 is the default; a negative number or one past the page's integer
+  // range cannot be units per inch
+  const long long perInch = MapIniNumber(mapIniPath, "LogPerInch", 1000000);
+  g_logPerInch = perInch == 0 ? 1000000 : static_cast<int>(perInch);
+  if (perInch < 0 || perInch > INT_MAX) {
+    SET_ERRLOC();
+    ReportError(0, "The value %lld of %s in section [%s] of %s is out of range; %d is used.", perInch, "LogPerInch",
+                kProductSection, mapIniPath, 1000000);
     g_logPerInch = 1000000;
+  }
   g_errFlags = static_cast<uint32_t>(MapIniNumber(mapIniPath, "ErrFlags", 146));
   // Read unsigned: a negative value wraps and falls outside the range.
   unsigned logSpace = static_cast<unsigned>(MapIniNumber(mapIniPath, "LogSpace", 240));

@@ -283,22 +283,26 @@ HRESULT CWksAutoDocument::Close(VARIANT_BOOL saveChanges)
   });
 }
 
+// A refused save answers False and tells the script why: the message the
+// save reported to the user becomes the call's error (Err.Number, text).
 HRESULT CWksAutoDocument::Save(VARIANT_BOOL* out)
 {
   return Run([&] {
+    ResetLastWksReport();
     *out = SaveSheet(m_sheet, nullptr, -3, nullptr) ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
+    return *out ? S_OK : CarryLastWksReport();
   });
 }
 
 HRESULT CWksAutoDocument::SaveAs(const BSTR& fileName, const BSTR& options, LONG fileFormat, VARIANT_BOOL* out)
 {
   return Run([&] {
+    ResetLastWksReport();
     *out = SaveSheet(m_sheet, fileName.empty() ? nullptr : fileName.c_str(), fileFormat,
                      options.empty() ? nullptr : options.c_str())
                ? VARIANT_TRUE
                : VARIANT_FALSE;
-    return S_OK;
+    return *out ? S_OK : CarryLastWksReport();
   });
 }
 

@@ -224,6 +224,17 @@ HRESULT ReportAutomationInternalError(const char* file, int line)
 
 HRESULT AutomationExceptionResult() { return ErrorInfoPending() ? DISP_E_EXCEPTION : E_FAIL; }
 
+HRESULT CarryLastWksReport()
+{
+  if (ErrorInfoPending())
+    return DISP_E_EXCEPTION;
+  if (!LastWksReportId() && !*LastWksReportText())
+    return S_OK;
+  if (t_current)
+    t_current->ReportErrorInfo(LastWksReportText(), static_cast<DWORD>(LastWksReportId()));
+  return DISP_E_EXCEPTION;
+}
+
 // ---- the objects -----------------------------------------------------------------
 
 CWksAutoObject::CWksAutoObject(const DispatchTable* table, const char* errorSource)

@@ -67,6 +67,9 @@ HRESULT ReportAutomationInternalError(const char* file, int line);
 #define WKS_AUTO_INTERNAL() ReportAutomationInternalError(__FILE__, __LINE__)
 // The result of an exception caught in a member.
 HRESULT AutomationExceptionResult();
+// The failure of a call whose work reported its own message (a refused
+// save): that message as the call's error, unless one is already set.
+HRESULT CarryLastWksReport();
 
 // ---- the objects ------------------------------------------------------------
 class CWksAutoDocument;

@@ -15,7 +15,17 @@ namespace {
 const char* g_file = "";
 int g_line = 0;
 constexpr int kTextSize = 256;
+thread_local int t_lastId = 0;
+thread_local std::string t_lastText;
 }  // namespace
+
+void ResetLastWksReport()
+{
+  t_lastId = 0;
+  t_lastText.clear();
+}
+int LastWksReportId() { return t_lastId; }
+const char* LastWksReportText() { return t_lastText.c_str(); }
 
 void SetWksErrorPlace(const char* file, int line)
 {
@@ -53,6 +63,15 @@ void FormatWksMessage(char* buffer, int size, int id, ...)
 
 bool ReportWksErrorV(WORD flags, int id, va_list args)
 {
+  {
+    char text[kTextSize];
+    va_list copy;
+    va_copy(copy, args);
+    FormatWksMessageV(text, sizeof text, id, copy);
+    va_end(copy);
+    t_lastId = id;
+    t_lastText = text;
+  }
   const VKCallerInstance* caller = VKGetCallerInstance();
   if (!caller)
     return false;

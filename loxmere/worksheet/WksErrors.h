@@ -22,6 +22,11 @@ constexpr WORD kWksModuleNumber = 57;
 // library's own flags, which hold 0x8000).
 bool ReportWksError(WORD flags, int id, ...);
 bool ReportWksErrorV(WORD flags, int id, va_list args);
+// The last message reported on this thread (id 0 and an empty text when
+// none since the reset): what a script is told when a call fails.
+void ResetLastWksReport();
+int LastWksReportId();
+const char* LastWksReportText();
 // Gives the focus to the dialog's control, then reports as a warning.
 bool ReportWksDialogError(CWnd* dialog, int controlId, int id, ...);
 // The system's text of an error code as message 19049; nothing without a text.

@@ -47,6 +47,29 @@ struct Expr {
   std::vector<ArgExpr> args;
   bool parenthesized = false;
   bool bang = false;    // a!b
+
+  Expr() = default;
+  Expr(const Expr&) = delete;
+  Expr& operator=(const Expr&) = delete;
+  // A long chain of operators is taken apart link by link, not by one
+  // destructor inside the other.
+  ~Expr()
+  {
+    auto deep = [](const ExprP& p) { return p && (p->base || p->right); };
+    if (!deep(base) && !deep(right))
+      return;
+    std::vector<ExprP> parts;
+    parts.push_back(std::move(base));
+    parts.push_back(std::move(right));
+    while (!parts.empty()) {
+      ExprP p = std::move(parts.back());
+      parts.pop_back();
+      if (!p)
+        continue;
+      parts.push_back(std::move(p->base));
+      parts.push_back(std::move(p->right));
+    }
+  }
 };
 
 struct TypeRef {

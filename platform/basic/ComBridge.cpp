@@ -301,6 +301,8 @@ RuntimeError ErrorFromCom(HRESULT hr, const EXCEPINFO* info)
     return RuntimeError(hr, "Automation error: the object invoked has disconnected from its clients.");
   case RPC_S_SERVER_UNAVAILABLE_HR:
     return RuntimeError(hr, "Automation error: the server of the object is not available.");
+  case RPC_E_TIMEOUT:
+    return RuntimeError(hr, "Automation error: the server of the object did not answer within the call's time limit.");
   default: break;
   }
   return RuntimeError(hr, "Automation error " + HResultName(hr));

@@ -1739,10 +1739,24 @@ private:
     return r;
   }
 
+  // A chain of operators (a + b + c ..., as long as a line may hold) leans
+  // left: its left edge is walked, not recursed, one operator at a time.
   R BinaryValue(const Expr& e, int hint, uint16_t hintVt)
   {
-    R l = Expression(*e.base, -1);
-    R r = Expression(*e.right, -1);
+    std::vector<const Expr*> chain;
+    for (const Expr* x = &e; x->kind == EK::Binary; x = x->base.get())
+      chain.push_back(x);
+    R l = Expression(*chain.back()->base, -1);
+    for (size_t i = chain.size(); i-- > 0;) {
+      R r = Expression(*chain[i]->right, -1);
+      l = i == 0 ? Operator(*chain[i], l, r, hint, hintVt) : Operator(*chain[i], l, r, -1, vtVariant);
+    }
+    return l;
+  }
+
+  // One operator over its operands' values.
+  R Operator(const Expr& e, R l, R r, int hint, uint16_t hintVt)
+  {
     if (l.known && r.known && e.op != Op::Is && e.op != Op::Like) {
       try {
         Value v;

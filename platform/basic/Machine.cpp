@@ -15,6 +15,12 @@ namespace basic {
 namespace {
 constexpr size_t kStackSlots = 1 << 18;
 constexpr size_t kMaxFrames = 1 << 14;
+// Runs of script code started from outside the interpreter's loop (a
+// class's member called through its object, from a member of another)
+// nest on the thread's stack: past this many the call is "Out of stack
+// space", as the interpreter's own calls are past kMaxFrames.
+constexpr int kMaxNestedRuns = 200;
+thread_local int t_nestedRuns = 0;
 // Instructions between looks at the clock: few enough that the yields stay
 // 20 ms apart also where each instruction is slow (a loaded or checked build).
 constexpr int kBudget = 1024;
@@ -394,6 +400,14 @@ Machine::Outcome Machine::StartFrame(const Proc& p, Value* fp)
 
 Machine::Outcome Machine::CallProc(int index, std::vector<Value>& args, Value& result)
 {
+  struct Nested {
+    Nested()
+    {
+      if (t_nestedRuns >= kMaxNestedRuns) Raise(errOutOfStack);
+      ++t_nestedRuns;
+    }
+    ~Nested() { --t_nestedRuns; }
+  } nested;
   Reset();
   err_->Clear();
   const Proc& p = P.procs[size_t(index)];

@@ -124,6 +124,22 @@ public:
   }
 
 private:
+  // Nesting (blocks in blocks, parentheses, operators of one operand, member
+  // and call chains) deeper than this is refused where it passes the limit:
+  // the parser and the compiler follow it down the stack.
+  static constexpr int kMaxNesting = 200;
+  static constexpr const char* kTooDeep = "Too deeply nested";
+  struct Nested {
+    explicit Nested(Parser& parser) : p(parser)
+    {
+      if (++p.depth_ > kMaxNesting) p.Fail(p.At(), kTooDeep);
+    }
+    ~Nested() { --p.depth_; }
+    Nested(const Nested&) = delete;
+    Nested& operator=(const Nested&) = delete;
+    Parser& p;
+  };
+
   // ---- tokens ----
   const Token& At(size_t k = 0) const { return t_[std::min(p_ + k, t_.size() - 1)]; }
   void Next() { if (p_ < t_.size() - 1) ++p_; }
@@ -390,6 +406,7 @@ private:
   // ---- statements ----
   void Statement(Block& b)
   {
+    Nested nested(*this);
     const Token& t = At();
     if (t.kind == Tok::Number && (At(1).kind == Tok::Newline || At(1).kind == Tok::Ident || At(1).kind == Tok::End) && t.line != prevLine_) {
       // a line number is a label
@@ -923,10 +940,15 @@ private:
     }
   }
 
-  ExprP Expr0() { return Chain(kLogic, 0, &Parser::ExprNot); }
+  ExprP Expr0()
+  {
+    Nested nested(*this);
+    return Chain(kLogic, 0, &Parser::ExprNot);
+  }
   ExprP ExprNot()
   {
     if (IsKw("not")) {
+      Nested nested(*this);
       Pos p = PosOf(At());
       Next();
       auto e = MakeExpr(EK::Unary, p);
@@ -959,6 +981,7 @@ private:
   ExprP ExprConcat() { return Chain(kArith, 0, &Parser::ExprUnary); }
   ExprP ExprUnary()
   {
+    Nested nested(*this);
     if (IsOp("-")) {
       Pos p = PosOf(At());
       Next();
@@ -1076,7 +1099,9 @@ private:
   {
     ExprP e = Primary();
     if (e->parenthesized) return e;
-    for (;;) {
+    for (int links = 0;; ++links) {
+      // each link is one more level for the compiler to walk down
+      if (links > kMaxNesting) Fail(At(), kTooDeep);
       if (IsOp("(")) {
         if (stopAtSpacedParen && e->kind == EK::Name) return e;
         Pos p = PosOf(At());
@@ -1136,6 +1161,7 @@ private:
 
   const std::vector<Token>& t_;
   size_t p_ = 0;
+  int depth_ = 0;
   ModuleAst* module_ = nullptr;
   bool singleLineIf_ = false;
   int prevLine_ = 0;

@@ -1,5 +1,7 @@
 #include "com/LocalServer.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -15,6 +17,7 @@
 #include <mutex>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -97,9 +100,16 @@ ReadResult ReadFrame(int fd, std::vector<uint8_t>* body)
     return ReadResult::kTooLong;
   if (n >= kLargeFrame)
     KeepLargeBlocks();
-  body->resize(n);
-  if (n && !ReadAll(fd, body->data(), n))
-    return ReadResult::kClosed;
+  // the announced length is only a claim: the body grows with the bytes
+  // that come, by at most its size again at each step
+  body->clear();
+  for (size_t got = 0; got < n;) {
+    const size_t step = std::min<size_t>(n - got, std::max<size_t>(got, size_t(64) << 10));
+    body->resize(got + step);
+    if (!ReadAll(fd, body->data() + got, step))
+      return ReadResult::kClosed;
+    got += step;
+  }
   return ReadResult::kOk;
 }
 
@@ -642,12 +652,15 @@ void MakeRoom(ServerConn& c)
     c.inBegin = 0;
     c.inEnd = have;
   }
+  // the announced length is only a claim: the room grows with the bytes
+  // that have come (twice what is held), never past the whole frame
   size_t need = have + kReadChunk;
   if (have >= 4) {
     uint32_t n = FrameLength(c.in.data());
-    if (n >= kLargeFrame)
+    if (n <= kMaxFrame)
+      need = std::max<size_t>(need, std::min<size_t>(4 + size_t(n), 2 * have));
+    if (need >= kLargeFrame)
       KeepLargeBlocks();
-    need = std::max<size_t>(need, 4 + size_t(n));
   }
   if (c.in.size() < need)
     c.in.resize(need);
@@ -770,8 +783,15 @@ void ListenLoop(int fd)
   for (;;) {
     int s = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
     if (s < 0) {
-      if (errno == EINTR || errno == ECONNABORTED)
+      if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO)
         continue;
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        // out of descriptors or memory for now: the waiting client stays
+        // in the queue until a connection closes
+        Log(std::string("waits to accept connections: ") + std::strerror(errno));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        continue;
+      }
       return; // closed by StopLocalServer
     }
     uid_t uid = 0;
@@ -796,6 +816,220 @@ void ListenLoop(int fd)
 }
 
 std::string RotFile(const std::string& folder, REFCLSID clsid) { return folder + "/rot/" + GuidToString(clsid); }
+
+// The running-object entry of a class lists every process that registered
+// it, one pid a line, the earliest first: a second program that comes and
+// goes leaves the first one's registration in place. Changes are made under
+// a lock of the entry's folder and written whole (a temporary file renamed
+// over the entry); an entry left with no pid is removed.
+class RotLock {
+ public:
+  explicit RotLock(const std::string& folder) : m_fd(::open((folder + "/rot").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+  {
+    if (m_fd >= 0)
+      while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+      }
+  }
+  ~RotLock()
+  {
+    if (m_fd >= 0)
+      ::close(m_fd);
+  }
+  RotLock(const RotLock&) = delete;
+  RotLock& operator=(const RotLock&) = delete;
+
+ private:
+  int m_fd;
+};
+
+std::vector<int> ReadRotPids(const std::string& file)
+{
+  std::vector<int> pids;
+  if (FILE* fp = std::fopen(file.c_str(), "r")) {
+    int pid = 0;
+    while (pids.size() < 4096 && std::fscanf(fp, "%d", &pid) == 1)
+      if (pid > 0)
+        pids.push_back(pid);
+    std::fclose(fp);
+  }
+  return pids;
+}
+
+bool ProcessGone(int pid) { return pid <= 0 || (::kill(pid, 0) != 0 && errno == ESRCH); }
+
+bool WriteRotPids(const std::string& file, const std::vector<int>& pids)
+{
+  if (pids.empty())
+    return ::unlink(file.c_str()) == 0 || errno == ENOENT;
+  const std::string tmp = file + ".tmp" + std::to_string(::getpid());
+  FILE* fp = std::fopen(tmp.c_str(), "w");
+  if (!fp)
+    return false;
+  for (int pid : pids)
+    std::fprintf(fp, "%d\n", pid);
+  const bool written = std::fflush(fp) == 0;
+  std::fclose(fp);
+  if (!written || std::rename(tmp.c_str(), file.c_str()) != 0) {
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+// Edits the entry under its lock: `edit` changes the list of live pids.
+template <class Edit>
+bool EditRot(const std::string& folder, REFCLSID clsid, Edit edit)
+{
+  RotLock lock(folder);
+  const std::string file = RotFile(folder, clsid);
+  const std::vector<int> before = ReadRotPids(file);
+  std::vector<int> pids;
+  for (int pid : before)
+    if (pid == ::getpid() || !ProcessGone(pid))
+      pids.push_back(pid);
+  edit(pids);
+  if (pids == before)
+    return true;
+  return WriteRotPids(file, pids);
+}
+
+// ---- what a server leaves behind ---------------------------------------------------------------
+
+// The socket of this process and its running-object registrations, taken
+// away when the process ends: by exit, or by a termination signal that
+// the program does not handle itself (the entries of a process that
+// ended otherwise are dropped by the next process that reads them).
+constexpr size_t kSocketPathRoom = sizeof(sockaddr_un::sun_path);
+char g_socketToRemove[kSocketPathRoom] = {};
+std::atomic<bool> g_socketSet{false};
+
+void RemoveSocketFile()
+{
+  if (g_socketSet.exchange(false))
+    ::unlink(g_socketToRemove);
+}
+
+// The running-object entries this process registered in, for the signal
+// handler: it can take the process's pid out of them with plain system
+// calls only (no allocation, no lock of the program's own).
+constexpr int kRotSlots = 16;
+char g_rotFiles[kRotSlots][512] = {};
+std::atomic<int> g_rotHeld[kRotSlots] = {};
+
+void HoldRotFile(const std::string& file)
+{
+  for (int i = 0; i < kRotSlots; ++i)
+    if (g_rotHeld[i].load() > 0 && std::strncmp(g_rotFiles[i], file.c_str(), sizeof g_rotFiles[i]) == 0) {
+      ++g_rotHeld[i];
+      return;
+    }
+  if (file.size() >= sizeof g_rotFiles[0])
+    return;
+  for (int i = 0; i < kRotSlots; ++i)
+    if (g_rotHeld[i].load() == 0) {
+      std::memcpy(g_rotFiles[i], file.c_str(), file.size() + 1);
+      g_rotHeld[i] = 1;
+      return;
+    }
+}
+
+void ReleaseRotFile(const std::string& file)
+{
+  for (int i = 0; i < kRotSlots; ++i)
+    if (g_rotHeld[i].load() > 0 && std::strncmp(g_rotFiles[i], file.c_str(), sizeof g_rotFiles[i]) == 0) {
+      --g_rotHeld[i];
+      return;
+    }
+}
+
+// In the signal handler: every line of the entry but this process's pid
+// written to a file beside it that is renamed over it (removed when none is
+// left).
+void DropOwnPidFrom(const char* file)
+{
+  static char text[1 << 16];
+  static char kept[1 << 16];
+  int fd = ::open(file, O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return;
+  ssize_t n = 0;
+  for (ssize_t r; n < ssize_t(sizeof text) && (r = ::read(fd, text + n, sizeof text - size_t(n))) > 0;)
+    n += r;
+  ::close(fd);
+  const long self = ::getpid();
+  size_t out = 0;
+  for (ssize_t i = 0; i < n;) {
+    while (i < n && (text[i] < '0' || text[i] > '9'))
+      ++i;
+    const ssize_t start = i;
+    long pid = 0;
+    while (i < n && text[i] >= '0' && text[i] <= '9')
+      pid = pid * 10 + (text[i++] - '0');
+    if (i > start && pid != self && out + size_t(i - start) + 1 < sizeof kept) {
+      std::memcpy(kept + out, text + start, size_t(i - start));
+      out += size_t(i - start);
+      kept[out++] = '\n';
+    }
+  }
+  if (out == 0) {
+    ::unlink(file);
+    return;
+  }
+  char tmp[600];
+  const size_t length = std::strlen(file);
+  if (length + 8 >= sizeof tmp)
+    return;
+  std::memcpy(tmp, file, length);
+  std::memcpy(tmp + length, ".tmpsig", 8);
+  fd = ::open(tmp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0)
+    return;
+  const bool written = ::write(fd, kept, out) == ssize_t(out);
+  ::close(fd);
+  if (!written || ::rename(tmp, file) != 0)
+    ::unlink(tmp);
+}
+
+void OnEndSignal(int sig)
+{
+  const int saved = errno;
+  RemoveSocketFile();  // unlink is safe in a signal handler
+  for (int i = 0; i < kRotSlots; ++i)
+    if (g_rotHeld[i].load() > 0)
+      DropOwnPidFrom(g_rotFiles[i]);
+  errno = saved;
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+void RevokeEveryActiveObject();
+
+void RemoveServerFilesAtExit()
+{
+  RevokeEveryActiveObject();
+  RemoveSocketFile();
+}
+
+void CleanUpWhenTheProcessEnds(const std::string& socketPath)
+{
+  std::memset(g_socketToRemove, 0, sizeof g_socketToRemove);
+  std::memcpy(g_socketToRemove, socketPath.data(), std::min(socketPath.size(), kSocketPathRoom - 1));
+  g_socketSet = true;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    std::atexit(RemoveServerFilesAtExit);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+      struct sigaction old {};
+      if (::sigaction(sig, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL)
+        continue;  // the program's own handler ends it in order
+      struct sigaction sa {};
+      sa.sa_handler = &OnEndSignal;
+      sigemptyset(&sa.sa_mask);
+      sa.sa_flags = SA_RESETHAND;
+      ::sigaction(sig, &sa, nullptr);
+    }
+  });
+}
 
 bool ReadRegistryDefault(const std::string& key, std::string* value)
 {
@@ -892,6 +1126,7 @@ bool StartLocalServer(std::string* error)
   s.listenFd = fd;
   s.path = path;
   s.listener = std::thread(ListenLoop, fd);
+  CleanUpWhenTheProcessEnds(path);
   return true;
 }
 
@@ -905,6 +1140,7 @@ void StopLocalServer()
     if (s.listenFd >= 0) {
       ::shutdown(s.listenFd, SHUT_RDWR);
       ::close(s.listenFd);
+      g_socketSet = false;
       ::unlink(s.path.c_str());
       s.listenFd = -1;
       listener = std::move(s.listener);
@@ -1032,17 +1268,9 @@ HRESULT RegisterActiveObject(IUnknown* object, REFCLSID clsid, DWORD flags, DWOR
     return E_ACCESSDENIED;
   }
   std::string folder = com::RuntimeFolder(&error);
-  std::string file = RotFile(folder, clsid);
-  std::string tmp = file + ".tmp" + std::to_string(::getpid());
-  FILE* fp = std::fopen(tmp.c_str(), "w");
-  if (!fp)
+  if (folder.empty() || !EditRot(folder, clsid, [](std::vector<int>& pids) { pids.push_back(::getpid()); }))
     return E_ACCESSDENIED;
-  std::fprintf(fp, "%d\n", static_cast<int>(::getpid()));
-  std::fclose(fp);
-  if (std::rename(tmp.c_str(), file.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    return E_ACCESSDENIED;
-  }
+  HoldRotFile(RotFile(folder, clsid));
   if (flags == ACTIVEOBJECT_STRONG)
     object->AddRef();
   // a weak entry holds no reference: the object revokes it before it goes
@@ -1052,6 +1280,38 @@ HRESULT RegisterActiveObject(IUnknown* object, REFCLSID clsid, DWORD flags, DWOR
   *cookie = c;
   return S_OK;
 }
+
+namespace {
+// One registration of this process taken out of the class's entry.
+void RemoveRotRegistration(REFCLSID clsid)
+{
+  std::string error;
+  const std::string folder = com::RuntimeFolder(&error);
+  if (folder.empty())
+    return;
+  EditRot(folder, clsid, [](std::vector<int>& pids) {
+    auto it = std::find(pids.begin(), pids.end(), static_cast<int>(::getpid()));
+    if (it != pids.end())
+      pids.erase(it);
+  });
+  ReleaseRotFile(RotFile(folder, clsid));
+}
+
+// At exit: the registrations still held (their objects are not released
+// any more, the process is going).
+void RevokeEveryActiveObject()
+{
+  std::vector<CLSID> held;
+  {
+    std::lock_guard<std::mutex> lock(Server().mutex);
+    for (const auto& [cookie, entry] : Server().active)
+      held.push_back(entry.clsid);
+    Server().active.clear();
+  }
+  for (const CLSID& clsid : held)
+    RemoveRotRegistration(clsid);
+}
+}  // namespace
 
 HRESULT RevokeActiveObject(DWORD cookie, void*)
 {
@@ -1064,20 +1324,7 @@ HRESULT RevokeActiveObject(DWORD cookie, void*)
     e = it->second;
     Server().active.erase(it);
   }
-  std::string error;
-  std::string folder = com::RuntimeFolder(&error);
-  if (!folder.empty()) {
-    std::string file = RotFile(folder, e.clsid);
-    FILE* fp = std::fopen(file.c_str(), "r");
-    int pid = 0;
-    if (fp) {
-      if (std::fscanf(fp, "%d", &pid) != 1)
-        pid = 0;
-      std::fclose(fp);
-    }
-    if (pid == ::getpid())
-      ::unlink(file.c_str());
-  }
+  RemoveRotRegistration(e.clsid);
   return S_OK;
 }
 
@@ -1137,6 +1384,14 @@ static PendingCallHook& PendingHook()
   return hook;
 }
 
+static std::atomic<int>& CallTimeLimit()
+{
+  static std::atomic<int> limit{10 * 60 * 1000};
+  return limit;
+}
+
+int SetCallTimeLimit(int ms) { return CallTimeLimit().exchange(ms < 0 ? 0 : ms); }
+
 PendingCallHook SetPendingCallHook(PendingCallHook hook)
 {
   PendingCallHook old = std::move(PendingHook());
@@ -1147,12 +1402,11 @@ PendingCallHook SetPendingCallHook(PendingCallHook hook)
 
 namespace {
 
-// With a pending-call hook: waits in slices of 50 ms until the reply can be
-// read, telling the hook how long the call has waited.
-void WaitForReply(int fd)
+// Waits in slices of 50 ms until the reply can be read, telling the
+// pending-call hook (when there is one) how long the call has waited;
+// false when the call's time limit passed first.
+bool WaitForReply(int fd)
 {
-  if (!com::PendingHook())
-    return;
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
     pollfd p{fd, POLLIN, 0};
@@ -1160,8 +1414,11 @@ void WaitForReply(int fd)
     if (r < 0 && errno == EINTR)
       continue;
     if (r != 0)
-      return;
+      return true;
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    const int limit = com::CallTimeLimit().load();
+    if (limit > 0 && waited.count() >= limit)
+      return false;
     com::PendingCallHook hook = com::PendingHook();
     if (hook)
       hook(static_cast<int>(waited.count()));
@@ -1198,7 +1455,10 @@ public:
       Die();
       return RPC_S_SERVER_UNAVAILABLE_HR;
     }
-    WaitForReply(m_fd);
+    if (!WaitForReply(m_fd)) {
+      Die();
+      return RPC_E_TIMEOUT;
+    }
     std::vector<uint8_t> body;
     if (ReadFrame(m_fd, &body) != ReadResult::kOk) {
       Die();
@@ -1684,24 +1944,23 @@ HRESULT GetActiveObject(REFCLSID clsid, void*, IUnknown** object)
   std::string folder = com::RuntimeFolder(&error);
   if (folder.empty())
     return E_ACCESSDENIED;
-  std::string file = RotFile(folder, clsid);
-  FILE* fp = std::fopen(file.c_str(), "r");
-  if (!fp)
-    return MK_E_UNAVAILABLE;
-  int pid = 0;
-  if (std::fscanf(fp, "%d", &pid) != 1)
-    pid = 0;
-  std::fclose(fp);
-  if (pid <= 0 || (::kill(pid, 0) != 0 && errno == ESRCH)) {
-    ::unlink(file.c_str()); // a stale entry
-    return MK_E_UNAVAILABLE;
+  // every registration in turn, the earliest first; a process that is gone
+  // or no longer answers leaves the entry
+  std::vector<int> pids;
+  EditRot(folder, clsid, [&](std::vector<int>& live) { pids = live; });
+  HRESULT result = MK_E_UNAVAILABLE;
+  for (int pid : pids) {
+    if (pid == ::getpid())
+      continue;  // this process's own objects were looked up above
+    HRESULT hr = com::ConnectToProcess(pid, clsid, true, object);
+    if (hr >= 0)
+      return hr;
+    if (hr == RPC_S_SERVER_UNAVAILABLE_HR)
+      EditRot(folder, clsid, [pid](std::vector<int>& live) { live.erase(std::remove(live.begin(), live.end(), pid), live.end()); });
+    else if (result == MK_E_UNAVAILABLE)
+      result = hr;
   }
-  HRESULT hr = com::ConnectToProcess(pid, clsid, true, object);
-  if (hr == RPC_S_SERVER_UNAVAILABLE_HR) {
-    ::unlink(file.c_str());
-    return MK_E_UNAVAILABLE;
-  }
-  return hr;
+  return result;
 }
 
 HRESULT CLSIDFromProgID(const char* progId, CLSID* clsid)

@@ -122,6 +122,11 @@ std::vector<std::string> SplitCommandLine(const std::string& command);
 // dialog). An empty hook: none. Returns the previous hook.
 using PendingCallHook = std::function<void(int elapsedMs)>;
 PendingCallHook SetPendingCallHook(PendingCallHook hook);
+// The longest a call waits for its reply, in milliseconds (0: for ever);
+// ten minutes unless set. A call past it answers RPC_E_TIMEOUT and its
+// connection is closed (a late reply could not be told from the next).
+// Returns the previous limit.
+int SetCallTimeLimit(int ms);
 
 } // namespace com
 

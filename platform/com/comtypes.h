@@ -84,6 +84,8 @@ constexpr LCID LOCALE_SYSTEM_DEFAULT = 0x800;
 #define RPC_E_DISCONNECTED LX_HR(0x80010108)
 #define RPC_E_CALL_REJECTED LX_HR(0x80010001)
 #define RPC_E_WRONG_THREAD LX_HR(0x8001010E)
+// The call waited longer for its reply than the time limit allows.
+#define RPC_E_TIMEOUT LX_HR(0x8001011F)
 // The server went away (the call could not reach it or its answer never came).
 #define RPC_S_SERVER_UNAVAILABLE_HR LX_HR(0x800706BA)
 #define REGDB_E_CLASSNOTREG LX_HR(0x80040154)

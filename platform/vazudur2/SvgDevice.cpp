@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -373,42 +374,75 @@ class SvgEngine : public QPaintEngine {
     Flush(false);
   }
 
+  // The painter hands one text over as one item per run of characters
+  // that one font shows (a character the text's font lacks comes from
+  // another). A run that goes on from the text element just written,
+  // with nothing drawn between, the same attributes and starting where it
+  // ended, goes into that element, so that one text is one element; a run
+  // of nothing but characters XML does not allow adds nothing.
   void drawTextItem(const QPointF& p, const QTextItem& item) override {
     const QString text = item.text();
     if (text.isEmpty() || m_pen.style() == Qt::NoPen) return;
     const QFont font = item.font();
+    std::string chars;
+    Escaped(chars, text);
     Begin();
-    m_out += "<text x=\"";
-    Coord(m_out, p.x());
-    m_out += "\" y=\"";
-    Coord(m_out, p.y());
-    m_out += "\" xml:space=\"preserve\" font-family=\"";
-    Escaped(m_out, font.family());
-    m_out += "\" font-size=\"";
-    Exact(m_out, font.pixelSize() > 0 ? double(font.pixelSize()) : font.pointSizeF() * m_dpi / 72.0);
-    m_out += '"';
+    std::string attributes = " xml:space=\"preserve\" font-family=\"";
+    Escaped(attributes, font.family());
+    attributes += "\" font-size=\"";
+    Exact(attributes, font.pixelSize() > 0 ? double(font.pixelSize()) : font.pointSizeF() * m_dpi / 72.0);
+    attributes += '"';
     if (font.weight() != QFont::Normal) {
-      m_out += " font-weight=\"";
-      Int(m_out, font.weight());
-      m_out += '"';
+      attributes += " font-weight=\"";
+      Int(attributes, font.weight());
+      attributes += '"';
     }
-    if (font.style() != QFont::StyleNormal) m_out += " font-style=\"italic\"";
-    m_out += " fill=\"";
-    Colour(m_out, m_pen.color());
-    m_out += '"';
+    if (font.style() != QFont::StyleNormal) attributes += " font-style=\"italic\"";
+    attributes += " fill=\"";
+    Colour(attributes, m_pen.color());
+    attributes += '"';
     if (m_pen.color().alpha() != 255) {
-      m_out += " fill-opacity=\"";
-      Exact(m_out, m_pen.color().alphaF());
-      m_out += '"';
+      attributes += " fill-opacity=\"";
+      Exact(attributes, m_pen.color().alphaF());
+      attributes += '"';
     }
+    const size_t placed = m_out.size();
     Placement(false);
-    m_out += '>';
-    Escaped(m_out, text);
-    m_out += "</text>\n";
+    attributes += m_out.substr(placed);
+    m_out.resize(placed);
+    static constexpr std::string_view kClose = "</text>\n";
+    const bool goesOn = m_textEnd == m_out.size() && m_out.size() >= kClose.size() &&
+                        std::string_view(m_out).substr(m_out.size() - kClose.size()) == kClose &&
+                        attributes == m_textAttributes && std::fabs(p.y() - m_textNext.y()) < 1e-6 &&
+                        std::fabs(p.x() - m_textNext.x()) < 0.5;
+    if (goesOn) {
+      m_out.insert(m_out.size() - kClose.size(), chars);
+    } else if (!chars.empty()) {
+      m_out += "<text x=\"";
+      Coord(m_out, p.x());
+      m_out += "\" y=\"";
+      Coord(m_out, p.y());
+      m_out += '"';
+      m_out += attributes;
+      m_out += '>';
+      m_out += chars;
+      m_out += kClose;
+    } else {
+      return;
+    }
+    m_textAttributes = std::move(attributes);
+    m_textNext = QPointF(p.x() + item.width(), p.y());
+    m_textEnd = m_out.size();
     Flush(false);
+    if (m_out.size() != m_textEnd) m_textEnd = std::string::npos;  // written out: no element to go on
   }
 
  private:
+  // The text element last written, for the runs of the same text after it.
+  size_t m_textEnd = std::string::npos;
+  std::string m_textAttributes;
+  QPointF m_textNext;
+
   struct Clip {
     QPainterPath path;  // device pixels
     int parent = 0;     // the clip this one narrows (0: none)

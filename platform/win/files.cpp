@@ -345,6 +345,51 @@ bool ReadFileBytes(const std::string& pathIn, std::string& data, int* err) {
   return true;
 }
 
+bool ReadBoundedFile(const std::string& pathIn, std::string& data, size_t limit, int* err) {
+  const std::string path = NativePath(pathIn.c_str());
+  data.clear();
+  auto fail = [&](int e) {
+    if (err) *err = e;
+    t_lastError = ErrorForPath(e, path);
+    return false;
+  };
+  // not blocking: opening a FIFO for reading would wait for its writer
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return fail(errno);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int e = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    ::close(fd);
+    return fail(e);
+  }
+  if (static_cast<unsigned long long>(st.st_size) > limit) {
+    ::close(fd);
+    return fail(EFBIG);
+  }
+  data.reserve(static_cast<size_t>(st.st_size));
+  char buffer[65536];
+  for (;;) {
+    ssize_t r = ::read(fd, buffer, sizeof buffer);
+    if (r < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      const int e = errno;
+      ::close(fd);
+      data.clear();
+      return fail(e);
+    }
+    if (r == 0) break;
+    if (data.size() + static_cast<size_t>(r) > limit) {  // grew while being read
+      ::close(fd);
+      data.clear();
+      return fail(EFBIG);
+    }
+    data.append(buffer, static_cast<size_t>(r));
+  }
+  ::close(fd);
+  if (err) *err = 0;
+  return true;
+}
+
 namespace {
 std::atomic<ReplaceStepHook> g_replaceHook{nullptr};
 }  // namespace
@@ -380,6 +425,12 @@ bool WriteBytesAtomic(const std::string& pathIn, const void* bytes, size_t size,
   struct stat old;
   const bool hadOld = ::stat(path.c_str(), &old) == 0;
   if (hadOld && S_ISDIR(old.st_mode)) return fail(EISDIR, AtomicWriteFailure::create);
+  // A file the user may not write is not replaced, though its folder would
+  // let a new file take its name: one marked read-only (no write bit for
+  // anyone) or one the user's rights do not let him write.
+  if (hadOld && S_ISREG(old.st_mode) &&
+      ((old.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0))
+    return fail(EACCES, AtomicWriteFailure::create);
 
   // The new content goes into a file without a name in the target's folder
   // where the file system has them, so that no failure before the last step

@@ -172,6 +172,14 @@ std::string NativePath(const char* path);
 // EISDIR for a folder, ...) and the last error set when it cannot be read.
 bool ReadFileBytes(const std::string& path, std::string& data, int* err = nullptr);
 
+// Reads a whole file that must be a regular one of at most `limit` bytes:
+// a device, a FIFO or a socket is refused at once (err EINVAL, without
+// waiting for a writer) and a larger file with EFBIG, after reading no more
+// than the limit. Otherwise as ReadFileBytes.
+bool ReadBoundedFile(const std::string& path, std::string& data, size_t limit, int* err = nullptr);
+// The limit of the settings files and the registry store.
+constexpr size_t kSettingsFileLimit = size_t(64) << 20;
+
 // Writes data to a temporary file beside path and renames it over path in
 // one step (the old file stays untouched when anything fails). The file gets
 // the mode of the file it replaces (else 0666 less the umask). False on

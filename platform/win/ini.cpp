@@ -44,11 +44,12 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
 }
 
 // Reads the file; false only when it exists and cannot be read (a missing
-// file is an empty one).
+// file is an empty one; a device, a FIFO or a file of more than the
+// settings limit cannot be read).
 bool ReadIni(const std::string& path, IniFile& ini, int* err) {
   std::string text;
   int e = 0;
-  if (!lxwin::ReadFileBytes(path, text, &e)) {
+  if (!lxwin::ReadBoundedFile(path, text, lxwin::kSettingsFileLimit, &e)) {
     if (err) *err = e;
     return e == ENOENT || e == ENOTDIR;
   }

@@ -388,11 +388,14 @@ class Registry {
   void Load() {
     std::string text;
     int err = 0;
-    if (!lxwin::ReadFileBytes(m_path, text, &err)) {
+    if (!lxwin::ReadBoundedFile(m_path, text, lxwin::kSettingsFileLimit, &err)) {
       if (err == ENOENT) return;  // no store yet
       m_writable = false;
-      m_problem = "The registry store " + m_path + " could not be read (" +
-                  lxwin::ErrorText(lxwin::ErrorFromErrno(err)) +
+      const std::string why =
+          err == EINVAL  ? std::string("it is not a regular file")
+          : err == EFBIG ? "it is larger than " + std::to_string(lxwin::kSettingsFileLimit >> 20) + " MB"
+                         : lxwin::ErrorText(lxwin::ErrorFromErrno(err));
+      m_problem = "The registry store " + m_path + " could not be read (" + why +
                   "). The program starts with default settings, and settings changed in this "
                   "session will not be saved.";
       return;
@@ -400,6 +403,9 @@ class Registry {
 
     size_t bad = 0, firstBad = 0, lineNo = 0;
     std::shared_ptr<Key> current;
+    // The values read so far per key, by their lower-case names: a value
+    // named again replaces the first one, found without a search.
+    std::unordered_map<const Key*, std::unordered_map<std::string, size_t>> read;
     bool inBadSection = false;
     auto badLine = [&] {
       if (bad++ == 0) firstBad = lineNo;
@@ -451,10 +457,14 @@ class Registry {
         badLine();
         continue;
       }
-      if (Value* old = current->FindValue(v.name))
-        *old = std::move(v);
-      else
+      std::string lower = v.name;
+      for (char& c : lower) c = Lower(c);
+      auto& names = read[current.get()];
+      const auto [at, added] = names.emplace(std::move(lower), current->values.size());
+      if (added)
         current->values.push_back(std::move(v));
+      else
+        current->values[at->second] = std::move(v);
     }
     if (bad == 0) return;
 

@@ -12,7 +12,8 @@ namespace lxwin {
 // stays whole when anything fails (a full disk, a file-size limit, a folder
 // that turned read-only), and no temporary file is left behind. The file gets
 // the mode of the file it replaces (else 0666 less the umask); a symbolic
-// link is written through. False on failure with the last error set and,
+// link is written through. A file the user may not write (no write bit, or
+// no right to write it) is refused (EACCES) and left as it is. False on failure with the last error set and,
 // when given, a text saying why (message) and the step and errno (failure).
 struct AtomicWriteFailure {
   enum Step { none, create, write, rename };

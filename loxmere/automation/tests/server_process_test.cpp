@@ -343,6 +343,56 @@ TEST_F(ServerProcess, TwoCreationsAreTwoProcessesAndAKilledClientEndsTheServer)
   EXPECT_EQ(WaitExit(serverB), 0);
 }
 
+// The user's running program is reached by GetObject after another
+// instance has come and gone; each leaves the running-object entry when it
+// ends, by its id or otherwise.
+TEST_F(ServerProcess, TheRunningProgramIsReachedAfterAnotherInstanceCameAndWent)
+{
+  const std::string rot = g_env.root + "/run/loxmere/rot/" + GuidToString(CLSID_LoxmereApplication);
+  auto listed = [&] {
+    std::vector<int> pids;
+    std::ifstream in(rot);
+    for (int pid; in >> pid;)
+      pids.push_back(pid);
+    return pids;
+  };
+  auto start = [&] {
+    std::string program = LX_PROGRAM;
+    std::vector<char*> argv{program.data(), nullptr};
+    pid_t pid = 0;
+    return posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
+  };
+  auto waitListed = [&](int pid, bool want) {
+    for (int i = 0; i < 600; ++i) {
+      const auto pids = listed();
+      if ((std::find(pids.begin(), pids.end(), pid) != pids.end()) == want)
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  };
+  const int first = start();
+  ASSERT_GT(first, 0);
+  ASSERT_TRUE(waitListed(first, true)) << "the program did not register its Application object";
+  const int second = start();
+  ASSERT_GT(second, 0);
+  ASSERT_TRUE(waitListed(second, true));
+  // (ended by its id while still starting, it ends by the signal itself)
+  kill(second, SIGTERM);
+  const int secondEnd = WaitExit(second);
+  EXPECT_TRUE(secondEnd == 0 || secondEnd == 1000 + SIGTERM) << secondEnd;
+  EXPECT_EQ(listed(), std::vector<int>{first});
+  IUnknown* unk = nullptr;
+  EXPECT_EQ(GetActiveObject(CLSID_LoxmereApplication, nullptr, &unk), S_OK);
+  if (unk)
+    unk->Release();
+  kill(first, SIGTERM);
+  const int firstEnd = WaitExit(first);
+  EXPECT_TRUE(firstEnd == 0 || firstEnd == 1000 + SIGTERM) << firstEnd;
+  EXPECT_FALSE(std::filesystem::exists(rot));
+  EXPECT_FALSE(std::filesystem::exists(g_env.root + "/run/loxmere/" + std::to_string(first) + ".sock"));
+}
+
 TEST_F(ServerProcess, QuitOnAHiddenModifiedServerEndsWithoutAQuestion)
 {
   ComPtr<IDispatch> app = Create();

@@ -534,6 +534,17 @@ std::string Dxf(bool withEnd)
   return out;
 }
 
+// The drawing of Dxf(true) with one group's value put in place of another:
+// the value that follows the first `code` line after the entity `entity`.
+std::string DxfWith(const std::string& entity, const std::string& code, const std::string& value)
+{
+  std::string out = Dxf(true);
+  size_t at = out.find(entity + "\r\n");
+  at = out.find("\r\n" + code + "\r\n", at) + code.size() + 4;
+  const size_t end = out.find("\r\n", at);
+  return out.replace(at, end - at, value);
+}
+
 }  // namespace
 
 TEST_F(FilterRun, DrawingExchangeEntitiesOnTheirLayers)
@@ -588,9 +599,28 @@ TEST_F(ImportFixture, BadFilesGiveOneClearMessageAndNothingElse)
   copy("us_states.shx", "fewer.shx");
   ASSERT_EQ(std::system(("dbfcreate '" + (dir / "fewer").string() + "' -s PID 4").c_str()), 0);
   ASSERT_EQ(std::system(("dbfadd '" + (dir / "fewer").string() + "' AL").c_str()), 0);
+  // vertices that cannot be coordinates: not a number, infinite, far past
+  // any system (with no .prj), past the poles of a geographic one
+  auto shape = [&](const std::string& name, const std::string& vertices, bool geographic) {
+    const std::string base = (dir / name).string();
+    EXPECT_EQ(std::system(("shpcreate '" + base + "' polygon && shpadd '" + base + "' 0 0 1 0 1 1 0 0 && shpadd '" +
+                           base + "' " + vertices)
+                              .c_str()),
+              0);
+    if (geographic)
+      WriteText(name + ".prj", "GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563]],"
+                               "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]");
+    return base + ".shp";
+  };
   struct Case {
     std::string path;
+    std::vector<int> messages = {5101};
   } cases[] = {
+      {shape("nan", "0 0 1 0 1 nan 0 0", false)},
+      {shape("inf", "0 0 inf 0 1 1 0 0", false)},
+      {shape("far", "0 0 1 0 1 1e19 0 0", false)},
+      // (its header's bounds are asked about first, as any such header's)
+      {shape("pole", "0 0 1 0 1 95 0 0", true), {5126, 5101}},
       {cut},
       {shortIndex},
       {fewer},
@@ -613,6 +643,26 @@ TEST_F(ImportFixture, BadFilesGiveOneClearMessageAndNothingElse)
       {WriteText("pen.vki", "VKI 1\nDATA\nPOLYGON 1 4 0 0 1 0 0 1 0 0\nPEN 0 0 0 9 1\nEND\n")},
       {WriteText("rings.vki", "VKI 1\nDATA\nPOLYGON 0\nEND\n")},
       {WriteText("cut.dxf", Dxf(false))},
+      // counts dxflib would size its arrays by, lines longer than its reader
+      // takes, numbers that are not numbers
+      {WriteText("hugecount.dxf", DxfWith("LWPOLYLINE", "90", "99999999999"))},
+      {WriteText("maxcount.dxf", DxfWith("LWPOLYLINE", "90", "2147483647"))},
+      {WriteText("negcount.dxf", DxfWith("LWPOLYLINE", "90", "-4"))},
+      {WriteText("fewer.dxf", DxfWith("LWPOLYLINE", "90", "3"))},
+      {WriteText("longline.dxf", DxfWith("POINT", "8", std::string(1024, 'P')))},
+      {WriteText("crlines.dxf", [] {
+         std::string t = Dxf(true);
+         for (char& c : t)
+           if (c == '\n')
+             c = '\r';
+         return t + "\n";
+       }())},
+      {WriteText("nan.dxf", DxfWith("POINT", "10", "nan"))},
+      {WriteText("inf.dxf", DxfWith("LINE", "21", "-inf"))},
+      {WriteText("word.dxf", DxfWith("ARC", "40", "one"))},
+      {WriteText("utf8.dxf", DxfWith("ARC", "50", "4\xff"))},
+      {WriteText("flags.dxf", DxfWith("LWPOLYLINE", "70", "1.5"))},
+      {WriteText("code.dxf", DxfWith("POINT", "8", "Parcels\r\nten\r\n1"))},
       {WriteText("count.bln", "x 1\n0,0\n")},
       {WriteText("zero.bln", "0 1\n")},
       {WriteText("cut.bln", "5 1\n0,0\n1,1\n")},
@@ -621,7 +671,7 @@ TEST_F(ImportFixture, BadFilesGiveOneClearMessageAndNothingElse)
   for (const Case& c : cases) {
     ui.dialogs.clear();
     EXPECT_EQ(Import(OneFile(c.path)), 0) << c.path;
-    EXPECT_EQ(MessageIds(), std::vector<int>{5101}) << c.path;
+    EXPECT_EQ(MessageIds(), c.messages) << c.path;
     EXPECT_TRUE(Areas().empty()) << c.path;
   }
 }

@@ -381,6 +381,34 @@ const BadCase kBadCases[] = {
        e.u32(1).u16(0);
        return e.b;
      }},
+    // A text whose frame cannot be made: a damaged file, not an internal error.
+    {"a text aligned neither left, centre nor right", CArchiveException::badIndex,
+     [] {
+       RecordBytes e;
+       e.listStart(0, 0xFFFF, 1);
+       e.u32(1).newClass("DL_Text").header(3, 0, 0, 0, 1, 1, 2);
+       e.f64(0).f64(0).f64(10).f64(0).f64(0).f64(10).f64(5);
+       e.u16(0x0003).u16(0).f64(10).u32(0).u32(0).u32(0xFFFFFF);
+       e.u16(0).str("one").f64(1000000 / 72.0).u32(0);
+       e.u16(0xABCE);
+       return e.b;
+     }},
+    {"a text of negative width", CArchiveException::badIndex,
+     [] {
+       RecordBytes e;
+       e.listStart(0, 0xFFFF, 1);
+       e.u32(1).newClass("DL_Text").header(3, 0, 0, 0, 1, 1, 2).text(0, 0, "one", 0, 0, 10, -4);
+       e.u16(0xABCE);
+       return e.b;
+     }},
+    {"a text whose box is turned over", CArchiveException::badIndex,
+     [] {
+       RecordBytes e;
+       e.listStart(0, 0xFFFF, 1);
+       e.u32(1).newClass("DL_Text").header(3, 0, 0, 0, 1, 1, 2).text(0, 0, "one", 0, 0, 10, 4, -6);
+       e.u16(0xABCE);
+       return e.b;
+     }},
     // Kind bytes the object's class cannot hold.
     {"a text of the area kind", CArchiveException::badClass,
      [] {

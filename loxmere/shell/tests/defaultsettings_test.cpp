@@ -502,6 +502,22 @@ TEST_F(DefaultSettingsTest, MissingFileReports5015)
     EXPECT_STREQ(GetCurrentSettingsFile(), "");
 }
 
+// A settings file that is no regular file (a link to a device, a FIFO) is
+// refused at once with the message of an unreadable one, not read for ever.
+TEST_F(DefaultSettingsTest, ALinkToADeviceOrAFifoIsRefusedAtOnce)
+{
+    const fs::path device = dir / "zero.set";
+    fs::create_symlink("/dev/zero", device);
+    const fs::path fifo = dir / "fifo.set";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const fs::path& p : {device, fifo}) {
+        ui.dialogs.clear();
+        EXPECT_FALSE(LoadSettingsFile(p.c_str())) << p;
+        ASSERT_EQ(ui.dialogs.size(), 1u) << p;
+        EXPECT_EQ(ui.dialogs[0].text, "Unable to find " + p.string());
+    }
+}
+
 TEST_F(DefaultSettingsTest, UnknownNameReportsItsLineAndTheRestStillApplies)
 {
     fs::path p = MakeFile("new.set", {"fiAppend = 1", "newerSetting = 5 ; from a later version", "hchWidth = 25"});

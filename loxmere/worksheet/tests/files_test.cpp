@@ -179,6 +179,9 @@ TEST(DatReader, ColumnBreaksAndTextTest)
     three[static_cast<size_t>(i * 25)] = '\x01';
   EXPECT_FALSE(isText(four));
   EXPECT_TRUE(isText(three));
+  // a NUL byte is in no text, and in the first bytes of every zip archive
+  EXPECT_FALSE(isText(std::string("a,b\n1,2\n") + '\0' + "3,4\n"));
+  EXPECT_FALSE(isText(std::string("PK\x03\x04\x14\x00\x06\x00", 8) + sample));
 }
 
 TEST(DatReader, ImportOptionsOfTheTextFilter)
@@ -692,6 +695,72 @@ TEST_F(WksFiles, DbaseTablesReadAndWrittenAndCheckedByDbfdump)
   EXPECT_FALSE(ReadWorksheetIntoSheet(back, bad.c_str(), "", kWksOpenNoProgress, WKS_FORMAT_DBF));
   EXPECT_EQ(g_reported.size(), 1u);
   EXPECT_EQ(Text(back, 1, 0), "Pine, \"Creek\"");
+}
+
+// A table whose header disagrees with the file is refused with the filter's
+// own words (message 12909 carries them), before a row is read.
+TEST_F(WksFiles, DbaseTablesWhoseHeaderDisagreesWithTheFileAreRefused)
+{
+  const std::string sample = ReadFile(fs::path(LX_SOURCE_DIR) / "samples" / "us_states.dbf");
+  ASSERT_GT(sample.size(), 200u);
+  auto with = [&](size_t at, std::initializer_list<unsigned char> bytes) {
+    std::string b = sample;
+    for (unsigned char c : bytes)
+      b[at++] = static_cast<char>(c);
+    return b;
+  };
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"count.dbf", with(4, {0x40, 0x42, 0x0F, 0x00})},  // 1 000 000 records
+      {"length.dbf", with(10, {0x00, 0x80})},            // records of 32 768 bytes
+      {"cut.dbf", sample.substr(0, sample.size() / 2)},  // records past the end
+  };
+  HWND s = Fresh();
+  e.wksSetCell(s, 0, 0, "kept", WKS_TEXT);
+  for (const auto& c : cases) {
+    const fs::path path = dir / c.name;
+    WriteFile(path, c.bytes);
+    g_reported.clear();
+    EXPECT_FALSE(ReadWorksheetIntoSheet(s, path.c_str(), "", kWksOpenNoProgress, WKS_FORMAT_DBF)) << c.name;
+    EXPECT_EQ(g_reported, std::vector<int>{12909}) << c.name;
+    EXPECT_EQ(Text(s, 0, 0), "kept") << c.name;
+  }
+}
+
+// A workbook of the newer form that is damaged is refused with a message,
+// never read as the text of its archive.
+TEST_F(WksFiles, ADamagedWorkbookIsNotReadAsText)
+{
+  HWND t = Fresh();
+  e.wksSetCell(t, 0, 0, "Name", WKS_TEXT);
+  e.wksSetCell(t, 1, 0, "Ohio", WKS_TEXT);
+  const fs::path whole = dir / "whole.xlsx";
+  ASSERT_TRUE(SaveWorksheetFile(t, whole.c_str(), WKS_FORMAT_XLSX, ""));
+  const std::string bytes = ReadFile(whole);
+  std::string flipped = bytes;
+  for (size_t i = bytes.size() - 22; i < bytes.size(); ++i)
+    flipped[i] = static_cast<char>(~flipped[i]);  // the archive's directory gone
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {{"cut.xlsx", bytes.substr(0, bytes.size() / 2)},
+               {"flipped.xlsx", flipped},
+               // a workbook whose parts are stored, not compressed, cut: its
+               // archive reads almost as text
+               {"stored.xlsx", ReadFile(fs::path(LX_TEST_DIR) / "fixtures" / "stored_cut.xlsx")}};
+  HWND s = Fresh();
+  e.wksSetCell(s, 0, 0, "kept", WKS_TEXT);
+  for (const auto& c : cases) {
+    const fs::path path = dir / c.name;
+    WriteFile(path, c.bytes);
+    g_reported.clear();
+    EXPECT_FALSE(ReadWorksheetIntoSheet(s, path.c_str(), "", kWksOpenNoProgress, -3)) << c.name;
+    EXPECT_EQ(g_reported.size(), 1u) << c.name;
+    EXPECT_EQ(Text(s, 0, 0), "kept") << c.name;
+    EXPECT_EQ(e.wksGetCellType(s, 1, 0), WKS_EMPTY) << c.name;
+  }
 }
 
 TEST_F(WksFiles, SylkWrittenReadsInSsconvert)

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -291,6 +292,173 @@ TEST(LocalServer, ACallThatWaitsTellsThePendingCallHookHowLongItHasWaited)
   EXPECT_TRUE(told.empty());
 }
 
+std::string RuntimeOf(const std::string& name)
+{
+  return std::string(std::getenv("XDG_RUNTIME_DIR")) + "/loxmere/" + name;
+}
+
+std::vector<int> RotPids()
+{
+  std::vector<int> pids;
+  std::ifstream in(RuntimeOf("rot/" + GuidToString(sample::ThingClass())));
+  for (int pid; in >> pid;)
+    pids.push_back(pid);
+  return pids;
+}
+
+int PidOfActiveThing(HRESULT* hr)
+{
+  IUnknown* unk = nullptr;
+  *hr = GetActiveObject(sample::ThingClass(), nullptr, &unk);
+  if (*hr != S_OK)
+    return 0;
+  auto d = ComPtr<IUnknown>::Attach(unk).As<IDispatch>(IID_IDispatch);
+  VARIANT r;
+  if (!d || DispatchGet(d.get(), "Pid", &r) != S_OK)
+    return -1;
+  return r.lVal;
+}
+
+// A pid no process has: one of a child that has ended.
+int DeadPid()
+{
+  const int pid = fork();
+  if (pid == 0)
+    ::_exit(0);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return pid;
+}
+
+TEST(RunningObjects, EveryLiveRegistrationIsKeptAndDeadOnesAreSkipped)
+{
+  HRESULT hr1, hr2;
+  ComPtr<IDispatch> a = CreateThing(&hr1);
+  const int pidA = com::LastServerProcess();
+  ComPtr<IDispatch> b = CreateThing(&hr2);
+  const int pidB = com::LastServerProcess();
+  ASSERT_EQ(hr1, S_OK);
+  ASSERT_EQ(hr2, S_OK);
+  EXPECT_EQ(RotPids(), (std::vector<int>{pidA, pidB}));
+  // the second server comes and goes: the first is still reached
+  b.Reset();
+  int status;
+  ASSERT_TRUE(com::WaitServerProcess(pidB, 20000, &status));
+  HRESULT hr;
+  EXPECT_EQ(PidOfActiveThing(&hr), pidA);
+  EXPECT_EQ(RotPids(), std::vector<int>{pidA});
+  // an entry naming a process that is gone is passed over and dropped
+  {
+    std::ofstream out(RuntimeOf("rot/" + GuidToString(sample::ThingClass())), std::ios::trunc);
+    out << DeadPid() << "\n" << pidA << "\n";
+  }
+  EXPECT_EQ(PidOfActiveThing(&hr), pidA);
+  EXPECT_EQ(RotPids(), std::vector<int>{pidA});
+  a.Reset();
+  ASSERT_TRUE(com::WaitServerProcess(pidA, 20000, &status));
+  EXPECT_EQ(PidOfActiveThing(&hr), 0);
+  EXPECT_EQ(hr, MK_E_UNAVAILABLE);
+  EXPECT_FALSE(std::filesystem::exists(RuntimeOf("rot/" + GuidToString(sample::ThingClass()))));
+}
+
+TEST(RunningObjects, AServerEndedBySigtermLeavesNoSocketAndNoEntry)
+{
+  HRESULT hr;
+  ComPtr<IDispatch> thing = CreateThing(&hr);
+  ASSERT_EQ(hr, S_OK);
+  const int pid = com::LastServerProcess();
+  const std::string socket = RuntimeOf(std::to_string(pid) + ".sock");
+  ASSERT_TRUE(std::filesystem::exists(socket));
+  ::kill(pid, SIGTERM);
+  int status;
+  ASSERT_TRUE(com::WaitServerProcess(pid, 20000, &status));
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  EXPECT_FALSE(std::filesystem::exists(socket));
+  // it took its registration out as it ended
+  EXPECT_FALSE(std::filesystem::exists(RuntimeOf("rot/" + GuidToString(sample::ThingClass()))));
+  EXPECT_EQ(PidOfActiveThing(&hr), 0);
+  EXPECT_EQ(hr, MK_E_UNAVAILABLE);
+  EXPECT_TRUE(RotPids().empty());
+}
+
+TEST(LocalServer, ACallPastItsTimeLimitAnswersAndSaysSo)
+{
+  HRESULT hr;
+  ComPtr<IDispatch> thing = CreateThing(&hr);
+  ASSERT_EQ(hr, S_OK);
+  const int pid = com::LastServerProcess();
+  const int before = com::SetCallTimeLimit(300);
+  VARIANT arg = VariantI4(1500);
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(DispatchCall(thing.get(), "Wait", DISPATCH_METHOD, {arg}, nullptr), RPC_E_TIMEOUT);
+  const auto took = std::chrono::steady_clock::now() - t0;
+  EXPECT_GE(took, std::chrono::milliseconds(290));
+  EXPECT_LT(took, std::chrono::milliseconds(1400));
+  com::SetCallTimeLimit(before);
+  thing.Reset();
+  int status;
+  EXPECT_TRUE(com::WaitServerProcess(pid, 20000, &status));
+}
+
+int OpenDescriptors(int pid)
+{
+  int n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
+    ++n;
+  return n;
+}
+
+// A call made on a thread of its own, so that a server that never answers
+// fails the test instead of holding it.
+bool AnswersWithin(int pid, std::chrono::seconds limit)
+{
+  auto done = std::make_shared<std::promise<HRESULT>>();
+  std::future<HRESULT> answer = done->get_future();
+  std::thread([pid, done] {
+    IUnknown* unk = nullptr;
+    HRESULT hr = com::ConnectToProcess(pid, sample::ThingClass(), false, &unk);
+    if (unk)
+      unk->Release();
+    done->set_value(hr);
+  }).detach();
+  return answer.wait_for(limit) == std::future_status::ready && answer.get() == S_OK;
+}
+
+TEST(LocalServer, TheListenerOutlivesRunningOutOfDescriptors)
+{
+  HRESULT hr;
+  ComPtr<IDispatch> thing = CreateThing(&hr);
+  ASSERT_EQ(hr, S_OK);
+  const int pid = com::LastServerProcess();
+  rlimit before{};
+  ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, nullptr, &before), 0);
+  rlimit tight = before;
+  tight.rlim_cur = static_cast<rlim_t>(OpenDescriptors(pid) + 3);
+  ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, &tight, nullptr), 0);
+  // more clients than the server has descriptors for
+  const std::string path = RuntimeOf(std::to_string(pid) + ".sock");
+  std::vector<int> clients;
+  for (int i = 0; i < 12; ++i) {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, path.c_str());
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0)
+      clients.push_back(fd);
+    else
+      close(fd);
+  }
+  EXPECT_GE(clients.size(), 4u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  for (int fd : clients)
+    close(fd);
+  ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, &before, nullptr), 0);
+  // the listener waited and accepts again
+  EXPECT_TRUE(AnswersWithin(pid, std::chrono::seconds(10)));
+  VARIANT r;
+  EXPECT_EQ(DispatchGet(thing.get(), "Pid", &r), S_OK);
+}
+
 // ---- a server in this process, reached over its socket ------------------------------
 
 int RawConnect()
@@ -546,6 +714,40 @@ TEST_P(InProcessServer, BadFramesCloseOnlyTheirConnection)
     VARIANT r;
     EXPECT_EQ(DispatchGet(thing.get(), "Width", &r), S_OK) << "after " << c.what;
   }
+}
+
+long ResidentKilobytes()
+{
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmRSS:", 0) == 0)
+      return std::strtol(line.c_str() + 6, nullptr, 10);
+  return 0;
+}
+
+TEST_P(InProcessServer, AnAnnouncedLengthTakesNoMemoryBeforeItsBytesCome)
+{
+  const long before = ResidentKilobytes();
+  std::vector<int> clients;
+  for (int i = 0; i < 32; ++i) {
+    int fd = RawConnect();
+    ASSERT_GE(fd, 0);
+    std::vector<uint8_t> start = Body({comwire::kGetIDs, 1, 0, 0, 0}, comwire::kMaxFrame);
+    send(fd, start.data(), start.size(), MSG_NOSIGNAL);
+    clients.push_back(fd);
+  }
+  // and a little more of each, read on a later wake
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (int fd : clients)
+    send(fd, "abcd", 4, MSG_NOSIGNAL);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // 32 frames of 64 MB announced: no more than a few chunks taken
+  EXPECT_LT(ResidentKilobytes() - before, 200 * 1024);
+  for (int fd : clients)
+    close(fd);
+  IUnknown* unk = nullptr;
+  ASSERT_EQ(com::ConnectToProcess(getpid(), sample::ThingClass(), false, &unk), S_OK);
+  unk->Release();
 }
 
 TEST_P(InProcessServer, ClosedConnectionReleasesWhatItHeld)

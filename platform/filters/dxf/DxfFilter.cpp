@@ -7,12 +7,24 @@
 // program can trust, so it is read twice. A file that does not end with
 // its EOF group (cut inside an entity) or that dxflib cannot read makes the
 // run answer "wrong format".
+//
+// dxflib trusts what it reads: a line longer than its buffer stops its
+// reader for good, a count group sizes an array unchecked and a number it
+// cannot read becomes 0. So every group is checked here before dxflib sees
+// the file: line lengths, group codes, every number (finite, wholly read)
+// and every count (not negative, no more than the groups that follow; the
+// vertex count of a lightweight polyline equal to its vertices). A file
+// that fails is "wrong format", with nothing of it imported.
+#include <dxflib/dl_codes.h>
 #include <dxflib/dl_creationadapter.h>
 #include <dxflib/dl_dxf.h>
 
+#include <charconv>
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../FilterKit.h"
@@ -140,12 +152,128 @@ bool EndsWithEof(const std::string& text)
   return text.compare(start, end - start + 1, "EOF") == 0;
 }
 
+// The longest line dxflib's reader takes whole, its line end included.
+constexpr size_t kLongestLine = DL_DXF_MAXLINE - 1;
+
+std::string_view Stripped(std::string_view s)
+{
+  const size_t first = s.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos)
+    return {};
+  const size_t last = s.find_last_not_of(" \t\r\n");
+  return s.substr(first, last - first + 1);
+}
+
+bool ReadInteger(std::string_view s, long long& value)
+{
+  s = Stripped(s);
+  if (!s.empty() && s.front() == '+')
+    s.remove_prefix(1);
+  if (s.empty())
+    return false;
+  const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+  return error == std::errc() && end == s.data() + s.size();
+}
+
+bool ReadReal(std::string_view s)
+{
+  std::string t(Stripped(s));
+  // dxflib takes a comma for the decimal point
+  for (char& c : t)
+    if (c == ',')
+      c = '.';
+  size_t from = !t.empty() && t.front() == '+' ? 1 : 0;
+  if (from == t.size())
+    return false;
+  double value = 0;
+  const auto [end, error] = std::from_chars(t.data() + from, t.data() + t.size(), value);
+  return error == std::errc() && end == t.data() + t.size() && std::isfinite(value);
+}
+
+bool IsRealCode(long long c)
+{
+  return (c >= 10 && c <= 59) || (c >= 110 && c <= 149) || (c >= 210 && c <= 239) || (c >= 460 && c <= 469) ||
+         (c >= 1010 && c <= 1059);
+}
+
+bool IsIntegerCode(long long c)
+{
+  return (c >= 60 && c <= 99) || (c >= 170 && c <= 179) || (c >= 270 && c <= 289) || (c >= 370 && c <= 389) ||
+         (c >= 400 && c <= 409) || (c >= 420 && c <= 429) || (c >= 440 && c <= 459) || (c >= 1060 && c <= 1071);
+}
+
+// The count groups dxflib sizes its arrays by, per entity.
+bool IsCountCode(std::string_view entity, long long c)
+{
+  if (entity == "LWPOLYLINE")
+    return c == 90;
+  if (entity == "SPLINE")
+    return c == 72 || c == 73 || c == 74;
+  if (entity == "LEADER")
+    return c == 76;
+  if (entity == "HATCH")
+    return c == 91 || c == 93 || c == 95 || c == 96 || c == 97 || c == 98;
+  return false;
+}
+
+// True when every group of the file is one dxflib reads as it is meant.
+bool GroupsAreSound(const std::string& text)
+{
+  std::vector<std::string_view> lines;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos)
+      end = text.size();
+    if (end - at > kLongestLine)
+      return false;
+    lines.emplace_back(text.data() + at, end - at);
+    at = end + 1;
+  }
+  const long long groups = static_cast<long long>(lines.size() / 2);
+  std::string_view entity;
+  long long vertexCount = -1;  // of the open lightweight polyline
+  long long vertices = 0;
+  auto polylineIsWhole = [&] { return vertexCount < 0 || vertexCount == vertices; };
+  bool ended = false;  // the last group read is 0 / EOF
+  for (size_t i = 0; i + 1 < lines.size(); i += 2) {
+    long long code = 0;
+    if (!ReadInteger(lines[i], code) || code < 0 || code > 1071)
+      return false;
+    const std::string_view value = lines[i + 1];
+    ended = false;
+    if (code == 0) {
+      if (!polylineIsWhole())
+        return false;
+      entity = Stripped(value);
+      ended = entity == "EOF";
+      vertexCount = -1;
+      vertices = 0;
+    } else if (IsRealCode(code)) {
+      if (!ReadReal(value))
+        return false;
+      if (entity == "LWPOLYLINE" && code == 10)
+        ++vertices;
+    } else if (IsIntegerCode(code)) {
+      long long n = 0;
+      if (!ReadInteger(value, n) || n < INT_MIN || n > INT_MAX)
+        return false;
+      if (IsCountCode(entity, code)) {
+        if (n < 0 || n > groups || n > INT_MAX / 4)
+          return false;
+        if (entity == "LWPOLYLINE")
+          vertexCount = n;
+      }
+    }
+  }
+  return ended && polylineIsWhole();
+}
+
 int Run(void* handle, const VKI_RUN_RECORD* run)
 {
   if (!handle || !run || !run->path || !run->entries)
     return 0;
   std::string text;
-  if (!ReadWholeFile(run->path, text) || !EndsWithEof(text))
+  if (!ReadWholeFile(run->path, text) || !EndsWithEof(text) || !GroupsAreSound(text))
     return VKI_RESULT_WRONG_FORMAT;
   RunContext ctx(run);
   VKI_HEADER h{};

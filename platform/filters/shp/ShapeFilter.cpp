@@ -59,6 +59,21 @@ int ReadProjection(const std::string& base, std::string& text)
   return type;
 }
 
+// True when every vertex can be a coordinate of the file's system: finite,
+// and within the globe for a geographic one (longitudes of a map that
+// wraps round it may run past 180) or within a bound no projected system
+// reaches. A vertex outside the header's bounds is still the file's own.
+bool VerticesAreCoordinates(const SHPObject* s, int projectionType)
+{
+  const double xLimit = projectionType == 0 ? 720.0 : 1e12;
+  const double yLimit = projectionType == 0 ? 90.0001 : 1e12;
+  for (int v = 0; v < s->nVertices; ++v)
+    if (!std::isfinite(s->padfX[v]) || !std::isfinite(s->padfY[v]) || std::fabs(s->padfX[v]) > xLimit ||
+        std::fabs(s->padfY[v]) > yLimit)
+      return false;
+  return true;
+}
+
 bool IsPolygonType(int t) { return t == SHPT_POLYGON || t == SHPT_POLYGONZ || t == SHPT_POLYGONM; }
 bool IsArcType(int t) { return t == SHPT_ARC || t == SHPT_ARCZ || t == SHPT_ARCM; }
 bool IsPointType(int t) { return t == SHPT_POINT || t == SHPT_POINTZ || t == SHPT_POINTM; }
@@ -182,6 +197,11 @@ int Run(void* handle, const VKI_RUN_RECORD* run)
   for (int i = 0; ok && i < count; ++i) {
     SHPObject* s = SHPReadObject(shp, i);
     if (!s) {
+      result = VKI_RESULT_WRONG_FORMAT;
+      break;
+    }
+    if (!VerticesAreCoordinates(s, header.projectionType)) {
+      SHPDestroyObject(s);
       result = VKI_RESULT_WRONG_FORMAT;
       break;
     }

@@ -139,6 +139,48 @@ TEST(SvgContext, AnIndependentRasteriserShowsTheBitmapsPicture) {
 // The document read as XML: SVG 1.1, every reference defined, a clip
 // narrowed by another (a clipped group in the other's), the text as text with its markup
 // escaped, the bitmap as PNG data of its pixels.
+// One TextOut is one text element, however many runs the painter makes of
+// it: characters of other scripts, characters no font of the machine shows
+// and characters XML does not allow (a run of them adds nothing).
+TEST(SvgContext, OneTextOutIsOneTextElementWhateverTheFonts) {
+  const char* texts[] = {"A<&>\"b\"\x01", "Abc \xce\xb1\xce\xb2\xce\xb3 \xd7\xa9\xd7\x9c \xe6\xbc\xa2\xe5\xad\x97 z",
+                         "\x01\x02x\x03", "m\xef\xbf\xbd\xf0\x9f\x97\xba n"};
+  for (const char* t : texts) {
+    std::string out;
+    HDC hdc = CreateSvgMemoryDC(&out, 320, 300, 96);
+    ASSERT_NE(hdc, nullptr);
+    {
+      CGDC g;
+      g.SetHGDC(g_imaFnTab.CreateDCDevice(hdc, GDC_PRINTER));
+      g.SetTextHeight(14);
+      g.SetTextColor(kBlue);
+      g.SetTextFace("DejaVu Sans");
+      g.TextOut(30, 30, t);
+    }
+    ASSERT_EQ(EndDoc(hdc), 1);
+    DeleteDC(hdc);
+    QXmlStreamReader xml(QByteArray(out.data(), qsizetype(out.size())));
+    int elements = 0;
+    QString shown;
+    while (!xml.atEnd())
+      if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("text")) {
+        ++elements;
+        shown = xml.readElementText();
+      }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(elements, 1) << t;
+    // every character XML allows is there (the painter may order the runs of
+    // a right-to-left script its own way)
+    QString want;
+    for (QChar c : QString::fromUtf8(t))
+      if (c.unicode() >= 0x20 || c == QLatin1Char('\t')) want += c;
+    QString a = shown, b = want;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    EXPECT_EQ(a, b) << t;
+  }
+}
+
 TEST(SvgContext, TheDocumentIsSvg11WithClipsPatternsTextAndPngImages) {
   std::string out;
   HDC hdc = CreateSvgMemoryDC(&out, 320, 300, 96);

@@ -53,6 +53,11 @@ inline bool IsTextSample(const unsigned char* bytes, size_t n)
   long long text = 0, control = 0, lines = 0, count = 0;
   for (size_t i = 0; i < n; ++i) {
     unsigned char b = bytes[i];
+    // no text holds a NUL byte; every zip archive (a workbook of the newer
+    // form, damaged or whole) and every compound file has them in its
+    // first bytes
+    if (b == 0)
+      return false;
     if (b == 26)
       continue;
     ++count;

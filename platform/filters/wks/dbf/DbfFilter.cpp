@@ -86,6 +86,43 @@ int Test(WSI_REQUEST* rq)
   return plausible ? WSI_OK : WSI_WRONG_FORMAT;
 }
 
+// The table's own account of itself checked against the file: the record
+// length must be the fields' widths and the deletion flag, and the records
+// the header counts must be in the file whole. Empty when they agree, else
+// why not.
+std::string TableDisagrees(const std::string& path, DBFHandle dbf, int fields)
+{
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f)
+    return path + ": cannot be opened";
+  unsigned char h[12] = {};
+  const size_t n = std::fread(h, 1, sizeof h, f);
+  std::fseek(f, 0, SEEK_END);
+  const long size = std::ftell(f);
+  std::fclose(f);
+  if (n < sizeof h || size < 0)
+    return path + ": the table's header is cut short";
+  const unsigned long long count = h[4] | (h[5] << 8) | (h[6] << 16) | (static_cast<unsigned long long>(h[7]) << 24);
+  const unsigned headerLength = h[8] | (h[9] << 8);
+  const unsigned recordLength = h[10] | (h[11] << 8);
+  unsigned widths = 1;  // the deletion flag
+  for (int i = 0; i < fields; ++i) {
+    int width = 0, decimals = 0;
+    DBFGetFieldInfo(dbf, i, nullptr, &width, &decimals);
+    widths += static_cast<unsigned>(std::max(width, 0));
+  }
+  if (recordLength != widths)
+    return path + ": the table is damaged: its records are said to be " + std::to_string(recordLength) +
+           " bytes long, its fields make " + std::to_string(widths);
+  const unsigned long long room = static_cast<unsigned long long>(size) > headerLength
+                                      ? (static_cast<unsigned long long>(size) - headerLength) / recordLength
+                                      : 0;
+  if (count > room)
+    return path + ": the table is damaged: it says it holds " + std::to_string(count) + " records, the file " +
+           std::to_string(room) + " whole ones";
+  return {};
+}
+
 int Read(WSI_REQUEST* rq)
 {
   WSI_CELLS* cells = wsi::Cells(rq);
@@ -114,6 +151,11 @@ int Read(WSI_REQUEST* rq)
   if (fields < 0 || fields > 16384 || records < 0 || records > 1048575) {
     DBFClose(dbf);
     return wsi::Fail(rq, WSI_FAILED, path + ": more fields or records than a sheet holds");
+  }
+  const std::string damaged = TableDisagrees(path, dbf, fields);
+  if (!damaged.empty()) {
+    DBFClose(dbf);
+    return wsi::Fail(rq, WSI_WRONG_FORMAT, damaged);
   }
   std::vector<DBFFieldType> types(static_cast<size_t>(fields));
   int result = WSI_OK;

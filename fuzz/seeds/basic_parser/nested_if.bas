@@ -1,0 +1,802 @@
+Sub Main
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+If 1 Then
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End If
+End Sub

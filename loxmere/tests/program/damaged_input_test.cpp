@@ -1,0 +1,243 @@
+// Damaged input through the program's own roads: drawings imported with
+// Ctrl+I, a settings value out of its range in map.ini and a registry store
+// that is no file at all. Each is refused with its message and the program
+// goes on; nothing of a refused file is imported.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/AppCommands.h"
+#include "app/LibraryBinding.h"
+#include "app/SplashWindow.h"
+#include "core/Globals.h"
+#include "com/Unknown.h"
+#include "com/Variant.h"
+#include "worksheet/WksAutomation.h"
+#include "link/WorksheetLinks.h"
+#include "worksheet/LXWorksheet.h"
+#include "worksheet/WksDocView.h"
+#include "worksheet/WksLibrary.h"
+#include "document/LayerList.h"
+#include "win/registry.h"
+#include "data/ImportFilterLoader.h"
+#include "docking/Docking.h"
+#include "document/PlotLayer.h"
+#include "objects/DisplayList.h"
+#include "tests/program/program_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class DamagedInput : public lxtest::ProgramFixture {
+ protected:
+  void BeforeStart() override { SetProgramFolderForLoader(LX_PROGRAM_DIR); }
+  void TearDown() override
+  {
+    SetImportFileDialog(nullptr);
+    ProgramFixture::TearDown();
+    SetProgramFolderForLoader(nullptr);
+  }
+
+  std::string Write(const std::string& name, const std::string& text)
+  {
+    const fs::path p = dir / name;
+    std::ofstream(p, std::ios::binary) << text;
+    return p.string();
+  }
+
+  // Ctrl+I in the map window with the file chosen in the import dialog.
+  void ImportWithCtrlI(const std::string& path)
+  {
+    SetImportFileDialog([path](const char*, const std::string&, const char*) {
+      return std::vector<std::string>{path};
+    });
+    CSplashWnd::HideSplash();  // a key while it shows only hides it
+    view->SetFocus();
+    AfxPumpMessages();
+    BCGPTypeKey(view, 'I', TRUE, FALSE);
+    AfxPumpMessages();
+  }
+
+  int ObjectsOnTheMap()
+  {
+    int n = 0;
+    for (POSITION p = doc->m_layers.GetHeadPosition(); p;)
+      n += static_cast<int>(doc->m_layers.GetNextLayer(p)->GetDisplayList()->GetCount());
+    return n;
+  }
+};
+
+// Group code and value lines of a drawing: one lightweight polyline.
+std::string Drawing(const std::string& count, const std::string& x = "0", const std::string& layer = "Parcels")
+{
+  const std::vector<std::string> groups = {"0", "SECTION", "2", "ENTITIES", "0", "LWPOLYLINE", "8", layer, "90", count,
+                                           "70", "1", "10", x, "20", "0", "10", "4", "20", "0", "10", "4", "20", "4",
+                                           "0", "ENDSEC", "0", "EOF"};
+  std::string out;
+  for (const std::string& g : groups)
+    out += g + "\r\n";
+  return out;
+}
+
+TEST_F(DamagedInput, DamagedDrawingsAreRefusedWithTheFilesName)
+{
+  ASSERT_TRUE(view && doc);
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"hugecount.dxf", Drawing("99999999999")},  // crashed dxflib
+      {"maxcount.dxf", Drawing("2147483647")},    // crashed dxflib
+      {"longline.dxf", Drawing("3", "0", std::string(1500, 'L'))},  // hung dxflib's reader
+      {"nan.dxf", Drawing("3", "nan")},
+      {"inf.dxf", Drawing("3", "inf")},
+      {"byte.dxf", Drawing("3", "1\xfe")},
+  };
+  for (const auto& c : cases) {
+    ui.dialogs.clear();
+    const std::string path = Write(c.name, c.text);
+    ImportWithCtrlI(path);
+    ASSERT_EQ(ui.dialogs.size(), 1u) << c.name;
+    EXPECT_NE(ui.dialogs[0].text.find("not in correct format"), std::string::npos) << ui.dialogs[0].text;
+    EXPECT_NE(ui.dialogs[0].text.find(path), std::string::npos) << ui.dialogs[0].text;
+    EXPECT_EQ(ObjectsOnTheMap(), 0) << c.name;
+  }
+  // the sound drawing beside them is imported
+  ui.dialogs.clear();
+  ImportWithCtrlI(Write("sound.dxf", Drawing("3")));
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs[0].text;
+  EXPECT_EQ(ObjectsOnTheMap(), 1);
+}
+
+// The messages of the start-up (the fixture clears the recorder after it).
+std::vector<std::string> g_startMessages;
+lxtest::RecordingUi* g_recorder = nullptr;
+
+class StartMessages : public lxtest::ProgramFixture {
+ protected:
+  void BeforeStart() override
+  {
+    g_startMessages.clear();
+    g_recorder = &ui;
+    ui.onDialog = [] { g_startMessages.push_back(g_recorder->dialogs.back().text); };
+  }
+  void TearDown() override
+  {
+    ui.onDialog = nullptr;
+    ProgramFixture::TearDown();
+  }
+  bool Told(const std::vector<std::string>& words)
+  {
+    for (const std::string& m : g_startMessages) {
+      bool all = true;
+      for (const std::string& w : words)
+        all = all && m.find(w) != std::string::npos;
+      if (all)
+        return true;
+    }
+    return false;
+  }
+};
+
+// File > Save As over a file marked read-only in a folder the user may
+// write: refused and reported, the file left as it was (the same file, not
+// a new one in its place).
+TEST_F(DamagedInput, SaveAsOverAReadOnlyFileIsRefusedAndReported)
+{
+  ASSERT_TRUE(view && doc);
+  const fs::path target = dir / "kept.vkm";
+  lxtest::WriteFile(target, "the user's own file");
+  ::chmod(target.c_str(), 0444);
+  struct stat before {};
+  ASSERT_EQ(::stat(target.c_str(), &before), 0);
+  windows.files->m_askSavePath = [&](const char*) { return CString(target.c_str()); };
+  ui.dialogs.clear();
+  frame->SendMessage(WM_COMMAND, 57604);  // Save As
+  AfxPumpMessages();
+  struct stat after {};
+  ASSERT_EQ(::stat(target.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(lxtest::ReadFile(target), "the user's own file");
+  EXPECT_STRNE(doc->GetPathName(), target.c_str());
+  bool told = false;
+  for (const auto& d : ui.dialogs)
+    told = told || d.text.find("kept.vkm") != std::string::npos;
+  EXPECT_TRUE(told) << ::testing::PrintToString(ui.dialogs.size());
+  ::chmod(target.c_str(), 0644);
+}
+
+// A worksheet saved by a script over a file it may not write: the call
+// answers with the message the user is shown (Err.Number and its text),
+// and the file stays as it was.
+TEST_F(DamagedInput, AWorksheetSaveRefusedTellsTheScriptWhy)
+{
+  LXWksDoc* sheet = CreateWorksheetDocument();
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(g_wks.engine.wksSetCell(sheet->GetSheetWindow(), 0, 0, "Oak", WKS_TEXT));
+  AfxPumpMessages();
+  const fs::path locked = dir / "locked.csv";
+  lxtest::WriteFile(locked, "kept\n");
+  ::chmod(locked.c_str(), 0444);
+  IDispatch* object = GetWksAutomationObject(sheet->GetSheetWindow(), true);
+  ASSERT_NE(object, nullptr);
+  ui.dialogs.clear();
+  VARIANT r;
+  VariantInit(&r);
+  EXPECT_EQ(DispatchCall(object, "SaveAs", DISPATCH_METHOD, {VariantBstr(locked.string())}, &r), DISP_E_EXCEPTION);
+  IErrorInfo* info = nullptr;
+  ASSERT_EQ(GetErrorInfo(0, &info), S_OK);
+  ASSERT_NE(info, nullptr);
+  BSTR text;
+  DWORD number = 0;
+  info->GetDescription(&text);
+  info->GetHelpContext(&number);
+  info->Release();
+  EXPECT_FALSE(std::string(text).empty());
+  EXPECT_NE(number, 0u);
+  object->Release();
+  EXPECT_EQ(lxtest::ReadFile(locked), "kept\n");
+  ::chmod(locked.c_str(), 0644);
+}
+
+class NegativeLogPerInch : public StartMessages {
+ protected:
+  void BeforeStart() override
+  {
+    StartMessages::BeforeStart();
+    lxtest::WriteFile(programDir / "map.ini", "[Loxmere]\nLogPerInch=-1\n");
+  }
+};
+
+TEST_F(NegativeLogPerInch, StartsWithTheDefaultAndSaysSo)
+{
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(g_logPerInch, 1000000);
+  EXPECT_TRUE(Told({"LogPerInch", "-1", "1000000"})) << ::testing::PrintToString(g_startMessages);
+}
+
+// A registry store that is a link to a device is refused at once: the
+// program starts with its defaults and says why.
+class RegistryStoreOnADevice : public StartMessages {
+ protected:
+  void BeforeStart() override
+  {
+    StartMessages::BeforeStart();
+    fs::remove(registryFile);
+    fs::create_symlink("/dev/zero", registryFile);
+    lxwin::RegistryReset();
+  }
+};
+
+TEST_F(RegistryStoreOnADevice, StartsWithDefaultSettingsAndSaysWhy)
+{
+  ASSERT_NE(frame, nullptr);
+  EXPECT_TRUE(Told({registryFile.string(), "not a regular file"})) << ::testing::PrintToString(g_startMessages);
+  EXPECT_TRUE(fs::is_symlink(registryFile));  // nothing written over it
+}
+
+}  // namespace
