@@ -4,12 +4,16 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEventLoop>
+#include <QFontMetrics>
+#include <QStyle>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QLabel>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cerrno>
@@ -170,6 +174,12 @@ const CDialogTemplate* AfxFindDialogTemplate(UINT nID) {
   return it == Templates().end() ? nullptr : &it->second;
 }
 
+std::vector<UINT> AfxGetDialogTemplateIds() {
+  std::vector<UINT> ids;
+  for (const auto& t : Templates()) ids.push_back(t.first);
+  return ids;
+}
+
 void AfxQueueModalAction(AfxModalAction action) { ModalActions().push_back(std::move(action)); }
 size_t AfxPendingModalActions() { return ModalActions().size(); }
 void AfxClearModalActions() { ModalActions().clear(); }
@@ -194,6 +204,9 @@ class DialogWidget : public QDialog {
     if (CWnd* w = lxafx::WndOf(this)) w->SendMessage(WM_COMMAND, IDOK, 0);
   }
 };
+
+// The widest line of a static text (in average characters) before it wraps.
+constexpr int kWrapChars = 70;
 
 bool IsBottomButton(const CDialogItemTemplate& i) {
   return i.className == "Button" && ((i.style & BS_TYPEMASK) <= BS_DEFPUSHBUTTON) && !i.sameRow &&
@@ -244,6 +257,19 @@ BOOL CDialog::CreateFromTemplate(UINT nIDTemplate, CWnd* pParent, bool bChild) {
       group = QVariant();
     }
     if (!(item.style & WS_VISIBLE)) cw->hide();
+    if (auto* label = qobject_cast<QLabel*>(cw)) {
+      // a static text longer than a line of a dialog breaks at its words
+      const QFontMetrics metrics = label->fontMetrics();
+      if (metrics.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), 0, label->text()).width() > kWrapChars * metrics.averageCharWidth()) {
+        label->setWordWrap(true);
+        label->setMinimumWidth(kWrapChars * metrics.averageCharWidth());
+      }
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(cw)) {
+      // room for a number of a few digits, however crowded its row
+      const int frame = edit->sizeHint().width() - edit->fontMetrics().averageCharWidth() * 17;
+      edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + std::max(frame, 8));
+    }
     if (IsBottomButton(item)) {
       buttons->addWidget(cw);
       continue;
@@ -258,8 +284,25 @@ BOOL CDialog::CreateFromTemplate(UINT nIDTemplate, CWnd* pParent, bool bChild) {
   }
   outer->addStretch(1);
   outer->addLayout(buttons);
-  if (t->cx > 0 && t->cy > 0) w->resize(std::max(w->sizeHint().width(), t->cx * 3 / 2), std::max(w->sizeHint().height(), t->cy * 3 / 2));
-  else w->adjustSize();
+  if (!bChild) {
+    // the title whole in the window system's title bar, beside its icon
+    // and its buttons
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int bar = std::max(metrics.height(), w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w));
+    const int title = metrics.horizontalAdvance(QString::fromUtf8(static_cast<const char*>(t->caption)));
+    w->setMinimumWidth(title + 5 * bar);
+  }
+  // Every control at least at its own size: the layout's whole size (with
+  // the template's size where that is larger), within the screen.
+  QSize size = w->sizeHint().expandedTo(w->minimumSizeHint());
+  if (t->cx > 0 && t->cy > 0) size = size.expandedTo(QSize(t->cx * 3 / 2, t->cy * 3 / 2));
+  if (!bChild)
+    if (QScreen* screen = w->screen()) size = size.boundedTo(screen->availableGeometry().size());
+  if (QLayout* layout = w->layout(); layout && layout->hasHeightForWidth())
+    size.setHeight(std::max(size.height(), layout->totalHeightForWidth(size.width())));
+  w->resize(size);
   m_nIDTemplate = nIDTemplate;
   // WM_INITDIALOG: the dialog's OnInitDialog (focus: the first control that
   // takes it unless OnInitDialog set one and returned false).
