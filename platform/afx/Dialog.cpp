@@ -244,6 +244,7 @@ BOOL CDialog::CreateFromTemplate(UINT nIDTemplate, CWnd* pParent, bool bChild) {
   QHBoxLayout* row = nullptr;
   QVariant group;
   int groupNo = 0;
+  QWidget* lastEdit = nullptr;
   for (const CDialogItemTemplate& item : t->items) {
     QWidget* cw = lxafx::MakeControlWidget(item.className, item.style, item.text, w);
     CWnd* child = lxafx::NewControlObject(item.className);
@@ -274,6 +275,9 @@ BOOL CDialog::CreateFromTemplate(UINT nIDTemplate, CWnd* pParent, bool bChild) {
       buttons->addWidget(cw);
       continue;
     }
+    // an up-down control goes inside the number field before it
+    if (item.className == "msctls_updown32" && lastEdit && lxafx::JoinUpDownBuddy(cw, lastEdit)) continue;
+    if (item.className == "Edit") lastEdit = cw;
     if (item.sameRow && row) {
       row->addWidget(cw, 1);
     } else {

@@ -225,3 +225,57 @@ TEST_F(DialogLayout, EveryTemplateShowsEachControlWholeAndTheTitle)
 }
 
 }  // namespace
+
+namespace {
+
+// A number field with an up-down control is one box: the arrows sit inside
+// the field's right end, and a press on the upper arrow steps the field's
+// own number (there is no second number beside it).
+TEST_F(DialogLayout, UpDownControlsStepTheNumberOfTheirFieldFromInsideIt)
+{
+  ASSERT_TRUE(RegisterProgramDialogs());
+  int spins = 0;
+  for (UINT id : ProgramTemplateIds()) {
+    const CDialogTemplate* t = AfxFindDialogTemplate(id);
+    bool any = false;
+    for (const auto& item : t->items)
+      any = any || item.className == "msctls_updown32";
+    if (!any)
+      continue;
+    CDialog dialog(id, frame);
+    ASSERT_TRUE(dialog.Create(id, frame)) << id;
+    AfxPumpMessages();
+    CWnd* previousEdit = nullptr;
+    for (int i = 0; CWnd* c = dialog.GetChild(i); ++i) {
+      if (c->GetWindowClassName() == "Edit")
+        previousEdit = c;
+      if (!IsSpin(c) || !c->IsWindowVisible())
+        continue;
+      ++spins;
+      auto* spin = static_cast<CSpinButtonCtrl*>(c);
+      const std::string what = "dialog " + std::to_string(id) + " " + Describe(c);
+      ASSERT_NE(previousEdit, nullptr) << what;
+      EXPECT_EQ(spin->GetBuddy(), previousEdit) << what;
+      EXPECT_TRUE(Inside(InDialog(&dialog, previousEdit), InDialog(&dialog, c))) << what;
+      spin->SetRange32(0, 100);
+      previousEdit->SetWindowText("5");
+      RECT r;
+      c->GetClientRect(&r);
+      lxtest::Click(c, POINT{(r.left + r.right) / 2, r.top + (r.bottom - r.top) / 4});
+      AfxPumpMessages();
+      CString text;
+      previousEdit->GetWindowText(text);
+      EXPECT_STREQ(text, "6") << what;
+      EXPECT_EQ(spin->GetPos32(), 6) << what;
+      // the Up and Down keys in the field press the arrows as well
+      lxtest::Key(previousEdit, VK_DOWN);
+      lxtest::Key(previousEdit, VK_DOWN);
+      previousEdit->GetWindowText(text);
+      EXPECT_STREQ(text, "4") << what;
+    }
+    dialog.DestroyWindow();
+  }
+  EXPECT_GT(spins, 20);
+}
+
+}  // namespace
