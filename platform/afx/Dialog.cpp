@@ -214,6 +214,68 @@ bool IsBottomButton(const CDialogItemTemplate& i) {
 }
 }  // namespace
 
+namespace lxafx {
+namespace {
+// The box layout under `layout` that holds the widget, and its index there.
+QBoxLayout* FindBox(QLayout* layout, QWidget* w, int* index) {
+  if (!layout) return nullptr;
+  if (auto* box = qobject_cast<QBoxLayout*>(layout)) {
+    const int i = box->indexOf(w);
+    if (i >= 0) {
+      *index = i;
+      return box;
+    }
+  }
+  for (int i = 0; i < layout->count(); ++i)
+    if (QBoxLayout* b = FindBox(layout->itemAt(i)->layout(), w, index)) return b;
+  return nullptr;
+}
+QString PlaceName(int id) { return QStringLiteral("lxplace%1").arg(id); }
+}  // namespace
+
+void KeepLayoutPlace(QWidget* control, int id) {
+  QWidget* parent = control ? control->parentWidget() : nullptr;
+  if (!parent || id <= 0 || !parent->layout() || parent->findChild<QWidget*>(PlaceName(id), Qt::FindDirectChildrenOnly)) return;
+  int index = -1;
+  QBoxLayout* box = FindBox(parent->layout(), control, &index);
+  if (!box) return;
+  // an empty place of the control's size, as a destroyed control leaves
+  auto* place = new QWidget(parent);
+  place->setObjectName(PlaceName(id));
+  place->setSizePolicy(control->sizePolicy());
+  place->setMinimumSize(control->minimumSizeHint().expandedTo(control->minimumSize()));
+  place->resize(control->size());
+  place->setProperty("lxhint", control->sizeHint());
+  const int stretch = box->stretch(index);
+  box->removeWidget(control);
+  box->insertWidget(index, place, stretch);
+  place->setHidden(control->isHidden());
+}
+
+bool TakeLayoutPlace(QWidget* control, int id) {
+  QWidget* parent = control ? control->parentWidget() : nullptr;
+  QWidget* place = parent && id > 0 ? parent->findChild<QWidget*>(PlaceName(id), Qt::FindDirectChildrenOnly) : nullptr;
+  if (!place) return false;
+  int index = -1;
+  QBoxLayout* box = FindBox(parent->layout(), place, &index);
+  if (!box) {
+    delete place;
+    return false;
+  }
+  const int stretch = box->stretch(index);
+  box->removeWidget(place);
+  // at least the size of the control it stands for
+  control->setMinimumSize(control->minimumSize().expandedTo(place->minimumSize()));
+  const QSize hint = place->property("lxhint").toSize();
+  if (hint.isValid() && control->minimumSizeHint().height() < hint.height() / 2)
+    control->setMinimumHeight(std::max(control->minimumHeight(), hint.height()));
+  box->insertWidget(index, control, stretch);
+  delete place;
+  parent->layout()->activate();
+  return true;
+}
+}  // namespace lxafx
+
 CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd) : m_nIDTemplate(nIDTemplate), m_pParentWnd(pParentWnd) {
   m_nIDHelp = nIDTemplate;
 }
@@ -245,6 +307,7 @@ BOOL CDialog::CreateFromTemplate(UINT nIDTemplate, CWnd* pParent, bool bChild) {
   QVariant group;
   int groupNo = 0;
   QWidget* lastEdit = nullptr;
+  bool lastBottom = false;
   for (const CDialogItemTemplate& item : t->items) {
     QWidget* cw = lxafx::MakeControlWidget(item.className, item.style, item.text, w);
     CWnd* child = lxafx::NewControlObject(item.className);
@@ -271,10 +334,15 @@ BOOL CDialog::CreateFromTemplate(UINT nIDTemplate, CWnd* pParent, bool bChild) {
       const int frame = edit->sizeHint().width() - edit->fontMetrics().averageCharWidth() * 17;
       edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + std::max(frame, 8));
     }
-    if (IsBottomButton(item)) {
+    if (IsBottomButton(item) || (item.sameRow && lastBottom && item.className == "Button" &&
+                                 (item.style & BS_TYPEMASK) <= BS_DEFPUSHBUTTON)) {
+      // the buttons that answer the dialog, and those beside them, in the
+      // bottom row
       buttons->addWidget(cw);
+      lastBottom = true;
       continue;
     }
+    lastBottom = false;
     // an up-down control goes inside the number field before it
     if (item.className == "msctls_updown32" && lastEdit && lxafx::JoinUpDownBuddy(cw, lastEdit)) continue;
     if (item.className == "Edit") lastEdit = cw;

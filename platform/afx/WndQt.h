@@ -56,4 +56,9 @@ void ConnectControlSignals(QWidget* w, const CString& className, DWORD style);
 // its buddy edit of the same parent, out of any layout; false (nothing
 // done) for other widgets.
 bool JoinUpDownBuddy(QWidget* arrows, QWidget* buddy);
+// A control of a laid-out dialog destroyed leaves its place in the layout
+// (an empty place of its size, known by its id); a control made later in
+// the same window with that id takes the place (TakeLayoutPlace true).
+void KeepLayoutPlace(QWidget* control, int id);
+bool TakeLayoutPlace(QWidget* control, int id);
 }  // namespace lxafx

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -19,6 +20,14 @@
 #include "afx/DialogPlacement.h"
 #include "afx/Wnd.h"
 #include "VoDivUze3/AttribDialogs.h"
+#include "VoDivUze3/TableCtl.h"
+#include "app/LibraryBinding.h"
+#include "data/ImportFilterLoader.h"
+#include "document/PlotLayer.h"
+#include "linkcommands/LinkCommands.h"
+#include "win/messages.h"
+#include "screenshot/WindowShot.h"
+#include "zadeva/General.h"
 #include "link/QueryDialog.h"
 #include "linkcommands/LinkCommands.h"
 #include "program_fixture.h"
@@ -276,6 +285,166 @@ TEST_F(DialogLayout, UpDownControlsStepTheNumberOfTheirFieldFromInsideIt)
     dialog.DestroyWindow();
   }
   EXPECT_GT(spins, 20);
+}
+
+}  // namespace
+
+namespace {
+
+// The program with the sample states imported through File > Import and
+// their data linked through Map > Load Data.
+class DialogsOfStates : public DialogLayout {
+ protected:
+  void BeforeStart() override
+  {
+    SetProgramFolderForLoader(LX_PROGRAM_DIR);
+    VKSetProgramFolder(LX_PROGRAM_DIR);
+  }
+  void SetUp() override
+  {
+    DialogLayout::SetUp();
+    SetImportFileDialog([](const char*, const std::string&, const char*) {
+      return std::vector<std::string>{std::string(LX_SOURCE_DIR) + "/samples/us_states.shp"};
+    });
+    frame->SendMessage(WM_COMMAND, 1000, 0);
+    AfxPumpMessages();
+    states = doc->GetActiveLayer();
+    ASSERT_NE(states, nullptr);
+    SetDataFileDialog([](const char*, const char*) {
+      return std::vector<std::string>{std::string(LX_SOURCE_DIR) + "/samples/us_states.csv"};
+    });
+    AfxQueueModalAction([](CWnd* dlg) { static_cast<CSelectIDColumnDlg*>(dlg)->OnOK(); });
+    frame->SendMessage(WM_COMMAND, 1002, 0);
+    AfxPumpMessages();
+    ASSERT_EQ(AfxPendingModalActions(), 0u) << "the ID column dialog did not open";
+    ASSERT_NE(states->GetLinkedWorksheet(), nullptr);
+  }
+  void TearDown() override
+  {
+    AfxClearModalActions();
+    if (windows.files)
+      windows.files->m_askSave = [](const char*) { return IDNO; };
+    if (windows.worksheets)
+      windows.worksheets->m_askSave = [](const char*) { return IDNO; };
+    SetDataFileDialog(nullptr);
+    SetImportFileDialog(nullptr);
+    DialogLayout::TearDown();
+    SetProgramFolderForLoader(nullptr);
+    VKSetProgramFolder(nullptr);
+  }
+  // Runs the map command; `look` gets its dialog while it is up, then it is
+  // cancelled.
+  void WithDialogOf(UINT command, const std::function<void(CWnd*)>& look)
+  {
+    bool opened = false;
+    AfxQueueModalAction([&](CWnd* d) {
+      opened = true;
+      AfxPumpMessages();
+      look(d);
+      d->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    });
+    frame->SendMessage(WM_COMMAND, command, 0);
+    AfxPumpMessages();
+    ASSERT_TRUE(opened) << "command " << command << " opened no dialog";
+  }
+  static void Shot(CWnd* d, const char* name)
+  {
+    if (const char* folder = std::getenv("LX_TEST_SHOTS"))
+      SaveWindowShot(d, (std::string(folder) + "/" + name).c_str());
+  }
+  PlotLayer* states = nullptr;
+};
+
+// The class table's rows whose whole height shows in the table.
+int WholeRowsShown(vkc::CTableCtl* table)
+{
+  RECT client;
+  table->GetClientRect(&client);
+  int shown = 0;
+  for (int row = 0; row < table->GetRowCount(); ++row) {
+    const RECT r = table->GetCellRect(row, 0);
+    if (r.bottom > r.top && r.top >= client.top && r.bottom <= client.bottom)
+      ++shown;
+  }
+  return shown;
+}
+
+// Map > Hatch Map over the linked states: the dialog with its class table
+// laid out whole (the statistics box below the table, no other control
+// behind it), every class row of five classes and "No Data" showing, each
+// button's caption whole.
+TEST_F(DialogsOfStates, HatchMapShowsItsWholeClassTableAmongItsControls)
+{
+  WithDialogOf(1081, [&](CWnd* d) {
+    // the choices of five classes of the area, without OK
+    auto command = [d](int id, int code) { d->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); };
+    auto* variable = static_cast<CComboBox*>(d->GetDlgItem(100));
+    for (int i = 0; i < variable->GetCount(); ++i) {
+      CString text;
+      variable->GetLBText(i, text);
+      if (std::string(text).find("Area (sq km)") != std::string::npos)
+        variable->SetCurSel(i);
+    }
+    command(100, CBN_SELCHANGE);
+    d->SetDlgItemText(103, "5");
+    command(103, EN_KILLFOCUS);
+    d->CheckDlgButton(105, 1);
+    command(105, BN_CLICKED);
+    AfxPumpMessages();
+    Shot(d, "hatch-map.png");
+    for (const std::string& f : lxtest::DialogLayoutFaults(d))
+      ADD_FAILURE() << f;
+    auto* table = dynamic_cast<vkc::CTableCtl*>(d->GetDlgItem(108));
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->GetRowCount(), 6);
+    EXPECT_EQ(WholeRowsShown(table), 6);
+  });
+}
+
+}  // namespace
+
+namespace {
+
+// Twelve classes in the Hatch Map dialog: more rows than the class table
+// shows; the Down key, End and the mouse wheel over the table turn its rows.
+TEST_F(DialogsOfStates, HatchMapClassTableScrollsByArrowsAndWheel)
+{
+  WithDialogOf(1081, [&](CWnd* d) {
+    d->SetDlgItemText(103, "12");
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(103, EN_KILLFOCUS), 0);
+    AfxPumpMessages();
+    auto* table = dynamic_cast<vkc::CTableCtl*>(d->GetDlgItem(108));
+    ASSERT_NE(table, nullptr);
+    ASSERT_GE(table->GetRowCount(), 12);
+    const int shown = WholeRowsShown(table);
+    ASSERT_GE(shown, 5);
+    ASSERT_LT(shown, table->GetRowCount());
+    RECT client;
+    table->GetClientRect(&client);
+    const LONG top = table->GetCellRect(0, 0).top;
+    auto firstShown = [&] {
+      for (int row = 0; row < table->GetRowCount(); ++row)
+        if (table->GetCellRect(row, 0).top >= top)
+          return row;
+      return -1;
+    };
+    EXPECT_EQ(firstShown(), 0);
+    lxtest::Key(table, VK_DOWN);
+    AfxPumpMessages();
+    EXPECT_EQ(firstShown(), 1);
+    lxtest::Key(table, VK_END);
+    AfxPumpMessages();
+    const RECT last = table->GetCellRect(table->GetRowCount() - 1, 0);
+    EXPECT_LE(last.bottom, client.bottom);
+    EXPECT_GT(firstShown(), 1);
+    const int before = firstShown();
+    lxtest::Wheel(table, POINT{client.right / 2, client.bottom / 2}, 120);
+    AfxPumpMessages();
+    EXPECT_LT(firstShown(), before);
+    lxtest::Key(table, VK_HOME);
+    AfxPumpMessages();
+    EXPECT_EQ(firstShown(), 0);
+  });
 }
 
 }  // namespace
