@@ -1412,6 +1412,13 @@ int CTabCtrl::SetCurSel(int n) {
   t->setCurrentIndex(n);
   return old;
 }
+BOOL CTabCtrl::GetItemRect(int n, RECT* r) const {
+  auto* t = W<QTabBar>(this);
+  if (!t || !r || n < 0 || n >= t->count()) return FALSE;
+  const QRect q = t->tabRect(n);
+  *r = RECT{q.left(), q.top(), q.left() + q.width(), q.top() + q.height()};
+  return TRUE;
+}
 CString CTabCtrl::GetItemText(int n) const {
   auto* t = W<QTabBar>(this);
   return t && n >= 0 && n < t->count() ? CString(t->tabText(n).toUtf8().constData()) : CString();

@@ -18,6 +18,7 @@
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
 #include "afx/DialogPlacement.h"
+#include "afx/PropSheet.h"
 #include "afx/Wnd.h"
 #include "VoDivUze3/AttribDialogs.h"
 #include "VoDivUze3/TableCtl.h"
@@ -445,6 +446,50 @@ TEST_F(DialogsOfStates, HatchMapClassTableScrollsByArrowsAndWheel)
     AfxPumpMessages();
     EXPECT_EQ(firstShown(), 0);
   });
+}
+
+}  // namespace
+
+namespace {
+
+// The Symbol Map sheet's tabs: every page's caption on its tab, a click on a
+// tab shows that page; so when the sheet is opened again on the map it made.
+TEST_F(DialogsOfStates, SymbolMapSheetTabsNameAndSwitchItsPages)
+{
+  auto look = [&](CWnd* d, const char* shot) {
+    auto* sheet = dynamic_cast<CPropertySheet*>(d);
+    ASSERT_NE(sheet, nullptr);
+    Shot(d, shot);
+    CTabCtrl* tab = sheet->GetTabControl();
+    ASSERT_NE(tab, nullptr);
+    ASSERT_EQ(tab->GetItemCount(), sheet->GetPageCount());
+    ASSERT_GE(sheet->GetPageCount(), 2);
+    for (int i = 0; i < sheet->GetPageCount(); ++i) {
+      EXPECT_STREQ(tab->GetItemText(i), sheet->GetPage(i)->m_strCaption) << shot << " tab " << i;
+      EXPECT_FALSE(tab->GetItemText(i).IsEmpty()) << shot << " tab " << i;
+    }
+    for (const std::string& f : lxtest::DialogLayoutFaults(d))
+      ADD_FAILURE() << shot << ": " << f;
+    for (int i = sheet->GetPageCount() - 1; i >= 0; --i) {
+      RECT item;
+      ASSERT_TRUE(tab->GetItemRect(i, &item));
+      lxtest::Click(tab, POINT{(item.left + item.right) / 2, (item.top + item.bottom) / 2});
+      AfxPumpMessages();
+      EXPECT_EQ(sheet->GetActivePage(), sheet->GetPage(i)) << shot << " tab " << i;
+    }
+  };
+  bool opened = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    opened = true;
+    AfxPumpMessages();
+    look(d, "symbol-map-new.png");
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  frame->SendMessage(WM_COMMAND, 1085, 0);
+  AfxPumpMessages();
+  ASSERT_TRUE(opened);
+  ASSERT_EQ(states->GetMapType(), MAP_SYMBOL);
+  WithDialogOf(1085, [&](CWnd* d) { look(d, "symbol-map-again.png"); });
 }
 
 }  // namespace
