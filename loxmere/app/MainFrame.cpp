@@ -1,6 +1,7 @@
 #include "app/MainFrame.h"
 
 #include "mapview/PlotFrame.h"
+#include "mapview/StatusBar.h"
 #include "app/AppCommands.h"
 
 #include <algorithm>
@@ -641,6 +642,8 @@ void CMainFrame::UpdatePanesForSelection()
   // a rubber band or Select All shows the new selection's properties.
   m_contents[PanePI]->AttachDocument(doc);
   m_contents[PanePI]->Refresh(false);
+  // and the status bar's selection text
+  if (CMapStatusBar* bar = GetMapStatusBar(); bar && doc) bar->ShowSelectionCount();
 }
 
 void CMainFrame::RefreshPanes(bool whole, int updateLock)

@@ -1,0 +1,128 @@
+// What the program tells of the selection, in its real windows off screen:
+// the states of the sample shapefile imported through File > Import, clicks
+// of the select tool in the map view, and the status bar's first pane
+// naming the selection as it is after each click.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "afx/Dialog.h"
+#include "afx/Wnd.h"
+#include "app/LibraryBinding.h"
+#include "data/ImportFilterLoader.h"
+#include "docking/Docking.h"
+#include "document/PlotLayer.h"
+#include "mapview/StatusBar.h"
+#include "objects/DL_Text.h"
+#include "objects/DisplayList.h"
+#include "objects/DisplayObject.h"
+#include "program_fixture.h"
+#include "testmain/TestInput.h"
+#include "win/messages.h"
+#include "zadeva/General.h"
+
+namespace {
+
+class SelectionInfo : public lxtest::ProgramFixture {
+ protected:
+  void BeforeStart() override
+  {
+    SetProgramFolderForLoader(LX_PROGRAM_DIR);
+    VKSetProgramFolder(LX_PROGRAM_DIR);
+  }
+  void SetUp() override
+  {
+    ProgramFixture::SetUp();
+    SetImportFileDialog([](const char*, const std::string&, const char*) {
+      return std::vector<std::string>{std::string(LX_SOURCE_DIR) + "/samples/us_states.shp"};
+    });
+    frame->SendMessage(WM_COMMAND, 1000, 0);
+    AfxPumpMessages();
+    states = doc->GetActiveLayer();
+    ASSERT_NE(states, nullptr);
+    ASSERT_GT(states->GetDisplayList()->GetCount(), 40);
+  }
+  void TearDown() override
+  {
+    AfxClearModalActions();
+    if (windows.files)
+      windows.files->m_askSave = [](const char*) { return IDNO; };
+    SetImportFileDialog(nullptr);
+    ProgramFixture::TearDown();
+    SetProgramFolderForLoader(nullptr);
+    VKSetProgramFolder(nullptr);
+  }
+  // The area of the state with the PID (the largest of its areas).
+  DisplayObject* State(const char* pid) const
+  {
+    DisplayObject* best = nullptr;
+    CDisplayList* list = states->GetDisplayList();
+    for (POSITION pos = list->GetHeadPosition(); pos;) {
+      DisplayObject* o = list->GetNextObject(pos);
+      DL_Text* label = o->m_kind == DOK_AREA ? o->GetPIDLabel() : nullptr;
+      if (label && label->m_text == pid && (!best || o->GetArea() > best->GetArea()))
+        best = o;
+    }
+    return best;
+  }
+  // A click of the select tool at the object's centre in the map view.
+  void ClickOn(DisplayObject* o)
+  {
+    GPOINT centre = *o->CentroidRef();
+    view->LogicalToDeviceD(&centre, 1);
+    lxtest::Click(view, POINT{int(centre.x), int(centre.y)});
+    AfxPumpMessages();
+  }
+  // A click on the page outside every state.
+  void ClickOutside()
+  {
+    RECT client;
+    view->GetClientRect(&client);
+    lxtest::Click(view, POINT{client.left + 3, client.top + 3});
+    AfxPumpMessages();
+  }
+  static std::string SelectionText()
+  {
+    CMapStatusBar* bar = GetMapStatusBar();
+    return bar ? std::string(bar->GetPaneText(0).GetString()) : std::string("(no status bar)");
+  }
+  PlotLayer* states = nullptr;
+};
+
+// Each click changes the selection, and the status bar says what is
+// selected after it: the state clicked, then another, then nothing.
+TEST_F(SelectionInfo, TheStatusBarNamesTheSelectionAfterEachClick)
+{
+  ASSERT_NE(view, nullptr);
+  DisplayObject* kansas = State("KS");
+  DisplayObject* texas = State("TX");
+  ASSERT_NE(kansas, nullptr);
+  ASSERT_NE(texas, nullptr);
+  ClickOn(kansas);
+  ASSERT_TRUE(kansas->IsSelected());
+  EXPECT_EQ(SelectionText(), std::string(kansas->GetDescription().GetString()));
+  EXPECT_NE(SelectionText(), "Nothing Selected");
+  ClickOn(texas);
+  ASSERT_TRUE(texas->IsSelected());
+  ASSERT_FALSE(kansas->IsSelected());
+  EXPECT_EQ(SelectionText(), std::string(texas->GetDescription().GetString()));
+  ClickOutside();
+  ASSERT_EQ(states->GetDisplayList()->GetSelectedCount(), 0);
+  EXPECT_EQ(SelectionText(), "Nothing Selected");
+  // Shift adds a second state: the count
+  ClickOn(kansas);
+  GPOINT centre = *texas->CentroidRef();
+  view->LogicalToDeviceD(&centre, 1);
+  lxtest::Click(view, POINT{int(centre.x), int(centre.y)}, lxtest::kLeft, lxtest::kShift);
+  AfxPumpMessages();
+  ASSERT_EQ(states->GetDisplayList()->GetSelectedCount(), 2);
+  EXPECT_EQ(SelectionText(), "2 Objects Selected");
+  // Edit > Deselect All
+  frame->SendMessage(WM_COMMAND, 1018, 0);
+  AfxPumpMessages();
+  ASSERT_EQ(states->GetDisplayList()->GetSelectedCount(), 0);
+  EXPECT_EQ(SelectionText(), "Nothing Selected");
+}
+
+}  // namespace
