@@ -601,6 +601,9 @@ void CMainFrame::UpdatePanesForDocument(CDocument* doc)
   m_contents[PaneTerritory]->AttachDocument(doc);
   m_contents[PaneLayer]->AttachDocument(doc);
   m_contents[PaneInset]->AttachDocument(doc);
+  // the inspector shows the selection of the document now active
+  m_contents[PanePI]->AttachDocument(doc);
+  m_contents[PanePI]->Refresh(true);
 }
 
 void CMainFrame::ClearMapPanes()

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "afx/Dialog.h"
+#include "afx/Frame.h"
 #include "afx/Wnd.h"
 #include "app/LibraryBinding.h"
+#include "inspector/PropertyInspectorPane.h"
 #include "data/ImportFilterLoader.h"
 #include "docking/Docking.h"
 #include "document/PlotLayer.h"
@@ -123,6 +125,60 @@ TEST_F(SelectionInfo, TheStatusBarNamesTheSelectionAfterEachClick)
   AfxPumpMessages();
   ASSERT_EQ(states->GetDisplayList()->GetSelectedCount(), 0);
   EXPECT_EQ(SelectionText(), "Nothing Selected");
+}
+
+}  // namespace
+
+namespace {
+
+// The map window of a document.
+CMDIChildWnd* FrameOf(CDocument* d)
+{
+  POSITION pos = d->GetFirstViewPosition();
+  CView* v = pos ? d->GetNextView(pos) : nullptr;
+  return v ? dynamic_cast<CMDIChildWnd*>(v->GetParentFrame()) : nullptr;
+}
+
+// A state selected in the first map, a second map made with File > New:
+// the Property Inspector shows the second map's selection (nothing), not
+// the state of the first; back on the first map's tab it shows the state
+// again, and on the second's nothing again.
+TEST_F(SelectionInfo, ThePropertyInspectorShowsTheActiveMapsSelection)
+{
+  CPropertyInspectorPane* pane = CPropertyInspectorPane::GetInstance();
+  ASSERT_NE(pane, nullptr);
+  DisplayObject* kansas = State("KS");
+  ASSERT_NE(kansas, nullptr);
+  ClickOn(kansas);
+  ASSERT_TRUE(kansas->IsSelected());
+  EXPECT_EQ(pane->GetShownDocument(), doc);
+  EXPECT_GT(pane->Tree().GetSectionCount(), 0);
+  const CString shownTitle = pane->GetTitle();
+  frame->SendMessage(WM_COMMAND, 57600);  // File > New
+  AfxPumpMessages();
+  ASSERT_EQ(windows.files->Documents().size(), 2u);
+  CDocument* second = windows.files->Documents()[1];
+  ASSERT_NE(second, doc);
+  ASSERT_NE(FrameOf(second), nullptr);
+  ASSERT_EQ(frame->MDIGetActive(), FrameOf(second));
+  EXPECT_NE(pane->GetShownDocument(), doc);
+  EXPECT_EQ(pane->Tree().GetSectionCount(), 0);
+  EXPECT_EQ(SelectionText(), "Nothing Selected");
+  for (int round = 0; round < 2; ++round) {
+    frame->MDIActivate(FrameOf(doc));
+    AfxPumpMessages();
+    ASSERT_EQ(frame->MDIGetActive(), FrameOf(doc));
+    EXPECT_EQ(pane->GetShownDocument(), doc) << round;
+    EXPECT_GT(pane->Tree().GetSectionCount(), 0) << round;
+    EXPECT_EQ(pane->GetTitle(), shownTitle) << round;
+    EXPECT_EQ(SelectionText(), std::string(kansas->GetDescription().GetString())) << round;
+    frame->MDIActivate(FrameOf(second));
+    AfxPumpMessages();
+    ASSERT_EQ(frame->MDIGetActive(), FrameOf(second));
+    EXPECT_NE(pane->GetShownDocument(), doc) << round;
+    EXPECT_EQ(pane->Tree().GetSectionCount(), 0) << round;
+    EXPECT_EQ(SelectionText(), "Nothing Selected") << round;
+  }
 }
 
 }  // namespace
