@@ -12,6 +12,8 @@
 #include "afx/Wnd.h"
 #include "app/LibraryBinding.h"
 #include "inspector/PropertyInspectorPane.h"
+#include "panes/ObjectManagerBar.h"
+#include "screenshot/Picture.h"
 #include "data/ImportFilterLoader.h"
 #include "docking/Docking.h"
 #include "document/PlotLayer.h"
@@ -179,6 +181,55 @@ TEST_F(SelectionInfo, ThePropertyInspectorShowsTheActiveMapsSelection)
     EXPECT_EQ(pane->Tree().GetSectionCount(), 0) << round;
     EXPECT_EQ(SelectionText(), "Nothing Selected") << round;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The Object Manager of the states (their map measures lengths in its own
+// units): the Length column painted while another map without those units
+// is the current document (a refresh from that map's work) shows the same
+// numbers as painted in the states' own map: one unit in the column.
+TEST_F(SelectionInfo, TheObjectManagersLengthsAreInItsOwnMapsUnitsWhoeverPaints)
+{
+  CObjectManagerBar* objects = CObjectManagerBar::GetInstance();
+  ASSERT_NE(objects, nullptr);
+  if (!objects->IsShown()) {
+    frame->SendMessage(WM_COMMAND, 1040, 0);
+    AfxPumpMessages();
+  }
+  ASSERT_TRUE(objects->IsShown());
+  frame->SendMessage(WM_COMMAND, 57600);  // a second map, of no units of its own
+  AfxPumpMessages();
+  ASSERT_EQ(windows.files->Documents().size(), 2u);
+  auto* other = dynamic_cast<CPlotDoc*>(windows.files->Documents()[1]);
+  ASSERT_NE(other, nullptr);
+  frame->MDIActivate(FrameOf(doc));
+  AfxPumpMessages();
+  ASSERT_EQ(objects->GetAttachedDocument(), doc);
+  CObjectListCtrl& grid = objects->List();
+  ASSERT_GT(grid.GetRowCount(), 5);
+  // only the Length column, at the left
+  for (int c = 0; c < 14; ++c)
+    grid.SetColumnWidth(c, c == 9 ? 120 : 0);
+  CPicture own, during;
+  ASSERT_TRUE(GrabWindowPicture(&grid, own));
+  {
+    CurrentDocScope scope(other, nullptr);
+    ASSERT_TRUE(GrabWindowPicture(&grid, during));
+  }
+  ASSERT_EQ(own.width, during.width);
+  ASSERT_EQ(own.height, during.height);
+  int differing = 0;
+  for (size_t i = 0; i < own.pixels.size(); ++i)
+    differing += own.pixels[i] != during.pixels[i];
+  EXPECT_EQ(differing, 0);
+  // and the column shows text at all
+  int ink = 0;
+  for (uint32_t p : own.pixels)
+    ink += (p & 0xFFFFFF) == 0;
+  EXPECT_GT(ink, 50);
 }
 
 }  // namespace
