@@ -4,7 +4,9 @@
 // naming the selection as it is after each click.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "afx/Dialog.h"
@@ -12,6 +14,8 @@
 #include "afx/Wnd.h"
 #include "app/LibraryBinding.h"
 #include "inspector/PropertyInspectorPane.h"
+#include "linkcommands/LinkCommands.h"
+#include "afx/Controls.h"
 #include "panes/ObjectManagerBar.h"
 #include "screenshot/Picture.h"
 #include "data/ImportFilterLoader.h"
@@ -230,6 +234,76 @@ TEST_F(SelectionInfo, TheObjectManagersLengthsAreInItsOwnMapsUnitsWhoeverPaints)
   for (uint32_t p : own.pixels)
     ink += (p & 0xFFFFFF) == 0;
   EXPECT_GT(ink, 50);
+}
+
+}  // namespace
+
+namespace {
+
+// The states' hatch map of "Area (sq km)" made through Map > Hatch Map, and
+// its legend through Map > Legend: the Object Manager counts the legend
+// among the layer's objects at once (its title says so too).
+TEST_F(SelectionInfo, TheObjectManagerCountsTheNewLegend)
+{
+  CObjectManagerBar* objects = CObjectManagerBar::GetInstance();
+  ASSERT_NE(objects, nullptr);
+  if (!objects->IsShown()) {
+    frame->SendMessage(WM_COMMAND, 1040, 0);
+    AfxPumpMessages();
+  }
+  SetDataFileDialog([](const char*, const char*) {
+    return std::vector<std::string>{std::string(LX_SOURCE_DIR) + "/samples/us_states.csv"};
+  });
+  AfxQueueModalAction([](CWnd* dlg) { static_cast<CSelectIDColumnDlg*>(dlg)->OnOK(); });
+  frame->SendMessage(WM_COMMAND, 1002, 0);
+  AfxPumpMessages();
+  SetDataFileDialog(nullptr);
+  ASSERT_NE(states->GetLinkedWorksheet(), nullptr);
+  AfxQueueModalAction([](CWnd* d) {
+    auto command = [d](int id, int code) { d->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); };
+    auto* variable = static_cast<CComboBox*>(d->GetDlgItem(100));
+    for (int i = 0; i < variable->GetCount(); ++i) {
+      CString text;
+      variable->GetLBText(i, text);
+      if (std::string(text).find("Area (sq km)") != std::string::npos)
+        variable->SetCurSel(i);
+    }
+    command(100, CBN_SELCHANGE);
+    d->SetDlgItemText(103, "5");
+    command(103, EN_KILLFOCUS);
+    command(IDOK, BN_CLICKED);
+  });
+  frame->SendMessage(WM_COMMAND, 1081, 0);
+  AfxPumpMessages();
+  ASSERT_EQ(states->GetMapType(), MAP_HATCH);
+  CObjectListCtrl& grid = objects->List();
+  CDisplayList* list = states->GetDisplayList();
+  ASSERT_EQ(grid.GetRowCount(), list->CountObjects(true));
+  const int before = grid.GetRowCount();
+  // OK in the Legend dialog, then a click in the map view where the legend
+  // goes
+  AfxQueueModalAction([this](CWnd* d) {
+    RECT client;
+    view->GetClientRect(&client);
+    lxtest::PostMouseClick(view, POINT{client.right / 2, client.bottom / 2});
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  frame->SendMessage(WM_COMMAND, 1197, 0);
+  AfxPumpMessages();
+  ASSERT_NE(states->m_pLegend, nullptr);
+  // the pane follows within a moment, as a user sees it
+  for (int i = 0; i < 40 && grid.GetRowCount() != before + 1; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    AfxPumpMessages();
+  }
+  ASSERT_EQ(list->CountObjects(true), before + 1);
+  EXPECT_EQ(grid.GetRowCount(), before + 1);
+  bool legendRow = false;
+  for (int r = 0; r < grid.GetRowCount(); ++r)
+    legendRow = legendRow || grid.GetRowObject(r) == states->m_pLegend;
+  EXPECT_TRUE(legendRow);
+  EXPECT_EQ(std::string(objects->GetTitle().GetString()),
+            "Object Manager - Total objects: " + std::to_string(before + 1));
 }
 
 }  // namespace
