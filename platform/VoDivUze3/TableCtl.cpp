@@ -18,6 +18,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "vazudur2/Gdi.h"
 #include "win/messages.h"
@@ -410,13 +411,20 @@ void CTableCtl::RedrawRows(int row)
   if (TableParts* parts = Parts(m_table)) {
     parts->model->Changed(row);
     if (row < 0 && !IsItemTable()) {
-      // every text and heading whole: a column narrower than them widens
+      // every text and heading whole: a column narrower than them widens,
+      // as long as all the columns still fit the control's width
       QHeaderView* header = parts->view->horizontalHeader();
+      std::vector<int> widths;
+      int total = 0;
       for (int c = 0; c < GetColumnCount(); ++c) {
         const int need =
             std::max(static_cast<QAbstractItemView*>(parts->view.data())->sizeHintForColumn(c), header->sectionSizeHint(c));
-        header->resizeSection(c, std::max(GetColumnPixels(c), need));
+        widths.push_back(std::max(GetColumnPixels(c), need));
+        total += widths.back();
       }
+      if (total <= parts->view->viewport()->width())
+        for (int c = 0; c < GetColumnCount(); ++c)
+          header->resizeSection(c, widths[static_cast<size_t>(c)]);
     }
     parts->view->viewport()->update();
   }
