@@ -111,7 +111,7 @@ namespace lxtest {
 
 // What is wrong with the layout of a dialog on the screen: one line per
 // fault, none when every control is whole and readable.
-std::vector<std::string> DialogLayoutFaults(CWnd* dialog)
+std::vector<std::string> DialogLayoutFaults(CWnd* dialog, bool page = false)
 {
   std::vector<std::string> faults;
   RECT client;
@@ -122,7 +122,7 @@ std::vector<std::string> DialogLayoutFaults(CWnd* dialog)
   // the title with the window system's buttons beside it (three of about
   // the title's height) and the window's icon
   const SIZE title = Measure(dialog, Shown(caption));
-  if (client.right - client.left < title.cx + 4 * line.cy)
+  if (!page && client.right - client.left < title.cx + 4 * line.cy)
     faults.push_back("the title \"" + std::string(caption) + "\" is wider than the dialog");
   std::vector<CWnd*> shown;
   for (int i = 0; CWnd* c = dialog->GetChild(i); ++i)
@@ -133,6 +133,12 @@ std::vector<std::string> DialogLayoutFaults(CWnd* dialog)
     const std::string what = Describe(c);
     if (!Inside(client, r)) {
       faults.push_back(what + " is cut off by the dialog");
+      continue;
+    }
+    if (c->GetWindowClassName() == "#32770") {
+      // a page of a sheet: its own controls whole inside it
+      for (const std::string& f : DialogLayoutFaults(c, true))
+        faults.push_back(what + ": " + f);
       continue;
     }
     const RECT area = AfxGetControlTextRect(c);
