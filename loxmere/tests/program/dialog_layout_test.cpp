@@ -320,10 +320,19 @@ class DialogsOfStates : public DialogLayout {
     SetDataFileDialog([](const char*, const char*) {
       return std::vector<std::string>{std::string(LX_SOURCE_DIR) + "/samples/us_states.csv"};
     });
-    AfxQueueModalAction([](CWnd* dlg) { static_cast<CSelectIDColumnDlg*>(dlg)->OnOK(); });
+    // "Select ID Column from Data Source" as Load Data shows it: whole,
+    // its title too
+    std::vector<std::string> idColumnFaults;
+    AfxQueueModalAction([&](CWnd* dlg) {
+      AfxPumpMessages();
+      idColumnFaults = lxtest::DialogLayoutFaults(dlg);
+      static_cast<CSelectIDColumnDlg*>(dlg)->OnOK();
+    });
     frame->SendMessage(WM_COMMAND, 1002, 0);
     AfxPumpMessages();
     ASSERT_EQ(AfxPendingModalActions(), 0u) << "the ID column dialog did not open";
+    for (const std::string& f : idColumnFaults)
+      ADD_FAILURE() << "Select ID Column: " << f;
     ASSERT_NE(states->GetLinkedWorksheet(), nullptr);
   }
   void TearDown() override
