@@ -1,6 +1,7 @@
 #include "app/MainFrame.h"
 
 #include "mapview/PlotFrame.h"
+#include "mapview/StatusBar.h"
 #include "app/AppCommands.h"
 
 #include <algorithm>
@@ -600,6 +601,9 @@ void CMainFrame::UpdatePanesForDocument(CDocument* doc)
   m_contents[PaneTerritory]->AttachDocument(doc);
   m_contents[PaneLayer]->AttachDocument(doc);
   m_contents[PaneInset]->AttachDocument(doc);
+  // the inspector shows the selection of the document now active
+  m_contents[PanePI]->AttachDocument(doc);
+  m_contents[PanePI]->Refresh(true);
 }
 
 void CMainFrame::ClearMapPanes()
@@ -641,6 +645,8 @@ void CMainFrame::UpdatePanesForSelection()
   // a rubber band or Select All shows the new selection's properties.
   m_contents[PanePI]->AttachDocument(doc);
   m_contents[PanePI]->Refresh(false);
+  // and the status bar's selection text
+  if (CMapStatusBar* bar = GetMapStatusBar(); bar && doc) bar->ShowSelectionCount();
 }
 
 void CMainFrame::RefreshPanes(bool whole, int updateLock)

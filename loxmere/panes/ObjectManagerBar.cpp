@@ -275,6 +275,7 @@ bool CObjectManagerBar::CreateIn(CWnd* bar)
   m_list.SetupColumns();
   m_list.SetOwnerPane(this);
   g_instance = this;
+  SetTimer(kFollowTimer, 250);
   CRect client;
   GetClientRect(&client);
   Layout(client.Width(), client.Height());
@@ -314,7 +315,39 @@ void CObjectManagerBar::AttachDocument(CPlotDoc* doc)
   PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
   m_list.SetObjectList(layer ? layer->GetDisplayList() : nullptr, layer);
   m_list.FillRows();
+  m_filledCount = m_list.GetDisplayList() ? static_cast<size_t>(m_list.GetDisplayList()->GetCount()) : 0;
   SetTitle(false);
+}
+
+namespace {
+// Whether the document is still open (the pane may outlive a map closed
+// while it was hidden).
+bool IsOpenMapDocument(CPlotDoc* doc)
+{
+  const std::vector<CUndoDocument*>& open = CUndoDocument::OpenDocuments();
+  return std::find(open.begin(), open.end(), static_cast<CUndoDocument*>(doc)) != open.end();
+}
+}  // namespace
+
+bool CObjectManagerBar::FollowListChanges()
+{
+  if (!m_doc || !UpdatesEnabled() || !IsShown() || !IsOpenMapDocument(m_doc))
+    return false;
+  PlotLayer* layer = m_doc->GetActiveLayer();
+  CDisplayList* list = layer ? layer->GetDisplayList() : nullptr;
+  if (list == m_list.GetDisplayList() && (!list || static_cast<size_t>(list->GetCount()) == m_filledCount))
+    return false;
+  AttachDocument(m_doc);
+  return true;
+}
+
+LRESULT CObjectManagerBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+  if (message == WM_TIMER && wParam == kFollowTimer) {
+    FollowListChanges();
+    return 0;
+  }
+  return CPaneWindow::WindowProc(message, wParam, lParam);
 }
 
 void CObjectManagerBar::DetachDocument(CPlotDoc* doc)

@@ -105,11 +105,20 @@ class CObjectManagerBar : public CPaneWindow, public CPaneContents {
 
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  // Objects added to or taken from the shown list by a command that tells
+  // no pane (a new legend, a drawn object): the rows are made again. Runs
+  // on the pane's timer; false when the rows still match.
+  bool FollowListChanges();
 
   static CObjectManagerBar* GetInstance();
 
  private:
+  enum : UINT_PTR { kFollowTimer = 1 };
   CObjectListCtrl m_list;
   CPlotDoc* m_doc = nullptr;
   CString m_title;
+  // The list's object count when the rows were made.
+  size_t m_filledCount = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "afx/Input.h"
 #include "attributes/SamplePainters.h"
@@ -830,6 +831,11 @@ void SuperGridCtrl::Paint(HDC hdc, const RECT& clip)
   CHdcGDC dc(hdc);
   if (!dc.GetHGDC())
     return;
+  // The rows' lengths and areas in the units of the grid's own document,
+  // whichever document is current while the grid paints.
+  std::optional<CurrentDocScope> scope;
+  if (CPlotDoc* doc = Document())
+    scope.emplace(doc, nullptr);
   RECT client{};
   GetClientRect(&client);
   std::vector<GridColumnText> columns;

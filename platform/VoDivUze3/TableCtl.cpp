@@ -10,12 +10,15 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "vazudur2/Gdi.h"
 #include "win/messages.h"
@@ -69,6 +72,20 @@ class KeyWatch : public QObject {
     } else if (type == QEvent::KeyPress && m_ctrl && m_ctrl->IsItemTable() && watched == m_view) {
       if (m_ctrl->PressKey(VirtualKey(static_cast<QKeyEvent*>(event)->key())))
         return true;
+    } else if (type == QEvent::KeyPress && m_ctrl && !m_ctrl->IsItemTable() &&
+               (watched == m_view || watched == m_view->parentWidget())) {
+      // the grid of texts scrolls by the arrow and page keys
+      if (ScrollByKey(static_cast<QKeyEvent*>(event)->key()))
+        return true;
+    } else if (type == QEvent::Wheel && m_ctrl && watched == m_view->parentWidget()) {
+      // the wheel over the control's window turns the grid's rows
+      auto* wheel = static_cast<QWheelEvent*>(event);
+      const int notches = wheel->angleDelta().y() / 120;
+      QScrollBar* bar = m_view->verticalScrollBar();
+      if (notches && bar->maximum() > bar->minimum()) {
+        bar->setValue(bar->value() - notches * QApplication::wheelScrollLines() * bar->singleStep());
+        return true;
+      }
     } else if (type == QEvent::Resize && m_ctrl && m_ctrl->IsItemTable() && watched == m_view->parentWidget()) {
       TableCtlAccess::Layout(*m_ctrl);
     }
@@ -77,6 +94,19 @@ class KeyWatch : public QObject {
   UINT keys = 0;
 
  private:
+  bool ScrollByKey(int key)
+  {
+    QScrollBar* bar = m_view->verticalScrollBar();
+    switch (key) {
+      case Qt::Key_Up: bar->setValue(bar->value() - bar->singleStep()); return true;
+      case Qt::Key_Down: bar->setValue(bar->value() + bar->singleStep()); return true;
+      case Qt::Key_PageUp: bar->setValue(bar->value() - bar->pageStep()); return true;
+      case Qt::Key_PageDown: bar->setValue(bar->value() + bar->pageStep()); return true;
+      case Qt::Key_Home: bar->setValue(bar->minimum()); return true;
+      case Qt::Key_End: bar->setValue(bar->maximum()); return true;
+      default: return false;
+    }
+  }
   int ItemAt(QPoint at) const
   {
     const QModelIndex index = m_view->indexAt(at);
@@ -247,6 +277,10 @@ bool CTableCtl::AttachTable()
   auto* layout = new QVBoxLayout(host);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(parts->view);
+  if (!IsItemTable()) {
+    parts->view->setFocusPolicy(Qt::StrongFocus);
+    host->setFocusProxy(parts->view);
+  }
   parts->keys = new KeyWatch(this, parts->view);
   parts->view->viewport()->installEventFilter(parts->keys);
   parts->view->installEventFilter(parts->keys);
@@ -376,6 +410,22 @@ void CTableCtl::RedrawRows(int row)
 {
   if (TableParts* parts = Parts(m_table)) {
     parts->model->Changed(row);
+    if (row < 0 && !IsItemTable()) {
+      // every text and heading whole: a column narrower than them widens,
+      // as long as all the columns still fit the control's width
+      QHeaderView* header = parts->view->horizontalHeader();
+      std::vector<int> widths;
+      int total = 0;
+      for (int c = 0; c < GetColumnCount(); ++c) {
+        const int need =
+            std::max(static_cast<QAbstractItemView*>(parts->view.data())->sizeHintForColumn(c), header->sectionSizeHint(c));
+        widths.push_back(std::max(GetColumnPixels(c), need));
+        total += widths.back();
+      }
+      if (total <= parts->view->viewport()->width())
+        for (int c = 0; c < GetColumnCount(); ++c)
+          header->resizeSection(c, widths[static_cast<size_t>(c)]);
+    }
     parts->view->viewport()->update();
   }
 }

@@ -13,8 +13,13 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QPointer>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QStyleOptionSlider>
 #include <QTabBar>
 #include <QHBoxLayout>
@@ -90,7 +95,143 @@ class OwnerDrawButton : public QPushButton {
  public:
   using QPushButton::QPushButton;
 };
+
+// An up-down control: only its two arrows, no number of its own. With a
+// buddy edit it sits inside the edit's right end and follows it (moved,
+// resized, shown and hidden with it), the edit's text stops short of it and
+// the Up and Down keys in the edit press its arrows; with UDS_SETBUDDYINT
+// its position is the number in the edit: a press reads the edit's number,
+// steps it within the range and writes it back.
+class UpDownArrows : public QSpinBox {
+ public:
+  explicit UpDownArrows(QWidget* parent) : QSpinBox(parent) {
+    setFocusPolicy(Qt::NoFocus);
+    setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    lineEdit()->setReadOnly(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Text, Qt::transparent);
+    p.setColor(QPalette::HighlightedText, Qt::transparent);
+    p.setColor(QPalette::Highlight, Qt::transparent);
+    setPalette(p);
+  }
+  QLineEdit* Buddy() const { return m_buddy; }
+  void SetBuddy(QLineEdit* edit) {
+    if (m_buddy == edit) return;
+    if (m_buddy) m_buddy->removeEventFilter(this);
+    m_buddy = edit;
+    if (!edit) return;
+    edit->installEventFilter(this);
+    Place();
+  }
+  bool SetsBuddyInt() const {
+    CWnd* self = lxafx::WndOf(this);
+    return self && (self->GetStyle() & UDS_SETBUDDYINT);
+  }
+  // The number in the buddy (the position when it holds none).
+  int BuddyValue() const {
+    bool ok = false;
+    const int v = m_buddy ? m_buddy->text().trimmed().toInt(&ok) : 0;
+    return ok ? v : value();
+  }
+  void WriteBuddy() {
+    if (m_buddy && SetsBuddyInt()) m_buddy->setText(QString::number(value()));
+  }
+  // Shown with its buddy, unless hidden itself.
+  void setVisible(bool visible) override {
+    if (!m_placing) m_wanted = visible;
+    QSpinBox::setVisible(visible && (!m_buddy || !m_buddy->isHidden()));
+  }
+  void stepBy(int steps) override {
+    if (m_buddy && SetsBuddyInt()) {
+      const QSignalBlocker quiet(this);
+      setValue(BuddyValue());
+    }
+    QSpinBox::stepBy(steps);
+    WriteBuddy();
+  }
+  void Place() {
+    if (!m_buddy) return;
+    const QRect r = m_buddy->geometry();
+    const int w = ArrowWidth();
+    setGeometry(r.right() - w + 1, r.top(), w, r.height());
+    QMargins m = m_buddy->textMargins();
+    if (m.right() != w) {
+      m.setRight(w);
+      m_buddy->setTextMargins(m);
+    }
+    m_placing = true;
+    setVisible(m_wanted);
+    m_placing = false;
+    // drawn above the edit: made after it, it is already (raising it would
+    // change the order of the dialog's controls)
+    if (QWidget* parent = parentWidget()) {
+      const QObjectList& order = parent->children();
+      if (order.indexOf(this) < order.indexOf(m_buddy.data())) raise();
+    }
+  }
+  int ArrowWidth() const {
+    QStyleOptionSpinBox option;
+    option.initFrom(this);
+    option.rect = QRect(0, 0, 200, std::max(height(), 20));
+    option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown | QStyle::SC_SpinBoxFrame;
+    const QRect up = style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, this);
+    const int width = up.isValid() ? option.rect.right() - up.left() + 1 : 0;
+    return std::clamp(width, 12, 24);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == m_buddy) {
+      switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide: Place(); break;
+        case QEvent::KeyPress: {
+          const int key = static_cast<QKeyEvent*>(event)->key();
+          if ((key == Qt::Key_Up || key == Qt::Key_Down) && isEnabled()) {
+            stepBy(key == Qt::Key_Up ? 1 : -1);
+            return true;
+          }
+          break;
+        }
+        default: break;
+      }
+    }
+    return QSpinBox::eventFilter(watched, event);
+  }
+
+ private:
+  QPointer<QLineEdit> m_buddy;
+  bool m_wanted = true;
+  bool m_placing = false;
+};
+
+// Takes a widget out of whichever layout under `layout` holds it.
+bool RemoveFromLayout(QLayout* layout, QWidget* w) {
+  if (!layout) return false;
+  for (int i = 0; i < layout->count(); ++i) {
+    QLayoutItem* item = layout->itemAt(i);
+    if (item->widget() == w) {
+      delete layout->takeAt(i);
+      return true;
+    }
+    if (RemoveFromLayout(item->layout(), w)) return true;
+  }
+  return false;
+}
 }  // namespace
+
+namespace lxafx {
+bool JoinUpDownBuddy(QWidget* arrows, QWidget* buddy) {
+  auto* box = dynamic_cast<UpDownArrows*>(arrows);
+  auto* edit = qobject_cast<QLineEdit*>(buddy);
+  if (!box || !edit || box->parentWidget() != edit->parentWidget()) return false;
+  RemoveFromLayout(box->parentWidget() ? box->parentWidget()->layout() : nullptr, box);
+  box->SetBuddy(edit);
+  return true;
+}
+}  // namespace lxafx
 
 namespace lxafx {
 QWidget* MakeControlWidget(const CString& cls, DWORD style, const char* text, QWidget* parent) {
@@ -176,7 +317,7 @@ QWidget* MakeControlWidget(const CString& cls, DWORD style, const char* text, QW
     tw->setColumnCount(1);
     w = tw;
   } else if (cls.CompareNoCase("msctls_updown32") == 0) {
-    auto* s = new QSpinBox(parent);
+    auto* s = new UpDownArrows(parent);
     s->setRange(0, 100);
     s->setWrapping(style & UDS_WRAP);
     w = s;
@@ -1147,25 +1288,30 @@ void CSpinButtonCtrl::GetRange32(int& lo, int& hi) const {
 int CSpinButtonCtrl::SetPos32(int n) {
   auto* s = W<QSpinBox>(this);
   if (!s) return 0;
-  int old = s->value();
+  const int old = GetPos32();
   s->setValue(n);
+  if (auto* arrows = dynamic_cast<UpDownArrows*>(s)) arrows->WriteBuddy();
   return old;
 }
 int CSpinButtonCtrl::GetPos32(BOOL* err) const {
   auto* s = W<QSpinBox>(this);
   if (err) *err = s ? FALSE : TRUE;
-  return s ? s->value() : 0;
+  if (!s) return 0;
+  // the buddy's number is the position
+  if (auto* arrows = dynamic_cast<UpDownArrows*>(s); arrows && arrows->Buddy() && arrows->SetsBuddyInt())
+    return std::clamp(arrows->BuddyValue(), s->minimum(), s->maximum());
+  return s->value();
 }
 CWnd* CSpinButtonCtrl::SetBuddy(CWnd* b) {
-  QWidget* w = lxafx::WidgetOf(this);
   CWnd* old = GetBuddy();
-  if (w) w->setProperty("lxbuddy", QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(b)));
+  if (auto* arrows = dynamic_cast<UpDownArrows*>(lxafx::WidgetOf(this))) {
+    if (!b || !lxafx::JoinUpDownBuddy(arrows, lxafx::WidgetOf(b))) arrows->SetBuddy(nullptr);
+  }
   return old;
 }
 CWnd* CSpinButtonCtrl::GetBuddy() const {
-  QWidget* w = lxafx::WidgetOf(this);
-  if (!w) return nullptr;
-  return CWnd::FromHandle(reinterpret_cast<HWND>(w->property("lxbuddy").value<quintptr>()));
+  auto* arrows = dynamic_cast<UpDownArrows*>(lxafx::WidgetOf(this));
+  return arrows && arrows->Buddy() ? lxafx::WndOf(arrows->Buddy()) : nullptr;
 }
 
 BOOL CSliderCtrl::Create(DWORD s, const RECT& r, CWnd* p, UINT id) {
@@ -1265,6 +1411,13 @@ int CTabCtrl::SetCurSel(int n) {
   QSignalBlocker b(t);
   t->setCurrentIndex(n);
   return old;
+}
+BOOL CTabCtrl::GetItemRect(int n, RECT* r) const {
+  auto* t = W<QTabBar>(this);
+  if (!t || !r || n < 0 || n >= t->count()) return FALSE;
+  const QRect q = t->tabRect(n);
+  *r = RECT{q.left(), q.top(), q.left() + q.width(), q.top() + q.height()};
+  return TRUE;
 }
 CString CTabCtrl::GetItemText(int n) const {
   auto* t = W<QTabBar>(this);

@@ -278,6 +278,8 @@ class CTabCtrl : public CWnd {
   int GetCurSel() const;
   int SetCurSel(int nItem);
   CString GetItemText(int nItem) const;
+  // The tab's rectangle in the control's client pixels.
+  BOOL GetItemRect(int nItem, RECT* lpRect) const;
 };
 
 // Tool bar control: a row of buttons with command ids. A pressed button

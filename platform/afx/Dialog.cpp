@@ -4,12 +4,16 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEventLoop>
+#include <QFontMetrics>
+#include <QStyle>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QLabel>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cerrno>
@@ -170,6 +174,12 @@ const CDialogTemplate* AfxFindDialogTemplate(UINT nID) {
   return it == Templates().end() ? nullptr : &it->second;
 }
 
+std::vector<UINT> AfxGetDialogTemplateIds() {
+  std::vector<UINT> ids;
+  for (const auto& t : Templates()) ids.push_back(t.first);
+  return ids;
+}
+
 void AfxQueueModalAction(AfxModalAction action) { ModalActions().push_back(std::move(action)); }
 size_t AfxPendingModalActions() { return ModalActions().size(); }
 void AfxClearModalActions() { ModalActions().clear(); }
@@ -195,11 +205,76 @@ class DialogWidget : public QDialog {
   }
 };
 
+// The widest line of a static text (in average characters) before it wraps.
+constexpr int kWrapChars = 70;
+
 bool IsBottomButton(const CDialogItemTemplate& i) {
   return i.className == "Button" && ((i.style & BS_TYPEMASK) <= BS_DEFPUSHBUTTON) && !i.sameRow &&
          (i.id == IDOK || i.id == IDCANCEL || i.id == IDHELP || i.id == ID_APPLY_NOW);
 }
 }  // namespace
+
+namespace lxafx {
+namespace {
+// The box layout under `layout` that holds the widget, and its index there.
+QBoxLayout* FindBox(QLayout* layout, QWidget* w, int* index) {
+  if (!layout) return nullptr;
+  if (auto* box = qobject_cast<QBoxLayout*>(layout)) {
+    const int i = box->indexOf(w);
+    if (i >= 0) {
+      *index = i;
+      return box;
+    }
+  }
+  for (int i = 0; i < layout->count(); ++i)
+    if (QBoxLayout* b = FindBox(layout->itemAt(i)->layout(), w, index)) return b;
+  return nullptr;
+}
+QString PlaceName(int id) { return QStringLiteral("lxplace%1").arg(id); }
+}  // namespace
+
+void KeepLayoutPlace(QWidget* control, int id) {
+  QWidget* parent = control ? control->parentWidget() : nullptr;
+  if (!parent || id <= 0 || !parent->layout() || parent->findChild<QWidget*>(PlaceName(id), Qt::FindDirectChildrenOnly)) return;
+  int index = -1;
+  QBoxLayout* box = FindBox(parent->layout(), control, &index);
+  if (!box) return;
+  // an empty place of the control's size, as a destroyed control leaves
+  auto* place = new QWidget(parent);
+  place->setObjectName(PlaceName(id));
+  place->setSizePolicy(control->sizePolicy());
+  place->setMinimumSize(control->minimumSizeHint().expandedTo(control->minimumSize()));
+  place->resize(control->size());
+  place->setProperty("lxhint", control->sizeHint());
+  const int stretch = box->stretch(index);
+  box->removeWidget(control);
+  box->insertWidget(index, place, stretch);
+  place->setHidden(control->isHidden());
+}
+
+bool TakeLayoutPlace(QWidget* control, int id) {
+  QWidget* parent = control ? control->parentWidget() : nullptr;
+  QWidget* place = parent && id > 0 ? parent->findChild<QWidget*>(PlaceName(id), Qt::FindDirectChildrenOnly) : nullptr;
+  if (!place) return false;
+  int index = -1;
+  QBoxLayout* box = FindBox(parent->layout(), place, &index);
+  if (!box) {
+    delete place;
+    return false;
+  }
+  const int stretch = box->stretch(index);
+  box->removeWidget(place);
+  // at least the size of the control it stands for
+  control->setMinimumSize(control->minimumSize().expandedTo(place->minimumSize()));
+  const QSize hint = place->property("lxhint").toSize();
+  if (hint.isValid() && control->minimumSizeHint().height() < hint.height() / 2)
+    control->setMinimumHeight(std::max(control->minimumHeight(), hint.height()));
+  box->insertWidget(index, control, stretch);
+  delete place;
+  parent->layout()->activate();
+  return true;
+}
+}  // namespace lxafx
 
 CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd) : m_nIDTemplate(nIDTemplate), m_pParentWnd(pParentWnd) {
   m_nIDHelp = nIDTemplate;
@@ -231,6 +306,8 @@ BOOL CDialog::CreateFromTemplate(UINT nIDTemplate, CWnd* pParent, bool bChild) {
   QHBoxLayout* row = nullptr;
   QVariant group;
   int groupNo = 0;
+  QWidget* lastEdit = nullptr;
+  bool lastBottom = false;
   for (const CDialogItemTemplate& item : t->items) {
     QWidget* cw = lxafx::MakeControlWidget(item.className, item.style, item.text, w);
     CWnd* child = lxafx::NewControlObject(item.className);
@@ -244,10 +321,31 @@ BOOL CDialog::CreateFromTemplate(UINT nIDTemplate, CWnd* pParent, bool bChild) {
       group = QVariant();
     }
     if (!(item.style & WS_VISIBLE)) cw->hide();
-    if (IsBottomButton(item)) {
+    if (auto* label = qobject_cast<QLabel*>(cw)) {
+      // a static text longer than a line of a dialog breaks at its words
+      const QFontMetrics metrics = label->fontMetrics();
+      if (metrics.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), 0, label->text()).width() > kWrapChars * metrics.averageCharWidth()) {
+        label->setWordWrap(true);
+        label->setMinimumWidth(kWrapChars * metrics.averageCharWidth());
+      }
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(cw)) {
+      // room for a number of a few digits, however crowded its row
+      const int frame = edit->sizeHint().width() - edit->fontMetrics().averageCharWidth() * 17;
+      edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + std::max(frame, 8));
+    }
+    if (IsBottomButton(item) || (item.sameRow && lastBottom && item.className == "Button" &&
+                                 (item.style & BS_TYPEMASK) <= BS_DEFPUSHBUTTON)) {
+      // the buttons that answer the dialog, and those beside them, in the
+      // bottom row
       buttons->addWidget(cw);
+      lastBottom = true;
       continue;
     }
+    lastBottom = false;
+    // an up-down control goes inside the number field before it
+    if (item.className == "msctls_updown32" && lastEdit && lxafx::JoinUpDownBuddy(cw, lastEdit)) continue;
+    if (item.className == "Edit") lastEdit = cw;
     if (item.sameRow && row) {
       row->addWidget(cw, 1);
     } else {
@@ -258,8 +356,25 @@ BOOL CDialog::CreateFromTemplate(UINT nIDTemplate, CWnd* pParent, bool bChild) {
   }
   outer->addStretch(1);
   outer->addLayout(buttons);
-  if (t->cx > 0 && t->cy > 0) w->resize(std::max(w->sizeHint().width(), t->cx * 3 / 2), std::max(w->sizeHint().height(), t->cy * 3 / 2));
-  else w->adjustSize();
+  if (!bChild) {
+    // the title whole in the window system's title bar, beside its icon
+    // and its buttons
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int bar = std::max(metrics.height(), w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w));
+    const int title = metrics.horizontalAdvance(QString::fromUtf8(static_cast<const char*>(t->caption)));
+    w->setMinimumWidth(title + 5 * bar);
+  }
+  // Every control at least at its own size: the layout's whole size (with
+  // the template's size where that is larger), within the screen.
+  QSize size = w->sizeHint().expandedTo(w->minimumSizeHint());
+  if (t->cx > 0 && t->cy > 0) size = size.expandedTo(QSize(t->cx * 3 / 2, t->cy * 3 / 2));
+  if (!bChild)
+    if (QScreen* screen = w->screen()) size = size.boundedTo(screen->availableGeometry().size());
+  if (QLayout* layout = w->layout(); layout && layout->hasHeightForWidth())
+    size.setHeight(std::max(size.height(), layout->totalHeightForWidth(size.width())));
+  w->resize(size);
   m_nIDTemplate = nIDTemplate;
   // WM_INITDIALOG: the dialog's OnInitDialog (focus: the first control that
   // takes it unless OnInitDialog set one and returned false).

@@ -51,6 +51,8 @@ struct CDialogTemplate {
 bool AfxRegisterDialogTemplates(const char* text, CString* pError = nullptr);
 void AfxRegisterDialogTemplate(const CDialogTemplate& t);
 const CDialogTemplate* AfxFindDialogTemplate(UINT nID);
+// The ids of every template registered so far, in ascending order.
+std::vector<UINT> AfxGetDialogTemplateIds();
 
 // Queued answers for modal dialogs (tests). The action gets the dialog.
 using AfxModalAction = std::function<void(CWnd* pDialog)>;

@@ -63,10 +63,20 @@ CPropertySheet::~CPropertySheet() {
   DestroyWindow();
 }
 
+namespace {
+// The page's tab text: its caption, else its template's (the template may
+// be registered only after the page object was made).
+const CString& TabText(CPropertyPage* p) {
+  if (p->m_strCaption.IsEmpty())
+    if (const CDialogTemplate* t = AfxFindDialogTemplate(p->m_nIDTemplate)) p->m_strCaption = t->caption;
+  return p->m_strCaption;
+}
+}  // namespace
+
 void CPropertySheet::AddPage(CPropertyPage* p) {
   p->m_pSheet = this;
   m_pages.push_back(p);
-  if (CTabCtrl* tab = GetTabControl()) tab->InsertItem(GetPageCount() - 1, p->m_strCaption);
+  if (CTabCtrl* tab = GetTabControl()) tab->InsertItem(GetPageCount() - 1, TabText(p));
 }
 void CPropertySheet::RemovePage(CPropertyPage* p) { RemovePage(GetPageIndex(p)); }
 void CPropertySheet::RemovePage(int n) {
@@ -163,7 +173,7 @@ BOOL CPropertySheet::OnInitDialog() {
   stack->setObjectName("lxpages");
   outer->insertLayout(1, stack, 1);
   CTabCtrl* tab = GetTabControl();
-  for (int i = 0; i < GetPageCount(); ++i) tab->InsertItem(i, m_pages[static_cast<size_t>(i)]->m_strCaption);
+  for (int i = 0; i < GetPageCount(); ++i) tab->InsertItem(i, TabText(m_pages[static_cast<size_t>(i)]));
   // the tabs were laid out before they had any: they keep their own height
   if (auto* bar = qobject_cast<QTabBar*>(lxafx::WidgetOf(tab))) bar->setMinimumHeight(bar->sizeHint().height());
   int start = static_cast<int>(m_psh.nStartPage);

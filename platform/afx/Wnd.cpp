@@ -346,6 +346,7 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, const char* lpszClassName, const char* lpsz
   if (rect.right > rect.left || rect.bottom > rect.top)
     w->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
   AttachWidget(w, cls, dwStyle, static_cast<int>(nID), true);
+  if (parent) lxafx::TakeLayoutPlace(w, static_cast<int>(nID));
   m_pImpl->exStyle = dwExStyle;
   if (dwExStyle & WS_EX_ACCEPTFILES) w->setAcceptDrops(true);
   lxafx::ConnectControlSignals(w, cls, dwStyle);
@@ -373,6 +374,7 @@ BOOL CWnd::DestroyWindow() {
     w->setProperty("lxwnd", QVariant());
     if (m_pImpl->filter) w->removeEventFilter(m_pImpl->filter);
     if (m_pImpl->owned) {
+      if (!w->isWindow()) lxafx::KeepLayoutPlace(w, m_pImpl->id);
       w->hide();
       delete w;
     }

@@ -52,4 +52,13 @@ void NoteInputEvent(QObject* o, QEvent* ev);
 void NoteCursorPos(int x, int y);
 // Connects the widget's signals to notifications (per control class).
 void ConnectControlSignals(QWidget* w, const CString& className, DWORD style);
+// Puts an up-down control (of "msctls_updown32") inside the right end of
+// its buddy edit of the same parent, out of any layout; false (nothing
+// done) for other widgets.
+bool JoinUpDownBuddy(QWidget* arrows, QWidget* buddy);
+// A control of a laid-out dialog destroyed leaves its place in the layout
+// (an empty place of its size, known by its id); a control made later in
+// the same window with that id takes the place (TakeLayoutPlace true).
+void KeepLayoutPlace(QWidget* control, int id);
+bool TakeLayoutPlace(QWidget* control, int id);
 }  // namespace lxafx
