@@ -24,15 +24,12 @@
 #include "panes/ManagerPanes.h"
 #include "reproject/ImportProjectionPage.h"
 #include "reproject/ProjectionDialogs.h"
-#include "shell/DialogHelpers.h"
 #include "shell/MapApp.h"
 #include "tools/MapTools.h"
 #include "tools/PlacementTool.h"
 
 void InstallProgramParts(ProgramWindows& windows)
 {
-  // every dialog and page finds its template, whichever opens first
-  EnsureProgramDialogs();
   InstallAutomation(g_app, windows);
   mapautomation::InstallMapAutomation();
   InstallBoundaryImport(g_app);
