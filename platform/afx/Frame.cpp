@@ -292,6 +292,17 @@ BOOL CMDIFrameWnd::PreTranslateMessage(MSG* pMsg) {
   return m_hAccelTable && TranslateAcceleratorA(m_hWnd, m_hAccelTable, pMsg);
 }
 
+bool CFrameWnd::IsAcceleratorKey(const MSG* pMsg, bool shift, bool ctrl, bool alt) const {
+  return m_hAccelTable && AfxAcceleratorCommand(m_hAccelTable, pMsg, shift, ctrl, alt) != 0;
+}
+
+bool CMDIFrameWnd::IsAcceleratorKey(const MSG* pMsg, bool shift, bool ctrl, bool alt) const {
+  if (m_pActiveChild && m_pActiveChild->m_hAccelTable &&
+      AfxAcceleratorCommand(m_pActiveChild->m_hAccelTable, pMsg, shift, ctrl, alt))
+    return true;
+  return CFrameWnd::IsAcceleratorKey(pMsg, shift, ctrl, alt);
+}
+
 void CFrameWnd::SetActiveView(CView* pViewNew, BOOL) {
   CView* pViewOld = m_pActiveView;
   if (pViewNew == pViewOld) return;

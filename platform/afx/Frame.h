@@ -119,6 +119,10 @@ class CFrameWnd : public CWnd {
   // PreTranslateMessage; the frame destroys it.
   BOOL LoadAccelTable(UINT nIDResource);
   BOOL PreTranslateMessage(MSG* pMsg) override;
+  // Whether PreTranslateMessage would turn the key message, with these
+  // modifier keys held, into a command of the frame's accelerators (asked
+  // before the window system's own shortcuts may take the key).
+  virtual bool IsAcceleratorKey(const MSG* pMsg, bool shift, bool ctrl, bool alt) const;
   HACCEL m_hAccelTable = nullptr;
   // The status line text (the message-string pane)
   virtual void SetMessageText(const char* lpszText) { m_strMessage = lpszText ? lpszText : ""; }
@@ -155,6 +159,7 @@ class CMDIFrameWnd : public CFrameWnd {
   void OnUpdateFrameTitle(BOOL bAddToTitle) override;
   // The active document window's accelerators first, then the frame's own.
   BOOL PreTranslateMessage(MSG* pMsg) override;
+  bool IsAcceleratorKey(const MSG* pMsg, bool shift, bool ctrl, bool alt) const override;
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
   // Arranges the child frames in the MDI area: overlapping from the top
   // left; tiled one above another (horizontal) or side by side (vertical);

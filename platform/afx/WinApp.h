@@ -105,6 +105,19 @@ class CWinApp : public CCmdTarget {
   char* m_ownedExeName = nullptr;
 };
 
+// The message loop's way of input (Run holds one while it runs): while one
+// exists, every key and mouse event of the window system is offered to the
+// application's PreTranslateMessage before its window sees it, and a key
+// of the frames' accelerators is kept from the window system's own
+// shortcuts. Nested ones share the first.
+class CMessageLoopInput {
+ public:
+  explicit CMessageLoopInput(CWinApp* app);
+  ~CMessageLoopInput();
+  CMessageLoopInput(const CMessageLoopInput&) = delete;
+  CMessageLoopInput& operator=(const CMessageLoopInput&) = delete;
+};
+
 // The application object; null when there is none.
 CWinApp* AfxGetApp();
 // The application's main window (null without one).
