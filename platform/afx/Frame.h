@@ -137,6 +137,15 @@ class CFrameWnd : public CWnd {
 
 class CMDIChildWnd;
 
+// The class library's Window menu commands
+enum : UINT {
+  ID_WINDOW_NEW = 0xE130,
+  ID_WINDOW_ARRANGE = 0xE131,
+  ID_WINDOW_CASCADE = 0xE132,
+  ID_WINDOW_TILE_HORZ = 0xE133,
+  ID_WINDOW_TILE_VERT = 0xE134,
+};
+
 class CMDIFrameWnd : public CFrameWnd {
   DECLARE_DYNAMIC(CMDIFrameWnd)
  public:
@@ -167,6 +176,10 @@ class CMDIFrameWnd : public CFrameWnd {
   void MDICascade();
   void MDITile(bool vertical);
   void MDIIconArrange();
+  // The Window menu's commands (ID_WINDOW_ARRANGE, ID_WINDOW_CASCADE,
+  // ID_WINDOW_TILE_HORZ, ID_WINDOW_TILE_VERT): enabled while a document
+  // window is open and the windows are not shown as tabs.
+  bool OnMDIWindowCmd(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo);
   // The child frames in creation order
   std::vector<CMDIChildWnd*> m_children;
   CMDIChildWnd* m_pActiveChild = nullptr;

@@ -140,3 +140,126 @@ TEST_F(KeysAndWindows, EveryKeyOfTheMapWindowGivesItsTablesCommand)
 }
 
 }  // namespace
+
+namespace {
+
+// Without document tabs (the Document Tabs command, its setting off at
+// start-up) the map windows are windows of the MDI area.
+class WindowsWithoutTabs : public KeysAndWindows {
+ protected:
+  void BeforeStart() override { g_app.WriteVersionedProfileInt("Settings", "MDITabs", 0); }
+  void SetUp() override
+  {
+    KeysAndWindows::SetUp();
+    if (HasFatalFailure())
+      return;
+    ASSERT_FALSE(frame->AreMDITabs());
+    frame->SendMessage(WM_COMMAND, 57600);  // File > New: a second map
+    AfxPumpMessages();
+    ASSERT_EQ(frame->m_children.size(), 2u);
+    ASSERT_TRUE(AreaSize(area));
+  }
+  // The room of the MDI area: the union of the tiled windows, or that of a
+  // maximised one.
+  bool AreaSize(SIZE& size)
+  {
+    RECT r{};
+    CMDIChildWnd* child = frame->m_children.back();
+    if (child->GetMDIState() != 1) {
+      child->MDIMaximize();
+      AfxPumpMessages();
+    }
+    if (!child->GetMDIRect(&r))
+      return false;
+    size = SIZE{r.right - r.left, r.bottom - r.top};
+    return size.cx > 100 && size.cy > 100;
+  }
+  RECT Rect(CMDIChildWnd* c)
+  {
+    RECT r{};
+    EXPECT_TRUE(c->GetMDIRect(&r));
+    return r;
+  }
+  static bool Overlap(const RECT& a, const RECT& b)
+  {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  }
+  SIZE area{};
+};
+
+TEST_F(WindowsWithoutTabs, EveryMapWindowKeepsAProperSizeWhenAnotherIsMaximised)
+{
+  // both were maximised in turn; the first one shown normal again is a
+  // window of its own size, not a title bar
+  for (CMDIChildWnd* c : frame->m_children) {
+    c->MDIRestore();
+    AfxPumpMessages();
+    const RECT r = Rect(c);
+    EXPECT_EQ(c->GetMDIState(), 3);
+    EXPECT_GE(r.right - r.left, area.cx / 2);
+    EXPECT_GE(r.bottom - r.top, area.cy / 2);
+    RECT client{};
+    c->GetClientRect(&client);
+    EXPECT_GE(client.bottom, area.cy / 3);
+  }
+}
+
+TEST_F(WindowsWithoutTabs, WindowMenuCascadesTilesAndArrangesTheMapWindows)
+{
+  CMDIChildWnd* first = frame->m_children[0];
+  CMDIChildWnd* second = frame->m_children[1];
+  for (UINT id : {57649u, 57650u, 57651u})
+    EXPECT_TRUE(Enabled(id)) << id;
+
+  // Window > Cascade: normal windows, each a step further down and right
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Window", 57650));
+  AfxPumpMessages();
+  RECT a = Rect(first), b = Rect(second);
+  EXPECT_EQ(first->GetMDIState(), 3);
+  EXPECT_EQ(second->GetMDIState(), 3);
+  EXPECT_NE(a.left, b.left);
+  EXPECT_NE(a.top, b.top);
+  EXPECT_EQ(a.left - b.left > 0, a.top - b.top > 0);
+  EXPECT_GE(a.bottom - a.top, area.cy / 2);
+
+  // Window > Tile: one above the other, together filling the area
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Window", 57651));
+  AfxPumpMessages();
+  a = Rect(first);
+  b = Rect(second);
+  EXPECT_FALSE(Overlap(a, b));
+  EXPECT_EQ(a.right - a.left, area.cx);
+  EXPECT_EQ(b.right - b.left, area.cx);
+  EXPECT_EQ((a.bottom - a.top) + (b.bottom - b.top), area.cy);
+
+  // Window > Arrange Icons: the minimised windows in a row at the bottom
+  first->MDIMinimize();
+  second->MDIMinimize();
+  AfxPumpMessages();
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Window", 57649));
+  AfxPumpMessages();
+  a = Rect(first);
+  b = Rect(second);
+  EXPECT_FALSE(Overlap(a, b));
+  EXPECT_EQ(a.top, b.top);
+  EXPECT_EQ(a.bottom, area.cy);
+}
+
+TEST_F(WindowsWithoutTabs, TheWindowMenuIsGreyedWithTabsAndWithoutWindows)
+{
+  frame->SendMessage(WM_COMMAND, 1047);  // Document Tabs on
+  AfxPumpMessages();
+  ASSERT_TRUE(frame->AreMDITabs());
+  for (UINT id : {57649u, 57650u, 57651u})
+    EXPECT_FALSE(Enabled(id)) << id;
+  frame->SendMessage(WM_COMMAND, 1047);  // and off
+  AfxPumpMessages();
+  for (UINT id : {57649u, 57650u, 57651u})
+    EXPECT_TRUE(Enabled(id)) << id;
+  windows.files->DiscardAll();
+  AfxPumpMessages();
+  for (UINT id : {57649u, 57650u, 57651u})
+    EXPECT_FALSE(Enabled(id)) << id;
+}
+
+}  // namespace
