@@ -5,6 +5,7 @@
 // windows.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <ostream>
 #include <string>
@@ -12,10 +13,14 @@
 #include <vector>
 
 #include "afx/CmdTarget.h"
+#include "afx/Dialog.h"
 #include "afx/Frame.h"
 #include "afx/Input.h"
+#include "afx/Shell.h"
+#include "afx/TextViewer.h"
 #include "afx/WinApp.h"
 #include "afx/Wnd.h"
+#include "app/DocumentViewer.h"
 #include "app/SplashWindow.h"
 #include "program_fixture.h"
 #include "testmain/TestInput.h"
@@ -260,6 +265,95 @@ TEST_F(WindowsWithoutTabs, TheWindowMenuIsGreyedWithTabsAndWithoutWindows)
   AfxPumpMessages();
   for (UINT id : {57649u, 57650u, 57651u})
     EXPECT_FALSE(Enabled(id)) << id;
+}
+
+}  // namespace
+
+namespace {
+
+// The documents that come with the program when nothing on the desktop
+// shows them: the opener reports that it could not open the file.
+class ProgramDocuments : public lxtest::ProgramFixture {
+ protected:
+  void BeforeStart() override
+  {
+    std::filesystem::copy_file(std::filesystem::path(LX_SOURCE_DIR) / "loxmere/resources/install/license.htm",
+                               programDir / "license.htm", std::filesystem::copy_options::overwrite_existing);
+  }
+  void SetUp() override
+  {
+    ProgramFixture::SetUp();
+    if (HasFatalFailure())
+      return;
+    frame->ShowWindow(SW_SHOW);
+    CSplashWnd::HideSplash();
+    g_app.m_programFolder = (programDir.string() + "/").c_str();
+    oldHook = AfxSetShellOpenHook([this](const char* target) -> INT_PTR {
+      asked.push_back(target);
+      return SE_ERR_NOASSOC;  // no browser
+    });
+  }
+  void TearDown() override
+  {
+    AfxSetShellOpenHook(oldHook);
+    ProgramFixture::TearDown();
+  }
+  AfxShellOpenHook oldHook;
+  std::vector<std::string> asked;
+};
+
+TEST_F(ProgramDocuments, LicenseAgreementShowsInTheProgramsWindowWithoutABrowser)
+{
+  bool clicked = false;
+  AfxQueueModalAction([&](CWnd* about) {
+    about->SendMessage(WM_COMMAND, MAKEWPARAM(107, BN_CLICKED), 0);  // "&License Agreement"
+    clicked = true;
+    EXPECT_NE(about->GetSafeHwnd(), nullptr);  // the box stays open
+    static_cast<CDialog*>(about)->EndDialog(IDOK);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Help", 57664));  // About Loxmere
+  AfxPumpMessages();
+  ASSERT_TRUE(clicked);
+  const std::string license = (programDir / "license.htm").string();
+  ASSERT_EQ(asked, (std::vector<std::string>{"file://" + license}));
+  CTextViewerWnd* window = ProgramDocumentWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->IsWindowVisible());
+  EXPECT_EQ(window->GetFile(), license);
+  CString title;
+  window->GetWindowText(title);
+  EXPECT_EQ(title, "License Agreement");
+  // the page's words, not its markup
+  const std::string page = lxtest::ReadFile(license);
+  const std::string shown = window->GetShownText().str();
+  EXPECT_EQ(shown.find("<"), std::string::npos);
+  EXPECT_NE(page.find("License"), std::string::npos);
+  EXPECT_NE(shown.find("License"), std::string::npos);
+  EXPECT_GT(shown.size(), page.size() / 4);
+  EXPECT_TRUE(ui.dialogs.empty());
+}
+
+TEST_F(ProgramDocuments, HelpContentsSayWhatIsMissingOrShowTheHelpInTheProgramsWindow)
+{
+  // no help file beside the program: the message names it
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Help", 57666));  // Contents
+  AfxPumpMessages();
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_EQ(ui.dialogs[0].text, "Unable to find " + std::string(g_app.GetHelpFilePath()));
+  EXPECT_EQ(ProgramDocumentWindow() ? ProgramDocumentWindow()->IsWindowVisible() : FALSE, FALSE);
+
+  // a help page the desktop does not show comes in the program's window
+  const std::filesystem::path page = programDir / "help.htm";
+  lxtest::WriteFile(page, "<html><body><h1>Contents</h1><p>Making a hatch map</p></body></html>");
+  g_app.SetHelpFilePath(page.c_str());
+  ui.dialogs.clear();
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Help", 57666));
+  AfxPumpMessages();
+  EXPECT_TRUE(ui.dialogs.empty());
+  ASSERT_NE(ProgramDocumentWindow(), nullptr);
+  EXPECT_TRUE(ProgramDocumentWindow()->IsWindowVisible());
+  EXPECT_EQ(ProgramDocumentWindow()->GetFile(), page.string());
+  EXPECT_NE(ProgramDocumentWindow()->GetShownText().str().find("Making a hatch map"), std::string::npos);
 }
 
 }  // namespace
