@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <unistd.h>
 #include <map>
 #include <ostream>
 #include <string>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "afx/CmdTarget.h"
+#include "afx/CommonDialogs.h"
 #include "afx/Dialog.h"
 #include "afx/Frame.h"
 #include "afx/Input.h"
@@ -354,6 +357,134 @@ TEST_F(ProgramDocuments, HelpContentsSayWhatIsMissingOrShowTheHelpInTheProgramsW
   EXPECT_TRUE(ProgramDocumentWindow()->IsWindowVisible());
   EXPECT_EQ(ProgramDocumentWindow()->GetFile(), page.string());
   EXPECT_NE(ProgramDocumentWindow()->GetShownText().str().find("Making a hatch map"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+using MapViewScrolling = KeysAndWindows;
+
+TEST_F(MapViewScrolling, TheMapViewHasScrollBarsAndTheWheelScrollsThem)
+{
+  AfxPumpMessages();
+  // the page space is larger than the window: both bars, beside the client area
+  ASSERT_TRUE(view->IsScrollBarShown(SB_HORZ));
+  ASSERT_TRUE(view->IsScrollBarShown(SB_VERT));
+  RECT client{}, window{};
+  view->GetClientRect(&client);
+  view->GetWindowRect(&window);
+  EXPECT_LT(client.right, window.right - window.left);
+  EXPECT_LT(client.bottom, window.bottom - window.top);
+  SCROLLINFO si;
+  ASSERT_TRUE(view->GetScrollInfo(SB_VERT, &si));
+  EXPECT_EQ(si.nPage, UINT(client.bottom));
+  EXPECT_EQ(si.nPos, view->GetScrollPosition(1));
+  EXPECT_EQ(view->GetScrollPos(SB_HORZ), view->GetScrollPosition(0));
+
+  const POINT at{client.right / 2, client.bottom / 2};
+  const int x0 = view->GetScrollPosition(0), y0 = view->GetScrollPosition(1);
+  const POINT o0 = view->GetOrigin();
+  const int line = view->GetLineStep().cy;
+  ASSERT_GT(line, 0);
+  // a notch towards the user: down by whole lines, the picture with it
+  lxtest::Wheel(view, at, -120);
+  AfxPumpMessages();
+  const int down = view->GetScrollPosition(1) - y0;
+  EXPECT_GT(down, 0);
+  EXPECT_EQ(down % line, 0);
+  EXPECT_EQ(view->GetOrigin().y, o0.y - down);
+  EXPECT_EQ(view->GetScrollPosition(0), x0);
+  EXPECT_EQ(view->GetScrollPos(SB_VERT), view->GetScrollPosition(1));
+  // and back
+  lxtest::Wheel(view, at, 120);
+  AfxPumpMessages();
+  EXPECT_EQ(view->GetScrollPosition(1), y0);
+  EXPECT_EQ(view->GetOrigin().y, o0.y);
+  // with Shift: sideways
+  lxtest::Wheel(view, at, -120, lxtest::kShift);
+  AfxPumpMessages();
+  EXPECT_GT(view->GetScrollPosition(0), x0);
+  EXPECT_EQ(view->GetScrollPosition(1), y0);
+  EXPECT_EQ(view->GetOrigin().x, o0.x - (view->GetScrollPosition(0) - x0));
+}
+
+}  // namespace
+
+namespace {
+
+// The file dialogs of the program as it starts: the folder current at
+// start-up is the program's own (no default folder is set).
+class FileDialogFolders : public lxtest::ProgramFixture {
+ protected:
+  void SetUp() override
+  {
+    home = std::filesystem::temp_directory_path() / ("lx-home-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(home / "maps");
+    homeEnv = std::make_unique<lxtest::ScopedEnv>("HOME", home.string());
+    ProgramFixture::SetUp();
+  }
+  void TearDown() override
+  {
+    ProgramFixture::TearDown();
+    homeEnv.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+  }
+  // What the file dialog of a command shows first: its folder, its file
+  // types and the one chosen; the dialog is cancelled, or accepts `choose`.
+  struct Shown {
+    std::string folder;
+    std::vector<std::string> filters;
+    unsigned filterIndex = 0;
+  };
+  Shown Open(const char* menu, UINT id, const std::string& choose = "")
+  {
+    Shown shown;
+    AfxQueueModalAction([&](CWnd* w) {
+      auto* d = dynamic_cast<CFileDialog*>(w);
+      ASSERT_NE(d, nullptr);
+      shown.folder = d->GetInitialFolder().str();
+      for (const CString& f : d->GetNameFilters())
+        shown.filters.push_back(f.str());
+      shown.filterIndex = d->m_ofn.nFilterIndex;
+      if (choose.empty()) {
+        d->EndDialog(IDCANCEL);
+      } else {
+        d->SetFileNameText(choose.c_str());
+        d->Accept();
+      }
+    });
+    EXPECT_TRUE(frame->MenuBar().ChooseMenuItem(menu, id));
+    AfxPumpMessages();
+    return shown;
+  }
+  std::filesystem::path home;
+  std::unique_ptr<lxtest::ScopedEnv> homeEnv;
+};
+
+TEST_F(FileDialogFolders, FileDialogsStartInTheUsersFolderThenInTheLastOneUsed)
+{
+  ASSERT_NE(view, nullptr);
+  std::error_code ec;
+  ASSERT_TRUE(std::filesystem::equivalent(std::filesystem::current_path(), programDir, ec));
+  // File > Open, Save As and Load Data: the user's home, not the program's
+  // folder
+  EXPECT_EQ(Open("File", 57601).folder, home.string());
+  EXPECT_EQ(Open("File", 57604).folder, home.string());
+  const Shown data = Open("File", 1002);
+  EXPECT_EQ(data.folder, home.string());
+  // Load Data offers every recognised data file first
+  ASSERT_GE(data.filters.size(), 3u);
+  EXPECT_EQ(data.filters.front().rfind("All Recognized Types (", 0), 0u) << data.filters.front();
+  EXPECT_NE(data.filters.front().find("*.csv"), std::string::npos);
+  EXPECT_EQ(data.filters.back(), "All Files (*.*)");
+  EXPECT_EQ(data.filterIndex, 1u);
+
+  // a file chosen in a folder: the next dialog starts there
+  Open("File", 57601, (home / "maps" / "missing.vkm").string());
+  ui.dialogs.clear();
+  EXPECT_EQ(Open("File", 1002).folder, (home / "maps").string());
 }
 
 }  // namespace
