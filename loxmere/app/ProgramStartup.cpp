@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include "app/DocumentViewer.h"
+#include "app/ProgramIcon.h"
+#include "afx/WinApp.h"
 #include "mapview/OptionsSheet.h"
 #include "afx/CommonDialogs.h"
 #include "afx/Frame.h"
@@ -204,6 +206,7 @@ void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass*
 {
   CStartupSteps& steps = app.m_startupSteps;
   app.SetHelpSink([](const char* file, UINT command, DWORD_PTR data) { ShowProgramHelp(file, command, data); });
+  AfxSetProgramIcon(ProgramIconSvg());
   steps.enableSplash = [](bool on) { CSplashWnd::EnableSplash(on); };
   steps.startDockingManagers = [&windows] {
     windows.workspace = std::make_unique<CBCGPWorkspace>();

@@ -21,6 +21,7 @@
 #include "win/messages.h"
 
 class CException;
+class CWnd;
 class CDocument;
 
 class CWinApp : public CCmdTarget {
@@ -117,6 +118,13 @@ class CMessageLoopInput {
   CMessageLoopInput(const CMessageLoopInput&) = delete;
   CMessageLoopInput& operator=(const CMessageLoopInput&) = delete;
 };
+
+// The icon of every window of the program (its document windows and tabs
+// among them), drawn from an SVG picture; false when the picture cannot be
+// drawn (the windows keep the window system's icon).
+bool AfxSetProgramIcon(const char* svg);
+// Whether a window shows the program's icon.
+bool AfxShowsProgramIcon(const CWnd* wnd);
 
 // The application object; null when there is none.
 CWinApp* AfxGetApp();

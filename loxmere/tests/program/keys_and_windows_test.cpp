@@ -195,7 +195,7 @@ class WindowsWithoutTabs : public KeysAndWindows {
   SIZE area{};
 };
 
-TEST_F(WindowsWithoutTabs, EveryMapWindowKeepsAProperSizeWhenAnotherIsMaximised)
+TEST_F(WindowsWithoutTabs, EveryMapWindowKeepsAProperSizeAndTheProgramsIcon)
 {
   // both were maximised in turn; the first one shown normal again is a
   // window of its own size, not a title bar
@@ -209,6 +209,8 @@ TEST_F(WindowsWithoutTabs, EveryMapWindowKeepsAProperSizeWhenAnotherIsMaximised)
     RECT client{};
     c->GetClientRect(&client);
     EXPECT_GE(client.bottom, area.cy / 3);
+    // with the program's icon, not the window system's
+    EXPECT_TRUE(AfxShowsProgramIcon(c));
   }
 }
 
