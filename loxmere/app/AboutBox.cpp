@@ -11,6 +11,7 @@
 #include "afx/Controls.h"
 #include "afx/Input.h"
 #include "afx/Shell.h"
+#include "app/DocumentViewer.h"
 #include "core/Messages.h"
 #include "core/StringTable.h"
 #include "shell/DialogHelpers.h"
@@ -67,12 +68,8 @@ CString CAboutDlg::LicensePath() { return g_app.m_programFolder + "license.htm";
 
 void CAboutDlg::OnLicenseAgreement()
 {
-  CString path = LicensePath();
-  struct stat st;
-  if (stat(path, &st) != 0 || AfxShellOpenFile(path) <= 32) {
-    SET_ERRLOC();
-    ReportError(5015, static_cast<const char*>(path));
-  }
+  // the desktop's browser, else the program's own window
+  OpenProgramDocument(LicensePath(), "License Agreement");
 }
 
 void CAboutDlg::OnSystemInfo()

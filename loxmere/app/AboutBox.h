@@ -21,8 +21,9 @@ class CAboutDlg : public CLXDialog {
  public:
   explicit CAboutDlg(CWnd* pParent = nullptr);
   BOOL OnInitDialog() override;
-  // "license.htm" in the program's folder: missing, or the desktop cannot
-  // open it: 5015 with the path (the box stays open).
+  // "license.htm" in the program's folder, with the desktop's browser or,
+  // when none shows it, in the program's document window; missing: 5015
+  // with the path (the box stays open).
   void OnLicenseAgreement();
   // "System &Info" (105): the System File Information dialog.
   void OnSystemInfo();

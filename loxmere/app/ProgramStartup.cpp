@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
+#include "app/DocumentViewer.h"
+#include "app/ProgramIcon.h"
+#include "afx/WinApp.h"
 #include "mapview/OptionsSheet.h"
 #include "afx/CommonDialogs.h"
 #include "afx/Frame.h"
@@ -204,6 +207,8 @@ static void InstallWorksheetEntryPoints(CAppFileCommands* sheets)
 void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass* mapDocClass)
 {
   CStartupSteps& steps = app.m_startupSteps;
+  app.SetHelpSink([](const char* file, UINT command, DWORD_PTR data) { ShowProgramHelp(file, command, data); });
+  AfxSetProgramIcon(ProgramIconSvg());
   steps.enableSplash = [](bool on) { CSplashWnd::EnableSplash(on); };
   steps.startDockingManagers = [&windows] {
     windows.workspace = std::make_unique<CBCGPWorkspace>();

@@ -97,10 +97,14 @@ std::vector<std::string> AskDataFiles(const char* title, const char* initialPath
 {
   if (g_dataFileDialog)
     return g_dataFileDialog(title, initialPath);
-  std::string filter = WorksheetDataFileFilter() + "All Files (*.*)|*.*||";
+  // "All Recognized Types" first, then each format, then "All Files (*.*)";
+  // the file's own format is chosen at start, else all recognized types
+  const CWksFormatList formats(kWksReadable);
+  std::string filter = BuildWksOpenFilter(formats, nullptr) + "||";
   CFileDialog dialog(TRUE, nullptr, initialPath, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST,
                      filter.c_str(), nullptr);
   dialog.m_ofn.lpstrTitle = title;
+  dialog.m_ofn.nFilterIndex = static_cast<DWORD>(WksOpenFilterIndex(formats, FindFormatByExtension(initialPath)));
   std::vector<std::string> chosen;
   if (dialog.DoModal() == IDOK)
     chosen.push_back(std::string(dialog.GetPathName()));

@@ -180,6 +180,18 @@ void CZoomView::UpdateScrollBars()
     m_bar[1].present = (style & WS_VSCROLL) != 0;
   }
   for (ZoomScrollBar& b : m_bar) b.pos = std::clamp(b.pos, 0, b.Limit());
+  if (!m_hWnd) return;
+  // the window's bars: range 0..total-1, a page of the client's size
+  for (int axis = 0; axis < 2; ++axis) {
+    if (!m_bar[axis].present) continue;
+    SCROLLINFO si;
+    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    si.nMin = 0;
+    si.nMax = std::max(0, m_bar[axis].total - 1);
+    si.nPage = static_cast<UINT>(std::max(0, m_bar[axis].page));
+    si.nPos = m_bar[axis].pos;
+    SetScrollInfo(axis == 0 ? SB_HORZ : SB_VERT, &si, TRUE);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -266,6 +278,10 @@ bool CZoomView::ZoomTo(int originX, int originY, double zoom, bool inset, int tr
                      MulDiv(cw, m_scrollLineSize, 100), MulDiv(ch, m_scrollLineSize, 100));
       m_bar[0].pos = -space.left;
       m_bar[1].pos = -space.top;
+      if (m_hWnd) {
+        if (m_bar[0].present) SetScrollPos(SB_HORZ, m_bar[0].pos, TRUE);
+        if (m_bar[1].present) SetScrollPos(SB_VERT, m_bar[1].pos, TRUE);
+      }
     }
   }
 
@@ -435,18 +451,30 @@ BOOL CZoomView::OnScrollBy(SIZE delta, BOOL doScroll)
   m_bar[1].pos = newPos[1];
   m_origin.x += ddx;
   m_origin.y += ddy;
+  if (m_hWnd) {
+    if (ddx && m_bar[0].present) SetScrollPos(SB_HORZ, newPos[0], TRUE);
+    if (ddy && m_bar[1].present) SetScrollPos(SB_VERT, newPos[1], TRUE);
+  }
   return TRUE;
+}
+
+int CZoomView::TrackPosition(int axis) const
+{
+  // the whole position from the window's bar (the message holds 16 bits)
+  SCROLLINFO si;
+  if (m_hWnd && GetScrollInfo(axis == 0 ? SB_HORZ : SB_VERT, &si, SIF_TRACKPOS)) return si.nTrackPos;
+  return m_trackPos[axis];
 }
 
 void CZoomView::OnHScroll(UINT code, UINT pos)
 {
-  if (code == ZSB_THUMBPOSITION || code == ZSB_THUMBTRACK) pos = static_cast<UINT>(m_trackPos[0]);
+  if (code == ZSB_THUMBPOSITION || code == ZSB_THUMBTRACK) pos = static_cast<UINT>(TrackPosition(0));
   ScrollAxis(0, code, pos);
 }
 
 void CZoomView::OnVScroll(UINT code, UINT pos)
 {
-  if (code == ZSB_THUMBPOSITION || code == ZSB_THUMBTRACK) pos = static_cast<UINT>(m_trackPos[1]);
+  if (code == ZSB_THUMBPOSITION || code == ZSB_THUMBTRACK) pos = static_cast<UINT>(TrackPosition(1));
   ScrollAxis(1, code, pos);
 }
 

@@ -124,6 +124,8 @@ class CZoomView : public CView {
   SIZE GetPageStep() const { return m_pageStep; }
   // The 32-bit track position of a bar being dragged (the platform bar sets it).
   void SetTrackPosition(int axis, int pos) { m_trackPos[axis] = pos; }
+  // The track position of a bar: the window's bar's, else the one set.
+  int TrackPosition(int axis) const;
 
   DECLARE_MESSAGE_MAP()
   LRESULT OnHScrollMsg(WPARAM wParam, LPARAM lParam);

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <deque>
 #include <memory>
+#include <optional>
 
 #include "afx/Frame.h"
 #include "afx/Input.h"
@@ -71,6 +72,7 @@ class PreTranslateFilter : public QObject {
   explicit PreTranslateFilter(CWinApp* app) : m_app(app) {}
   bool eventFilter(QObject* o, QEvent* ev) override {
     const QEvent::Type t = ev->type();
+    if (t == QEvent::ShortcutOverride && o->isWidgetType()) return TakeFromShortcuts(static_cast<QKeyEvent*>(ev), o);
     const bool key = t == QEvent::KeyPress || t == QEvent::KeyRelease;
     const bool mouse = t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease ||
                        t == QEvent::MouseButtonDblClick || t == QEvent::MouseMove;
@@ -107,6 +109,38 @@ class PreTranslateFilter : public QObject {
   }
 
  private:
+  // Before a key press reaches its window, the window system offers it to
+  // its own shortcuts (those of the MDI area's document windows among
+  // them). A key of the program's accelerators is kept from them: it comes
+  // on as a key press, which the accelerators translate.
+  bool TakeFromShortcuts(QKeyEvent* ke, QObject* o) {
+    const UINT vk = AfxVirtualKeyOf(ke->key());
+    CWnd* wnd = vk ? lxafx::WndOf(o, true) : nullptr;
+    if (!wnd) return false;
+    const Qt::KeyboardModifiers mods = ke->modifiers();
+    const bool shift = mods & Qt::ShiftModifier, ctrl = mods & Qt::ControlModifier, alt = mods & Qt::AltModifier;
+    MSG msg{};
+    msg.hwnd = wnd->GetSafeHwnd();
+    msg.message = alt ? WM_SYSKEYDOWN : WM_KEYDOWN;
+    msg.wParam = vk;
+    msg.lParam = 1 | (alt ? (1u << 29) : 0);
+    CWnd* main = m_app->m_pMainWnd && CWnd::FromHandle(m_app->m_pMainWnd->GetSafeHwnd()) ? m_app->m_pMainWnd : nullptr;
+    bool mainSeen = false;
+    for (CWnd* w = wnd; w; w = w->GetParent()) {
+      mainSeen |= w == main;
+      if (auto* frame = dynamic_cast<CFrameWnd*>(w); frame && frame->IsAcceleratorKey(&msg, shift, ctrl, alt)) {
+        ke->accept();
+        return true;
+      }
+    }
+    if (!mainSeen)
+      if (auto* frame = dynamic_cast<CFrameWnd*>(main); frame && frame->IsAcceleratorKey(&msg, shift, ctrl, alt)) {
+        ke->accept();
+        return true;
+      }
+    return false;
+  }
+
   CWinApp* m_app;
   const QEvent* m_last = nullptr;
   QPointer<QWidget> m_lastTarget;
@@ -224,11 +258,30 @@ BOOL CWinApp::PumpMessage() {
   return !g_quitPosted;
 }
 
-int CWinApp::Run() {
+namespace {
+PreTranslateFilter* g_loopFilter = nullptr;
+int g_loopInputs = 0;
+}  // namespace
+
+CMessageLoopInput::CMessageLoopInput(CWinApp* app) {
   AfxEnsureWindowSystem();
   AfxEnsureInputTracking();
-  PreTranslateFilter filter(this);
-  QCoreApplication::instance()->installEventFilter(&filter);
+  if (g_loopInputs++ == 0) {
+    g_loopFilter = new PreTranslateFilter(app);
+    QCoreApplication::instance()->installEventFilter(g_loopFilter);
+  }
+}
+
+CMessageLoopInput::~CMessageLoopInput() {
+  if (--g_loopInputs == 0) {
+    if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(g_loopFilter);
+    delete g_loopFilter;
+    g_loopFilter = nullptr;
+  }
+}
+
+int CWinApp::Run() {
+  std::optional<CMessageLoopInput> input(this);
   QEventLoop loop;
   LONG idleCount = 0;
   while (!g_quitPosted) {
@@ -244,7 +297,7 @@ int CWinApp::Run() {
     PumpMessage();
     idleCount = 0;
   }
-  QCoreApplication::instance()->removeEventFilter(&filter);
+  input.reset();
   g_quitPosted = false;
   m_nExitCode = g_quitCode;
   return ExitInstance();

@@ -13,8 +13,13 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <pwd.h>
+#include <unistd.h>
 
+#include "win/files.h"
 #include "win/memory.h"
 
 #include "afx/Controls.h"
@@ -34,6 +39,40 @@ std::string FolderOf(const std::string& path) {
 std::string NameOf(const std::string& path) {
   size_t s = path.find_last_of("/\\");
   return s == std::string::npos ? path : path.substr(s + 1);
+}
+
+// The folder of the file last chosen in a file dialog of this run.
+std::string& LastFolder() {
+  static std::string folder;
+  return folder;
+}
+
+bool IsFolder(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && std::filesystem::is_directory(path, ec);
+}
+
+bool SameFolder(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return !a.empty() && !b.empty() && std::filesystem::equivalent(a, b, ec);
+}
+
+// The folder of the program itself: the user's files are not there.
+std::string ProgramFolder() {
+  char path[4096];
+  const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+  return n == 0 || n >= sizeof path ? std::string() : FolderOf(std::string(path, n));
+}
+
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home && IsFolder(home)) return home;
+  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && IsFolder(pw->pw_dir)) return pw->pw_dir;
+  return "/";
+}
+
+std::string CurrentFolder() {
+  std::error_code ec;
+  return std::filesystem::current_path(ec).string();
 }
 }  // namespace
 
@@ -85,7 +124,30 @@ void CFileDialog::Accept() {
   if (!name.empty() && name[0] != '/' && m_ofn.lpstrInitialDir && *m_ofn.lpstrInitialDir)
     name = std::string(m_ofn.lpstrInitialDir) + "/" + name;
   m_strResult = name.c_str();
+  NoteChosenFolder();
   EndDialog(IDOK);
+}
+
+CString CFileDialog::GetInitialFolder() const {
+  // the folder of the file named, else the one the caller gives, else the
+  // folder last chosen, else the current folder; never the program's own
+  // folder (then the last one chosen, or the user's home)
+  const std::string named = m_strFileBox.str();
+  std::string folder = !named.empty() && named[0] == '/' ? FolderOf(named) : std::string();
+  if (!IsFolder(folder)) folder = m_ofn.lpstrInitialDir ? m_ofn.lpstrInitialDir : "";
+  if (!IsFolder(folder)) folder = LastFolder();
+  if (!IsFolder(folder)) folder = CurrentFolder();
+  const std::string program = ProgramFolder();
+  if (!IsFolder(folder) || SameFolder(folder, program)) {
+    folder = LastFolder();
+    if (!IsFolder(folder) || SameFolder(folder, program)) folder = HomeFolder();
+  }
+  return CString(folder.c_str());
+}
+
+void CFileDialog::NoteChosenFolder() const {
+  const std::string folder = FolderOf(m_strResult.str());
+  if (IsFolder(folder)) LastFolder() = folder;
 }
 
 INT_PTR CFileDialog::DoModal() {
@@ -106,7 +168,7 @@ INT_PTR CFileDialog::DoModal() {
   dlg.setNameFilters(filters);
   if (m_ofn.nFilterIndex >= 1 && static_cast<int>(m_ofn.nFilterIndex) <= filters.size())
     dlg.selectNameFilter(filters[static_cast<int>(m_ofn.nFilterIndex) - 1]);
-  if (m_ofn.lpstrInitialDir) dlg.setDirectory(QString::fromUtf8(m_ofn.lpstrInitialDir));
+  dlg.setDirectory(QString::fromUtf8(static_cast<const char*>(GetInitialFolder())));
   if (m_ofn.lpstrTitle) dlg.setWindowTitle(QString::fromUtf8(m_ofn.lpstrTitle));
   if (!m_strDefExt.IsEmpty()) dlg.setDefaultSuffix(QString::fromUtf8(static_cast<const char*>(m_strDefExt)));
   dlg.selectFile(QString::fromUtf8(NameOf(m_strFileBox.str()).c_str()));
@@ -150,6 +212,7 @@ INT_PTR CFileDialog::DoModal() {
     m_strFileBox = box.c_str();
   }
   if (OnFileNameOK()) return IDCANCEL;
+  NoteChosenFolder();
   return IDOK;
 }
 

@@ -61,8 +61,18 @@ class CFileDialog : public CDialog {
   std::vector<CString> GetNameFilters() const;
   // The OK button: OnFileNameOK (nonzero refuses), then IDOK.
   void Accept();
+  // The folder the dialog shows first: that of the file named in the
+  // file-name box, else the caller's initial folder, else the folder of the
+  // file last chosen in a file dialog, else the current folder; never the
+  // program's own folder (the last folder chosen, else the user's home, in
+  // its place).
+  CString GetInitialFolder() const;
 
   virtual BOOL OnFileNameOK() { return FALSE; }
+ private:
+  void NoteChosenFolder() const;
+
+ public:
   virtual void OnTypeChange() {}
   // The file-name box changed (the user picked or typed a name): the box's
   // text is GetFileNameText.

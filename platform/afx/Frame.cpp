@@ -6,6 +6,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QStyle>
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -298,6 +299,17 @@ BOOL CMDIChildWnd::PreTranslateMessage(MSG* pMsg) {
   return TranslateAcceleratorA(m_pMDIFrame->m_hWnd, m_hAccelTable, pMsg) != 0;
 }
 
+bool CFrameWnd::IsAcceleratorKey(const MSG* pMsg, bool shift, bool ctrl, bool alt) const {
+  return m_hAccelTable && AfxAcceleratorCommand(m_hAccelTable, pMsg, shift, ctrl, alt) != 0;
+}
+
+bool CMDIFrameWnd::IsAcceleratorKey(const MSG* pMsg, bool shift, bool ctrl, bool alt) const {
+  if (m_pActiveChild && m_pActiveChild->m_hAccelTable &&
+      AfxAcceleratorCommand(m_pActiveChild->m_hAccelTable, pMsg, shift, ctrl, alt))
+    return true;
+  return CFrameWnd::IsAcceleratorKey(pMsg, shift, ctrl, alt);
+}
+
 void CFrameWnd::SetActiveView(CView* pViewNew, BOOL) {
   CView* pViewOld = m_pActiveView;
   if (pViewNew == pViewOld) return;
@@ -430,6 +442,7 @@ CView* CMDIFrameWnd::GetActiveView() const { return m_pActiveChild ? m_pActiveCh
 BOOL CMDIFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
   if (m_pActiveChild && m_pActiveChild->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
   if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+  if (OnMDIWindowCmd(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
   if (CWinApp* app = AfxGetApp(); app && app->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
   return FALSE;
 }
@@ -448,8 +461,57 @@ QMdiArea* AreaOf(const std::vector<CMDIChildWnd*>& children) {
 }
 }  // namespace
 
+bool CMDIFrameWnd::OnMDIWindowCmd(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+  if (nID != ID_WINDOW_ARRANGE && nID != ID_WINDOW_CASCADE && nID != ID_WINDOW_TILE_HORZ && nID != ID_WINDOW_TILE_VERT)
+    return false;
+  // the document windows can be arranged while they are windows (not tabs)
+  QMdiArea* area = AreaOf(m_children);
+  const bool possible = m_pActiveChild && area && area->viewMode() == QMdiArea::SubWindowView;
+  if (nCode == CN_UPDATE_COMMAND_UI) {
+    static_cast<CCmdUI*>(pExtra)->Enable(possible);
+    return true;
+  }
+  if (nCode != CN_COMMAND) return false;
+  if (pHandlerInfo) {
+    pHandlerInfo->pTarget = this;
+    pHandlerInfo->pEntry = nullptr;
+    return true;
+  }
+  if (!possible) return true;
+  switch (nID) {
+    case ID_WINDOW_ARRANGE: MDIIconArrange(); break;
+    case ID_WINDOW_CASCADE: MDICascade(); break;
+    case ID_WINDOW_TILE_HORZ: MDITile(false); break;
+    default: MDITile(true); break;
+  }
+  return true;
+}
+
 void CMDIFrameWnd::MDICascade() {
-  if (QMdiArea* area = AreaOf(m_children)) area->cascadeSubWindows();
+  QMdiArea* area = AreaOf(m_children);
+  if (!area) return;
+  // the active window comes last, on top of the others
+  std::vector<QMdiSubWindow*> shown;
+  QMdiSubWindow* active = SubWindowOf(m_pActiveChild);
+  for (CMDIChildWnd* c : m_children)
+    if (QMdiSubWindow* sub = SubWindowOf(c); sub && sub != active && !sub->isMinimized() && !sub->isHidden())
+      shown.push_back(sub);
+  if (active && !active->isMinimized() && !active->isHidden()) shown.push_back(active);
+  if (shown.empty()) return;
+  // each a title bar's height further down and right, as large as the
+  // area leaves them
+  const int step = std::max(20, shown.front()->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, shown.front()));
+  const QSize room = area->viewport()->size();
+  const int n = static_cast<int>(shown.size());
+  const int width = std::max(160, room.width() - step * (n - 1));
+  const int height = std::max(120, room.height() - step * (n - 1));
+  for (int i = 0; i < n; ++i) {
+    QMdiSubWindow* sub = shown[static_cast<size_t>(i)];
+    if (sub->isMaximized()) sub->showNormal();
+    sub->setGeometry(step * i, step * i, width, height);
+    sub->raise();
+  }
+  if (active) area->setActiveSubWindow(active);
 }
 void CMDIFrameWnd::MDITile(bool vertical) {
   QMdiArea* area = AreaOf(m_children);
@@ -544,16 +606,16 @@ void CMDIChildWnd::SetDefaultFrameSize() {
   auto* sub = w ? qobject_cast<QMdiSubWindow*>(w->parentWidget()) : nullptr;
   QMdiArea* area = sub ? sub->mdiArea() : nullptr;
   if (!area || sub->isMaximized()) return;
-  if (area->viewMode() == QMdiArea::TabbedView) {
-    sub->showMaximized();  // a tab fills the area
-    return;
-  }
+  // the size it has when restored: a tab or a maximised window comes back
+  // to it when the windows are arranged or the tabs are switched off
   const int step = 24;
   const int others = m_pMDIFrame ? static_cast<int>(m_pMDIFrame->m_children.size()) - 1 : 0;
   const int offset = step * (others % 8);
-  const QSize room = area->viewport()->size();
+  QSize room = area->viewport()->size();
+  if (room.width() < 320 || room.height() < 240) room = room.expandedTo(QSize(640, 480));
   sub->setGeometry(offset, offset, std::max(160, room.width() - offset - step),
                    std::max(120, room.height() - offset - step));
+  if (area->viewMode() == QMdiArea::TabbedView) sub->showMaximized();  // a tab fills the area
 }
 LRESULT CMDIChildWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_CLOSE && m_onCloseRequest) {

@@ -119,6 +119,10 @@ class CFrameWnd : public CWnd {
   // PreTranslateMessage; the frame destroys it.
   BOOL LoadAccelTable(UINT nIDResource);
   BOOL PreTranslateMessage(MSG* pMsg) override;
+  // Whether PreTranslateMessage would turn the key message, with these
+  // modifier keys held, into a command of the frame's accelerators (asked
+  // before the window system's own shortcuts may take the key).
+  virtual bool IsAcceleratorKey(const MSG* pMsg, bool shift, bool ctrl, bool alt) const;
   HACCEL m_hAccelTable = nullptr;
   // The status line text (the message-string pane)
   virtual void SetMessageText(const char* lpszText) { m_strMessage = lpszText ? lpszText : ""; }
@@ -132,6 +136,15 @@ class CFrameWnd : public CWnd {
 };
 
 class CMDIChildWnd;
+
+// The class library's Window menu commands
+enum : UINT {
+  ID_WINDOW_NEW = 0xE130,
+  ID_WINDOW_ARRANGE = 0xE131,
+  ID_WINDOW_CASCADE = 0xE132,
+  ID_WINDOW_TILE_HORZ = 0xE133,
+  ID_WINDOW_TILE_VERT = 0xE134,
+};
 
 class CMDIFrameWnd : public CFrameWnd {
   DECLARE_DYNAMIC(CMDIFrameWnd)
@@ -155,6 +168,7 @@ class CMDIFrameWnd : public CFrameWnd {
   void OnUpdateFrameTitle(BOOL bAddToTitle) override;
   // The active document window's accelerators first, then the frame's own.
   BOOL PreTranslateMessage(MSG* pMsg) override;
+  bool IsAcceleratorKey(const MSG* pMsg, bool shift, bool ctrl, bool alt) const override;
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
   // Arranges the child frames in the MDI area: overlapping from the top
   // left; tiled one above another (horizontal) or side by side (vertical);
@@ -162,6 +176,10 @@ class CMDIFrameWnd : public CFrameWnd {
   void MDICascade();
   void MDITile(bool vertical);
   void MDIIconArrange();
+  // The Window menu's commands (ID_WINDOW_ARRANGE, ID_WINDOW_CASCADE,
+  // ID_WINDOW_TILE_HORZ, ID_WINDOW_TILE_VERT): enabled while a document
+  // window is open and the windows are not shown as tabs.
+  bool OnMDIWindowCmd(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo);
   // The child frames in creation order
   std::vector<CMDIChildWnd*> m_children;
   CMDIChildWnd* m_pActiveChild = nullptr;

@@ -257,16 +257,14 @@ int CopyAcceleratorTableA(HACCEL h, ACCEL* dst, int n) {
   return m;
 }
 
-int TranslateAcceleratorA(HWND hWnd, HACCEL hAcc, MSG* msg) {
-  AccelTable* t = AccelOf(hAcc);
-  CWnd* target = CWnd::FromHandle(hWnd);
-  if (!t || !target || !msg) return 0;
+namespace {
+// The entry of a table that a key or character message with these
+// modifiers chooses (null: none).
+const ACCEL* MatchAccel(const AccelTable* t, const MSG* msg, bool shift, bool ctrl, bool alt) {
   const bool keyDown = msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN;
   const bool chr = msg->message == WM_CHAR || msg->message == WM_SYSCHAR;
-  if (!keyDown && !chr) return 0;
-  const bool shift = GetKeyState(VK_SHIFT) < 0;
-  const bool ctrl = GetKeyState(VK_CONTROL) < 0;
-  const bool alt = GetKeyState(VK_MENU) < 0 || msg->message == WM_SYSKEYDOWN || msg->message == WM_SYSCHAR;
+  if (!keyDown && !chr) return nullptr;
+  alt = alt || msg->message == WM_SYSKEYDOWN || msg->message == WM_SYSCHAR;
   for (const ACCEL& a : t->entries) {
     if (a.fVirt & FVIRTKEY) {
       if (!keyDown || a.key != static_cast<WORD>(msg->wParam)) continue;
@@ -278,10 +276,26 @@ int TranslateAcceleratorA(HWND hWnd, HACCEL hAcc, MSG* msg) {
       if (!chr || a.key != static_cast<WORD>(msg->wParam)) continue;
       if (((a.fVirt & FALT) != 0) != alt) continue;
     }
-    target->SendMessage(WM_COMMAND, MAKEWPARAM(a.cmd, 1), 0);
-    return 1;
+    return &a;
   }
-  return 0;
+  return nullptr;
+}
+}  // namespace
+
+int TranslateAcceleratorA(HWND hWnd, HACCEL hAcc, MSG* msg) {
+  AccelTable* t = AccelOf(hAcc);
+  CWnd* target = CWnd::FromHandle(hWnd);
+  if (!t || !target || !msg) return 0;
+  const ACCEL* a = MatchAccel(t, msg, GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_MENU) < 0);
+  if (!a) return 0;
+  target->SendMessage(WM_COMMAND, MAKEWPARAM(a->cmd, 1), 0);
+  return 1;
+}
+
+UINT AfxAcceleratorCommand(HACCEL hAcc, const MSG* msg, bool shift, bool ctrl, bool alt) {
+  AccelTable* t = AccelOf(hAcc);
+  const ACCEL* a = t && msg ? MatchAccel(t, msg, shift, ctrl, alt) : nullptr;
+  return a ? a->cmd : 0;
 }
 
 namespace {

@@ -63,6 +63,9 @@ int CopyAcceleratorTableA(HACCEL hAccelSrc, ACCEL* lpAccelDst, int cAccelEntries
 // A key message (WM_KEYDOWN, WM_SYSKEYDOWN, WM_CHAR, WM_SYSCHAR) that
 // matches an entry becomes WM_COMMAND (cmd, 1) sent to hWnd; nonzero then.
 int TranslateAcceleratorA(HWND hWnd, HACCEL hAccTable, MSG* lpMsg);
+// The command a table gives a key down or character message with these
+// modifier keys held, without sending it (0: the table has no such key).
+UINT AfxAcceleratorCommand(HACCEL hAccTable, const MSG* msg, bool shift, bool ctrl, bool alt);
 #define CreateAcceleratorTable CreateAcceleratorTableA
 #define TranslateAccelerator TranslateAcceleratorA
 #define CopyAcceleratorTable CopyAcceleratorTableA

@@ -21,6 +21,7 @@
 #include "win/messages.h"
 
 class CException;
+class CWnd;
 class CDocument;
 
 class CWinApp : public CCmdTarget {
@@ -104,6 +105,26 @@ class CWinApp : public CCmdTarget {
   char* m_ownedRegistryKey = nullptr;
   char* m_ownedExeName = nullptr;
 };
+
+// The message loop's way of input (Run holds one while it runs): while one
+// exists, every key and mouse event of the window system is offered to the
+// application's PreTranslateMessage before its window sees it, and a key
+// of the frames' accelerators is kept from the window system's own
+// shortcuts. Nested ones share the first.
+class CMessageLoopInput {
+ public:
+  explicit CMessageLoopInput(CWinApp* app);
+  ~CMessageLoopInput();
+  CMessageLoopInput(const CMessageLoopInput&) = delete;
+  CMessageLoopInput& operator=(const CMessageLoopInput&) = delete;
+};
+
+// The icon of every window of the program (its document windows and tabs
+// among them), drawn from an SVG picture; false when the picture cannot be
+// drawn (the windows keep the window system's icon).
+bool AfxSetProgramIcon(const char* svg);
+// Whether a window shows the program's icon.
+bool AfxShowsProgramIcon(const CWnd* wnd);
 
 // The application object; null when there is none.
 CWinApp* AfxGetApp();

@@ -122,7 +122,9 @@ class WndFilter : public QObject {
         return true;
       }
       case QEvent::Resize: {
-        QSize s = static_cast<QResizeEvent*>(ev)->size();
+        // the client area: what the window's own scroll bars leave
+        lxafx::LayoutOwnScrollBars(static_cast<QWidget*>(o));
+        const QSize s = lxafx::ClientSizeOf(static_cast<QWidget*>(o));
         m_wnd->SendMessage(WM_SIZE, 0, MAKELPARAM(s.width(), s.height()));
         return false;
       }
@@ -152,7 +154,9 @@ class WndFilter : public QObject {
       }
       case QEvent::Wheel: {
         auto* we = static_cast<QWheelEvent*>(ev);
-        if (!AfxFindMessageEntry(m_wnd->GetMessageMap(), WM_MOUSEWHEEL, 0, 0)) return false;
+        // without a handler of its own the window's scroll bars take it
+        if (!AfxFindMessageEntry(m_wnd->GetMessageMap(), WM_MOUSEWHEEL, 0, 0))
+          return lxafx::WheelScrollsOwnBars(m_wnd, we);
         const UINT keys = KeyStateFlags(we->buttons(), we->modifiers());
         const int delta = we->angleDelta().y();
         const QPoint g = we->globalPosition().toPoint();
@@ -736,7 +740,8 @@ void CWnd::GetWindowRect(RECT* r) const {
 void CWnd::GetClientRect(RECT* r) const {
   QWidget* w = m_pImpl->widget;
   if (!w || !r) return;
-  *r = RECT{0, 0, w->width(), w->height()};
+  const QSize client = lxafx::ClientSizeOf(w);
+  *r = RECT{0, 0, client.width(), client.height()};
 }
 void CWnd::MoveWindow(int x, int y, int cx, int cy, BOOL) {
   if (QWidget* w = m_pImpl->widget) {

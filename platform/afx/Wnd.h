@@ -22,6 +22,37 @@ struct CRect : RECT {
   operator const RECT*() const { return this; }  // NOLINT
 };
 
+// A window's own scroll bars (WS_HSCROLL, WS_VSCROLL)
+#define SB_HORZ 0
+#define SB_VERT 1
+#ifndef SB_LINEUP
+#define SB_LINEUP 0
+#define SB_LINEDOWN 1
+#define SB_PAGEUP 2
+#define SB_PAGEDOWN 3
+#define SB_THUMBPOSITION 4
+#define SB_THUMBTRACK 5
+#define SB_TOP 6
+#define SB_BOTTOM 7
+#endif
+#define SB_ENDSCROLL 8
+#define SIF_RANGE 0x0001
+#define SIF_PAGE 0x0002
+#define SIF_POS 0x0004
+#define SIF_DISABLENOSCROLL 0x0008
+#define SIF_TRACKPOS 0x0010
+#define SIF_ALL (SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS)
+struct SCROLLINFO {
+  UINT cbSize = sizeof(SCROLLINFO);
+  UINT fMask = 0;
+  int nMin = 0;
+  int nMax = 0;
+  UINT nPage = 0;
+  int nPos = 0;
+  int nTrackPos = 0;
+};
+using LPSCROLLINFO = SCROLLINFO*;
+
 class CWnd : public CCmdTarget {
   DECLARE_DYNAMIC(CWnd)
  public:
@@ -102,6 +133,22 @@ class CWnd : public CCmdTarget {
   void ClientToScreen(RECT* lpRect) const;
   void CenterWindow(CWnd* pAlternateOwner = nullptr);
   void Invalidate(BOOL bErase = TRUE);
+
+  // The window's own scroll bars (SB_HORZ, SB_VERT), made on first use: a
+  // bar is shown while its page is smaller than its range (otherwise hidden,
+  // or disabled with SIF_DISABLENOSCROLL), and the client area is what the
+  // shown bars leave (a change of it comes as WM_SIZE). The user's use of a
+  // bar comes as WM_HSCROLL / WM_VSCROLL (request code, 16-bit position;
+  // the whole one is the track position); the bar's position is the one the
+  // window sets. A wheel turn over a window without a WM_MOUSEWHEEL handler
+  // scrolls its shown bar by lines, as the desktop's setting says (Shift
+  // or a sideways turn: the horizontal bar).
+  BOOL SetScrollInfo(int nBar, const SCROLLINFO* lpScrollInfo, BOOL bRedraw = TRUE);
+  BOOL GetScrollInfo(int nBar, SCROLLINFO* lpScrollInfo, UINT nMask = SIF_ALL) const;
+  int SetScrollPos(int nBar, int nPos, BOOL bRedraw = TRUE);
+  int GetScrollPos(int nBar) const;
+  // Whether the bar is shown now.
+  BOOL IsScrollBarShown(int nBar) const;
   void UpdateWindow();
 
   // Messages

@@ -11,6 +11,7 @@
 
 class QTimer;
 class QLabel;
+class QWheelEvent;
 
 struct CWndImpl {
   QPointer<QWidget> widget;
@@ -50,6 +51,12 @@ void ClipboardOwnerDestroying(CWnd* wnd);
 void NoteInputEvent(QObject* o, QEvent* ev);
 // The mouse position (screen) of the last mouse event of a window.
 void NoteCursorPos(int x, int y);
+// A window's own scroll bars (afx/ScrollBars.cpp): the client size their
+// widget leaves, placing them after a resize, and a wheel turn that scrolls
+// them (false: no shown bar for it).
+QSize ClientSizeOf(const QWidget* w);
+void LayoutOwnScrollBars(QWidget* w);
+bool WheelScrollsOwnBars(CWnd* wnd, QWheelEvent* we);
 // Connects the widget's signals to notifications (per control class).
 void ConnectControlSignals(QWidget* w, const CString& className, DWORD style);
 // Puts an up-down control (of "msctls_updown32") inside the right end of

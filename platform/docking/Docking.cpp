@@ -248,6 +248,9 @@ BOOL CBCGPMDIFrameWnd::AddMDIChild(CMDIChildWnd* child, const char* title) {
   child->AttachWidget(w, "AfxFrameOrView", WS_CHILD | WS_VISIBLE, 0, false);
   child->SetMDIFrame(this);
   QMdiSubWindow* sw = mdi->addSubWindow(w);
+  // its normal place and size first: a maximised window is restored to it
+  // (as when another one is maximised in its place)
+  child->SetDefaultFrameSize();
   if (m_bMaximizeChildren)
     sw->showMaximized();
   else

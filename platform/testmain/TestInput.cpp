@@ -8,6 +8,11 @@
 #include <QWheelEvent>
 #include <QWidget>
 
+// The window system's step that offers a key press to the shortcuts
+// before the window gets it (the toolkit's own test input takes it too).
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text, bool autorep, ushort count);
+
 namespace lxtest {
 namespace {
 QWidget* WidgetOf(CWnd* wnd) { return wnd ? static_cast<QWidget*>(wnd->GetWidget()) : nullptr; }
@@ -66,6 +71,9 @@ int QtKeyOf(unsigned vk)
     case VK_DOWN: return Qt::Key_Down;
     case VK_INSERT: return Qt::Key_Insert;
     case VK_DELETE: return Qt::Key_Delete;
+    case VK_ADD: return Qt::Key_Plus;
+    case VK_SUBTRACT: return Qt::Key_Minus;
+    case VK_OEM_PLUS: return Qt::Key_Equal;
     default: return 0;
   }
 }
@@ -85,7 +93,18 @@ void SendKey(CWnd* wnd, QEvent::Type type, unsigned vk, unsigned modifiers, bool
 {
   QWidget* w = WidgetOf(wnd);
   if (!w) return;
-  QKeyEvent ev(type, QtKeyOf(vk), Modifiers(modifiers), TextOf(vk, modifiers), autoRepeat);
+  const int key = QtKeyOf(vk);
+  const QString text = TextOf(vk, modifiers);
+  // as from the window system: a press is first offered to the shortcuts
+  // (the window may override them); one that a shortcut takes goes no
+  // further
+  static ulong timestamp = 0;
+  ++timestamp;
+  if (type == QEvent::KeyPress &&
+      qt_sendShortcutOverrideEvent(w, timestamp, key, Modifiers(modifiers), text, autoRepeat, 1))
+    return;
+  QKeyEvent ev(type, key, Modifiers(modifiers), text, autoRepeat);
+  ev.setTimestamp(timestamp);
   QApplication::sendEvent(w, &ev);
 }
 }  // namespace

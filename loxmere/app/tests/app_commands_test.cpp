@@ -15,7 +15,9 @@
 #include "afx/CommonDialogs.h"
 #include "afx/Dialog.h"
 #include "afx/Shell.h"
+#include "afx/TextViewer.h"
 #include "app/AboutBox.h"
+#include "app/DocumentViewer.h"
 #include "app/AppCommands.h"
 #include "app/DocTemplates.h"
 #include "base/Utilities.h"
@@ -735,7 +737,7 @@ TEST_F(AppCommandsTest, TheAboutBoxShowsTheVersionAndOpensTheLicence)
     std::ofstream(license) << "<html></html>";
     dlg->SendMessage(WM_COMMAND, MAKEWPARAM(107, BN_CLICKED), 0);  // opened
     shellResult = 31;
-    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(107, BN_CLICKED), 0);  // the desktop cannot: 5015
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(107, BN_CLICKED), 0);  // the desktop cannot: the program's window
     EXPECT_TRUE(dlg->GetSafeHwnd() != nullptr);                    // the box stays open
     dlg->EndDialog(IDOK);
   });
@@ -743,7 +745,8 @@ TEST_F(AppCommandsTest, TheAboutBoxShowsTheVersionAndOpensTheLicence)
   EXPECT_NE(version.str().find("  Version 7.4.2986 - Nov 16 2009"), std::string::npos);
   ASSERT_EQ(opened.size(), 2u);
   EXPECT_EQ(opened[0], "file://" + license);
-  ASSERT_EQ(ui.texts.size(), 2u);
+  ASSERT_EQ(ui.texts.size(), 1u);
   EXPECT_EQ(ui.texts[0], "Unable to find " + license);
-  EXPECT_EQ(ui.texts[1], "Unable to find " + license);
+  ASSERT_NE(ProgramDocumentWindow(), nullptr);
+  EXPECT_EQ(ProgramDocumentWindow()->GetFile(), license);
 }

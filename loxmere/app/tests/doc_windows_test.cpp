@@ -106,9 +106,14 @@ TEST_F(DocWindowsTest, NewGivesOneMapWindowOnTheNewDocument)
   const int ruler = view->m_rulersShown ? 20 : 0;
   EXPECT_EQ(laid.right, 300 - ruler);
   EXPECT_EQ(laid.bottom, 200 - ruler);
+  RECT window;
+  view->GetWindowRect(&window);
+  EXPECT_EQ(window.right - window.left, laid.right);
+  EXPECT_EQ(window.bottom - window.top, laid.bottom);
+  // the view's own scroll bars stand beside its client area
   view->GetClientRect(&inFrame);
-  EXPECT_EQ(inFrame.right, laid.right);
-  EXPECT_EQ(inFrame.bottom, laid.bottom);
+  EXPECT_EQ(inFrame.right < window.right - window.left, bool(view->IsScrollBarShown(SB_VERT)));
+  EXPECT_EQ(inFrame.bottom < window.bottom - window.top, bool(view->IsScrollBarShown(SB_HORZ)));
 
   frame.SendMessage(WM_COMMAND, 57600);  // a second New: a second window
   EXPECT_EQ(frame.m_children.size(), 2u);
