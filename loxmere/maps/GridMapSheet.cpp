@@ -42,6 +42,11 @@ void CGridMapSheet::AddDataPage()
 
 bool CGridMapSheet::TakeDataPage() { return !m_dataPage || g_dataPage.take(m_dataPage, this); }
 
+void CGridMapSheet::ApplyDataPage()
+{
+  if (m_dataPage && g_dataPage.apply) g_dataPage.apply(m_dataPage, this);
+}
+
 void CGridMapSheet::BeginUndoStep() { BeginMapUndoStep(m_layer); }
 
 void CGridMapSheet::RecordClassesForUndo()
@@ -74,6 +79,7 @@ bool CGridMapSheet::WithSheetIdColumn(bool keep, const std::function<bool()>& wo
 
 void CGridMapSheet::InstallBuilt(MapTypeData* record, int mapType, int variableColumn)
 {
+  ApplyDataPage();
   m_layer->m_idColumn = static_cast<WORD>(m_idColumn);
   m_layer->m_nDataColumns = 1;
   m_layer->m_dataColumns[0] = static_cast<WORD>(variableColumn);

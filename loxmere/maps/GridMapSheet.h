@@ -24,6 +24,10 @@ struct GridDataPageHooks {
   void (*load)(CPropertyPage* page, CGridMapSheet* sheet) = nullptr;
   bool (*take)(CPropertyPage* page, CGridMapSheet* sheet) = nullptr;
   void (*destroy)(CPropertyPage* page) = nullptr;
+  // The page's choices into the layer (its ID and data column, limits, a
+  // newly chosen data file) and its remembered settings, once a build
+  // succeeded; optional.
+  void (*apply)(CPropertyPage* page, CGridMapSheet* sheet) = nullptr;
 };
 void SetGridDataPageHooks(const GridDataPageHooks& hooks);
 
@@ -70,6 +74,8 @@ class CGridMapSheet : public CLXPropertySheet {
   void AddDataPage();
   // The Data page's choices into the sheet; false when the page refuses.
   bool TakeDataPage();
+  // The Data page's choices into the layer (after a build succeeded).
+  void ApplyDataPage();
   // Runs work with the sheet's ID column on the layer; the layer's own
   // comes back unless work succeeded and keep is set.
   bool WithSheetIdColumn(bool keep, const std::function<bool()>& work);

@@ -40,3 +40,29 @@ bool TakeGridDataPage(CPropertyPage* page, CGridMapSheet* sheet)
 }
 
 void DestroyGridDataPage(CPropertyPage* page) { delete page; }
+
+namespace {
+
+// Without user limits the layer's value range is the variable's data range
+// the sheet found.
+template <class Page, class Sheet>
+bool ApplyPage(CPropertyPage* page, CGridMapSheet* sheet)
+{
+  auto* data = dynamic_cast<Page*>(page);
+  auto* owner = dynamic_cast<Sheet*>(sheet);
+  if (!data || !owner) return false;
+  if (!(data->m_flags & DPF_USER_LIMITS)) {
+    data->m_userMin = owner->GetEditCopy()->variable.userMin;
+    data->m_userMax = owner->GetEditCopy()->variable.userMax;
+  }
+  data->ApplyToLayer();
+  return true;
+}
+
+}  // namespace
+
+void ApplyGridDataPage(CPropertyPage* page, CGridMapSheet* sheet)
+{
+  if (!ApplyPage<CContourDataPage, CContourMapSheet>(page, sheet))
+    ApplyPage<CGradientDataPage, CGradientMapSheet>(page, sheet);
+}

@@ -13,3 +13,6 @@ void LoadGridDataPage(CPropertyPage* page, CGridMapSheet* sheet);
 // page refuses its data (the sheet stays open).
 bool TakeGridDataPage(CPropertyPage* page, CGridMapSheet* sheet);
 void DestroyGridDataPage(CPropertyPage* page);
+// The page's choices into the layer (the value range the sheet found, or
+// the user limits) and its remembered settings.
+void ApplyGridDataPage(CPropertyPage* page, CGridMapSheet* sheet);

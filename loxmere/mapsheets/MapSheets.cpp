@@ -83,5 +83,6 @@ void InstallMapSheets()
   grid.load = LoadGridDataPage;
   grid.take = TakeGridDataPage;
   grid.destroy = DestroyGridDataPage;
+  grid.apply = ApplyGridDataPage;
   SetGridDataPageHooks(grid);
 }

@@ -289,6 +289,11 @@ TEST_F(SurfaceMaps, ContourMapFromTheTerrainPointsOpensOnTheDataPageWithStoredDe
   ASSERT_EQ(layer->GetMapType(), MAP_CONTOUR);
   auto* rec = dynamic_cast<ContourMapData*>(layer->GetMapTypeData());
   ASSERT_NE(rec, nullptr);
+  // The Data page's choices reached the layer: its variable and value range.
+  EXPECT_EQ(layer->m_nDataColumns, 1);
+  EXPECT_EQ(layer->m_dataColumns[0], 2);
+  EXPECT_DOUBLE_EQ(layer->m_valueMin, dataMin);
+  EXPECT_DOUBLE_EQ(layer->m_valueMax, dataMax);
   EXPECT_EQ(rec->source.method, GRID_METHOD_KRIGING);
   EXPECT_EQ(rec->source.dataCount, 2000);
   const grd::CGrid& grid = rec->source.grid;
