@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -125,9 +125,10 @@ class SurfaceMaps : public lxtest::ProgramFixture {
     for (const auto& m : ui.dialogs) std::printf("message: %s\n", m.text.c_str());
     AfxClearModalActions();
     ProgramFixture::TearDown();
+    SetProgramFolderForLoader(nullptr);
   }
 
-  // Map > Load Data with the sample terrain: the file dialog answered with
+  // File > Load Data with the sample terrain: the file dialog answered with
   // its path, the ID column dialog with OK.
   void LoadTerrain()
   {
