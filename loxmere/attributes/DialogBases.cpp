@@ -1,9 +1,24 @@
 #include "attributes/DialogBases.h"
 
+#include "shell/DialogHelpers.h"
 #include "shell/MapApp.h"
 
 IMPLEMENT_DYNAMIC(CLXDialog, CDialog)
 IMPLEMENT_DYNAMIC(CLXPropertySheet, CPropertySheet)
+
+CLXDialog::CLXDialog(UINT nIDTemplate, CWnd* pParentWnd) : CDialog(nIDTemplate, pParentWnd) { EnsureProgramDialogs(); }
+
+CLXPropertySheet::CLXPropertySheet(const char* pszCaption, CWnd* pParentWnd, UINT iSelectPage)
+    : CPropertySheet(pszCaption, pParentWnd, iSelectPage)
+{
+  EnsureProgramDialogs();
+}
+
+CLXPropertySheet::CLXPropertySheet(UINT nIDCaption, CWnd* pParentWnd, UINT iSelectPage)
+    : CPropertySheet(nIDCaption, pParentWnd, iSelectPage)
+{
+  EnsureProgramDialogs();
+}
 
 void SaveDialogPosition(CWnd* window) {
   if (!window || !window->GetSafeHwnd()) return;

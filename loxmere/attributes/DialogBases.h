@@ -18,7 +18,9 @@ class CLXDialog : public CDialog {
   DECLARE_DYNAMIC(CLXDialog)
  public:
   CLXDialog() = default;
-  explicit CLXDialog(UINT nIDTemplate, CWnd* pParentWnd = nullptr) : CDialog(nIDTemplate, pParentWnd) {}
+  // The program's own templates are registered first, whichever dialog
+  // of the program is the first to open.
+  explicit CLXDialog(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
   BOOL OnInitDialog() override;
   void OnOK() override;
   void OnCancel() override;
@@ -29,7 +31,10 @@ class CLXDialog : public CDialog {
 class CLXPropertySheet : public CPropertySheet {
   DECLARE_DYNAMIC(CLXPropertySheet)
  public:
-  using CPropertySheet::CPropertySheet;
+  // As for the dialogs: the pages' templates of the program are registered
+  // before the derived sheet makes its pages.
+  explicit CLXPropertySheet(const char* pszCaption = nullptr, CWnd* pParentWnd = nullptr, UINT iSelectPage = 0);
+  explicit CLXPropertySheet(UINT nIDCaption, CWnd* pParentWnd = nullptr, UINT iSelectPage = 0);
   BOOL OnInitDialog() override;
   // The OK/Cancel hook: true swallows the command and the sheet stays open.
   // Overrides validate or prepare, then call this last.

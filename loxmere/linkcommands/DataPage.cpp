@@ -63,6 +63,10 @@ bool ReadDouble(CWnd* dialog, int id, double* out)
 CDataPage::CDataPage() : CPropertyPage(659)
 {
   EnsureDataPageDialog();
+  // The tab's caption is the template's, registered only now.
+  if (m_strCaption.IsEmpty())
+    if (const CDialogTemplate* t = AfxFindDialogTemplate(659))
+      m_strCaption = t->caption;
 }
 
 CDataPage::~CDataPage()

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "VoDivUze3/SpectrumCtrl.h"
 #include "afx/Controls.h"
 #include "afx/Input.h"
 #include "base/UndoEntries.h"
@@ -95,7 +96,12 @@ BOOL CContourLevelsPage::OnInitDialog()
   static_cast<CSpinButtonCtrl*>(GetDlgItem(IDC_COUNTSPIN))->SetRange32(1, 100);
   static_cast<CSpinButtonCtrl*>(GetDlgItem(IDC_INCSPIN))->SetRange32(1, 1000);
   m_list = std::make_unique<CLevelTableCtl>();
-  m_list->SubclassDlgItem(IDC_LIST, this);
+  // The list in the template's place, tall enough for a dozen levels under
+  // its headings and wide enough for its seven columns.
+  vkc::ReplaceDlgItemWith(this, IDC_LIST, 360, 240, [this](const RECT& r) -> CWnd* {
+    return m_list->Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER, r, this, IDC_LIST) ? m_list.get() : nullptr;
+  });
+  if (!m_list->GetSafeHwnd()) m_list->SubclassDlgItem(IDC_LIST, this);
   CPlotDoc* doc = m_sheet->GetLayer()->GetDocument();
   m_list->Attach(&r.levels, LEVEL_COLUMNS, doc ? &doc->GetLineStyleTable() : nullptr,
                  doc ? &doc->GetFillPatternTable() : nullptr, this);
@@ -126,12 +132,20 @@ void CContourLevelsPage::Reclassify(bool countChanged)
       MakeLayerValueSource(m_sheet->GetLayer(), m_sheet->m_idColumn, r.variable.column);
   DataStatistics stats;
   double interval = r.interval;
+  const int before = r.levels.GetCount();
   if (r.classMethod != METHOD_USER) {
+    // Before the first gridding there are no grid nodes: the levels come
+    // from the data's values meanwhile, so that they lie within the data.
+    const grd::CGrid& grid = r.source.grid;
+    const bool gridded = grid.GetNRow() > 0 && grid.GetNCol() > 0 && grid.GetZMax() >= grid.GetZMin();
+    const int type = r.levelSourceType;
+    if (type == CONTOUR_LEVELS_FROM_GRID && !gridded && values) r.levelSourceType = CONTOUR_LEVELS_FROM_DATA;
     ClassifyContourLevels(&r, values.get(), false, &interval, (r.variable.options & VAR_USER_LIMITS) != 0,
                           r.variable.userMin, r.variable.userMax, m_sheet->m_incrementFixed, true, &stats);
+    r.levelSourceType = type;
     r.interval = interval;
   }
-  if (countChanged) ApplyContourLevelAttributes(&r, 31);
+  if (countChanged || r.levels.GetCount() != before) ApplyContourLevelAttributes(&r, 31);
   if (!GetSafeHwnd()) return;
   if (m_list && m_list->GetSafeHwnd()) m_list->RefreshItems();
   m_guard = true;
@@ -418,6 +432,7 @@ CContourMapSheet::CContourMapSheet(PlotLayer* layer, CWnd* parent)
     OnDataPageChange(2);
   };
   m_grid.m_onPageChange = [this](int kind) { OnDataPageChange(kind); };
+  AddDataPage();
   AddPage(&m_grid);
   AddPage(&m_levels);
   AddPage(&m_options);
@@ -506,6 +521,8 @@ bool CContourMapSheet::InitFromLayer()
     ApplyContourLevelAttributes(&r, 31);
   }
   m_loaded = ComputeDataRange(true);
+  m_userMin = r.variable.userMin;
+  m_userMax = r.variable.userMax;
   if (m_loaded && !m_wasContour) {
     ComputeDefaultGridParameters(&r.source, &m_data, true);
     m_levels.Reclassify(false);
@@ -561,6 +578,10 @@ void CContourMapSheet::OnDataPageChange(int kind)
     m_dataChanged = true;
     r.source.flag5 = 1;
     m_incrementFixed = false;
+    // New data: the grid made before no longer holds, and levels of a
+    // method follow the new values.
+    r.source.grid = CMapGrid();
+    m_levels.Reclassify(false);
   } else if (kind == 2 && m_dataChanged) {
     const double before[4] = {r.source.dataLimits[4], r.source.dataLimits[5], 0, static_cast<double>(r.source.dataCount)};
     if (GatherData()) {
@@ -650,7 +671,7 @@ bool CContourMapSheet::SavePosition(UINT nCommandId)
     // Grids now: a failure or levels wholly outside the grid keep the
     // sheet open.
     ContourMapData& r = *m_edit;
-    if (!ComputeDataRange(false)) return true;
+    if (!TakeDataPage() || !ComputeDataRange(false)) return true;
     GridSource gridded;
     if (!WithSheetIdColumn(false, [&] { return GridLayerValues(&r.source, r.variable, m_layer, false, &gridded); }))
       return true;

@@ -9,6 +9,7 @@
 
 #include "analysis/TriangulationVoronoi.h"
 #include "core/Messages.h"
+#include "document/ClipPolygon.h"
 #include "document/LayerDraw.h"
 #include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
@@ -19,6 +20,7 @@
 #include "maps/GridLegends.h"
 #include "maps/MapTypeProtocol.h"
 #include "maps/OffscreenGL.h"
+#include "maps/VectorMap.h"
 #include "mapview/ZoomView.h"
 #include "meshcraft/Data.h"
 #include "objects/DisplayList.h"
@@ -438,6 +440,28 @@ bool BuildGradientMap(GradientMapData* record, PlotLayer* layer, bool gridAnew, 
 
 namespace {
 
+enum : WORD { GRADIENT_LIMIT_TO_AREAS = 0x4 };
+
+bool ListHasAreas(PlotLayer* layer)
+{
+  CDisplayList* list = layer ? layer->GetDisplayList() : nullptr;
+  for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos;)
+    if (list->GetNextObject(pos)->m_kind == DOK_AREA)
+      return true;
+  return false;
+}
+
+bool HasAreasToLimitTo(PlotLayer* layer, bool allLayers)
+{
+  CPlotDoc* doc = layer->GetDocument();
+  if (!allLayers || !doc)
+    return ListHasAreas(layer);
+  for (PlotLayer* l = doc->m_layers.GetFirstLayer(); l; l = doc->m_layers.NextLayer(l))
+    if (ListHasAreas(l))
+      return true;
+  return false;
+}
+
 bool IsTextKind(const DisplayObject* o) { return o->m_kind == DOK_TEXT || o->m_kind == DOK_PID || o->m_kind == DOK_SID; }
 
 bool Meets(const DisplayObject* o, const RECT* rect)
@@ -516,6 +540,7 @@ bool DrawGradientMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool 
   CDisplayList* list = layer->GetDisplayList();
   std::shared_ptr<const GradientImage> picture;
   WORD flags = 0;
+  bool allLayers = false;
   {
     std::shared_lock<std::shared_mutex> lock(MapRecordMutex());
     const auto* rec = static_cast<const GradientMapData*>(GetLayerRecordOfType(layer, MAPTYPE_GRADIENT));
@@ -523,6 +548,7 @@ bool DrawGradientMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool 
       return list ? DrawDisplayList(list, dc, rect, selectedOnly) : true;
     picture = rec->picture;
     flags = rec->flags;
+    allLayers = rec->source.allLayers != 0;
   }
   if (!list)
     return true;
@@ -534,8 +560,16 @@ bool DrawGradientMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool 
     if (dc->CallProgress())
       return false;
   }
-  if (picture && !selectedOnly)
-    DrawGradientPicture(dc, *picture);
+  if (picture && !selectedOnly) {
+    // "Limit image to areas": the picture inside the areas of the layer (of
+    // every layer with the all-layers option) only; without any area to
+    // limit it to it is drawn whole.
+    ClipPolygon clip;
+    if (!(flags & GRADIENT_LIMIT_TO_AREAS) || !HasAreasToLimitTo(layer, allLayers))
+      DrawGradientPicture(dc, *picture);
+    else if (ApplyGridMapClip(dc, layer, allLayers, true, RECT{}, &clip))
+      DrawGradientPicture(dc, *picture);
+  }
   const FILLBUNDLE hollow = HollowFill();
   for (POSITION pos = list->GetHeadPosition(); pos;) {
     DisplayObject* o = list->GetNextObject(pos);

@@ -22,6 +22,7 @@
 #include "maps/MapTypeProtocol.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
+#include "shell/AttribSettings.h"
 #include "shell/DefaultSettings.h"
 #include "shell/DialogHelpers.h"
 #include "thematic/ColorMapButton.h"
@@ -146,6 +147,7 @@ CGradientMapSheet::CGradientMapSheet(PlotLayer* layer, CWnd* parent)
     OnDataPageChange(2);
   };
   m_grid.m_onPageChange = [this](int kind) { OnDataPageChange(kind); };
+  AddDataPage();
   AddPage(&m_grid);
   AddPage(&m_options);
 }
@@ -182,6 +184,11 @@ bool CGradientMapSheet::InitFromLayer()
     r.flags = static_cast<WORD>(StoredInt(DS_grdFlags, GRADIENT_LIMIT_TO_AREAS, 0, 20));
     r.cornerColor = RGB(0, 0, 0);
     r.colors.SetTwoColors(0xFF0000, 0x0000FF);
+    if (!g_nonInteractive) {
+      // The border colour and the spectrum last used ("Grid.clr").
+      GetDefSetColor(DS_grdCornerColor, "Black", r.cornerColor);
+      r.colors.InitFromDefaultFile(0.0, 1.0, DS_grdClrFile);
+    }
     GridSource& s = r.source;
     s.method = StoredInt(DS_gdMethod, GRID_METHOD_KRIGING, 0, 12);
     s.fileFormat = StoredInt(DS_gdFileFormat, 2, 1, 6);
@@ -199,6 +206,8 @@ bool CGradientMapSheet::InitFromLayer()
     }
   }
   m_loaded = ReloadData(true);
+  m_userMin = r.variable.userMin;
+  m_userMax = r.variable.userMax;
   if (!was) {
     if (m_loaded) {
       r.colors.dataMin = r.variable.userMin;
@@ -243,6 +252,14 @@ bool CGradientMapSheet::ReloadData(bool quiet)
   CopyUnivariateStats(&r.source, m_data);
   if (r.source.method == GRID_METHOD_BORDER_COLOR) return true;
   return ValidateGridParameters(&r.source, &m_data, &m_duplicateRule, &m_filtered, false, quiet);
+}
+
+bool CGradientMapSheet::ComputeDataRange(bool silent)
+{
+  // New data settings: the data read again, the grid made anew.
+  m_rebuild = true;
+  m_edit->source.flag5 = 1;
+  return ReloadData(silent);
 }
 
 void CGradientMapSheet::OnDataPageChange(int kind)
@@ -301,6 +318,8 @@ void CGradientMapSheet::StoreDefaults()
   SetDefSetInt(DS_gdAllLayers, r.source.allLayers ? 1 : 0);
   SetDefSetInt(DS_grdColorMethod, r.colorMethod);
   SaveGridMapDefaults(&r.source.options);
+  SetDefSetColor(DS_grdCornerColor, r.cornerColor);
+  if (r.colors.GetCount() >= 2) m_edit->colors.SaveClr(nullptr, "Grid.clr", DS_grdClrFile, true);
 }
 
 bool CGradientMapSheet::Apply()
@@ -325,7 +344,7 @@ bool CGradientMapSheet::SavePosition(UINT nCommandId)
 {
   if (nCommandId == IDOK) {
     CWaitCursor wait;
-    if (!ReloadData(false) || !PreApplyCheck()) return true;
+    if (!TakeDataPage() || !ReloadData(false) || !PreApplyCheck()) return true;
     m_okPressed = true;
   }
   return CLXPropertySheet::SavePosition(nCommandId);

@@ -48,6 +48,9 @@ class CGradientMapSheet : public CGridMapSheet {
   // The variable's statistics (the value range) and the data read again;
   // false (5098 unless quiet) when it has no numeric data.
   bool ReloadData(bool quiet);
+  // The Data page's new choices: the data read again (5098 unless silent
+  // when the variable has none) and the grid made anew on the next build.
+  bool ComputeDataRange(bool silent);
   // The colour range from the mapping method: 1 grids now and takes the
   // grid's Z range, 0 the value range, 2 the user's. False when the data or
   // the gridding fail.

@@ -15,12 +15,36 @@
 
 namespace {
 constexpr int IDC_APPLY = 12321;
-}
+GridDataPageHooks g_dataPage;
+}  // namespace
+
+void SetGridDataPageHooks(const GridDataPageHooks& hooks) { g_dataPage = hooks; }
 
 CGridMapSheet::CGridMapSheet(const char* caption, PlotLayer* layer, CWnd* parent)
     : CLXPropertySheet(caption, parent), m_layer(layer)
 {
   m_psh.dwFlags &= ~static_cast<DWORD>(PSH_HASHELP);
+}
+
+CGridMapSheet::~CGridMapSheet()
+{
+  if (m_dataPage) {
+    RemovePage(m_dataPage);
+    g_dataPage.destroy(m_dataPage);
+  }
+}
+
+void CGridMapSheet::AddDataPage()
+{
+  if (g_dataPage.make && g_dataPage.load && g_dataPage.take && g_dataPage.destroy) m_dataPage = g_dataPage.make(this);
+  if (m_dataPage) AddPage(m_dataPage);
+}
+
+bool CGridMapSheet::TakeDataPage() { return !m_dataPage || g_dataPage.take(m_dataPage, this); }
+
+void CGridMapSheet::ApplyDataPage()
+{
+  if (m_dataPage && g_dataPage.apply) g_dataPage.apply(m_dataPage, this);
 }
 
 void CGridMapSheet::BeginUndoStep() { BeginMapUndoStep(m_layer); }
@@ -55,6 +79,7 @@ bool CGridMapSheet::WithSheetIdColumn(bool keep, const std::function<bool()>& wo
 
 void CGridMapSheet::InstallBuilt(MapTypeData* record, int mapType, int variableColumn)
 {
+  ApplyDataPage();
   m_layer->m_idColumn = static_cast<WORD>(m_idColumn);
   m_layer->m_nDataColumns = 1;
   m_layer->m_dataColumns[0] = static_cast<WORD>(variableColumn);
@@ -87,6 +112,7 @@ void CGridMapSheet::EnableOkAndApply(bool on)
 BOOL CGridMapSheet::OnInitDialog()
 {
   const bool loaded = InitFromLayer();
+  if (m_dataPage) g_dataPage.load(m_dataPage, this);
   const BOOL result = CLXPropertySheet::OnInitDialog();
   if (CPropertyPage* page = GetActivePage()) page->SetModified(TRUE);
   EnableOkAndApply(loaded);
@@ -98,6 +124,7 @@ BOOL CGridMapSheet::OnCommand(WPARAM wParam, LPARAM lParam)
   if (LOWORD(wParam) == IDC_APPLY && HIWORD(wParam) == BN_CLICKED) {
     CPropertyPage* page = GetActivePage();
     if (page && !page->UpdateData(TRUE)) return TRUE;
+    if (!TakeDataPage()) return TRUE;
     if (Apply()) ContinueMapUndoStep(m_layer);
     if (page) page->SetModified(TRUE);
     return TRUE;

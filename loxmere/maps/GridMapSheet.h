@@ -10,10 +10,31 @@
 
 class PlotLayer;
 class MapTypeData;
+class CPropertyPage;
+class CGridMapSheet;
+
+// The shared "Data" page of the data-link commands (data file, ID column,
+// variable, global data, user limits, absolute values), the first page of
+// the contour and gradient sheets; put in by the library of the sheets:
+// made with the sheet, loaded from the sheet's ID column, user limits and
+// the edit copy's variable once the sheet has its edit copy, and taken back
+// before OK and "&Apply" (false keeps the sheet open).
+struct GridDataPageHooks {
+  CPropertyPage* (*make)(CGridMapSheet* sheet) = nullptr;
+  void (*load)(CPropertyPage* page, CGridMapSheet* sheet) = nullptr;
+  bool (*take)(CPropertyPage* page, CGridMapSheet* sheet) = nullptr;
+  void (*destroy)(CPropertyPage* page) = nullptr;
+  // The page's choices into the layer (its ID and data column, limits, a
+  // newly chosen data file) and its remembered settings, once a build
+  // succeeded; optional.
+  void (*apply)(CPropertyPage* page, CGridMapSheet* sheet) = nullptr;
+};
+void SetGridDataPageHooks(const GridDataPageHooks& hooks);
 
 class CGridMapSheet : public CLXPropertySheet {
  public:
   CGridMapSheet(const char* caption, PlotLayer* layer, CWnd* parent);
+  ~CGridMapSheet() override;
 
   void BeginUndoStep();
   void RecordClassesForUndo();
@@ -32,6 +53,9 @@ class CGridMapSheet : public CLXPropertySheet {
   bool SomeLayerHasAreas() const { return m_anyLayerHasAreas; }
 
   int m_idColumn = 0;
+  // The user limits the Data page edits (used with the user-limits flag).
+  double m_userMin = 0.0, m_userMax = 0.0;
+  CPropertyPage* GetDataPage() const { return m_dataPage; }
   // The ID and variable columns a new map takes (-1: the layer's or the
   // stored ones), as an automation call gives them.
   void SetNewMapColumns(int idColumn, int variableColumn)
@@ -45,6 +69,13 @@ class CGridMapSheet : public CLXPropertySheet {
   int m_newVariableColumn = -1;
   // Notes whether the layer, and whether any layer, holds areas.
   void NoteAreas();
+  // The Data page as the sheet's first page (the derived sheet's
+  // constructor adds it before its own pages).
+  void AddDataPage();
+  // The Data page's choices into the sheet; false when the page refuses.
+  bool TakeDataPage();
+  // The Data page's choices into the layer (after a build succeeded).
+  void ApplyDataPage();
   // Runs work with the sheet's ID column on the layer; the layer's own
   // comes back unless work succeeded and keep is set.
   bool WithSheetIdColumn(bool keep, const std::function<bool()>& work);
@@ -60,6 +91,7 @@ class CGridMapSheet : public CLXPropertySheet {
   bool m_okPressed = false;
   bool m_loaded = false;
   bool m_layerHasAreas = false, m_anyLayerHasAreas = false;
+  CPropertyPage* m_dataPage = nullptr;
 };
 
 inline void SetFlagBit(WORD& word, WORD bit, bool on) { word = static_cast<WORD>(on ? (word | bit) : (word & ~bit)); }

@@ -33,6 +33,7 @@
 #include "win/crtformat.h"
 #include "win/messages.h"
 #include "worksheet/LXWorksheet.h"
+#include "worksheet/WksLibrary.h"
 
 namespace {
 
@@ -68,6 +69,7 @@ const char* const kClassMethods[] = {"Equal Number", "Equal Intervals", "User De
 CComboBox* Combo(CWnd* w, int id) { return static_cast<CComboBox*>(w->GetDlgItem(id)); }
 
 PinLocationFileChooser g_locationChooser = nullptr;
+PinDataFileOpener g_dataFileOpener = nullptr;
 
 void SetFlag(PinMapData* r, WORD flag, bool on) { r->flags = static_cast<WORD>((r->flags & ~flag) | (on ? flag : 0)); }
 
@@ -801,6 +803,7 @@ bool CPinMapSheet::ComputeClasses(bool quiet, int count)
 }
 
 void SetPinLocationFileChooser(PinLocationFileChooser chooser) { g_locationChooser = chooser; }
+void SetPinDataFileOpener(PinDataFileOpener opener) { g_dataFileOpener = opener; }
 
 int CPinMapSheet::PrepareRecords()
 {
@@ -908,7 +911,13 @@ bool RunPinMapSheet(PlotLayer* layer, const char*)
   CPinMapSheet sheet(layer, nullptr);
   CUndoStepGuard guard;
   sheet.BeginUndoStep();
-  const int ready = PrepareLayerForMap(layer);
+  // Pins are made from the data rows: no boundary objects are needed.
+  LXWksDoc* data = layer->GetLinkedWorksheet();
+  int first = 0, last = -1, firstColumn = 0, lastColumn = -1;
+  const bool rows = data && g_wks.engine.wksGetUsedRange &&
+                    g_wks.engine.wksGetUsedRange(data->GetSheetWindow(), &first, &firstColumn, &last, &lastColumn) &&
+                    last >= first;
+  const int ready = rows || (g_dataFileOpener && g_dataFileOpener(layer)) ? 1 : 0;
   bool result = ready == -1;
   bool keep = false;
   if (ready >= 1) {

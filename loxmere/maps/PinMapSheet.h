@@ -130,6 +130,14 @@ class CPinMapSheet : public CLXPropertySheet {
 using PinLocationFileChooser = bool (*)(PlotLayer* layer, CWnd* parent, char* path, char* sheetName);
 void SetPinLocationFileChooser(PinLocationFileChooser chooser);
 
+// A layer without data rows asks for its data file (the data-link
+// commands' Load Data road, installed by the sheets of those commands);
+// false when cancelled.
+using PinDataFileOpener = bool (*)(PlotLayer* layer);
+void SetPinDataFileOpener(PinDataFileOpener opener);
+
 // The sheet through the pin command's road: one undo step "Map" kept when
-// an Apply on OK succeeded.
+// an Apply on OK succeeded. The pins come from the rows of the layer's data
+// file, so the layer needs no boundary objects: the sheet opens when the
+// linked worksheet holds rows or a data file was linked for it.
 bool RunPinMapSheet(PlotLayer* layer, const char* dataPath);

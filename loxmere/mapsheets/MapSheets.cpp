@@ -15,6 +15,8 @@
 #include "maps/PrismMapSheet.h"
 #include "maps/SymbolMapSheet.h"
 #include "maps/VectorMap.h"
+#include "maps/GridMapSheet.h"
+#include "mapsheets/GridDataPages.h"
 #include "mapsheets/LineGraphMapSheet.h"
 #include "mapsheets/PrismDataPage.h"
 #include "mapsheets/SymbolDataPage.h"
@@ -51,10 +53,14 @@ bool OpenSheetDataFile(PlotLayer* layer, CWnd* parent)
   return LinkDataFileToLayer(layer, parent, path, "", nullptr, false);
 }
 
+// A pin map's layer without data rows: the Load Data road of the layer.
+bool OpenPinDataFile(PlotLayer* layer) { return OpenLayerDataFile(nullptr) && layer->GetLinkedWorksheet(); }
+
 }  // namespace
 
 void InstallMapSheets()
 {
+  SetPinDataFileOpener(OpenPinDataFile);
   SetChartDataFileOpener(OpenSheetDataFile);
   SetPinLocationFileChooser(ChoosePinLocationFile);
   SetLineGraphMapSheet(RunLineGraphMapSheet);
@@ -72,4 +78,11 @@ void InstallMapSheets()
   prism.take = TakePrismDataPage;
   prism.destroy = DestroyPrismDataPage;
   SetPrismDataPageHooks(prism);
+  GridDataPageHooks grid;
+  grid.make = MakeGridDataPage;
+  grid.load = LoadGridDataPage;
+  grid.take = TakeGridDataPage;
+  grid.destroy = DestroyGridDataPage;
+  grid.apply = ApplyGridDataPage;
+  SetGridDataPageHooks(grid);
 }

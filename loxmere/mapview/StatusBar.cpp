@@ -46,11 +46,15 @@ GaugeWindowFactory g_gaugeFactory = DefaultGaugeWindow;
 // The system's button-face colour, the gauge's background.
 constexpr COLORREF kButtonFace = RGB(192, 192, 192);
 
-// Pane 1's rectangle in the bar, shrunk by one pixel on each side. Pane 0
-// stretches: on a bar window panes 1-3 sit at its right end, without one
-// they follow the panes' own widths from the left.
+// Pane 1's rectangle in the bar, shrunk by one pixel on each side: where
+// the bar lays the pane out; otherwise (pane 0 stretches) on a bar window
+// panes 1-3 sit at its right end, without one they follow the panes' own
+// widths from the left.
 RECT GaugePaneRect(CBCGPStatusBar* bar)
 {
+  RECT pane{};
+  if (bar->m_hWnd && bar->GetItemRect(1, &pane) && pane.right - pane.left > 2 && pane.bottom - pane.top > 2)
+    return RECT{pane.left + 1, pane.top + 1, pane.right - 1, pane.bottom - 1};
   int widths[4] = {0, 0, 0, 0};
   for (int i = 0; i < 4 && i < bar->GetCount(); ++i) {
     UINT id, style;
@@ -536,6 +540,14 @@ bool CStatusGauge::SetFraction(double fraction)
 {
   const long now = GaugeNow();
   if (now - m_lastUpdate > m_interval) {
+    // The panes move as their texts change: the gauge follows its pane.
+    if (m_window && m_window->control && m_bar) {
+      const RECT pane = GaugePaneRect(m_bar);
+      if (!EqualRect(&pane, &m_window->rect)) {
+        m_window->rect = pane;
+        m_window->control->MoveWindow(&pane);
+      }
+    }
     if (m_window && !m_window->visible) m_window->Show();
     fraction = std::clamp(fraction, 0.0, 1.0);
     if (m_window) m_window->SetPercent(static_cast<int>(std::lround(fraction * 100.0)));

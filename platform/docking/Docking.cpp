@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDockWidget>
 #include <QLabel>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -680,9 +681,11 @@ void CBCGPStatusBar::Refresh() {
   // a pane as wide as the bar or wider covers the panes after it (the
   // menu prompt uses the whole bar that way)
   bool covered = false;
+  int index = 0;
   for (const Pane& p : m_panes) {
     auto* l = new QLabel(QString::fromUtf8(static_cast<const char*>(p.text)));
     l->setObjectName("lxpane");
+    l->setProperty("lxindex", index++);
     l->setEnabled(!(p.style & SBPS_DISABLED));
     if (!(p.style & SBPS_NOBORDERS)) l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     if (covered) l->hide();
@@ -694,6 +697,23 @@ void CBCGPStatusBar::Refresh() {
     }
     covered = covered || p.width >= 16384;
   }
+  // Windows the program put on the bar (a progress gauge over a pane) stay
+  // above the panes made anew.
+  for (QWidget* child : sb->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (child->objectName() != "lxpane" && lxafx::WndOf(child)) child->raise();
+}
+BOOL CBCGPStatusBar::GetItemRect(int n, RECT* r) const {
+  auto* sb = qobject_cast<QStatusBar*>(lxafx::WidgetOf(this));
+  if (!sb || !r || n < 0 || n >= GetCount()) return FALSE;
+  if (QLayout* layout = sb->layout()) layout->activate();
+  for (QLabel* l : sb->findChildren<QLabel*>("lxpane")) {
+    if (!l->property("lxindex").isValid() || l->property("lxindex").toInt() != n) continue;
+    if (l->isHidden()) return FALSE;
+    const QRect g = l->geometry();
+    *r = RECT{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+    return TRUE;
+  }
+  return FALSE;
 }
 BOOL CBCGPStatusBar::SetPaneText(int n, const char* s, BOOL) {
   if (n < 0 || n >= GetCount()) return FALSE;

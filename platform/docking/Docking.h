@@ -264,6 +264,9 @@ class CBCGPStatusBar : public CWnd {
   UINT GetPaneStyle(int nIndex) const;
   void SetPaneStyle(int nIndex, UINT nStyle);
   int CommandToIndex(UINT nIDFind) const;
+  // The pane's rectangle in the bar's client coordinates as the bar lays
+  // it out; FALSE without a window or for a hidden pane.
+  BOOL GetItemRect(int nIndex, RECT* lpRect) const;
 
  private:
   struct Pane {

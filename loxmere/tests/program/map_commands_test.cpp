@@ -727,7 +727,8 @@ TEST_F(MapCommands, GradientAndContourMapsOpenTheirSheetsFromTheMapMenu)
     ASSERT_TRUE(g_wks.engine.wksSetCell(sheet, i + 1, 0, id.c_str(), WKS_TEXT));
     ASSERT_TRUE(g_wks.engine.wksSetCell(sheet, i + 1, 1, &value, WKS_NUMBER));
   }
-  layer->SetLinkedWorksheet(worksheet, 0, 0, "", "/data/heights.csv", true);
+  // linked as the program links a data file: the layer holds a reference
+  AttachWorksheetToLayer(worksheet, layer, "/data/heights.csv", "");
   layer->m_idColumn = 0;
   for (const auto& [id, kind] : {std::pair<UINT, const char*>{1090, "Gradient"}, {1093, "Contour"}}) {
     SCOPED_TRACE(kind);

@@ -1,0 +1,571 @@
+// Surface maps in the program's real windows, off screen: the sample terrain's
+// scattered X, Y, Z rows loaded as the map layer's data (Load Data), made
+// points by a pin map on their coordinates, then the contour and gradient
+// maps made from their sheets with the defaults they open with.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "afx/CommonDialogs.h"
+#include "afx/Controls.h"
+#include "afx/Dialog.h"
+#include "afx/PropSheet.h"
+#include "afx/Wnd.h"
+#include "app/LibraryBinding.h"
+#include "app/MainFrame.h"
+#include "base/DataFiles.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "maps/ContourMap.h"
+#include "maps/ContourMapSheet.h"
+#include "maps/GradientMap.h"
+#include "maps/GradientMapSheet.h"
+#include "maps/GridDriver.h"
+#include "mapview/DrawThread.h"
+#include "mapview/PlotView.h"
+#include "mapview/StatusBar.h"
+#include "zadeva/zadeva.h"
+#include "objects/DisplayList.h"
+#include "objects/DisplayObject.h"
+#include "program_fixture.h"
+#include "screenshot/Picture.h"
+#include "testsupport/Pictures.h"
+#include "thematic/GridMapRecords.h"
+#include "win/messages.h"
+
+namespace {
+
+std::string SamplePath(const char* name) { return std::string(LX_SOURCE_DIR) + "/samples/" + name; }
+
+std::string Caption(CWnd* w)
+{
+  CString text;
+  w->GetWindowText(text);
+  return static_cast<const char*>(text);
+}
+
+void Command(CWnd* w, int id, int code = BN_CLICKED) { w->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
+
+// OK on a sheet; one that stays open (it refused) is a failure, and is
+// cancelled so that the test goes on.
+void PressOK(CWnd* sheet)
+{
+  Command(sheet, IDOK);
+  if (sheet->GetSafeHwnd() && sheet->IsWindowVisible()) {
+    ADD_FAILURE() << "the sheet stayed open after OK";
+    Command(sheet, IDCANCEL);
+  }
+}
+
+CComboBox* Combo(CWnd* page, int id) { return static_cast<CComboBox*>(page->GetDlgItem(id)); }
+
+void Choose(CWnd* page, int id, int index)
+{
+  Combo(page, id)->SetCurSel(index);
+  Command(page, id, CBN_SELCHANGE);
+}
+
+// The program's messages as they were shown.
+std::vector<std::string> g_messages;
+int RecordMessage(const char* text, const char*, UINT)
+{
+  g_messages.emplace_back(text ? text : "");
+  return IDOK;
+}
+
+// A column list's entry for the column whose heading is the given text.
+void ChooseColumn(CWnd* page, int id, const char* heading)
+{
+  CComboBox* combo = Combo(page, id);
+  ASSERT_NE(combo, nullptr);
+  for (int i = 0; i < combo->GetCount(); ++i) {
+    CString text;
+    combo->GetLBText(i, text);
+    const std::string item = static_cast<const char*>(text);
+    if (item.size() >= std::strlen(heading) && item.compare(item.size() - std::strlen(heading), std::string::npos, heading) == 0) {
+      Choose(page, id, i);
+      return;
+    }
+  }
+  ADD_FAILURE() << "no column " << heading;
+}
+
+class SurfaceMaps : public lxtest::ProgramFixture {
+ protected:
+  // The program's own default settings beside it, as it is installed.
+  void BeforeStart() override
+  {
+    std::filesystem::copy_file(std::string(LX_SOURCE_DIR) + "/loxmere/resources/data/map.set", programDir / "map.set",
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  void SetUp() override
+  {
+    ProgramFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(view, nullptr);
+    layer = doc->GetActiveLayer();
+    ASSERT_NE(layer, nullptr);
+    // The import filters the program finds beside itself.
+    SetProgramFolderForLoader(LX_PROGRAM_DIR);
+    g_messages.clear();
+    ui.dialogs.clear();
+    oldHook = AfxSetMessageBoxHook(&RecordMessage);
+  }
+  void TearDown() override
+  {
+    AfxSetMessageBoxHook(oldHook);
+    for (const std::string& m : g_messages) std::printf("message: %s\n", m.c_str());
+    for (const auto& m : ui.dialogs) std::printf("message: %s\n", m.text.c_str());
+    AfxClearModalActions();
+    ProgramFixture::TearDown();
+    SetProgramFolderForLoader(nullptr);
+  }
+
+  // File > Load Data with the sample terrain: the file dialog answered with
+  // its path, the ID column dialog with OK.
+  void LoadTerrain()
+  {
+    std::vector<std::string> seen;
+    AfxQueueModalAction([&](CWnd* d) {
+      auto* files = dynamic_cast<CFileDialog*>(d);
+      ASSERT_NE(files, nullptr) << Caption(d);
+      files->SetFileNameText(SamplePath("terrain.dat").c_str());
+      files->Accept();
+    });
+    AfxQueueModalAction([&](CWnd* d) {
+      seen.push_back(Caption(d));
+      Command(d, IDOK);
+    });
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 1002));
+    AfxPumpMessages();
+    ASSERT_EQ(AfxPendingModalActions(), 0u);
+    ASSERT_NE(layer->GetLinkedWorksheet(), nullptr);
+  }
+
+  // Map > Pin Map over the X and Y columns: one point per row.
+  void PinTerrain()
+  {
+    AfxQueueModalAction([&](CWnd* d) {
+      auto* sheet = dynamic_cast<CPropertySheet*>(d);
+      ASSERT_NE(sheet, nullptr) << Caption(d);
+      CPropertyPage* general = sheet->GetPage(0);
+      ChooseColumn(general, 107, "X");
+      ChooseColumn(general, 108, "Y");
+      PressOK(d);
+    });
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1087));
+    AfxPumpMessages();
+    ASSERT_EQ(AfxPendingModalActions(), 0u);
+  }
+
+  // The map window's picture once its drawing ended.
+  CPicture ViewPicture()
+  {
+    doc->InvalidateViews(nullptr);
+    AfxPumpMessages();
+    WaitForDrawThreads();
+    AfxPumpMessages();
+    CPicture picture;
+    EXPECT_TRUE(GrabWindowPicture(view, picture));
+    return picture;
+  }
+  int CountPoints() const
+  {
+    int n = 0;
+    CDisplayList* list = layer->GetDisplayList();
+    for (POSITION p = list->GetHeadPosition(); p;) {
+      DisplayObject* o = list->GetNextObject(p);
+      n += o->IsBoundaryObject();
+    }
+    return n;
+  }
+
+  PlotLayer* layer = nullptr;
+  AfxMessageBoxHook oldHook = nullptr;
+};
+
+// The names on the sheet's tabs, as the user reads them.
+std::vector<std::string> TabTexts(CPropertySheet* sheet)
+{
+  std::vector<std::string> texts;
+  CTabCtrl* tab = sheet->GetTabControl();
+  for (int i = 0; tab && i < tab->GetItemCount(); ++i) texts.push_back(static_cast<const char*>(tab->GetItemText(i)));
+  return texts;
+}
+
+// Pixels of the picture whose colour is far from grey: blue-ish and red-ish.
+struct Hues {
+  int blue = 0, red = 0;
+};
+Hues CountHues(const CPicture& p)
+{
+  Hues h;
+  for (uint32_t c : p.pixels) {
+    const int r = (c >> 16) & 0xFF, b = c & 0xFF;
+    h.blue += b > r + 100;
+    h.red += r > b + 100;
+  }
+  return h;
+}
+
+// The Contour Map command on the terrain's points: the sheet opens on its
+// Data page, the method is the one map.set holds (Kriging), the levels it
+// offers lie within the data, the Levels table shows several levels at
+// once, and OK with "Fill Contours" makes a contour map whose levels lie
+// within the grid, its bands filled with the level colours in the window.
+TEST_F(SurfaceMaps, ContourMapFromTheTerrainPointsOpensOnTheDataPageWithStoredDefaults)
+{
+  LoadTerrain();
+  PinTerrain();
+  ASSERT_EQ(CountPoints(), 2000);
+  const CPicture before = ViewPicture();
+  std::vector<std::string> tabs;
+  int active = -1, method = -1;
+  std::string shown;
+  std::vector<double> offered;
+  double dataMin = 0, dataMax = 0;
+  int tableHeight = 0, rowHeight = 0;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* sheet = dynamic_cast<CContourMapSheet*>(d);
+    ASSERT_NE(sheet, nullptr) << Caption(d);
+    tabs = TabTexts(sheet);
+    active = sheet->GetActiveIndex();
+    ChooseColumn(sheet->GetActivePage(), 100, "Z");
+    const ContourMapData& r = *sheet->GetEditCopy();
+    dataMin = r.source.dataLimits[4];
+    dataMax = r.source.dataLimits[5];
+    for (int i = 0; i < r.levels.GetCount(); ++i) offered.push_back(r.levels[i].value);
+    method = r.source.method;
+    sheet->SetActivePage(&sheet->GetGridPage());
+    CComboBox* methods = Combo(&sheet->GetGridPage(), 2147);
+    CString text;
+    if (methods->GetCurSel() >= 0) methods->GetLBText(methods->GetCurSel(), text);
+    shown = static_cast<const char*>(text);
+    CContourLevelsPage& levels = sheet->GetLevelsPage();
+    sheet->SetActivePage(&levels);
+    RECT box{};
+    levels.GetDlgItem(1010)->GetClientRect(&box);
+    tableHeight = box.bottom - box.top;
+    rowHeight = levels.GetLevelList()->DialogUnitsToPixelsY(8);
+    levels.CheckDlgButton(1009, 1);  // "&Fill Contours"
+    Command(&levels, 1009);
+    CContourOptionsPage& options = sheet->GetOptionsPage();
+    sheet->SetActivePage(&options);
+    options.CheckDlgButton(1107, 1);  // "&Draw contours on top of the layer"
+    Command(&options, 1107);
+    PressOK(d);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1093));
+  AfxPumpMessages();
+  ASSERT_EQ(AfxPendingModalActions(), 0u);
+  ASSERT_FALSE(tabs.empty());
+  EXPECT_EQ(tabs[0], "Data");
+  EXPECT_EQ(active, 0);
+  EXPECT_EQ(method, GRID_METHOD_KRIGING);
+  EXPECT_EQ(shown, "Kriging");
+  // The offered levels: ascending, within the data's Z range (their ends
+  // rounded).
+  ASSERT_GE(offered.size(), 2u);
+  EXPECT_LT(dataMin, dataMax);
+  const double slack = (dataMax - dataMin) / 50;
+  for (size_t i = 0; i < offered.size(); ++i) {
+    EXPECT_GE(offered[i], dataMin - slack) << i;
+    EXPECT_LE(offered[i], dataMax + slack) << i;
+    if (i) {
+      EXPECT_GT(offered[i], offered[i - 1]) << i;
+    }
+  }
+  // The table shows at least eight rows.
+  EXPECT_GE(tableHeight, 8 * rowHeight);
+  EXPECT_TRUE(g_messages.empty());
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
+
+  ASSERT_EQ(layer->GetMapType(), MAP_CONTOUR);
+  auto* rec = dynamic_cast<ContourMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  // The Data page's choices reached the layer: its variable and value range.
+  EXPECT_EQ(layer->m_nDataColumns, 1);
+  EXPECT_EQ(layer->m_dataColumns[0], 2);
+  EXPECT_DOUBLE_EQ(layer->m_valueMin, dataMin);
+  EXPECT_DOUBLE_EQ(layer->m_valueMax, dataMax);
+  EXPECT_EQ(rec->source.method, GRID_METHOD_KRIGING);
+  EXPECT_EQ(rec->source.dataCount, 2000);
+  const grd::CGrid& grid = rec->source.grid;
+  ASSERT_GE(rec->levels.GetCount(), 2);
+  const double margin = (grid.GetZMax() - grid.GetZMin()) / 50;
+  for (int i = 0; i < rec->levels.GetCount(); ++i) {
+    EXPECT_GE(rec->levels[i].value, grid.GetZMin() - margin) << i;
+    EXPECT_LE(rec->levels[i].value, grid.GetZMax() + margin) << i;
+  }
+  // The bands in the window: the spectrum's blue and red where the pins
+  // alone left none.
+  const CPicture after = ViewPicture();
+  SavePicture((lxtest::TestOutputDir() + "/surface_contour_fill.png").c_str(), after);
+  const Hues was = CountHues(before), now = CountHues(after);
+  EXPECT_GT(now.blue, was.blue + after.width * after.height / 50);
+  EXPECT_GT(now.red, was.red + after.width * after.height / 50);
+}
+
+// The Gradient Map command on the terrain's points: the sheet opens on its
+// Data page, then "Gridding" and "Gradient Options", with the method
+// map.set holds; OK on the elevations colours the map from blue to red.
+TEST_F(SurfaceMaps, GradientMapFromTheTerrainPointsOpensOnTheDataPageWithStoredDefaults)
+{
+  LoadTerrain();
+  PinTerrain();
+  ASSERT_EQ(CountPoints(), 2000);
+  std::vector<std::string> tabs;
+  int active = -1;
+  std::string shown;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* sheet = dynamic_cast<CGradientMapSheet*>(d);
+    ASSERT_NE(sheet, nullptr) << Caption(d);
+    tabs = TabTexts(sheet);
+    active = sheet->GetActiveIndex();
+    ChooseColumn(sheet->GetActivePage(), 100, "Z");
+    sheet->SetActivePage(&sheet->GetGridPage());
+    CComboBox* methods = Combo(&sheet->GetGridPage(), 2147);
+    CString text;
+    if (methods->GetCurSel() >= 0) methods->GetLBText(methods->GetCurSel(), text);
+    shown = static_cast<const char*>(text);
+    PressOK(d);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1090));
+  AfxPumpMessages();
+  ASSERT_EQ(AfxPendingModalActions(), 0u);
+  EXPECT_EQ(tabs, (std::vector<std::string>{"Data", "Gridding", "Gradient Options"}));
+  EXPECT_EQ(active, 0);
+  EXPECT_EQ(shown, "Kriging");
+  EXPECT_TRUE(g_messages.empty());
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
+  ASSERT_EQ(layer->GetMapType(), MAP_GRADIENT);
+  auto* rec = dynamic_cast<GradientMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->source.method, GRID_METHOD_KRIGING);
+  EXPECT_EQ(rec->source.dataCount, 2000);
+  // The map's picture (under the pins in the window): the spectrum's blue
+  // at the low ground, its red at the peaks.
+  ASSERT_TRUE(rec->picture);
+  const GradientImage& image = *rec->picture;
+  int blue = 0, red = 0;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) {
+      const COLORREF c = image.Pixel(x, y);
+      blue += GetBValue(c) > GetRValue(c) + 100;
+      red += GetRValue(c) > GetBValue(c) + 100;
+    }
+  EXPECT_GT(blue, image.width * image.height / 20);
+  EXPECT_GT(red, image.width * image.height / 50);
+}
+
+// Pixels that the gradient's spectrum colours: blue to red through purple,
+// far from grey.
+int CountSpectrum(const CPicture& p)
+{
+  int n = 0;
+  for (uint32_t c : p.pixels) {
+    const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+    n += std::max(r, b) > g + 100;
+  }
+  return n;
+}
+
+class SurfaceMapsOnStates : public SurfaceMaps {
+ protected:
+  // File > Import of the sample states, then their table linked by PID.
+  void ImportStates()
+  {
+    AfxQueueModalAction([&](CWnd* d) {
+      auto* files = dynamic_cast<CFileDialog*>(d);
+      ASSERT_NE(files, nullptr) << Caption(d);
+      files->SetFileNameText(SamplePath("us_states.shp").c_str());
+      files->Accept();
+    });
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 1000));
+    AfxPumpMessages();
+    ASSERT_EQ(AfxPendingModalActions(), 0u);
+    ASSERT_GT(CountPoints(), 40);
+    AfxQueueModalAction([&](CWnd* d) {
+      auto* files = dynamic_cast<CFileDialog*>(d);
+      ASSERT_NE(files, nullptr) << Caption(d);
+      files->SetFileNameText(SamplePath("us_states.csv").c_str());
+      files->Accept();
+    });
+    AfxQueueModalAction([&](CWnd* d) { Command(d, IDOK); });
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 1002));
+    AfxPumpMessages();
+    ASSERT_EQ(AfxPendingModalActions(), 0u);
+    ASSERT_NE(layer->GetLinkedWorksheet(), nullptr);
+  }
+  // The Gradient Map command on the states' areas, the options page as
+  // set: "Limit image to areas" as asked, the areas drawn without their
+  // fill; then the map's picture in the window.
+  CPicture GradientOfAreas(bool limit, const std::function<void(CGradientMapSheet*)>& more = {})
+  {
+    AfxQueueModalAction([&](CWnd* d) {
+      auto* sheet = dynamic_cast<CGradientMapSheet*>(d);
+      ASSERT_NE(sheet, nullptr) << Caption(d);
+      if (sheet->GetActiveIndex() == 0) ChooseColumn(sheet->GetActivePage(), 100, "Area (sq km)");
+      CGradientOptionsPage& options = sheet->GetOptionsPage();
+      sheet->SetActivePage(&options);
+      EXPECT_TRUE(options.GetDlgItem(117)->IsWindowEnabled());
+      options.CheckDlgButton(117, limit ? 1 : 0);  // "&Limit image to areas"
+      options.CheckDlgButton(119, 1);              // "&Don't draw area fill"
+      if (more) more(sheet);
+      PressOK(d);
+    });
+    EXPECT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1090));
+    AfxPumpMessages();
+    EXPECT_EQ(AfxPendingModalActions(), 0u);
+    EXPECT_EQ(layer->GetMapType(), MAP_GRADIENT);
+    return ViewPicture();
+  }
+};
+
+// "Limit image to areas" (on for a new map) keeps the gradient inside the
+// states: the sea and the land beyond the borders within the map's bounds
+// stay unpainted, which the same map without the option paints.
+TEST_F(SurfaceMapsOnStates, GradientLimitedToAreasLeavesTheSpaceBetweenThemUnpainted)
+{
+  ImportStates();
+  const CPicture limited = GradientOfAreas(true);
+  auto* rec = dynamic_cast<GradientMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_TRUE(rec->flags & 0x4);
+  const CPicture whole = GradientOfAreas(false);
+  rec = dynamic_cast<GradientMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_FALSE(rec->flags & 0x4);
+  SavePicture((lxtest::TestOutputDir() + "/surface_gradient_limited.png").c_str(), limited);
+  SavePicture((lxtest::TestOutputDir() + "/surface_gradient_whole.png").c_str(), whole);
+  const int inside = CountSpectrum(limited), all = CountSpectrum(whole);
+  EXPECT_GT(inside, all / 3);
+  // Beyond the states: about a quarter of their bounding box.
+  EXPECT_GT(all - inside, all / 8) << inside << " of " << all;
+  // Nowhere does the limited picture colour what the whole one leaves.
+  int extra = 0;
+  for (size_t i = 0; i < limited.pixels.size() && i < whole.pixels.size(); ++i) {
+    const uint32_t c = limited.pixels[i];
+    const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+    extra += std::max(r, b) > g + 100 && limited.pixels[i] != whole.pixels[i];
+  }
+  EXPECT_LT(extra, inside / 50);
+}
+
+// A new gradient map starts with the border colour and the spectrum the
+// last one was made with ("Grid.clr"), not black and blue to red.
+TEST_F(SurfaceMapsOnStates, NewGradientMapStartsWithTheLastBorderColourAndSpectrum)
+{
+  ImportStates();
+  const COLORREF green = RGB(0, 160, 0), yellow = RGB(255, 255, 0), teal = RGB(0, 128, 128);
+  GradientOfAreas(true, [&](CGradientMapSheet* sheet) {
+    GradientMapData& r = *sheet->GetEditCopy();
+    EXPECT_EQ(r.cornerColor, RGB(0, 0, 0));
+    r.cornerColor = teal;
+    r.colors.SetTwoColors(green, yellow);
+  });
+  layer->ResetToBaseMap();
+  ASSERT_EQ(layer->GetMapType(), MAP_BASE);
+  COLORREF border = 0, first = 0, last = 0;
+  GradientOfAreas(true, [&](CGradientMapSheet* sheet) {
+    const GradientMapData& r = *sheet->GetEditCopy();
+    border = r.cornerColor;
+    first = r.colors.GetColor(0.0);
+    last = r.colors.GetColor(1.0);
+  });
+  EXPECT_EQ(border, teal);
+  EXPECT_EQ(first, green);
+  EXPECT_EQ(last, yellow);
+  EXPECT_TRUE(std::filesystem::exists(std::string(GetUserDataFilePath("Grid.clr"))));
+}
+
+// What the status bar's gauges showed, sampled whenever a gauge reads its
+// clock (the program's own clock answers).
+struct GaugeSamples {
+  GaugeClock clock = nullptr;
+  std::vector<int> shown;  // percentages of visible gauges, in order
+  int gauges = 0;          // the most gauge controls seen at once
+  CPicture bar;
+  RECT rect{}, pane{};  // the gauge's and the second pane's, in the bar
+  int percent = 0;
+} g_gauge;
+
+long SampleGauges()
+{
+  if (CMapStatusBar* bar = GetMapStatusBar()) {
+    int n = 0;
+    for (int i = 0; CWnd* c = bar->GetChild(i); ++i) {
+      auto* gauge = dynamic_cast<CGaugeCtrl*>(c);
+      if (!gauge || gauge->GetDlgCtrlID() != GAUGE_CONTROL_ID) continue;
+      ++n;
+      if (gauge->IsWindowVisible() && (g_gauge.shown.empty() || g_gauge.shown.back() != gauge->GetPercent())) {
+        g_gauge.shown.push_back(gauge->GetPercent());
+        // Once it is a third full: where it lies against the second pane and
+        // what the bar shows there.
+        if (gauge->GetPercent() > 30 && g_gauge.bar.IsEmpty()) {
+          GrabWindowPicture(bar, g_gauge.bar);
+          RECT g{}, b{};
+          gauge->GetWindowRect(&g);
+          bar->GetWindowRect(&b);
+          g_gauge.rect = RECT{g.left - b.left, g.top - b.top, g.right - b.left, g.bottom - b.top};
+          g_gauge.percent = gauge->GetPercent();
+          bar->GetItemRect(1, &g_gauge.pane);
+        }
+      }
+    }
+    g_gauge.gauges = std::max(g_gauge.gauges, n);
+  }
+  return g_gauge.clock();
+}
+
+// A gridding's progress in the status bar: the gauge shows and its
+// percentage grows while the contour map's data are kriged.
+TEST_F(SurfaceMaps, GriddingMovesTheStatusBarGauge)
+{
+  LoadTerrain();
+  PinTerrain();
+  ASSERT_EQ(CountPoints(), 2000);
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* sheet = dynamic_cast<CContourMapSheet*>(d);
+    ASSERT_NE(sheet, nullptr) << Caption(d);
+    ChooseColumn(sheet->GetActivePage(), 100, "Z");
+    g_gauge = GaugeSamples();
+    g_gauge.clock = SetGaugeClock(&SampleGauges);
+    PressOK(d);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1093));
+  AfxPumpMessages();
+  SetGaugeClock(g_gauge.clock);
+  ASSERT_EQ(layer->GetMapType(), MAP_CONTOUR);
+  std::string seen;
+  for (int p : g_gauge.shown) seen += std::to_string(p) + " ";
+  EXPECT_GE(g_gauge.gauges, 1);
+  SavePicture((lxtest::TestOutputDir() + "/surface_gauge.png").c_str(), g_gauge.bar);
+  // The gauge lies on the second pane and nothing of the bar covers it: the
+  // filled part left of its percentage is one colour, not the bar's.
+  ASSERT_FALSE(g_gauge.bar.IsEmpty());
+  const RECT& g = g_gauge.rect;
+  const RECT& pane = g_gauge.pane;
+  EXPECT_GE(g.left, pane.left);
+  EXPECT_LE(g.right, pane.right);
+  EXPECT_GT(g.right - g.left, (pane.right - pane.left) / 2);
+  const int filled = (g.right - g.left) * g_gauge.percent / 100;
+  const uint32_t ink = g_gauge.bar.At(g.left + 2, (g.top + g.bottom) / 2);
+  EXPECT_NE(ink, g_gauge.bar.At(pane.right + 4, (g.top + g.bottom) / 2));
+  int other = 0;
+  for (int y = g.top + 2; y < g.bottom - 2; ++y)
+    for (int x = g.left + 2; x < g.left + filled / 3; ++x) other += g_gauge.bar.At(x, y) != ink;
+  EXPECT_EQ(other, 0);
+  ASSERT_FALSE(g_gauge.shown.empty());
+  EXPECT_GT(*std::max_element(g_gauge.shown.begin(), g_gauge.shown.end()), 0) << seen;
+  EXPECT_GE(g_gauge.shown.size(), 3u) << seen;
+}
+
+}  // namespace
