@@ -6,6 +6,7 @@
 
 #include "afx/Controls.h"
 #include "afx/Input.h"
+#include "attributes/AttributeEdits.h"
 #include "attributes/Attributes.h"
 #include "base/Undo.h"
 #include "core/Messages.h"
@@ -225,9 +226,6 @@ BOOL CCartogramMapDlg::OnInitDialog()
   SetDlgItemText(IDC_DATAFILE, m_layer->m_sheetName[0]
                                    ? (std::string(m_layer->m_dataPath) + "!" + m_layer->m_sheetName).c_str()
                                    : m_layer->m_dataPath);
-  // The line and fill dialog is not there yet: the record keeps the
-  // remembered line and fill.
-  GetDlgItem(IDC_LINEFILL)->EnableWindow(FALSE);
   ShowType();
   ShowStatistics();
   return TRUE;
@@ -240,6 +238,13 @@ BOOL CCartogramMapDlg::OnCommand(WPARAM wParam, LPARAM lParam)
   if (!m_edit || m_guard)
     return CLXDialog::OnCommand(wParam, lParam);
   switch (id) {
+    case IDC_LINEFILL:
+      if (code == BN_CLICKED) {
+        if (EditLineAndFillAttributes(&m_edit->line, nullptr, &m_edit->fill, nullptr))
+          GetDlgItem(IDC_LINEFILL)->Invalidate();
+        return TRUE;
+      }
+      break;
     case IDC_TYPE:
       if (code == CBN_SELCHANGE) {
         TakeTypeFields();
