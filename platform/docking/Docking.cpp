@@ -17,6 +17,7 @@
 #include <map>
 #include <string>
 
+#include "docking/DockingQt.h"
 #include "afx/WinApp.h"
 #include "afx/WndQt.h"
 
@@ -429,6 +430,7 @@ BOOL CBCGPToolBar::Create(CWnd* parent, DWORD dwStyle, UINT nID) {
   // the toolkit's buttons hold images of 16 x 15 pixels at their own size
   tb->setIconSize(QSize(16, 16));
   AttachWidget(tb, "ToolbarWindow32", dwStyle, static_cast<int>(nID), true);
+  lxdock::WatchBarInput(this, tb);
   frame->m_bars.push_back(this);
   mw->addToolBar(ToolAreaOf(dwStyle), tb);
   tb->setVisible(dwStyle & WS_VISIBLE);

@@ -1,7 +1,8 @@
 // The line-and-fill dialog and the tool bar in the program's real windows,
 // off screen: the one "Line And Fill Properties" dialog opened from the
 // buttons of the dialogs that edit a line and a fill together, OK taking
-// both in one step and Cancel changing nothing.
+// both in one step and Cancel changing nothing; a double click on a tool
+// button keeping its tool for repeated use.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,7 +16,11 @@
 #include "analysis/SetOpIdOptionsDlg.h"
 #include "attributes/LineFillDlg.h"
 #include "collar/MapCollarDialog.h"
+#include "docking/Docking.h"
 #include "document/PlotDoc.h"
+#include "document/Tool.h"
+#include "mapview/PlotView.h"
+#include "testmain/TestInput.h"
 #include "program_fixture.h"
 
 namespace {
@@ -142,6 +147,109 @@ TEST_F(LineFillRoad, TheHullSampleOpensTheOneDialog)
       EXPECT_EQ(fillAfter.fgColor, fillBefore.fgColor);
     }
   }
+}
+
+// The main frame's tool bar holding the button of a command, with the
+// button's centre; null when no shown bar holds it.
+CBCGPToolBar* BarWithButton(CMainFrame* frame, UINT id, POINT* centre)
+{
+  for (int i = 0; i < kToolBarCount; ++i) {
+    CBCGPToolBar& bar = frame->ToolBar(i);
+    RECT r;
+    const int index = bar.CommandToIndex(id);
+    if (index >= 0 && bar.IsVisible() && bar.GetItemRect(index, &r)) {
+      *centre = POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+      return &bar;
+    }
+  }
+  return nullptr;
+}
+
+class ToolBarRoad : public lxtest::ProgramFixture {
+ protected:
+  int CurrentToolId() const
+  {
+    CTool* tool = doc->GetCurrentTool();
+    return tool ? tool->GetToolId() : 0;
+  }
+  // The view's zoom after a click at the middle of the map window.
+  double ZoomAfterClick()
+  {
+    RECT client;
+    view->GetClientRect(&client);
+    lxtest::Click(view, POINT{client.right / 2, client.bottom / 2});
+    AfxPumpMessages();
+    return view->GetZoom();
+  }
+};
+
+// Zoom In from its button: one click on the button zooms once and the tool
+// ends; a double click keeps it for a second and third zoom, until another
+// command ends it.
+TEST_F(ToolBarRoad, ADoubleClickOnTheZoomButtonKeepsTheTool)
+{
+  ASSERT_NE(view, nullptr);
+  POINT centre{};
+  CBCGPToolBar* bar = BarWithButton(frame, TOOL_ZOOM_IN, &centre);
+  ASSERT_NE(bar, nullptr) << "a shown tool bar holds Zoom In";
+  for (const bool twice : {false, true}) {
+    SCOPED_TRACE(twice ? "double click" : "click");
+    frame->SendMessage(WM_COMMAND, TOOL_SELECT, 0);
+    AfxPumpMessages();
+    if (twice)
+      lxtest::DoubleClickChildAt(bar, centre);
+    else
+      lxtest::ClickChildAt(bar, centre);
+    AfxPumpMessages();
+    ASSERT_EQ(CurrentToolId(), TOOL_ZOOM_IN) << "the button starts the tool";
+    const double start = view->GetZoom();
+    const double once = ZoomAfterClick();
+    EXPECT_GT(once, start * 1.5);
+    if (!twice) {
+      EXPECT_NE(CurrentToolId(), TOOL_ZOOM_IN) << "one zoom ends the tool";
+      continue;
+    }
+    EXPECT_EQ(CurrentToolId(), TOOL_ZOOM_IN) << "the tool stays";
+    EXPECT_GT(ZoomAfterClick(), once * 1.5) << "a second zoom";
+    EXPECT_EQ(CurrentToolId(), TOOL_ZOOM_IN);
+    frame->SendMessage(WM_COMMAND, TOOL_SELECT, 0);
+    AfxPumpMessages();
+    EXPECT_EQ(CurrentToolId(), TOOL_SELECT);
+  }
+}
+
+// A press on a tool bar lands the property inspector's pending edits
+// while a map window is active: the program's commit (installed at
+// start-up) runs before the button's command, counted here on its way.
+PendingEditsCommitHook g_programCommit = nullptr;
+int g_commits = 0;
+int g_toolWhenCommitted = 0;
+CPlotDoc* g_commitDoc = nullptr;
+void CountedCommit()
+{
+  ++g_commits;
+  CTool* tool = g_commitDoc ? g_commitDoc->GetCurrentTool() : nullptr;
+  g_toolWhenCommitted = tool ? tool->GetToolId() : 0;
+  if (g_programCommit)
+    g_programCommit();
+}
+
+TEST_F(ToolBarRoad, APressOnAToolBarCommitsInspectorEditsFirst)
+{
+  ASSERT_NE(view, nullptr);
+  g_programCommit = SetPendingEditsCommitHook(&CountedCommit);
+  ASSERT_NE(g_programCommit, nullptr) << "the program installs the commit at start-up";
+  g_commits = 0;
+  g_commitDoc = doc;
+  POINT centre{};
+  CBCGPToolBar* bar = BarWithButton(frame, TOOL_ZOOM_IN, &centre);
+  ASSERT_NE(bar, nullptr);
+  lxtest::ClickChildAt(bar, centre);
+  AfxPumpMessages();
+  SetPendingEditsCommitHook(g_programCommit);
+  EXPECT_EQ(g_commits, 1);
+  EXPECT_EQ(g_toolWhenCommitted, TOOL_SELECT) << "the commit comes before the button's command";
+  EXPECT_EQ(CurrentToolId(), TOOL_ZOOM_IN);
 }
 
 }  // namespace
