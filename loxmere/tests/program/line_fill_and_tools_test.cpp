@@ -2,7 +2,8 @@
 // off screen: the one "Line And Fill Properties" dialog opened from the
 // buttons of the dialogs that edit a line and a fill together, OK taking
 // both in one step and Cancel changing nothing; a double click on a tool
-// button keeping its tool for repeated use.
+// button keeping its tool for repeated use; the territory commands of a
+// territory map; closing a map window.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,8 +19,15 @@
 #include "collar/MapCollarDialog.h"
 #include "docking/Docking.h"
 #include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "maps/MapTypeProtocol.h"
+#include "maps/TerritoryMap.h"
+#include "thematic/MapTypeData.h"
+#include "thematic/PrismPinTerritoryRecords.h"
 #include "document/Tool.h"
+#include "mapview/PlotFrame.h"
 #include "mapview/PlotView.h"
+#include "shell/MapApp.h"
 #include "testmain/TestInput.h"
 #include "program_fixture.h"
 
@@ -250,6 +258,92 @@ TEST_F(ToolBarRoad, APressOnAToolBarCommitsInspectorEditsFirst)
   EXPECT_EQ(g_commits, 1);
   EXPECT_EQ(g_toolWhenCommitted, TOOL_SELECT) << "the commit comes before the button's command";
   EXPECT_EQ(CurrentToolId(), TOOL_ZOOM_IN);
+}
+
+// Delete Territory from the map menu: disabled while one territory is
+// left; the active territory stays active while it is below the new count,
+// and none is active once it is not.
+class TerritoryRoad : public ToolBarRoad {};
+
+TEST_F(TerritoryRoad, DeleteTerritoryKeepsTheActiveOneAndLeavesOne)
+{
+  ASSERT_NE(doc, nullptr);
+  PlotLayer* layer = doc->GetActiveLayer();
+  ASSERT_NE(layer, nullptr);
+  TerritoryMapData* d = CreateTerritoryMapData();
+  LoadTerritoryDefaults(d);
+  InitTerritoryRecords(d, 1, -1);
+  InstallLayerRecord(layer, d, MAP_TERRITORY);
+  d->index = 0;
+  EXPECT_TRUE(Enabled(1277));
+  EXPECT_FALSE(Enabled(1276)) << "one territory: Delete would do nothing";
+  for (int n = 0; n < 3; ++n) {
+    frame->SendMessage(WM_COMMAND, 1277, 0);
+    AfxPumpMessages();
+  }
+  ASSERT_EQ(d->numTerritories, 4);
+  EXPECT_TRUE(Enabled(1276));
+  struct Case {
+    int active, wantCount, wantActive;
+  };
+  for (const Case c : {Case{1, 3, 1}, Case{2, 2, -1}, Case{-1, 1, -1}}) {
+    SCOPED_TRACE(c.active);
+    d->index = c.active;
+    frame->SendMessage(WM_COMMAND, 1276, 0);
+    AfxPumpMessages();
+    EXPECT_EQ(d->numTerritories, c.wantCount);
+    EXPECT_EQ(d->index, c.wantActive);
+  }
+  EXPECT_FALSE(Enabled(1276));
+}
+
+// Closing a map window lands the inspector's pending edits first and
+// keeps in MaxView whether the window was maximized.
+class MapWindowCloseRoad : public ToolBarRoad {};
+
+TEST_F(MapWindowCloseRoad, ClosingStoresMaxViewAndCommitsEdits)
+{
+  struct Case {
+    bool tabs, maximize, wantMaxView;
+  };
+  for (const Case c : {Case{true, false, true}, Case{false, true, true}, Case{false, false, false}}) {
+    SCOPED_TRACE(testing::Message() << "tabs " << c.tabs << " maximize " << c.maximize);
+    frame->EnableMDITabs(c.tabs);
+    frame->SendMessage(WM_COMMAND, 57600, 0);  // File New: a map window
+    AfxPumpMessages();
+    auto* child = dynamic_cast<CPlotFrame*>(frame->MDIGetActive());
+    ASSERT_NE(child, nullptr);
+    if (c.maximize)
+      child->MDIMaximize();
+    else
+      child->MDIRestore();
+    AfxPumpMessages();
+    g_app.m_maxView.Set(!c.wantMaxView);
+    g_programCommit = SetPendingEditsCommitHook(&CountedCommit);
+    g_commits = 0;
+    g_commitDoc = nullptr;
+    child->SendMessage(WM_CLOSE, 0, 0);
+    AfxPumpMessages();
+    SetPendingEditsCommitHook(g_programCommit);
+    EXPECT_EQ(g_commits, 1) << "the inspector's edits land before the window goes";
+    EXPECT_EQ(g_app.m_maxView.Get(), c.wantMaxView);
+  }
+}
+
+// A map frame whose rulers cannot be made reports "Unable to create
+// rulers" and goes on; the program's map windows have both rulers.
+TEST_F(MapWindowCloseRoad, RulersThatCannotBeMadeAreReported)
+{
+  auto* child = dynamic_cast<CPlotFrame*>(frame->MDIGetActive());
+  ASSERT_NE(child, nullptr);
+  EXPECT_NE(child->HorizontalRuler().GetSafeHwnd(), nullptr);
+  EXPECT_NE(child->VerticalRuler().GetSafeHwnd(), nullptr);
+  EXPECT_TRUE(child->CreateRulers()) << "made once, kept";
+  CPlotFrame unshown;  // no window to hold rulers
+  ui.dialogs.clear();
+  EXPECT_FALSE(unshown.CreateRulers());
+  ASSERT_FALSE(ui.dialogs.empty());
+  EXPECT_NE(ui.dialogs.back().text.find("Unable to create rulers"), std::string::npos) << ui.dialogs.back().text;
 }
 
 }  // namespace
