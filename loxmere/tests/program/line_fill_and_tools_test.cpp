@@ -26,6 +26,8 @@
 #include "thematic/PrismPinTerritoryRecords.h"
 #include "document/Tool.h"
 #include "mapview/PlotFrame.h"
+#include "objects/DL_Point.h"
+#include "objects/DisplayList.h"
 #include "mapview/PlotView.h"
 #include "shell/MapApp.h"
 #include "testmain/TestInput.h"
@@ -154,6 +156,63 @@ TEST_F(LineFillRoad, TheHullSampleOpensTheOneDialog)
       EXPECT_EQ(lineAfter.style, lineBefore.style);
       EXPECT_EQ(fillAfter.fgColor, fillBefore.fgColor);
     }
+  }
+}
+
+// More of the dialogs whose button edits a line and a fill together, each
+// reached from its command: the button opens the one dialog (and, where
+// the output takes a line only, the line dialog).
+TEST_F(LineFillRoad, EachCallerOpensTheOneDialog)
+{
+  ASSERT_NE(doc, nullptr);
+  // three selected points for the triangulation
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  for (int i = 0; i < 3; ++i)
+    if (DL_Point* p = CreatePointObject(list, GPOINT{1000.0 + 900 * i, 1000.0 + 700 * (i % 2)}, nullptr, 0.0, 1, 0, 0))
+      p->Select(0, false, false);
+  ASSERT_EQ(list->GetSelectedCountOfKind(DOK_POINT), 3);
+  struct Caller {
+    const char* name;
+    UINT command;
+    int button;
+    int kindCombo, kind;  // a kind chosen first (-1: none)
+    const char* wantTitle;
+  };
+  const Caller callers[] = {
+      {"query within range", 1122, 110, -1, 0, "Line And Fill Properties"},
+      {"triangulation to areas", 1190, 120, 101, 0, "Line And Fill Properties"},
+      {"triangulation to curves", 1190, 120, 101, 1, "Line Attributes"},
+      {"convex hull", 1193, 101, -1, 0, "Line And Fill Properties"},
+      {"map collar", 1206, IDC_MC_LINEFILL, -1, 0, "Line And Fill Properties"},
+  };
+  for (const Caller& c : callers) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> opened;
+    bool outer = false;
+    AfxQueueModalAction([&](CWnd* d) {
+      outer = true;
+      if (c.kindCombo >= 0) {
+        static_cast<CComboBox*>(d->GetDlgItem(c.kindCombo))->SetCurSel(c.kind);
+        Command(d, c.kindCombo, CBN_SELCHANGE);
+      }
+      CWnd* button = d->GetDlgItem(c.button);
+      if (!button || !button->IsWindowEnabled()) {
+        d->SendMessage(WM_COMMAND, IDCANCEL, 0);
+        return;
+      }
+      AfxQueueModalAction([&](CWnd* inner) {
+        CString title;
+        inner->GetWindowText(title);
+        opened.push_back(static_cast<const char*>(title));
+        inner->SendMessage(WM_COMMAND, IDCANCEL, 0);
+      });
+      Command(d, c.button, BN_CLICKED);
+      d->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    frame->SendMessage(WM_COMMAND, c.command, 0);
+    AfxClearModalActions();
+    ASSERT_TRUE(outer) << "the command opens its dialog";
+    EXPECT_EQ(opened, std::vector<std::string>{c.wantTitle}) << "one dialog, then nothing more";
   }
 }
 
