@@ -76,6 +76,8 @@ class CMapToolBar : public CBCGPToolBar {
 class CMapMenuBar : public CBCGPMenuBar {
  public:
   CMapMenuBar() = default;
+  // As on the tool bars: pending property-inspector edits land first.
+  void OnLButtonPress() override;
 };
 
 // The Search-by-ID combo box of the Find tool bar, with the remembered

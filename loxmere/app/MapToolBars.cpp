@@ -1,10 +1,12 @@
-// The program's tool bars: a press commits pending property-inspector
-// edits of a map window; a double click on a button keeps the tool.
+// The program's tool bars and menu bar: a press commits pending
+// property-inspector edits of a map window; a double click on a tool
+// button keeps the tool.
 #include "app/MainFrame.h"
 #include "document/Tool.h"
 #include "mapview/PlotView.h"
 
 void CMapToolBar::OnLButtonPress() { CommitPendingEditsForMapView(GetParentFrame()); }
+void CMapMenuBar::OnLButtonPress() { CommitPendingEditsForMapView(GetParentFrame()); }
 
 BOOL CMapToolBar::OnButtonDoubleClick(int, UINT)
 {

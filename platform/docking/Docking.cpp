@@ -573,6 +573,7 @@ BOOL CBCGPMenuBar::Create(CWnd* parent, DWORD dwStyle, UINT nID) {
   bar->setObjectName("menubar");
   mw->setMenuBar(bar);
   AttachWidget(bar, "BCGPMenuBar", dwStyle | WS_VISIBLE, static_cast<int>(nID), false);
+  lxdock::WatchBarInput(this, bar);
   frame->m_bars.push_back(this);
   return TRUE;
 }

@@ -36,7 +36,7 @@ namespace {
 // first. Owned by the bar's widget; the bar lets go of it when it goes.
 class BarInputFilter : public QObject {
  public:
-  BarInputFilter(CBCGPToolBar* bar, QToolBar* tb) : QObject(tb), m_bar(bar), m_tb(tb)
+  BarInputFilter(CBCGPToolBar* bar, QWidget* host) : QObject(host), m_bar(bar), m_host(host)
   {
     setObjectName(QStringLiteral("lxbarinput"));
   }
@@ -56,29 +56,29 @@ class BarInputFilter : public QObject {
     QAction* a = button ? button->defaultAction() : nullptr;
     if (!a || a->isSeparator() || !a->isEnabled() || CBCGPToolBar::IsCustomizeMode())
       return false;
-    const int index = static_cast<int>(m_tb->actions().indexOf(a));
+    const int index = static_cast<int>(m_host->actions().indexOf(a));
     return index >= 0 && m_bar->OnButtonDoubleClick(index, a->data().toUInt()) != FALSE;
   }
 
  private:
-  QToolBar* m_tb;
+  QWidget* m_host;  // the bar's widget (a tool bar or the menu bar)
 };
 
-BarInputFilter* FilterOf(QToolBar* tb)
+BarInputFilter* FilterOf(QWidget* host)
 {
-  return tb ? static_cast<BarInputFilter*>(tb->findChild<QObject*>(QStringLiteral("lxbarinput"),
-                                                                    Qt::FindDirectChildrenOnly))
-            : nullptr;
+  return host ? static_cast<BarInputFilter*>(host->findChild<QObject*>(QStringLiteral("lxbarinput"),
+                                                                        Qt::FindDirectChildrenOnly))
+              : nullptr;
 }
 }  // namespace
 
 namespace lxdock {
 void WatchBarInput(CBCGPToolBar* bar, QWidget* widget)
 {
-  QToolBar* tb = BarOf(bar);
-  if (!tb || !widget) return;
-  BarInputFilter* filter = FilterOf(tb);
-  if (!filter) filter = new BarInputFilter(bar, tb);
+  QWidget* host = lxafx::WidgetOf(bar);
+  if (!host || !widget) return;
+  BarInputFilter* filter = FilterOf(host);
+  if (!filter) filter = new BarInputFilter(bar, host);
   widget->installEventFilter(filter);
 }
 
@@ -138,7 +138,7 @@ CBCGPToolBarImages* CBCGPToolBar::GetUserImages() { return g_userImages; }
 
 CBCGPToolBar::~CBCGPToolBar()
 {
-  if (BarInputFilter* filter = FilterOf(BarOf(this)))
+  if (BarInputFilter* filter = FilterOf(lxafx::WidgetOf(this)))
     filter->m_bar = nullptr;
   for (CBCGPToolbarComboBoxButton* c : m_combos) {
     c->Attach(nullptr, nullptr);

@@ -285,9 +285,10 @@ TEST_F(ToolBarRoad, ADoubleClickOnTheZoomButtonKeepsTheTool)
   }
 }
 
-// A press on a tool bar lands the property inspector's pending edits
-// while a map window is active: the program's commit (installed at
-// start-up) runs before the button's command, counted here on its way.
+// A press on a tool bar or the menu bar lands the property inspector's
+// pending edits while a map window is active: the program's commit
+// (installed at start-up) runs before the button's command, counted here
+// on its way.
 PendingEditsCommitHook g_programCommit = nullptr;
 int g_commits = 0;
 int g_toolWhenCommitted = 0;
@@ -301,7 +302,7 @@ void CountedCommit()
     g_programCommit();
 }
 
-TEST_F(ToolBarRoad, APressOnAToolBarCommitsInspectorEditsFirst)
+TEST_F(ToolBarRoad, APressOnABarCommitsInspectorEditsFirst)
 {
   ASSERT_NE(view, nullptr);
   g_programCommit = SetPendingEditsCommitHook(&CountedCommit);
@@ -313,10 +314,16 @@ TEST_F(ToolBarRoad, APressOnAToolBarCommitsInspectorEditsFirst)
   ASSERT_NE(bar, nullptr);
   lxtest::ClickChildAt(bar, centre);
   AfxPumpMessages();
-  SetPendingEditsCommitHook(g_programCommit);
   EXPECT_EQ(g_commits, 1);
   EXPECT_EQ(g_toolWhenCommitted, TOOL_SELECT) << "the commit comes before the button's command";
   EXPECT_EQ(CurrentToolId(), TOOL_ZOOM_IN);
+  // the menu bar too (a press beside its menus)
+  RECT menu;
+  frame->MenuBar().GetClientRect(&menu);
+  lxtest::ClickChildAt(&frame->MenuBar(), POINT{menu.right - 3, menu.bottom / 2});
+  AfxPumpMessages();
+  SetPendingEditsCommitHook(g_programCommit);
+  EXPECT_EQ(g_commits, 2);
 }
 
 // Delete Territory from the map menu: disabled while one territory is
