@@ -20,6 +20,7 @@
 #include "shell/AttribSettings.h"
 #include "shell/DefaultSettings.h"
 #include "shell/DialogHelpers.h"
+#include "shell/Swatches.h"
 #include "thematic/ClassedAreaRecords.h"
 #include "win/crtformat.h"
 #include "win/messages.h"
@@ -226,6 +227,19 @@ BOOL CCartogramMapDlg::OnInitDialog()
   SetDlgItemText(IDC_DATAFILE, m_layer->m_sheetName[0]
                                    ? (std::string(m_layer->m_dataPath) + "!" + m_layer->m_sheetName).c_str()
                                    : m_layer->m_dataPath);
+  if (m_lineFillButton.SubclassDlgItem(IDC_LINEFILL, this))
+    m_lineFillButton.draw = [this](HDC hdc, const RECT& rect) {
+      DRAWITEMSTRUCT item{};
+      item.CtlType = ODT_BUTTON;
+      item.CtlID = IDC_LINEFILL;
+      item.itemAction = ODA_DRAWENTIRE;
+      item.hDC = hdc;
+      item.rcItem = rect;
+      DrawSwatchFrame(&item);
+      CPlotDoc* doc = m_layer ? m_layer->GetDocument() : nullptr;
+      DrawLineFillSwatch(&item, &m_edit->line, doc ? &doc->GetLineStyleTable() : nullptr, &m_edit->fill,
+                         doc ? &doc->GetFillPatternTable() : nullptr);
+    };
   ShowType();
   ShowStatistics();
   return TRUE;
@@ -241,7 +255,7 @@ BOOL CCartogramMapDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     case IDC_LINEFILL:
       if (code == BN_CLICKED) {
         if (EditLineAndFillAttributes(&m_edit->line, nullptr, &m_edit->fill, nullptr))
-          GetDlgItem(IDC_LINEFILL)->Invalidate();
+          m_lineFillButton.Invalidate();
         return TRUE;
       }
       break;
