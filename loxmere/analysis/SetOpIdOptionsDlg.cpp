@@ -188,8 +188,8 @@ void CSetOpOfAreaDlg::EditSample()
   if (m_markerSample) {
     EditMarkerAttributes(&m_marker, true, 0, this);
   } else {
-    EditLineAttributes(&m_line, nullptr, this);
-    if (!m_lineOnly) EditFillAttributes(&m_fill, this);
+    if (m_lineOnly) EditLineAttributes(&m_line, nullptr, this);
+    else EditLineAndFillAttributes(&m_line, nullptr, &m_fill, nullptr);
   }
   m_sample.Invalidate();
 }

@@ -502,12 +502,8 @@ bool CAppFileCommands::MakeWindow(CDocument* doc)
 
   doc->AddView(view);
   auto* plotFrame = frame->IsKindOf(RUNTIME_CLASS(CPlotFrame)) ? static_cast<CPlotFrame*>(frame) : nullptr;
-  if (plotFrame) {
-    const CRect none(0, 0, 0, 0);
-    if (!plotFrame->HorizontalRuler().Create(nullptr, "", WS_CHILD, none, frame, 169) ||
-        !plotFrame->VerticalRuler().Create(nullptr, "", WS_CHILD, none, frame, 170))
-      return fail();
-  }
+  if (plotFrame)
+    plotFrame->CreateRulers();  // without rulers the window still works
   if (!view->Create(nullptr, doc->GetTitle(), WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL, CRect(0, 0, cx, cy),
                     frame, AFX_IDW_PANE_FIRST))
     return fail();

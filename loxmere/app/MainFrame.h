@@ -66,10 +66,18 @@ class CPaneContents {
 class CMapToolBar : public CBCGPToolBar {
  public:
   CMapToolBar() = default;
+  // Pending property-inspector edits land first when a map window is
+  // active.
+  void OnLButtonPress() override;
+  // A double click on a button asks the tool it started to stay for
+  // repeated use (1200 to the bar's owner, else its parent).
+  BOOL OnButtonDoubleClick(int nIndex, UINT nID) override;
 };
 class CMapMenuBar : public CBCGPMenuBar {
  public:
   CMapMenuBar() = default;
+  // As on the tool bars: pending property-inspector edits land first.
+  void OnLButtonPress() override;
 };
 
 // The Search-by-ID combo box of the Find tool bar, with the remembered

@@ -14,6 +14,11 @@ class CWnd;
 
 WORD EditLineAttributes(LINEBUNDLE* line, LINEENDSTYLE* ends = nullptr, CWnd* parent = nullptr);
 WORD EditFillAttributes(FILLBUNDLE* fill, CWnd* parent = nullptr);
+// A line and a fill that belong together, in the one "Line And Fill
+// Properties" dialog (attributes/LineFillDlg.h): Cancel -> false and
+// nothing changes; OK -> true with each record's changed fields taken and
+// each mask (when given) that page's change mask.
+bool EditLineAndFillAttributes(LINEBUNDLE* line, WORD* lineMask, FILLBUNDLE* fill, WORD* fillMask);
 // Kind, digits, flags, prefix and suffix, on a copy that OK copies back;
 // without allowCharacter the kind "&Character" is hidden.
 WORD EditLabelFormat(LABELFORMAT* format, bool allowCharacter, CWnd* parent = nullptr);

@@ -424,8 +424,7 @@ BOOL CMapCollarDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     case IDC_MC_OUT_MAJOR: EditTickStyle(&work.Outer.Major); return TRUE;
     case IDC_MC_OUT_MINOR: EditTickStyle(&work.Outer.Minor); return TRUE;
     case IDC_MC_LINEFILL:
-      // the line and then the fill of the collar
-      if (EditLineAttributes(&work.CollarLine, nullptr, this) | EditFillAttributes(&work.CollarFill, this))
+      if (EditLineAndFillAttributes(&work.CollarLine, nullptr, &work.CollarFill, nullptr))
         m_lineFillButton.Invalidate(FALSE);
       return TRUE;
     case IDC_MC_DEFAULT_LIMITS:

@@ -407,8 +407,12 @@ BOOL CLegendDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         EditLabelFormat(&m_rows[static_cast<size_t>(m_selected)].settings.numberFormat, false, this);
       return TRUE;
     case IDC_FRAME:
-      if (code == BN_CLICKED)
-        EditLineAttributes(&m_rows[static_cast<size_t>(m_primary)].settings.frameLine, nullptr, this);
+      if (code == BN_CLICKED) {
+        LegendProps& frame = m_rows[static_cast<size_t>(m_primary)].settings;
+        if (EditLineAndFillAttributes(&frame.frameLine, nullptr, &frame.background, nullptr))
+          if (CWnd* button = GetDlgItem(IDC_FRAME))
+            button->Invalidate();
+      }
       return TRUE;
     case IDC_SAMPLES:
       if (code == EN_KILLFOCUS) {

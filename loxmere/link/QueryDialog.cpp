@@ -575,9 +575,8 @@ BOOL CQueryDlgBase::OnCommand(WPARAM wParam, LPARAM lParam)
       break;
     case 117:
       if (code == BN_CLICKED) {
-        EditLineAttributes(&m_line, nullptr, this);
-        EditFillAttributes(&m_fill, this);
-        m_lineFillButton.Invalidate();
+        if (EditLineAndFillAttributes(&m_line, nullptr, &m_fill, nullptr))
+          m_lineFillButton.Invalidate();
       }
       break;
     case 119:

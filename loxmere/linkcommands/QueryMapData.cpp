@@ -593,9 +593,8 @@ BOOL CQueryMapDataDlg::OnCommand(WPARAM wParam, LPARAM lParam)
       return TRUE;
     case 112:
       if (code == BN_CLICKED) {
-        EditLineAttributes(&m_line, nullptr, this);
-        EditFillAttributes(&m_fill, this);
-        m_lineFillButton.Invalidate();
+        if (EditLineAndFillAttributes(&m_line, nullptr, &m_fill, nullptr))
+          m_lineFillButton.Invalidate();
       }
       return TRUE;
     case 114:

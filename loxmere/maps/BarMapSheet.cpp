@@ -221,10 +221,9 @@ BOOL CBarMapMainPage::OnCommand(WPARAM wParam, LPARAM lParam)
   if (code == BN_CLICKED && (id == IDC_LINEFILL || id == IDC_BASELINE_LOOK) && vars.Edit()) {
     BarMapData* rec = vars.Edit();
     if (id == IDC_LINEFILL) {
-      // The current bar's fill, then the outline of every bar.
+      // The outline of every bar with the current bar's fill, in one dialog.
       if (m_current < rec->numBars)
-        EditFillAttributes(&rec->Bars()[m_current].fill, this);
-      EditLineAttributes(&rec->outline, nullptr, this);
+        EditLineAndFillAttributes(&rec->outline, nullptr, &rec->Bars()[m_current].fill, nullptr);
     } else {
       EditLineAttributes(&rec->baseline, nullptr, this);
     }

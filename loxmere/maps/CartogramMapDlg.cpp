@@ -6,6 +6,7 @@
 
 #include "afx/Controls.h"
 #include "afx/Input.h"
+#include "attributes/AttributeEdits.h"
 #include "attributes/Attributes.h"
 #include "base/Undo.h"
 #include "core/Messages.h"
@@ -19,6 +20,7 @@
 #include "shell/AttribSettings.h"
 #include "shell/DefaultSettings.h"
 #include "shell/DialogHelpers.h"
+#include "shell/Swatches.h"
 #include "thematic/ClassedAreaRecords.h"
 #include "win/crtformat.h"
 #include "win/messages.h"
@@ -225,9 +227,19 @@ BOOL CCartogramMapDlg::OnInitDialog()
   SetDlgItemText(IDC_DATAFILE, m_layer->m_sheetName[0]
                                    ? (std::string(m_layer->m_dataPath) + "!" + m_layer->m_sheetName).c_str()
                                    : m_layer->m_dataPath);
-  // The line and fill dialog is not there yet: the record keeps the
-  // remembered line and fill.
-  GetDlgItem(IDC_LINEFILL)->EnableWindow(FALSE);
+  if (m_lineFillButton.SubclassDlgItem(IDC_LINEFILL, this))
+    m_lineFillButton.draw = [this](HDC hdc, const RECT& rect) {
+      DRAWITEMSTRUCT item{};
+      item.CtlType = ODT_BUTTON;
+      item.CtlID = IDC_LINEFILL;
+      item.itemAction = ODA_DRAWENTIRE;
+      item.hDC = hdc;
+      item.rcItem = rect;
+      DrawSwatchFrame(&item);
+      CPlotDoc* doc = m_layer ? m_layer->GetDocument() : nullptr;
+      DrawLineFillSwatch(&item, &m_edit->line, doc ? &doc->GetLineStyleTable() : nullptr, &m_edit->fill,
+                         doc ? &doc->GetFillPatternTable() : nullptr);
+    };
   ShowType();
   ShowStatistics();
   return TRUE;
@@ -240,6 +252,13 @@ BOOL CCartogramMapDlg::OnCommand(WPARAM wParam, LPARAM lParam)
   if (!m_edit || m_guard)
     return CLXDialog::OnCommand(wParam, lParam);
   switch (id) {
+    case IDC_LINEFILL:
+      if (code == BN_CLICKED) {
+        if (EditLineAndFillAttributes(&m_edit->line, nullptr, &m_edit->fill, nullptr))
+          m_lineFillButton.Invalidate();
+        return TRUE;
+      }
+      break;
     case IDC_TYPE:
       if (code == CBN_SELCHANGE) {
         TakeTypeFields();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "VoDivUze3/OwnerDraw.h"
 #include "attributes/DialogBases.h"
 #include "maps/Classification.h"
 
@@ -57,6 +58,7 @@ class CCartogramMapDlg : public CLXDialog {
   bool m_applied = false;
   double m_force[2] = {0.25, 0.05};
   double m_ratio[2] = {0.4, 0.01};
+  vkc::CDrawnWnd m_lineFillButton;  // 109: the line and fill swatch
 };
 
 bool RunCartogramMapDialog(PlotLayer* layer, const char* dataPath);

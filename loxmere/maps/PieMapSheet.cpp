@@ -261,10 +261,9 @@ BOOL CPieMapMainPage::OnCommand(WPARAM wParam, LPARAM lParam)
       }
       break;
     case IDC_LINEFILL:
-      // The current slice's fill, then the outline of every slice.
+      // The outline of every slice with the current slice's fill, in one dialog.
       if (code == BN_CLICKED && m_current < m_sheet->Edit()->numSlices) {
-        EditFillAttributes(&m_sheet->Edit()->Slices()[m_current].fill, this);
-        EditLineAttributes(&m_sheet->Edit()->outline, nullptr, this);
+        EditLineAndFillAttributes(&m_sheet->Edit()->outline, nullptr, &m_sheet->Edit()->Slices()[m_current].fill, nullptr);
         return TRUE;
       }
       break;

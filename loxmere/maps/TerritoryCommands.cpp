@@ -53,8 +53,10 @@ bool AddOrDeleteTerritory(bool add)
     const int removed = d->index >= 0 && d->index < d->numTerritories ? d->index : d->numTerritories - 1;
     InitTerritoryRecords(d, d->numTerritories - 1, removed);
     RenumberObjectsAfterDelete(layer, removed);
-    d->index = -1;
   }
+  // the active territory stays while it is still one of them
+  if (d->index >= d->numTerritories)
+    d->index = -1;
   ComputeTerritoryStatistics(layer, -1, d, true);
   RefreshLayerLegends(layer);
   if (CPlotDoc* doc = layer->GetDocument()) {
@@ -108,6 +110,12 @@ class CTerritoryCommands : public CCmdTarget {
   void OnAdd() { AddOrDeleteTerritory(true); }
   void OnDelete() { AddOrDeleteTerritory(false); }
   void OnUpdateEditing(CCmdUI* ui) { ui->Enable(ActiveTerritoryData(true) != nullptr); }
+  // Delete leaves at least one territory.
+  void OnUpdateDelete(CCmdUI* ui)
+  {
+    const TerritoryMapData* d = ActiveTerritoryData(true);
+    ui->Enable(d && d->numTerritories >= 2);
+  }
   void OnRecords()
   {
     if (ManagedData())
@@ -150,7 +158,7 @@ ON_UPDATE_COMMAND_UI(1279, OnUpdateSelectInTerritory)
 ON_COMMAND(1277, OnAdd)
 ON_UPDATE_COMMAND_UI(1277, OnUpdateEditing)
 ON_COMMAND(1276, OnDelete)
-ON_UPDATE_COMMAND_UI(1276, OnUpdateEditing)
+ON_UPDATE_COMMAND_UI(1276, OnUpdateDelete)
 ON_COMMAND(1203, OnRecords)
 ON_UPDATE_COMMAND_UI(1203, OnUpdateManaged)
 ON_COMMAND(1278, OnInterpolate)

@@ -239,16 +239,13 @@ BOOL CLineGraphOptionsPage::OnCommand(WPARAM wParam, LPARAM lParam)
         EditLineAttributes(&r->baseLine, nullptr, this);
         return TRUE;
       case IDC_GRAPH:
-        EditFillAttributes(&r->fill, this);
-        EditLineAttributes(&r->line, nullptr, this);
+        EditLineAndFillAttributes(&r->line, nullptr, &r->fill, nullptr);
         return TRUE;
       case IDC_PROFILE:
-        EditFillAttributes(&r->profileFill, this);
-        EditLineAttributes(&r->profileLine, nullptr, this);
+        EditLineAndFillAttributes(&r->profileLine, nullptr, &r->profileFill, nullptr);
         return TRUE;
       case IDC_NEGATIVE_LOOK:
-        EditFillAttributes(&r->negativeFill, this);
-        EditLineAttributes(&r->negativeLine, nullptr, this);
+        EditLineAndFillAttributes(&r->negativeLine, nullptr, &r->negativeFill, nullptr);
         return TRUE;
       default:
         break;

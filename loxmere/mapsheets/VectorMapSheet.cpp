@@ -221,9 +221,11 @@ BOOL CVectorOptionsPage::OnCommand(WPARAM wParam, LPARAM lParam)
   }
   if (code == BN_CLICKED && id == IDV_LINEFILL) {
     const int method = std::max(0, Combo(this, IDV_COLORMETHOD)->GetCurSel());
-    if (method == 0 || method == 3 || method == 6)
+    if (method == 6)
+      EditLineAndFillAttributes(&r->symbolLine, nullptr, &r->symbolFill, nullptr);
+    else if (method == 0 || method == 3)
       EditFillAttributes(&r->symbolFill, this);
-    if (method == 1 || method == 4 || method == 6)
+    else if (method == 1 || method == 4)
       EditLineAttributes(&r->symbolLine, nullptr, this);
     return TRUE;
   }

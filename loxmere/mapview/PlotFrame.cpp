@@ -1,5 +1,7 @@
 #include "mapview/PlotFrame.h"
 
+#include "core/Messages.h"
+#include "docking/Docking.h"
 #include "mapview/PlotView.h"
 #include "shell/MapApp.h"
 
@@ -23,6 +25,18 @@ void LXMDIChildWnd::ActivateFrame(int nCmdShow)
   CMDIChildWnd::ActivateFrame(nCmdShow);
 }
 
+LRESULT LXMDIChildWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+  if (message == WM_CLOSE) {
+    CMDIFrameWnd* mdi = GetMDIFrame();
+    CommitPendingEditsForMapView(mdi);
+    auto* docking = dynamic_cast<CBCGPMDIFrameWnd*>(mdi);
+    if (docking && docking->MDIGetActive() && !g_app.m_cmdInfo.m_bRunEmbedded && !g_app.m_cmdInfo.m_bRunAutomated)
+      g_app.m_maxView.Set(docking->IsActiveChildMaximized() != 0);
+  }
+  return CMDIChildWnd::WindowProc(message, wParam, lParam);
+}
+
 void LXMDIChildWnd::OnMDIActivate(bool, CMDIChildWnd* activated, CMDIChildWnd* deactivated)
 {
   if (CView* mine = GetActiveView()) {
@@ -42,6 +56,16 @@ CPlotView* CPlotFrame::GetPlotView() const
   if (m_pPlotView) return m_pPlotView;
   CView* v = GetActiveView();
   return CMapApp::IsMapView(v) ? static_cast<CPlotView*>(v) : nullptr;
+}
+
+bool CPlotFrame::CreateRulers()
+{
+  const CRect none(0, 0, 0, 0);
+  const bool made = (m_hRuler.GetSafeHwnd() || m_hRuler.Create(nullptr, "", WS_CHILD, none, this, 169)) &&
+                    (m_vRuler.GetSafeHwnd() || m_vRuler.Create(nullptr, "", WS_CHILD, none, this, 170));
+  if (!made)
+    ReportError(5188);
+  return made;
 }
 
 void CPlotFrame::ActivateFrame(int nCmdShow)

@@ -23,6 +23,10 @@ class LXMDIChildWnd : public CMDIChildWnd {
   void OnMDIActivate(bool activate, CMDIChildWnd* activated, CMDIChildWnd* deactivated);
   // The show command of the last ActivateFrame (3 maximized).
   int GetLastShowCommand() const { return m_lastShow; }
+  // WM_CLOSE: pending property-inspector edits of a map window land
+  // first; with the user in control, MaxView keeps whether the active
+  // child is maximized; then the frame closes.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  protected:
   int m_lastShow = 0;
@@ -39,6 +43,10 @@ class CPlotFrame : public LXMDIChildWnd {
   CRulerWnd& HorizontalRuler() { return m_hRuler; }
   CRulerWnd& VerticalRuler() { return m_vRuler; }
   CPlotView* GetPlotView() const;
+  // Makes the two ruler windows (ids 169 and 170); when either cannot be
+  // made, "Unable to create rulers" is reported and the frame goes on
+  // without working rulers (false).
+  bool CreateRulers();
   // The rectangles of the last layout (left, top, width, height).
   const FrameLayout& GetLayout() const { return m_layout; }
   void SetPlotView(CPlotView* view) { m_pPlotView = view; }

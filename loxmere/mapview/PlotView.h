@@ -31,6 +31,9 @@ void RemoveMapCommandTarget(CCmdTarget* target);
 // the property inspector's pending edits are committed (null: nothing).
 using PendingEditsCommitHook = void (*)();
 PendingEditsCommitHook SetPendingEditsCommitHook(PendingEditsCommitHook hook);
+// The same commit when the active view of the frame's active window is a
+// map view (a press on a tool bar, a map window closing).
+void CommitPendingEditsForMapView(CFrameWnd* mainFrame);
 
 // Gives the tools what they need of the map views and the keyboard
 // emulation of the mouse its window host (the first map view calls it).

@@ -3,6 +3,7 @@
 // then to the tool's handlers, with the view made the current view.
 #include <cmath>
 
+#include "afx/Frame.h"
 #include "afx/Input.h"
 #include "base/ToolKeys.h"
 #include "core/ProgramContext.h"
@@ -103,6 +104,13 @@ PendingEditsCommitHook SetPendingEditsCommitHook(PendingEditsCommitHook hook)
   PendingEditsCommitHook previous = g_commitPendingEdits;
   g_commitPendingEdits = hook;
   return previous;
+}
+
+void CommitPendingEditsForMapView(CFrameWnd* mainFrame)
+{
+  CFrameWnd* active = mainFrame ? mainFrame->GetActiveFrame() : nullptr;
+  if (g_commitPendingEdits && active && dynamic_cast<CPlotView*>(active->GetActiveView()))
+    g_commitPendingEdits();
 }
 
 LRESULT CPlotView::OnLButtonDownMsg(WPARAM wParam, LPARAM lParam)

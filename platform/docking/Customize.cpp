@@ -96,6 +96,7 @@ int CBCGPToolBar::InsertButton(UINT id, const char* text, int index) {
         f->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0);
     });
     tb->insertAction(before, a);
+    lxdock::WatchBarInput(this, tb->widgetForAction(a));
     lxdock::ApplyCommandImage(a);
   }
   return index;

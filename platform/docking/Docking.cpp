@@ -18,6 +18,7 @@
 #include <map>
 #include <string>
 
+#include "docking/DockingQt.h"
 #include "afx/WinApp.h"
 #include "afx/WndQt.h"
 
@@ -433,6 +434,7 @@ BOOL CBCGPToolBar::Create(CWnd* parent, DWORD dwStyle, UINT nID) {
   // the toolkit's buttons hold images of 16 x 15 pixels at their own size
   tb->setIconSize(QSize(16, 16));
   AttachWidget(tb, "ToolbarWindow32", dwStyle, static_cast<int>(nID), true);
+  lxdock::WatchBarInput(this, tb);
   frame->m_bars.push_back(this);
   mw->addToolBar(ToolAreaOf(dwStyle), tb);
   tb->setVisible(dwStyle & WS_VISIBLE);
@@ -575,6 +577,7 @@ BOOL CBCGPMenuBar::Create(CWnd* parent, DWORD dwStyle, UINT nID) {
   bar->setObjectName("menubar");
   mw->setMenuBar(bar);
   AttachWidget(bar, "BCGPMenuBar", dwStyle | WS_VISIBLE, static_cast<int>(nID), false);
+  lxdock::WatchBarInput(this, bar);
   frame->m_bars.push_back(this);
   return TRUE;
 }

@@ -179,6 +179,17 @@ class CBCGPToolBar : public CWnd {
   void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler);
   // Presses the button of a command (sends it to the frame).
   BOOL ClickButton(UINT nID);
+  // The rectangle of the button at nIndex in the bar's client coordinates;
+  // false when the index holds no button shown on the bar.
+  BOOL GetItemRect(int nIndex, LPRECT lpRect) const;
+
+  // A left press on the bar or on one of its buttons, before the bar takes
+  // it (the button's command follows when the press ends on the button).
+  virtual void OnLButtonPress() {}
+  // A left double click on the button at nIndex, of command nID (the
+  // button's command was sent by the first click): TRUE when the bar took
+  // it; FALSE lets the button take it as another press.
+  virtual BOOL OnButtonDoubleClick(int nIndex, UINT nID) { return FALSE; }
   BOOL m_bUserDefined = FALSE;
 
   // Editing the buttons (customization): a button of command nID with its

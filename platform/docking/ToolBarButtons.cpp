@@ -8,9 +8,11 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPointer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QWidgetAction>
 #include <map>
 
@@ -29,7 +31,57 @@ CBCGPToolBarImages* g_userImages = nullptr;
 QToolBar* BarOf(const CWnd* w) { return qobject_cast<QToolBar*>(lxafx::WidgetOf(w)); }
 }  // namespace
 
+namespace {
+// Left presses and double clicks on a bar and its buttons, told to the bar
+// first. Owned by the bar's widget; the bar lets go of it when it goes.
+class BarInputFilter : public QObject {
+ public:
+  BarInputFilter(CBCGPToolBar* bar, QWidget* host) : QObject(host), m_bar(bar), m_host(host)
+  {
+    setObjectName(QStringLiteral("lxbarinput"));
+  }
+  CBCGPToolBar* m_bar;
+
+  bool eventFilter(QObject* watched, QEvent* e) override
+  {
+    if (!m_bar || (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonDblClick))
+      return false;
+    if (static_cast<QMouseEvent*>(e)->button() != Qt::LeftButton)
+      return false;
+    if (e->type() == QEvent::MouseButtonPress) {
+      m_bar->OnLButtonPress();
+      return false;
+    }
+    auto* button = qobject_cast<QToolButton*>(watched);
+    QAction* a = button ? button->defaultAction() : nullptr;
+    if (!a || a->isSeparator() || !a->isEnabled() || CBCGPToolBar::IsCustomizeMode())
+      return false;
+    const int index = static_cast<int>(m_host->actions().indexOf(a));
+    return index >= 0 && m_bar->OnButtonDoubleClick(index, a->data().toUInt()) != FALSE;
+  }
+
+ private:
+  QWidget* m_host;  // the bar's widget (a tool bar or the menu bar)
+};
+
+BarInputFilter* FilterOf(QWidget* host)
+{
+  return host ? static_cast<BarInputFilter*>(host->findChild<QObject*>(QStringLiteral("lxbarinput"),
+                                                                        Qt::FindDirectChildrenOnly))
+              : nullptr;
+}
+}  // namespace
+
 namespace lxdock {
+void WatchBarInput(CBCGPToolBar* bar, QWidget* widget)
+{
+  QWidget* host = lxafx::WidgetOf(bar);
+  if (!host || !widget) return;
+  BarInputFilter* filter = FilterOf(host);
+  if (!filter) filter = new BarInputFilter(bar, host);
+  widget->installEventFilter(filter);
+}
+
 void ApplyCommandImage(QAction* a)
 {
   if (!a || a->isSeparator() || qobject_cast<QWidgetAction*>(a)) return;
@@ -70,11 +122,24 @@ BOOL CBCGPToolBar::ButtonShowsImage(UINT id) const
   return FALSE;
 }
 
+BOOL CBCGPToolBar::GetItemRect(int index, LPRECT rect) const
+{
+  QToolBar* tb = BarOf(this);
+  if (!tb || !rect || index < 0 || index >= tb->actions().size()) return FALSE;
+  QWidget* w = tb->widgetForAction(tb->actions()[index]);
+  if (!w || !w->isVisibleTo(tb)) return FALSE;
+  const QRect g = w->geometry();
+  *rect = RECT{g.left(), g.top(), g.right() + 1, g.bottom() + 1};
+  return TRUE;
+}
+
 void CBCGPToolBar::SetUserImages(CBCGPToolBarImages* images) { g_userImages = images; }
 CBCGPToolBarImages* CBCGPToolBar::GetUserImages() { return g_userImages; }
 
 CBCGPToolBar::~CBCGPToolBar()
 {
+  if (BarInputFilter* filter = FilterOf(lxafx::WidgetOf(this)))
+    filter->m_bar = nullptr;
   for (CBCGPToolbarComboBoxButton* c : m_combos) {
     c->Attach(nullptr, nullptr);
     delete c;

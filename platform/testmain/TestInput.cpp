@@ -129,6 +129,33 @@ void PostMouseClick(CWnd* wnd, POINT p)
                                              Qt::NoButton, Qt::NoModifier));
 }
 
+namespace {
+// The left-button events of a click at p (with the double click's second
+// press) delivered to the deepest child widget there.
+void ClickChild(CWnd* wnd, POINT p, bool twice)
+{
+  QWidget* w = WidgetOf(wnd);
+  if (!w) return;
+  QWidget* target = w->childAt(QPoint(p.x, p.y));
+  if (!target) target = w;
+  const QPointF local = target->mapFrom(w, QPointF(p.x, p.y));
+  const QPointF global = w->mapToGlobal(QPointF(p.x, p.y));
+  const auto send = [&](QEvent::Type type, Qt::MouseButtons held) {
+    QMouseEvent ev(type, local, local, global, Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(target, &ev);
+  };
+  send(QEvent::MouseButtonPress, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, Qt::NoButton);
+  if (twice) {
+    send(QEvent::MouseButtonDblClick, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+  }
+}
+}  // namespace
+
+void ClickChildAt(CWnd* wnd, POINT p) { ClickChild(wnd, p, false); }
+void DoubleClickChildAt(CWnd* wnd, POINT p) { ClickChild(wnd, p, true); }
+
 void MousePress(CWnd* wnd, POINT p, int button, unsigned modifiers)
 {
   SendMouse(wnd, QEvent::MouseButtonPress, p, Button(button), Buttons(button), modifiers);

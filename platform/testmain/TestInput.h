@@ -38,6 +38,10 @@ void Key(CWnd* wnd, unsigned virtualKey, unsigned modifiers = 0);
 // queue: they arrive when the program next looks at its pending events.
 void PostKey(CWnd* wnd, unsigned virtualKey, unsigned modifiers = 0);
 void PostMouseClick(CWnd* wnd, POINT p);
+// A click or double click where the window system delivers it: to the
+// child widget under p (a tool bar's button), else the window itself.
+void ClickChildAt(CWnd* wnd, POINT p);
+void DoubleClickChildAt(CWnd* wnd, POINT p);
 // Types text into the editable combo box inside a window (a tool bar's
 // box), replacing what it showed, then presses Enter there; false when the
 // window holds no editable combo box.

@@ -314,8 +314,7 @@ class CQueryWithinRangeDlg : public CLXDialog {
   {
     const int id = LOWORD(wParam);
     if (HIWORD(wParam) == BN_CLICKED && id == 110) {
-      EditLineAttributes(&line, nullptr, this);
-      EditFillAttributes(&fill, this);
+      EditLineAndFillAttributes(&line, nullptr, &fill, nullptr);
       return TRUE;
     }
     if (HIWORD(wParam) == BN_CLICKED && id == 109) {

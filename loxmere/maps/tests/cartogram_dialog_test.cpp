@@ -10,6 +10,10 @@
 
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
+#include "afx/PropSheet.h"
+#include "VoDivUze3/AttribDialogs.h"
+#include "VoDivUze3/ColorTabCtl.h"
+#include "VoDivUze3/OwnerDraw.h"
 #include "base/Undo.h"
 #include "core/Messages.h"
 #include "document/MapTypeDispatch.h"
@@ -89,6 +93,53 @@ TEST_F(CartogramDialogTest, OkMakesTheCartogramInOneStep)
   EXPECT_EQ(doc->m_nUndoCount, before + 1);
   ASSERT_TRUE(UndoLastTransaction());
   EXPECT_EQ(layer->GetMapType(), MAP_BASE);
+}
+
+// "Line and fill" (109), a swatch of the cartogram's line and fill: the
+// one line-and-fill dialog; Cancel there keeps both, OK there and in the
+// cartogram dialog gives the cartogram the new line style and fill.
+TEST_F(CartogramDialogTest, TheLineAndFillSwatchEditsBothInOneDialog)
+{
+  for (const bool ok : {false, true}) {
+    SCOPED_TRACE(ok ? "OK" : "Cancel");
+    std::string title;
+    bool enabled = false, ownerDrawn = false;
+    LINEBUNDLE lineBefore;
+    FILLBUNDLE fillBefore;
+    AfxQueueModalAction([&](CWnd* d) {
+      auto* dlg = static_cast<CCartogramMapDlg*>(d);
+      lineBefore = dlg->GetEditCopy()->line;
+      fillBefore = dlg->GetEditCopy()->fill;
+      CWnd* button = d->GetDlgItem(109);
+      enabled = button && button->IsWindowEnabled();
+      ownerDrawn = dynamic_cast<vkc::CDrawnWnd*>(button) != nullptr;
+      AfxQueueModalAction([&](CWnd* inner) {
+        CString text;
+        inner->GetWindowText(text);
+        title = static_cast<const char*>(text);
+        auto* sheet = static_cast<CPropertySheet*>(inner);
+        auto* styles = static_cast<CComboBox*>(sheet->GetPage(0)->GetDlgItem(vkc::IDC_LA_STYLE));
+        styles->SetCurSel(styles->GetCurSel() == 2 ? 3 : 2);
+        Command(sheet->GetPage(0), vkc::IDC_LA_STYLE, CBN_SELCHANGE);
+        sheet->SetActivePage(1);
+        AfxQueueModalAction([](CWnd* c) { static_cast<vkc::CColorPopupDlg*>(c)->GetTableCtl()->ClickItem(22); });
+        static_cast<vkc::CColorButton*>(sheet->GetPage(1)->GetDlgItem(vkc::IDC_FA_FOREGROUND))->DropDown();
+        Command(inner, ok ? IDOK : IDCANCEL, BN_CLICKED);
+      });
+      Command(d, 109, BN_CLICKED);
+      Command(d, IDOK, BN_CLICKED);
+    });
+    ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_CARTOGRAM, false, ""));
+    EXPECT_TRUE(enabled);
+    EXPECT_TRUE(ownerDrawn) << "the button shows the line and fill";
+    EXPECT_EQ(title, "Line And Fill Properties");
+    auto* rec = dynamic_cast<CartogramMapData*>(layer->GetMapTypeData());
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(rec->line.style != lineBefore.style, ok);
+    ASSERT_NE(fillBefore.fgColor, vkc::GetPaletteColor(22));
+    EXPECT_EQ(rec->fill.fgColor == vkc::GetPaletteColor(22), ok);
+    EXPECT_EQ(rec->fill.pattern, fillBefore.pattern);
+  }
 }
 
 TEST_F(CartogramDialogTest, CancelLeavesNoStepAndTwoAppliesLeaveTwo)

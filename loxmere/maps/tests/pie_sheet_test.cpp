@@ -114,7 +114,7 @@ TEST_F(PieSheetTest, CancelLeavesNoStep)
   EXPECT_EQ(doc->m_nUndoCount, before);
 }
 
-TEST_F(PieSheetTest, TheLineAndFillButtonEditsTheSliceFillThenTheOutline)
+TEST_F(PieSheetTest, TheLineAndFillButtonEditsOutlineAndSliceFillInOneDialog)
 {
   std::vector<std::string> opened;
   auto note = [&](CWnd* d) {
@@ -132,12 +132,10 @@ TEST_F(PieSheetTest, TheLineAndFillButtonEditsTheSliceFillThenTheOutline)
   });
   AfxQueueModalAction(note);
   AfxQueueModalAction(note);
-  AfxQueueModalAction(note);
   ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_PIE, false, ""));
-  ASSERT_EQ(opened.size(), 3u);
-  EXPECT_EQ(opened[0], "Fill Attributes");
-  EXPECT_EQ(opened[1], "Line Attributes");
-  EXPECT_FALSE(opened[2].empty());  // the font dialog of the texts
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0], "Line And Fill Properties");
+  EXPECT_FALSE(opened[1].empty());  // the font dialog of the texts
 }
 
 // "&Browse..." beside "Data file:": a cancelled choice changes nothing; a

@@ -550,7 +550,7 @@ TEST_F(TerritoryMapTest, DeletingTheActiveTerritoryRenumbersAndUndoes)
   EXPECT_EQ(Slot(2), 1);
   EXPECT_EQ(Slot(3), 2);
   EXPECT_STREQ(d->territories[2].name, "Fourth");
-  EXPECT_EQ(d->index, -1);
+  EXPECT_EQ(d->index, 1) << "still below the new count: the active one stays";
   ASSERT_TRUE(UndoLastTransaction());
   ASSERT_EQ(d->numTerritories, 4);
   EXPECT_EQ(Slot(1), 1);
@@ -560,6 +560,11 @@ TEST_F(TerritoryMapTest, DeletingTheActiveTerritoryRenumbersAndUndoes)
   ASSERT_TRUE(AddOrDeleteTerritory(true));
   EXPECT_EQ(d->numTerritories, 5);
   EXPECT_STREQ(d->territories[4].name, "Territory 5");
+  // The last one active: deleting it leaves none active.
+  d->index = 4;
+  ASSERT_TRUE(AddOrDeleteTerritory(false));
+  EXPECT_EQ(d->numTerritories, 4);
+  EXPECT_EQ(d->index, -1);
 }
 
 TEST_F(TerritoryMapTest, UpdateOfAnotherTypeRecordsNothing)
