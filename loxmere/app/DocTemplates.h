@@ -92,6 +92,10 @@ class CAppFileCommands {
   void DiscardAll();
 
   std::vector<CDocument*> Documents() const;
+  // The place of a document and of a view in the order in which the
+  // documents and windows of every file-command set were made (0: unknown).
+  unsigned long long CreationNumber(CDocument* doc) const;
+  unsigned long long CreationNumber(CView* view) const;
 
   // The frame whose MDI area shows the documents: from then on every
   // document made or opened gets a window there (a child frame of the
@@ -111,19 +115,31 @@ class CAppFileCommands {
   std::function<bool(CDocument*)> m_beforeWindowClose;
   // Told of every document just before it is deleted (its window gone).
   std::function<void(CDocument*)> m_beforeDestroy;
-  // The document window of a document (null: none).
+  // The document window of a document (null: none): its first one.
   CMDIChildWnd* GetDocumentFrame(CDocument* doc) const;
   CView* GetDocumentView(CDocument* doc) const;
+  // Every window of a document, in the order they were made.
+  std::vector<CView*> DocumentViews(CDocument* doc) const;
+  CMDIChildWnd* GetViewFrame(CView* view) const;
+  // Another window on a document that has one, made from the template and
+  // activated (Window > New Window); null when it cannot be made.
+  CView* NewWindow(CDocument* doc);
+  // Closes one window without a question; the document goes with its last
+  // window.
+  void CloseView(CView* view);
 
  private:
   struct DocWindow {
     CMDIChildWnd* frame = nullptr;
     CView* view = nullptr;
+    unsigned long long created = 0;
   };
   // Makes the window of a new or opened document; false when the frame or
   // the view cannot be made (nothing is left behind then).
   bool MakeWindow(CDocument* doc);
   void CloseWindow(CDocument* doc);
+  void CloseOneWindow(CDocument* doc, CView* view);
+  void Numbered(CDocument* doc) const;
   // Frames and views of closed windows, deleted at the next window change
   // (a window may be closed from its own close event).
   void DeleteClosedWindows();
@@ -136,5 +152,6 @@ class CAppFileCommands {
   CMapRecentFileList* m_pRecent;
   int m_untitled = 0;
   CBCGPMDIFrameWnd* m_pMDIFrame = nullptr;
-  std::map<CDocument*, DocWindow> m_windows;
+  std::map<CDocument*, std::vector<DocWindow>> m_windows;
+  mutable std::map<CDocument*, unsigned long long> m_created;
 };
