@@ -469,4 +469,58 @@ TEST_F(DocumentsProcess, CurveVerticesAreSetThroughTheByReferenceForm)
   Object(doc.get(), "Close", DISPATCH_METHOD, {VariantI4(2)});
 }
 
+// Geocoding end to end with the tests' own small ZIP tables and street files
+// (loxmere/geocoding/tests/data, made by make_fixtures.py), as the README
+// tells a new user to try it: the ZIP tables in the per-user data folder,
+// the street files' folder given to the run.
+TEST_F(DocumentsProcess, AnAddressIsGeocodedWithTheFixturesZipTablesAndStreetFiles)
+{
+  const char* appData = getenv("LX_APPDATA_DIR");
+  ASSERT_TRUE(appData) << "the second-process tests' environment sets the per-user folder";
+  const std::string fixtures = std::string(LX_SOURCE_DIR) + "/loxmere/geocoding/tests/data";
+  const std::string user = std::string(appData) + "/Veltmark/Loxmere/7";
+  std::filesystem::create_directories(user);
+  for (const char* table : {"ExtendedZIP5.CSV", "AlternateFIPS4ZIP.CSV"})
+    std::filesystem::copy_file(fixtures + "/" + table, user + "/" + table,
+                               std::filesystem::copy_options::overwrite_existing);
+  const std::string csv = folder + "/addresses.csv";
+  std::ofstream(csv) << "Address,City,State,ZIP\n151 MAIN ST,CHICAGO,IL,60601\n";
+  ComPtr<IDispatch> doc = Object(docs.get(), "Add", DISPATCH_METHOD, {VariantI4(1)});
+  ComPtr<IDispatch> layer = Object(doc.get(), "ActiveLayer", DISPATCH_PROPERTYGET);
+  VARIANT r;
+  EXCEPINFO ei;
+  ASSERT_EQ(DispatchCall(layer.get(), "LoadDataFile", DISPATCH_METHOD, {VariantBstr(csv)}, &r, &ei), S_OK)
+      << ei.bstrDescription;
+  const VARIANT yes = VariantBool(true), no = VariantBool(false);
+  ASSERT_EQ(DispatchCall(doc.get(), "GeocodeAddress", DISPATCH_METHOD,
+                         {VariantI4(1), VariantBstr(fixtures + "/StreetData"), yes, no, yes, VariantI4(1), yes, no,
+                          VariantI4(1), VariantI4(2), VariantI4(3), VariantI4(4)},
+                         &r, &ei),
+            S_OK)
+      << ei.bstrDescription;
+  // longitude, latitude and the result text after the used columns: on the
+  // street's first segment, (0,0)-(3,0)-(3,4) in the fixture's coordinates
+  ComPtr<IDispatch> sheet = Object(layer.get(), "LinkedWorksheetDoc", DISPATCH_PROPERTYGET);
+  ASSERT_TRUE(sheet);
+  auto cell = [&](const char* at) {
+    VARIANT v;
+    ComPtr<IDispatch> c = Object(sheet.get(), "Cells", DISPATCH_METHOD, {VariantBstr(at)});
+    EXPECT_EQ(DispatchGet(c.get(), "Value", &v), S_OK) << at;
+    return v;
+  };
+  const VARIANT lon = cell("E2"), lat = cell("F2"), result = cell("G2");
+  ASSERT_EQ(lon.vt, VT_R8);
+  ASSERT_EQ(lat.vt, VT_R8);
+  // 151 is the middle of 101..201: half way along the segment's length
+  EXPECT_NEAR(lon.dblVal, 3, 1e-6);
+  EXPECT_NEAR(lat.dblVal, 0.5, 1e-6);
+  ASSERT_EQ(result.vt, VT_BSTR);
+  EXPECT_EQ(std::string(result.bstrVal), "Exact match");
+  sheet.Reset();
+  layer.Reset();
+  Object(doc.get(), "Close", DISPATCH_METHOD, {VariantI4(2)});
+  for (const char* table : {"ExtendedZIP5.CSV", "AlternateFIPS4ZIP.CSV"})
+    std::filesystem::remove(user + "/" + table);
+}
+
 } // namespace
