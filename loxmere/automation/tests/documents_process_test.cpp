@@ -147,6 +147,16 @@ protected:
     kill(pid, SIGKILL);
     call.wait();
     WaitForExit(pid);
+    // what the ended program could not take away itself: its socket and its
+    // running-object entry
+    const std::string runtime = std::string(getenv("XDG_RUNTIME_DIR")) + "/loxmere";
+    std::error_code ec;
+    std::filesystem::remove(runtime + "/" + std::to_string(pid) + ".sock", ec);
+    for (auto& entry : std::filesystem::directory_iterator(runtime + "/rot", ec)) {
+      int held = 0;
+      if (std::ifstream(entry.path()) >> held; held == pid)
+        std::filesystem::remove(entry.path(), ec);
+    }
     pid = 0;
     return waiting;
   }
