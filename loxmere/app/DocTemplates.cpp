@@ -291,6 +291,12 @@ std::vector<CDocument*> CAppFileCommands::Documents() const
     docs.push_back(m_pTemplate->GetNextDoc(pos));
     Numbered(docs.back());
   }
+  // documents that left the template another way are forgotten, so that a
+  // new one at the same address is not taken for an old one
+  if (m_created.size() > docs.size())
+    std::erase_if(m_created, [&docs](const auto& made) {
+      return std::find(docs.begin(), docs.end(), made.first) == docs.end();
+    });
   return docs;
 }
 
@@ -322,7 +328,7 @@ CDocument* CAppFileCommands::FileNew()
   CDocument* doc = m_pTemplate->CreateNewDocument();
   if (!doc)
     return nullptr;
-  Numbered(doc);
+  m_created[doc] = ++g_made;  // a new document, whatever had its address before
   CString name;
   m_pTemplate->GetDocString(name, CDocTemplate::docName);
   CString title;
@@ -353,7 +359,7 @@ CDocument* CAppFileCommands::OpenDocumentFile(const char* path)
   CDocument* doc = m_pTemplate->CreateNewDocument();
   if (!doc)
     return nullptr;
-  Numbered(doc);
+  m_created[doc] = ++g_made;  // a new document, whatever had its address before
   // A map document of an older file family is converted by the document's
   // own reader, which reports what it refuses.
   if (auto* plot = dynamic_cast<CPlotDoc*>(doc); plot && !StartsWithCurrentMagic(path)) {
@@ -581,8 +587,10 @@ bool CAppFileCommands::AdoptDocument(CDocument* doc, bool withWindow)
 {
   if (!doc)
     return false;
-  if (!doc->GetDocTemplate())
+  if (!doc->GetDocTemplate()) {
     m_pTemplate->AddDocument(doc);
+    m_created[doc] = ++g_made;
+  }
   Numbered(doc);
   if (withWindow && !GetDocumentFrame(doc) && !MakeWindow(doc)) {
     m_pTemplate->RemoveDocument(doc);
