@@ -533,4 +533,30 @@ TEST_F(DocumentsProcess, AnAddressIsGeocodedWithTheFixturesZipTablesAndStreetFil
     std::filesystem::remove(user + "/" + table);
 }
 
+// A worksheet's SaveAs writes the format asked for (a symbolic link file
+// for 2, whatever the name's extension), through the worksheet library's
+// own document.
+TEST_F(DocumentsProcess, AWorksheetIsSavedInTheFormatAskedFor)
+{
+  ComPtr<IDispatch> sheet = Object(docs.get(), "Add", DISPATCH_METHOD, {VariantI4(2)});
+  ASSERT_TRUE(sheet);
+  for (const auto& [at, value] : {std::pair<const char*, const char*>{"A1", "north"}, {"B1", "south"}}) {
+    ComPtr<IDispatch> cell = Object(sheet.get(), "Cells", DISPATCH_METHOD, {VariantBstr(at)});
+    ASSERT_EQ(DispatchPut(cell.get(), "Value", VariantBstr(value)), S_OK);
+  }
+  const std::string path = folder + "/saved.dat";
+  VARIANT r;
+  EXCEPINFO ei;
+  ASSERT_EQ(DispatchCall(sheet.get(), "SaveAs", DISPATCH_METHOD, {VariantBstr(path), VariantBstr(""), VariantI4(2)}, &r,
+                         &ei),
+            S_OK)
+      << ei.bstrDescription;
+  EXPECT_EQ(r.boolVal, VARIANT_TRUE);
+  std::ifstream in(path);
+  std::string first;
+  std::getline(in, first);
+  EXPECT_EQ(first.substr(0, 3), "ID;") << first;
+  Object(sheet.get(), "Close", DISPATCH_METHOD, {VariantI4(2)});
+}
+
 } // namespace
