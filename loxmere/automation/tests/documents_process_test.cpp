@@ -293,6 +293,10 @@ TEST_F(DocumentsProcess, CloseWithTheAskingFormWaitsForTheUsersAnswer)
   EXPECT_EQ(r.boolVal, VARIANT_TRUE);
   EXPECT_FALSE(std::filesystem::exists(folder + "/plain.vkm"));
   plain.Reset();
+  // a save that fails ends the call with its error and leaves the document open
+  EXPECT_NE(Failure(doc.get(), "Close", {VariantI4(1), VariantBstr(folder + "/no/such/folder/x.vkm")}), "");
+  EXPECT_EQ(Long(docs.get(), "Count"), 1);
+  EXPECT_EQ(Long(doc.get(), "Saved"), 0);
   EXPECT_TRUE(CallWaitsForTheUser(doc.get(), "Close", {VariantI4(3), VariantBstr(path)}));
   EXPECT_FALSE(std::filesystem::exists(path)) << "saved without asking";
   Abandon(doc);
