@@ -490,7 +490,16 @@ CView* CAppFileCommands::NewWindow(CDocument* doc)
 {
   if (!doc || !GetDocumentFrame(doc) || !MakeWindow(doc))
     return nullptr;
+  NumberWindows(doc);
   return m_windows[doc].back().view;
+}
+
+// The captions of a document's windows follow their number.
+void CAppFileCommands::NumberWindows(CDocument* doc)
+{
+  for (CView* view : DocumentViews(doc))
+    if (CMDIChildWnd* frame = GetViewFrame(view))
+      frame->OnUpdateFrameTitle(TRUE);
 }
 
 void CAppFileCommands::CloseView(CView* view)
@@ -631,7 +640,8 @@ void CAppFileCommands::CloseOneWindow(CDocument* doc, CView* view)
     return;
   DocWindow w = *at;
   it->second.erase(at);
-  if (it->second.empty())
+  const bool last = it->second.empty();
+  if (last)
     m_windows.erase(it);
   w.frame->SetActiveView(nullptr);
   if (auto* plotFrame = w.frame->IsKindOf(RUNTIME_CLASS(CPlotFrame)) ? static_cast<CPlotFrame*>(w.frame) : nullptr)
@@ -641,6 +651,8 @@ void CAppFileCommands::CloseOneWindow(CDocument* doc, CView* view)
   doc->RemoveView(w.view);
   w.frame->DestroyWindow();
   m_closed.push_back(w);
+  if (!last)
+    NumberWindows(doc);
 }
 
 void CAppFileCommands::DeleteClosedWindows()

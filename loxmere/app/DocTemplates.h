@@ -139,6 +139,7 @@ class CAppFileCommands {
   bool MakeWindow(CDocument* doc);
   void CloseWindow(CDocument* doc);
   void CloseOneWindow(CDocument* doc, CView* view);
+  void NumberWindows(CDocument* doc);
   void Numbered(CDocument* doc) const;
   // Frames and views of closed windows, deleted at the next window change
   // (a window may be closed from its own close event).
