@@ -244,6 +244,12 @@ CDocTemplate::Confidence WksDocTemplate::MatchDocType(const char* lpszPathName, 
 
 // --- File commands -----------------------------------------------------------
 
+namespace {
+// One count for the documents and windows of every file-command set (maps
+// and worksheets): their order of making.
+unsigned long long g_made = 0;
+}  // namespace
+
 CAppFileCommands::CAppFileCommands(CDocTemplate* mapTemplate, CMapRecentFileList* recent)
     : m_pTemplate(mapTemplate), m_pRecent(recent)
 {
@@ -287,9 +293,40 @@ CDocTemplate::Confidence CAppFileCommands::MatchDocType(const char* path, CDocum
 std::vector<CDocument*> CAppFileCommands::Documents() const
 {
   std::vector<CDocument*> docs;
-  for (POSITION pos = m_pTemplate->GetFirstDocPosition(); pos;)
+  for (POSITION pos = m_pTemplate->GetFirstDocPosition(); pos;) {
     docs.push_back(m_pTemplate->GetNextDoc(pos));
+    Numbered(docs.back());
+  }
+  // documents that left the template another way are forgotten, so that a
+  // new one at the same address is not taken for an old one
+  if (m_created.size() > docs.size())
+    std::erase_if(m_created, [&docs](const auto& made) {
+      return std::find(docs.begin(), docs.end(), made.first) == docs.end();
+    });
   return docs;
+}
+
+// A document made by other code than these commands is numbered when it is
+// first seen.
+void CAppFileCommands::Numbered(CDocument* doc) const
+{
+  if (doc && !m_created.count(doc))
+    m_created[doc] = ++g_made;
+}
+
+unsigned long long CAppFileCommands::CreationNumber(CDocument* doc) const
+{
+  auto it = m_created.find(doc);
+  return it == m_created.end() ? 0 : it->second;
+}
+
+unsigned long long CAppFileCommands::CreationNumber(CView* view) const
+{
+  for (const auto& [doc, windows] : m_windows)
+    for (const DocWindow& w : windows)
+      if (w.view == view)
+        return w.created;
+  return 0;
 }
 
 CDocument* CAppFileCommands::FileNew()
@@ -297,6 +334,7 @@ CDocument* CAppFileCommands::FileNew()
   CDocument* doc = m_pTemplate->CreateNewDocument();
   if (!doc)
     return nullptr;
+  m_created[doc] = ++g_made;  // a new document, whatever had its address before
   CString name;
   m_pTemplate->GetDocString(name, CDocTemplate::docName);
   CString title;
@@ -347,6 +385,7 @@ CDocument* CAppFileCommands::OpenDocumentFile(const char* path)
   CDocument* doc = m_pTemplate->CreateNewDocument();
   if (!doc)
     return nullptr;
+  m_created[doc] = ++g_made;  // a new document, whatever had its address before
   // A map document of an older file family is converted by the document's
   // own reader, which reports what it refuses.
   if (auto* plot = dynamic_cast<CPlotDoc*>(doc); plot && !StartsWithCurrentMagic(path)) {
@@ -455,13 +494,59 @@ bool CAppFileCommands::SaveModified(CDocument* doc)
 CMDIChildWnd* CAppFileCommands::GetDocumentFrame(CDocument* doc) const
 {
   auto it = m_windows.find(doc);
-  return it == m_windows.end() ? nullptr : it->second.frame;
+  return it == m_windows.end() || it->second.empty() ? nullptr : it->second.front().frame;
 }
 
 CView* CAppFileCommands::GetDocumentView(CDocument* doc) const
 {
   auto it = m_windows.find(doc);
-  return it == m_windows.end() ? nullptr : it->second.view;
+  return it == m_windows.end() || it->second.empty() ? nullptr : it->second.front().view;
+}
+
+std::vector<CView*> CAppFileCommands::DocumentViews(CDocument* doc) const
+{
+  std::vector<CView*> views;
+  if (auto it = m_windows.find(doc); it != m_windows.end())
+    for (const DocWindow& w : it->second)
+      views.push_back(w.view);
+  return views;
+}
+
+CMDIChildWnd* CAppFileCommands::GetViewFrame(CView* view) const
+{
+  for (const auto& [doc, windows] : m_windows)
+    for (const DocWindow& w : windows)
+      if (w.view == view)
+        return w.frame;
+  return nullptr;
+}
+
+CView* CAppFileCommands::NewWindow(CDocument* doc)
+{
+  if (!doc || !GetDocumentFrame(doc) || !MakeWindow(doc))
+    return nullptr;
+  NumberWindows(doc);
+  return m_windows[doc].back().view;
+}
+
+// The captions of a document's windows follow their number.
+void CAppFileCommands::NumberWindows(CDocument* doc)
+{
+  for (CView* view : DocumentViews(doc))
+    if (CMDIChildWnd* frame = GetViewFrame(view))
+      frame->OnUpdateFrameTitle(TRUE);
+}
+
+void CAppFileCommands::CloseView(CView* view)
+{
+  CDocument* doc = view ? view->GetDocument() : nullptr;
+  auto it = m_windows.find(doc);
+  if (it == m_windows.end())
+    return;
+  if (it->second.size() > 1)
+    CloseOneWindow(doc, view);
+  else if (it->second.front().view == view)
+    Destroy(doc);
 }
 
 bool CAppFileCommands::MakeWindow(CDocument* doc)
@@ -514,9 +599,16 @@ bool CAppFileCommands::MakeWindow(CDocument* doc)
     plotFrame->HorizontalRuler().SetView(plotView);
     plotFrame->VerticalRuler().SetView(plotView);
   }
-  m_windows[doc] = DocWindow{frame, view};
-  // The window's close button closes the document (asking to save it).
-  frame->m_onCloseRequest = [this, doc](CMDIChildWnd*) { RequestClose(doc); };
+  m_windows[doc].push_back(DocWindow{frame, view, ++g_made});
+  // The window's close button closes the document (asking to save it)
+  // when it is the document's last window; else only the window goes.
+  frame->m_onCloseRequest = [this, doc, view](CMDIChildWnd*) {
+    if (DocumentViews(doc).size() > 1) {
+      CloseOneWindow(doc, view);
+      return;
+    }
+    RequestClose(doc);
+  };
   view->OnInitialUpdate();
   frame->ActivateFrame();
   frame->MDIActivate();
@@ -533,8 +625,11 @@ bool CAppFileCommands::AdoptDocument(CDocument* doc, bool withWindow)
 {
   if (!doc)
     return false;
-  if (!doc->GetDocTemplate())
+  if (!doc->GetDocTemplate()) {
     m_pTemplate->AddDocument(doc);
+    m_created[doc] = ++g_made;
+  }
+  Numbered(doc);
   if (withWindow && !GetDocumentFrame(doc) && !MakeWindow(doc)) {
     m_pTemplate->RemoveDocument(doc);
     return false;
@@ -555,11 +650,28 @@ bool CAppFileCommands::ShowDocument(CDocument* doc)
 
 void CAppFileCommands::CloseWindow(CDocument* doc)
 {
+  // the last window first: the first stays the document's window to the end
+  while (true) {
+    auto it = m_windows.find(doc);
+    if (it == m_windows.end())
+      return;
+    CloseOneWindow(doc, it->second.back().view);
+  }
+}
+
+void CAppFileCommands::CloseOneWindow(CDocument* doc, CView* view)
+{
   auto it = m_windows.find(doc);
   if (it == m_windows.end())
     return;
-  DocWindow w = it->second;
-  m_windows.erase(it);
+  auto at = std::find_if(it->second.begin(), it->second.end(), [view](const DocWindow& w) { return w.view == view; });
+  if (at == it->second.end())
+    return;
+  DocWindow w = *at;
+  it->second.erase(at);
+  const bool last = it->second.empty();
+  if (last)
+    m_windows.erase(it);
   w.frame->SetActiveView(nullptr);
   if (auto* plotFrame = w.frame->IsKindOf(RUNTIME_CLASS(CPlotFrame)) ? static_cast<CPlotFrame*>(w.frame) : nullptr)
     plotFrame->SetPlotView(nullptr);
@@ -568,6 +680,8 @@ void CAppFileCommands::CloseWindow(CDocument* doc)
   doc->RemoveView(w.view);
   w.frame->DestroyWindow();
   m_closed.push_back(w);
+  if (!last)
+    NumberWindows(doc);
 }
 
 void CAppFileCommands::DeleteClosedWindows()
@@ -584,6 +698,7 @@ void CAppFileCommands::Destroy(CDocument* doc)
   CloseWindow(doc);
   if (m_beforeDestroy)
     m_beforeDestroy(doc);
+  m_created.erase(doc);
   m_pTemplate->RemoveDocument(doc);
   delete doc;
 }

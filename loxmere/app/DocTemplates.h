@@ -106,6 +106,11 @@ class CAppFileCommands {
   void SetWorksheetCommands(CAppFileCommands* sheets) { m_pSheets = sheets; }
   CAppFileCommands* GetWorksheetCommands() const { return m_pSheets; }
 
+  // The place of a document and of a view in the order in which the
+  // documents and windows of every file-command set were made (0: unknown).
+  unsigned long long CreationNumber(CDocument* doc) const;
+  unsigned long long CreationNumber(CView* view) const;
+
   // The frame whose MDI area shows the documents: from then on every
   // document made or opened gets a window there (a child frame of the
   // template's frame class holding a view of its view class), and closing
@@ -124,19 +129,32 @@ class CAppFileCommands {
   std::function<bool(CDocument*)> m_beforeWindowClose;
   // Told of every document just before it is deleted (its window gone).
   std::function<void(CDocument*)> m_beforeDestroy;
-  // The document window of a document (null: none).
+  // The document window of a document (null: none): its first one.
   CMDIChildWnd* GetDocumentFrame(CDocument* doc) const;
   CView* GetDocumentView(CDocument* doc) const;
+  // Every window of a document, in the order they were made.
+  std::vector<CView*> DocumentViews(CDocument* doc) const;
+  CMDIChildWnd* GetViewFrame(CView* view) const;
+  // Another window on a document that has one, made from the template and
+  // activated (Window > New Window); null when it cannot be made.
+  CView* NewWindow(CDocument* doc);
+  // Closes one window without a question; the document goes with its last
+  // window.
+  void CloseView(CView* view);
 
  private:
   struct DocWindow {
     CMDIChildWnd* frame = nullptr;
     CView* view = nullptr;
+    unsigned long long created = 0;
   };
   // Makes the window of a new or opened document; false when the frame or
   // the view cannot be made (nothing is left behind then).
   bool MakeWindow(CDocument* doc);
   void CloseWindow(CDocument* doc);
+  void CloseOneWindow(CDocument* doc, CView* view);
+  void NumberWindows(CDocument* doc);
+  void Numbered(CDocument* doc) const;
   // Frames and views of closed windows, deleted at the next window change
   // (a window may be closed from its own close event).
   void DeleteClosedWindows();
@@ -150,5 +168,6 @@ class CAppFileCommands {
   int m_untitled = 0;
   CBCGPMDIFrameWnd* m_pMDIFrame = nullptr;
   CAppFileCommands* m_pSheets = nullptr;
-  std::map<CDocument*, DocWindow> m_windows;
+  std::map<CDocument*, std::vector<DocWindow>> m_windows;
+  mutable std::map<CDocument*, unsigned long long> m_created;
 };

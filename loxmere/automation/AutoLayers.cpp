@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cfloat>
 #include <cstdio>
 #include <cstring>
 
@@ -14,6 +15,14 @@
 #include "analysis/DataReport.h"
 #include "analysis/DistanceByListDlg.h"
 #include "analysis/linked/LinkedData.h"
+#include "analysis/linked/ZoneRecords.h"
+#include "analysis/Neighbors.h"
+#include "document/DocumentUi.h"
+#include "link/MapVariables.h"
+#include "link/QueryZones.h"
+#include "mapview/SelectionHandles.h"
+#include "objects/DL_Text.h"
+#include "vkwks/WksEngine.h"
 #include "automation/AutoBase.h"
 #include "base/Units.h"
 #include "inspector/ObjectInfo.h"
@@ -70,6 +79,8 @@ public:
       t.Bind<&CAutoLayer::SortObjects>("SortObjects", INVOKE_FUNC);
       t.Bind<&CAutoLayer::CreateDataColumn>("CreateDataColumn", INVOKE_FUNC);
       t.Bind<&CAutoLayer::ObjectDataReport>("ObjectDataReport", INVOKE_FUNC);
+      t.Bind<&CAutoLayer::RecordsInRegions>("RecordsInRegions", INVOKE_FUNC);
+      t.Bind<&CAutoLayer::BorderingNeighbors>("BorderingNeighbors", INVOKE_FUNC);
       t.Bind<&CAutoLayer::GetMap>("GetMap", INVOKE_FUNC);
       t.Bind<&CAutoLayer::ReloadData>("ReloadData", INVOKE_FUNC);
       t.Bind<&CAutoLayer::UnlinkData>("UnlinkData", INVOKE_FUNC);
@@ -476,6 +487,185 @@ public:
       report.Show("Object Data", static_cast<const char*>(text), widths);
     }
     return S_OK;
+  }
+  // A layer that the region members work on: visible, unlocked, no prism map.
+  void CheckRegionLayer()
+  {
+    if (!m_layer->IsVisible() || m_layer->IsLocked()) {
+      SET_ERRLOC();
+      ThrowError(5206);
+    }
+    if (m_layer->GetMapType() == kPrismMapType) {
+      SET_ERRLOC();
+      ThrowError(5093);
+    }
+  }
+  // The column of the statistics (0-based) checked against a worksheet of
+  // two or more used columns, and its title: the text in its first used row,
+  // else its letters.
+  int StatisticsColumn(LONG wksCol, std::string* title)
+  {
+    int r0, c0, r1, c1;
+    if (!UsedRange(&r0, &c0, &r1, &c1) || c1 <= c0) {
+      SET_ERRLOC();
+      ThrowError(5057);
+    }
+    const int column = CheckColumnArgument(m_layer, 2, wksCol);
+    title->clear();
+    if (column >= 0) {
+      char cell[512] = {};
+      if (g_wks.engine.wksGetCell &&
+          g_wks.engine.wksGetCell(m_layer->GetLinkedWorksheet()->GetSheetWindow(), r0, column, cell, sizeof cell - 1) ==
+              WKS_TEXT)
+        *title = cell;
+    }
+    if (title->empty()) {
+      char letters[8] = "";
+      *title = ColumnNumberToLetters(column, letters);
+    }
+    return column;
+  }
+  // The statistics of a column over objects: the count, sum, sum of squares,
+  // minimum and maximum of their numeric values and the PIDs counted.
+  struct ColumnStatistics {
+    int n = 0;
+    double sum = 0, squares = 0, lo = DBL_MAX, hi = -DBL_MAX;
+    std::string records = "Record List:\r\n";
+    void Add(PlotLayer* layer, DisplayObject* o, int column)
+    {
+      double v = 0;
+      if (column < 0 || GetLinkedColumnValue(layer, o, column, &v) != 1)
+        return;
+      ++n;
+      sum += v;
+      squares += v * v;
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+      if (DL_Text* pid = o->GetPIDLabel())
+        records += "\r\n" + std::string(pid->m_text.c_str());
+    }
+    std::string Text(const std::string& title) const
+    {
+      return FormatColumnStatistics(GetCurrentPlotDoc(), title.c_str(), records, n, lo, hi, sum, squares);
+    }
+  };
+  // The objects inside the layer's regions (touching one, with partial):
+  // selected or deselected as SelectScope says, their column's statistics
+  // in "Zone Statistics" and the record of one of them in "Object Data".
+  HRESULT RecordsInRegions(VARIANT_BOOL partial, VARIANT_BOOL reportStatistics, LONG wksCol, VARIANT_BOOL reportRecord,
+                           LONG selectScope, const BSTR& pidName)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    ActiveLayerScope active(m_layer->GetOwnerList(), m_layer);
+    CheckRegionLayer();
+    const bool statistics = reportStatistics == VARIANT_TRUE, record = reportRecord == VARIANT_TRUE;
+    std::string title;
+    int column = -1;
+    if (statistics || record)
+      column = StatisticsColumn(wksCol, &title);
+    std::vector<DisplayObject*> regions;
+    CollectRegionObjects(regions, m_layer, false);
+    if (regions.empty())
+      return S_OK;
+    CDisplayList* list = m_layer->GetDisplayList();
+    DisplayObject* named = list->FindByPID(pidName.c_str(), -1);
+    ShowHandles(false);
+    struct HandlesBack {
+      ~HandlesBack() { ShowHandles(true); }
+    } handlesBack;
+    CWaitCursor wait;
+    ColumnStatistics stats;
+    for (POSITION pos = list->GetHeadPosition(); pos;) {
+      DisplayObject* o = list->GetNextObject(pos);
+      if (o->IsHidden() || !ObjectMeetsAnyRegion(m_layer, regions, o, partial == VARIANT_TRUE))
+        continue;
+      switch (selectScope) {
+      case 1:
+        if (o == named)
+          o->Select(0, true, true);
+        break;
+      case 2: o->Select(0, false, false); break;
+      case 3:
+        if (o == named)
+          o->Deselect(true, true);
+        break;
+      case 4: o->Deselect(false, false); break;
+      default: break;
+      }
+      if (statistics)
+        stats.Add(m_layer, o, column);
+    }
+    list->MarkSelectionStale();
+    RefreshObjectManagerIfShowing(doc, list);
+    list->NotifySelectionChanged();
+    doc->InvalidateViews(nullptr);
+    if (statistics)
+      CDataReport().Show("Zone Statistics", stats.Text(title), {15});
+    if (record) {
+      if (!named) {
+        SET_ERRLOC();
+        ThrowError(5015, pidName.c_str());
+      }
+      ShowObjectData(named);
+    }
+    return S_OK;
+  }
+  // The areas bordering the area of the PID selected (the area too), their
+  // column's statistics in "Neighborhood Statistics" when asked.
+  HRESULT BorderingNeighbors(const BSTR& pidName, VARIANT_BOOL reportStatistics, LONG wksCol)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    ActiveLayerScope active(m_layer->GetOwnerList(), m_layer);
+    CheckRegionLayer();
+    const bool statistics = reportStatistics == VARIANT_TRUE;
+    std::string title;
+    int column = -1;
+    if (statistics)
+      column = StatisticsColumn(wksCol, &title);
+    CDisplayList* list = m_layer->GetDisplayList();
+    DisplayObject* area = list->FindByPID(pidName.c_str(), DOK_AREA);
+    if (!area) {
+      SET_ERRLOC();
+      ThrowError(5015, pidName.c_str());
+    }
+    std::vector<DisplayObject*> neighbours;
+    {
+      ShowHandles(false);
+      struct HandlesBack {
+        ~HandlesBack() { ShowHandles(true); }
+      } handlesBack;
+      CWaitCursor wait;
+      list->DeselectAll(false, false);
+      area->Select(0, false, false);
+      neighbours = FindNeighbors(list, area, true);
+      list->MarkSelectionStale();
+      InvalidateSelection(nullptr);
+    }
+    RefreshObjectManagerIfShowing(doc, list);
+    list->NotifySelectionChanged();
+    DocumentUi().PropertyInspectorRefresh(doc);
+    doc->InvalidateViews(nullptr);
+    if (statistics) {
+      neighbours.insert(neighbours.begin(), area);
+      ColumnStatistics stats;
+      for (DisplayObject* o : neighbours)
+        stats.Add(m_layer, o, column);
+      CDataReport().Show("Neighborhood Statistics", stats.Text(title), {15});
+    }
+    return S_OK;
+  }
+  // The "Object Data" report of an object's linked record.
+  void ShowObjectData(DisplayObject* object)
+  {
+    int r0, c0, r1, c1;
+    if (!UsedRange(&r0, &c0, &r1, &c1))
+      return;
+    CString text;
+    std::vector<int> widths;
+    if (AppendObjectDataInfo(m_layer, c0, r0, c1, object, text, widths))
+      CDataReport().Show("Object Data", static_cast<const char*>(text), widths);
   }
   // ---- map furniture (AutoFurniture.h) ----
   HRESULT AddScaleBar(double left, double top, IDispatch** out) { return AddScaleBarTo(m_layer, left, top, out); }

@@ -325,8 +325,9 @@ public:
     Frame()->MDIActivate();
     return S_OK;
   }
-  // A document has one window here: closing it closes the document. Nobody
-  // can be asked during a call, so "ask" saves a changed document.
+  // Closes the window; with 3, the document's only window asks first whether
+  // to save a modified document (under the name given), another window of
+  // the document closes without asking.
   HRESULT Close(LONG saveChanges, const BSTR& fileName, VARIANT_BOOL* out)
   {
     CheckNumericArgument(0, saveChanges, 4, 1, 3);
@@ -339,14 +340,27 @@ public:
       ThrowError(-1);
     }
     const std::string name = fileName.empty() ? GetDocumentFullName(doc) : fileName;
-    if (saveChanges == 1 || (saveChanges == 3 && doc->IsModified())) {
+    if (saveChanges == 1) {
       if (!h.saveDocument || !h.saveDocument(doc, name.c_str()))
         return DISP_E_EXCEPTION;
+    } else if (saveChanges == 3 && DocumentWindowCount(doc) < 2) {
+      doc->SetPathName(name.c_str(), false);
+      if (!h.askToSave || !h.askToSave(doc))
+        return S_OK;
     }
-    if (h.closeDocument)
+    if (h.closeView)
+      h.closeView(m_view);
+    else if (h.closeDocument)
       h.closeDocument(doc);
     *out = VARIANT_TRUE;
     return S_OK;
+  }
+  static int DocumentWindowCount(CDocument* doc)
+  {
+    int n = 0;
+    for (CView* v : AllViews())
+      n += v->GetDocument() == doc;
+    return n;
   }
 
   // ---- a map window's own ----
@@ -758,25 +772,31 @@ public:
     *out = automation::DocumentObject(doc);
     return S_OK;
   }
-  // Saves every document that was changed; documents changed by scripts are
-  // marked modified by the members that change them, so none is skipped.
-  bool SaveEvery()
+  // Walks the documents in order past the unmodified ones: each modified one
+  // is saved under its full name, or with ask the user is asked whether to
+  // save it. Stops at the first that fails or is cancelled (false).
+  bool SaveEvery(bool ask)
   {
     auto& h = GetAutomationHost();
-    for (CDocument* d : AllDocuments())
-      if (d->IsModified() && !(h.saveDocument && h.saveDocument(d, GetDocumentFullName(d).c_str())))
+    for (CDocument* d : AllDocuments()) {
+      if (!d->IsModified())
+        continue;
+      const bool done = ask ? h.askToSave && h.askToSave(d)
+                            : h.saveDocument && h.saveDocument(d, GetDocumentFullName(d).c_str());
+      if (!done)
         return false;
+    }
     return true;
   }
-  HRESULT SaveAll(VARIANT_BOOL, VARIANT_BOOL* out)
+  HRESULT SaveAll(VARIANT_BOOL prompt, VARIANT_BOOL* out)
   {
-    *out = SaveEvery() ? VARIANT_TRUE : VARIANT_FALSE;
+    *out = SaveEvery(prompt != 0) ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
   }
   HRESULT CloseAll(LONG saveChanges, VARIANT_BOOL* out)
   {
     CheckNumericArgument(0, saveChanges, 4, 1, 3);
-    if (saveChanges != 2 && !SaveEvery()) {
+    if (saveChanges != 2 && !SaveEvery(saveChanges == 3)) {
       *out = VARIANT_FALSE;
       return S_OK;
     }

@@ -30,7 +30,8 @@ extern const CLSID CLSID_LoxmereApplication;
 // What the objects need of the program's windows; the program installs
 // them (AutomationInstall.h), tests install their own.
 struct AutomationHost {
-  // Every open document: map documents, then worksheets.
+  // Every open document, map documents and worksheets, in the order they
+  // were made.
   std::function<std::vector<CDocument*>()> documents;
   // A new visible document (1 map, 2 worksheet); null when none was made.
   std::function<CDocument*(int type)> newDocument;
@@ -38,8 +39,16 @@ struct AutomationHost {
   std::function<void(CDocument*)> closeDocument;
   // Saves a document under path; false when it failed (reported).
   std::function<bool(CDocument*, const char* path)> saveDocument;
-  // Every document window's view, in window order.
+  // Every document window's view, in the order the windows were made.
   std::function<std::vector<CView*>()> views;
+  // Another window on a document that has one (activated); null when none
+  // was made.
+  std::function<CView*(CDocument*)> newWindow;
+  // Closes one window without asking; the document goes with its last one.
+  std::function<void(CView*)> closeView;
+  // Asks the user whether to save a modified document (saving it on yes);
+  // false when the user cancelled or the save failed.
+  std::function<bool(CDocument*)> askToSave;
   // The frame window of a view (null: none).
   std::function<CWnd*(CView*)> viewFrame;
   // The main window (null before it exists).

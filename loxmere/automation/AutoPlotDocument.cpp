@@ -12,6 +12,7 @@
 #include "afx/Frame.h"
 #include "app/MainFrame.h"
 #include "automation/AutoBase.h"
+#include "automation/AutoWorksheet.h"
 #include "automation/AutoFurniture.h"
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
@@ -295,10 +296,15 @@ public:
     *out = VARIANT_FALSE;
     CheckNumericArgument(0, saveChanges, 4, 1, 3);
     std::string name = fileName.empty() ? GetDocumentFullName(m_doc) : fileName;
-    // no user can be asked in a call: "prompt" saves as "yes" does when modified
-    if ((saveChanges == 1 || (saveChanges == 3 && m_doc->IsModified())) && !SaveUnder(name))
-      return S_OK;
     auto& h = GetAutomationHost();
+    if (saveChanges == 1 && !SaveUnder(name))
+      return S_OK;
+    // the user is asked (a modified document), under the name given
+    if (saveChanges == 3) {
+      m_doc->SetPathName(name.c_str(), false);
+      if (!h.askToSave || !h.askToSave(m_doc))
+        return S_OK;
+    }
     if (h.closeDocument)
       h.closeDocument(m_doc);
     *out = VARIANT_TRUE;
@@ -317,8 +323,8 @@ public:
       }
     return S_FALSE;
   }
-  // This program shows a document in one window: its frame is activated
-  // and no further window results, so the answer is S_FALSE without one.
+  // A further window on the document, made after its first window's frame
+  // was activated; S_FALSE without a result when none could be made.
   HRESULT NewWindow(IDispatch** out)
   {
     if (!out)
@@ -332,7 +338,17 @@ public:
       ThrowError(-1);
     }
     Activate();
-    return S_FALSE;
+    auto& h = GetAutomationHost();
+    CView* view = h.newWindow ? h.newWindow(m_doc) : nullptr;
+    if (!view)
+      return S_FALSE;
+    auto views = AllViews();
+    if (std::find(views.begin(), views.end(), view) == views.end()) {
+      SET_ERRLOC();
+      ThrowError(-1);
+    }
+    *out = WindowObject(view);
+    return S_OK;
   }
   HRESULT get_Layers(IDispatch** out)
   {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 #include "afx/SocketWatch.h"
 #include "afx/UiThread.h"
@@ -19,7 +20,11 @@
 #include "screenshot/WindowShot.h"
 #include "core/AutomationOwner.h"
 #include "core/Messages.h"
+#include "core/ProgramContext.h"
+#include "data/Import.h"
+#include "document/PlotDoc.h"
 #include "shell/MapApp.h"
+#include "worksheet/WksFiles.h"
 #include "win/files.h"
 #include "worksheet/LXWorksheet.h"
 #include "worksheet/WksDocView.h"
@@ -221,17 +226,69 @@ void InstallAutomation(CMapApp& app, ProgramWindows& windows)
   app.m_startupSteps.shutdownAutomationServer = [] { ShutdownAutomationServer(); };
 
   AutomationHost& h = GetAutomationHost();
+  // map documents and worksheets in the order they were made
   h.documents = [w] {
+    std::vector<std::pair<unsigned long long, CDocument*>> made;
+    for (CAppFileCommands* files : {w->files.get(), w->worksheets.get()})
+      if (files)
+        for (CDocument* d : files->Documents())
+          made.emplace_back(files->CreationNumber(d), d);
+    std::stable_sort(made.begin(), made.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<CDocument*> docs;
-    if (w->files)
-      docs = w->files->Documents();
-    if (w->worksheets)
-      for (CDocument* d : w->worksheets->Documents())
-        docs.push_back(d);
+    for (const auto& m : made)
+      docs.push_back(m.second);
     return docs;
   };
-  h.openDocument = [w](const char* path, const char*) -> CDocument* {
-    return w->commands ? w->commands->OpenFileByType(path, 0) : nullptr;
+  // The options go to the import of a boundary file (into a new map
+  // document) or to the reading of a data file (into a new worksheet);
+  // without options, or for another kind of file, the open by its kind.
+  h.openDocument = [w](const char* path, const char* options) -> CDocument* {
+    if (!w->commands)
+      return nullptr;
+    if (!options || !*options)
+      return w->commands->OpenFileByType(path, 0);
+    const char* dot = std::strrchr(path, '.');
+    const bool boundary = dot && (strcasecmp(dot, ".vkb") == 0 || strcasecmp(dot, ".vki") == 0);
+    if (boundary && w->files) {
+      CDocument* doc = w->files->FileNew();
+      auto* plot = dynamic_cast<CPlotDoc*>(doc);
+      if (!plot)
+        return doc;
+      std::string list = path;
+      list.push_back('\0');
+      bool imported = false;
+      {
+        CView* view = w->files->GetDocumentView(doc);
+        CurrentDocScope scope(doc, CMapApp::IsMapView(view) ? view : nullptr);
+        imported = plot->GetActiveLayer() && ImportBoundaryFile(plot->GetActiveLayer(), list.c_str(), options, true) == 1;
+      }
+      if (!imported) {
+        w->files->DiscardDocument(doc);
+        return nullptr;
+      }
+      return doc;
+    }
+    if (IsDataFileName(path) && w->worksheets) {
+      for (CDocument* d : w->worksheets->Documents()) // a file already held: its document
+        if (strcasecmp(d->GetPathName(), path) == 0)
+          return d;
+      auto* sheet = dynamic_cast<CWksDoc*>(w->worksheets->FileNew());
+      if (!sheet)
+        return nullptr;
+      if (!ReadWorksheetIntoSheet(sheet->GetSheetWindow(), path, options, 0, -3)) {
+        w->worksheets->DiscardDocument(sheet);
+        return nullptr;
+      }
+      sheet->SetOpenOptions(options);
+      sheet->SetPathName(path, false);
+      const char* slash = std::strrchr(path, '/');
+      sheet->SetTitle(slash ? slash + 1 : path);
+      sheet->SetModifiedFlag(false);
+      if (GetWorksheetEntryPoints().addOpenCount)
+        GetWorksheetEntryPoints().addOpenCount(sheet);
+      return sheet;
+    }
+    return w->commands->OpenFileByType(path, 0);
   };
   h.newDocument = [w](int type) -> CDocument* {
     CAppFileCommands* f = type == 2 ? w->worksheets.get() : w->files.get();
@@ -253,19 +310,35 @@ void InstallAutomation(CMapApp& app, ProgramWindows& windows)
     CAppFileCommands* f = owner(doc);
     return f && f->FileSaveAs(doc, path);
   };
-  // the map windows, then the worksheet windows
-  h.views = [w, owner] {
-    std::vector<CView*> views;
+  // every window of every document in the order the windows were made
+  h.views = [w] {
+    std::vector<std::pair<unsigned long long, CView*>> made;
     for (CAppFileCommands* files : {w->files.get(), w->worksheets.get()})
       if (files)
         for (CDocument* d : files->Documents())
-          if (CView* v = files->GetDocumentView(d))
-            views.push_back(v);
+          for (CView* v : files->DocumentViews(d))
+            made.emplace_back(files->CreationNumber(v), v);
+    std::stable_sort(made.begin(), made.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<CView*> views;
+    for (const auto& m : made)
+      views.push_back(m.second);
     return views;
   };
   h.viewFrame = [owner](CView* v) -> CWnd* {
     CAppFileCommands* f = owner(v->GetDocument());
-    return f ? f->GetDocumentFrame(v->GetDocument()) : nullptr;
+    return f ? f->GetViewFrame(v) : nullptr;
+  };
+  h.newWindow = [owner](CDocument* doc) -> CView* {
+    CAppFileCommands* f = owner(doc);
+    return f ? f->NewWindow(doc) : nullptr;
+  };
+  h.closeView = [owner](CView* v) {
+    if (CAppFileCommands* f = owner(v->GetDocument()))
+      f->CloseView(v);
+  };
+  h.askToSave = [owner](CDocument* doc) {
+    CAppFileCommands* f = owner(doc);
+    return f && f->SaveModified(doc);
   };
   h.mainWindow = []() -> CWnd* { return GetMainFrame(); };
   h.showMainWindow = [](bool show) {

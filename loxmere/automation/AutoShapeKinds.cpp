@@ -337,6 +337,7 @@ public:
       t.Bind<&CAutoCurve::get_Vertices>("Vertices", INVOKE_PROPERTYGET);
       t.Bind<&CAutoCurve::put_Vertices>("Vertices", INVOKE_PROPERTYPUT);
       t.Bind<&CAutoCurve::get_Vertices>("Vertices2", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoCurve::put_Vertices2>("Vertices2", INVOKE_PROPERTYPUT);
       t.Bind<&CAutoCurve::get_Length>("Length", INVOKE_PROPERTYGET);
     });
   }
@@ -371,6 +372,8 @@ public:
     Curve()->SetVertices(points, n);
     return Changed(1);
   }
+  // the same with the array passed by reference
+  HRESULT put_Vertices2(LONG unit, SAFEARRAY** array) { return put_Vertices(unit, ArrayVariant(array)); }
 
 private:
   DL_Curve* Curve() const { return static_cast<DL_Curve*>(m_object); }

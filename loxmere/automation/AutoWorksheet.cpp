@@ -57,6 +57,7 @@ FoundPlace& Found()
 
 class CAutoWksDocument final : public CAutoObject {
 public:
+  static constexpr DISPID kSaveAs = 12;
   static const DispatchTable& Table()
   {
     return TableOf<CAutoWksDocument>("IWksDocument", [](DispatchTable& t) {
@@ -75,7 +76,10 @@ public:
   {
     if (IsDisconnected())
       return RPC_E_DISCONNECTED;
-    if (member < 50 && m_common)  // the members every document has
+    // SaveAs goes to the library's own document, which saves in the format
+    // and with the options given
+    const bool saveAs = member == kSaveAs && (flags & DISPATCH_METHOD);
+    if (member < 50 && m_common && !saveAs)  // the members every document has
       return m_common->Invoke(member, iid, lcid, flags, params, result, excepInfo, argErr);
     if (member == 62 || member == 63)
       return CAutoObject::Invoke(member, iid, lcid, flags, params, result, excepInfo, argErr);

@@ -595,9 +595,19 @@ BOOL CMDIChildWnd::DestroyWindow() {
 }
 void CMDIChildWnd::OnUpdateFrameTitle(BOOL bAddToTitle) {
   if (CDocument* doc = GetActiveDocument()) {
+    // the windows of a document that has several are numbered in the
+    // order of its views: "<title>:1", "<title>:2" ...
+    CString text = doc->GetTitle();
+    int windows = 0, mine = 0;
+    for (POSITION pos = doc->GetFirstViewPosition(); pos;) {
+      CView* v = doc->GetNextView(pos);
+      CFrameWnd* f = v && v->GetSafeHwnd() ? v->GetParentFrame() : nullptr;
+      if (f && f->IsKindOf(RUNTIME_CLASS(CMDIChildWnd)) && ++windows && f == this) mine = windows;
+    }
+    if (windows > 1 && mine > 0) text.Format("%s:%d", doc->GetTitle().c_str(), mine);
     CString now;
     GetWindowText(now);
-    if (now != doc->GetTitle()) SetWindowText(doc->GetTitle());
+    if (now != text) SetWindowText(text);
   }
   if (m_pMDIFrame) m_pMDIFrame->OnUpdateFrameTitle(bAddToTitle);
 }

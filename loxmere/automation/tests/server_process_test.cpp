@@ -280,8 +280,12 @@ TEST_F(ServerProcess, ClientDrivesDocumentsLayersAndGetsErrors)
   EXPECT_EQ(sheetName.substr(sheetName.size() - 4), ".dat") << sheetName;
   EXPECT_EQ(Value(sheet.get(), "Index").lVal, 1);
   EXPECT_EQ(DispatchGet(sheet.get(), "Layers", &r), DISP_E_UNKNOWNNAME); // a map document's member
-  // a document has one window here: no other is made
-  EXPECT_EQ(DispatchCall(sheet.get(), "NewWindow", DISPATCH_METHOD, {}, &r), S_FALSE);
+  // a second window on the worksheet
+  ASSERT_EQ(DispatchCall(sheet.get(), "NewWindow", DISPATCH_METHOD, {}, &r), S_OK);
+  ASSERT_EQ(r.vt, VT_DISPATCH);
+  EXPECT_EQ(Value(r.pdispVal, "Type").lVal, 2);
+  VariantClear(&r);
+  EXPECT_EQ(Value(Get(sheet.get(), "Windows").get(), "Count").lVal, 2);
   ASSERT_EQ(DispatchCall(sheet.get(), "Close", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
   EXPECT_EQ(DispatchGet(sheet.get(), "Name", &r), RPC_E_DISCONNECTED);
   sheet.Reset();

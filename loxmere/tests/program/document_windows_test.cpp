@@ -1,0 +1,95 @@
+// The program as it starts, with a second window on its first map document
+// made through its own Application object: the windows' captions carry
+// their numbers, the close button of one of two windows closes only that
+// window, and the close button of the last window of a modified document
+// asks whether to save it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "afx/Wnd.h"
+#include "automation/AutoObjects.h"
+#include "program_fixture.h"
+
+namespace {
+
+std::vector<std::string> g_asked;
+int g_answer = IDCANCEL;
+
+int RecordBox(const char* text, const char*, UINT)
+{
+  g_asked.emplace_back(text ? text : "");
+  return g_answer;
+}
+
+class DocumentWindowsInTheProgram : public lxtest::ProgramFixture {
+ protected:
+  void SetUp() override
+  {
+    ProgramFixture::SetUp();
+    ASSERT_NE(doc, nullptr);
+    document = ComPtr<IDispatch>::Attach(automation::DocumentObject(doc));
+    ASSERT_TRUE(document);
+    g_asked.clear();
+    oldHook = AfxSetMessageBoxHook(&RecordBox);
+  }
+  void TearDown() override
+  {
+    AfxSetMessageBoxHook(oldHook);
+    document.Reset();
+    if (doc)
+      doc->SetModifiedFlag(false);
+    ProgramFixture::TearDown();
+  }
+  static std::string Text(CWnd* w)
+  {
+    CString text;
+    w->GetWindowText(text);
+    return static_cast<const char*>(text);
+  }
+  std::vector<CView*> Views() { return windows.files->DocumentViews(doc); }
+
+  ComPtr<IDispatch> document;
+  AfxMessageBoxHook oldHook = nullptr;
+};
+
+TEST_F(DocumentWindowsInTheProgram, TwoWindowsAreNumberedAndOneClosesAlone)
+{
+  const std::string title = static_cast<const char*>(doc->GetTitle());
+  ASSERT_EQ(Views().size(), 1u);
+  EXPECT_EQ(Text(windows.files->GetDocumentFrame(doc)), title);
+  VARIANT r;
+  ASSERT_EQ(DispatchCall(document.get(), "NewWindow", DISPATCH_METHOD, {}, &r), S_OK);
+  VariantClear(&r);
+  AfxPumpMessages();
+  const std::vector<CView*> views = Views();
+  ASSERT_EQ(views.size(), 2u);
+  CMDIChildWnd* first = windows.files->GetViewFrame(views[0]);
+  CMDIChildWnd* second = windows.files->GetViewFrame(views[1]);
+  ASSERT_TRUE(first && second && first != second);
+  EXPECT_EQ(Text(first), title + ":1");
+  EXPECT_EQ(Text(second), title + ":2");
+  // the new window is the active one, and its view shows the document
+  EXPECT_EQ(frame->MDIGetActive(), second);
+  EXPECT_EQ(views[1]->GetDocument(), doc);
+  // a modified document: the close button of one of its two windows closes
+  // that window alone, without a question
+  doc->SetModifiedFlag(true);
+  second->SendMessage(WM_CLOSE);
+  AfxPumpMessages();
+  EXPECT_TRUE(g_asked.empty());
+  ASSERT_EQ(Views().size(), 1u);
+  EXPECT_EQ(windows.files->Documents().size(), 1u);
+  EXPECT_EQ(Text(windows.files->GetDocumentFrame(doc)), title);
+  // the last window asks; cancelled, the document and its window stay
+  g_answer = IDCANCEL;
+  windows.files->GetDocumentFrame(doc)->SendMessage(WM_CLOSE);
+  AfxPumpMessages();
+  ASSERT_EQ(g_asked.size(), 1u);
+  EXPECT_EQ(g_asked[0], "Save changes to " + title + "?");
+  EXPECT_EQ(windows.files->Documents().size(), 1u);
+  EXPECT_EQ(Views().size(), 1u);
+}
+
+}  // namespace
