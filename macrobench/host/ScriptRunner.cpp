@@ -1,11 +1,13 @@
 #include "macrobench/ScriptRunner.h"
 
+#include <cerrno>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <cctype>
 
 #include "basic/ComBridge.h"
+#include "win/files.h"
 
 namespace macrobench {
 
@@ -67,6 +69,25 @@ std::vector<std::string> UsesOf(const std::string& source)
 }
 
 namespace {
+// A script or a file it uses: a regular file of at most 64 MB, read whole.
+// A device or a FIFO is refused at once (no waiting for a writer), a larger
+// file without reading past the limit.
+bool ReadScriptText(const std::string& path, std::string& text, std::string* error)
+{
+  int err = 0;
+  if (lxwin::ReadBoundedFile(path, text, lxwin::kSettingsFileLimit, &err))
+    return true;
+  if (error) {
+    if (err == EINVAL)
+      *error = "Unable to open " + path + ": it is not a file.";
+    else if (err == EFBIG)
+      *error = "Unable to open " + path + ": it is larger than a script may be.";
+    else
+      *error = "Unable to open " + path + ".";
+  }
+  return false;
+}
+
 bool LoadUsesOf(basic::Engine& engine, const std::string& folder, const std::string& text, std::string& appended,
                 std::vector<std::string>& seen, std::string* error)
 {
@@ -76,14 +97,8 @@ bool LoadUsesOf(basic::Engine& engine, const std::string& folder, const std::str
     for (const std::string& s : seen) done = done || s == path;
     if (done) continue;
     seen.push_back(path);
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
-      if (error) *error = "Unable to open " + path + ".";
-      return false;
-    }
-    std::stringstream t;
-    t << f.rdbuf();
-    const std::string used = t.str();
+    std::string used;
+    if (!ReadScriptText(path, used, error)) return false;
     const size_t slash = path.rfind('/');
     const std::string usedFolder = slash == std::string::npos ? folder : path.substr(0, slash);
     if (!LoadUsesOf(engine, usedFolder, used, appended, seen, error)) return false;
@@ -117,18 +132,14 @@ bool LoadUses(basic::Engine& engine, const std::string& scriptFolder, std::strin
 
 int RunScriptFile(const std::string& path, std::ostream& out, std::ostream& err, const std::string& typeLibraryId)
 {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) {
-    err << "Unable to open " << path << ".\n";
+  std::string source, why;
+  if (!ReadScriptText(path, source, &why)) {
+    err << why << "\n";
     return kRunCannotOpen;
   }
-  std::stringstream text;
-  text << f.rdbuf();
   ScriptHost host(out, err);
   basic::Engine engine(&host);
   if (!typeLibraryId.empty()) engine.AddReference(typeLibraryId);
-  std::string source = text.str();
-  std::string why;
   const size_t slash = path.rfind('/');
   if (!LoadUses(engine, slash == std::string::npos ? "." : path.substr(0, slash), source, &why)) {
     err << why << "\n";

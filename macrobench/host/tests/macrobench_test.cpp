@@ -70,10 +70,11 @@ struct ProgramRun {
   std::string out;
 };
 
-ProgramRun RunProgram(const std::string& args)
+// prefix: a command the program runs under (timeout), "" for none.
+ProgramRun RunProgram(const std::string& args, const std::string& prefix = "")
 {
   ProgramRun r;
-  std::string cmd = std::string(MACROBENCH_PROGRAM) + " " + args + " 2>&1";
+  std::string cmd = prefix + std::string(MACROBENCH_PROGRAM) + " " + args + " 2>&1";
   std::FILE* p = ::popen(cmd.c_str(), "r");
   if (!p) return r;
   char buf[512];
@@ -111,6 +112,23 @@ TEST(Program, ReportsSyntaxAndRunTimeErrorsAndMissingFiles)
   r = RunProgram("'" + dir.path().string() + "/none.bas' /x");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("Unable to open " + dir.path().string() + "/none.bas."), std::string::npos) << r.out;
+}
+
+// A '#Uses line naming a FIFO or a device is refused at once with the
+// file's name: the run neither waits for a writer nor reads without end.
+TEST(Program, UsesOfAFifoOrADeviceIsRefusedAtOnce)
+{
+  lxtest::TempDir dir;
+  const std::string fifo = dir.path().string() + "/pipe.bas";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& used : {fifo, std::string("/dev/zero")}) {
+    SCOPED_TRACE(used);
+    const std::string bas = dir.path().string() + "/uses.bas";
+    Write(bas, "'#Uses \"" + used + "\"\r\nSub Main\r\n  Debug.Print 1\r\nEnd Sub\r\n");
+    ProgramRun r = RunProgram("'" + bas + "' /x", "timeout 20 ");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("Unable to open " + used + ": it is not a file."), std::string::npos) << r.out;
+  }
 }
 
 TEST(Program, PrintsTheScriptToAPdfBesideIt)
