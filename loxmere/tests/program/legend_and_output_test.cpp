@@ -603,14 +603,16 @@ TEST_F(LegendAndOutput, PlacingANewLegendPromptsAndAnOutlineFollowsThePointer)
     drawnBeforePress = tool->IsDrawn();
     size = static_cast<const char*>(bar->GetPaneText(2));
     const RECT r1 = DeviceRect(v, tool->GetRubberRect());
-    const POINT edge1{(r1.left + r1.right) / 2, r1.top};
+    // a quarter along the top edge: a point of the old outline that the
+    // moved one does not cross, whatever the legend's width
+    const POINT edge1{r1.left + (r1.right - r1.left) / 4, r1.top};
     const COLORREF on1 = WindowPixel(v, edge1);
     const POINT edge2{edge1.x + (second.x - first.x), edge1.y + (second.y - first.y)};
     const COLORREF before2 = WindowPixel(v, edge2);
     lxtest::MouseMove(v, second);
     const RECT r2 = DeviceRect(v, tool->GetRubberRect());
     followed = std::abs((r2.left + r2.right) / 2 - second.x) <= 3 && std::abs(r2.top - edge2.y) <= 3 &&
-               WindowPixel(v, POINT{(r2.left + r2.right) / 2, r2.top}) ==
+               WindowPixel(v, POINT{r2.left + (r2.right - r2.left) / 4, r2.top}) ==
                    (~(before2 ^ kRubberPenColor) & 0xFFFFFF);
     restored = WindowPixel(v, edge1) != on1;
     lxtest::Click(v, second);
