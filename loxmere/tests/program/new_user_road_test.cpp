@@ -289,13 +289,6 @@ class NewUserRoad : public lxtest::ProgramFixture {
     AfxPumpMessages();
     ASSERT_EQ(frame->GetActiveDocument(), d);
   }
-  void ShowWholePage()
-  {
-    const RECT& page = doc->m_pageRect;
-    view->ZoomToRect(page.left, page.top, page.right, page.bottom, false, false, nullptr, nullptr);
-    doc->InvalidateViews(nullptr);
-    AfxPumpMessages();
-  }
   // A command of the main frame's menu, with the dialogs it opens answered.
   void Choose(const char* menu, UINT id, std::vector<AfxModalAction> dialogs = {})
   {
@@ -455,7 +448,9 @@ TEST_F(NewUserRoad, FromImportToAReopenedMapWithTheSamePicture)
     }
     EXPECT_EQ(codes.size(), 49u);
   }
-  ShowWholePage();
+  // View > Page: the whole page in the window, as a map opens
+  Choose("View", 1022);
+  ExpectNothingTold("view the page");
 
   // ---- File > Load Data: the table, its ID column
   {
@@ -682,6 +677,7 @@ TEST_F(NewUserRoad, FromImportToAReopenedMapWithTheSamePicture)
          }});
   ExpectNothingTold("pin map");
   ASSERT_EQ(CountPoints(), 2000);
+  const CPicture pins = ViewPicture();
   {
     std::string firstTab, method;
     int activePage = -1;
@@ -705,7 +701,15 @@ TEST_F(NewUserRoad, FromImportToAReopenedMapWithTheSamePicture)
              if (methods->GetCurSel() >= 0)
                methods->GetLBText(methods->GetCurSel(), text);
              method = static_cast<const char*>(text);
-             contour->SetActivePage(&contour->GetLevelsPage());
+             // the bands filled and drawn over the pins, to be seen
+             CContourLevelsPage& levelsPage = contour->GetLevelsPage();
+             contour->SetActivePage(&levelsPage);
+             levelsPage.CheckDlgButton(1009, 1);  // "&Fill Contours"
+             Command(&levelsPage, 1009);
+             CContourOptionsPage& options = contour->GetOptionsPage();
+             contour->SetActivePage(&options);
+             options.CheckDlgButton(1107, 1);  // "&Draw contours on top of the layer"
+             Command(&options, 1107);
              PressOK(d);
            }});
     ExpectNothingTold("contour map");
@@ -731,6 +735,21 @@ TEST_F(NewUserRoad, FromImportToAReopenedMapWithTheSamePicture)
       EXPECT_GE(rec->levels[i].value, grid.GetZMin() - margin) << i;
       EXPECT_LE(rec->levels[i].value, grid.GetZMax() + margin) << i;
     }
+    // the bands in the window: the spectrum's blue and red where the pins
+    // alone showed none
+    const CPicture bands = ViewPicture();
+    auto hues = [](const CPicture& p) {
+      std::pair<int, int> blueRed{0, 0};
+      for (uint32_t c : p.pixels) {
+        const int r = (c >> 16) & 0xFF, b = c & 0xFF;
+        blueRed.first += b > r + 100;
+        blueRed.second += r > b + 100;
+      }
+      return blueRed;
+    };
+    const auto was = hues(pins), now = hues(bands);
+    EXPECT_GT(now.first, was.first + bands.width * bands.height / 50);
+    EXPECT_GT(now.second, was.second + bands.width * bands.height / 50);
   }
 
   // ---- Back on the states' window: File > Export to a PNG file holds
@@ -807,33 +826,68 @@ TEST_F(NewUserRoad, FromImportToAReopenedMapWithTheSamePicture)
     EXPECT_GT(ink.top, 10);
   }
 
-  // ---- File > Save As a map; File > Close; File > Open: the same picture
-  const CPicture saved = ViewPicture();
-  const fs::path map = dir / "states.vkm";
-  Choose("File", 57604, {ChooseFile(map.string())});
-  ExpectNothingTold("save the map");
-  ASSERT_TRUE(fs::exists(map));
-  EXPECT_FALSE(states->IsModified());
-  EXPECT_EQ(fs::path(static_cast<const char*>(states->GetPathName())), map);
-  Choose("File", 57602);
-  ExpectNothingTold("close the map");
-  ASSERT_EQ(windows.files->Documents().size(), 1u);
-  doc = nullptr;
-  view = nullptr;
-  layer = nullptr;
-  Choose("File", 57601, {ChooseFile(map.string())});
-  ExpectNothingTold("open the map");
-  ASSERT_EQ(windows.files->Documents().size(), 2u);
-  TakeActiveMap();
-  ASSERT_NE(doc, terrain);
-  EXPECT_EQ(fs::path(static_cast<const char*>(doc->GetPathName())), map);
+  // ---- File > Save As each map; File > Close; File > Open: the same
+  // picture (the whole page, as a map opens)
+  CPicture saved, reopened;
+  auto saveCloseReopen = [&](const fs::path& map) {
+    SCOPED_TRACE(map.filename().string());
+    Choose("View", 1022);
+    ExpectNothingTold("view the page again");
+    saved = ViewPicture();
+    CDocument* const was = doc;
+    Choose("File", 57604, {ChooseFile(map.string())});
+    ExpectNothingTold("save the map");
+    ASSERT_TRUE(fs::exists(map));
+    EXPECT_FALSE(was->IsModified());
+    EXPECT_EQ(fs::path(static_cast<const char*>(was->GetPathName())), map);
+    const size_t maps = windows.files->Documents().size();
+    Choose("File", 57602);
+    ExpectNothingTold("close the map");
+    ASSERT_EQ(windows.files->Documents().size(), maps - 1);
+    doc = nullptr;
+    view = nullptr;
+    layer = nullptr;
+    // from the other map's window, which is active now
+    ASSERT_NE(dynamic_cast<CPlotDoc*>(frame->GetActiveDocument()), nullptr);
+    Choose("File", 57601, {ChooseFile(map.string())});
+    ExpectNothingTold("open the map");
+    ASSERT_EQ(windows.files->Documents().size(), maps);
+    TakeActiveMap();
+    EXPECT_EQ(fs::path(static_cast<const char*>(doc->GetPathName())), map);
+    reopened = ViewPicture();
+    SavePicture((lxtest::TestOutputDir() + "/new_user_road_" + map.stem().string() + ".png").c_str(), reopened);
+    EXPECT_TRUE(lxtest::PicturesMatch(reopened, saved, 16, map.stem().string(), saved.width * saved.height / 500));
+  };
+  saveCloseReopen(dir / "states.vkm");
+  if (HasFatalFailure())
+    return;
   EXPECT_EQ(layer->GetMapType(), MAP_PIE);
   ASSERT_NE(Legend(), nullptr);
   EXPECT_EQ(Legend()->m_mapType, MAP_PIE);
+  EXPECT_EQ(LegendTexts(), MapTypeTexts());
   ASSERT_NE(layer->GetLinkedWorksheet(), nullptr);
   EXPECT_EQ(Areas().size(), 49u);
-  const CPicture reopened = ViewPicture();
-  EXPECT_TRUE(lxtest::PicturesMatch(reopened, saved, 16, "reopened_map", saved.width * saved.height / 500));
+  EXPECT_EQ(PieFills().size(), 2u);
+
+  // and the terrain's contour map
+  Activate(terrain);
+  TakeActiveMap();
+  const auto* contour = dynamic_cast<const ContourMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(contour, nullptr);
+  std::vector<double> levels;
+  for (int i = 0; i < contour->levels.GetCount(); ++i)
+    levels.push_back(contour->levels[i].value);
+  saveCloseReopen(dir / "terrain.vkm");
+  if (HasFatalFailure())
+    return;
+  ASSERT_EQ(layer->GetMapType(), MAP_CONTOUR);
+  contour = dynamic_cast<const ContourMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(contour, nullptr);
+  std::vector<double> again;
+  for (int i = 0; i < contour->levels.GetCount(); ++i)
+    again.push_back(contour->levels[i].value);
+  EXPECT_EQ(again, levels);
+  EXPECT_EQ(CountPoints(), 2000);
 }
 
 }  // namespace
