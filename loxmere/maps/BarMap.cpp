@@ -164,8 +164,10 @@ void DrawBarTexts(CProgressGDC* dc, const BarMapData& rec, const DocTables& t, c
                 (!Flag(rec, BAR_HORIZONTAL) && Flag(rec, BAR_STACKED));
   double columnX = 0.0;
   int row = 0;
+  // the texts' side (rows above the bars only): 0 right, 2 left, 1 centred
+  const int side = beside ? 0 : (rec.font.flags & 3);
   for (size_t k = 0; k < bars.size(); ++k) {
-    const BarRect& b = bars[bars.size() - 1 - k];
+    const BarRect& b = bars[side == 2 ? k : bars.size() - 1 - k];
     const BarClass& v = rec.Bars()[b.variable];
     std::string text = FormatValue(t, values[b.variable]);
     if (text.size() > 255)
@@ -193,14 +195,25 @@ void DrawBarTexts(CProgressGDC* dc, const BarMapData& rec, const DocTables& t, c
     } else {
       GPOINT from{(b.rect.left + b.rect.right) / 2.0 + depth, static_cast<double>(b.rect.top) - depth};
       double y = textReference - vert - row * height;
+      if (side == 1) {
+        // centred above its own bar, no sideways lead
+        points[0] = from;
+        points[1] = GPOINT{from.x, y};
+        if (points[0] != points[1])
+          dc->Polyline(points, 2);
+        dc->TextOutAt(GPOINT{from.x, y - h / 2.0}, text.c_str());
+        ++row;
+        continue;
+      }
       if (row == 0)
-        columnX = from.x + horz;
+        columnX = side == 2 ? from.x - horz : from.x + horz;
       points[0] = from;
       points[1] = GPOINT{from.x, y};
       points[2] = GPOINT{columnX, y};
       if (points[0] != points[2])
         dc->Polyline(points, 3);
-      dc->TextOutAt(GPOINT{columnX + zero / 2.0 + w / 2.0, y}, text.c_str());
+      const double half = zero / 2.0 + w / 2.0;
+      dc->TextOutAt(GPOINT{side == 2 ? columnX - half : columnX + half, y}, text.c_str());
       ++row;
     }
   }
