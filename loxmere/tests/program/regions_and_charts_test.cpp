@@ -40,6 +40,7 @@
 #include "testmain/TestInput.h"
 #include "maps/BarLayout.h"
 #include "thematic/ChartRecords.h"
+#include "thematic/ClassedAreaRecords.h"
 #include "worksheet/LXWorksheet.h"
 #include "worksheet/WksLibrary.h"
 #include "zadeva/General.h"
@@ -349,6 +350,57 @@ TEST_F(RegionsAndCharts, ARegionDrawnWithTheMouseSelectsTheStatesInsideItInTheQu
 }
 
 void Tick(CWnd* page, int id, bool on);
+
+// A Dorling cartogram of Farms made from the Map menu: a rectangle region
+// selects the states whose circles lie inside it, not those whose own
+// boundaries do.
+TEST_F(RegionsAndCharts, InACircleCartogramARegionHoldsTheStatesWhoseCirclesLieInIt)
+{
+  MapCommand(1092, [](CWnd* d) {
+    auto* variable = static_cast<CComboBox*>(d->GetDlgItem(100));
+    int farms = -1;
+    for (int i = 0; i < variable->GetCount(); ++i) {
+      CString text;
+      variable->GetLBText(i, text);
+      if (std::string(text).find("Farms") != std::string::npos)
+        farms = i;
+    }
+    ASSERT_GE(farms, 0);
+    variable->SetCurSel(farms);
+    Command(d, 100, CBN_SELCHANGE);
+    static_cast<CComboBox*>(d->GetDlgItem(115))->SetCurSel(0);  // Dorling circles
+    Command(d, 115, CBN_SELCHANGE);
+    d->SetDlgItemText(106, "20");
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_EQ(layer->GetMapType(), MAP_CARTOGRAM);
+  const auto* cartogram = static_cast<const CartogramMapData*>(layer->GetMapTypeData());
+  ASSERT_GT(cartogram->numCircles, 10);
+  const RECT states = StatesInWindow();
+  const int w = states.right - states.left, h = states.bottom - states.top;
+  doc->m_addRegions = false;
+  view->SendMessage(WM_COMMAND, 1126, 0);
+  lxtest::Drag(view, POINT{states.left + w / 4, states.top + h / 5}, POINT{states.left + 3 * w / 4, states.top + 4 * h / 5});
+  AfxPumpMessages();
+  ASSERT_EQ(Regions().size(), 1u);
+  const GRECT r = Regions()[0]->m_rect;
+  auto inRect = [&](double x, double y) {
+    return x >= std::min(r.left, r.right) && x <= std::max(r.left, r.right) && y >= std::min(r.top, r.bottom) &&
+           y <= std::max(r.top, r.bottom);
+  };
+  std::set<std::string> byCircle;
+  for (int i = 0; i < cartogram->numCircles; ++i) {
+    const CartogramCircle& e = cartogram->circles[i];
+    ASSERT_NE(e.area, nullptr);
+    if (inRect(e.centreX - e.scale, e.centreY - e.scale) && inRect(e.centreX + e.scale, e.centreY + e.scale))
+      byCircle.insert(Pid(e.area));
+  }
+  const std::set<std::string> byBoundary = StatesWhere([&](const GPOINT& p) { return inRect(p.x, p.y); }, false);
+  ASSERT_FALSE(byCircle.empty());
+  ASSERT_NE(byCircle, byBoundary);
+  QuerySelect(2, false);
+  EXPECT_EQ(SelectedStates(), byCircle);
+}
 
 // ---- Chart legends -------------------------------------------------------------
 
