@@ -20,6 +20,7 @@
 #include "document/PlotLayer.h"
 #include "geom/Rect.h"
 #include "maps/MapTypeProtocol.h"
+#include "objects/DL_Area.h"
 #include "objects/DL_Curve.h"
 #include "objects/DL_Legend.h"
 #include "objects/DL_Point.h"
@@ -134,6 +135,18 @@ bool AddLayoutItems(CDisplayList* items, const LegendLayout& layout, const FONTB
                                             : DOK_ELLIPSE,
                                  0, 0, g, &item.line, &item.fill, 0.0, 0, 1);
         break;
+      case LegendItem::AREA: {
+        if (item.points.size() < 3)
+          return false;
+        const size_t bytes = item.points.size() * sizeof(GPOINT);
+        auto* v = static_cast<GPOINT*>(std::malloc(bytes));
+        if (!v)
+          return false;
+        std::memcpy(v, item.points.data(), bytes);
+        made = CreateAreaObject(items, 0, 0, 0.0, v, static_cast<int>(item.points.size()), nullptr, 1, &item.line,
+                                &item.fill, 1);
+        break;
+      }
       case LegendItem::SYMBOL: {
         const GPOINT centre{(g.left + g.right) / 2, (g.top + g.bottom) / 2};
         made = CreatePointObject(items, centre, &item.marker, 0.0, 1, 0, -1);

@@ -1,11 +1,16 @@
 #include "link/QueryZones.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
 #include "attributes/PageTransform.h"
 #include "base/Transform.h"
 #include "document/LayerList.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "objects/DL_Area.h"
+#include "objects/DL_Solid.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
@@ -13,6 +18,8 @@
 #include "objects/ObjectDocument.h"
 
 namespace {
+
+CartogramOutlineSource g_cartogramOutline = nullptr;
 
 bool IsRegion(const DisplayObject* o)
 {
@@ -110,11 +117,40 @@ void PrepareQueryZones(bool allLayers, PlotLayer* layer, QueryZones& zones)
   }
 }
 
+void SetCartogramOutlineSource(CartogramOutlineSource source) { g_cartogramOutline = source; }
+
+int MakeCircleOutline(double radius, const GPOINT& centre, std::vector<GPOINT>& out)
+{
+  out.assign(60, GPOINT{0, 0});
+  const GRECT box{centre.x - radius, centre.y - radius, centre.x + radius, centre.y + radius};
+  // the whole circle from its right-hand point round to it again
+  if (!(radius > 0) || EllipseArcPoints(box, 0, 0, 60, out.data()) != 60) {
+    out.clear();
+    return 0;
+  }
+  return 60;
+}
+
 int GetObjectOutline(std::vector<GPOINT>& out, DisplayObject* object, PlotLayer* layer, const CAffine2D** transform)
 {
   out.clear();
   if (transform)
     *transform = object->m_pTransform;
+  // an area of a cartogram layer stands for the shape the cartogram draws
+  // for it, already placed on the page
+  if (object->m_kind == DOK_AREA && layer && g_cartogramOutline && g_cartogramOutline(layer, object, out)) {
+    if (transform)
+      *transform = nullptr;
+    return static_cast<int>(out.size());
+  }
+  if (object->m_kind >= DOK_RECT && object->m_kind <= DOK_CIRCLE) {
+    GPOINT* outline = nullptr;
+    const int n = static_cast<DL_Solid*>(object)->GetOutline(&outline);
+    if (n > 0 && outline)
+      out.assign(outline, outline + n);
+    std::free(outline);
+    return static_cast<int>(out.size());
+  }
   CAutoBuffer pointBuffer, countBuffer;
   GPOINT* points = nullptr;
   int rings = 0;
@@ -132,8 +168,18 @@ bool ObjectMeetsAnyRegion(PlotLayer* layer, const std::vector<DisplayObject*>& r
   std::vector<GPOINT> points = TransformedOutline(object, layer);
   if (points.empty())
     return false;
+  // the outline's own extent: a cartogram's shape lies away from the area
+  GRECT extent{points[0].x, points[0].y, points[0].x, points[0].y};
+  for (const GPOINT& p : points) {
+    extent.left = std::min(extent.left, p.x);
+    extent.right = std::max(extent.right, p.x);
+    extent.top = std::min(extent.top, p.y);
+    extent.bottom = std::max(extent.bottom, p.y);
+  }
+  const RECT reach{static_cast<LONG>(std::floor(extent.left)), static_cast<LONG>(std::floor(extent.top)),
+                   static_cast<LONG>(std::ceil(extent.right)), static_cast<LONG>(std::ceil(extent.bottom))};
   for (DisplayObject* region : regions) {
-    if (!RectsIntersect(&region->m_bounds, &object->m_bounds))
+    if (!RectsIntersect(&region->m_bounds, &reach))
       continue;
     switch (region->m_kind) {
       case DOK_AREA:
@@ -148,10 +194,15 @@ bool ObjectMeetsAnyRegion(PlotLayer* layer, const std::vector<DisplayObject*>& r
           return true;
         break;
       }
+      case DOK_RECT:
+      case DOK_SQUARE:
+      case DOK_CIRCLE:
+        if (static_cast<DL_Solid*>(region)->ContainsPoints(nullptr, points.data(), static_cast<int>(points.size()),
+                                                           partial))
+          return true;
+        break;
       default:
-        // curves, rounded rectangles and ellipses never act as regions;
-        // rectangles, squares and circles test their outline when their
-        // objects answer it (none does yet)
+        // curves, rounded rectangles and ellipses never act as regions
         break;
     }
   }

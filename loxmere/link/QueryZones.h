@@ -62,6 +62,13 @@ bool ObjectInBufferedAreas(DisplayObject* object, PlotLayer* layer, const std::v
                            bool partial);
 // The outline points of an object (its transform handed out, not applied).
 int GetObjectOutline(std::vector<GPOINT>& out, DisplayObject* object, PlotLayer* layer, const CAffine2D** transform);
+// A circle as 60 points from its right-hand point round (0 on failure).
+int MakeCircleOutline(double radius, const GPOINT& centre, std::vector<GPOINT>& out);
+// The shape an area of a layer drawn as a cartogram stands for, on the
+// page: true with its points when the area is one of the cartogram's
+// elements. The cartogram map installs it.
+using CartogramOutlineSource = bool (*)(PlotLayer* layer, DisplayObject* area, std::vector<GPOINT>& out);
+void SetCartogramOutlineSource(CartogramOutlineSource source);
 bool PointsWithinDistance(const GPOINT& centre, double radius, const CAffine2D* transform, const GPOINT* points,
                           int count, bool any);
 // Every area of the affected visible layers visible again, its labels as

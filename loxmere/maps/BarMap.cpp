@@ -164,8 +164,10 @@ void DrawBarTexts(CProgressGDC* dc, const BarMapData& rec, const DocTables& t, c
                 (!Flag(rec, BAR_HORIZONTAL) && Flag(rec, BAR_STACKED));
   double columnX = 0.0;
   int row = 0;
+  // the texts' side (rows above the bars only): 0 right, 2 left, 1 centred
+  const int side = beside ? 0 : (rec.font.flags & 3);
   for (size_t k = 0; k < bars.size(); ++k) {
-    const BarRect& b = bars[bars.size() - 1 - k];
+    const BarRect& b = bars[side == 2 ? k : bars.size() - 1 - k];
     const BarClass& v = rec.Bars()[b.variable];
     std::string text = FormatValue(t, values[b.variable]);
     if (text.size() > 255)
@@ -193,14 +195,25 @@ void DrawBarTexts(CProgressGDC* dc, const BarMapData& rec, const DocTables& t, c
     } else {
       GPOINT from{(b.rect.left + b.rect.right) / 2.0 + depth, static_cast<double>(b.rect.top) - depth};
       double y = textReference - vert - row * height;
+      if (side == 1) {
+        // centred above its own bar, no sideways lead
+        points[0] = from;
+        points[1] = GPOINT{from.x, y};
+        if (points[0] != points[1])
+          dc->Polyline(points, 2);
+        dc->TextOutAt(GPOINT{from.x, y - h / 2.0}, text.c_str());
+        ++row;
+        continue;
+      }
       if (row == 0)
-        columnX = from.x + horz;
+        columnX = side == 2 ? from.x - horz : from.x + horz;
       points[0] = from;
       points[1] = GPOINT{from.x, y};
       points[2] = GPOINT{columnX, y};
       if (points[0] != points[2])
         dc->Polyline(points, 3);
-      dc->TextOutAt(GPOINT{columnX + zero / 2.0 + w / 2.0, y}, text.c_str());
+      const double half = zero / 2.0 + w / 2.0;
+      dc->TextOutAt(GPOINT{side == 2 ? columnX - half : columnX + half, y}, text.c_str());
       ++row;
     }
   }
@@ -477,9 +490,10 @@ bool BuildBarMapLegend(PlotLayer* layer, LegendLayout* layout, const FONTBUNDLE*
     }
     // Side by side: one column width for the samples, the labels on one
     // line a spacing below the tallest bar.
+    const int depth = Flag(*rec, BAR_3D) ? BarDepthToPageUnits(v.thickness) : 0;
     int column = turned ? textHeight : widestLabel;
-    column = std::max(column, horizontal ? longest : width);
-    const int labelLine = y + (horizontal ? width : longest) + gap;
+    column = std::max(column, (horizontal ? longest : width) + depth);
+    const int labelLine = y + (horizontal ? width : longest) + depth + gap;
     int cx = x;
     for (size_t n = 0; n < samples.size(); ++n) {
       const int length = std::max(0, samples[n].length);
@@ -493,15 +507,16 @@ bool BuildBarMapLegend(PlotLayer* layer, LegendLayout* layout, const FONTBUNDLE*
       label.text = labels[n];
       if (samplesStacked) {
         const int bx = textLeft ? x + widestLabel + gap : x;
-        bar.rect = horizontal ? RECT{bx, y, bx + length, y + width} : RECT{bx, y, bx + width, y + length};
+        const int by = y + depth;  // room for the top face
+        bar.rect = horizontal ? RECT{bx, by, bx + length, by + width} : RECT{bx, by, bx + width, by + length};
         if (textLeft) {
-          label.rect = RECT{x + widestLabel - textWidth, y, x + widestLabel, y + textHeight};
+          label.rect = RECT{x + widestLabel - textWidth, by, x + widestLabel, by + textHeight};
           label.rightAligned = true;
         } else {
-          const int lx = bar.rect.right + gap;
-          label.rect = RECT{lx, y, lx + textWidth, y + textHeight};
+          const int lx = bar.rect.right + depth + gap;
+          label.rect = RECT{lx, by, lx + textWidth, by + textHeight};
         }
-        y += std::max(textHeight, static_cast<int>(bar.rect.bottom - bar.rect.top)) + gap;
+        y += std::max(textHeight, static_cast<int>(bar.rect.bottom - bar.rect.top) + depth) + gap;
       } else {
         const int mid = cx + column / 2;
         bar.rect = horizontal ? RECT{mid - length / 2, labelLine - gap - width, mid - length / 2 + length, labelLine - gap}
@@ -513,11 +528,33 @@ bool BuildBarMapLegend(PlotLayer* layer, LegendLayout* layout, const FONTBUNDLE*
         cx += column + gap;
       }
       layout->Add(bar);
+      if (depth > 0) {
+        // the top and right faces, rising up and to the right
+        POINT faces[9];
+        MakeBarFaces3D(bar.rect, depth, faces);
+        LegendItem side;
+        side.kind = LegendItem::AREA;
+        for (const POINT& p : faces)
+          side.points.push_back(GPOINT{double(p.x), double(p.y)});
+        side.rect = RECT{bar.rect.left, bar.rect.top - depth, bar.rect.right + depth, bar.rect.bottom};
+        side.fill = GetBarSideFill(*rec, i);
+        side.line = rec->outline;
+        layout->Add(side);
+      }
       layout->Add(label);
-      right = std::max<int>(right, std::max(bar.rect.right, label.rect.right));
+      right = std::max<int>(right, std::max<int>(bar.rect.right + depth, label.rect.right));
     }
     if (!samplesStacked)
       y = labelLine + (turned ? widestLabel : textHeight) + gap;
+    if (Flag(*rec, BAR_NEGATIVE) && v.baseValue != 0.0 && v.dataMin < 0.0 && v.dataMax > 0.0) {
+      LegendItem note;
+      note.kind = LegendItem::TEXT;
+      note.text = "(in magnitude from the base)";
+      note.rect = RECT{x, y, x + layout->MeasureText(note.text, textHeight), y + textHeight};
+      layout->Add(note);
+      right = std::max<int>(right, note.rect.right);
+      y += textHeight + gap;
+    }
     if (Flag(*rec, BAR_NEGATIVE) && v.baseValue != 0.0) {
       LegendItem base;
       base.kind = LegendItem::TEXT;

@@ -9,6 +9,7 @@
 #include "afx/Input.h"
 #include "attributes/AttributeEdits.h"
 #include "attributes/MarkerFontEdits.h"
+#include "attributes/SamplePainters.h"
 #include "base/Undo.h"
 #include "core/Messages.h"
 #include "document/MapTypeDispatch.h"
@@ -37,7 +38,18 @@ enum : int {
   IDC_OFFSET = 103, IDC_HORIZONTAL = 112 + 1000, IDC_APPLY = 12321,
 };
 // The look page's ids (its own template).
-enum : int { IDL_FONT = 114, IDL_LEAD = 121, IDL_OFFSET = 103, IDL_HORIZONTAL = 112, IDL_TEXT = 113, IDL_SHADE = 131, IDL_STACK = 132 };
+enum : int {
+  IDL_FONT = 114, IDL_LEAD = 121, IDL_OFFSET = 103, IDL_X = 105, IDL_Y = 107, IDL_HORIZONTAL = 112, IDL_TEXT = 113,
+  IDL_TEXT_COLOR = 116, IDL_SHORTEST_LEAD = 122, IDL_LEAD_ENDS = 124, IDL_ALIGN = 127, IDL_UNIFORM_SIDE = 128,
+  IDL_SIDE_FILL = 129, IDL_SIDE_SAMPLE = 130, IDL_SHADE = 131, IDL_STACK = 132, IDL_LEAD_COLOR = 133,
+  IDL_TEXT_SIDE = 134,
+};
+// The text side in the two low flag bits of the value font: 0 right of the
+// bars, 2 left of them, 1 centred over them.
+const struct {
+  const char* text;
+  WORD side;
+} kTextSides[] = {{"right of bars", 0}, {"left of bars", 2}, {"center of bars", 1}};
 
 const char* const kOffsets[] = {"Center", "Left", "Right", "Above", "Below", "User Defined"};
 
@@ -48,8 +60,10 @@ struct FlagBox {
 constexpr FlagBox kMainFlags[] = {{IDC_PROPORTIONAL, BAR_PROPORTIONAL}, {IDC_GLOBAL, BAR_GLOBAL},
                                   {IDC_NEGATIVE, BAR_NEGATIVE},         {IDC_MARK, BAR_MARKS},
                                   {IDC_BASELINE, BAR_BASELINE},         {IDC_3D, BAR_3D}};
-constexpr FlagBox kLookFlags[] = {{IDL_HORIZONTAL, BAR_HORIZONTAL}, {IDL_STACK, BAR_STACKED},
-                                  {IDL_SHADE, BAR_SHADING},         {IDL_TEXT, BAR_DATA_TEXT}};
+constexpr FlagBox kLookFlags[] = {{IDL_HORIZONTAL, BAR_HORIZONTAL},     {IDL_STACK, BAR_STACKED},
+                                  {IDL_SHADE, BAR_SHADING},             {IDL_TEXT, BAR_DATA_TEXT},
+                                  {IDL_UNIFORM_SIDE, BAR_ONE_SIDE_FILL}, {IDL_TEXT_COLOR, BAR_TEXT_BAR_COLOR},
+                                  {IDL_LEAD_COLOR, BAR_LEAD_BAR_COLOR}, {IDL_ALIGN, BAR_ALIGN_HORZ_TEXT}};
 
 CListBox* List(CWnd* w, int id) { return static_cast<CListBox*>(w->GetDlgItem(id)); }
 CComboBox* Combo(CWnd* w, int id) { return static_cast<CComboBox*>(w->GetDlgItem(id)); }
@@ -225,6 +239,9 @@ BOOL CBarMapMainPage::OnCommand(WPARAM wParam, LPARAM lParam)
       if (m_current < rec->numBars)
         EditLineAndFillAttributes(&rec->outline, nullptr, &rec->Bars()[m_current].fill, nullptr);
     } else {
+      // 3-D bars stand on a slab along the baseline: its fill too
+      if (IsDlgButtonChecked(IDC_3D) && IsDlgButtonChecked(IDC_BASELINE))
+        EditFillAttributes(&rec->baselineFill, this);
       EditLineAttributes(&rec->baseline, nullptr, this);
     }
     return TRUE;
@@ -312,15 +329,45 @@ BOOL CBarMapMainPage::OnCommand(WPARAM wParam, LPARAM lParam)
 BOOL CBarMapLookPage::OnCommand(WPARAM wParam, LPARAM lParam)
 {
   BarMapData* rec = m_sheet->Variables().Edit();
-  if (HIWORD(wParam) == BN_CLICKED && rec) {
-    if (LOWORD(wParam) == IDL_FONT) {
-      EditFontAttributes(&rec->font, nullptr, false, false, this);
-      return TRUE;
+  const int id = LOWORD(wParam);
+  const int code = HIWORD(wParam);
+  if (code == BN_CLICKED && rec) {
+    switch (id) {
+      case IDL_FONT:
+        EditFontAttributes(&rec->font, nullptr, false, false, this);
+        return TRUE;
+      case IDL_LEAD:
+        EditLineAttributes(&rec->leadLine, &rec->leadEnds, this);
+        return TRUE;
+      case IDL_SIDE_FILL:
+        EditFillAttributes(&rec->sideFill3D, this);
+        m_sideFillSample.Invalidate();
+        return TRUE;
+      case IDL_STACK:
+        // stacked bars share the current variable's width and thickness
+        if (IsDlgButtonChecked(IDL_STACK))
+          for (int i = 1; i < rec->numBars; ++i) {
+            rec->Bars()[i].width = rec->Bars()[0].width;
+            rec->Bars()[i].thickness = rec->Bars()[0].thickness;
+          }
+        FillTextSides(ChosenTextSide());
+        EnableControls();
+        return TRUE;
+      case IDL_HORIZONTAL:
+      case IDL_TEXT:
+        FillTextSides(ChosenTextSide());
+        EnableControls();
+        return TRUE;
+      case IDL_UNIFORM_SIDE:
+        EnableControls();
+        return TRUE;
+      default:
+        break;
     }
-    if (LOWORD(wParam) == IDL_LEAD) {
-      EditLineAttributes(&rec->leadLine, nullptr, this);
-      return TRUE;
-    }
+  }
+  if (code == CBN_SELCHANGE && (id == IDL_OFFSET || id == IDL_TEXT_SIDE)) {
+    EnableControls();
+    return TRUE;
   }
   return CPropertyPage::OnCommand(wParam, lParam);
 }
@@ -331,13 +378,84 @@ BOOL CBarMapLookPage::OnInitDialog()
 {
   CPropertyPage::OnInitDialog();
   FillComboBox(Combo(this, IDL_OFFSET), kOffsets, 6, 0);
-  const BarMapData* rec = m_sheet->Variables().Edit();
+  BarMapData* rec = m_sheet->Variables().Edit();
   if (rec) {
     Combo(this, IDL_OFFSET)->SetCurSel(std::min<int>(rec->offsetType, 5));
     for (const FlagBox& b : kLookFlags)
       CheckDlgButton(b.id, (rec->flags & b.flag) ? 1 : 0);
+    SetDlgItemInt(IDL_X, static_cast<UINT>(rec->offsetX), TRUE);
+    SetDlgItemInt(IDL_Y, static_cast<UINT>(rec->offsetY), TRUE);
+    SetDlgItemInt(IDL_LEAD_ENDS, static_cast<UINT>(rec->vertLead));
+    SetDlgItemInt(IDL_SHORTEST_LEAD, static_cast<UINT>(rec->horzLead));
+    FillTextSides(rec->font.flags & 3);
+    if (m_sideFillSample.SubclassDlgItem(IDL_SIDE_SAMPLE, this)) {
+      CBarMapSheet* sheet = m_sheet;
+      m_sideFillSample.draw = [sheet](HDC hdc, const RECT& rect) {
+        if (const BarMapData* r = sheet->Variables().Edit())
+          DrawFillSample(hdc, rect, &r->sideFill3D, &r->outline);
+      };
+    }
   }
+  EnableControls();
   return TRUE;
+}
+
+BOOL CBarMapLookPage::OnSetActive()
+{
+  // "&3D bar" on the other page decides the side fill's controls
+  EnableControls();
+  return CPropertyPage::OnSetActive();
+}
+
+void CBarMapLookPage::FillTextSides(int side)
+{
+  CComboBox* sides = Combo(this, IDL_TEXT_SIDE);
+  if (!sides)
+    return;
+  const bool horizontal = IsDlgButtonChecked(IDL_HORIZONTAL) != 0;
+  const bool stacked = IsDlgButtonChecked(IDL_STACK) != 0;
+  // texts on either side or centred only where they stand in rows above
+  // the bars
+  const bool all = IsDlgButtonChecked(IDL_TEXT) && horizontal == stacked;
+  sides->ResetContent();
+  int selected = 0;
+  for (const auto& entry : kTextSides) {
+    if (!all && entry.side != 0)
+      continue;
+    const int at = sides->AddString(entry.text);
+    sides->SetItemData(at, entry.side);
+    if (entry.side == side)
+      selected = at;
+  }
+  sides->SetCurSel(selected);
+}
+
+int CBarMapLookPage::ChosenTextSide()
+{
+  CComboBox* sides = Combo(this, IDL_TEXT_SIDE);
+  const int at = sides ? sides->GetCurSel() : -1;
+  return at >= 0 ? static_cast<int>(sides->GetItemData(at)) : 0;
+}
+
+void CBarMapLookPage::EnableControls()
+{
+  auto enable = [this](int id, bool on) {
+    if (CWnd* w = GetDlgItem(id))
+      w->EnableWindow(on);
+  };
+  const bool user = Combo(this, IDL_OFFSET)->GetCurSel() == 5;
+  enable(IDL_X, user);
+  enable(IDL_Y, user);
+  const bool threeD = m_sheet->ThreeDimensional();
+  enable(IDL_UNIFORM_SIDE, threeD);
+  const bool uniform = threeD && IsDlgButtonChecked(IDL_UNIFORM_SIDE);
+  enable(IDL_SIDE_FILL, uniform);
+  enable(IDL_SIDE_SAMPLE, uniform);
+  const bool text = IsDlgButtonChecked(IDL_TEXT) != 0;
+  for (int id : {IDL_FONT, IDL_TEXT_COLOR, IDL_TEXT_SIDE, IDL_LEAD_ENDS, IDL_LEAD_COLOR, IDL_LEAD})
+    enable(id, text);
+  enable(IDL_SHORTEST_LEAD, text && ChosenTextSide() != 1);
+  enable(IDL_ALIGN, text && IsDlgButtonChecked(IDL_HORIZONTAL) && !IsDlgButtonChecked(IDL_STACK));
 }
 
 bool CBarMapLookPage::Save()
@@ -345,10 +463,37 @@ bool CBarMapLookPage::Save()
   BarMapData* rec = m_sheet->Variables().Edit();
   if (!rec || !GetSafeHwnd())
     return true;
-  int sel = Combo(this, IDL_OFFSET)->GetCurSel();
+  // the lengths in thousandths of an inch: offsets within 10 inches either
+  // way, leads within 10 inches
+  struct Length {
+    int id;
+    int* field;
+    double low, high;
+  };
+  int offsetX = rec->offsetX, offsetY = rec->offsetY, vertLead = rec->vertLead, horzLead = rec->horzLead;
+  const int sel = Combo(this, IDL_OFFSET)->GetCurSel();
+  const Length lengths[] = {{IDL_X, sel == 5 ? &offsetX : nullptr, -10000, 10000},
+                            {IDL_Y, sel == 5 ? &offsetY : nullptr, -10000, 10000},
+                            {IDL_LEAD_ENDS, &vertLead, 0, 10000},
+                            {IDL_SHORTEST_LEAD, &horzLead, 0, 10000}};
+  CString text;
+  double v = 0;
+  for (const Length& l : lengths) {
+    if (!l.field)
+      continue;
+    GetDlgItemText(l.id, text);
+    if (!ScanNumber(text, v) || v < l.low || v > l.high) {
+      SET_ERRLOC();
+      ReportControlError(GetSafeHwnd(), l.id, 5051, l.low, l.high);
+      return false;
+    }
+    *l.field = static_cast<int>(std::lround(v));
+  }
+  rec->offsetX = offsetX, rec->offsetY = offsetY, rec->vertLead = vertLead, rec->horzLead = horzLead;
   rec->offsetType = static_cast<WORD>(sel >= 0 ? sel : 0);
   for (const FlagBox& b : kLookFlags)
     rec->flags = static_cast<WORD>((rec->flags & ~b.flag) | (IsDlgButtonChecked(b.id) ? b.flag : 0));
+  rec->font.flags = static_cast<WORD>((rec->font.flags & ~3) | (ChosenTextSide() & 3));
   if (rec->flags & BAR_SHADING)
     for (int i = 0; i < rec->numBars; ++i)
       rec->Bars()[i].fill.pattern = vkc::FP_SOLID;
@@ -429,6 +574,13 @@ BOOL CBarMapSheet::OnInitDialog()
 {
   InitFromLayer(-1, {});
   return CLXPropertySheet::OnInitDialog();
+}
+
+bool CBarMapSheet::ThreeDimensional()
+{
+  if (m_main.GetSafeHwnd())
+    return m_main.IsDlgButtonChecked(IDC_3D) != 0;
+  return m_vars.Edit() && (m_vars.Edit()->flags & BAR_3D);
 }
 
 bool CBarMapSheet::SavePages()

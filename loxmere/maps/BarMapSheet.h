@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "VoDivUze3/OwnerDraw.h"
 #include "afx/PropSheet.h"
 #include "attributes/DialogBases.h"
 #include "maps/BarSheetVariables.h"
@@ -43,11 +44,20 @@ class CBarMapLookPage : public CPropertyPage {
  public:
   explicit CBarMapLookPage(CBarMapSheet* sheet);
   BOOL OnInitDialog() override;
+  BOOL OnSetActive() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  // Reads the page into the edit copy; false (the box reported) when a
+  // value is out of range.
   bool Save();
 
  private:
+  // The "Dra&w text to:" entries the bars allow, the chosen side kept when
+  // it is one of them.
+  void FillTextSides(int side);
+  int ChosenTextSide();
+  void EnableControls();
   CBarMapSheet* m_sheet;
+  vkc::CDrawnWnd m_sideFillSample;
 };
 
 class CBarMapSheet : public CLXPropertySheet {
@@ -60,6 +70,9 @@ class CBarMapSheet : public CLXPropertySheet {
   // The edit copy from the layer's bar map, or from its data columns with
   // the defaults; the quiet range computation's result.
   bool InitFromLayer(int idColumn, const std::vector<int>& columns);
+  // Whether the "Bar Data" page has "&3D bar" ticked (the record's flag
+  // before the page was made).
+  bool ThreeDimensional();
   bool Apply();
   bool AppliedOnOK() const { return m_applied; }
   bool SavePosition(UINT nCommandId) override;

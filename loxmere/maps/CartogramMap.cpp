@@ -24,6 +24,7 @@
 #include "maps/CartogramMapDlg.h"
 #include "maps/ChartMapSupport.h"
 #include "maps/Classification.h"
+#include "link/QueryZones.h"
 #include "maps/MapTypeProtocol.h"
 #include "mapview/StatusBar.h"
 #include "objects/DL_Area.h"
@@ -545,8 +546,41 @@ bool RefreshCartogramLayer(PlotLayer* layer, bool)
 
 }  // namespace
 
+namespace {
+
+// The shape the cartogram draws for one of its areas, for the query zones.
+bool CartogramShapeOfArea(PlotLayer* layer, DisplayObject* object, std::vector<GPOINT>& out)
+{
+  auto* rec = dynamic_cast<CartogramMapData*>(layer->GetMapTypeData());
+  if (!rec || rec->typeId != MAPTYPE_CARTOGRAM)
+    return false;
+  if (rec->needsRelink && !RelinkCartogramElements(layer, rec))
+    return false;
+  const int i = FindCartogramElement(*rec, object);
+  auto* area = dynamic_cast<DL_Area*>(object);
+  if (i < 0 || !area)
+    return false;
+  const CartogramCircle& e = rec->circles[i];
+  out.clear();
+  if (!(rec->flags & CARTOGRAM_NONCONTIGUOUS)) {
+    MakeCircleOutline(e.scale, GPOINT{e.centreX, e.centreY}, out);
+    return true;
+  }
+  AreaOutline outline;
+  if (e.scale == 0.0 || !ReadOutline(area, &outline))
+    return true;  // drawn as nothing: it holds nothing
+  CartogramAreaShape s;
+  s.vertices = outline.points.data();
+  s.vertexCount = static_cast<int>(outline.points.size());
+  CartogramOutline(s, GPOINT{e.originX, e.originY}, GPOINT{e.centreX, e.centreY}, e.scale, &out);
+  return true;
+}
+
+}  // namespace
+
 void RegisterCartogramMap()
 {
+  SetCartogramOutlineSource(CartogramShapeOfArea);
   MapTypeRefreshEntries refresh = GetMapTypeRefreshEntries();
   refresh.updateCartogram = RefreshCartogramLayer;
   SetMapTypeRefreshEntries(refresh);

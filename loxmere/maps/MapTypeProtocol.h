@@ -12,6 +12,7 @@
 #include "VoDivUze3/Attrib.h"
 #include "afx/Exceptions.h"
 #include "base/Undo.h"
+#include "geom/Rect.h"
 #include "maps/Classification.h"
 #include "win/win.h"
 
@@ -167,8 +168,9 @@ void SnapshotLayerForDrawing(PlotLayer* layer);
 // ---- Legends ----------------------------------------------------------------
 
 struct LegendItem {
-  enum Kind { CAPTION, BOX, CIRCLE, TEXT, SYMBOL, LINE } kind = TEXT;
+  enum Kind { CAPTION, BOX, CIRCLE, TEXT, SYMBOL, LINE, AREA } kind = TEXT;
   RECT rect = {0, 0, 0, 0};  // page units
+  std::vector<GPOINT> points;  // areas: the closed outline (page units)
   FILLBUNDLE fill;           // boxes and circles
   LINEBUNDLE line;           // their outline
   MARKERBUNDLE marker;       // symbols (drawn at the rectangle's centre)

@@ -395,6 +395,230 @@ bool GetPieMapSymbolRect(PlotLayer* layer, DisplayObject* object, RECT* out)
   return true;
 }
 
+bool ComputeLegendWedgePoints(double angle, int count, GPOINT* out, const GRECT& box)
+{
+  const double a = std::fabs(box.right - box.left) / 2, b = std::fabs(box.bottom - box.top) / 2;
+  if (count < 2 || a == 0 || b == 0)
+    return false;
+  const double cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
+  double start = std::fmod(270.0 - angle / 2, 360.0), end = std::fmod(270.0 + angle / 2, 360.0);
+  if (start < 0)
+    start += 360.0;
+  if (end < 0)
+    end += 360.0;
+  if (end <= start)
+    end += 360.0;
+  const double radian = 3.14159265358979323846 / 180.0;
+  auto near = [&](double v, double target) { return std::fabs(std::remainder(v - target * radian, 720 * radian)) < 0.005 ||
+                                                    std::fabs(std::remainder(v - (target + 360) * radian, 720 * radian)) < 0.005; };
+  for (int i = 0; i < count; ++i) {
+    const double degrees = start + (end - start) * i / (count - 1);
+    const double v = degrees * radian;
+    double x, y;
+    if (near(v, 90)) {
+      x = 0, y = -b;  // the top middle (y runs down the page)
+    } else if (near(v, 270)) {
+      x = 0, y = b;  // the bottom middle
+    } else {
+      const double t = std::tan(v);
+      x = a * b / std::sqrt(b * b + a * a * t * t);
+      if ((degrees > 90 && degrees < 270) || (degrees > 450 && degrees < 630))
+        x = -x;
+      y = -x * t;
+    }
+    out[i] = GPOINT{cx + x, cy + y};
+  }
+  return true;
+}
+
+namespace {
+
+RECT RectOfPoints(const std::vector<GPOINT>& points)
+{
+  double l = points[0].x, t = points[0].y, r = l, b = t;
+  for (const GPOINT& p : points) {
+    l = std::min(l, p.x), r = std::max(r, p.x);
+    t = std::min(t, p.y), b = std::max(b, p.y);
+  }
+  return RECT{static_cast<LONG>(std::floor(l)), static_cast<LONG>(std::floor(t)), static_cast<LONG>(std::ceil(r)),
+              static_cast<LONG>(std::ceil(b))};
+}
+
+void AddLegendArea(LegendLayout* layout, std::vector<GPOINT> points, const LINEBUNDLE& line, const FILLBUNDLE& fill)
+{
+  LegendItem item;
+  item.kind = LegendItem::AREA;
+  item.rect = RectOfPoints(points);
+  item.points = std::move(points);
+  item.line = line;
+  item.fill = fill;
+  layout->Add(item);
+}
+
+int PageUnits(int thousandths) { return MulDiv(g_logPerInch, thousandths, 1000); }
+
+}  // namespace
+
+bool AddPieLegendWedge(const PieMapData& record, LegendLayout* layout, const LINEBUNDLE& line, const FILLBUNDLE& fill,
+                       double angle, const GRECT& box)
+{
+  GPOINT arc[40];
+  if (!ComputeLegendWedgePoints(angle, 40, arc, box))
+    return false;
+  const GPOINT centre{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+  std::vector<GPOINT> wedge;
+  wedge.push_back(centre);
+  wedge.insert(wedge.end(), arc, arc + 40);
+  wedge.push_back(centre);
+  AddLegendArea(layout, std::move(wedge), line, fill);
+  if (record.flags & PIE_3D) {
+    const std::vector<GPOINT> front(arc, arc + 40);
+    AddLegendArea(layout, ClosePieWall(front, PageUnits(record.minWallHeight)), line, GetPieWallFill(record, fill));
+  }
+  return true;
+}
+
+PieLegendSampleBounds GetPieLegendSampleBounds(int k, double cx, double cy, int steps, const PieMapData& record)
+{
+  PieLegendSampleBounds out;
+  const int count = record.numSlices;
+  const bool atZero = (record.flags & PIE_MIN_RADIUS_AT_ZERO) != 0;
+  const bool root = (record.flags & PIE_SQRT_RADIUS) != 0;
+  const double N = steps > 0 ? steps : 1;
+  double l = 0, r = 0, u = 0, d = 0;
+  for (int i = 0; i < count; ++i) {
+    const PieSlice& s = record.Slices()[i];
+    const double g = PageUnits(s.minRadius), h = PageUnits(s.maxRadius);
+    double radius;
+    if (record.sizeMapping == 1 || record.sizeMapping == 2) {
+      const double span = record.rangeMax - record.rangeMin;
+      auto linear = [&](double v) { return span != 0 ? g + (h - g) * (v - record.rangeMin) / span : h; };
+      const double R0 = linear(s.dataMin), R1 = linear(s.dataMax), D = R1 - R0;
+      double F = R0 == R1 ? 1.0 : atZero && R1 != 0 ? ((D / N) * k) / R1 : k / N;
+      if (root)
+        F = std::sqrt(std::fabs(F));
+      radius = R0 + F * D;
+    } else {
+      double F = g == h ? 1.0 : atZero && h != 0 ? ((h - g) / N * k) / h : k / N;
+      if (root)
+        F = std::sqrt(std::fabs(F));
+      radius = g + F * (h - g);
+    }
+    out.radii.push_back(radius);
+    const double from = i * 360.0 / count, to = (i + 1) * 360.0 / count;
+    std::vector<double> angles{from, to};
+    for (double q : {90.0, 180.0, 270.0})
+      if (q > from && q < to)
+        angles.push_back(q);
+    for (double q : angles) {
+      const GPOINT p = PieArcPoint(GPOINT{0, 0}, radius, radius, q);
+      l = std::max(l, -p.x), r = std::max(r, p.x);
+      u = std::max(u, -p.y), d = std::max(d, p.y);
+    }
+  }
+  out.bounds = RECT{static_cast<LONG>(std::floor(cx - l)), static_cast<LONG>(std::floor(cy - u)),
+                    static_cast<LONG>(std::ceil(cx + r)), static_cast<LONG>(std::ceil(cy + d))};
+  out.left = static_cast<int>(std::ceil(l)), out.right = static_cast<int>(std::ceil(r));
+  out.up = static_cast<int>(std::ceil(u)), out.down = static_cast<int>(std::ceil(d));
+  return out;
+}
+
+bool AddPieLegendSample(const PieMapData& record, LegendLayout* layout, const GRECT& box, const GPOINT& centre,
+                        const std::vector<double>& radii, double depth, RECT* outRect)
+{
+  const size_t first = layout->items.size();
+  const int count = record.numSlices;
+  const bool solid3D = (record.flags & PIE_3D) != 0 && record.sizeMapping == 0;
+  GRECT outer = box;
+  if (count == 1 && record.sizeMapping != 0) {
+    const double radius = radii.empty() ? 0.0 : radii[0];
+    outer = GRECT{centre.x - radius, centre.y - radius, centre.x + radius, centre.y + radius};
+  }
+  const GPOINT boxCentre{(outer.left + outer.right) / 2, (outer.top + outer.bottom) / 2};
+  const double rx = (outer.right - outer.left) / 2, ry = (outer.bottom - outer.top) / 2;
+  if (count == 1) {
+    const FILLBUNDLE& fill = record.Slices()[0].fill;
+    if (!solid3D) {
+      LegendItem circle;
+      circle.kind = LegendItem::CIRCLE;
+      circle.rect = RECT{static_cast<LONG>(std::lround(outer.left)), static_cast<LONG>(std::lround(outer.top)),
+                         static_cast<LONG>(std::lround(outer.right)), static_cast<LONG>(std::lround(outer.bottom))};
+      circle.fill = fill;
+      circle.line = record.outline;
+      layout->Add(circle);
+    } else {
+      std::vector<GPOINT> upper, lower;
+      PieArcPoints(boxCentre, rx, ry, 0, 180, 100, &upper);
+      PieArcPoints(boxCentre, rx, ry, 180, 360, 100, &lower);
+      std::vector<GPOINT> top = upper;
+      top.insert(top.end(), lower.begin(), lower.end());
+      top.push_back(top.front());
+      AddLegendArea(layout, std::move(top), record.outline, fill);
+      AddLegendArea(layout, ClosePieWall(lower, depth), record.outline, GetPieWallFill(record, fill));
+    }
+  } else {
+    // equal slices from 0 degrees counter-clockwise
+    const double sweep = 360.0 / count;
+    const int points = std::max(2, static_cast<int>(sweep * 5 / 9));
+    PieShape shape;
+    shape.box = box;
+    shape.anchor = boxCentre;
+    shape.depth = depth;
+    for (int i = 0; i < count; ++i)
+      shape.endAngles.push_back((i + 1) * sweep);
+    std::vector<GPOINT> walls;
+    for (int i = 0; i < count; ++i) {
+      const PieSlice& s = record.Slices()[i];
+      const double from = i * sweep, to = (i + 1) * sweep;
+      const bool own = record.sizeMapping != 0;
+      const double radius = own ? (i < static_cast<int>(radii.size()) ? radii[i] : 0.0) : rx;
+      const GPOINT c = own ? centre : boxCentre;
+      if (radius == 0.0) {
+        if (!solid3D) {
+          LegendItem dot;
+          dot.kind = LegendItem::CIRCLE;
+          dot.rect = RECT{static_cast<LONG>(c.x), static_cast<LONG>(c.y), static_cast<LONG>(c.x), static_cast<LONG>(c.y)};
+          dot.fill = s.fill;
+          dot.line = record.outline;
+          layout->Add(dot);
+        }
+        continue;
+      }
+      std::vector<GPOINT> arc;
+      PieArcPoints(c, radius, own ? radius : ry, to, from, points, &arc);
+      std::vector<GPOINT> slice = arc;
+      slice.push_back(c);
+      slice.push_back(arc.front());
+      AddLegendArea(layout, std::move(slice), record.outline, s.fill);
+      if (solid3D && to > 180.0) {
+        Pie3DSlice front = MakePie3DSlice(shape, i);
+        if (record.flags & PIE_ONE_WALL_FILL) {
+          walls.insert(walls.end(), front.wallPoints.rbegin(), front.wallPoints.rend());
+        } else if (front.wallPoints.size() >= 2) {
+          AddLegendArea(layout, ClosePieWall(front.wallPoints, depth), record.outline, GetPieWallFill(record, s.fill));
+        }
+      }
+    }
+    if (solid3D && walls.size() >= 2) {
+      if (walls.size() > 105) {
+        SET_ERRLOC();
+        ThrowError(-1);
+      }
+      AddLegendArea(layout, ClosePieWall(walls, depth), record.outline, record.wallFill);
+    }
+  }
+  if (outRect) {
+    RECT r = layout->items.size() > first ? layout->items[first].rect : RECT{0, 0, 0, 0};
+    for (size_t i = first; i < layout->items.size(); ++i) {
+      const RECT& e = layout->items[i].rect;
+      r.left = std::min(r.left, e.left), r.top = std::min(r.top, e.top);
+      r.right = std::max(r.right, e.right), r.bottom = std::max(r.bottom, e.bottom);
+    }
+    *outRect = r;
+  }
+  return layout->items.size() > first;
+}
+
 bool BuildPieMapLegend(PlotLayer* layer, LegendLayout* layout, const FONTBUNDLE* itemFont)
 {
   const auto* rec = static_cast<const PieMapData*>(GetLayerRecordOfType(layer, MAPTYPE_PIE));
@@ -403,38 +627,96 @@ bool BuildPieMapLegend(PlotLayer* layer, LegendLayout* layout, const FONTBUNDLE*
   const int textHeight = LegendTextHeight(itemFont);
   const int unit = MulDiv(g_logPerInch, 200, 1000);
   const int gap = layout->gap;
+  const bool solid3D = (rec->flags & PIE_3D) != 0 && rec->sizeMapping == 0;
+  const int maxWall = solid3D ? PageUnits(rec->maxWallHeight) : 0;
+  const int minWall = solid3D ? PageUnits(rec->minWallHeight) : 0;
+  const bool ownRanges = rec->sizeMapping >= 1;
   // The arrangement: variable entries stacked or side by side, size samples
   // stacked or side by side, texts left of their samples when stacked;
   // several variables sized by their own ranges keep their samples side by
   // side.
   WORD options = layout->options;
-  if (rec->numSlices >= 2 && rec->sizeMapping >= 1)
+  if (rec->numSlices >= 2 && ownRanges)
     options = static_cast<WORD>(options & ~(LEG_VERT_SAMPLES | LEG_VERT_SAMPLE_LABEL));
   const bool varsStacked = (options & LEG_VERT_VARS) != 0;
   const bool samplesStacked = (options & LEG_VERT_SAMPLES) != 0;
   const bool textLeft = (options & LEG_TEXT_LEFT_OF_SAMPLE) != 0;
   const bool turned = (options & LEG_VERT_SAMPLE_LABEL) != 0;
+  const bool ascending = (options & LEG_ASCEND) != 0;
   const int x0 = layout->start.x + rec->outline.width / 2;
   int x = x0;
   int y = layout->start.y + rec->outline.width / 2;
-  // The variables: a wedge in each fill with the variable's name.
+  std::vector<int> order;
+  for (int i = 0; i < rec->numSlices; ++i)
+    order.push_back(ascending ? i : rec->numSlices - 1 - i);
+  // The variables' names: the widest (the tallest for turned names side by
+  // side) is T.
   std::vector<std::string> names;
-  int widest = 0;
-  for (int i = 0; i < rec->numSlices; ++i) {
-    const int k = (options & LEG_ASCEND) ? i : rec->numSlices - 1 - i;
+  int widestName = 0;
+  for (int k : order) {
     std::unique_ptr<MapValueSource> source = MakeLayerValueSource(layer, layer->m_idColumn, rec->Slices()[k].column);
     names.push_back(source->GetColumnCaption());
-    widest = std::max(widest, turned && !varsStacked ? textHeight : layout->MeasureText(names.back(), textHeight));
+    widestName = std::max(widestName, turned && !varsStacked ? textHeight : layout->MeasureText(names.back(), textHeight));
   }
+  // The sample steps: with every minimum radius 0 one sample more, whose
+  // first (of radius 0) is not shown.
+  int minimumRadii = 0;
+  for (int i = 0; i < rec->numSlices; ++i)
+    minimumRadii += rec->Slices()[i].minRadius;
+  const bool zeroMinimum = minimumRadii == 0;
+  const int shown = std::max(1, layout->samples);
+  const int total = shown + (zeroMinimum ? 1 : 0);
+  double lo = rec->sizeMapping == 0 ? rec->rangeMin : rec->Slices()[0].dataMin;
+  double hi = rec->sizeMapping == 0 ? rec->rangeMax : rec->Slices()[0].dataMax;
+  int steps = std::max(1, total - 1);
+  {
+    const double step = (hi - lo) / steps;
+    if (step > 10.0 && step != std::floor(step))
+      steps = std::max(1, static_cast<int>((hi - lo) / std::floor(step)));
+  }
+  std::vector<int> indices;
+  for (int k = zeroMinimum ? 1 : 0; k < total; ++k)
+    indices.push_back(k);
+  const std::vector<double> sums = PieLegendSampleValues(lo, hi, shown, zeroMinimum);
+  // each sample's labels: the sum (mode 0) or one value per variable
+  std::vector<std::vector<std::string>> labels(indices.size());
+  int widestLabel = 0;
+  std::vector<int> sampleWidest(indices.size(), 0);
+  for (size_t n = 0; n < indices.size(); ++n) {
+    const int k = indices[n];
+    if (!ownRanges) {
+      labels[n].push_back(vkc::FormatNumberString(&layout->numberFormat, sums[std::min(n, sums.size() - 1)]));
+    } else {
+      for (int j : order) {
+        const PieSlice& s = rec->Slices()[j];
+        const double v = k + 1 == total ? s.dataMax : s.dataMin + k * (s.dataMax - s.dataMin) / std::max(1, total - 1);
+        labels[n].push_back(vkc::FormatNumberString(&layout->numberFormat, v));
+      }
+    }
+    for (const std::string& t : labels[n])
+      sampleWidest[n] = std::max(sampleWidest[n], layout->MeasureText(t, textHeight));
+    widestLabel = std::max(widestLabel, sampleWidest[n]);
+  }
+  // modes 1 to 3: the largest extents of the samples about their centres
+  int left = 0, right = 0, up = 0, down = 0;
+  std::vector<PieLegendSampleBounds> bounds;
+  if (ownRanges)
+    for (int k : indices) {
+      bounds.push_back(GetPieLegendSampleBounds(k, 0, 0, std::max(1, total - 1), *rec));
+      left = std::max(left, bounds.back().left), right = std::max(right, bounds.back().right);
+      up = std::max(up, bounds.back().up), down = std::max(down, bounds.back().down);
+    }
+  const int rmin = PageUnits(rec->Slices()[0].minRadius);
+  const int rmax = PageUnits(rec->Slices()[0].maxRadius);
+  const int W = std::max(widestLabel, widestName);
+
+  // The variables: a 72-degree wedge in each fill with the variable's name.
   int rowBottom = y;
-  for (int i = 0; i < rec->numSlices; ++i) {
-    const int k = (options & LEG_ASCEND) ? i : rec->numSlices - 1 - i;
-    const std::string& text = names[static_cast<size_t>(i)];
+  for (size_t i = 0; i < order.size(); ++i) {
+    const int k = order[i];
+    const std::string& text = names[i];
     const int width = layout->MeasureText(text, textHeight);
-    LegendItem wedge;
-    wedge.kind = LegendItem::BOX;
-    wedge.fill = rec->Slices()[k].fill;
-    wedge.line = rec->outline;
+    RECT box;
     LegendItem name;
     name.kind = LegendItem::TEXT;
     name.text = text;
@@ -442,88 +724,131 @@ bool BuildPieMapLegend(PlotLayer* layer, LegendLayout* layout, const FONTBUNDLE*
       // Side by side: a column as wide as the name (0.4 inch at least), the
       // wedge centred over the name.
       const int c = std::max(turned ? textHeight : width, 2 * unit);
-      wedge.rect = RECT{x + c / 2 - unit, y, x + c / 2 + unit, y + 2 * unit};
-      const int ty = wedge.rect.bottom + gap;
+      box = RECT{x + c / 2 - unit, y, x + c / 2 + unit, y + 2 * unit + maxWall};
+      const int ty = box.bottom + gap;
       name.rect = turned ? RECT{x + c / 2 - textHeight / 2, ty, x + c / 2 + textHeight / 2, ty + width}
                          : RECT{x + c / 2 - width / 2, ty, x + c / 2 + width / 2, ty + textHeight};
       if (turned)
         name.angle = -90.0;
-      x += c + gap;
-      rowBottom = std::max<int>(rowBottom, name.rect.bottom);
-    } else if (textLeft) {
-      name.rect = RECT{x + widest - width, y, x + widest, y + textHeight};
-      name.rightAligned = true;
-      wedge.rect = RECT{x + widest + gap, y, x + widest + gap + 2 * unit, y + 2 * unit};
-      y = std::max(wedge.rect.bottom, name.rect.bottom) + gap;
-      rowBottom = y;
     } else {
-      wedge.rect = RECT{x, y, x + 2 * unit, y + 2 * unit};
-      const int tx = wedge.rect.right + gap;
-      name.rect = RECT{tx, y, tx + width, y + textHeight};
-      y = std::max(wedge.rect.bottom, name.rect.bottom) + gap;
-      rowBottom = y;
+      int bx;
+      if (!samplesStacked)
+        bx = textLeft ? x + widestName + gap : x;
+      else if (ownRanges)
+        bx = textLeft ? x + gap + W + left - unit : x + left - unit;
+      else
+        bx = textLeft ? x + gap - unit + W + rmax : x + rmax - unit;
+      box = RECT{bx, y, bx + 2 * unit, y + 2 * unit + maxWall};
+      const int ty = (box.bottom + y) / 2 - textHeight / 2;
+      if (textLeft) {
+        const int tx = samplesStacked ? x + W : x + widestName;
+        name.rect = RECT{tx - width, ty, tx, ty + textHeight};
+        name.rightAligned = true;
+      } else {
+        const int tx = !samplesStacked ? x + 2 * unit + gap
+                       : ownRanges     ? x + left + right + gap
+                                       : x + 2 * rmax + gap;
+        name.rect = RECT{tx, ty, tx + width, ty + textHeight};
+      }
     }
-    layout->Add(wedge);
+    const GRECT wedgeBox{double(box.left), double(box.top), double(box.right), double(box.top + 2 * unit)};
+    if (!AddPieLegendWedge(*rec, layout, rec->outline, rec->Slices()[k].fill, 72.0, wedgeBox))
+      return false;
     layout->Add(name);
-  }
-  x = x0;
-  y = varsStacked ? rowBottom : rowBottom + gap;
-  // The size samples (mode 0: by the sums; otherwise by the first slice).
-  double lo = rec->sizeMapping == 0 ? rec->rangeMin : rec->Slices()[0].dataMin;
-  double hi = rec->sizeMapping == 0 ? rec->rangeMax : rec->Slices()[0].dataMax;
-  int minimumRadii = 0;
-  for (int i = 0; i < rec->numSlices; ++i)
-    minimumRadii += rec->Slices()[i].minRadius;
-  std::vector<double> values = PieLegendSampleValues(lo, hi, layout->samples, minimumRadii == 0);
-  if (!(options & LEG_ASCEND))
-    std::reverse(values.begin(), values.end());
-  double rmin = MulDiv(g_logPerInch, rec->Slices()[0].minRadius, 1000);
-  double rmax = MulDiv(g_logPerInch, rec->Slices()[0].maxRadius, 1000);
-  std::vector<std::string> labels;
-  int widestLabel = 0;
-  for (double v : values) {
-    labels.push_back(vkc::FormatNumberString(&layout->numberFormat, v));
-    widestLabel = std::max(widestLabel, layout->MeasureText(labels.back(), textHeight));
-  }
-  const int y0 = y;
-  for (size_t n = 0; n < values.size(); ++n) {
-    double f = PieDataFraction(*rec, values[n], lo, hi);
-    if (!std::isfinite(f))
-      f = 1.0;
-    const int r = static_cast<int>(rmin + f * (rmax - rmin));
-    const int width = layout->MeasureText(labels[n], textHeight);
-    LegendItem sample;
-    sample.kind = LegendItem::CIRCLE;
-    sample.fill = rec->Slices()[0].fill;
-    sample.line = rec->outline;
-    LegendItem label;
-    label.kind = LegendItem::TEXT;
-    label.text = labels[n];
-    if (!samplesStacked) {
-      // Side by side on one line below the largest sample.
-      const int c = std::max(turned ? textHeight : width, 2 * r);
-      const int top = y0 + static_cast<int>(rmax) - r;
-      sample.rect = RECT{x + c / 2 - r, top, x + c / 2 + r, top + 2 * r};
-      const int ty = y0 + 2 * static_cast<int>(rmax) + gap;
-      label.rect = turned ? RECT{x + c / 2 - textHeight / 2, ty, x + c / 2 + textHeight / 2, ty + width}
-                          : RECT{x + c / 2 - width / 2, ty, x + c / 2 + width / 2, ty + textHeight};
-      if (turned)
-        label.angle = -90.0;
-      x += c + gap;
-    } else if (textLeft) {
-      label.rect = RECT{x + widestLabel - width, y + r - textHeight / 2, x + widestLabel, y + r + textHeight / 2};
-      label.rightAligned = true;
-      const int sx = x + widestLabel + gap + static_cast<int>(rmax) - r;
-      sample.rect = RECT{sx, y, sx + 2 * r, y + 2 * r};
-      y += std::max(2 * r, textHeight) + gap;
+    if (!varsStacked) {
+      x = std::max(box.right, name.rect.right) + gap;
+      rowBottom = std::max<int>(rowBottom, name.rect.bottom);
     } else {
-      sample.rect = RECT{x, y, x + 2 * r, y + 2 * r};
-      const int lx = x + 2 * static_cast<int>(rmax) + gap;
-      label.rect = RECT{lx, y + r - textHeight / 2, lx + width, y + r + textHeight / 2};
-      y += std::max(2 * r, textHeight) + gap;
+      y = std::max(box.bottom, name.rect.bottom) + gap;
+      rowBottom = y;
     }
-    layout->Add(sample);
-    layout->Add(label);
+  }
+
+  // The size samples, one spacing below the entries.
+  x = x0;
+  const int y0 = (varsStacked ? rowBottom : rowBottom + gap);
+  y = y0;
+  const bool table = rec->numSlices >= 2 && ownRanges && !samplesStacked && !turned;
+  const int labelLine = ownRanges ? y0 + up + down + gap : solid3D ? y0 + rmax + maxWall + gap : y0 + 2 * rmax + gap;
+  const int rowStep = std::max(textHeight, unit) + gap / 2;
+  if (table) {
+    // the first sample's wedges name the rows of values
+    for (size_t j = 0; j < order.size(); ++j) {
+      const int rowTop = labelLine + static_cast<int>(j) * rowStep;
+      const GRECT wedgeBox{double(x0), double(rowTop - unit), double(x0 + 2 * unit), double(rowTop + unit)};
+      if (!AddPieLegendWedge(*rec, layout, rec->outline, rec->Slices()[order[j]].fill, 72.0, wedgeBox))
+        return false;
+    }
+    x += 2 * unit + gap;
+  }
+  std::vector<size_t> sampleOrder;
+  for (size_t n = 0; n < indices.size(); ++n)
+    sampleOrder.push_back(ascending ? n : indices.size() - 1 - n);
+  for (size_t n : sampleOrder) {
+    const int k = indices[n];
+    const double f0 = rmin == rmax ? 1.0 : static_cast<double>(k) / steps;
+    const double f = (rec->flags & PIE_SQRT_RADIUS) ? std::sqrt(std::fabs(f0)) : f0;
+    const int r = static_cast<int>(rmin + std::min(1.0, f) * (rmax - rmin));
+    const int depth = solid3D ? static_cast<int>(minWall + std::min(1.0, f) * (maxWall - minWall)) : 0;
+    const int ry = solid3D ? r / 2 : r;
+    const int width = sampleWidest[n];
+    const int c = ownRanges ? std::max(turned ? textHeight : width, left + right)
+                            : std::max(turned ? textHeight : width, 2 * r);
+    GRECT box{0, 0, 0, 0};
+    GPOINT centre{0, 0};
+    std::vector<double> radii;
+    if (ownRanges)
+      radii = bounds[n].radii;
+    int labelY = 0, labelX = 0;
+    bool rightAligned = false;
+    if (!samplesStacked) {
+      if (ownRanges) {
+        centre = GPOINT{double(x + c / 2), double(y0 + up)};
+      } else {
+        const double top = y0 + rmax - ry + (solid3D ? maxWall - depth : 0);
+        box = GRECT{double(x + c / 2 - r), top, double(x + c / 2 + r), top + 2 * ry};
+      }
+      labelX = x + c / 2;
+      labelY = labelLine;
+    } else {
+      const int sx = textLeft ? x + (varsStacked ? W : widestLabel) + gap : x;
+      const int reach = ownRanges ? left : rmax;
+      if (ownRanges)
+        centre = GPOINT{double(sx + reach), double(y + up)};
+      else
+        box = GRECT{double(sx + rmax - r), double(y), double(sx + rmax + r), double(y + 2 * ry)};
+      labelX = textLeft ? x + (varsStacked ? W : widestLabel) : ownRanges ? x + left + right + gap : x + 2 * rmax + gap;
+      rightAligned = textLeft;
+      labelY = ownRanges ? static_cast<int>(centre.y) : static_cast<int>((box.top + box.bottom + depth) / 2);
+    }
+    RECT made{0, 0, 0, 0};
+    if (!AddPieLegendSample(*rec, layout, box, centre, radii, depth, &made))
+      return false;
+    for (size_t j = 0; j < labels[n].size(); ++j) {
+      const std::string& text = labels[n][j];
+      const int w = layout->MeasureText(text, textHeight);
+      LegendItem label;
+      label.kind = LegendItem::TEXT;
+      label.text = text;
+      if (!samplesStacked) {
+        const int ty = labelY + static_cast<int>(j) * (table ? rowStep : textHeight);
+        label.rect = turned ? RECT{labelX - textHeight / 2, ty, labelX + textHeight / 2, ty + w}
+                            : RECT{labelX - w / 2, ty, labelX + w / 2, ty + textHeight};
+        if (turned)
+          label.angle = -90.0;
+      } else {
+        const int ty = labelY - textHeight / 2 + static_cast<int>(j) * textHeight;
+        label.rect = rightAligned ? RECT{labelX - w, ty, labelX, ty + textHeight} : RECT{labelX, ty, labelX + w, ty + textHeight};
+        label.rightAligned = rightAligned;
+      }
+      layout->Add(label);
+      made.right = std::max(made.right, label.rect.right);
+      made.bottom = std::max(made.bottom, label.rect.bottom);
+    }
+    if (!samplesStacked)
+      x += c + gap;
+    else
+      y = made.bottom + gap;
   }
   return true;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "VoDivUze3/Attrib.h"
+#include "geom/Rect.h"
 #include "win/types.h"
 
 class CProgressGDC;
@@ -37,6 +38,28 @@ std::vector<double> PieLegendSampleValues(double dataMin, double dataMax, int n,
 
 bool ApplyPieMap(PlotLayer* layer, const PieMapData& record, int idColumn);
 int PieComputationCount();
+
+// The 40 (count) points of a wedge of the angle (degrees) on the ellipse
+// of the box, centred on the downward direction; false without two points
+// or a box of no width or height.
+bool ComputeLegendWedgePoints(double angle, int count, GPOINT* out, const GRECT& box);
+// The legend's variable entry: the wedge of the box (centre, 40 points,
+// centre) and, with a 3-D pie, its wall below it.
+bool AddPieLegendWedge(const PieMapData& record, LegendLayout* layout, const LINEBUNDLE& line, const FILLBUNDLE& fill,
+                       double angle, const GRECT& box);
+// Sample k of `steps` of a legend whose slices have their own ranges: each
+// slice's radius, the extents about the centre and the bounds.
+struct PieLegendSampleBounds {
+  std::vector<double> radii;
+  RECT bounds{0, 0, 0, 0};
+  int left = 0, right = 0, up = 0, down = 0;
+};
+PieLegendSampleBounds GetPieLegendSampleBounds(int k, double cx, double cy, int steps, const PieMapData& record);
+// One size sample: a pie of equal slices (a circle for one variable), 3-D
+// with its walls; mode 0 fills the box, the other modes draw each slice at
+// its own radius about the centre. The rectangle of what was added.
+bool AddPieLegendSample(const PieMapData& record, LegendLayout* layout, const GRECT& box, const GPOINT& centre,
+                        const std::vector<double>& radii, double depth, RECT* outRect);
 
 bool EditPieMap(bool load, PlotLayer* layer, const char* dataPath);
 bool DrawPieMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool selectedOnly, const InsetRecord* inset);

@@ -187,7 +187,17 @@ public:
     return RecomputeAndCommit();
   }
   HRESULT get_ClassMethod(LONG* out) { return GetCode(R().classMethod, out); }
-  HRESULT put_ClassMethod(LONG v) { return PutCode(R().classMethod, v, 1, 5, true); }
+  HRESULT put_ClassMethod(LONG v)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    CheckNumericArgument(0, v, 4, 1, 5);
+    R().classMethod = v - 1;
+    // standard deviation classes take their count from the increment, as
+    // the dialog's method list gives them
+    if (!E().ComputeClasses(R().classMethod == CLASS_STD_DEVIATION, false))
+      return S_FALSE;
+    return Commit();
+  }
   HRESULT get_LabelType(LONG* out) { return GetCode(R().labelType, out); }
   HRESULT put_LabelType(LONG v) { return PutCode(R().labelType, v, 1, 3); }
   HRESULT get_PIDCol(LONG* out) { return GetColumn(Layer()->m_idColumn, out); }

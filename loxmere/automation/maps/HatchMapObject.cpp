@@ -158,7 +158,9 @@ public:
         return S_FALSE;
       return Commit();
     }
-    return RecomputeAndCommit();
+    // standard deviation classes take their count from the increment, as
+    // the dialog's method list gives them
+    return RecomputeAndCommit(r->rangeType == CLASS_STD_DEVIATION);
   }
   HRESULT get_DrawType(LONG* out) { return Give(Rec()->drawType + 1, out); }
   HRESULT put_DrawType(LONG type)
@@ -226,7 +228,7 @@ public:
       return S_FALSE;
     r->sdIncrement = increment;
     r->rangeType = CLASS_STD_DEVIATION;
-    return RecomputeAndCommit();
+    return RecomputeAndCommit(true);
   }
   HRESULT get_ClassName(LONG index, BSTR* out)
   {
@@ -354,14 +356,16 @@ private:
       }
     return S_OK;
   }
-  bool Recompute()
+  // deriveCount: the class count follows from the standard deviation
+  // increment (a new method or increment), not the increment from the count
+  bool Recompute(bool deriveCount = false)
   {
     m_edit->MarkChanged();
-    return m_edit->ComputeClasses(false, true);
+    return m_edit->ComputeClasses(deriveCount, true);
   }
-  HRESULT RecomputeAndCommit()
+  HRESULT RecomputeAndCommit(bool deriveCount = false)
   {
-    if (!Recompute())
+    if (!Recompute(deriveCount))
       return S_FALSE;
     return Commit();
   }

@@ -351,7 +351,9 @@ public:
     c.classMethod = method - 1;
     if (c.classMethod == kClassUser)
       return c.numClasses < 2 || Validate() ? Commit() : S_FALSE;
-    return ClassifyAndCommit(false);
+    // as the classes dialog's method list: standard deviation classes take
+    // their count from the increment
+    return ClassifyAndCommit(true);
   }
   HRESULT get_NumClasses(LONG* out) { return Give(C().classes ? C().numClasses : 0, out); }
   // The first classes keep their limits and names; every class takes its

@@ -404,7 +404,9 @@ public:
     r.classMethod = method - 1;
     if (r.classMethod == CLASS_USER_DEFINED && r.numClasses > 1 && !Validate())
       return S_FALSE;
-    return ReclassifyAndCommit(false);
+    // as the classes dialog's method list: standard deviation classes take
+    // their count from the increment
+    return ReclassifyAndCommit(true);
   }
   HRESULT get_NumClasses(LONG* out) { return Give(R().classes ? R().numClasses : 0, out); }
   HRESULT put_NumClasses(LONG count)

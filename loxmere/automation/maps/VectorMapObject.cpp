@@ -189,7 +189,9 @@ public:
       return PlainCommit();
     }
     c.option = 0;
-    if (!Classify(false))
+    // as the classes dialog's method list: standard deviation classes take
+    // their count from the increment
+    if (!Classify(false, true))
       return S_FALSE;
     return PlainCommit();
   }
@@ -321,12 +323,12 @@ private:
   }
   void Recolour() { RecolourValueClasses(Classes().classColors, Classes().classes, Classes().numClasses); }
   // The classes over the edit copy's magnitudes by the method.
-  bool Classify(bool fromIncrement)
+  bool Classify(bool fromIncrement, bool countFollowsIncrement = false)
   {
     if (!E().GridEditCopy())
       return false;
     double interval = 0;
-    return ClassifyVectorMap(Rec().grid2, &Classes(), fromIncrement, &interval, false);
+    return ClassifyVectorMap(Rec().grid2, &Classes(), fromIncrement, &interval, countFollowsIncrement);
   }
   bool m_autoLimits = true;
 };

@@ -5,7 +5,9 @@
 // command's undo step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "VoDivUze3/LabelFormat.h"
 #include "base/Undo.h"
@@ -15,6 +17,7 @@
 #include "document/tests/doc_draw_test_support.h"
 #include "document/tests/doc_test_support.h"
 #include "maps/MapTypeProtocol.h"
+#include "maps/PieGeometry.h"
 #include "maps/PieMap.h"
 #include "maps/tests/chart_test_support.h"
 #include "thematic/ChartRecords.h"
@@ -194,30 +197,210 @@ TEST(PieLegendSamples, AZeroMinimumLeavesOutTheSampleOfRadiusZero)
   EXPECT_EQ(PieLegendSampleValues(2, 8, 1, true), (std::vector<double>{8}));
 }
 
+// The legend's items read back: the variable entries (a 42-point wedge, a
+// wall with a 3-D pie, the name), the wedges naming the rows of values of a
+// table, and the size samples (the shapes of one sample, then its labels).
+struct PieLegendParts {
+  std::vector<const LegendItem*> wedges, walls, names, tableWedges;
+  struct Sample {
+    std::vector<const LegendItem*> shapes;
+    std::vector<const LegendItem*> labels;
+    RECT rect{0, 0, 0, 0};
+  };
+  std::vector<Sample> samples;
+};
+
+PieLegendParts ReadPieLegend(const LegendLayout& layout, int variables)
+{
+  PieLegendParts parts;
+  size_t i = 0;
+  const auto& items = layout.items;
+  for (int v = 0; v < variables && i < items.size(); ++v) {
+    if (items[i].kind == LegendItem::AREA && items[i].points.size() == 42)
+      parts.wedges.push_back(&items[i++]);
+    if (i < items.size() && items[i].kind == LegendItem::AREA && items[i].points.size() == 81)
+      parts.walls.push_back(&items[i++]);
+    if (i < items.size() && items[i].kind == LegendItem::TEXT)
+      parts.names.push_back(&items[i++]);
+  }
+  while (i < items.size() && items[i].kind == LegendItem::AREA && items[i].points.size() == 42)
+    parts.tableWedges.push_back(&items[i++]);
+  while (i < items.size()) {
+    PieLegendParts::Sample sample;
+    while (i < items.size() && items[i].kind != LegendItem::TEXT)
+      sample.shapes.push_back(&items[i++]);
+    while (i < items.size() && items[i].kind == LegendItem::TEXT)
+      sample.labels.push_back(&items[i++]);
+    if (!sample.shapes.empty()) {
+      sample.rect = sample.shapes[0]->rect;
+      for (const LegendItem* s : sample.shapes) {
+        sample.rect.left = std::min(sample.rect.left, s->rect.left);
+        sample.rect.top = std::min(sample.rect.top, s->rect.top);
+        sample.rect.right = std::max(sample.rect.right, s->rect.right);
+        sample.rect.bottom = std::max(sample.rect.bottom, s->rect.bottom);
+      }
+    }
+    parts.samples.push_back(sample);
+  }
+  return parts;
+}
+
+// The angle (degrees, counter-clockwise as seen, y down) of p about c.
+double AngleAbout(const GPOINT& c, const GPOINT& p)
+{
+  double a = std::atan2(-(p.y - c.y), p.x - c.x) * 180.0 / 3.14159265358979323846;
+  return a < 0 ? a + 360 : a;
+}
+
+LegendLayout BuildLegend(PlotLayer* layer, WORD options, int samples)
+{
+  LegendLayout layout;
+  vkc::InitFixedLabelFormat(&layout.numberFormat);
+  layout.options = options;
+  layout.samples = samples;
+  layout.gap = 20;
+  FONTBUNDLE font;
+  font.height = 10;
+  EXPECT_TRUE(BuildPieMapLegend(layer, &layout, &font));
+  return layout;
+}
+
+TEST(PieLegendWedge, FortyPointsOnTheEllipseCentredOnTheDownwardDirection)
+{
+  GPOINT p[40];
+  const GRECT box{0, 0, 400, 200};
+  ASSERT_TRUE(ComputeLegendWedgePoints(72, 40, p, box));
+  const GPOINT c{200, 100};
+  EXPECT_NEAR(AngleAbout(c, p[0]), 234, 1e-6);
+  EXPECT_NEAR(AngleAbout(c, p[39]), 306, 1e-6);
+  for (const GPOINT& q : p) {
+    const double dx = (q.x - c.x) / 200, dy = (q.y - c.y) / 100;
+    EXPECT_NEAR(dx * dx + dy * dy, 1.0, 1e-9);
+    EXPECT_GT(q.y, c.y);  // below the centre
+  }
+  // an odd count puts the middle point at the bottom middle exactly
+  GPOINT odd[41];
+  ASSERT_TRUE(ComputeLegendWedgePoints(72, 41, odd, box));
+  EXPECT_EQ(odd[20].x, 200);
+  EXPECT_EQ(odd[20].y, 200);
+  EXPECT_FALSE(ComputeLegendWedgePoints(72, 1, p, box));
+  EXPECT_FALSE(ComputeLegendWedgePoints(72, 40, p, GRECT{0, 0, 0, 200}));
+}
+
+// Four variables: a 72-degree wedge per variable in its fill, and size
+// samples that are pies of four equal slices in the four fills; one
+// variable: one wedge and circles of its one colour.
 TEST_F(PieMapTest, LegendHasAWedgePerVariableAndSizeSamples)
 {
-  ASSERT_TRUE(ApplyPieMap(layer, *Settings(4), 0));
-  for (int samples : {3, 1}) {
-    LegendLayout layout;
-    vkc::InitFixedLabelFormat(&layout.numberFormat);
-    layout.options = LEG_ASCEND;
-    layout.samples = samples;
-    FONTBUNDLE font;
-    font.height = 10;
-    ASSERT_TRUE(BuildPieMapLegend(layer, &layout, &font));
-    int boxes = 0, circles = 0;
-    std::vector<std::string> texts;
-    for (const LegendItem& item : layout.items) {
-      boxes += item.kind == LegendItem::BOX;
-      circles += item.kind == LegendItem::CIRCLE;
-      if (item.kind == LegendItem::TEXT)
-        texts.push_back(item.text);
+  for (int variables : {4, 1}) {
+    SCOPED_TRACE(variables);
+    ASSERT_TRUE(ApplyPieMap(layer, *Settings(variables), 0));
+    for (int samples : {3, 1}) {
+      SCOPED_TRACE(samples);
+      const LegendLayout layout = BuildLegend(layer, LEG_ASCEND, samples);
+      const PieLegendParts parts = ReadPieLegend(layout, variables);
+      ASSERT_EQ(parts.wedges.size(), static_cast<size_t>(variables));
+      ASSERT_EQ(parts.names.size(), static_cast<size_t>(variables));
+      EXPECT_TRUE(parts.walls.empty());
+      EXPECT_STREQ(parts.names[0]->text.c_str(), "Column B");
+      for (int v = 0; v < variables; ++v) {
+        const LegendItem& w = *parts.wedges[v];
+        EXPECT_EQ(w.fill.fgColor, kFills[v]);
+        EXPECT_EQ(w.points.front().x, w.points.back().x);
+        EXPECT_NEAR(AngleAbout(w.points[0], w.points[1]), 234, 1e-6);
+        EXPECT_NEAR(AngleAbout(w.points[0], w.points[40]), 306, 1e-6);
+      }
+      ASSERT_EQ(parts.samples.size(), static_cast<size_t>(samples));
+      for (const auto& sample : parts.samples) {
+        ASSERT_EQ(sample.labels.size(), 1u);
+        if (variables == 1) {
+          ASSERT_EQ(sample.shapes.size(), 1u);
+          EXPECT_EQ(sample.shapes[0]->kind, LegendItem::CIRCLE);
+          EXPECT_EQ(sample.shapes[0]->fill.fgColor, kFills[0]);
+          continue;
+        }
+        ASSERT_EQ(sample.shapes.size(), 4u);
+        for (int v = 0; v < 4; ++v) {
+          const LegendItem& slice = *sample.shapes[v];
+          ASSERT_EQ(slice.kind, LegendItem::AREA);
+          EXPECT_EQ(slice.fill.fgColor, kFills[v]);
+          // the arc of 90 degrees in 50 points, the centre and its first point again
+          ASSERT_EQ(slice.points.size(), 52u);
+          const GPOINT centre = slice.points[50];
+          EXPECT_NEAR(std::remainder(AngleAbout(centre, slice.points[0]) - 90.0 * (v + 1), 360.0), 0, 1e-6);
+          EXPECT_NEAR(AngleAbout(centre, slice.points[49]), 90.0 * v, 1e-6);
+        }
+      }
+      // the one sum
+      EXPECT_STREQ(parts.samples.back().labels.back()->text.c_str(), variables == 4 ? "100.00" : "10.00");
     }
-    EXPECT_EQ(boxes, 4);
-    EXPECT_EQ(circles, samples);
-    EXPECT_EQ(texts[0], "Column B");
-    EXPECT_EQ(texts.back(), "100.00");  // the one sum
   }
+}
+
+// A 3-D pie: every wedge has its wall below (the 40 arc points and the same
+// moved down by the smallest wall height), in the darkened fill; the
+// samples have the front walls of the slices ending beyond 180 degrees.
+TEST_F(PieMapTest, ThreeDimensionalLegendHasWallsUnderWedgesAndSamples)
+{
+  std::unique_ptr<PieMapData> settings = Settings(4, PIE_3D);
+  settings->minWallHeight = 20;
+  ASSERT_TRUE(ApplyPieMap(layer, *settings, 0));
+  const LegendLayout layout = BuildLegend(layer, LEG_ASCEND, 2);
+  const PieLegendParts parts = ReadPieLegend(layout, 4);
+  ASSERT_EQ(parts.wedges.size(), 4u);
+  ASSERT_EQ(parts.walls.size(), 4u);
+  const double depth = MulDiv(g_logPerInch, 20, 1000);
+  for (int v = 0; v < 4; ++v) {
+    const LegendItem& wall = *parts.walls[v];
+    EXPECT_EQ(wall.fill.fgColor, GetPieWallFill(*Record(), Record()->Slices()[v].fill).fgColor);
+    EXPECT_NE(wall.fill.fgColor, kFills[v]);
+    EXPECT_EQ(wall.points[0].x, parts.wedges[v]->points[1].x);
+    EXPECT_EQ(wall.points[0].y, parts.wedges[v]->points[1].y);
+    EXPECT_EQ(wall.points[79].y, parts.wedges[v]->points[1].y + depth);
+  }
+  ASSERT_EQ(parts.samples.size(), 2u);
+  for (const auto& sample : parts.samples) {
+    // four slices and the walls of the two in front (ending at 270 and 360)
+    ASSERT_EQ(sample.shapes.size(), 6u);
+    // the pie's ellipse half as high as wide
+    const LegendItem& first = *sample.shapes[0];
+    const GPOINT centre = first.points[first.points.size() - 2];
+    double dx = 0, dy = 0;
+    for (const GPOINT& q : first.points)
+      dx = std::max(dx, std::fabs(q.x - centre.x)), dy = std::max(dy, std::fabs(q.y - centre.y));
+    EXPECT_NEAR(2 * dy, dx, 2);
+    for (size_t k = 4; k < 6; ++k) {
+      EXPECT_EQ(sample.shapes[k]->kind, LegendItem::AREA);
+      EXPECT_GT(sample.shapes[k]->rect.bottom, centre.y);  // the walls hang below the centre
+    }
+  }
+}
+
+// Several variables sized by their own ranges: each sample lists one value
+// per variable, and the rows of values are named by a wedge of each
+// variable at the legend's left edge.
+TEST_F(PieMapTest, OwnRangesGiveEachSampleAValuePerVariable)
+{
+  std::unique_ptr<PieMapData> settings = Settings(3);
+  settings->sizeMapping = 1;
+  ASSERT_TRUE(ApplyPieMap(layer, *settings, 0));
+  const LegendLayout layout = BuildLegend(layer, LEG_ASCEND | LEG_VERT_VARS, 3);
+  const PieLegendParts parts = ReadPieLegend(layout, 3);
+  ASSERT_EQ(parts.wedges.size(), 3u);
+  ASSERT_EQ(parts.tableWedges.size(), 3u);
+  ASSERT_EQ(parts.samples.size(), 3u);
+  for (int v = 0; v < 3; ++v) {
+    EXPECT_EQ(parts.tableWedges[v]->fill.fgColor, kFills[v]);
+    EXPECT_LT(parts.tableWedges[v]->rect.right, parts.samples[0].rect.left);
+  }
+  for (const auto& sample : parts.samples) {
+    ASSERT_EQ(sample.labels.size(), 3u);
+    for (int v = 1; v < 3; ++v)
+      EXPECT_GT(sample.labels[v]->rect.top, sample.labels[v - 1]->rect.top);
+  }
+  // the last sample shows each variable's largest value (10, 20, 30)
+  EXPECT_STREQ(parts.samples[2].labels[0]->text.c_str(), "10.00");
+  EXPECT_STREQ(parts.samples[2].labels[2]->text.c_str(), "30.00");
 }
 
 // The legend's arrangement flags: variable entries and size samples
@@ -240,39 +423,40 @@ TEST_F(PieMapTest, LegendArrangementFollowsTheLayoutFlags)
     std::unique_ptr<PieMapData> settings = Settings(3);
     settings->sizeMapping = c.sizeMapping;
     ASSERT_TRUE(ApplyPieMap(layer, *settings, 0));
-    LegendLayout layout;
-    vkc::InitFixedLabelFormat(&layout.numberFormat);
-    layout.options = c.options;
-    layout.samples = 3;
-    layout.gap = 20;
-    FONTBUNDLE font;
-    font.height = 10;
-    ASSERT_TRUE(BuildPieMapLegend(layer, &layout, &font));
-    std::vector<RECT> wedges, circles, texts;
-    for (const LegendItem& item : layout.items)
-      (item.kind == LegendItem::BOX ? wedges : item.kind == LegendItem::CIRCLE ? circles : texts).push_back(item.rect);
-    ASSERT_EQ(wedges.size(), 3u);
-    ASSERT_EQ(circles.size(), 3u);
-    ASSERT_EQ(texts.size(), 6u);  // a name per wedge, then a label per sample
+    const LegendLayout layout = BuildLegend(layer, c.options, 3);
+    const PieLegendParts parts = ReadPieLegend(layout, 3);
+    ASSERT_EQ(parts.wedges.size(), 3u);
+    ASSERT_EQ(parts.names.size(), 3u);
+    ASSERT_EQ(parts.samples.size(), 3u);
+    std::vector<RECT> wedges, circles;
+    for (const LegendItem* w : parts.wedges)
+      wedges.push_back(w->rect);
+    for (const auto& sample : parts.samples) {
+      circles.push_back(sample.rect);
+      // a label per sample, or one per variable with their own ranges
+      ASSERT_EQ(sample.labels.size(), c.sizeMapping ? 3u : 1u);
+    }
     for (size_t i = 1; i < 3; ++i) {
       if (c.varsStacked) {
-        EXPECT_EQ(wedges[i].left, wedges[0].left) << c.options;
+        EXPECT_NEAR(wedges[i].left, wedges[0].left, 1) << c.options;
         EXPECT_GT(wedges[i].top, wedges[i - 1].top) << c.options;
       } else {
-        EXPECT_EQ(wedges[i].top, wedges[0].top) << c.options;
+        EXPECT_NEAR(wedges[i].top, wedges[0].top, 1) << c.options;
         EXPECT_GT(wedges[i].left, wedges[i - 1].right) << c.options;
       }
       const int centreY = (circles[i].top + circles[i].bottom) / 2, previousY = (circles[i - 1].top + circles[i - 1].bottom) / 2;
       if (c.samplesStacked) {
         EXPECT_GT(circles[i].top, circles[i - 1].top) << c.options;
       } else {
-        EXPECT_NEAR(centreY, previousY, 1) << c.options;
+        if (!c.sizeMapping) {
+          EXPECT_NEAR(centreY, previousY, 1) << c.options;
+        }
         EXPECT_GT(circles[i].left, circles[i - 1].right) << c.options;
       }
     }
     for (size_t i = 0; i < 3; ++i) {
       // Each name beside (stacked) or below (side by side) its wedge.
-      const RECT& name = texts[i];
+      const RECT& name = parts.names[i]->rect;
       if (!c.varsStacked)
         EXPECT_GT(name.top, wedges[i].bottom) << c.options;
       else if (c.textLeft)
@@ -281,7 +465,7 @@ TEST_F(PieMapTest, LegendArrangementFollowsTheLayoutFlags)
         EXPECT_GT(name.left, wedges[i].right) << c.options;
       // Every sample below every wedge.
       EXPECT_GT(circles[i].top, wedges[2].top) << c.options;
-      const RECT& label = texts[3 + i];
+      const RECT& label = parts.samples[i].labels[0]->rect;
       if (c.samplesStacked && c.textLeft)
         EXPECT_LT(label.right, circles[i].left) << c.options;
       else if (c.samplesStacked)
@@ -298,20 +482,13 @@ TEST_F(PieMapTest, WithMinimumRadiiZeroNoSampleHasRadiusZero)
   for (int i = 0; i < 2; ++i)
     s->Slices()[i].minRadius = 0;
   ASSERT_TRUE(ApplyPieMap(layer, *s, 0));
-  LegendLayout layout;
-  vkc::InitFixedLabelFormat(&layout.numberFormat);
-  layout.options = LEG_ASCEND;
-  layout.samples = 3;
-  FONTBUNDLE font;
-  font.height = 10;
-  ASSERT_TRUE(BuildPieMapLegend(layer, &layout, &font));
-  int circles = 0;
-  for (const LegendItem& item : layout.items)
-    if (item.kind == LegendItem::CIRCLE) {
-      ++circles;
-      EXPECT_GT(item.rect.right - item.rect.left, 0);
-    }
-  EXPECT_EQ(circles, 3);
+  const LegendLayout layout = BuildLegend(layer, LEG_ASCEND, 3);
+  const PieLegendParts parts = ReadPieLegend(layout, 2);
+  ASSERT_EQ(parts.samples.size(), 3u);
+  for (const auto& sample : parts.samples) {
+    EXPECT_GT(sample.rect.right - sample.rect.left, 0);
+    EXPECT_EQ(sample.shapes.size(), 2u);  // two equal slices
+  }
 }
 
 TEST_F(PieMapTest, TheCommandRoadKeepsOneStepAndNoneOnCancel)

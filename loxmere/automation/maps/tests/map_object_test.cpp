@@ -5,6 +5,7 @@
 #include "automation/maps/tests/map_object_support.h"
 #include "automation/maps/tests/twin_dialog_support.h"
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <filesystem>
@@ -163,6 +164,16 @@ TEST_F(HatchObjectTest, EachPutEqualsTheSameChangeInTheDialog)
        [](CWnd* d) { Choose(d, 115, 4); }},
       {"DrawType 2", [](IDispatch* m) { return Put(m, "DrawType", {VariantI4(2)}).hr; },
        [](CWnd* d) { Choose(d, 114, 1); }},
+      // standard deviation classes: their count follows from the increment
+      {"standard deviation", [](IDispatch* m) { return Put(m, "ClassificationMethod", {VariantI4(4)}).hr; },
+       [](CWnd* d) { Choose(d, 115, 3); }},
+      {"StdDevIncrementValue 0.5",
+       [](IDispatch* m) {
+         const HRESULT hr = Put(m, "StdDevIncrementValue", {VariantR8(0.5)}).hr;
+         EXPECT_EQ(Get(m, "StdDevIncrementValue").value.dblVal, 0.5);
+         return hr;
+       },
+       [](CWnd* d) { SetText(d, 120, "0.5"); }},
   };
   ASSERT_TRUE(Twin().MakeHatch(2));
   const auto describe = [](const MapTypeData* m) {
@@ -353,6 +364,15 @@ TEST_F(HatchObjectTest, StdDevIncrement)
   EXPECT_EQ(Record(one->layer), before);
   ASSERT_EQ(Put(map.get(), "StdDevIncrementValue", {VariantR8(0.5)}).hr, S_OK);
   EXPECT_EQ(Get(map.get(), "ClassificationMethod").value.lVal, 4);
+  // the increment is kept: the classes are half a standard deviation wide
+  EXPECT_EQ(Get(map.get(), "StdDevIncrementValue").value.dblVal, 0.5);
+  const HatchMapData* r = Record(one->layer);
+  ASSERT_GE(r->numRanges, 3);
+  const double width = r->Classes()[1].max - r->Classes()[1].min;
+  ASSERT_EQ(Put(map.get(), "StdDevIncrementValue", {VariantR8(1.0)}).hr, S_OK);
+  const HatchMapData* wider = Record(one->layer);
+  ASSERT_GE(wider->numRanges, 2);
+  EXPECT_NEAR(wider->Classes()[1].max - wider->Classes()[1].min, 2 * width, 1e-6 * std::fabs(width) + 1e-9);
 }
 
 TEST_F(HatchObjectTest, AFailingApplyNeverAnswersSuccessAndKeepsTheLayer)

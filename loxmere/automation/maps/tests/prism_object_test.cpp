@@ -573,9 +573,20 @@ TEST_F(PrismClassesTest, EachClassPutEqualsTheSameChangeInTheClassesDialogOnATwi
                           SquaresPicture);
   EXPECT_EQ(Classes().classMethod, 0);
   // (not compared: a NumClasses put keeps the first classes' limits and
-  // classifies nothing, where the dialog's count classifies again; the
-  // standard deviation method put keeps the count and derives the
-  // increment, where the dialog derives the count from the increment)
+  // classifies nothing, where the dialog's count classifies again)
+}
+
+// The standard deviation method: the count follows from the increment on
+// both roads.
+TEST_F(PrismClassesTest, TheStandardDeviationMethodPutEqualsTheClassesDialog)
+{
+  ASSERT_TRUE(MakePrism(Twin()));
+  const DialogCase c{"ClassMethod 4: standard deviation",
+                     [](IDispatch* m) { return Put(m, "ClassMethod", {VariantI4(4)}).hr; },
+                     [](CWnd* d) { InClassesDialog(d, [](CWnd* classes) { Choose(classes, 106, 3); }); }};
+  ExpectPutEqualsDialog(dir, MAP_PRISM, c, {doc.get(), one->layer}, {twinDoc.get(), twin->layer}, PrismClassesOf,
+                        SquaresPicture);
+  EXPECT_EQ(Classes().classMethod, 3);
 }
 
 } // namespace

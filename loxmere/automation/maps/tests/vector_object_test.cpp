@@ -261,4 +261,33 @@ TEST_F(VectorObjectTest, EachPutEqualsTheSameChangeInTheSheetOnATwinDocument)
   twin.reset();
 }
 
+// The standard deviation method: the count follows from the increment on
+// both roads.
+TEST_F(VectorObjectTest, TheStandardDeviationMethodPutEqualsTheClassesDialog)
+{
+  SetVectorMapDialogRunner(&RunVectorMapSheet);
+  struct Runner {
+    ~Runner() { SetVectorMapDialogRunner(nullptr); }
+  } runner;
+  PlotLayer* other = nullptr;
+  std::unique_ptr<CPlotDoc> twin = StatesTwin(&other);
+  ASSERT_TRUE(MakeVectors(twin.get(), other));
+  const DialogCase c{"ClassMethod 4: standard deviation",
+                     [](IDispatch* m) { return Put(m, "ClassMethod", {VariantI4(4)}).hr; },
+                     [](CWnd* d) {
+                       CWnd* page = ActivePage(d, 2);
+                       AfxQueueModalAction([](CWnd* classes) {
+                         Choose(classes, 2344, 3);
+                         classes->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                       });
+                       page->SendMessage(WM_COMMAND, MAKEWPARAM(2356, BN_CLICKED), 0);
+                     }};
+  const RECT e = layer->GetExtent();
+  const auto picture = [e](CPlotDoc* d) { return ExtentPicture(d, e, 200, 120); };
+  ExpectPutEqualsDialog(dir, MAP_VECTOR, c, {doc.get(), layer}, {twin.get(), other}, VectorsOf, picture);
+  EXPECT_EQ(Record()->classes.classMethod, 3);
+  CUndoSuspendScope suspend;
+  twin.reset();
+}
+
 } // namespace
