@@ -23,10 +23,12 @@
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
+#include "core/ProgressGauge.h"
 #include "document/LayerDraw.h"
 #include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "maps/ChartMapSupport.h"
 #include "maps/MapTypeProtocol.h"
 #include "maps/OffscreenGL.h"
 #include "maps/PrismClasses.h"
@@ -37,6 +39,7 @@
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "objects/GeometryBuffers.h"
+#include "objects/RingRepair.h"
 #include "shell/MapApp.h"
 #include "thematic/PrismPinTerritoryRecords.h"
 #include "vazudur2/VKBitmap.h"
@@ -1080,7 +1083,6 @@ bool PrismHeightOfValue(const PrismMapData& rec, double v, int shortest, int tal
 
 void ComputePrismHeights(PlotLayer* layer, PrismMapData* rec, bool repair, int updateFlags)
 {
-  (void)repair;
   ReadTransBltSetting();
   const int shortest = MulDiv(rec->zMin, g_logPerInch, 1000);
   const int tallest = MulDiv(rec->zMax, g_logPerInch, 1000);
@@ -1088,18 +1090,25 @@ void ComputePrismHeights(PlotLayer* layer, PrismMapData* rec, bool repair, int u
   rec->heightColors.dataMax = tallest;
   CDisplayList* list = layer->GetDisplayList();
   if (!list) return;
-  // The worksheet is read first, without the records' lock.
+  // The worksheet is read first, without the records' lock; Esc in the
+  // gauge leaves the objects not yet reached without a prism.
   std::unique_ptr<MapValueSource> values = MakeLayerValueSource(layer, layer->m_idColumn, rec->variable.column);
   std::vector<std::pair<DisplayObject*, double>> heights;
-  for (POSITION pos = list->GetHeadPosition(); pos;) {
-    DisplayObject* obj = list->GetNextObject(pos);
-    if (!obj || !obj->IsBoundaryObject()) continue;
-    double h = DBL_MAX, v = 0;
-    int hi = 0;
-    if (values->GetObjectValue(obj, &v) && v != kNoDataValue && !std::isnan(v) &&
-        PrismHeightOfValue(*rec, v, shortest, tallest, &hi))
-      h = hi;
-    heights.emplace_back(obj, h);
+  {
+    CProgressGauge gauge("Checking boundaries...", std::max<long long>(1, list->GetCount()));
+    bool cancelled = false;
+    long long done = 0;
+    for (POSITION pos = list->GetHeadPosition(); pos;) {
+      DisplayObject* obj = list->GetNextObject(pos);
+      if (!cancelled && !gauge.Step(++done)) cancelled = true;
+      if (!obj || !obj->IsBoundaryObject()) continue;
+      double h = DBL_MAX, v = 0;
+      int hi = 0;
+      if (!cancelled && values->GetObjectValue(obj, &v) && v != kNoDataValue && !std::isnan(v) &&
+          PrismHeightOfValue(*rec, v, shortest, tallest, &hi))
+        h = hi;
+      heights.emplace_back(obj, h);
+    }
   }
   std::map<const DisplayObject*, double> classValues = ReadClassValues(layer, *rec);
   std::map<const DisplayObject*, GPOINT> ownCentroids;
@@ -1118,6 +1127,8 @@ void ComputePrismHeights(PlotLayer* layer, PrismMapData* rec, bool repair, int u
   {
     MapRecordWriteScope lock;
     for (auto& [obj, h] : heights) {
+      // Self-crossing rings are mended before they are extruded.
+      if (repair && obj->m_kind == DOK_AREA) RepairAreaRings(static_cast<DL_Area*>(obj));
       if (double* slot = obj->ValueRef()) {
         RecordUndoValue(slot);
         *slot = h;
@@ -1176,7 +1187,17 @@ bool RebuildPrismMap(PlotLayer* layer, PrismMapData* rec, bool recompute, bool r
   return true;
 }
 
-bool UpdatePrismMap(PlotLayer* layer, const void*) { return UpdatePrismLayer(layer, true, false); }
+bool UpdatePrismMap(PlotLayer* layer, const void* changedRange)
+{
+  const PrismMapData* current = LayerPrismRecord(layer);
+  if (!current) return false;
+  // Only a change of the ID, height or (colour classes) class column
+  // builds the prisms anew.
+  std::vector<int> columns = {current->variable.column};
+  if (current->colorMethod == 0) columns.push_back(current->colorClasses.colorColumn);
+  if (!ChangedRangeConcerns(layer, columns, changedRange)) return false;
+  return UpdatePrismLayer(layer, true, false);
+}
 
 bool UpdatePrismLayer(PlotLayer* layer, bool recompute, bool repair)
 {

@@ -1,0 +1,417 @@
+// The vector and prism maps in the program's real windows, off screen: the
+// sample states imported and linked, the maps made from the Map menu; the
+// spectrum chosen with the vector sheet's "Spectrum..." button colouring the
+// arrows in the window and remembered for the next map; the vector grid left
+// alone when an unrelated column of the worksheet is edited; a prism class
+// colour remembered for the next map.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "afx/CommonDialogs.h"
+#include "afx/Controls.h"
+#include "afx/Dialog.h"
+#include "afx/PropSheet.h"
+#include "app/LibraryBinding.h"
+#include "app/MainFrame.h"
+#include "base/Undo.h"
+#include "core/Globals.h"
+#include "data/Import.h"
+#include "data/ImportFilterLoader.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "link/MapVariables.h"
+#include "link/WorksheetLinks.h"
+#include "linkcommands/LinkCommands.h"
+#include "maps/GridDriver.h"
+#include "maps/PrismClassesDlg.h"
+#include "maps/PrismMapSheet.h"
+#include "maps/VectorMap.h"
+#include "mapsheets/VectorMapSheet.h"
+#include "mapview/PlotView.h"
+#include "screenshot/Picture.h"
+#include "shell/DefaultSettings.h"
+#include "testmain/TestInput.h"
+#include "thematic/ColorMapButton.h"
+#include "thematic/ColorSpectrumTable.h"
+#include "thematic/GridMapRecords.h"
+#include "thematic/PrismPinTerritoryRecords.h"
+#include "win/messages.h"
+#include "worksheet/LXWorksheet.h"
+#include "worksheet/WksLibrary.h"
+#include "zadeva/General.h"
+#include "program_fixture.h"
+
+namespace {
+
+constexpr int kArea = 2;   // "Area (sq km)"
+constexpr int kFarms = 6;  // "Farms"
+
+void Command(CWnd* w, int id, int code) { w->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
+CWnd* Page(CWnd* d, int i)
+{
+  static_cast<CPropertySheet*>(d)->SetActivePage(i);
+  return static_cast<CPropertySheet*>(d)->GetPage(i);
+}
+POINT Centre(CWnd* w)
+{
+  RECT r{};
+  w->GetClientRect(&r);
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+bool SameNodes(const ColorMap& a, const ColorMap& b)
+{
+  if (a.GetCount() != b.GetCount() || !a.GetNodes() || !b.GetNodes())
+    return false;
+  for (int i = 0; i < a.GetCount(); ++i)
+    if (a.GetNodes()[i].position != b.GetNodes()[i].position ||
+        (a.GetNodes()[i].color & 0xFFFFFF) != (b.GetNodes()[i].color & 0xFFFFFF))
+      return false;
+  return true;
+}
+
+int g_griddings = 0;
+bool CountedGridding(PlotLayer* layer, VectorMapData* record)
+{
+  ++g_griddings;
+  return GridVectorMapFromLayer(layer, record);
+}
+
+class VectorPrismTerritory : public lxtest::ProgramFixture {
+ protected:
+  // The worksheet engine and its readers from the program's folder; the
+  // program's settings file, which names the settings remembered.
+  void BeforeStart() override
+  {
+    VKSetProgramFolder(LX_PROGRAM_DIR);
+    std::filesystem::copy_file(std::filesystem::path(LX_SOURCE_DIR) / "loxmere/resources/data/map.set",
+                               programDir / "map.set", std::filesystem::copy_options::overwrite_existing);
+  }
+  void SetUp() override
+  {
+    ProgramFixture::SetUp();
+    if (HasFatalFailure())
+      return;
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(view, nullptr);
+    SetProgramFolderForLoader(LX_PROGRAM_DIR);
+    ASSERT_TRUE(InitImportLibrary());
+    CurrentDocScope scope(doc, view);
+    layer = doc->GetActiveLayer();
+    ASSERT_NE(layer, nullptr);
+    const int wasNonInteractive = g_nonInteractive;
+    g_nonInteractive = 1;  // the import takes the option string as it is
+    const std::string list = std::string(LX_SOURCE_DIR "/samples/us_states.bna") + std::string(1, '\0');
+    ASSERT_EQ(ImportFilesIntoLayer(layer, list.c_str(), "PrimaryIDField=2", false), 1);
+    g_nonInteractive = wasNonInteractive;
+    char path[512];
+    std::snprintf(path, sizeof path, "%s", LX_SOURCE_DIR "/loxmere/maps/tests/chart_states.csv");
+    ASSERT_TRUE(LinkDataFileToLayer(layer, nullptr, path, "", nullptr, false));
+    ASSERT_NE(layer->GetLinkedWorksheet(), nullptr);
+    // Vectors gridded quickly: inverse distance on a small grid.
+    SetDefSetInt(DS_gdMethod, GRID_METHOD_INVERSE_DISTANCE);
+    SetDefSetInt(DS_gdNcol, 40);
+    SetDefSetInt(DS_gdNrow, 40);
+    const RECT& page = doc->m_pageRect;
+    view->ZoomToRect(page.left, page.top, page.right, page.bottom, false, false, nullptr, nullptr);
+    doc->InvalidateViews(nullptr);
+    AfxPumpMessages();
+  }
+  void TearDown() override
+  {
+    AfxClearModalActions();
+    SetVectorGriddingHook(nullptr);
+    if (layer && layer->GetLinkedWorksheet())
+      layer->GetLinkedWorksheet()->SetModifiedFlag(false);
+    SetProgramFolderForLoader(nullptr);
+    ProgramFixture::TearDown();
+    VKSetProgramFolder(nullptr);
+  }
+  // A map command chosen from the Map menu with the dialog's steps.
+  void MapCommand(UINT id, AfxModalAction dialog)
+  {
+    AfxQueueModalAction(std::move(dialog));
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", id));
+    AfxPumpMessages();
+    EXPECT_EQ(AfxPendingModalActions(), 0u);
+  }
+  // The vector sheet's Data page on "Area (sq km)" and the options page's
+  // frequencies and colour method.
+  static CWnd* VectorOnArea(CWnd* d, int colourMethod)
+  {
+    CWnd* data = Page(d, 0);
+    static_cast<CComboBox*>(data->GetDlgItem(100))->SetCurSel(kArea);
+    Command(data, 100, CBN_SELCHANGE);
+    CWnd* grid = Page(d, 1);
+    auto* method = static_cast<CComboBox*>(grid->GetDlgItem(2147));
+    method->SetCurSel(GRID_METHOD_INVERSE_DISTANCE);
+    Command(grid, 2147, CBN_SELCHANGE);
+    grid->SetDlgItemText(2139, "40");
+    grid->SetDlgItemText(2144, "40");
+    CWnd* options = Page(d, 2);
+    options->SetDlgItemText(3662, "3");
+    options->SetDlgItemText(3663, "3");
+    static_cast<CComboBox*>(options->GetDlgItem(3637))->SetCurSel(colourMethod);
+    Command(options, 3637, CBN_SELCHANGE);
+    return options;
+  }
+  // The window's picture as the user sees it.
+  CPicture Shot()
+  {
+    doc->InvalidateViews(nullptr);
+    AfxPumpMessages();
+    view->UpdateWindow();
+    CPicture shot;
+    EXPECT_TRUE(GrabWindowPicture(view, shot));
+    return shot;
+  }
+  // A named spectrum whose middle differs from the default blue to red.
+  int OtherSpectrum() const
+  {
+    ColorMap standard;
+    standard.SetTwoColors(0xFF0000, 0x0000FF);
+    for (int i = 0; i < g_colorSpectra.GetSize(); ++i) {
+      const ColorMap& s = g_colorSpectra.GetSpectrum(i);
+      if (s.GetCount() >= 3 && s.GetColor(0.5) != standard.GetColor(0.5) && s.GetColor(0.0) != standard.GetColor(0.0))
+        return i;
+    }
+    return -1;
+  }
+  void EditCell(int row, int column, double value)
+  {
+    LXWksDoc* worksheet = layer->GetLinkedWorksheet();
+    CMDIChildWnd* sheetFrame = windows.worksheets->GetDocumentFrame(worksheet);
+    if (!sheetFrame) {
+      ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 1003));  // WorkSheet
+      AfxPumpMessages();
+      sheetFrame = windows.worksheets->GetDocumentFrame(worksheet);
+    }
+    ASSERT_NE(sheetFrame, nullptr);
+    CView* sheetView = sheetFrame->GetActiveView();
+    ASSERT_TRUE(sheetView && sheetView->IsKindOf(RUNTIME_CLASS(CLinkedWksView)));
+    ASSERT_TRUE(g_wks.engine.wksSetActiveCell(sheetView->GetSafeHwnd(), row, column));
+    ASSERT_TRUE(g_wks.engine.wksSetCell(worksheet->GetSheetWindow(), row, column, &value, WKS_NUMBER));
+    int32_t success = 1;
+    static_cast<CLinkedWksView*>(sheetView)->OnEngineNotify(WKSN_END_ENTRY, &success);
+    AfxPumpMessages();
+  }
+  // Edit > Undo.
+  void Undo()
+  {
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", ID_EDIT_UNDO));
+    AfxPumpMessages();
+  }
+  int RowOf(const char* id)
+  {
+    char text[16];
+    std::snprintf(text, sizeof text, "%s", id);
+    return FindWorksheetRowByID(text, -1, 0, layer->GetLinkedWorksheet(), 0, -1);
+  }
+
+  PlotLayer* layer = nullptr;
+};
+
+// A spectrum chosen from the drop-down of the options page's "Spectrum..."
+// button with a line/fill interpolated colour method: the arrows in the
+// window take its colours, OK saves it as "Vector.clr", and the next vector
+// map starts from it.
+TEST_F(VectorPrismTerritory, ASpectrumChosenWithTheSpectrumButtonColoursTheVectorsAndIsRemembered)
+{
+  const int chosen = OtherSpectrum();
+  ASSERT_GE(chosen, 0) << "no named spectrum to choose";
+  const ColorMap& named = g_colorSpectra.GetSpectrum(chosen);
+  bool enabled = false;
+  MapCommand(1094, [&](CWnd* d) {
+    CWnd* options = VectorOnArea(d, VECCOLOR_BOTH_SPECTRUM);
+    CWnd* button = options->GetDlgItem(3640);
+    ASSERT_NE(button, nullptr);
+    enabled = button->IsWindowEnabled() != FALSE;
+    AfxQueueModalAction([chosen](CWnd* popup) {
+      static_cast<CColorMapPopupDlg*>(popup)->GetTableCtl()->ClickItem(chosen);
+    });
+    lxtest::Click(button, Centre(button));
+    AfxPumpMessages();
+    Command(d, IDOK, BN_CLICKED);
+  });
+  EXPECT_TRUE(enabled);
+  ASSERT_EQ(layer->GetMapType(), MAP_VECTOR);
+  const auto* rec = dynamic_cast<const VectorMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_TRUE(SameNodes(rec->classes.classColors, named));
+  // The spectrum spans the magnitudes.
+  EXPECT_EQ(rec->classes.classColors.dataMin, rec->scaleValue1);
+  EXPECT_EQ(rec->classes.classColors.dataMax, rec->scaleValue2);
+
+  // The colours of the arrows as the map gives them, found in the window.
+  std::vector<VectorNode> nodes;
+  ASSERT_TRUE(CollectVectorNodes(*rec, &nodes));
+  ASSERT_GT(nodes.size(), 20u);
+  std::set<uint32_t> expected;
+  for (const VectorNode& n : nodes) {
+    const COLORREF c = VectorColourOfMagnitude(*rec, n.magnitude);
+    expected.insert((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
+  }
+  const CPicture shot = Shot();
+  int painted = 0;
+  std::set<uint32_t> seen;
+  for (int y = 0; y < shot.height; ++y)
+    for (int x = 0; x < shot.width; ++x) {
+      const uint32_t v = shot.At(x, y) & 0xFFFFFF;
+      if (expected.count(v)) {
+        ++painted;
+        seen.insert(v);
+      }
+    }
+  EXPECT_GT(painted, 100);
+  EXPECT_GE(seen.size(), 3u) << "the arrows show several colours of the chosen spectrum";
+  // Not the colours of the default spectrum: its middle is not among them
+  // unless the chosen one has it too.
+  ColorMap standard;
+  standard.InitTwoColor(0xFF0000, 0x0000FF, rec->scaleValue1, rec->scaleValue2);
+  int standardPixels = 0;
+  std::set<uint32_t> standardColours;
+  for (const VectorNode& n : nodes) {
+    const COLORREF c = standard.GetColorForValue(n.magnitude);
+    standardColours.insert((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
+  }
+  for (uint32_t c : standardColours)
+    if (!expected.count(c))
+      for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x)
+          standardPixels += (shot.At(x, y) & 0xFFFFFF) == c;
+  EXPECT_LT(standardPixels, painted / 10);
+
+  // The next vector map starts from the remembered spectrum.
+  CString remembered;
+  EXPECT_TRUE(GetDefSetString(DS_vecClrFile, "", remembered));
+  EXPECT_NE(std::string(static_cast<const char*>(remembered)).find("Vector.clr"), std::string::npos);
+  Undo();
+  ASSERT_EQ(layer->GetMapType(), MAP_BASE);
+  bool startsFromIt = false, buttonShowsIt = false;
+  MapCommand(1094, [&](CWnd* d) {
+    auto* sheet = static_cast<CVectorMapSheet*>(d);
+    startsFromIt = SameNodes(sheet->Edit()->classes.classColors, named);
+    CWnd* options = Page(d, 2);
+    auto* button = dynamic_cast<CColorMapButton*>(options->GetDlgItem(3640));
+    buttonShowsIt = button && SameNodes(button->GetSpectrum(), named);
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  EXPECT_TRUE(startsFromIt);
+  EXPECT_TRUE(buttonShowsIt);
+}
+
+// A click on the Color heading of the "Vector Color Classes" table opens
+// the spectrum dialog; its spectrum colours the classes and reaches the map.
+TEST_F(VectorPrismTerritory, TheColorHeadingOfTheVectorClassesEditsTheirSpectrum)
+{
+  const int chosen = OtherSpectrum();
+  ASSERT_GE(chosen, 0) << "no named spectrum to choose";
+  const ColorMap& named = g_colorSpectra.GetSpectrum(chosen);
+  bool opened = false;
+  MapCommand(1094, [&](CWnd* d) {
+    CWnd* options = VectorOnArea(d, VECCOLOR_BOTH_CLASS);
+    AfxQueueModalAction([&](CWnd* classes) {
+      auto* table = reinterpret_cast<vkc::CTableCtl*>(classes->GetDlgItem(2350));
+      ASSERT_NE(table, nullptr);
+      ASSERT_EQ(table->GetColumnHeading(4), "Color");
+      AfxQueueModalAction([&](CWnd* spectrum) {
+        opened = true;
+        CWnd* button = spectrum->GetDlgItem(100);
+        ASSERT_NE(button, nullptr);
+        AfxQueueModalAction([chosen](CWnd* popup) {
+          static_cast<CColorMapPopupDlg*>(popup)->GetTableCtl()->ClickItem(chosen);
+        });
+        lxtest::Click(button, Centre(button));
+        AfxPumpMessages();
+        Command(spectrum, IDOK, BN_CLICKED);
+      });
+      table->NotifyClick(-1, 4, 0);
+      Command(classes, IDOK, BN_CLICKED);
+    });
+    Command(options, 2356, BN_CLICKED);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  EXPECT_TRUE(opened);
+  ASSERT_EQ(layer->GetMapType(), MAP_VECTOR);
+  const auto* rec = dynamic_cast<const VectorMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_TRUE(SameNodes(rec->classes.classColors, named));
+  // A new map has the remembered number of classes (five by default).
+  ASSERT_EQ(rec->classes.numClasses, 5);
+  // The first class takes the spectrum's first colour, the last its last.
+  EXPECT_EQ(static_cast<COLORREF>(rec->classes.classes[0].reserved) & 0xFFFFFF, named.GetColor(0.0) & 0xFFFFFF);
+  EXPECT_EQ(static_cast<COLORREF>(rec->classes.classes[rec->classes.numClasses - 1].reserved) & 0xFFFFFF,
+            named.GetColor(1.0) & 0xFFFFFF);
+}
+
+// An edit in the worksheet window of a column the vector map does not use
+// leaves its grids alone; an edit of its data column grids anew.
+TEST_F(VectorPrismTerritory, AnEditOfAnUnrelatedColumnLeavesTheVectorGridAlone)
+{
+  SetVectorGriddingHook(CountedGridding);
+  MapCommand(1094, [&](CWnd* d) {
+    VectorOnArea(d, VECCOLOR_UNIFORM);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_EQ(layer->GetMapType(), MAP_VECTOR);
+  const auto* rec = dynamic_cast<const VectorMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  ASSERT_TRUE(rec->grid2.HasNodes());
+  const int row = RowOf("TX");
+  ASSERT_GE(row, 0);
+  g_griddings = 0;
+  EditCell(row, kFarms, 900000);
+  EXPECT_EQ(g_griddings, 0) << "Farms is not the map's column";
+  EXPECT_EQ(layer->GetMapTypeData(), rec) << "the record stays";
+  EditCell(row, kArea, 2000000);
+  EXPECT_EQ(g_griddings, 1) << "Area is";
+  EXPECT_NE(layer->GetMapTypeData(), rec);
+}
+
+// A class colour chosen in the prism map's "Color Classes" dialog is the
+// first class's colour of the next prism map.
+TEST_F(VectorPrismTerritory, APrismClassColourIsRemembered)
+{
+  const COLORREF picked = RGB(12, 140, 61);
+  MapCommand(1086, [&](CWnd* d) {
+    auto* s = static_cast<CPrismMapSheet*>(d);
+    CPrismLightPage& light = s->GetLightPage();
+    s->SetActivePage(&light);
+    static_cast<CComboBox*>(light.GetDlgItem(112))->SetCurSel(0);  // colour classes
+    Command(&light, 112, CBN_SELCHANGE);
+    AfxQueueModalAction([&](CWnd* c) {
+      auto* classes = static_cast<CPrismClassesDlg*>(c);
+      vkc::CTableCtl* table = classes->GetClassTable();
+      ASSERT_NE(table, nullptr);
+      AfxQueueModalAction([picked](CWnd* colour) {
+        static_cast<CColorDialog*>(colour)->SetCurrentColor(picked);
+        static_cast<CColorDialog*>(colour)->EndDialog(IDOK);
+      });
+      table->NotifyClick(0, 4, 0);
+      Command(c, IDOK, BN_CLICKED);
+    });
+    Command(&light, 114, BN_CLICKED);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_EQ(layer->GetMapType(), MAP_PRISM);
+  const auto* rec = dynamic_cast<const PrismMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  ASSERT_GE(rec->colorClasses.numClasses, 1);
+  ASSERT_EQ(static_cast<COLORREF>(rec->colorClasses.classes[0].reserved) & 0xFFFFFF, picked);
+  Undo();
+  ASSERT_EQ(layer->GetMapType(), MAP_BASE);
+  COLORREF first = 0;
+  MapCommand(1086, [&](CWnd* d) {
+    const PrismMapData* edit = static_cast<CPrismMapSheet*>(d)->GetEditCopy();
+    if (edit->colorClasses.classes && edit->colorClasses.numClasses > 0)
+      first = static_cast<COLORREF>(edit->colorClasses.classes[0].reserved) & 0xFFFFFF;
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  EXPECT_EQ(first, picked);
+}
+
+}  // namespace
