@@ -6,7 +6,9 @@
 // colour remembered for the next map.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -31,6 +33,9 @@
 #include "maps/PrismClassesDlg.h"
 #include "maps/PrismMapSheet.h"
 #include "maps/VectorMap.h"
+#include "mapview/StatusBar.h"
+#include "objects/DL_Area.h"
+#include "objects/DisplayList.h"
 #include "mapsheets/VectorMapSheet.h"
 #include "mapview/PlotView.h"
 #include "screenshot/Picture.h"
@@ -72,6 +77,19 @@ bool SameNodes(const ColorMap& a, const ColorMap& b)
         (a.GetNodes()[i].color & 0xFFFFFF) != (b.GetNodes()[i].color & 0xFFFFFF))
       return false;
   return true;
+}
+
+long g_now = 0;
+long AdvancingClock() { return g_now += 200; }
+std::vector<std::string> g_shown;
+std::string g_abortAt;  // the gauge text whose Esc aborts ("" none)
+bool PollGauge()
+{
+  CMapStatusBar* bar = GetMapStatusBar();
+  const std::string text = bar ? static_cast<const char*>(bar->GetPaneText(0)) : "";
+  if (!text.empty() && (g_shown.empty() || g_shown.back() != text))
+    g_shown.push_back(text);
+  return !g_abortAt.empty() && text == g_abortAt;
 }
 
 int g_griddings = 0;
@@ -124,6 +142,11 @@ class VectorPrismTerritory : public lxtest::ProgramFixture {
   void TearDown() override
   {
     AfxClearModalActions();
+    if (oldClock) {
+      SetGaugeClock(oldClock);
+      SetInterruptPoll(oldPoll);
+    }
+    g_abortAt.clear();
     SetVectorGriddingHook(nullptr);
     if (layer && layer->GetLinkedWorksheet())
       layer->GetLinkedWorksheet()->SetModifiedFlag(false);
@@ -212,7 +235,46 @@ class VectorPrismTerritory : public lxtest::ProgramFixture {
     return FindWorksheetRowByID(text, -1, 0, layer->GetLinkedWorksheet(), 0, -1);
   }
 
+  // The gauges shown from now on, with Esc pressed in the one of that
+  // text.
+  void WatchGauges(const std::string& abortAt)
+  {
+    oldClock = SetGaugeClock(AdvancingClock);
+    oldPoll = SetInterruptPoll(PollGauge);
+    g_shown.clear();
+    g_abortAt = abortAt;
+  }
+  bool Shown(const std::string& text) const
+  {
+    for (const std::string& s : g_shown)
+      if (s == text)
+        return true;
+    return false;
+  }
+  // Prism Map... with its Data page's height variable and OK.
+  void PrismOnArea()
+  {
+    MapCommand(1086, [&](CWnd* d) {
+      static_cast<CPrismMapSheet*>(d)->GetEditCopy()->variable.column = kArea;
+      Command(d, IDOK, BN_CLICKED);
+    });
+  }
+  // The boundary objects of the layer with a prism (a value below DBL_MAX).
+  int Prisms() const
+  {
+    int n = 0;
+    CDisplayList* list = layer->GetDisplayList();
+    for (POSITION pos = list->GetHeadPosition(); pos;) {
+      DisplayObject* o = list->GetNextObject(pos);
+      if (o->IsBoundaryObject() && o->ValueRef() && *o->ValueRef() < 1e300)
+        ++n;
+    }
+    return n;
+  }
+
   PlotLayer* layer = nullptr;
+  GaugeClock oldClock = nullptr;
+  InterruptPoll oldPoll = nullptr;
 };
 
 // A spectrum chosen from the drop-down of the options page's "Spectrum..."
@@ -412,6 +474,58 @@ TEST_F(VectorPrismTerritory, APrismClassColourIsRemembered)
     Command(d, IDCANCEL, BN_CLICKED);
   });
   EXPECT_EQ(first, picked);
+}
+
+// An edit of a column the prism map does not use leaves its record; an
+// edit of its height column builds the prisms anew.
+TEST_F(VectorPrismTerritory, AnEditOfAnUnrelatedColumnLeavesThePrismsAlone)
+{
+  PrismOnArea();
+  ASSERT_EQ(layer->GetMapType(), MAP_PRISM);
+  const auto* rec = dynamic_cast<const PrismMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  ASSERT_EQ(rec->variable.column, kArea);
+  const int row = RowOf("TX");
+  ASSERT_GE(row, 0);
+  EditCell(row, kFarms, 900000);
+  EXPECT_EQ(layer->GetMapTypeData(), rec) << "Farms is not the map's column";
+  EditCell(row, kArea, 2000000);
+  EXPECT_NE(layer->GetMapTypeData(), rec) << "Area is";
+}
+
+// A self-crossing area is mended into its two rings when the prism map is
+// made; the heights show the "Checking boundaries..." gauge.
+TEST_F(VectorPrismTerritory, MakingAPrismMapRepairsSelfCrossingRingsUnderItsGauge)
+{
+  const RECT e = layer->GetExtent();
+  const int x = (e.left + e.right) / 2, y = (e.top + e.bottom) / 2, d = (e.right - e.left) / 40;
+  auto* points = static_cast<GPOINT*>(std::malloc(5 * sizeof(GPOINT)));
+  const GPOINT bowTie[5] = {{double(x), double(y)},
+                            {double(x + d), double(y + d)},
+                            {double(x + d), double(y)},
+                            {double(x), double(y + d)},
+                            {double(x), double(y)}};
+  std::copy(bowTie, bowTie + 5, points);
+  DL_Area* area = CreateAreaObject(layer->GetDisplayList(), 0, 0, 0.0, points, 5, nullptr, 1, nullptr, nullptr, 1);
+  ASSERT_NE(area, nullptr);
+  ASSERT_LE(area->m_nRings, 1);
+  WatchGauges("");
+  PrismOnArea();
+  ASSERT_EQ(layer->GetMapType(), MAP_PRISM);
+  EXPECT_EQ(area->m_nRings, 2) << "the two triangles of the bow tie";
+  EXPECT_TRUE(Shown("Checking boundaries...")) << ::testing::PrintToString(g_shown);
+  EXPECT_GT(Prisms(), 40);
+}
+
+// Esc in the "Checking boundaries..." gauge stops the heights: the states
+// not yet reached get no prism.
+TEST_F(VectorPrismTerritory, EscInTheCheckingBoundariesGaugeStopsTheHeights)
+{
+  WatchGauges("Checking boundaries...");
+  PrismOnArea();
+  ASSERT_EQ(layer->GetMapType(), MAP_PRISM);
+  EXPECT_TRUE(Shown("Checking boundaries...")) << ::testing::PrintToString(g_shown);
+  EXPECT_LT(Prisms(), 10);
 }
 
 }  // namespace
