@@ -32,6 +32,8 @@
 #include "maps/GridDriver.h"
 #include "maps/PrismClassesDlg.h"
 #include "maps/PrismMapSheet.h"
+#include "maps/TerritoryList.h"
+#include "maps/TerritoryMapSheet.h"
 #include "maps/VectorMap.h"
 #include "mapview/StatusBar.h"
 #include "objects/DL_Area.h"
@@ -45,6 +47,7 @@
 #include "thematic/ColorSpectrumTable.h"
 #include "thematic/GridMapRecords.h"
 #include "thematic/PrismPinTerritoryRecords.h"
+#include "thematic/SpectrumDialogs.h"
 #include "win/messages.h"
 #include "worksheet/LXWorksheet.h"
 #include "worksheet/WksLibrary.h"
@@ -526,6 +529,56 @@ TEST_F(VectorPrismTerritory, EscInTheCheckingBoundariesGaugeStopsTheHeights)
   ASSERT_EQ(layer->GetMapType(), MAP_PRISM);
   EXPECT_TRUE(Shown("Checking boundaries...")) << ::testing::PrintToString(g_shown);
   EXPECT_LT(Prisms(), 10);
+}
+
+// The foreground spectrum chosen for the territory fills (the Fill heading
+// of the sheet's territory list) is saved by OK as "FgColor.clr" and is the
+// next territory map's spectrum.
+TEST_F(VectorPrismTerritory, TheTerritorySpectraAreRememberedForTheNextMap)
+{
+  const int chosen = OtherSpectrum();
+  ASSERT_GE(chosen, 0) << "no named spectrum to choose";
+  const ColorMap& named = g_colorSpectra.GetSpectrum(chosen);
+  bool opened = false;
+  MapCommand(1091, [&](CWnd* d) {
+    auto* s = static_cast<CTerritoryMapSheet*>(d);
+    ASSERT_TRUE(s->SetActivePage(1));
+    CTerritoryPage& page = s->GetTerritoryPage();
+    CTerritoryListCtrl& list = page.GetTerritoryList();
+    AfxQueueModalAction([&](CWnd* fills) {
+      opened = true;
+      CWnd* foreground = fills->GetDlgItem(IDC_FS_FOREGROUND);
+      ASSERT_NE(foreground, nullptr);
+      AfxQueueModalAction([chosen](CWnd* popup) {
+        static_cast<CColorMapPopupDlg*>(popup)->GetTableCtl()->ClickItem(chosen);
+      });
+      lxtest::Click(foreground, Centre(foreground));
+      AfxPumpMessages();
+      Command(fills, IDOK, BN_CLICKED);
+    });
+    // a click on the list's "Fill" heading
+    NMLISTVIEW nm{};
+    nm.hdr.hwndFrom = list.GetSafeHwnd();
+    nm.hdr.idFrom = static_cast<UINT_PTR>(list.GetDlgCtrlID());
+    nm.hdr.code = LVN_COLUMNCLICK;
+    nm.iItem = -1;
+    nm.iSubItem = 2;
+    page.SendMessage(WM_NOTIFY, static_cast<WPARAM>(list.GetDlgCtrlID()), reinterpret_cast<LPARAM>(&nm));
+    Command(d, IDOK, BN_CLICKED);
+  });
+  EXPECT_TRUE(opened);
+  ASSERT_EQ(layer->GetMapType(), MAP_TERRITORY);
+  CString remembered;
+  EXPECT_TRUE(GetDefSetString(DS_terFgClrFile, "", remembered));
+  EXPECT_NE(std::string(static_cast<const char*>(remembered)).find("FgColor.clr"), std::string::npos);
+  Undo();
+  ASSERT_EQ(layer->GetMapType(), MAP_BASE);
+  bool startsFromIt = false;
+  MapCommand(1091, [&](CWnd* d) {
+    startsFromIt = SameNodes(static_cast<CTerritoryMapSheet*>(d)->GetEditCopy()->fgSpectrum, named);
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  EXPECT_TRUE(startsFromIt);
 }
 
 }  // namespace
