@@ -18,6 +18,7 @@
 #include "base/UndoEntries.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
+#include "core/ProgressGauge.h"
 #include "document/LayerUndo.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
@@ -331,9 +332,16 @@ bool RenderCrop(DL_Bitmap* b, const GRECT& crop, const std::vector<OutlineRings>
     GLTextureScope scope(false, true);
     const int nx = (w + kTextureTile - 1) / kTextureTile, ny = (h + kTextureTile - 1) / kTextureTile;
     const int tw = (w + nx - 1) / nx, th = (h + ny - 1) / ny;
+    // Esc in the gauge leaves the bitmap as it was.
+    CProgressGauge gauge("Cropping bitmap...", static_cast<long long>(nx) * ny);
+    long long done = 0;
     glEnable(GL_SCISSOR_TEST);
     for (int ty = 0; ok && ty < ny; ++ty)
       for (int tx = 0; ok && tx < nx; ++tx) {
+        if (!gauge.Step(done++)) {
+          ok = false;
+          break;
+        }
         const int x0 = tx * tw, x1 = std::min(w, x0 + tw);
         const int y0 = ty * th, y1 = std::min(h, y0 + th);  // rows from the top
         const int mx0 = std::max(0, x0 - 3), mx1 = std::min(w, x1 + 3), my0 = std::max(0, y0 - 3),
@@ -613,32 +621,47 @@ DL_Bitmap* MakeBlendedBoundaryBitmap(PlotLayer* layer, int source, const VKBitma
     GLUtesselator* tess = gluNewTess();
     if (!tess) return nullptr;
     RegisterTessCallbacks(tess, false);
-    // Edges first, untextured and unlit.
+    // Edges first, untextured and unlit; Esc in either gauge makes no
+    // bitmap.
     glDisable(GL_LIGHTING);
-    for (const BlendObject& b : objects) {
-      float c[4];
-      ColorToGLFloats(EdgeColor(b.object), c);
-      glColor4fv(c);
-      const double z = b.z + step / 2;
-      size_t start = 0;
-      for (int n : b.outline.counts) {
-        glBegin(GL_LINE_STRIP);
-        for (int k = 0; k < n; ++k) glVertex3d(b.outline.points[start + k].x, b.outline.points[start + k].y, z);
-        glEnd();
-        start += static_cast<size_t>(n);
+    bool ok = true;
+    {
+      CProgressGauge edges("Rendering edges...", static_cast<long long>(objects.size()));
+      long long drawn = 0;
+      for (const BlendObject& b : objects) {
+        if (!edges.Step(drawn++)) {
+          ok = false;
+          break;
+        }
+        float c[4];
+        ColorToGLFloats(EdgeColor(b.object), c);
+        glColor4fv(c);
+        const double z = b.z + step / 2;
+        size_t start = 0;
+        for (int n : b.outline.counts) {
+          glBegin(GL_LINE_STRIP);
+          for (int k = 0; k < n; ++k) glVertex3d(b.outline.points[start + k].x, b.outline.points[start + k].y, z);
+          glEnd();
+          start += static_cast<size_t>(n);
+        }
       }
     }
     glEnable(GL_LIGHTING);
-    bool ok = true;
     const int nx = (w + kTextureTile - 1) / kTextureTile, ny = (h + kTextureTile - 1) / kTextureTile;
     g_blendTiles[0] = nx;
     g_blendTiles[1] = ny;
-    {
+    if (ok) {
       GLTextureScope scope(true, true);
+      CProgressGauge gauge("Blending boundaries...", static_cast<long long>(nx) * ny);
+      long long done = 0;
       glEnable(GL_SCISSOR_TEST);
       const int tw = (w + nx - 1) / nx, th = (h + ny - 1) / ny;
       for (int ty = 0; ok && ty < ny; ++ty)
         for (int tx = 0; ok && tx < nx; ++tx) {
+          if (!gauge.Step(done++)) {
+            ok = false;
+            break;
+          }
           const int x0 = tx * tw, x1 = std::min(w, x0 + tw), y0 = ty * th, y1 = std::min(h, y0 + th);
           const int mx0 = std::max(0, x0 - 3), mx1 = std::min(w, x1 + 3), my0 = std::max(0, y0 - 3),
                     my1 = std::min(h, y1 + 3);

@@ -37,6 +37,7 @@
 #include "maps/VectorMap.h"
 #include "mapview/StatusBar.h"
 #include "objects/DL_Area.h"
+#include "objects/DL_Bitmap.h"
 #include "objects/DisplayList.h"
 #include "mapsheets/VectorMapSheet.h"
 #include "mapview/PlotView.h"
@@ -273,6 +274,36 @@ class VectorPrismTerritory : public lxtest::ProgramFixture {
         ++n;
     }
     return n;
+  }
+
+  // The bitmaps of the layer.
+  std::vector<DisplayObject*> Bitmaps() const
+  {
+    std::vector<DisplayObject*> out;
+    CDisplayList* list = layer->GetDisplayList();
+    for (POSITION pos = list->GetHeadPosition(); pos;) {
+      DisplayObject* o = list->GetNextObject(pos);
+      if (o->m_kind == DOK_BITMAP)
+        out.push_back(o);
+    }
+    return out;
+  }
+  // Edit > Select All, Image > Blended Boundary Bitmap... from the selected
+  // states (kept), a small true-colour bitmap.
+  void BlendSelectedStates()
+  {
+    frame->SendMessage(WM_COMMAND, 1013);
+    AfxPumpMessages();
+    AfxQueueModalAction([](CWnd* d) {
+      d->CheckDlgButton(104, 0);
+      d->CheckDlgButton(108, 0);
+      d->SetDlgItemText(105, "300");
+      d->SetDlgItemText(106, "200");
+      Command(d, IDOK, BN_CLICKED);
+    });
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Image", 1140));
+    AfxPumpMessages();
+    EXPECT_EQ(AfxPendingModalActions(), 0u);
   }
 
   PlotLayer* layer = nullptr;
@@ -579,6 +610,60 @@ TEST_F(VectorPrismTerritory, TheTerritorySpectraAreRememberedForTheNextMap)
     Command(d, IDCANCEL, BN_CLICKED);
   });
   EXPECT_TRUE(startsFromIt);
+}
+
+// The blended boundary bitmap shows its two gauges; Esc in the blending
+// makes no bitmap.
+TEST_F(VectorPrismTerritory, TheBlendedBoundaryBitmapShowsItsGaugesAndEscMakesNone)
+{
+  WatchGauges("Blending boundaries...");
+  BlendSelectedStates();
+  EXPECT_TRUE(Shown("Rendering edges...")) << ::testing::PrintToString(g_shown);
+  EXPECT_TRUE(Shown("Blending boundaries...")) << ::testing::PrintToString(g_shown);
+  EXPECT_TRUE(Bitmaps().empty());
+  g_abortAt.clear();
+  g_shown.clear();
+  BlendSelectedStates();
+  ASSERT_EQ(Bitmaps().size(), 1u);
+}
+
+// Cropping the blended bitmap to one state shows "Cropping bitmap..."; Esc
+// there leaves the bitmap as it was.
+TEST_F(VectorPrismTerritory, CroppingABitmapShowsItsGaugeAndEscLeavesIt)
+{
+  BlendSelectedStates();
+  ASSERT_EQ(Bitmaps().size(), 1u);
+  auto* bitmap = static_cast<DL_Bitmap*>(Bitmaps()[0]);
+  const GRECT before = bitmap->m_frame;
+  auto crop = [&](const std::string& abortAt) {
+    WatchGauges(abortAt);
+    layer->GetDisplayList()->DeselectAll(false, false);
+    bitmap->Select(0, false, false);
+    for (POSITION pos = layer->GetDisplayList()->GetHeadPosition(); pos;) {
+      DisplayObject* o = layer->GetDisplayList()->GetNextObject(pos);
+      if (o->m_kind == DOK_AREA && o->m_bounds.right - o->m_bounds.left > 0) {
+        o->Select(0, false, false);
+        break;
+      }
+    }
+    AfxQueueModalAction([](CWnd* d) {
+      d->CheckDlgButton(100, 0);
+      Command(d, IDOK, BN_CLICKED);
+    });
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Image", 1141));
+    AfxPumpMessages();
+    EXPECT_EQ(AfxPendingModalActions(), 0u);
+    EXPECT_TRUE(Shown("Cropping bitmap...")) << ::testing::PrintToString(g_shown);
+  };
+  crop("Cropping bitmap...");
+  EXPECT_EQ(bitmap->m_frame.left, before.left);
+  EXPECT_EQ(bitmap->m_frame.right, before.right);
+  EXPECT_EQ(bitmap->m_frame.top, before.top);
+  EXPECT_EQ(bitmap->m_frame.bottom, before.bottom);
+  SetGaugeClock(oldClock);
+  SetInterruptPoll(oldPoll);
+  crop("");
+  EXPECT_LT(bitmap->m_frame.right - bitmap->m_frame.left, before.right - before.left) << "cut to the state";
 }
 
 }  // namespace
