@@ -31,6 +31,7 @@
 #include "linkcommands/LinkCommands.h"
 #include "maps/GridDriver.h"
 #include "maps/PrismClassesDlg.h"
+#include "maps/PrismMap.h"
 #include "maps/PrismMapSheet.h"
 #include "maps/TerritoryList.h"
 #include "maps/TerritoryMapSheet.h"
@@ -664,6 +665,47 @@ TEST_F(VectorPrismTerritory, CroppingABitmapShowsItsGaugeAndEscLeavesIt)
   SetInterruptPoll(oldPoll);
   crop("");
   EXPECT_LT(bitmap->m_frame.right - bitmap->m_frame.left, before.right - before.left) << "cut to the state";
+}
+
+// Dragging with the Prism View tool shows the rotation and tilt, with the
+// right button the eye distance, in the status bar; the bar goes back to
+// the selection when the drag ends.
+TEST_F(VectorPrismTerritory, ThePrismViewToolShowsTheViewInTheStatusBar)
+{
+  PrismOnArea();
+  ASSERT_EQ(layer->GetMapType(), MAP_PRISM);
+  Shot();  // the picture drawn once: its rectangle is known
+  const auto* rec = dynamic_cast<const PrismMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  CMapStatusBar* bar = GetMapStatusBar();
+  ASSERT_NE(bar, nullptr);
+  PrismPictureInfo info;
+  ASSERT_TRUE(GetPrismPictureInfo(layer, &info));
+  POINT c{static_cast<LONG>((info.imageRect.left + info.imageRect.right) / 2),
+          static_cast<LONG>((info.imageRect.top + info.imageRect.bottom) / 2)};
+  view->LogicalToDevice(&c, 1);
+  struct Case {
+    int button;
+    POINT to;
+    const char* prefix;
+  } cases[] = {{lxtest::kLeft, POINT{c.x + 40, c.y}, "Rot="}, {lxtest::kRight, POINT{c.x, c.y + 30}, "Eye Dist="}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.prefix);
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("View", 1031));
+    AfxPumpMessages();
+    lxtest::MousePress(view, c, k.button);
+    lxtest::MouseMove(view, POINT{(c.x + k.to.x) / 2, (c.y + k.to.y) / 2}, k.button);
+    lxtest::MouseMove(view, k.to, k.button);
+    const std::string during = static_cast<const char*>(bar->GetPaneText(2));
+    lxtest::MouseRelease(view, k.to, k.button);
+    AfxPumpMessages();
+    EXPECT_EQ(during.rfind(k.prefix, 0), 0u) << during;
+    if (k.button == lxtest::kLeft)
+      EXPECT_NE(during.find("\xC2\xB0, Tilt="), std::string::npos) << during;
+    else
+      EXPECT_EQ(during.back(), '%') << during;
+    EXPECT_EQ(std::string(static_cast<const char*>(bar->GetPaneText(2))).rfind(k.prefix, 0), std::string::npos);
+  }
 }
 
 }  // namespace
