@@ -733,19 +733,35 @@ bool RenderPrisms(RenderState& st, CProgressGDC* dc, const Snapshot& snap, const
   }
   RegisterTessCallbacks(tess, false);
   bool stopped = false;
+  // The gauge of the passes (on the interface thread; a drawing thread
+  // answers to its context's progress): a step per prism and pass.
+  long long prisms = 0;
+  for (const SnapObject& o : snap.objects) prisms += HasPrism(o.height) ? 1 : 0;
+  const long long passes =
+      1 + ((rec.flags & PRISM_PYRAMIDS) ? 0 : 1) + ((rec.flags & PRISM_STACK_VECTOR) ? 1 : 0);
+  std::optional<CProgressGauge> gauge;
+  if (std::this_thread::get_id() == g_interfaceThread) gauge.emplace("Rendering prisms...", std::max(1LL, prisms * passes));
+  long long done = 0;
+  const auto step = [&](bool prism) {
+    if (prism && gauge && !gauge->Step(++done)) stopped = true;
+    return !stopped;
+  };
   // Stacked vector map: every outline at the stacking level.
   if (rec.flags & PRISM_STACK_VECTOR) {
-    for (const SnapObject& o : snap.objects) DrawObjectOutlineAtHeight(o, st.stackLevel);
+    for (const SnapObject& o : snap.objects) {
+      DrawObjectOutlineAtHeight(o, st.stackLevel);
+      if (!step(HasPrism(o.height))) break;
+    }
   }
   // Top faces of the area prisms.
-  if (!(rec.flags & PRISM_PYRAMIDS)) {
+  if (!stopped && !(rec.flags & PRISM_PYRAMIDS)) {
     for (const SnapObject& o : snap.objects) {
       if (o.kind != DOK_AREA || !HasPrism(o.height)) continue;
       COLORREF top, bottom;
       SetPrismObjectColor(st, o, &top, &bottom);
       glNormal3d(0, 0, 1);
       TessellateTopFace(&frame, o, o.height, tess);
-      if (dc && dc->CallProgress()) {
+      if ((dc && dc->CallProgress()) || !step(true)) {
         stopped = true;
         break;
       }
@@ -768,6 +784,7 @@ bool RenderPrisms(RenderState& st, CProgressGDC* dc, const Snapshot& snap, const
     if (o.kind != DOK_POINT && (rec.materialFlags & LIGHT_ADD_EDGE)) DrawPrismEdges(st, o);
     ProjectPrismObjectBounds(st, o);
     if ((i % 100) == 99 && dc && dc->CallProgress()) stopped = true;
+    if (!stopped) step(true);
   }
   if (!stopped && (rec.flags & PRISM_STACK_VECTOR) && (rec.flags & PRISM_BOUNDING_BOX)) DrawPrismBoundingBox(st, box);
   gluDeleteTess(tess);

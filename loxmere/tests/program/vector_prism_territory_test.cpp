@@ -708,4 +708,20 @@ TEST_F(VectorPrismTerritory, ThePrismViewToolShowsTheViewInTheStatusBar)
   }
 }
 
+// The prisms' picture is rendered under the "Rendering prisms..." gauge;
+// Esc there leaves the window without a picture until it is drawn again.
+TEST_F(VectorPrismTerritory, RenderingThePrismsShowsItsGaugeAndEscStopsIt)
+{
+  WatchGauges("Rendering prisms...");
+  PrismOnArea();
+  ASSERT_EQ(layer->GetMapType(), MAP_PRISM);
+  Shot();
+  EXPECT_TRUE(Shown("Rendering prisms...")) << ::testing::PrintToString(g_shown);
+  PrismPictureInfo info;
+  EXPECT_FALSE(GetPrismPictureInfo(layer, &info));
+  g_abortAt.clear();
+  Shot();
+  EXPECT_TRUE(GetPrismPictureInfo(layer, &info));
+}
+
 }  // namespace
