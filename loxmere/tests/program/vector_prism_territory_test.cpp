@@ -724,4 +724,30 @@ TEST_F(VectorPrismTerritory, RenderingThePrismsShowsItsGaugeAndEscStopsIt)
   EXPECT_TRUE(GetPrismPictureInfo(layer, &info));
 }
 
+// The options page's line/fill button is a swatch: with a line-coloured
+// method it shows the symbols' fill.
+TEST_F(VectorPrismTerritory, TheVectorLineFillButtonShowsTheSymbolFill)
+{
+  const COLORREF fill = RGB(20, 160, 90);
+  int shown = -1;
+  MapCommand(1094, [&](CWnd* d) {
+    CWnd* options = VectorOnArea(d, VECCOLOR_UNIFORM);
+    InitFillBundle(&static_cast<CVectorMapSheet*>(d)->Edit()->symbolFill, fill, RGB(255, 255, 255), 2, -2, 1.0, 2);
+    static_cast<CComboBox*>(options->GetDlgItem(3637))->SetCurSel(VECCOLOR_LINE_SPECTRUM);
+    Command(options, 3637, CBN_SELCHANGE);
+    AfxPumpMessages();
+    CWnd* swatch = options->GetDlgItem(2359);
+    ASSERT_NE(swatch, nullptr);
+    swatch->UpdateWindow();
+    CPicture shot;
+    ASSERT_TRUE(GrabWindowPicture(swatch, shot));
+    const uint32_t want = (GetRValue(fill) << 16) | (GetGValue(fill) << 8) | GetBValue(fill);
+    shown = 0;
+    for (uint32_t px : shot.pixels)
+      shown += (px & 0xFFFFFF) == want;
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  EXPECT_GT(shown, 20);
+}
+
 }  // namespace
