@@ -44,6 +44,7 @@
 #include "mapview/PlotView.h"
 #include "screenshot/Picture.h"
 #include "shell/DefaultSettings.h"
+#include "shell/FileNameEdit.h"
 #include "testmain/TestInput.h"
 #include "thematic/ColorMapButton.h"
 #include "thematic/ColorSpectrumTable.h"
@@ -748,6 +749,52 @@ TEST_F(VectorPrismTerritory, TheVectorLineFillButtonShowsTheSymbolFill)
     Command(d, IDCANCEL, BN_CLICKED);
   });
   EXPECT_GT(shown, 20);
+}
+
+// From a bitmap file: the file box's Open File button loads the chosen
+// image, whose size becomes the result's; OK blends it and the file is the
+// next run's.
+TEST_F(VectorPrismTerritory, TheBlendDialogsOpenFileButtonLoadsTheSourceAndIsRemembered)
+{
+  const std::string image = LX_SOURCE_DIR "/loxmere/resources/data/UserImages.bmp";
+  unsigned width = 0, height = 0;
+  std::string shownName;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* box = dynamic_cast<CFileNameEdit*>(d->GetDlgItem(102));
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->GetToolBar(), nullptr);
+    AfxQueueModalAction([image](CWnd* w) {
+      auto* file = dynamic_cast<CFileDialog*>(w);
+      ASSERT_NE(file, nullptr);
+      file->SetFileNameText(image.c_str());
+      file->Accept();
+    });
+    EXPECT_TRUE(box->GetToolBar()->ClickButton(ID_FNE_OPENFILE));
+    AfxPumpMessages();
+    width = d->GetDlgItemInt(105);
+    height = d->GetDlgItemInt(106);
+    CString text;
+    d->GetDlgItemText(102, text);
+    shownName = static_cast<const char*>(text);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Image", 1140));
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  EXPECT_EQ(shownName, image);
+  EXPECT_EQ(width, 160u);
+  EXPECT_EQ(height, 15u);
+  EXPECT_EQ(Bitmaps().size(), 1u);
+  std::string again;
+  AfxQueueModalAction([&](CWnd* d) {
+    CString text;
+    d->GetDlgItemText(102, text);
+    again = static_cast<const char*>(text);
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Image", 1140));
+  AfxPumpMessages();
+  EXPECT_EQ(again, image);
 }
 
 }  // namespace
