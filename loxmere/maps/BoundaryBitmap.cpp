@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "afx/Input.h"
 #include "afx/Controls.h"
@@ -18,6 +19,7 @@
 #include "base/UndoEntries.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
+#include "core/ProgressGauge.h"
 #include "document/LayerUndo.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
@@ -26,7 +28,10 @@
 #include "objects/DL_Bitmap.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
+#include "shell/DefaultSettings.h"
 #include "shell/DialogHelpers.h"
+#include "shell/FileDialogs.h"
+#include "shell/FileNameEdit.h"
 #include "view/DrawingContexts.h"
 #include "view/GLDib.h"
 
@@ -331,9 +336,16 @@ bool RenderCrop(DL_Bitmap* b, const GRECT& crop, const std::vector<OutlineRings>
     GLTextureScope scope(false, true);
     const int nx = (w + kTextureTile - 1) / kTextureTile, ny = (h + kTextureTile - 1) / kTextureTile;
     const int tw = (w + nx - 1) / nx, th = (h + ny - 1) / ny;
+    // Esc in the gauge leaves the bitmap as it was.
+    CProgressGauge gauge("Cropping bitmap...", static_cast<long long>(nx) * ny);
+    long long done = 0;
     glEnable(GL_SCISSOR_TEST);
     for (int ty = 0; ok && ty < ny; ++ty)
       for (int tx = 0; ok && tx < nx; ++tx) {
+        if (!gauge.Step(done++)) {
+          ok = false;
+          break;
+        }
         const int x0 = tx * tw, x1 = std::min(w, x0 + tw);
         const int y0 = ty * th, y1 = std::min(h, y0 + th);  // rows from the top
         const int mx0 = std::max(0, x0 - 3), mx1 = std::min(w, x1 + 3), my0 = std::max(0, y0 - 3),
@@ -613,32 +625,47 @@ DL_Bitmap* MakeBlendedBoundaryBitmap(PlotLayer* layer, int source, const VKBitma
     GLUtesselator* tess = gluNewTess();
     if (!tess) return nullptr;
     RegisterTessCallbacks(tess, false);
-    // Edges first, untextured and unlit.
+    // Edges first, untextured and unlit; Esc in either gauge makes no
+    // bitmap.
     glDisable(GL_LIGHTING);
-    for (const BlendObject& b : objects) {
-      float c[4];
-      ColorToGLFloats(EdgeColor(b.object), c);
-      glColor4fv(c);
-      const double z = b.z + step / 2;
-      size_t start = 0;
-      for (int n : b.outline.counts) {
-        glBegin(GL_LINE_STRIP);
-        for (int k = 0; k < n; ++k) glVertex3d(b.outline.points[start + k].x, b.outline.points[start + k].y, z);
-        glEnd();
-        start += static_cast<size_t>(n);
+    bool ok = true;
+    {
+      CProgressGauge edges("Rendering edges...", static_cast<long long>(objects.size()));
+      long long drawn = 0;
+      for (const BlendObject& b : objects) {
+        if (!edges.Step(drawn++)) {
+          ok = false;
+          break;
+        }
+        float c[4];
+        ColorToGLFloats(EdgeColor(b.object), c);
+        glColor4fv(c);
+        const double z = b.z + step / 2;
+        size_t start = 0;
+        for (int n : b.outline.counts) {
+          glBegin(GL_LINE_STRIP);
+          for (int k = 0; k < n; ++k) glVertex3d(b.outline.points[start + k].x, b.outline.points[start + k].y, z);
+          glEnd();
+          start += static_cast<size_t>(n);
+        }
       }
     }
     glEnable(GL_LIGHTING);
-    bool ok = true;
     const int nx = (w + kTextureTile - 1) / kTextureTile, ny = (h + kTextureTile - 1) / kTextureTile;
     g_blendTiles[0] = nx;
     g_blendTiles[1] = ny;
-    {
+    if (ok) {
       GLTextureScope scope(true, true);
+      CProgressGauge gauge("Blending boundaries...", static_cast<long long>(nx) * ny);
+      long long done = 0;
       glEnable(GL_SCISSOR_TEST);
       const int tw = (w + nx - 1) / nx, th = (h + ny - 1) / ny;
       for (int ty = 0; ok && ty < ny; ++ty)
         for (int tx = 0; ok && tx < nx; ++tx) {
+          if (!gauge.Step(done++)) {
+            ok = false;
+            break;
+          }
           const int x0 = tx * tw, x1 = std::min(w, x0 + tw), y0 = ty * th, y1 = std::min(h, y0 + th);
           const int mx0 = std::max(0, x0 - 3), mx1 = std::min(w, x1 + 3), my0 = std::max(0, y0 - 3),
                     my1 = std::min(h, y1 + 3);
@@ -724,13 +751,48 @@ class CTextureMapDlg : public CLXDialog {
     depth->AddString("True colors");
     depth->SetCurSel(m_bits == 8 ? 0 : 1);
     CheckDlgButton(108, m_keepAspect ? 1 : 0);
+    // The file box with its Open File button, on the remembered file.
+    m_file = std::make_unique<CFileNameEdit>();
+    CString name = m_fileName.c_str();
+    CDataExchange dx(this, FALSE);
+    DDX_FileNameEdit(&dx, 102, *m_file, name, FNE_OPENFILE);
+    SetDlgItemText(102, m_fileName.c_str());
     ShowSize();
     EnableSource();
     return TRUE;
   }
+  // The Open File button: the chosen image loaded, its size the result's.
+  void OnBrowse()
+  {
+    char path[256] = {0};
+    GetDlgItemText(102, path, sizeof path);
+    if (!BrowseOpenFile(this, 7079, "bmp", path, static_cast<int>(sizeof path), nullptr)) return;
+    VKBitmap* loaded = nullptr;
+    if (!LoadBitmapFile(path, &loaded) || !loaded || loaded->IsEmpty()) {
+      delete loaded;
+      SET_ERRLOC();
+      ReportError(5016, path);
+      return;
+    }
+    delete m_bitmap;
+    m_bitmap = loaded;
+    m_loadedByBrowsing = true;
+    m_browsedName = path;
+    SetDlgItemText(102, path);
+    const BITMAPINFOHEADER& h = m_bitmap->Info()->bmiHeader;
+    m_width = std::max(1, static_cast<int>(h.biWidth));
+    m_height = std::max(1, static_cast<int>(h.biHeight < 0 ? -h.biHeight : h.biHeight));
+    m_keepAspect = false;
+    CheckDlgButton(108, 0);
+    ShowSize();
+  }
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
   {
     const int id = LOWORD(wParam);
+    if (id == 102 && HIWORD(wParam) == FNEN_OPENFILE) {
+      OnBrowse();
+      return TRUE;
+    }
     if (HIWORD(wParam) == BN_CLICKED && (id == 100 || id == 101)) {
       m_source = id == 101 ? 1 : 0;
       EnableSource();
@@ -753,18 +815,24 @@ class CTextureMapDlg : public CLXDialog {
         ReportError(5119, "a bitmap file as texture source");
         return;
       }
-      if (std::FILE* f = std::fopen(name, "rb")) {
-        std::fclose(f);
-      } else {
-        SET_ERRLOC();
-        ReportError(5015, name);
-        return;
+      const bool browsed = m_loadedByBrowsing && m_bitmap && m_browsedName == name;
+      if (!browsed) {
+        if (std::FILE* f = std::fopen(name, "rb")) {
+          std::fclose(f);
+        } else {
+          SET_ERRLOC();
+          ReportError(5015, name);
+          return;
+        }
+        delete m_bitmap;
+        m_bitmap = nullptr;
+        if (!LoadBitmapFile(name, &m_bitmap)) {
+          SET_ERRLOC();
+          ReportError(5016, name);
+          return;
+        }
       }
-      if (!LoadBitmapFile(name, &m_bitmap)) {
-        SET_ERRLOC();
-        ReportError(5016, name);
-        return;
-      }
+      m_fileName = name;
     }
     m_bits = static_cast<CComboBox*>(GetDlgItem(107))->GetCurSel() == 1 ? 24 : 8;
     const int* limit = GetGLMaxViewport();
@@ -782,8 +850,12 @@ class CTextureMapDlg : public CLXDialog {
   bool m_keepAspect = true;
   int m_selectedCount = 0;
   VKBitmap* m_bitmap = nullptr;
+  std::string m_fileName;  // the texture bitmap file
 
  private:
+  std::unique_ptr<CFileNameEdit> m_file;
+  bool m_loadedByBrowsing = false;
+  std::string m_browsedName;
   void ShowSize()
   {
     m_updating = true;
@@ -839,6 +911,13 @@ bool RunBlendedBoundaryBitmapCommand()
   }
   if (extent.left >= extent.right || extent.top >= extent.bottom) return false;
   CTextureMapDlg dlg;
+  // The remembered remove flags and texture file.
+  int32_t flags = 1;
+  GetDefSetInt(DS_tbbFlags, 1, flags, DSCHECK_GE_LE, 0, 0xFFFF);
+  dlg.m_removeFlags = flags;
+  CString file;
+  GetDefSetFileNameString(DS_tbbTextureBitmapFile, "", ".bmp", file);
+  dlg.m_fileName = static_cast<const char*>(file);
   dlg.m_width = g_blendChoices.width;
   dlg.m_bits = g_blendChoices.bits;
   dlg.m_keepAspect = g_blendChoices.keepAspect;
@@ -847,6 +926,8 @@ bool RunBlendedBoundaryBitmapCommand()
   dlg.m_selectedCount = selected;
   if (dlg.DoModal() != IDOK) return false;
   g_blendChoices = {dlg.m_width, dlg.m_height, dlg.m_bits, dlg.m_keepAspect};
+  SetDefSetInt(DS_tbbFlags, dlg.m_removeFlags);
+  SetDefSetText(DS_tbbTextureBitmapFile, dlg.m_fileName.c_str());
   const int size[2] = {dlg.m_width, dlg.m_height};
   CUndoStepGuard guard;
   BeginUndo(kCreationUndoName);

@@ -8,9 +8,11 @@
 #include <memory>
 
 #include "VoDivUze3/LabelFormat.h"
+#include "VoDivUze3/Tables.h"
 #include "base/MemoryBlocks.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
+#include "core/ProgramContext.h"
 #include "document/LegendAppearance.h"
 #include "document/PlotLayer.h"
 #include "maps/Classification.h"
@@ -18,6 +20,7 @@
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "thematic/PrismPinTerritoryRecords.h"
+#include "win/crtformat.h"
 
 namespace {
 
@@ -33,6 +36,15 @@ enum : int { kPrismMapType = 1086 };
 enum : int { CLASS_USER_LIMITS = 0x1 };
 
 bool IsValue(double v) { return v != kNoDataValue && !std::isnan(v); }
+
+constexpr char kSection[] = "Prism Classes";
+
+std::string Key(const char* format, int index)
+{
+  char key[40];
+  std::snprintf(key, sizeof key, format, index);
+  return key;
+}
 
 StatisticsOptions ClassOptions(const PrismMapData& rec, double min, double max)
 {
@@ -58,6 +70,43 @@ int FindPrismClass(const ValueClass* classes, int count, double v)
   return -1;
 }
 
+bool LoadPrismClassColor(int index, COLORREF* colour)
+{
+  const CString text = ProgramContext().GetVersionedProfileString(kSection, Key("Class%dColor", index).c_str(), "");
+  const std::string s = static_cast<const char*>(text);
+  const size_t open = s.find('"');
+  if (open == std::string::npos) return false;
+  const size_t close = s.find('"', open + 1);
+  if (close == std::string::npos) return false;
+  const COLORREF c = vkc::GetGlobalColorTable().LookupName(s.substr(open + 1, close - open - 1).c_str());
+  if (c == vkc::BAD_COLOR) return false;
+  *colour = c;
+  return true;
+}
+
+bool LoadPrismClassLimits(int index, double* lower, double* upper)
+{
+  const CString text = ProgramContext().GetVersionedProfileString(kSection, Key("Class%dMinMax", index).c_str(), "");
+  double a = 0, b = 0;
+  int used = 0;
+  if (text.IsEmpty() || std::sscanf(text, "%lf %lf%n", &a, &b, &used) != 2) return false;
+  *lower = a;
+  *upper = b;
+  return true;
+}
+
+void SavePrismClassColor(int index, COLORREF colour)
+{
+  const std::string name = "\"" + vkc::GetGlobalColorTable().LookupRGB(colour) + "\"";
+  ProgramContext().WriteVersionedProfileString(kSection, Key("Class%dColor", index).c_str(), name.c_str());
+}
+
+void SavePrismClassLimits(int index, double lower, double upper)
+{
+  ProgramContext().WriteVersionedProfileString(kSection, Key("Class%dMinMax", index).c_str(),
+                                               lxwin::CrtFormat("%.14lG %.14lG", lower, upper).c_str());
+}
+
 void InitPrismClasses(ClassTable* t, int count, bool keep)
 {
   if (!keep) {
@@ -77,6 +126,10 @@ void InitPrismClasses(ClassTable* t, int count, bool keep)
     const double at = count > 1 ? static_cast<double>(i) / (count - 1) : 0.0;
     fresh[i].reserved = static_cast<int>(t->classColors.GetColor(at));
     std::snprintf(fresh[i].name, sizeof fresh[i].name, "Class %d", i + 1);
+    // the values remembered from the last map
+    if (t->classMethod == 2) LoadPrismClassLimits(i, &fresh[i].min, &fresh[i].max);
+    COLORREF remembered = 0;
+    if (LoadPrismClassColor(i, &remembered)) fresh[i].reserved = static_cast<int>(remembered);
   }
   std::free(t->classes);
   t->classes = fresh;

@@ -22,9 +22,19 @@ int FindPrismClass(const ValueClass* classes, int count, double value);
 
 // Rebuilds the class array with count classes: existing classes are kept,
 // new ones get limits 0, the spectrum's colour at i / (count - 1) and the
-// name "Class %d". Without keep the table becomes one zeroed "User
+// name "Class %d", then the remembered colour and (user-defined method)
+// limits of their index. Without keep the table becomes one zeroed "User
 // Defined" class. A count outside 1..100 with keep is an internal error.
 void InitPrismClasses(ClassTable* table, int count, bool keep);
+
+// The class's remembered colour ("Class%dColor" of the profile section
+// "Prism Classes": a colour name in double quotes) and limits
+// ("Class%dMinMax"); false when none is stored, it cannot be read or the
+// colour's name is unknown.
+bool LoadPrismClassColor(int index, COLORREF* colour);
+bool LoadPrismClassLimits(int index, double* lower, double* upper);
+void SavePrismClassColor(int index, COLORREF colour);
+void SavePrismClassLimits(int index, double lower, double upper);
 
 // Counts and percentages of the layer's boundary objects whose class value
 // is found (and, with the class user limits, lies within min..max).

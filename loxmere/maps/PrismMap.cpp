@@ -23,10 +23,12 @@
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
+#include "core/ProgressGauge.h"
 #include "document/LayerDraw.h"
 #include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "maps/ChartMapSupport.h"
 #include "maps/MapTypeProtocol.h"
 #include "maps/OffscreenGL.h"
 #include "maps/PrismClasses.h"
@@ -37,6 +39,7 @@
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "objects/GeometryBuffers.h"
+#include "objects/RingRepair.h"
 #include "shell/MapApp.h"
 #include "thematic/PrismPinTerritoryRecords.h"
 #include "vazudur2/VKBitmap.h"
@@ -730,19 +733,35 @@ bool RenderPrisms(RenderState& st, CProgressGDC* dc, const Snapshot& snap, const
   }
   RegisterTessCallbacks(tess, false);
   bool stopped = false;
+  // The gauge of the passes (on the interface thread; a drawing thread
+  // answers to its context's progress): a step per prism and pass.
+  long long prisms = 0;
+  for (const SnapObject& o : snap.objects) prisms += HasPrism(o.height) ? 1 : 0;
+  const long long passes =
+      1 + ((rec.flags & PRISM_PYRAMIDS) ? 0 : 1) + ((rec.flags & PRISM_STACK_VECTOR) ? 1 : 0);
+  std::optional<CProgressGauge> gauge;
+  if (std::this_thread::get_id() == g_interfaceThread) gauge.emplace("Rendering prisms...", std::max(1LL, prisms * passes));
+  long long done = 0;
+  const auto step = [&](bool prism) {
+    if (prism && gauge && !gauge->Step(++done)) stopped = true;
+    return !stopped;
+  };
   // Stacked vector map: every outline at the stacking level.
   if (rec.flags & PRISM_STACK_VECTOR) {
-    for (const SnapObject& o : snap.objects) DrawObjectOutlineAtHeight(o, st.stackLevel);
+    for (const SnapObject& o : snap.objects) {
+      DrawObjectOutlineAtHeight(o, st.stackLevel);
+      if (!step(HasPrism(o.height))) break;
+    }
   }
   // Top faces of the area prisms.
-  if (!(rec.flags & PRISM_PYRAMIDS)) {
+  if (!stopped && !(rec.flags & PRISM_PYRAMIDS)) {
     for (const SnapObject& o : snap.objects) {
       if (o.kind != DOK_AREA || !HasPrism(o.height)) continue;
       COLORREF top, bottom;
       SetPrismObjectColor(st, o, &top, &bottom);
       glNormal3d(0, 0, 1);
       TessellateTopFace(&frame, o, o.height, tess);
-      if (dc && dc->CallProgress()) {
+      if ((dc && dc->CallProgress()) || !step(true)) {
         stopped = true;
         break;
       }
@@ -765,6 +784,7 @@ bool RenderPrisms(RenderState& st, CProgressGDC* dc, const Snapshot& snap, const
     if (o.kind != DOK_POINT && (rec.materialFlags & LIGHT_ADD_EDGE)) DrawPrismEdges(st, o);
     ProjectPrismObjectBounds(st, o);
     if ((i % 100) == 99 && dc && dc->CallProgress()) stopped = true;
+    if (!stopped) step(true);
   }
   if (!stopped && (rec.flags & PRISM_STACK_VECTOR) && (rec.flags & PRISM_BOUNDING_BOX)) DrawPrismBoundingBox(st, box);
   gluDeleteTess(tess);
@@ -1080,7 +1100,6 @@ bool PrismHeightOfValue(const PrismMapData& rec, double v, int shortest, int tal
 
 void ComputePrismHeights(PlotLayer* layer, PrismMapData* rec, bool repair, int updateFlags)
 {
-  (void)repair;
   ReadTransBltSetting();
   const int shortest = MulDiv(rec->zMin, g_logPerInch, 1000);
   const int tallest = MulDiv(rec->zMax, g_logPerInch, 1000);
@@ -1088,18 +1107,25 @@ void ComputePrismHeights(PlotLayer* layer, PrismMapData* rec, bool repair, int u
   rec->heightColors.dataMax = tallest;
   CDisplayList* list = layer->GetDisplayList();
   if (!list) return;
-  // The worksheet is read first, without the records' lock.
+  // The worksheet is read first, without the records' lock; Esc in the
+  // gauge leaves the objects not yet reached without a prism.
   std::unique_ptr<MapValueSource> values = MakeLayerValueSource(layer, layer->m_idColumn, rec->variable.column);
   std::vector<std::pair<DisplayObject*, double>> heights;
-  for (POSITION pos = list->GetHeadPosition(); pos;) {
-    DisplayObject* obj = list->GetNextObject(pos);
-    if (!obj || !obj->IsBoundaryObject()) continue;
-    double h = DBL_MAX, v = 0;
-    int hi = 0;
-    if (values->GetObjectValue(obj, &v) && v != kNoDataValue && !std::isnan(v) &&
-        PrismHeightOfValue(*rec, v, shortest, tallest, &hi))
-      h = hi;
-    heights.emplace_back(obj, h);
+  {
+    CProgressGauge gauge("Checking boundaries...", std::max<long long>(1, list->GetCount()));
+    bool cancelled = false;
+    long long done = 0;
+    for (POSITION pos = list->GetHeadPosition(); pos;) {
+      DisplayObject* obj = list->GetNextObject(pos);
+      if (!cancelled && !gauge.Step(++done)) cancelled = true;
+      if (!obj || !obj->IsBoundaryObject()) continue;
+      double h = DBL_MAX, v = 0;
+      int hi = 0;
+      if (!cancelled && values->GetObjectValue(obj, &v) && v != kNoDataValue && !std::isnan(v) &&
+          PrismHeightOfValue(*rec, v, shortest, tallest, &hi))
+        h = hi;
+      heights.emplace_back(obj, h);
+    }
   }
   std::map<const DisplayObject*, double> classValues = ReadClassValues(layer, *rec);
   std::map<const DisplayObject*, GPOINT> ownCentroids;
@@ -1118,6 +1144,8 @@ void ComputePrismHeights(PlotLayer* layer, PrismMapData* rec, bool repair, int u
   {
     MapRecordWriteScope lock;
     for (auto& [obj, h] : heights) {
+      // Self-crossing rings are mended before they are extruded.
+      if (repair && obj->m_kind == DOK_AREA) RepairAreaRings(static_cast<DL_Area*>(obj));
       if (double* slot = obj->ValueRef()) {
         RecordUndoValue(slot);
         *slot = h;
@@ -1176,7 +1204,17 @@ bool RebuildPrismMap(PlotLayer* layer, PrismMapData* rec, bool recompute, bool r
   return true;
 }
 
-bool UpdatePrismMap(PlotLayer* layer, const void*) { return UpdatePrismLayer(layer, true, false); }
+bool UpdatePrismMap(PlotLayer* layer, const void* changedRange)
+{
+  const PrismMapData* current = LayerPrismRecord(layer);
+  if (!current) return false;
+  // Only a change of the ID, height or (colour classes) class column
+  // builds the prisms anew.
+  std::vector<int> columns = {current->variable.column};
+  if (current->colorMethod == 0) columns.push_back(current->colorClasses.colorColumn);
+  if (!ChangedRangeConcerns(layer, columns, changedRange)) return false;
+  return UpdatePrismLayer(layer, true, false);
+}
 
 bool UpdatePrismLayer(PlotLayer* layer, bool recompute, bool repair)
 {

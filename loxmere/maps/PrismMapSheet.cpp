@@ -947,6 +947,11 @@ bool CPrismMapSheet::Apply()
   SetDefSetColor(DS_prmUndefinedColor, r.undefinedColor);
   SetDefSetDouble(DS_prmClassUserMin, m_classMin);
   SetDefSetDouble(DS_prmClassUserMax, m_classMax);
+  if (r.colorClasses.classes)
+    for (int i = 0; i < r.colorClasses.numClasses; ++i) {
+      SavePrismClassColor(i, static_cast<COLORREF>(r.colorClasses.classes[i].reserved));
+      SavePrismClassLimits(i, r.colorClasses.classes[i].min, r.colorClasses.classes[i].max);
+    }
   PrismMapData* copy = nullptr;
   try {
     copy = new PrismMapData;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 #include "base/Undo.h"
@@ -10,6 +11,7 @@
 #include "maps/MapTypeProtocol.h"
 #include "maps/PrismMap.h"
 #include "mapview/PlotView.h"
+#include "mapview/StatusBar.h"
 #include "thematic/PrismPinTerritoryRecords.h"
 #include "view/DrawingContexts.h"
 
@@ -86,6 +88,15 @@ void CPrismViewTool::UpdateView(CPlotView* view)
   view->DeviceToLogicalSize(&s, 1);
   const double f = std::abs(s.cx);
   m_current = PrismViewAfterDrag(m_rotating, f, m_point.x - m_anchor.x, m_point.y - m_anchor.y, m_start);
+  if (CMapStatusBar* bar = GetMapStatusBar()) {
+    char text[64];
+    if (m_rotating)
+      std::snprintf(text, sizeof text, "Rot=%d\xC2\xB0, Tilt=%d\xC2\xB0", static_cast<int>(m_current.rotation),
+                    static_cast<int>(m_current.tilt));
+    else
+      std::snprintf(text, sizeof text, "Eye Dist=%d%%", static_cast<int>(m_current.eyeDistance));
+    bar->SetPaneTextNow(2, text);
+  }
   if (m_box.right <= m_box.left || m_box.bottom <= m_box.top) return;
   double scale = 0;
   GRECT extent;
@@ -189,6 +200,8 @@ void CPrismViewTool::EndDrag(CPlotView* view, bool apply, bool pop)
   } else if (dragging && view) {
     view->Invalidate(FALSE);
   }
+  if (dragging)
+    if (CMapStatusBar* bar = GetMapStatusBar()) bar->ShowSelectionCount();
   if (pop) EndSelf(__LINE__);
 }
 

@@ -663,6 +663,11 @@ bool CTerritoryMapSheet::Apply()
   SetDefSetFill(DS_terUndefFill, &e.undefinedFill);
   SetDefSetInt(DS_terDrawType, e.drawType);
   SetDefSetInt(DS_terWidth, e.symbolWidth);
+  // Both spectra silently into their default files.
+  if (e.fgSpectrum.GetNodes() && e.fgSpectrum.GetCount() >= 2)
+    e.fgSpectrum.SaveClr(nullptr, "FgColor.clr", DS_terFgClrFile, true);
+  if (e.bgSpectrum.GetNodes() && e.bgSpectrum.GetCount() >= 2)
+    e.bgSpectrum.SaveClr(nullptr, "BgColor.clr", DS_terBgClrFile, true);
   SetDefSetInt(DS_datPID, m_pidColumn);
   SetDefSetInt(DS_terNumTerritories, e.numTerritories);
   SetDefSetInt(DS_terClassMethod, e.classMethod);

@@ -17,6 +17,7 @@
 #include "shell/DefaultSettings.h"
 #include "shell/DialogHelpers.h"
 #include "thematic/ColorMap.h"
+#include "thematic/SpectrumDialogs.h"
 #include "thematic/GridMapRecords.h"
 #include "win/crtformat.h"
 #include "win/messages.h"
@@ -167,6 +168,28 @@ void CVectorClassesDlg::OnOK()
       return;
   }
   CLXDialog::OnOK();
+}
+
+BOOL CVectorClassesDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+  const auto* notice = reinterpret_cast<const vkc::NMTABLECELL*>(lParam);
+  if (notice && notice->hdr.idFrom == static_cast<UINT_PTR>(IDC_TABLE) &&
+      notice->hdr.code == vkc::TCN_COLUMNCLICK) {
+    if (notice->column == 4) {
+      CSpectrumOnlyDlg dialog(this);
+      dialog.m_spectrum = m_table.classColors;
+      if (dialog.DoModal() == IDOK) {
+        m_table.classColors = dialog.m_spectrum;
+        std::vector<COLORREF> colours(static_cast<size_t>(m_table.numClasses));
+        if (m_table.classes && AssignClassColors(m_table.classColors, m_table.numClasses, colours.data()))
+          for (int i = 0; i < m_table.numClasses; ++i)
+            m_table.classes[i].reserved = static_cast<int>(colours[static_cast<size_t>(i)]);
+        FillTable();
+      }
+    }
+    return TRUE;
+  }
+  return CLXDialog::OnNotify(wParam, lParam, result);
 }
 
 BOOL CVectorClassesDlg::OnCommand(WPARAM wParam, LPARAM lParam)

@@ -29,6 +29,9 @@ class CVectorClassesDlg : public CLXDialog {
   BOOL OnInitDialog() override;
   void OnOK() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  // A click on the Color heading edits the table's spectrum (dialog 554)
+  // and spreads its colours over the classes.
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
   class ClassTable;
   ClassTable* GetClassTable() const { return m_control.get(); }

@@ -19,6 +19,7 @@
 #include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "maps/ChartMapSupport.h"
 #include "maps/GridDriver.h"
 #include "maps/MapTypeProtocol.h"
 #include "maps/VectorClasses.h"
@@ -162,6 +163,15 @@ bool ComputeVectorGrids(VectorMapData* rec)
   surface = CMapGrid();
   rec->scaleValue1 = rec->grid2.GetZMin();
   rec->scaleValue2 = rec->grid2.GetZMax();
+  // The spectrum spans the magnitudes (the record's last word: the
+  // spectrum follows the magnitudes) unless a script runs.
+  ColorMap& spectrum = rec->classes.classColors;
+  spectrum.refMin = 0.0;
+  spectrum.refMax = 1.0;
+  if (rec->value2 && !g_nonInteractive) {
+    spectrum.dataMin = rec->scaleValue1;
+    spectrum.dataMax = rec->scaleValue2;
+  }
   return true;
 }
 
@@ -481,10 +491,14 @@ bool BuildVectorMapLegend(PlotLayer* layer, LegendLayout* layout, const FONTBUND
 
 // ---- Refresh and load -------------------------------------------------------------------
 
-bool UpdateVectorMap(PlotLayer* layer, const void*)
+bool UpdateVectorMap(PlotLayer* layer, const void* changedRange)
 {
   const VectorMapData* current = LayerVectorRecord(layer);
   if (!current)
+    return false;
+  // A change of the worksheet outside the ID and data columns leaves the
+  // grids as they are.
+  if (!ChangedRangeConcerns(layer, {current->variable.column}, changedRange))
     return false;
   CWaitCursor wait;
   std::unique_ptr<VectorMapData> rec(CopyVector(*current));

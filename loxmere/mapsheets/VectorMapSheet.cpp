@@ -5,6 +5,8 @@
 #include <cmath>
 #include <filesystem>
 
+#include "VoDivUze3/DropButton.h"
+#include "VoDivUze3/OwnerDraw.h"
 #include "afx/Controls.h"
 #include "afx/Input.h"
 #include "attributes/AttributeEdits.h"
@@ -16,6 +18,7 @@
 #include "document/PlotLayer.h"
 #include "link/MapVariables.h"
 #include "maps/ChartMapSupport.h"
+#include "maps/Classification.h"
 #include "maps/GridDriver.h"
 #include "maps/MapTypeProtocol.h"
 #include "maps/VectorClasses.h"
@@ -29,6 +32,8 @@
 #include "shell/AttribSettings.h"
 #include "shell/DefaultSettings.h"
 #include "shell/DialogHelpers.h"
+#include "shell/Swatches.h"
+#include "thematic/ColorMapButton.h"
 #include "thematic/GridMapRecords.h"
 #include "thematic/MapTypeData.h"
 #include "win/crtformat.h"
@@ -95,6 +100,8 @@ void VectorGridFileNames(const char* dataPath, const char* programFolder, int fi
 
 CVectorOptionsPage::CVectorOptionsPage(CVectorMapSheet* sheet) : CPropertyPage(662), m_sheet(sheet) {}
 
+CVectorOptionsPage::~CVectorOptionsPage() = default;
+
 BOOL CVectorOptionsPage::OnInitDialog()
 {
   CPropertyPage::OnInitDialog();
@@ -124,8 +131,67 @@ BOOL CVectorOptionsPage::OnInitDialog()
     r->flags = static_cast<WORD>(r->flags & ~VEC_LIMIT_TO_AREAS);
   GetDlgItem(IDV_LIMIT)->EnableWindow(areas);
   CheckDlgButton(IDV_LIMIT, (r->flags & VEC_LIMIT_TO_AREAS) ? 1 : 0);
+  // The spectrum of the interpolated colours on its button, the symbols'
+  // line and fill on the swatch.
+  m_spectrum = std::make_unique<CColorMapButton>();
+  if (m_spectrum->SubclassDlgItem(IDV_SPECTRUM, this))
+    m_spectrum->SetColorMap(r->classes.classColors, 662);
+  m_swatch = std::make_unique<vkc::CDrawnWnd>();
+  if (m_swatch->SubclassDlgItem(IDV_LINEFILL, this))
+    m_swatch->draw = [this](HDC hdc, const RECT& rect) {
+      DRAWITEMSTRUCT item{};
+      item.CtlType = ODT_BUTTON;
+      item.CtlID = IDV_LINEFILL;
+      item.itemAction = ODA_DRAWENTIRE;
+      item.hDC = hdc;
+      item.rcItem = rect;
+      DrawSwatch(&item);
+    };
   EnableColorControls();
   return TRUE;
+}
+
+void CVectorOptionsPage::DrawSwatch(DRAWITEMSTRUCT* item)
+{
+  const VectorMapData* r = m_sheet->Edit();
+  CPlotDoc* doc = m_sheet->Layer() ? m_sheet->Layer()->GetDocument() : nullptr;
+  const vkc::CLineStyleTable* lines = doc ? &doc->GetLineStyleTable() : nullptr;
+  const vkc::CFillPatternTable* fills = doc ? &doc->GetFillPatternTable() : nullptr;
+  DrawSwatchFrame(item);
+  LINEBUNDLE line;
+  line.CopyFields(r->symbolLine);
+  FILLBUNDLE fill;
+  fill.CopyFields(r->symbolFill);
+  switch (std::max(0, Combo(this, IDV_COLORMETHOD)->GetCurSel())) {
+    case VECCOLOR_LINE_CLASS:
+    case VECCOLOR_LINE_SPECTRUM:  // the line takes the colours: the fill alone
+      line.style = 5;
+      DrawLineFillSwatch(item, &line, lines, &fill, fills);
+      break;
+    case VECCOLOR_FILL_CLASS:
+    case VECCOLOR_FILL_SPECTRUM:  // the fill takes the colours: the line alone
+      DrawLineSwatch(item, &line, lines);
+      break;
+    case VECCOLOR_BOTH_CLASS:
+    case VECCOLOR_BOTH_SPECTRUM:
+      line.style = 5;
+      fill.pattern = -1;
+      DrawLineFillSwatch(item, &line, lines, &fill, fills);
+      break;
+    default:
+      DrawLineFillSwatch(item, &line, lines, &fill, fills);
+      break;
+  }
+}
+
+BOOL CVectorOptionsPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+  const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+  if (hdr && hdr->idFrom == IDV_SPECTRUM && hdr->code == vkc::DBN_CHANGED && m_spectrum) {
+    m_spectrum->GetColorMap(m_sheet->Edit()->classes.classColors);
+    return TRUE;
+  }
+  return CPropertyPage::OnNotify(wParam, lParam, result);
 }
 
 void CVectorOptionsPage::EnableColorControls()
@@ -143,6 +209,8 @@ void CVectorOptionsPage::EnableColorControls()
                       : (method == 1 || method == 4) ? "Line co&lor"
                                                      : "Line/fill co&lor";
   SetDlgItemText(IDV_LINEFILLLABEL, label);
+  if (m_swatch && m_swatch->GetSafeHwnd())
+    m_swatch->Invalidate(FALSE);
 }
 
 bool CVectorOptionsPage::Save()
@@ -216,6 +284,8 @@ BOOL CVectorOptionsPage::OnCommand(WPARAM wParam, LPARAM lParam)
     if (dlg.DoModal() == IDOK) {
       r->classes.CopyFrom(dlg.GetTable());
       r->undefinedColor = dlg.GetOthersColour();
+      if (m_spectrum && m_spectrum->GetSafeHwnd())
+        m_spectrum->SetColorMap(r->classes.classColors, 662);
     }
     return TRUE;
   }
@@ -331,7 +401,21 @@ bool CVectorMapSheet::InitFromLayer(bool quiet)
     r->maxWidth = ReadInt(DS_vecMaxWidth, 100, DSCHECK_GE_LE, 0, 5000);
     r->classes.classMethod = ReadInt(DS_vecClassMethod, 0, DSCHECK_GE_LE, 0, 4);
     GetDefSetDouble(DS_vecSDUnitsInc, 1.0, r->classes.sdIncrement, DSCHECK_GT, 0, 0);
-    InitVectorClasses(&r->classes, ReadInt(DS_vecNumClasses, 5, DSCHECK_GE_LE, 1, 100), false);
+    // The remembered spectrum ("Vector.clr"); a script's map always starts
+    // from blue to red.
+    if (g_nonInteractive)
+      r->classes.classColors.InitTwoColor(0xFF0000, 0x0000FF, 0.0, 1.0);
+    else
+      r->classes.classColors.InitFromDefaultFile(0.0, 1.0, DS_vecClrFile);
+    int classes = ReadInt(DS_vecNumClasses, 5, DSCHECK_GE_LE, 1, 100);
+    if (g_nonInteractive) {
+      r->classes.classMethod = CLASS_EQUAL_NUMBER;
+      r->classes.sdIncrement = 1.0;
+      classes = 5;
+    }
+    // The remembered number of classes by the remembered method, with the
+    // colours (and user-defined limits) remembered for each.
+    ResizeVectorClasses(&r->classes, classes, true);
     GetDefSetColor(DS_vecUndefColor, "Black", r->undefinedColor);
     if (g_nonInteractive) {
       r->source.method = GRID_METHOD_TRIANGULATION;
@@ -450,10 +534,13 @@ void CVectorMapSheet::StoreDefaults()
   SetDefSetColor(DS_vecUndefColor, r->undefinedColor);
   SetDefSetLine(DS_vecSymLine, &r->symbolLine);
   SetDefSetFill(DS_vecSymFill, &r->symbolFill);
-  for (int i = 0; i < r->classes.numClasses; ++i) {
+  for (int i = 0; r->classes.classes && i < r->classes.numClasses; ++i) {
     SaveVectorClassColor(i, static_cast<COLORREF>(r->classes.classes[i].reserved));
     SaveVectorClassMinMax(i, r->classes.classes[i].min, r->classes.classes[i].max);
   }
+  // The spectrum of the interpolated colours for the next map.
+  if (r->classes.classColors.GetCount() >= 2 && r->classes.classColors.GetNodes())
+    m_edit->classes.classColors.SaveClr(nullptr, "Vector.clr", DS_vecClrFile, true);
 }
 
 bool CVectorMapSheet::Apply()

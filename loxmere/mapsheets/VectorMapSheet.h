@@ -20,6 +20,10 @@
 class PlotLayer;
 class VectorMapData;
 class CVectorMapSheet;
+class CColorMapButton;
+namespace vkc {
+class CDrawnWnd;
+}
 namespace grd {
 class CData;
 }
@@ -27,16 +31,24 @@ class CData;
 class CVectorOptionsPage : public CPropertyPage {
  public:
   explicit CVectorOptionsPage(CVectorMapSheet* sheet);
+  ~CVectorOptionsPage() override;
   BOOL OnInitDialog() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  // The spectrum button's change into the edit copy's spectrum.
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   BOOL OnKillActive() override;
   // The controls into the edit copy; false after a message (5045 for a
   // frequency below 1, 5273 to 5276 for the lengths).
   bool Save();
   void EnableColorControls();
+  CColorMapButton* SpectrumButton() const { return m_spectrum.get(); }
 
  private:
+  // The swatch of the symbols' line and fill by the colour method.
+  void DrawSwatch(DRAWITEMSTRUCT* item);
   CVectorMapSheet* m_sheet;
+  std::unique_ptr<CColorMapButton> m_spectrum;
+  std::unique_ptr<vkc::CDrawnWnd> m_swatch;
 };
 
 class CVectorMapSheet : public CLXPropertySheet {

@@ -42,6 +42,9 @@ bool MakeVectors(CPlotDoc* in, PlotLayer* on)
   r->source.method = GRID_METHOD_INVERSE_DISTANCE;
   r->source.rows = r->source.columns = 20;
   r->colorMethod = 0; // line colour by class
+  // three user-defined classes (a new map starts from the remembered
+  // method and count)
+  r->classes.classMethod = 2;
   InitVectorClasses(&r->classes, 3, true);
   return sheet.Apply();
 }

@@ -1,0 +1,800 @@
+// The vector and prism maps in the program's real windows, off screen: the
+// sample states imported and linked, the maps made from the Map menu; the
+// spectrum chosen with the vector sheet's "Spectrum..." button colouring the
+// arrows in the window and remembered for the next map; the vector grid left
+// alone when an unrelated column of the worksheet is edited; a prism class
+// colour remembered for the next map.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "afx/CommonDialogs.h"
+#include "afx/Controls.h"
+#include "afx/Dialog.h"
+#include "afx/PropSheet.h"
+#include "app/LibraryBinding.h"
+#include "app/MainFrame.h"
+#include "base/Undo.h"
+#include "core/Globals.h"
+#include "data/Import.h"
+#include "data/ImportFilterLoader.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "link/MapVariables.h"
+#include "link/WorksheetLinks.h"
+#include "linkcommands/LinkCommands.h"
+#include "maps/GridDriver.h"
+#include "maps/PrismClassesDlg.h"
+#include "maps/PrismMap.h"
+#include "maps/PrismMapSheet.h"
+#include "maps/TerritoryList.h"
+#include "maps/TerritoryMapSheet.h"
+#include "maps/VectorMap.h"
+#include "mapview/StatusBar.h"
+#include "objects/DL_Area.h"
+#include "objects/DL_Bitmap.h"
+#include "objects/DisplayList.h"
+#include "mapsheets/VectorMapSheet.h"
+#include "mapview/PlotView.h"
+#include "screenshot/Picture.h"
+#include "shell/DefaultSettings.h"
+#include "shell/FileNameEdit.h"
+#include "testmain/TestInput.h"
+#include "thematic/ColorMapButton.h"
+#include "thematic/ColorSpectrumTable.h"
+#include "thematic/GridMapRecords.h"
+#include "thematic/PrismPinTerritoryRecords.h"
+#include "thematic/SpectrumDialogs.h"
+#include "win/messages.h"
+#include "worksheet/LXWorksheet.h"
+#include "worksheet/WksLibrary.h"
+#include "zadeva/General.h"
+#include "program_fixture.h"
+
+namespace {
+
+constexpr int kArea = 2;   // "Area (sq km)"
+constexpr int kFarms = 6;  // "Farms"
+
+void Command(CWnd* w, int id, int code) { w->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
+CWnd* Page(CWnd* d, int i)
+{
+  static_cast<CPropertySheet*>(d)->SetActivePage(i);
+  return static_cast<CPropertySheet*>(d)->GetPage(i);
+}
+POINT Centre(CWnd* w)
+{
+  RECT r{};
+  w->GetClientRect(&r);
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+bool SameNodes(const ColorMap& a, const ColorMap& b)
+{
+  if (a.GetCount() != b.GetCount() || !a.GetNodes() || !b.GetNodes())
+    return false;
+  for (int i = 0; i < a.GetCount(); ++i)
+    if (a.GetNodes()[i].position != b.GetNodes()[i].position ||
+        (a.GetNodes()[i].color & 0xFFFFFF) != (b.GetNodes()[i].color & 0xFFFFFF))
+      return false;
+  return true;
+}
+
+long g_now = 0;
+long AdvancingClock() { return g_now += 200; }
+std::vector<std::string> g_shown;
+std::string g_abortAt;  // the gauge text whose Esc aborts ("" none)
+bool PollGauge()
+{
+  CMapStatusBar* bar = GetMapStatusBar();
+  const std::string text = bar ? static_cast<const char*>(bar->GetPaneText(0)) : "";
+  if (!text.empty() && (g_shown.empty() || g_shown.back() != text))
+    g_shown.push_back(text);
+  return !g_abortAt.empty() && text == g_abortAt;
+}
+
+int g_griddings = 0;
+bool CountedGridding(PlotLayer* layer, VectorMapData* record)
+{
+  ++g_griddings;
+  return GridVectorMapFromLayer(layer, record);
+}
+
+class VectorPrismTerritory : public lxtest::ProgramFixture {
+ protected:
+  // The worksheet engine and its readers from the program's folder; the
+  // program's settings file, which names the settings remembered.
+  void BeforeStart() override
+  {
+    VKSetProgramFolder(LX_PROGRAM_DIR);
+    std::filesystem::copy_file(std::filesystem::path(LX_SOURCE_DIR) / "loxmere/resources/data/map.set",
+                               programDir / "map.set", std::filesystem::copy_options::overwrite_existing);
+  }
+  void SetUp() override
+  {
+    ProgramFixture::SetUp();
+    if (HasFatalFailure())
+      return;
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(view, nullptr);
+    SetProgramFolderForLoader(LX_PROGRAM_DIR);
+    ASSERT_TRUE(InitImportLibrary());
+    CurrentDocScope scope(doc, view);
+    layer = doc->GetActiveLayer();
+    ASSERT_NE(layer, nullptr);
+    const int wasNonInteractive = g_nonInteractive;
+    g_nonInteractive = 1;  // the import takes the option string as it is
+    const std::string list = std::string(LX_SOURCE_DIR "/samples/us_states.bna") + std::string(1, '\0');
+    ASSERT_EQ(ImportFilesIntoLayer(layer, list.c_str(), "PrimaryIDField=2", false), 1);
+    g_nonInteractive = wasNonInteractive;
+    char path[512];
+    std::snprintf(path, sizeof path, "%s", LX_SOURCE_DIR "/loxmere/maps/tests/chart_states.csv");
+    ASSERT_TRUE(LinkDataFileToLayer(layer, nullptr, path, "", nullptr, false));
+    ASSERT_NE(layer->GetLinkedWorksheet(), nullptr);
+    // Vectors gridded quickly: inverse distance on a small grid.
+    SetDefSetInt(DS_gdMethod, GRID_METHOD_INVERSE_DISTANCE);
+    SetDefSetInt(DS_gdNcol, 40);
+    SetDefSetInt(DS_gdNrow, 40);
+    const RECT& page = doc->m_pageRect;
+    view->ZoomToRect(page.left, page.top, page.right, page.bottom, false, false, nullptr, nullptr);
+    doc->InvalidateViews(nullptr);
+    AfxPumpMessages();
+  }
+  void TearDown() override
+  {
+    AfxClearModalActions();
+    if (oldClock) {
+      SetGaugeClock(oldClock);
+      SetInterruptPoll(oldPoll);
+    }
+    g_abortAt.clear();
+    SetVectorGriddingHook(nullptr);
+    if (layer && layer->GetLinkedWorksheet())
+      layer->GetLinkedWorksheet()->SetModifiedFlag(false);
+    SetProgramFolderForLoader(nullptr);
+    ProgramFixture::TearDown();
+    VKSetProgramFolder(nullptr);
+  }
+  // A map command chosen from the Map menu with the dialog's steps.
+  void MapCommand(UINT id, AfxModalAction dialog)
+  {
+    AfxQueueModalAction(std::move(dialog));
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", id));
+    AfxPumpMessages();
+    EXPECT_EQ(AfxPendingModalActions(), 0u);
+  }
+  // The vector sheet's Data page on "Area (sq km)" and the options page's
+  // frequencies and colour method.
+  static CWnd* VectorOnArea(CWnd* d, int colourMethod)
+  {
+    CWnd* data = Page(d, 0);
+    static_cast<CComboBox*>(data->GetDlgItem(100))->SetCurSel(kArea);
+    Command(data, 100, CBN_SELCHANGE);
+    CWnd* grid = Page(d, 1);
+    auto* method = static_cast<CComboBox*>(grid->GetDlgItem(2147));
+    method->SetCurSel(GRID_METHOD_INVERSE_DISTANCE);
+    Command(grid, 2147, CBN_SELCHANGE);
+    grid->SetDlgItemText(2139, "40");
+    grid->SetDlgItemText(2144, "40");
+    CWnd* options = Page(d, 2);
+    options->SetDlgItemText(3662, "3");
+    options->SetDlgItemText(3663, "3");
+    static_cast<CComboBox*>(options->GetDlgItem(3637))->SetCurSel(colourMethod);
+    Command(options, 3637, CBN_SELCHANGE);
+    return options;
+  }
+  // The window's picture as the user sees it.
+  CPicture Shot()
+  {
+    doc->InvalidateViews(nullptr);
+    AfxPumpMessages();
+    view->UpdateWindow();
+    CPicture shot;
+    EXPECT_TRUE(GrabWindowPicture(view, shot));
+    return shot;
+  }
+  // A named spectrum whose middle differs from the default blue to red.
+  int OtherSpectrum() const
+  {
+    ColorMap standard;
+    standard.SetTwoColors(0xFF0000, 0x0000FF);
+    for (int i = 0; i < g_colorSpectra.GetSize(); ++i) {
+      const ColorMap& s = g_colorSpectra.GetSpectrum(i);
+      if (s.GetCount() >= 3 && s.GetColor(0.5) != standard.GetColor(0.5) && s.GetColor(0.0) != standard.GetColor(0.0))
+        return i;
+    }
+    return -1;
+  }
+  void EditCell(int row, int column, double value)
+  {
+    LXWksDoc* worksheet = layer->GetLinkedWorksheet();
+    CMDIChildWnd* sheetFrame = windows.worksheets->GetDocumentFrame(worksheet);
+    if (!sheetFrame) {
+      ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 1003));  // WorkSheet
+      AfxPumpMessages();
+      sheetFrame = windows.worksheets->GetDocumentFrame(worksheet);
+    }
+    ASSERT_NE(sheetFrame, nullptr);
+    CView* sheetView = sheetFrame->GetActiveView();
+    ASSERT_TRUE(sheetView && sheetView->IsKindOf(RUNTIME_CLASS(CLinkedWksView)));
+    ASSERT_TRUE(g_wks.engine.wksSetActiveCell(sheetView->GetSafeHwnd(), row, column));
+    ASSERT_TRUE(g_wks.engine.wksSetCell(worksheet->GetSheetWindow(), row, column, &value, WKS_NUMBER));
+    int32_t success = 1;
+    static_cast<CLinkedWksView*>(sheetView)->OnEngineNotify(WKSN_END_ENTRY, &success);
+    AfxPumpMessages();
+  }
+  // Edit > Undo.
+  void Undo()
+  {
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", ID_EDIT_UNDO));
+    AfxPumpMessages();
+  }
+  int RowOf(const char* id)
+  {
+    char text[16];
+    std::snprintf(text, sizeof text, "%s", id);
+    return FindWorksheetRowByID(text, -1, 0, layer->GetLinkedWorksheet(), 0, -1);
+  }
+
+  // The gauges shown from now on, with Esc pressed in the one of that
+  // text.
+  void WatchGauges(const std::string& abortAt)
+  {
+    oldClock = SetGaugeClock(AdvancingClock);
+    oldPoll = SetInterruptPoll(PollGauge);
+    g_shown.clear();
+    g_abortAt = abortAt;
+  }
+  bool Shown(const std::string& text) const
+  {
+    for (const std::string& s : g_shown)
+      if (s == text)
+        return true;
+    return false;
+  }
+  // Prism Map... with its Data page's height variable and OK.
+  void PrismOnArea()
+  {
+    MapCommand(1086, [&](CWnd* d) {
+      static_cast<CPrismMapSheet*>(d)->GetEditCopy()->variable.column = kArea;
+      Command(d, IDOK, BN_CLICKED);
+    });
+  }
+  // The boundary objects of the layer with a prism (a value below DBL_MAX).
+  int Prisms() const
+  {
+    int n = 0;
+    CDisplayList* list = layer->GetDisplayList();
+    for (POSITION pos = list->GetHeadPosition(); pos;) {
+      DisplayObject* o = list->GetNextObject(pos);
+      if (o->IsBoundaryObject() && o->ValueRef() && *o->ValueRef() < 1e300)
+        ++n;
+    }
+    return n;
+  }
+
+  // The bitmaps of the layer.
+  std::vector<DisplayObject*> Bitmaps() const
+  {
+    std::vector<DisplayObject*> out;
+    CDisplayList* list = layer->GetDisplayList();
+    for (POSITION pos = list->GetHeadPosition(); pos;) {
+      DisplayObject* o = list->GetNextObject(pos);
+      if (o->m_kind == DOK_BITMAP)
+        out.push_back(o);
+    }
+    return out;
+  }
+  // Edit > Select All, Image > Blended Boundary Bitmap... from the selected
+  // states (kept), a small true-colour bitmap.
+  void BlendSelectedStates()
+  {
+    frame->SendMessage(WM_COMMAND, 1013);
+    AfxPumpMessages();
+    AfxQueueModalAction([](CWnd* d) {
+      d->CheckDlgButton(104, 0);
+      d->CheckDlgButton(108, 0);
+      d->SetDlgItemText(105, "300");
+      d->SetDlgItemText(106, "200");
+      Command(d, IDOK, BN_CLICKED);
+    });
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Image", 1140));
+    AfxPumpMessages();
+    EXPECT_EQ(AfxPendingModalActions(), 0u);
+  }
+
+  PlotLayer* layer = nullptr;
+  GaugeClock oldClock = nullptr;
+  InterruptPoll oldPoll = nullptr;
+};
+
+// A spectrum chosen from the drop-down of the options page's "Spectrum..."
+// button with a line/fill interpolated colour method: the arrows in the
+// window take its colours, OK saves it as "Vector.clr", and the next vector
+// map starts from it.
+TEST_F(VectorPrismTerritory, ASpectrumChosenWithTheSpectrumButtonColoursTheVectorsAndIsRemembered)
+{
+  const int chosen = OtherSpectrum();
+  ASSERT_GE(chosen, 0) << "no named spectrum to choose";
+  const ColorMap& named = g_colorSpectra.GetSpectrum(chosen);
+  bool enabled = false;
+  MapCommand(1094, [&](CWnd* d) {
+    CWnd* options = VectorOnArea(d, VECCOLOR_BOTH_SPECTRUM);
+    CWnd* button = options->GetDlgItem(3640);
+    ASSERT_NE(button, nullptr);
+    enabled = button->IsWindowEnabled() != FALSE;
+    AfxQueueModalAction([chosen](CWnd* popup) {
+      static_cast<CColorMapPopupDlg*>(popup)->GetTableCtl()->ClickItem(chosen);
+    });
+    lxtest::Click(button, Centre(button));
+    AfxPumpMessages();
+    Command(d, IDOK, BN_CLICKED);
+  });
+  EXPECT_TRUE(enabled);
+  ASSERT_EQ(layer->GetMapType(), MAP_VECTOR);
+  const auto* rec = dynamic_cast<const VectorMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_TRUE(SameNodes(rec->classes.classColors, named));
+  // The spectrum spans the magnitudes.
+  EXPECT_EQ(rec->classes.classColors.dataMin, rec->scaleValue1);
+  EXPECT_EQ(rec->classes.classColors.dataMax, rec->scaleValue2);
+
+  // The colours of the arrows as the map gives them, found in the window.
+  std::vector<VectorNode> nodes;
+  ASSERT_TRUE(CollectVectorNodes(*rec, &nodes));
+  ASSERT_GT(nodes.size(), 20u);
+  std::set<uint32_t> expected;
+  for (const VectorNode& n : nodes) {
+    const COLORREF c = VectorColourOfMagnitude(*rec, n.magnitude);
+    expected.insert((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
+  }
+  const CPicture shot = Shot();
+  int painted = 0;
+  std::set<uint32_t> seen;
+  for (int y = 0; y < shot.height; ++y)
+    for (int x = 0; x < shot.width; ++x) {
+      const uint32_t v = shot.At(x, y) & 0xFFFFFF;
+      if (expected.count(v)) {
+        ++painted;
+        seen.insert(v);
+      }
+    }
+  EXPECT_GT(painted, 100);
+  EXPECT_GE(seen.size(), 3u) << "the arrows show several colours of the chosen spectrum";
+  // Not the colours of the default spectrum: its middle is not among them
+  // unless the chosen one has it too.
+  ColorMap standard;
+  standard.InitTwoColor(0xFF0000, 0x0000FF, rec->scaleValue1, rec->scaleValue2);
+  int standardPixels = 0;
+  std::set<uint32_t> standardColours;
+  for (const VectorNode& n : nodes) {
+    const COLORREF c = standard.GetColorForValue(n.magnitude);
+    standardColours.insert((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
+  }
+  for (uint32_t c : standardColours)
+    if (!expected.count(c))
+      for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x)
+          standardPixels += (shot.At(x, y) & 0xFFFFFF) == c;
+  EXPECT_LT(standardPixels, painted / 10);
+
+  // The next vector map starts from the remembered spectrum.
+  CString remembered;
+  EXPECT_TRUE(GetDefSetString(DS_vecClrFile, "", remembered));
+  EXPECT_NE(std::string(static_cast<const char*>(remembered)).find("Vector.clr"), std::string::npos);
+  Undo();
+  ASSERT_EQ(layer->GetMapType(), MAP_BASE);
+  bool startsFromIt = false, buttonShowsIt = false;
+  MapCommand(1094, [&](CWnd* d) {
+    auto* sheet = static_cast<CVectorMapSheet*>(d);
+    startsFromIt = SameNodes(sheet->Edit()->classes.classColors, named);
+    CWnd* options = Page(d, 2);
+    auto* button = dynamic_cast<CColorMapButton*>(options->GetDlgItem(3640));
+    buttonShowsIt = button && SameNodes(button->GetSpectrum(), named);
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  EXPECT_TRUE(startsFromIt);
+  EXPECT_TRUE(buttonShowsIt);
+}
+
+// A click on the Color heading of the "Vector Color Classes" table opens
+// the spectrum dialog; its spectrum colours the classes and reaches the map.
+TEST_F(VectorPrismTerritory, TheColorHeadingOfTheVectorClassesEditsTheirSpectrum)
+{
+  const int chosen = OtherSpectrum();
+  ASSERT_GE(chosen, 0) << "no named spectrum to choose";
+  const ColorMap& named = g_colorSpectra.GetSpectrum(chosen);
+  bool opened = false;
+  MapCommand(1094, [&](CWnd* d) {
+    CWnd* options = VectorOnArea(d, VECCOLOR_BOTH_CLASS);
+    AfxQueueModalAction([&](CWnd* classes) {
+      auto* table = reinterpret_cast<vkc::CTableCtl*>(classes->GetDlgItem(2350));
+      ASSERT_NE(table, nullptr);
+      ASSERT_EQ(table->GetColumnHeading(4), "Color");
+      AfxQueueModalAction([&](CWnd* spectrum) {
+        opened = true;
+        CWnd* button = spectrum->GetDlgItem(100);
+        ASSERT_NE(button, nullptr);
+        AfxQueueModalAction([chosen](CWnd* popup) {
+          static_cast<CColorMapPopupDlg*>(popup)->GetTableCtl()->ClickItem(chosen);
+        });
+        lxtest::Click(button, Centre(button));
+        AfxPumpMessages();
+        Command(spectrum, IDOK, BN_CLICKED);
+      });
+      table->NotifyClick(-1, 4, 0);
+      Command(classes, IDOK, BN_CLICKED);
+    });
+    Command(options, 2356, BN_CLICKED);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  EXPECT_TRUE(opened);
+  ASSERT_EQ(layer->GetMapType(), MAP_VECTOR);
+  const auto* rec = dynamic_cast<const VectorMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_TRUE(SameNodes(rec->classes.classColors, named));
+  // A new map has the remembered number of classes (five by default).
+  ASSERT_EQ(rec->classes.numClasses, 5);
+  // The first class takes the spectrum's first colour, the last its last.
+  EXPECT_EQ(static_cast<COLORREF>(rec->classes.classes[0].reserved) & 0xFFFFFF, named.GetColor(0.0) & 0xFFFFFF);
+  EXPECT_EQ(static_cast<COLORREF>(rec->classes.classes[rec->classes.numClasses - 1].reserved) & 0xFFFFFF,
+            named.GetColor(1.0) & 0xFFFFFF);
+}
+
+// An edit in the worksheet window of a column the vector map does not use
+// leaves its grids alone; an edit of its data column grids anew.
+TEST_F(VectorPrismTerritory, AnEditOfAnUnrelatedColumnLeavesTheVectorGridAlone)
+{
+  SetVectorGriddingHook(CountedGridding);
+  MapCommand(1094, [&](CWnd* d) {
+    VectorOnArea(d, VECCOLOR_UNIFORM);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_EQ(layer->GetMapType(), MAP_VECTOR);
+  const auto* rec = dynamic_cast<const VectorMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  ASSERT_TRUE(rec->grid2.HasNodes());
+  const int row = RowOf("TX");
+  ASSERT_GE(row, 0);
+  g_griddings = 0;
+  EditCell(row, kFarms, 900000);
+  EXPECT_EQ(g_griddings, 0) << "Farms is not the map's column";
+  EXPECT_EQ(layer->GetMapTypeData(), rec) << "the record stays";
+  EditCell(row, kArea, 2000000);
+  EXPECT_EQ(g_griddings, 1) << "Area is";
+  EXPECT_NE(layer->GetMapTypeData(), rec);
+}
+
+// A class colour chosen in the prism map's "Color Classes" dialog is the
+// first class's colour of the next prism map.
+TEST_F(VectorPrismTerritory, APrismClassColourIsRemembered)
+{
+  const COLORREF picked = RGB(12, 140, 61);
+  MapCommand(1086, [&](CWnd* d) {
+    auto* s = static_cast<CPrismMapSheet*>(d);
+    CPrismLightPage& light = s->GetLightPage();
+    s->SetActivePage(&light);
+    static_cast<CComboBox*>(light.GetDlgItem(112))->SetCurSel(0);  // colour classes
+    Command(&light, 112, CBN_SELCHANGE);
+    AfxQueueModalAction([&](CWnd* c) {
+      auto* classes = static_cast<CPrismClassesDlg*>(c);
+      vkc::CTableCtl* table = classes->GetClassTable();
+      ASSERT_NE(table, nullptr);
+      AfxQueueModalAction([picked](CWnd* colour) {
+        static_cast<CColorDialog*>(colour)->SetCurrentColor(picked);
+        static_cast<CColorDialog*>(colour)->EndDialog(IDOK);
+      });
+      table->NotifyClick(0, 4, 0);
+      Command(c, IDOK, BN_CLICKED);
+    });
+    Command(&light, 114, BN_CLICKED);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_EQ(layer->GetMapType(), MAP_PRISM);
+  const auto* rec = dynamic_cast<const PrismMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  ASSERT_GE(rec->colorClasses.numClasses, 1);
+  ASSERT_EQ(static_cast<COLORREF>(rec->colorClasses.classes[0].reserved) & 0xFFFFFF, picked);
+  Undo();
+  ASSERT_EQ(layer->GetMapType(), MAP_BASE);
+  COLORREF first = 0;
+  MapCommand(1086, [&](CWnd* d) {
+    const PrismMapData* edit = static_cast<CPrismMapSheet*>(d)->GetEditCopy();
+    if (edit->colorClasses.classes && edit->colorClasses.numClasses > 0)
+      first = static_cast<COLORREF>(edit->colorClasses.classes[0].reserved) & 0xFFFFFF;
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  EXPECT_EQ(first, picked);
+}
+
+// An edit of a column the prism map does not use leaves its record; an
+// edit of its height column builds the prisms anew.
+TEST_F(VectorPrismTerritory, AnEditOfAnUnrelatedColumnLeavesThePrismsAlone)
+{
+  PrismOnArea();
+  ASSERT_EQ(layer->GetMapType(), MAP_PRISM);
+  const auto* rec = dynamic_cast<const PrismMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  ASSERT_EQ(rec->variable.column, kArea);
+  const int row = RowOf("TX");
+  ASSERT_GE(row, 0);
+  EditCell(row, kFarms, 900000);
+  EXPECT_EQ(layer->GetMapTypeData(), rec) << "Farms is not the map's column";
+  EditCell(row, kArea, 2000000);
+  EXPECT_NE(layer->GetMapTypeData(), rec) << "Area is";
+}
+
+// A self-crossing area is mended into its two rings when the prism map is
+// made; the heights show the "Checking boundaries..." gauge.
+TEST_F(VectorPrismTerritory, MakingAPrismMapRepairsSelfCrossingRingsUnderItsGauge)
+{
+  const RECT e = layer->GetExtent();
+  const int x = (e.left + e.right) / 2, y = (e.top + e.bottom) / 2, d = (e.right - e.left) / 40;
+  auto* points = static_cast<GPOINT*>(std::malloc(5 * sizeof(GPOINT)));
+  const GPOINT bowTie[5] = {{double(x), double(y)},
+                            {double(x + d), double(y + d)},
+                            {double(x + d), double(y)},
+                            {double(x), double(y + d)},
+                            {double(x), double(y)}};
+  std::copy(bowTie, bowTie + 5, points);
+  DL_Area* area = CreateAreaObject(layer->GetDisplayList(), 0, 0, 0.0, points, 5, nullptr, 1, nullptr, nullptr, 1);
+  ASSERT_NE(area, nullptr);
+  ASSERT_LE(area->m_nRings, 1);
+  WatchGauges("");
+  PrismOnArea();
+  ASSERT_EQ(layer->GetMapType(), MAP_PRISM);
+  EXPECT_EQ(area->m_nRings, 2) << "the two triangles of the bow tie";
+  EXPECT_TRUE(Shown("Checking boundaries...")) << ::testing::PrintToString(g_shown);
+  EXPECT_GT(Prisms(), 40);
+}
+
+// Esc in the "Checking boundaries..." gauge stops the heights: the states
+// not yet reached get no prism.
+TEST_F(VectorPrismTerritory, EscInTheCheckingBoundariesGaugeStopsTheHeights)
+{
+  WatchGauges("Checking boundaries...");
+  PrismOnArea();
+  ASSERT_EQ(layer->GetMapType(), MAP_PRISM);
+  EXPECT_TRUE(Shown("Checking boundaries...")) << ::testing::PrintToString(g_shown);
+  EXPECT_LT(Prisms(), 10);
+}
+
+// The foreground spectrum chosen for the territory fills (the Fill heading
+// of the sheet's territory list) is saved by OK as "FgColor.clr" and is the
+// next territory map's spectrum.
+TEST_F(VectorPrismTerritory, TheTerritorySpectraAreRememberedForTheNextMap)
+{
+  const int chosen = OtherSpectrum();
+  ASSERT_GE(chosen, 0) << "no named spectrum to choose";
+  const ColorMap& named = g_colorSpectra.GetSpectrum(chosen);
+  bool opened = false;
+  MapCommand(1091, [&](CWnd* d) {
+    auto* s = static_cast<CTerritoryMapSheet*>(d);
+    ASSERT_TRUE(s->SetActivePage(1));
+    CTerritoryPage& page = s->GetTerritoryPage();
+    CTerritoryListCtrl& list = page.GetTerritoryList();
+    AfxQueueModalAction([&](CWnd* fills) {
+      opened = true;
+      CWnd* foreground = fills->GetDlgItem(IDC_FS_FOREGROUND);
+      ASSERT_NE(foreground, nullptr);
+      AfxQueueModalAction([chosen](CWnd* popup) {
+        static_cast<CColorMapPopupDlg*>(popup)->GetTableCtl()->ClickItem(chosen);
+      });
+      lxtest::Click(foreground, Centre(foreground));
+      AfxPumpMessages();
+      Command(fills, IDOK, BN_CLICKED);
+    });
+    // a click on the list's "Fill" heading
+    NMLISTVIEW nm{};
+    nm.hdr.hwndFrom = list.GetSafeHwnd();
+    nm.hdr.idFrom = static_cast<UINT_PTR>(list.GetDlgCtrlID());
+    nm.hdr.code = LVN_COLUMNCLICK;
+    nm.iItem = -1;
+    nm.iSubItem = 2;
+    page.SendMessage(WM_NOTIFY, static_cast<WPARAM>(list.GetDlgCtrlID()), reinterpret_cast<LPARAM>(&nm));
+    Command(d, IDOK, BN_CLICKED);
+  });
+  EXPECT_TRUE(opened);
+  ASSERT_EQ(layer->GetMapType(), MAP_TERRITORY);
+  CString remembered;
+  EXPECT_TRUE(GetDefSetString(DS_terFgClrFile, "", remembered));
+  EXPECT_NE(std::string(static_cast<const char*>(remembered)).find("FgColor.clr"), std::string::npos);
+  Undo();
+  ASSERT_EQ(layer->GetMapType(), MAP_BASE);
+  bool startsFromIt = false;
+  MapCommand(1091, [&](CWnd* d) {
+    startsFromIt = SameNodes(static_cast<CTerritoryMapSheet*>(d)->GetEditCopy()->fgSpectrum, named);
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  EXPECT_TRUE(startsFromIt);
+}
+
+// The blended boundary bitmap shows its two gauges; Esc in the blending
+// makes no bitmap.
+TEST_F(VectorPrismTerritory, TheBlendedBoundaryBitmapShowsItsGaugesAndEscMakesNone)
+{
+  WatchGauges("Blending boundaries...");
+  BlendSelectedStates();
+  EXPECT_TRUE(Shown("Rendering edges...")) << ::testing::PrintToString(g_shown);
+  EXPECT_TRUE(Shown("Blending boundaries...")) << ::testing::PrintToString(g_shown);
+  EXPECT_TRUE(Bitmaps().empty());
+  g_abortAt.clear();
+  g_shown.clear();
+  BlendSelectedStates();
+  ASSERT_EQ(Bitmaps().size(), 1u);
+}
+
+// Cropping the blended bitmap to one state shows "Cropping bitmap..."; Esc
+// there leaves the bitmap as it was.
+TEST_F(VectorPrismTerritory, CroppingABitmapShowsItsGaugeAndEscLeavesIt)
+{
+  BlendSelectedStates();
+  ASSERT_EQ(Bitmaps().size(), 1u);
+  auto* bitmap = static_cast<DL_Bitmap*>(Bitmaps()[0]);
+  const GRECT before = bitmap->m_frame;
+  auto crop = [&](const std::string& abortAt) {
+    WatchGauges(abortAt);
+    layer->GetDisplayList()->DeselectAll(false, false);
+    bitmap->Select(0, false, false);
+    for (POSITION pos = layer->GetDisplayList()->GetHeadPosition(); pos;) {
+      DisplayObject* o = layer->GetDisplayList()->GetNextObject(pos);
+      if (o->m_kind == DOK_AREA && o->m_bounds.right - o->m_bounds.left > 0) {
+        o->Select(0, false, false);
+        break;
+      }
+    }
+    AfxQueueModalAction([](CWnd* d) {
+      d->CheckDlgButton(100, 0);
+      Command(d, IDOK, BN_CLICKED);
+    });
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Image", 1141));
+    AfxPumpMessages();
+    EXPECT_EQ(AfxPendingModalActions(), 0u);
+    EXPECT_TRUE(Shown("Cropping bitmap...")) << ::testing::PrintToString(g_shown);
+  };
+  crop("Cropping bitmap...");
+  EXPECT_EQ(bitmap->m_frame.left, before.left);
+  EXPECT_EQ(bitmap->m_frame.right, before.right);
+  EXPECT_EQ(bitmap->m_frame.top, before.top);
+  EXPECT_EQ(bitmap->m_frame.bottom, before.bottom);
+  SetGaugeClock(oldClock);
+  SetInterruptPoll(oldPoll);
+  crop("");
+  EXPECT_LT(bitmap->m_frame.right - bitmap->m_frame.left, before.right - before.left) << "cut to the state";
+}
+
+// Dragging with the Prism View tool shows the rotation and tilt, with the
+// right button the eye distance, in the status bar; the bar goes back to
+// the selection when the drag ends.
+TEST_F(VectorPrismTerritory, ThePrismViewToolShowsTheViewInTheStatusBar)
+{
+  PrismOnArea();
+  ASSERT_EQ(layer->GetMapType(), MAP_PRISM);
+  Shot();  // the picture drawn once: its rectangle is known
+  const auto* rec = dynamic_cast<const PrismMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  CMapStatusBar* bar = GetMapStatusBar();
+  ASSERT_NE(bar, nullptr);
+  PrismPictureInfo info;
+  ASSERT_TRUE(GetPrismPictureInfo(layer, &info));
+  POINT c{static_cast<LONG>((info.imageRect.left + info.imageRect.right) / 2),
+          static_cast<LONG>((info.imageRect.top + info.imageRect.bottom) / 2)};
+  view->LogicalToDevice(&c, 1);
+  struct Case {
+    int button;
+    POINT to;
+    const char* prefix;
+  } cases[] = {{lxtest::kLeft, POINT{c.x + 40, c.y}, "Rot="}, {lxtest::kRight, POINT{c.x, c.y + 30}, "Eye Dist="}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.prefix);
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("View", 1031));
+    AfxPumpMessages();
+    lxtest::MousePress(view, c, k.button);
+    lxtest::MouseMove(view, POINT{(c.x + k.to.x) / 2, (c.y + k.to.y) / 2}, k.button);
+    lxtest::MouseMove(view, k.to, k.button);
+    const std::string during = static_cast<const char*>(bar->GetPaneText(2));
+    lxtest::MouseRelease(view, k.to, k.button);
+    AfxPumpMessages();
+    EXPECT_EQ(during.rfind(k.prefix, 0), 0u) << during;
+    if (k.button == lxtest::kLeft)
+      EXPECT_NE(during.find("\xC2\xB0, Tilt="), std::string::npos) << during;
+    else
+      EXPECT_EQ(during.back(), '%') << during;
+    EXPECT_EQ(std::string(static_cast<const char*>(bar->GetPaneText(2))).rfind(k.prefix, 0), std::string::npos);
+  }
+}
+
+// The prisms' picture is rendered under the "Rendering prisms..." gauge;
+// Esc there leaves the window without a picture until it is drawn again.
+TEST_F(VectorPrismTerritory, RenderingThePrismsShowsItsGaugeAndEscStopsIt)
+{
+  WatchGauges("Rendering prisms...");
+  PrismOnArea();
+  ASSERT_EQ(layer->GetMapType(), MAP_PRISM);
+  Shot();
+  EXPECT_TRUE(Shown("Rendering prisms...")) << ::testing::PrintToString(g_shown);
+  PrismPictureInfo info;
+  EXPECT_FALSE(GetPrismPictureInfo(layer, &info));
+  g_abortAt.clear();
+  Shot();
+  EXPECT_TRUE(GetPrismPictureInfo(layer, &info));
+}
+
+// The options page's line/fill button is a swatch: with a line-coloured
+// method it shows the symbols' fill.
+TEST_F(VectorPrismTerritory, TheVectorLineFillButtonShowsTheSymbolFill)
+{
+  const COLORREF fill = RGB(20, 160, 90);
+  int shown = -1;
+  MapCommand(1094, [&](CWnd* d) {
+    CWnd* options = VectorOnArea(d, VECCOLOR_UNIFORM);
+    InitFillBundle(&static_cast<CVectorMapSheet*>(d)->Edit()->symbolFill, fill, RGB(255, 255, 255), 2, -2, 1.0, 2);
+    static_cast<CComboBox*>(options->GetDlgItem(3637))->SetCurSel(VECCOLOR_LINE_SPECTRUM);
+    Command(options, 3637, CBN_SELCHANGE);
+    AfxPumpMessages();
+    CWnd* swatch = options->GetDlgItem(2359);
+    ASSERT_NE(swatch, nullptr);
+    swatch->UpdateWindow();
+    CPicture shot;
+    ASSERT_TRUE(GrabWindowPicture(swatch, shot));
+    const uint32_t want = (GetRValue(fill) << 16) | (GetGValue(fill) << 8) | GetBValue(fill);
+    shown = 0;
+    for (uint32_t px : shot.pixels)
+      shown += (px & 0xFFFFFF) == want;
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  EXPECT_GT(shown, 20);
+}
+
+// From a bitmap file: the file box's Open File button loads the chosen
+// image, whose size becomes the result's; OK blends it and the file is the
+// next run's.
+TEST_F(VectorPrismTerritory, TheBlendDialogsOpenFileButtonLoadsTheSourceAndIsRemembered)
+{
+  const std::string image = LX_SOURCE_DIR "/loxmere/resources/data/UserImages.bmp";
+  unsigned width = 0, height = 0;
+  std::string shownName;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* box = dynamic_cast<CFileNameEdit*>(d->GetDlgItem(102));
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->GetToolBar(), nullptr);
+    AfxQueueModalAction([image](CWnd* w) {
+      auto* file = dynamic_cast<CFileDialog*>(w);
+      ASSERT_NE(file, nullptr);
+      file->SetFileNameText(image.c_str());
+      file->Accept();
+    });
+    EXPECT_TRUE(box->GetToolBar()->ClickButton(ID_FNE_OPENFILE));
+    AfxPumpMessages();
+    width = d->GetDlgItemInt(105);
+    height = d->GetDlgItemInt(106);
+    CString text;
+    d->GetDlgItemText(102, text);
+    shownName = static_cast<const char*>(text);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Image", 1140));
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  EXPECT_EQ(shownName, image);
+  EXPECT_EQ(width, 160u);
+  EXPECT_EQ(height, 15u);
+  EXPECT_EQ(Bitmaps().size(), 1u);
+  std::string again;
+  AfxQueueModalAction([&](CWnd* d) {
+    CString text;
+    d->GetDlgItemText(102, text);
+    again = static_cast<const char*>(text);
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Image", 1140));
+  AfxPumpMessages();
+  EXPECT_EQ(again, image);
+}
+
+}  // namespace
