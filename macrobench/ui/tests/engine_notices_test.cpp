@@ -1,0 +1,168 @@
+// What the engine tells Macrobench's window while a script runs, driven from
+// the menus off screen: the debug windows and the commands follow a run as
+// it starts, stops and ends, and while a script's message box waits the
+// engine is modal (its commands and the menu bar are off until it goes).
+// Scripts with class and object modules run from the window as well.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "afx/Frame.h"
+#include "afx/Wnd.h"
+#include "macrobenchui/App.h"
+#include "macrobenchui/Frames.h"
+#include "testsupport/TempDir.h"
+#include "win/registry.h"
+
+using namespace macrobench;
+
+namespace {
+
+std::function<void(const std::string&)> g_onBox;
+int Box(const char* text, const char*, UINT)
+{
+  if (g_onBox) g_onBox(text ? text : "");
+  return IDOK;
+}
+
+constexpr UINT kRun = 22771, kEnd = 22773, kStepInto = 22778;
+constexpr int kMacroMenu = 3;
+
+class MacrobenchEngineNotices : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    AfxEnsureWindowSystem();
+    g_onBox = nullptr;
+    AfxSetMessageBoxHook(Box);
+    ::setenv("LX_REGISTRY_FILE", (dir.str() + "/registry").c_str(), 1);
+    lxwin::RegistryReset();
+    std::ofstream(dir.str() + "/macrobench.ini", std::ios::binary) << "[Application]\r\nApp=Tests\r\n";
+    app = std::make_unique<CMacrobenchApp>();
+    ASSERT_TRUE(app->Start(dir.str(), CommandLine{}));
+  }
+  void TearDown() override
+  {
+    g_onBox = nullptr;
+    AfxSetMessageBoxHook(nullptr);
+  }
+  CMainFrame* Frame() { return app->MainFrame(); }
+  ScriptWorkspace& Host() { return Frame()->View()->Host(); }
+  basic::EditorWindow& Editor() { return Host().Editor(); }
+  std::string Write(const std::string& name, const std::string& text)
+  {
+    const std::string path = dir.str() + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  bool ItemEnabled(int menu, UINT id)
+  {
+    CMenu* popup = Frame()->Menu().GetSubMenu(menu);
+    if (!popup) return false;
+    CMenu shown;
+    shown.CopyFrom(*popup);
+    Frame()->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(&shown), menu);
+    return !(shown.GetMenuState(id, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED));
+  }
+  bool Choose(int menu, UINT id)
+  {
+    if (!ItemEnabled(menu, id)) return false;
+    Frame()->SendMessage(WM_COMMAND, id);
+    return true;
+  }
+  std::vector<std::string> Loaded() { return Editor().PaneLines(basic::EditorWindow::kLoadedPane); }
+
+  lxtest::TempDir dir;
+  std::unique_ptr<CMacrobenchApp> app;
+};
+
+// While the script's message box waits, the Loaded window shows the script
+// running, and the engine is modal: End is off in the Macro menu and on the
+// editor's toolbar, the menu bar takes no clicks and the application's
+// modeless operation is off. Once the box is answered the script goes on,
+// and at its end everything is back.
+TEST_F(MacrobenchEngineNotices, AScriptsMessageBoxMakesTheEngineModalWhileItWaits)
+{
+  const std::string path = Write("notice.bas", "Sub Main\r\n  MsgBox \"waiting\"\r\n  Debug.Print \"after\"\r\nEnd Sub\r\n");
+  ASSERT_TRUE(Host().LoadScript(path));
+  struct Seen {
+    std::string text;
+    std::vector<std::string> loaded;
+    bool endItem = true, endButton = true, menuBar = true, modeless = true, modal = false;
+  } seen;
+  g_onBox = [&](const std::string& text) {
+    seen.text = text;
+    seen.loaded = Loaded();
+    seen.endItem = ItemEnabled(kMacroMenu, kEnd);
+    Editor().UpdateToolbar();
+    seen.endButton = Editor().IsToolbarButtonEnabled(kCmdEnd);
+    seen.menuBar = Frame()->MenuBar().IsWindowEnabled() != 0;
+    seen.modeless = app->ModelessEnabled();
+    seen.modal = Host().InModalState();
+  };
+  ASSERT_TRUE(Choose(kMacroMenu, kRun));
+  EXPECT_EQ(seen.text, "waiting");
+  EXPECT_EQ(seen.loaded, (std::vector<std::string>{"(Untitled 1)", "notice.bas (running)"}));
+  EXPECT_TRUE(seen.modal);
+  EXPECT_FALSE(seen.modeless);
+  EXPECT_FALSE(seen.menuBar);
+  EXPECT_FALSE(seen.endItem);
+  EXPECT_FALSE(seen.endButton);
+  // answered: the script went on to its end
+  EXPECT_EQ(Host().Output(), std::vector<std::string>{"after"});
+  EXPECT_FALSE(Host().InModalState());
+  EXPECT_TRUE(app->ModelessEnabled());
+  EXPECT_TRUE(Frame()->MenuBar().IsWindowEnabled());
+  EXPECT_EQ(Loaded(), (std::vector<std::string>{"(Untitled 1)", "notice.bas"}));
+  EXPECT_TRUE(ItemEnabled(kMacroMenu, kRun));
+}
+
+// A script stopped at a statement shows in the Loaded window as running
+// (the stopped notice) and End from the menu resets it (the reset notice):
+// the window then shows it stopped.
+TEST_F(MacrobenchEngineNotices, StoppingAndEndingAScriptShowInTheLoadedWindow)
+{
+  const std::string path = Write("steps.bas", "Sub Main\r\n  Debug.Print 1\r\n  Debug.Print 2\r\nEnd Sub\r\n");
+  ASSERT_TRUE(Host().LoadScript(path));
+  ASSERT_TRUE(Choose(kMacroMenu + 1, kStepInto));
+  ASSERT_TRUE(Host().IsInBreak());
+  EXPECT_EQ(Loaded(), (std::vector<std::string>{"(Untitled 1)", "steps.bas (running)"}));
+  ASSERT_TRUE(Choose(kMacroMenu, kEnd));
+  EXPECT_FALSE(Host().IsRunning());
+  EXPECT_EQ(Loaded(), (std::vector<std::string>{"(Untitled 1)", "steps.bas"}));
+  EXPECT_FALSE(ItemEnabled(kMacroMenu, kEnd));
+}
+
+// A script whose class module uses Me, makes its own parts with Dim As New
+// at module level and changes the ByRef arguments of its members, and an
+// object module, run from the window as the user runs them.
+TEST_F(MacrobenchEngineNotices, ClassAndObjectModulesRunFromTheWindow)
+{
+  Write("Tally.cls", "Public N As Long\r\n");
+  Write("Account.cls",
+        "Option Explicit\r\nPrivate mBalance As Double\r\nDim History As New Tally\r\n"
+        "Sub Deposit(ByVal amount As Double)\r\n  mBalance = mBalance + amount\r\n  History.N = History.N + 1\r\nEnd Sub\r\n"
+        "Function Self() As Object\r\n  Set Self = Me\r\nEnd Function\r\n"
+        "Sub TakeFee(ByRef fee As Double, ByVal rate As Double)\r\n  fee = mBalance * rate\r\n"
+        "  mBalance = mBalance - fee\r\n  rate = 0\r\nEnd Sub\r\n"
+        "Property Get Balance() As Double\r\n  Balance = mBalance\r\nEnd Property\r\n"
+        "Property Get Count() As Long\r\n  Count = History.N\r\nEnd Property\r\n");
+  Write("Ledger.obm", "Private mLines As Long\r\nSub Note()\r\n  mLines = mLines + 1\r\nEnd Sub\r\n"
+                      "Property Get Lines() As Long\r\n  Lines = mLines\r\nEnd Property\r\n");
+  const std::string path =
+      Write("bank.bas",
+            "'#Uses \"Tally.cls\" \"Account.cls\" \"Ledger.obm\"\r\nDim Acc As New Account\r\n"
+            "Sub Main\r\n  Dim fee As Double, rate As Double\r\n  rate = 0.5\r\n  Acc.Deposit 30\r\n  Acc.Deposit 10\r\n"
+            "  Acc.TakeFee fee, rate\r\n  Ledger.Note\r\n  Ledger.Note\r\n"
+            "  Debug.Print fee & \" \" & rate & \" \" & Acc.Balance & \" \" & Acc.Count\r\n"
+            "  Debug.Print (Acc.Self Is Acc) & \" \" & Ledger.Lines\r\nEnd Sub\r\n");
+  ASSERT_TRUE(Host().LoadScript(path));
+  ASSERT_TRUE(Choose(kMacroMenu, kRun));
+  EXPECT_EQ(Host().LastError().description, "");
+  EXPECT_EQ(Host().Output(), (std::vector<std::string>{"20 0.5 20 2", "True 2"}));
+}
+
+}  // namespace
