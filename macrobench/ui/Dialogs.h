@@ -81,6 +81,17 @@ private:
   bool m_replace;
 };
 
+// A script's InputBox (1560): its prompt and an answer that starts as the
+// default; OK takes the answer, Cancel none. The title is the script's
+// (the program's name when it gives none).
+class CInputBoxDlg : public CDialog {
+public:
+  explicit CInputBoxDlg(CWnd* parent = nullptr) : CDialog(1560, parent) {}
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  std::string m_title, m_prompt, m_text;
+};
+
 // Quick Watch (1545): an expression and its value now; "Add Watch" ends it
 // with 1204, Close with IDCANCEL.
 class CQuickWatchDlg : public CDialog {

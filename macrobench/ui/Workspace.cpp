@@ -6,9 +6,11 @@
 #include <sstream>
 
 #include "afx/CommonDialogs.h"
+#include "afx/WinApp.h"
 #include "afx/Wnd.h"
 #include "basic/Convert.h"
 #include "basic/Errors.h"
+#include "macrobenchui/Dialogs.h"
 #include "win/registry.h"
 
 namespace macrobench {
@@ -35,6 +37,19 @@ public:
     const int answer = AfxMessageBox(prompt.c_str(), UINT(buttons) & 0xFFu);
     notice_(kNoticeModalEnd);
     return answer;
+  }
+  bool InputBox(const std::string& prompt, const std::string& title, const std::string& initial,
+                std::string& answer) override
+  {
+    notice_(kNoticeModalBegin);
+    CInputBoxDlg dialog(AfxGetMainWnd());
+    dialog.m_title = title;
+    dialog.m_prompt = prompt;
+    dialog.m_text = initial;
+    const bool ok = dialog.DoModal() == IDOK;
+    notice_(kNoticeModalEnd);
+    answer = ok ? dialog.m_text : std::string();
+    return ok;
   }
   void Yield() override { AfxPumpMessages(); }
 

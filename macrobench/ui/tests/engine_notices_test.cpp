@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "afx/Dialog.h"
 #include "afx/Frame.h"
 #include "afx/Wnd.h"
 #include "macrobenchui/App.h"
@@ -118,6 +119,58 @@ TEST_F(MacrobenchEngineNotices, AScriptsMessageBoxMakesTheEngineModalWhileItWait
   EXPECT_TRUE(Frame()->MenuBar().IsWindowEnabled());
   EXPECT_EQ(Loaded(), (std::vector<std::string>{"(Untitled 1)", "notice.bas"}));
   EXPECT_TRUE(ItemEnabled(kMacroMenu, kRun));
+}
+
+// A script's InputBox asks in a dialog of the program: its title, prompt
+// and default are the script's, OK gives what the user typed and Cancel
+// nothing; the engine is modal while it waits.
+TEST_F(MacrobenchEngineNotices, AScriptsInputBoxAsksTheUser)
+{
+  const std::string path = Write("ask.bas", "Sub Main\r\n  Debug.Print \"[\" & InputBox(\"Your name?\", \"Greeting\", \"Ann\") & \"]\"\r\n"
+                                            "  Debug.Print \"[\" & InputBox(\"Again?\") & \"]\"\r\nEnd Sub\r\n");
+  ASSERT_TRUE(Host().LoadScript(path));
+  struct Seen {
+    std::string title, prompt, initial;
+    bool modeless = true;
+  };
+  std::vector<Seen> seen;
+  AfxClearModalActions();
+  AfxQueueModalAction([&](CWnd* d) {
+    Seen s;
+    CString text;
+    d->GetWindowText(text);
+    s.title = static_cast<const char*>(text);
+    d->GetDlgItemText(1561, text);
+    s.prompt = static_cast<const char*>(text);
+    d->GetDlgItemText(1562, text);
+    s.initial = static_cast<const char*>(text);
+    s.modeless = app->ModelessEnabled();
+    seen.push_back(s);
+    d->SetDlgItemText(1562, "Bea");
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  AfxQueueModalAction([&](CWnd* d) {
+    Seen s;
+    CString text;
+    d->GetWindowText(text);
+    s.title = static_cast<const char*>(text);
+    d->GetDlgItemText(1561, text);
+    s.prompt = static_cast<const char*>(text);
+    seen.push_back(s);
+    d->SetDlgItemText(1562, "typed, then cancelled");
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  });
+  ASSERT_TRUE(Choose(kMacroMenu, kRun));
+  AfxClearModalActions();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].title, "Greeting");
+  EXPECT_EQ(seen[0].prompt, "Your name?");
+  EXPECT_EQ(seen[0].initial, "Ann");
+  EXPECT_FALSE(seen[0].modeless);
+  EXPECT_EQ(seen[1].title, "Macrobench");
+  EXPECT_EQ(seen[1].prompt, "Again?");
+  EXPECT_EQ(Host().Output(), (std::vector<std::string>{"[Bea]", "[]"}));
+  EXPECT_TRUE(app->ModelessEnabled());
 }
 
 // A script stopped at a statement shows in the Loaded window as running
