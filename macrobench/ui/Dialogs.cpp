@@ -75,6 +75,12 @@ DIALOG 1545 "Quick Watch" 236 62
   DEFPUSHBUTTON 2 "Close" ROW
 END
 
+DIALOG 1546 "Browse" 236 140
+  LTEXT 1201 ""
+  LISTBOX 1202 ""
+  DEFPUSHBUTTON 2 "Close"
+END
+
 DIALOG 1560 "Macrobench" 236 62
   LTEXT 1561 ""
   EDIT 1562 ""
@@ -212,6 +218,17 @@ BOOL CQuickWatchDlg::OnInitDialog()
 }
 
 void CQuickWatchDlg::OnAddWatch() { EndDialog(1204); }
+
+// --- Browse -------------------------------------------------------------------
+
+BOOL CBrowseDlg::OnInitDialog()
+{
+  CDialog::OnInitDialog();
+  SetDlgItemText(1201, (m_expression + " (" + m_type + ")").c_str());
+  if (auto* list = static_cast<CListBox*>(GetDlgItem(1202)))
+    for (const std::string& m : m_members) list->AddString(m.c_str());
+  return TRUE;
+}
 
 // --- Input box ----------------------------------------------------------------
 

@@ -814,6 +814,14 @@ BOOL CMainFrame::CreateMain(const char* title, CMacrobenchDoc* doc, const std::s
   m_pView->Host().onModalState = [](bool entering) {
     if (auto* app = dynamic_cast<CMacrobenchApp*>(AfxGetApp())) app->EnableModeless(!entering);
   };
+  m_pView->Host().onBrowse = [this](const std::string& expression, const std::string& type,
+                                    const std::vector<std::string>& members) {
+    CBrowseDlg dialog(this);
+    dialog.m_expression = expression;
+    dialog.m_type = type;
+    dialog.m_members = members;
+    dialog.DoModal();
+  };
   m_pView->Host().onErrorNotice = [this]() {
     if (m_pView) m_pView->OnErrorNotice();
   };

@@ -396,6 +396,35 @@ bool ScriptWorkspace::CompileCurrent()
   return true;
 }
 
+int ScriptWorkspace::Browse(const std::string& expression)
+{
+  if (expression.empty() || executing_) return 0;
+  // outside a run the names are those of the current script's module
+  if (!engine_->IsRunning() && !CompileCurrent()) {
+    if (onChanged) onChanged();
+    return 0;
+  }
+  basic::Value v;
+  std::string error;
+  if (!engine_->Evaluate(expression, v, error)) {
+    AfxMessageBox((expression + ": " + error).c_str(), MB_OK | MB_ICONEXCLAMATION);
+    return 0;
+  }
+  std::vector<std::string> members;
+  basic::Object* object = v.Obj();
+  if (!object) {
+    AfxMessageBox((expression + " is not an object.").c_str(), MB_OK | MB_ICONEXCLAMATION);
+    return 0;
+  }
+  if (!object->Members(members)) {
+    AfxMessageBox(("The methods and properties of " + expression + " cannot be listed.").c_str(),
+                  MB_OK | MB_ICONINFORMATION);
+    return 0;
+  }
+  if (onBrowse) onBrowse(expression, object->TypeName(), members);
+  return 1;
+}
+
 std::string ScriptWorkspace::RunImmediate(const std::string& line)
 {
   if (executing_) return "The script is running";
@@ -584,7 +613,7 @@ int ScriptWorkspace::IsCommandEnabled(int n) const
   case kCmdFont: return 1;
   case kCmdImmediate: case kCmdWatch: case kCmdStack: case kCmdLoaded: case kCmdAlwaysSplit: return 1;
   case kCmdReferences: return !running;
-  case kCmdAddWatch: return sheet && !executing_;
+  case kCmdAddWatch: case kCmdBrowse: return sheet && !executing_;
   case kCmdQuickWatch: return engine_->IsInBreak() && !executing_;
   default:
     if (n > kCmdCloseAll && n <= kCmdCloseAll + 9) return n - kCmdCloseAll <= GetSheetCount();
@@ -716,6 +745,7 @@ int ScriptWorkspace::RunCommand(int n)
   case kCmdReferences:
     if (onReferences) onReferences();
     return 1;
+  case kCmdBrowse: return Browse(editor_->WordAtCaret());
   case kCmdQuickWatch: {
     const std::string e = editor_->WordAtCaret();
     if (e.empty()) return 0;

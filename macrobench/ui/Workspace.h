@@ -153,6 +153,13 @@ public:
   bool SetReferences(const std::vector<std::string>& ids, std::string* why = nullptr);
   // The References command: the view shows the dialog.
   std::function<void()> onReferences;
+  // Browse: the methods and properties of the object the expression (the
+  // selection or the word at the caret) names, in the stopped script or
+  // the current script's module; a message when it names none.
+  int Browse(const std::string& expression);
+  // Shows what Browse found (the view sets it).
+  std::function<void(const std::string& expression, const std::string& type, const std::vector<std::string>& members)>
+      onBrowse;
   // A line of the Immediate window run; what it answers.
   std::string RunImmediate(const std::string& line);
   // Asks for a file name (open or save); "" when cancelled. The view sets it.

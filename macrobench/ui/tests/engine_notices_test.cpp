@@ -2,7 +2,8 @@
 // the menus off screen: the debug windows and the commands follow a run as
 // it starts, stops and ends, and while a script's message box waits the
 // engine is modal (its commands and the menu bar are off until it goes).
-// Scripts with class and object modules run from the window as well.
+// Scripts with class and object modules run from the window as well, and
+// Browse lists the members of the objects they name.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "afx/Controls.h"
 #include "afx/Dialog.h"
 #include "afx/Frame.h"
 #include "afx/Wnd.h"
@@ -216,6 +218,65 @@ TEST_F(MacrobenchEngineNotices, ClassAndObjectModulesRunFromTheWindow)
   ASSERT_TRUE(Choose(kMacroMenu, kRun));
   EXPECT_EQ(Host().LastError().description, "");
   EXPECT_EQ(Host().Output(), (std::vector<std::string>{"20 0.5 20 2", "True 2"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Debug > Browse on a name of the script: the members of the object it
+// names, from its module, in the Browse dialog; a name of no object is
+// told in a message and shows no dialog.
+TEST_F(MacrobenchEngineNotices, BrowseListsTheMembersOfTheObjectUnderTheCaret)
+{
+  constexpr UINT kBrowse = 22783;
+  constexpr int kDebugMenu = 4;
+  Write("Ledger.obm", "Private mLines As Long\r\nSub Note(ByVal text As String)\r\n  mLines = mLines + 1\r\nEnd Sub\r\n"
+                      "Property Get Lines() As Long\r\n  Lines = mLines\r\nEnd Property\r\n");
+  Write("Tally.cls", "Public N As Long\r\nFunction Twice() As Long\r\n  Twice = N * 2\r\nEnd Function\r\n");
+  const std::string path = Write("browse.bas", "'#Uses \"Ledger.obm\" \"Tally.cls\"\r\nSub Main\r\n  Dim t As New Tally\r\n"
+                                               "  Dim count As Long\r\n  t.N = 2\r\n  Ledger.Note \"x\"\r\nEnd Sub\r\n");
+  ASSERT_TRUE(Host().LoadScript(path));
+  std::vector<std::string> shown;
+  std::string heading;
+  auto readDialog = [&](CWnd* d) {
+    CString text;
+    d->GetDlgItemText(1201, text);
+    heading = static_cast<const char*>(text);
+    shown.clear();
+    auto* list = static_cast<CListBox*>(d->GetDlgItem(1202));
+    for (int i = 0; list && i < list->GetCount(); ++i) {
+      list->GetText(i, text);
+      shown.push_back(static_cast<const char*>(text));
+    }
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  };
+  AfxClearModalActions();
+  // nothing runs: the object module's one instance
+  Editor().SetCaret(6, 4);
+  AfxQueueModalAction(readDialog);
+  ASSERT_TRUE(Choose(kDebugMenu, kBrowse));
+  EXPECT_EQ(heading, "Ledger (Ledger)");
+  EXPECT_EQ(shown, (std::vector<std::string>{"Sub Note(ByVal text As String)", "Property Get Lines() As Long",
+                                             "Dim mLines As Long"}));
+  // stopped in Main: the local instance of the class
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(Choose(kDebugMenu, kStepInto));
+  ASSERT_TRUE(Host().IsInBreak());
+  Editor().SetCaret(5, 3);
+  AfxQueueModalAction(readDialog);
+  ASSERT_TRUE(Choose(kDebugMenu, kBrowse));
+  EXPECT_EQ(heading, "t (Tally)");
+  EXPECT_EQ(shown, (std::vector<std::string>{"Function Twice() As Long", "Dim N As Long"}));
+  // a number names no object
+  std::vector<std::string> boxes;
+  g_onBox = [&](const std::string& text) { boxes.push_back(text); };
+  shown.clear();
+  Editor().SetCaret(4, 8);
+  Choose(kDebugMenu, kBrowse);
+  EXPECT_EQ(boxes, std::vector<std::string>{"count is not an object."});
+  EXPECT_TRUE(shown.empty());
+  AfxClearModalActions();
+  Host().ExecuteCommand(kCmdEnd);
 }
 
 }  // namespace
