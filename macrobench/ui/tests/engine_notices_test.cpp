@@ -17,6 +17,7 @@
 #include "afx/Wnd.h"
 #include "macrobenchui/App.h"
 #include "macrobenchui/Frames.h"
+#include "testmain/TestInput.h"
 #include "testsupport/TempDir.h"
 #include "win/registry.h"
 
@@ -277,6 +278,27 @@ TEST_F(MacrobenchEngineNotices, BrowseListsTheMembersOfTheObjectUnderTheCaret)
   EXPECT_TRUE(shown.empty());
   AfxClearModalActions();
   Host().ExecuteCommand(kCmdEnd);
+}
+
+}  // namespace
+
+namespace {
+
+// Before any run a line typed into the Immediate window is answered in the
+// module of the current script, and the script runs afterwards.
+TEST_F(MacrobenchEngineNotices, TheImmediateWindowAnswersBeforeAnyRun)
+{
+  constexpr UINT kImmediate = 32797;
+  Editor().SetText("Sub Main\r\n  Debug.Print \"ran\"\r\nEnd Sub\r\n");
+  ASSERT_TRUE(Choose(2, kImmediate));  // shown, with the keys
+  for (char c : std::string("print 42\n")) {
+    if (c == '\n') lxtest::Key(Frame()->View(), VK_RETURN);
+    else if (c >= 'a' && c <= 'z') lxtest::Key(Frame()->View(), unsigned(c - 'a' + 'A'));
+    else lxtest::Key(Frame()->View(), unsigned(c));
+  }
+  EXPECT_EQ(Editor().ImmediateText(), "print 42\n42\n");
+  ASSERT_TRUE(Choose(kMacroMenu, kRun));
+  EXPECT_EQ(Host().Output(), std::vector<std::string>{"ran"});
 }
 
 }  // namespace
