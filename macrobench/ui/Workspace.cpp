@@ -416,7 +416,7 @@ int ScriptWorkspace::Browse(const std::string& expression)
     AfxMessageBox((expression + " is not an object.").c_str(), MB_OK | MB_ICONEXCLAMATION);
     return 0;
   }
-  if (!object->Members(members)) {
+  if (!engine_->MembersOf(v, members)) {
     AfxMessageBox(("The methods and properties of " + expression + " cannot be listed.").c_str(),
                   MB_OK | MB_ICONINFORMATION);
     return 0;

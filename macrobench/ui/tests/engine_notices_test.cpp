@@ -6,6 +6,7 @@
 // Browse lists the members of the objects they name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -15,11 +16,14 @@
 #include "afx/Dialog.h"
 #include "afx/Frame.h"
 #include "afx/Wnd.h"
+#include "com/LocalServer.h"
 #include "macrobenchui/App.h"
 #include "macrobenchui/Frames.h"
 #include "testmain/TestInput.h"
 #include "testsupport/TempDir.h"
 #include "win/registry.h"
+
+#include "../../../platform/com/tests/sample_server.h"
 
 using namespace macrobench;
 
@@ -299,6 +303,67 @@ TEST_F(MacrobenchEngineNotices, TheImmediateWindowAnswersBeforeAnyRun)
   EXPECT_EQ(Editor().ImmediateText(), "print 42\n42\n");
   ASSERT_TRUE(Choose(kMacroMenu, kRun));
   EXPECT_EQ(Host().Output(), std::vector<std::string>{"ran"});
+}
+
+}  // namespace
+
+namespace {
+
+void SetDefault(const std::string& key, const std::string& value)
+{
+  HKEY k;
+  ASSERT_EQ(RegCreateKeyA(HKEY_CLASSES_ROOT, key.c_str(), &k), ERROR_SUCCESS);
+  RegSetValueExA(k, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), DWORD(value.size() + 1));
+  RegCloseKey(k);
+}
+
+// Browse on an automation object the script made: the members of its
+// interface in the type library the settings file names.
+TEST_F(MacrobenchEngineNotices, BrowseListsTheMembersOfAnAutomationObjectOfTheReferencedLibrary)
+{
+  constexpr UINT kBrowse = 22783;
+  const std::string lib = Write("sample.typelib", sample::kText);
+  SetDefault("TypeLib\\{22222222-0000-0000-0000-000000000001}\\1.0\\0\\linux", lib);
+  SetDefault("Sample.Thing\\CLSID", GuidToString(sample::ThingClass()));
+  // this program serves the class itself
+  auto* factory = new sample::CThingFactory;
+  DWORD cookie = 0;
+  ASSERT_GE(CoRegisterClassObject(sample::ThingClass(), factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie), 0);
+  factory->Release();
+  app.reset();
+  Write("macrobench.ini", "[Application]\r\nApp=Tests\r\n[Type Library]\r\nType Library ID={22222222-0000-0000-0000-000000000001}\r\n");
+  app = std::make_unique<CMacrobenchApp>();
+  ASSERT_TRUE(app->Start(dir.str(), CommandLine{}));
+  Editor().SetText("Sub Main\r\n  Dim thing As Object\r\n  Set thing = CreateObject(\"Sample.Thing\")\r\n"
+                   "  thing.Width = 2\r\nEnd Sub\r\n");
+  Editor().SetBreakpoints({4});
+  Editor().onBreakpointsChanged({4});
+  ASSERT_TRUE(Choose(kMacroMenu, kRun));
+  ASSERT_TRUE(Host().IsInBreak()) << Host().LastError().description;
+  std::vector<std::string> shown;
+  std::string heading;
+  AfxClearModalActions();
+  AfxQueueModalAction([&](CWnd* d) {
+    CString text;
+    d->GetDlgItemText(1201, text);
+    heading = static_cast<const char*>(text);
+    auto* list = static_cast<CListBox*>(d->GetDlgItem(1202));
+    for (int i = 0; list && i < list->GetCount(); ++i) {
+      list->GetText(i, text);
+      shown.push_back(static_cast<const char*>(text));
+    }
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  });
+  Editor().SetCaret(4, 4);
+  ASSERT_TRUE(Choose(4, kBrowse));
+  AfxClearModalActions();
+  EXPECT_EQ(heading, "thing (Object)");
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_EQ(shown[0], "Property Get Width() As Double");
+  EXPECT_EQ(shown[1], "Property Let Width(ByVal Value As Double)");
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), "Property Get _NewEnum() As Unknown"), 0);  // restricted
+  Host().ExecuteCommand(kCmdEnd);
+  CoRevokeClassObject(cookie);
 }
 
 }  // namespace
