@@ -59,7 +59,11 @@ void EditorHost::OnNotify(int code)
 {
   switch (int16_t(uint16_t(code & 0xFFFF))) {
   case 0: OnErrorNotice(); break;
-  case 1: case 2: case 3: case 4: OnIdleUpdate(false); break;
+  case 1: OnIdleUpdate(false); OnCode1(); break;
+  case 2: OnIdleUpdate(false); OnCode2(); break;
+  case 3: OnIdleUpdate(false); OnCode3(); break;
+  case 4: OnIdleUpdate(false); OnCode4(); break;
+  case 5: OnCode5(int16_t(uint16_t(NotificationValue() & 0xFFFF))); break;
   case 6: OnModalState(true); break;
   case 7: OnModalState(false); break;
   case 15: OnCaptionNotice(); break;

@@ -35,6 +35,14 @@ public:
   virtual void OnErrorNotice() {}
   virtual void OnCaptionNotice() {}
   virtual void OnIdleUpdate(bool flag) { (void)flag; }
+  // Codes 1 to 4, after the idle update; code 5 with the engine's value.
+  virtual void OnCode1() {}
+  virtual void OnCode2() {}
+  virtual void OnCode3() {}
+  virtual void OnCode4() {}
+  virtual void OnCode5(int value) { (void)value; }
+  // The engine's value handed to OnCode5 (0 by default).
+  virtual int NotificationValue() { return 0; }
   virtual void OnModalState(bool entering) { (void)entering; }
   virtual void DiscardCachedText() {}
 

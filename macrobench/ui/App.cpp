@@ -142,4 +142,16 @@ void CMacrobenchApp::UpdateRecentMenu()
   m_pFrame->MenuBar().CreateFromMenu(&m_pFrame->Menu());
 }
 
+void CMacrobenchApp::EnableModeless(BOOL enable)
+{
+  if (enable) {
+    if (m_modelessOff == 0) return;
+    --m_modelessOff;
+  } else {
+    ++m_modelessOff;
+  }
+  if (m_pFrame && m_pFrame->GetSafeHwnd() && m_pFrame->MenuBar().GetSafeHwnd())
+    m_pFrame->MenuBar().EnableWindow(m_modelessOff == 0);
+}
+
 }  // namespace macrobench

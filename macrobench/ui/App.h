@@ -33,6 +33,11 @@ public:
   // Recent-file command i (57616 + i).
   void OnOpenRecentFile(int i);
   void OnAppAbout();
+  // Modeless operation off (FALSE) while a script's dialog is up and on
+  // again (TRUE) after it: the main frame's menu bar takes no clicks
+  // meanwhile. Nested calls count.
+  void EnableModeless(BOOL enable);
+  bool ModelessEnabled() const { return m_modelessOff == 0; }
 
   CMainFrame* MainFrame() const { return m_pFrame; }
   CMacrobenchDoc* Document() const { return m_pDoc; }
@@ -46,6 +51,7 @@ private:
   CMainFrame* m_pFrame = nullptr;
   CMacrobenchDoc* m_pDoc = nullptr;
   std::vector<std::string> m_recent;
+  int m_modelessOff = 0;
 };
 
 }  // namespace macrobench

@@ -75,6 +75,19 @@ DIALOG 1545 "Quick Watch" 236 62
   DEFPUSHBUTTON 2 "Close" ROW
 END
 
+DIALOG 1546 "Browse" 236 140
+  LTEXT 1201 ""
+  LISTBOX 1202 ""
+  DEFPUSHBUTTON 2 "Close"
+END
+
+DIALOG 1560 "Macrobench" 236 62
+  LTEXT 1561 ""
+  EDIT 1562 ""
+  DEFPUSHBUTTON 1 "OK"
+  PUSHBUTTON 2 "Cancel" ROW
+END
+
 DIALOG 278 "System File Information" 355 202
   LISTCTRL 1405 "" REPORT SINGLESEL
   RADIOBUTTON 1409 "All" GROUP
@@ -205,6 +218,36 @@ BOOL CQuickWatchDlg::OnInitDialog()
 }
 
 void CQuickWatchDlg::OnAddWatch() { EndDialog(1204); }
+
+// --- Browse -------------------------------------------------------------------
+
+BOOL CBrowseDlg::OnInitDialog()
+{
+  CDialog::OnInitDialog();
+  SetDlgItemText(1201, (m_expression + " (" + m_type + ")").c_str());
+  if (auto* list = static_cast<CListBox*>(GetDlgItem(1202)))
+    for (const std::string& m : m_members) list->AddString(m.c_str());
+  return TRUE;
+}
+
+// --- Input box ----------------------------------------------------------------
+
+BOOL CInputBoxDlg::OnInitDialog()
+{
+  CDialog::OnInitDialog();
+  if (!m_title.empty()) SetWindowText(m_title.c_str());
+  SetDlgItemText(1561, m_prompt.c_str());
+  SetDlgItemText(1562, m_text.c_str());
+  return TRUE;
+}
+
+void CInputBoxDlg::OnOK()
+{
+  CString text;
+  GetDlgItemText(1562, text);
+  m_text = static_cast<const char*>(text);
+  CDialog::OnOK();
+}
 
 // --- Colors -------------------------------------------------------------------
 

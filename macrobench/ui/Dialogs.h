@@ -81,6 +81,27 @@ private:
   bool m_replace;
 };
 
+// Browse (1546): the expression with its type and the members of the object
+// it names, a declaration a line.
+class CBrowseDlg : public CDialog {
+public:
+  explicit CBrowseDlg(CWnd* parent = nullptr) : CDialog(1546, parent) {}
+  BOOL OnInitDialog() override;
+  std::string m_expression, m_type;
+  std::vector<std::string> m_members;
+};
+
+// A script's InputBox (1560): its prompt and an answer that starts as the
+// default; OK takes the answer, Cancel none. The title is the script's
+// (the program's name when it gives none).
+class CInputBoxDlg : public CDialog {
+public:
+  explicit CInputBoxDlg(CWnd* parent = nullptr) : CDialog(1560, parent) {}
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  std::string m_title, m_prompt, m_text;
+};
+
 // Quick Watch (1545): an expression and its value now; "Add Watch" ends it
 // with 1204, Close with IDCANCEL.
 class CQuickWatchDlg : public CDialog {

@@ -807,6 +807,21 @@ BOOL CMainFrame::CreateMain(const char* title, CMacrobenchDoc* doc, const std::s
     dialog.m_value = value;
     return dialog.DoModal() == 1204;
   };
+  m_pView->Host().onIdleUpdate = []() {
+    // the program's idle processing once: the bars follow the commands' states
+    if (CWinApp* app = AfxGetApp()) app->OnIdle(0);
+  };
+  m_pView->Host().onModalState = [](bool entering) {
+    if (auto* app = dynamic_cast<CMacrobenchApp*>(AfxGetApp())) app->EnableModeless(!entering);
+  };
+  m_pView->Host().onBrowse = [this](const std::string& expression, const std::string& type,
+                                    const std::vector<std::string>& members) {
+    CBrowseDlg dialog(this);
+    dialog.m_expression = expression;
+    dialog.m_type = type;
+    dialog.m_members = members;
+    dialog.DoModal();
+  };
   m_pView->Host().onErrorNotice = [this]() {
     if (m_pView) m_pView->OnErrorNotice();
   };

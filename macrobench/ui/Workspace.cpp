@@ -6,9 +6,11 @@
 #include <sstream>
 
 #include "afx/CommonDialogs.h"
+#include "afx/WinApp.h"
 #include "afx/Wnd.h"
 #include "basic/Convert.h"
 #include "basic/Errors.h"
+#include "macrobenchui/Dialogs.h"
 #include "win/registry.h"
 
 namespace macrobench {
@@ -18,8 +20,9 @@ namespace {
 // Debug.Print goes to the output list, and the windows stay alive.
 class WindowScriptHost : public ScriptHost {
 public:
-  WindowScriptHost(std::vector<std::string>& output, std::function<void(const std::string&)> printed)
-      : ScriptHost(sink_, sink_), output_(output), printed_(std::move(printed))
+  WindowScriptHost(std::vector<std::string>& output, std::function<void(const std::string&)> printed,
+                   std::function<void(int)> notice)
+      : ScriptHost(sink_, sink_), output_(output), printed_(std::move(printed)), notice_(std::move(notice))
   {
   }
   void DebugPrint(const std::string& line) override
@@ -27,9 +30,26 @@ public:
     output_.push_back(line);
     if (printed_) printed_(line);
   }
+  // The engine is modal while its dialog waits for the user.
   int MsgBox(const std::string& prompt, int buttons, const std::string&) override
   {
-    return AfxMessageBox(prompt.c_str(), UINT(buttons) & 0xFFu);
+    notice_(kNoticeModalBegin);
+    const int answer = AfxMessageBox(prompt.c_str(), UINT(buttons) & 0xFFu);
+    notice_(kNoticeModalEnd);
+    return answer;
+  }
+  bool InputBox(const std::string& prompt, const std::string& title, const std::string& initial,
+                std::string& answer) override
+  {
+    notice_(kNoticeModalBegin);
+    CInputBoxDlg dialog(AfxGetMainWnd());
+    dialog.m_title = title;
+    dialog.m_prompt = prompt;
+    dialog.m_text = initial;
+    const bool ok = dialog.DoModal() == IDOK;
+    notice_(kNoticeModalEnd);
+    answer = ok ? dialog.m_text : std::string();
+    return ok;
   }
   void Yield() override { AfxPumpMessages(); }
 
@@ -37,6 +57,7 @@ private:
   std::ostringstream sink_;
   std::vector<std::string>& output_;
   std::function<void(const std::string&)> printed_;
+  std::function<void(int)> notice_;
 };
 
 // The editor's toolbar: the commands of running and debugging.
@@ -108,7 +129,8 @@ ScriptWorkspace::ScriptWorkspace()
                                                  if (!editor_->PaneShown(basic::EditorWindow::kImmediatePane))
                                                    editor_->ShowPane(basic::EditorWindow::kImmediatePane, true, false);
                                                  editor_->AppendImmediate(line);
-                                               })),
+                                               },
+                                               [this](int code) { Callback1332(code); })),
       engine_(std::make_unique<basic::Engine>(host_.get()))
 {
   editor_->SetToolbarButtons(ToolbarButtons());
@@ -374,6 +396,35 @@ bool ScriptWorkspace::CompileCurrent()
   return true;
 }
 
+int ScriptWorkspace::Browse(const std::string& expression)
+{
+  if (expression.empty() || executing_) return 0;
+  // outside a run the names are those of the current script's module
+  if (!engine_->IsRunning() && !CompileCurrent()) {
+    if (onChanged) onChanged();
+    return 0;
+  }
+  basic::Value v;
+  std::string error;
+  if (!engine_->Evaluate(expression, v, error)) {
+    AfxMessageBox((expression + ": " + error).c_str(), MB_OK | MB_ICONEXCLAMATION);
+    return 0;
+  }
+  std::vector<std::string> members;
+  basic::Object* object = v.Obj();
+  if (!object) {
+    AfxMessageBox((expression + " is not an object.").c_str(), MB_OK | MB_ICONEXCLAMATION);
+    return 0;
+  }
+  if (!engine_->MembersOf(v, members)) {
+    AfxMessageBox(("The methods and properties of " + expression + " cannot be listed.").c_str(),
+                  MB_OK | MB_ICONINFORMATION);
+    return 0;
+  }
+  if (onBrowse) onBrowse(expression, object->TypeName(), members);
+  return 1;
+}
+
 std::string ScriptWorkspace::RunImmediate(const std::string& line)
 {
   if (executing_) return "The script is running";
@@ -483,9 +534,15 @@ void ScriptWorkspace::RefreshDebugPanes()
   std::vector<std::string> loaded;
   for (int i = 1; i <= GetSheetCount(); ++i) {
     std::string p = GetSheetPath(i);
-    loaded.push_back(p.substr(p.rfind('/') + 1) + (i == runSheet_ && engine_->IsRunning() ? " (running)" : ""));
+    loaded.push_back(p.substr(p.rfind('/') + 1) + (i == runSheet_ && (executing_ || engine_->IsRunning()) ? " (running)" : ""));
   }
   editor_->SetPaneLines(basic::EditorWindow::kLoadedPane, loaded);
+}
+
+void ScriptWorkspace::OnIdleUpdate(bool)
+{
+  RefreshDebugPanes();
+  if (onIdleUpdate) onIdleUpdate();
 }
 
 void ScriptWorkspace::AfterRun(basic::RunState state)
@@ -500,18 +557,24 @@ void ScriptWorkspace::AfterRun(basic::RunState state)
     if (lastError_.line > 0) editor_->ShowError(lastError_.line, 1);
     Callback1332(0);  // the error notice
   }
-  RefreshDebugPanes();
+  Callback1332(state == basic::RunState::Break ? kNoticeStopped : kNoticeEnded);
   if (onChanged) onChanged();
 }
 
 int ScriptWorkspace::Continue(basic::RunState (basic::Engine::*step)())
 {
+  Execute([&]() { return ((*engine_).*step)(); });
+  return 1;
+}
+
+void ScriptWorkspace::Execute(const std::function<basic::RunState()>& run)
+{
   executing_ = true;
+  Callback1332(kNoticeRunning);
   if (onChanged) onChanged();
-  basic::RunState st = ((*engine_).*step)();
+  basic::RunState st = run();
   executing_ = false;
   AfterRun(st);
-  return 1;
 }
 
 int ScriptWorkspace::RunScript()
@@ -523,11 +586,7 @@ int ScriptWorkspace::RunScript()
     return 0;
   }
   lastError_ = basic::ErrorInfo{};
-  executing_ = true;
-  if (onChanged) onChanged();
-  basic::RunState st = engine_->Run("Main");
-  executing_ = false;
-  AfterRun(st);
+  Execute([this]() { return engine_->Run("Main"); });
   return 1;
 }
 
@@ -535,6 +594,7 @@ int ScriptWorkspace::IsCommandEnabled(int n) const
 {
   const bool running = engine_->IsRunning();
   const bool sheet = current_ > 0;
+  if (modal_ > 0) return 0;  // the script's dialog waits for the user
   switch (n) {
   case kCmdNew: case kCmdOpen: case kCmdNewCode: case kCmdNewObject: case kCmdNewClass: return !executing_;
   case kCmdOpenUses: return sheet && !executing_ && !UsesPaths().empty();
@@ -553,7 +613,7 @@ int ScriptWorkspace::IsCommandEnabled(int n) const
   case kCmdFont: return 1;
   case kCmdImmediate: case kCmdWatch: case kCmdStack: case kCmdLoaded: case kCmdAlwaysSplit: return 1;
   case kCmdReferences: return !running;
-  case kCmdAddWatch: return sheet && !executing_;
+  case kCmdAddWatch: case kCmdBrowse: return sheet && !executing_;
   case kCmdQuickWatch: return engine_->IsInBreak() && !executing_;
   default:
     if (n > kCmdCloseAll && n <= kCmdCloseAll + 9) return n - kCmdCloseAll <= GetSheetCount();
@@ -639,16 +699,14 @@ int ScriptWorkspace::RunCommand(int n)
     else {
       engine_->Reset();
       editor_->SetNextStatementLine(0);
+      Callback1332(kNoticeReset);
     }
     return 1;
   case kCmdStepInto:
   case kCmdStepOver:
     if (!engine_->IsInBreak()) {
       if (!CompileCurrent()) return 0;
-      executing_ = true;
-      basic::RunState st = engine_->StepInto();  // stops at the first statement
-      executing_ = false;
-      AfterRun(st);
+      Execute([this]() { return engine_->StepInto(); });  // stops at the first statement
       return 1;
     }
     return Continue(n == kCmdStepInto ? &basic::Engine::StepInto : &basic::Engine::StepOver);
@@ -663,12 +721,11 @@ int ScriptWorkspace::RunCommand(int n)
     }
     const bool had = engine_->HasBreakpoint(line);
     engine_->SetBreakpoint(line, true);
-    executing_ = true;
-    if (onChanged) onChanged();
-    basic::RunState st = starting ? engine_->Run("Main") : engine_->Continue();
-    executing_ = false;
-    if (!had) engine_->SetBreakpoint(line, false);
-    AfterRun(st);
+    Execute([&]() {
+      basic::RunState st = starting ? engine_->Run("Main") : engine_->Continue();
+      if (!had) engine_->SetBreakpoint(line, false);
+      return st;
+    });
     return 1;
   }
   case kCmdSetNext: return engine_->SetNextStatement(editor_->CaretLine()) ? (editor_->SetNextStatementLine(editor_->CaretLine()), 1) : 0;
@@ -688,6 +745,7 @@ int ScriptWorkspace::RunCommand(int n)
   case kCmdReferences:
     if (onReferences) onReferences();
     return 1;
+  case kCmdBrowse: return Browse(editor_->WordAtCaret());
   case kCmdQuickWatch: {
     const std::string e = editor_->WordAtCaret();
     if (e.empty()) return 0;

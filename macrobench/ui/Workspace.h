@@ -29,6 +29,15 @@ enum EngineCommand : int {
   kCmdReferences = 64, kCmdTabWidth = 65,  // 65 + w for width w = 1..8
 };
 
+// The engine's notices to its host while scripts run (besides 0, the error
+// notice, and 15, the caption notice): a run starts or goes on, it stops at
+// a statement, it ends (done, failed or ended), a stopped script is reset;
+// a script's dialog (a message box or an input box) comes up and goes again.
+enum EngineNotice : int {
+  kNoticeRunning = 1, kNoticeStopped = 2, kNoticeEnded = 3, kNoticeReset = 4,
+  kNoticeModalBegin = 6, kNoticeModalEnd = 7,
+};
+
 // What a sheet holds: a script of code (".bas"), an object module (".obm")
 // or a class module (".cls").
 enum class SheetKind { Code, Object, Class };
@@ -102,8 +111,23 @@ public:
     if (onErrorNotice) onErrorNotice();
   }
 
+  // The running script's state changed: the Stack and Loaded windows and
+  // the watches show it now, then onIdleUpdate (the program's command
+  // states).
+  void OnIdleUpdate(bool flag) override;
+  // A script's dialog is up (entering) or gone: onModalState.
+  void OnModalState(bool entering) override
+  {
+    modal_ += entering ? 1 : (modal_ > 0 ? -1 : 0);
+    if (onModalState) onModalState(entering);
+  }
+  // True while a script's dialog waits for the user.
+  bool InModalState() const { return modal_ > 0; }
+
   // The error notice of a run that failed (the view shows the error dialog).
   std::function<void()> onErrorNotice;
+  std::function<void()> onIdleUpdate;
+  std::function<void(bool entering)> onModalState;
 
   // Called after every command and run; the view updates the caption.
   std::function<void()> onChanged;
@@ -129,6 +153,13 @@ public:
   bool SetReferences(const std::vector<std::string>& ids, std::string* why = nullptr);
   // The References command: the view shows the dialog.
   std::function<void()> onReferences;
+  // Browse: the methods and properties of the object the expression (the
+  // selection or the word at the caret) names, in the stopped script or
+  // the current script's module; a message when it names none.
+  int Browse(const std::string& expression);
+  // Shows what Browse found (the view sets it).
+  std::function<void(const std::string& expression, const std::string& type, const std::vector<std::string>& members)>
+      onBrowse;
   // A line of the Immediate window run; what it answers.
   std::string RunImmediate(const std::string& line);
   // Asks for a file name (open or save); "" when cancelled. The view sets it.
@@ -139,6 +170,8 @@ private:
   void LoadEditor();    // the current sheet into the editor
   int RunCommand(int n);
   int Continue(basic::RunState (basic::Engine::*step)());
+  // Runs the engine from a command: the running notice, then `run`, then AfterRun.
+  void Execute(const std::function<basic::RunState()>& run);
   void AfterRun(basic::RunState state);
   bool CompileCurrent();
   void RefreshDebugPanes();  // the Watch, Stack and Loaded windows
@@ -152,6 +185,7 @@ private:
   int tabWidth_ = 4;
   bool executing_ = false;
   bool loading_ = false;
+  int modal_ = 0;
   int runSheet_ = 0;
   basic::ErrorInfo lastError_;
   std::string hostName_ = "Macrobench";

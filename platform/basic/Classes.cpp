@@ -73,7 +73,50 @@ public:
     Run(P, it->second, none, result);
   }
 
+  bool Members(std::vector<std::string>& lines) const override
+  {
+    const Program& P = Prog();
+    for (const Proc& p : P.procs) {
+      if (p.name == "class_initialize" || p.name == "class_terminate") continue;
+      static const char* const kKinds[] = {"Sub ", "Function ", "Property Get ", "Property Let ", "Property Set "};
+      std::string line = kKinds[p.kind] + p.display + "(";
+      for (size_t i = 0; i < p.params.size(); ++i) {
+        const ParamInfo& pi = p.params[i];
+        if (i) line += ", ";
+        if (pi.paramArray) line += "ParamArray ";
+        else if (pi.optional) line += "Optional ";
+        line += pi.byVal ? "ByVal " : "ByRef ";
+        line += pi.name + (pi.isArray ? "()" : "") + TypeClause(pi.vt & ~vtArray);
+      }
+      line += ")";
+      if (p.kind == ProcDecl::Function || p.kind == ProcDecl::PropertyGet) line += TypeClause(p.returnVt);
+      lines.push_back(line);
+    }
+    for (const LocalInfo& g : P.globals) {
+      if (g.isConst) continue;
+      lines.push_back("Dim " + g.display + (g.isArray ? "()" : "") + TypeClause(g.vt & ~vtArray));
+    }
+    return true;
+  }
+
 private:
+  static std::string TypeClause(int vt)
+  {
+    switch (vt) {
+    case vtInteger: return " As Integer";
+    case vtLong: return " As Long";
+    case vtSingle: return " As Single";
+    case vtDouble: return " As Double";
+    case vtCurrency: return " As Currency";
+    case vtDate: return " As Date";
+    case vtString: return " As String";
+    case vtObject: return " As Object";
+    case vtBoolean: return " As Boolean";
+    case vtByte: return " As Byte";
+    case vtVariant: return " As Variant";
+    default: return "";
+    }
+  }
   Program& Prog() const { return *cls_->engine->program_; }
 
   static int FindProc(const Program& P, const std::string& key, InvokeKind kind)

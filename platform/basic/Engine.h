@@ -12,6 +12,8 @@
 #include "basic/Object.h"
 #include "basic/Value.h"
 
+class TypeLibrary;
+
 namespace basic {
 
 // What a script reaches outside the engine.
@@ -71,6 +73,11 @@ public:
   // names. False with the reason when it cannot be found or read.
   bool AddReference(const std::string& typeLibraryId, std::string* error = nullptr);
 
+  // The members of an object, a declaration a line, for browsing: an
+  // instance of a class or object module tells its own; an automation
+  // object those of the most derived interface of the referenced type
+  // libraries that it answers to. False when neither can tell.
+  bool MembersOf(const Value& object, std::vector<std::string>& lines) const;
   // A class module of the scripts compiled afterwards: its module-level
   // variables are the fields of each instance, its Subs and Functions the
   // methods, its Property Get/Let/Set the properties (Class_Initialize runs
@@ -150,6 +157,7 @@ private:
   std::vector<int> breakpoints_;
   std::vector<std::pair<std::string, Value>> constants_;
   std::vector<std::string> typeNames_;
+  std::vector<std::shared_ptr<const ::TypeLibrary>> libraries_;  // the references read
   std::vector<std::shared_ptr<struct ClassModule>> classes_;
   int yieldMs_ = 20;
   bool classModule_ = false;  // compiles a class or object module (Me)

@@ -497,7 +497,9 @@ Machine::Outcome Machine::RunSnippet(Proc& snippet, Value& result, ErrorInfo& er
   skipLine_ = savedSkip;
   barrier_ = savedBarrier;
   if (o == Outcome::Ended) return o;
-  snippets_.pop_back();
+  // a snippet run while nothing else runs ends as a run does (Reset), which
+  // has let go of the snippets already
+  if (!snippets_.empty()) snippets_.pop_back();
   return o;
 }
 

@@ -37,6 +37,11 @@ public:
   virtual Value Invoke(const std::string& name, InvokeKind kind, std::vector<Arg>& args) = 0;
   // For Each: the items of the object's enumeration; false when it has none.
   virtual bool Enumerate(std::vector<Value>& items) { (void)items; return false; }
+  // The members the object answers to, a declaration each as the module
+  // writes it ("Sub Add(ByVal n As Long)", "Property Get Total() As Long",
+  // "Dim Count As Long"), in the module's order; false when the object
+  // cannot tell them.
+  virtual bool Members(std::vector<std::string>& lines) const { (void)lines; return false; }
 };
 
 // A reference that holds an object alive (AddRef/Release).

@@ -616,7 +616,23 @@ private:
     const Token& start = At();
     // "Name (a), b": a blank before "(" makes it the first argument
     bool spacedParen = start.kind == Tok::Ident && At(1).kind == Tok::Op && At(1).key == "(" && At(1).spaceBefore;
-    ExprP path = Postfix(false, spacedParen);
+    // Debug.Print takes what follows as its items, also when the first is
+    // in parentheses ("Debug.Print (a) & b")
+    const bool debugPrint = start.kind == Tok::Ident && start.key == "debug" && At(1).kind == Tok::Op &&
+                            At(1).key == "." && !At(1).spaceBefore && At(2).kind == Tok::Ident && At(2).key == "print";
+    ExprP path;
+    if (debugPrint) {
+      path = Primary();
+      Next();
+      auto m = MakeExpr(EK::Member, path->pos);
+      m->name = At().key;
+      m->display = At().text;
+      m->base = std::move(path);
+      Next();
+      path = std::move(m);
+    } else {
+      path = Postfix(false, spacedParen);
+    }
     if (IsOp("=")) {
       Next();
       auto s = MakeStmt(SK::Assign, start);

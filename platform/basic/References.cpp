@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "basic/ComBridge.h"
 #include "basic/Engine.h"
+#include "com/Unknown.h"
 #include "com/TypeInfo.h"
 #include "com/comtypes.h"
 #include "win/registry.h"
@@ -136,6 +138,91 @@ bool Engine::AddReference(const std::string& typeLibraryId, std::string* error)
     for (const auto& [name, value] : e.values) AddConstant(name, Value::Long(value));
   for (const auto& i : lib.interfaces) AddTypeName(i->name);
   for (const CoclassInfo& c : lib.coclasses) AddTypeName(c.name);
+  libraries_.push_back(std::make_shared<TypeLibrary>(std::move(lib)));
+  return true;
+}
+
+namespace {
+
+std::string TypeOf(VARTYPE vt, const std::string& typeName)
+{
+  if (!typeName.empty()) return typeName;
+  if (vt & VT_ARRAY) return TypeOf(VARTYPE(vt & ~VT_ARRAY), "") + "()";
+  switch (vt) {
+  case VT_I2: return "Integer";
+  case VT_I4: return "Long";
+  case VT_R4: return "Single";
+  case VT_R8: return "Double";
+  case VT_CY: return "Currency";
+  case VT_DATE: return "Date";
+  case VT_BSTR: return "String";
+  case VT_DISPATCH: return "Object";
+  case VT_BOOL: return "Boolean";
+  case VT_UI1: return "Byte";
+  case VT_UNKNOWN: return "Unknown";
+  default: return "Variant";
+  }
+}
+
+std::string Declaration(const FuncInfo& f)
+{
+  const bool result = f.resultVt != VT_EMPTY;
+  std::string line;
+  switch (f.kind) {
+  case INVOKE_PROPERTYGET: line = "Property Get "; break;
+  case INVOKE_PROPERTYPUT: line = "Property Let "; break;
+  case INVOKE_PROPERTYPUTREF: line = "Property Set "; break;
+  default: line = result ? "Function " : "Sub "; break;
+  }
+  line += f.name + "(";
+  for (size_t i = 0; i < f.params.size(); ++i) {
+    const ParamInfo& p = f.params[i];
+    if (i) line += ", ";
+    if (p.optional || p.hasDefault) line += "Optional ";
+    line += p.byRef ? "ByRef " : "ByVal ";
+    line += p.name + " As " + TypeOf(p.vt, p.typeName);
+  }
+  line += ")";
+  if (result && f.kind != INVOKE_PROPERTYPUT && f.kind != INVOKE_PROPERTYPUTREF)
+    line += " As " + TypeOf(f.resultVt, f.resultTypeName);
+  return line;
+}
+
+int Depth(const InterfaceInfo* i)
+{
+  int d = 0;
+  for (; i; i = i->base) ++d;
+  return d;
+}
+
+}  // namespace
+
+bool Engine::MembersOf(const Value& object, std::vector<std::string>& lines) const
+{
+  lines.clear();
+  Object* o = object.Obj();
+  if (!o) return false;
+  if (o->Members(lines)) return true;
+  IDispatch* d = DispatchOf(object);
+  if (!d) return false;
+  // the most derived interface the object answers to
+  const InterfaceInfo* best = nullptr;
+  for (const auto& lib : libraries_)
+    for (const auto& i : lib->interfaces) {
+      if (best && Depth(i.get()) <= Depth(best)) continue;
+      void* q = nullptr;
+      if (d->QueryInterface(i->iid, &q) >= 0 && q) {
+        static_cast<IUnknown*>(q)->Release();
+        best = i.get();
+      }
+    }
+  if (!best) return false;
+  // the bases' members first, as the interface inherits them
+  std::vector<const InterfaceInfo*> chain;
+  for (const InterfaceInfo* i = best; i; i = i->base) chain.insert(chain.begin(), i);
+  for (const InterfaceInfo* i : chain)
+    for (const FuncInfo& f : i->funcs)
+      if (!f.restricted && !f.hidden) lines.push_back(Declaration(f));
   return true;
 }
 

@@ -19,6 +19,15 @@ struct Host : EditorHost {
   int OnMsg1335(int a, int b) override { events.push_back("positive"); return a + b; }
   void OnCaptionNotice() override { events.push_back("caption"); }
   void DiscardCachedText() override { events.push_back("discard"); }
+  void OnIdleUpdate(bool flag) override { events.push_back(flag ? "idle true" : "idle false"); }
+  void OnCode1() override { events.push_back("code 1"); }
+  void OnCode2() override { events.push_back("code 2"); }
+  void OnCode3() override { events.push_back("code 3"); }
+  void OnCode4() override { events.push_back("code 4"); }
+  void OnCode5(int v) override { events.push_back("code 5 " + std::to_string(v)); }
+  int NotificationValue() override { return 0x1FFFE; }
+  void OnModalState(bool entering) override { events.push_back(entering ? "modal on" : "modal off"); }
+  void OnErrorNotice() override { events.push_back("error"); }
 };
 
 TEST(EditorHost, QueryCloseHostsOverSeveralHosts)
@@ -74,6 +83,36 @@ TEST(EditorHost, HostsLeaveTheListWhenTheyGo)
   EXPECT_EQ(a->Next(), nullptr);
   delete a;
   EXPECT_EQ(FirstHost(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Each notification code and what it raises, in order; only the low 16
+// bits of a code count.
+TEST(EditorHost, NotificationCodesRaiseTheirEvents)
+{
+  struct Case {
+    int32_t code;
+    std::vector<std::string> events;
+  };
+  const Case cases[] = {
+      {0, {"error"}},
+      {1, {"idle false", "code 1"}},
+      {2, {"idle false", "code 2"}},
+      {3, {"idle false", "code 3"}},
+      {0x10004, {"idle false", "code 4"}},
+      {5, {"code 5 -2"}},
+      {6, {"modal on"}},
+      {7, {"modal off"}},
+      {13, {}},
+  };
+  for (const Case& c : cases) {
+    Host h;
+    h.Callback1332(c.code);
+    EXPECT_EQ(h.events, c.events) << c.code;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ScriptRun.h"
+#include "basic/Convert.h"
 
 using namespace basic;
 using namespace basic::test;
@@ -302,6 +303,55 @@ TEST(ObjectModules, OneInstanceNamedByTheModule)
   // New makes no second one
   EXPECT_FALSE(e.Compile("Sub Main\n  Dim t As Object\n  Set t = New Tally\nEnd Sub\n"));
   EXPECT_EQ(e.SyntaxErr().text, "Invalid use of New keyword");
+}
+
+}  // namespace
+
+namespace {
+
+// What Browse lists of an instance: its members as the module declares
+// them, then its fields; an engine value that is no instance tells none.
+TEST(ClassModules, AnInstanceTellsItsMembers)
+{
+  Engine e;
+  ASSERT_TRUE(e.AddClassModule("Counter", kCounter));
+  Value v = e.NewInstance(0);
+  ASSERT_TRUE(v.IsObject());
+  std::vector<std::string> lines;
+  ASSERT_NE(v.Obj(), nullptr);
+  ASSERT_TRUE(v.Obj()->Members(lines));
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "Sub Add(ByVal n As Long)", "Function Twice() As Long", "Property Get Count() As Long",
+                       "Property Let Count(ByVal v As Long)", "Property Set Owner(ByRef o As Object)",
+                       "Property Get Owner() As Object", "Dim mCount As Long", "Dim Label As String",
+                       "Dim mOwner As Object"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Before any run the names of the module can be evaluated (watches, Browse):
+// an object module's instance, and values of every kind.
+TEST(ObjectModules, TheInstanceIsReachedBeforeAnyRun)
+{
+  Engine e;
+  ASSERT_TRUE(e.AddObjectModule("Ledger", "Private mLines As Long\nProperty Get Lines() As Long\n  Lines = mLines + 3\nEnd Property\n"));
+  ASSERT_TRUE(e.Compile("Sub Main\n  Dim n As Long\nEnd Sub\n"));
+  Value v;
+  std::string error;
+  ASSERT_TRUE(e.Evaluate("Ledger", v, error)) << error;
+  ASSERT_NE(v.Obj(), nullptr);
+  EXPECT_EQ(v.Obj()->TypeName(), "Ledger");
+  ASSERT_TRUE(e.Evaluate("Ledger.Lines", v, error)) << error;
+  EXPECT_EQ(ToStr(v), "3");
+  ASSERT_TRUE(e.Evaluate("2 * 3", v, error)) << error;
+  EXPECT_EQ(ToStr(v), "6");
+  std::string output;
+  EXPECT_TRUE(e.Immediate("? Ledger.Lines * 2", output));
+  EXPECT_EQ(output, "6");
+  // and the script still runs afterwards
+  EXPECT_EQ(e.Run(), RunState::Ended);
 }
 
 }  // namespace

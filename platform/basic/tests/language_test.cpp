@@ -24,6 +24,10 @@ TEST_P(Expressions, PrintAsExpected)
 
 INSTANTIATE_TEST_SUITE_P(Semantics, Expressions, ::testing::Values(
     Case{"-7 Mod 3", "-1"},
+    // the first item in parentheses is only the start of an expression
+    Case{"(2) & \"x\"", "2x"},
+    Case{"(2 + 1) * 2", "6"},
+    Case{"(Nothing Is Nothing) & \";\"", "True;"},
     Case{"-7 \\ 2", "-3"},
     Case{"7 \\ -2", "-3"},
     Case{"Round(2.5)", "2"},

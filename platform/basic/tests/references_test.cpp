@@ -11,6 +11,8 @@
 #include <string>
 
 #include "ScriptRun.h"
+#include "basic/ComBridge.h"
+#include "com/tests/sample_server.h"
 #include "testsupport/TempDir.h"
 #include "win/registry.h"
 
@@ -101,6 +103,39 @@ TEST_F(References, AnIdThatCannotBeFollowedSaysWhy)
     // the script then does not know the names
     EXPECT_FALSE(e.Compile("Option Explicit\nSub Main\n  Debug.Print mapMiles\nEnd Sub\n")) << c.id;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// An automation object tells the members of the most derived interface of
+// the referenced libraries that it answers to (restricted ones left out);
+// without the reference it tells none.
+TEST_F(References, AnAutomationObjectTellsTheMembersOfItsReferencedInterface)
+{
+  std::ofstream(dir.str() + "/sample.typelib", std::ios::binary) << sample::kText;
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyA(HKEY_CLASSES_ROOT, "TypeLib\\{22222222-0000-0000-0000-000000000001}\\1.0\\0\\linux", &key),
+            ERROR_SUCCESS);
+  const std::string path = dir.str() + "/sample.typelib";
+  RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()), DWORD(path.size() + 1));
+  RegCloseKey(key);
+  ComPtr<sample::CThing> thing = ComPtr<sample::CThing>::Attach(new sample::CThing);
+  Value v = WrapDispatch(thing.get());
+  std::vector<std::string> lines;
+  Engine without;
+  EXPECT_FALSE(without.MembersOf(v, lines));
+  Engine e;
+  std::string why;
+  ASSERT_TRUE(e.AddReference("{22222222-0000-0000-0000-000000000001}", &why)) << why;
+  ASSERT_TRUE(e.MembersOf(v, lines));
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "Property Get Width() As Double", "Property Let Width(ByVal Value As Double)",
+                       "Sub Twice(ByRef Value As Double)", "Property Get Pid() As Long",
+                       "Property Get Child() As IThing", "Sub Crash()", "Function Echo(ByVal Value As Variant) As Variant",
+                       "Sub Wait(ByVal Milliseconds As Long)"}));
+  EXPECT_FALSE(e.MembersOf(Value::Long(3), lines));
 }
 
 }  // namespace
