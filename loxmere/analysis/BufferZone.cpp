@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 
 #include "base/Geometry.h"
@@ -707,23 +708,154 @@ bool AnyZoneVertexInsideSource(const PointVec& zone, const RingCounts& zoneCount
 
 }  // namespace
 
-bool CutSourceRingsIntoZone(const GPOINT* source, const int* sourceCounts, int sourceRings, PointVec& zone,
-                            RingCounts& zoneCounts)
+namespace {
+
+// The extent of a closed ring. A point strictly outside it is outside the
+// ring for PointInRing; an open ring (last point not the first) gets an
+// extent that holds everything, so it is always tested in full.
+using RingBox = ZoneCutter::Box;
+
+RingBox BoxOfRing(const GPOINT* ring, int n)
+{
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  if (n < 2 || ring[0].x != ring[n - 1].x || ring[0].y != ring[n - 1].y) return {-inf, -inf, inf, inf};
+  RingBox b{ring[0].x, ring[0].y, ring[0].x, ring[0].y};
+  for (int i = 1; i < n; ++i) {
+    b.x0 = std::min(b.x0, ring[i].x);
+    b.x1 = std::max(b.x1, ring[i].x);
+    b.y0 = std::min(b.y0, ring[i].y);
+    b.y1 = std::max(b.y1, ring[i].y);
+  }
+  return b;
+}
+
+// One edge of PointInRing's test (the upward ray from p): 0 on the
+// boundary, 1 when the ray crosses the edge, -1 otherwise. Only an edge whose
+// x range holds p.x can answer other than -1.
+int EdgeTest(double px, double py, double x1, double y1, double x2, double y2)
+{
+  if (x1 == px && y1 == py) return 0;
+  if (x1 == x2 && y1 == y2) return -1;
+  const double d1x = x1 - px, d1y = y1 - py, d2x = x2 - px, d2y = y2 - py;
+  if (d1x == 0 && d2x == 0 && ((d1y >= 0) != (d2y >= 0))) return 0;
+  const bool straddles = (d1x >= 0) != (d2x >= 0);
+  if (straddles && d1y == 0 && d2y == 0) return 0;
+  if (!straddles || (d1y < 0 && d2y < 0)) return -1;
+  if (d1y >= 0 && d2y >= 0) return 1;
+  const double yy = (d1y * d2x - d1x * d2y) / (d2x - d1x);
+  if (yy < 0) return -1;
+  if (yy == 0) return 0;
+  return 1;
+}
+
+constexpr int kStripRingPoints = 64;  // shorter rings are walked whole
+
+}  // namespace
+
+// The edges of a ring by the vertical strips their x ranges meet: a point's
+// strip holds every edge that can cross its ray or hold it, so the test over
+// that strip answers what PointInRing answers over the whole ring.
+struct ZoneCutter::Strips {
+  double x0 = 0, scale = 0;
+  int count = 1;
+  std::vector<int> first;  // count + 1 offsets into edges
+  std::vector<int> edges;  // edge i runs from vertex i to i + 1
+
+  int StripOf(double x) const
+  {
+    const double s = std::floor((x - x0) * scale);
+    return !(s >= 0) ? 0 : s >= count ? count - 1 : static_cast<int>(s);
+  }
+
+  Strips(const GPOINT* ring, int n)
+  {
+    double lo = ring[0].x, hi = ring[0].x;
+    bool finite = true;
+    for (int i = 0; i < n; ++i) {
+      lo = std::min(lo, ring[i].x);
+      hi = std::max(hi, ring[i].x);
+      finite = finite && std::isfinite(ring[i].x);
+    }
+    // a ring with a coordinate that is not a number keeps all its edges in
+    // one strip
+    count = finite ? std::clamp(n / 4, 1, 1 << 16) : 1;
+    x0 = lo;
+    scale = finite && hi > lo ? count / (hi - lo) : 0;
+    first.assign(static_cast<size_t>(count) + 1, 0);
+    for (int pass = 0; pass < 2; ++pass) {
+      std::vector<int> fill(first.begin(), first.end() - 1);
+      for (int i = 0; i + 1 < n; ++i) {
+        const int a = StripOf(std::min(ring[i].x, ring[i + 1].x)), b = StripOf(std::max(ring[i].x, ring[i + 1].x));
+        for (int k = a; k <= b; ++k) {
+          if (pass == 0)
+            ++first[static_cast<size_t>(k) + 1];
+          else
+            edges[static_cast<size_t>(fill[static_cast<size_t>(k)]++)] = i;
+        }
+      }
+      if (pass == 0) {
+        for (int k = 0; k < count; ++k) first[static_cast<size_t>(k) + 1] += first[static_cast<size_t>(k)];
+        edges.resize(static_cast<size_t>(first.back()));
+      }
+    }
+  }
+
+  int Test(const GPOINT& p, const GPOINT* ring) const
+  {
+    const int k = StripOf(p.x);
+    int result = -1;
+    for (int e = first[static_cast<size_t>(k)]; e < first[static_cast<size_t>(k) + 1]; ++e) {
+      const int i = edges[static_cast<size_t>(e)];
+      const int t = EdgeTest(p.x, p.y, ring[i].x, ring[i].y, ring[i + 1].x, ring[i + 1].y);
+      if (t == 0) return 0;
+      if (t == 1) result = -result;
+    }
+    return result;
+  }
+};
+
+ZoneCutter::ZoneCutter(PointVec& zone, RingCounts& zoneCounts) : zone_(zone), counts_(zoneCounts)
+{
+  Track();
+}
+
+ZoneCutter::~ZoneCutter() = default;
+
+int ZoneCutter::InZone(const GPOINT& p, int z)
+{
+  if (boxes_[z].Excludes(p)) return -1;
+  const GPOINT* ring = zone_.data() + starts_[z];
+  const int n = counts_[z];
+  if (n <= kStripRingPoints) return PointInRing(p, ring, n);
+  if (!strips_[z]) strips_[z] = std::make_unique<Strips>(ring, n);
+  return strips_[z]->Test(p, ring);
+}
+
+void ZoneCutter::Track()
+{
+  for (size_t z = starts_.size(); z < counts_.size(); ++z) {
+    const int at = starts_.empty() ? 0 : starts_.back() + counts_[z - 1];
+    starts_.push_back(at);
+    boxes_.push_back(BoxOfRing(zone_.data() + at, counts_[z]));
+    taken_.push_back(0);
+    strips_.emplace_back();
+  }
+}
+
+bool ZoneCutter::Cut(const GPOINT* source, const int* sourceCounts, int sourceRings)
 {
   struct Record {
-    int start, count, zoneRing, zoneStart;
+    int start, count, zoneRing;
+    RingBox box;
   };
-  RingCounts used(zoneCounts);  // negative: the zone ring took a source ring
-  const int zoneRings = static_cast<int>(used.size());
-  auto zoneStart = [&](int z) {
-    int at = 0;
-    for (int k = 0; k < z; ++k) at += std::abs(used[k]);
-    return at;
+  Track();
+  ++stamp_;  // taken_[z] == stamp_: zone ring z took a source ring in this cut
+  const int zoneRings = static_cast<int>(counts_.size());
+  auto inZone = [&](const GPOINT& p, int z) { return InZone(p, z); };
+  auto inSource = [&](const GPOINT& p, const Record& r) {
+    if (r.box.Excludes(p)) return -1;
+    return PointInRing(p, source + r.start, r.count);
   };
-  auto inZone = [&](const GPOINT& p, int z) {
-    return PointInRing(p, zone.data() + zoneStart(z), std::abs(used[z]));
-  };
-  auto inSource = [&](const GPOINT& p, const Record& r) { return PointInRing(p, source + r.start, r.count); };
   std::vector<Record> records;
   int at = 0;
   for (int r = 0; r < sourceRings; ++r) {
@@ -731,16 +863,16 @@ bool CutSourceRingsIntoZone(const GPOINT* source, const int* sourceCounts, int s
     int candidate = -1;
     for (int z = 0; z < zoneRings; ++z) {
       if (inZone(first, z) != 1) continue;
-      if (candidate < 0 || inZone(zone[zoneStart(z)], candidate) == 1) candidate = z;
+      if (candidate < 0 || inZone(zone_[starts_[z]], candidate) == 1) candidate = z;
     }
-    if (candidate >= 0) records.push_back({at, sourceCounts[r], candidate, zoneStart(candidate)});
+    if (candidate >= 0) records.push_back({at, sourceCounts[r], candidate, BoxOfRing(source + at, sourceCounts[r])});
     at += sourceCounts[r];
   }
   std::vector<Record> aside;
   int appended = 0;
   auto append = [&](const Record& r) {
-    zone.insert(zone.end(), source + r.start, source + r.start + r.count);
-    zoneCounts.push_back(r.count);
+    zone_.insert(zone_.end(), source + r.start, source + r.start + r.count);
+    counts_.push_back(r.count);
     ++appended;
   };
   while (!records.empty()) {
@@ -763,11 +895,11 @@ bool CutSourceRingsIntoZone(const GPOINT* source, const int* sourceCounts, int s
       }
     }
     append(cur);
-    used[cur.zoneRing] = -std::abs(used[cur.zoneRing]);
+    taken_[cur.zoneRing] = stamp_;
   }
   for (int z = 0; z < zoneRings && !aside.empty(); ++z) {
-    if (used[z] < 0) continue;
-    const GPOINT v = zone[zoneStart(z)];
+    if (taken_[z] == stamp_) continue;
+    const GPOINT v = zone_[starts_[z]];
     int chosen = -1;
     for (int k = 0; k < static_cast<int>(aside.size()); ++k) {
       if (inSource(v, aside[k]) != 1) continue;
@@ -777,7 +909,15 @@ bool CutSourceRingsIntoZone(const GPOINT* source, const int* sourceCounts, int s
     append(aside[chosen]);
     aside.erase(aside.begin() + chosen);
   }
+  Track();
   return appended > 0;
+}
+
+bool CutSourceRingsIntoZone(const GPOINT* source, const int* sourceCounts, int sourceRings, PointVec& zone,
+                            RingCounts& zoneCounts)
+{
+  ZoneCutter cutter(zone, zoneCounts);
+  return cutter.Cut(source, sourceCounts, sourceRings);
 }
 
 bool MergeOverlappingRings(PointVec& zone, RingCounts& zoneCounts)

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "geom/Rect.h"
@@ -84,6 +85,38 @@ bool BuildAreaBufferOutline(const GPOINT* points, const int* ringCounts, int rin
 // it. true when a ring was appended.
 bool CutSourceRingsIntoZone(const GPOINT* source, const int* sourceCounts, int sourceRings, PointVec& zone,
                             RingCounts& zoneCounts);
+
+// The same cut for many sources in turn into one zone: the zone rings'
+// starts and extents are kept as rings are appended, and a ring whose extent
+// does not hold a point is not walked. The zone must change only through Cut
+// while the cutter lives.
+class ZoneCutter {
+ public:
+  ZoneCutter(PointVec& zone, RingCounts& zoneCounts);
+  ~ZoneCutter();
+  bool Cut(const GPOINT* source, const int* sourceCounts, int sourceRings);
+
+  // The extent of a ring; a point strictly outside it is outside the ring.
+  struct Box {
+    double x0, y0, x1, y1;
+    bool Excludes(const GPOINT& p) const { return p.x < x0 || p.x > x1 || p.y < y0 || p.y > y1; }
+  };
+
+ private:
+  void Track();  // starts and extents of rings not yet known
+
+  PointVec& zone_;
+  RingCounts& counts_;
+  std::vector<int> starts_;
+  std::vector<Box> boxes_;
+  // Long rings are tested through their edges grouped in vertical strips,
+  // made when a ring is first tested.
+  struct Strips;
+  int InZone(const GPOINT& p, int z);
+  std::vector<std::unique_ptr<Strips>> strips_;
+  std::vector<int> taken_;
+  int stamp_ = 0;
+};
 
 // Merges the zone rings whose bounds overlap into one set of contours.
 bool MergeOverlappingRings(PointVec& zone, RingCounts& zoneCounts);

@@ -113,11 +113,10 @@ bool CutZone(const Rings& zone, const std::vector<Rings>& sources, bool onlyWhen
 {
   out = zone;
   bool cut = false;
+  ZoneCutter cutter(out.points, out.counts);
   for (const Rings& s : sources) {
     if (!RectWithin(s.bounds, zone.bounds)) continue;
-    if (CutSourceRingsIntoZone(s.points.data(), s.counts.data(), static_cast<int>(s.counts.size()), out.points,
-                               out.counts))
-      cut = true;
+    if (cutter.Cut(s.points.data(), s.counts.data(), static_cast<int>(s.counts.size()))) cut = true;
   }
   return cut || !onlyWhenCut;
 }

@@ -949,6 +949,60 @@ GPOINT* MallocPoints(const std::vector<GPOINT>& pts)
   return block;
 }
 
+// The end points already taken for point output, hashed on a grid of twice
+// the tolerance: a point closer than 1e-6 on both axes to a taken one lies in
+// one of the 3 × 3 cells around its own (with room for the rounding of the
+// cell numbers at any page coordinate).
+class SeenPoints {
+ public:
+  explicit SeenPoints(size_t expected) : heads_(BucketCount(expected), -1) {}
+
+  // false when a taken point lies within 1e-6 on x and on y; else takes p.
+  bool Add(const GPOINT& p)
+  {
+    const long long cx = Cell(p.x), cy = Cell(p.y);
+    for (long long dx = -1; dx <= 1; ++dx)
+      for (long long dy = -1; dy <= 1; ++dy)
+        for (int k = heads_[Bucket(cx + dx, cy + dy)]; k >= 0; k = next_[k]) {
+          const GPOINT& q = taken_[k];
+          if (std::fabs(q.x - p.x) < kTolerance && std::fabs(q.y - p.y) < kTolerance) return false;
+        }
+    const size_t b = Bucket(cx, cy);
+    taken_.push_back(p);
+    next_.push_back(heads_[b]);
+    heads_[b] = static_cast<int>(taken_.size()) - 1;
+    return true;
+  }
+
+ private:
+  static constexpr double kTolerance = 1e-6;
+  static size_t BucketCount(size_t expected)
+  {
+    size_t n = 1024;
+    while (n < 2 * expected) n *= 2;
+    return n;
+  }
+  // Coordinates beyond the grid's reach share the edge cells: still found,
+  // only slower.
+  static long long Cell(double v)
+  {
+    const double c = std::floor(v / (2 * kTolerance));
+    constexpr double limit = 4e18;
+    if (std::isnan(c)) return 0;
+    return c < -limit ? -static_cast<long long>(limit) : c > limit ? static_cast<long long>(limit)
+                                                                   : static_cast<long long>(c);
+  }
+  size_t Bucket(long long cx, long long cy) const
+  {
+    const unsigned long long h = static_cast<unsigned long long>(cx) * 0x9E3779B97F4A7C15ull ^
+                                 (static_cast<unsigned long long>(cy) + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
+    return static_cast<size_t>((h ^ (h >> 29)) & (heads_.size() - 1));
+  }
+  std::vector<int> heads_;
+  std::vector<int> next_;
+  std::vector<GPOINT> taken_;
+};
+
 }  // namespace
 
 bool CreateTriangulation(bool thiessen, bool limitToBoundary, int outputKind, PlotLayer* targetLayer,
@@ -1076,12 +1130,11 @@ bool CreateTriangulation(bool thiessen, bool limitToBoundary, int outputKind, Pl
     }
   } else if (thiessen && outputKind == 2) {
     std::vector<GPOINT> points;
+    SeenPoints seen(2 * engine.Segments().size());
     for (const auto& s : engine.Segments())
       for (const GPOINT& p : {s.a, s.b}) {
         if (withBoundary && clipPolygon.PointInside(p) < 0) continue;
-        bool seen = false;
-        for (const GPOINT& q : points) seen = seen || (std::fabs(q.x - p.x) < 1e-6 && std::fabs(q.y - p.y) < 1e-6);
-        if (!seen) points.push_back(p);
+        if (seen.Add(p)) points.push_back(p);
       }
     for (const GPOINT& p : points) finish(CreatePointObject(target, p, marker, 0, 3, 0, -1), {}, nullptr);
   } else if (thiessen && outputKind == 0) {

@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "VoDivUze3/LabelFormat.h"
@@ -298,6 +299,141 @@ GPOINT* ScratchCopy(int which, const GPOINT* points, int n)
   return s.data();
 }
 
+// PointInPolyPolygon for many points against the rings of one area, with
+// the same answers: a ring whose extent (the ring closed) does not hold the
+// point is outside it without a walk, and a long ring is walked only over
+// the edges of the vertical strip that holds the point. Made for areas of
+// many rings, where testing every vertex ring against every other ring
+// walks the long outer ring once per hole.
+class RingNesting {
+ public:
+  RingNesting(const GPOINT* points, const int* counts, int rings) : m_points(points)
+  {
+    int at = 0;
+    for (int r = 0; r < rings; ++r) {
+      Ring ring;
+      ring.start = at;
+      ring.count = counts[r];
+      const GPOINT* v = points + at;
+      const int n = ring.count;
+      ring.bounded = n >= 2 && v[0].x == v[n - 1].x && v[0].y == v[n - 1].y;
+      double x0 = n > 0 ? v[0].x : 0, x1 = x0, y0 = n > 0 ? v[0].y : 0, y1 = y0;
+      bool finite = true;
+      for (int i = 0; i < n; ++i) {
+        x0 = std::min(x0, v[i].x);
+        x1 = std::max(x1, v[i].x);
+        y0 = std::min(y0, v[i].y);
+        y1 = std::max(y1, v[i].y);
+        finite = finite && std::isfinite(v[i].x) && std::isfinite(v[i].y);
+      }
+      // a coordinate that is not a finite number: the ring is walked whole
+      ring.bounded = ring.bounded && finite;
+      ring.x0 = x0;
+      ring.x1 = x1;
+      ring.y0 = y0;
+      ring.y1 = y1;
+      if (n > kStripRingPoints && finite) BuildStrips(ring, v, n);
+      m_rings.push_back(std::move(ring));
+      at += counts[r];
+    }
+  }
+
+  // As PointInPolyPolygon(points, total, counts, rings, skip, p).
+  int Locate(int skip, const GPOINT& p) const
+  {
+    int inside = 0;
+    for (int r = 0; r < static_cast<int>(m_rings.size()); ++r) {
+      if (r == skip) continue;
+      const int res = InRing(m_rings[static_cast<size_t>(r)], p);
+      if (res == 0) return 0;
+      if (res == 1) ++inside;
+    }
+    if (inside == 0) return -1;
+    return inside % 2 ? 1 : -2;
+  }
+
+ private:
+  static constexpr int kStripRingPoints = 64;
+  struct Ring {
+    int start = 0, count = 0;
+    bool bounded = false;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int strips = 0;  // 0: walked whole
+    double scale = 0;
+    std::vector<int> first, edges;
+  };
+
+  static int StripOf(const Ring& ring, double x)
+  {
+    const double s = std::floor((x - ring.x0) * ring.scale);
+    return !(s >= 0) ? 0 : s >= ring.strips ? ring.strips - 1 : static_cast<int>(s);
+  }
+
+  static void BuildStrips(Ring& ring, const GPOINT* v, int n)
+  {
+    ring.strips = std::clamp(n / 4, 1, 1 << 16);
+    ring.scale = ring.x1 > ring.x0 ? ring.strips / (ring.x1 - ring.x0) : 0;
+    ring.first.assign(static_cast<size_t>(ring.strips) + 1, 0);
+    for (int pass = 0; pass < 2; ++pass) {
+      std::vector<int> fill(ring.first.begin(), ring.first.end() - 1);
+      for (int i = 0; i + 1 < n; ++i) {
+        const int a = StripOf(ring, std::min(v[i].x, v[i + 1].x)), b = StripOf(ring, std::max(v[i].x, v[i + 1].x));
+        for (int k = a; k <= b; ++k) {
+          if (pass == 0)
+            ++ring.first[static_cast<size_t>(k) + 1];
+          else
+            ring.edges[static_cast<size_t>(fill[static_cast<size_t>(k)]++)] = i;
+        }
+      }
+      if (pass == 0) {
+        for (int k = 0; k < ring.strips; ++k) ring.first[static_cast<size_t>(k) + 1] += ring.first[static_cast<size_t>(k)];
+        ring.edges.resize(static_cast<size_t>(ring.first.back()));
+      }
+    }
+  }
+
+  // One edge of PointInRing's upward ray test: 0 on the boundary, 1 when
+  // the ray crosses it, -1 otherwise; only an edge whose x range holds p.x
+  // answers other than -1.
+  static int EdgeTest(double px, double py, double x1, double y1, double x2, double y2)
+  {
+    if (x1 == px && y1 == py) return 0;
+    if (x1 == x2 && y1 == y2) return -1;
+    const double d1x = x1 - px, d1y = y1 - py, d2x = x2 - px, d2y = y2 - py;
+    if (d1x == 0 && d2x == 0 && ((d1y >= 0) != (d2y >= 0))) return 0;
+    const bool straddles = (d1x >= 0) != (d2x >= 0);
+    if (straddles && d1y == 0 && d2y == 0) return 0;
+    if (!straddles || (d1y < 0 && d2y < 0)) return -1;
+    if (d1y >= 0 && d2y >= 0) return 1;
+    const double yy = (d1y * d2x - d1x * d2y) / (d2x - d1x);
+    if (yy < 0) return -1;
+    if (yy == 0) return 0;
+    return 1;
+  }
+
+  int InRing(const Ring& ring, const GPOINT& p) const
+  {
+    // outside a closed ring's extent: outside the ring
+    if (ring.bounded && (p.x < ring.x0 || p.x > ring.x1 || p.y < ring.y0 || p.y > ring.y1)) return -1;
+    const GPOINT* v = m_points + ring.start;
+    if (ring.strips == 0) return PointInRing(p, v, ring.count);
+    const int k = StripOf(ring, p.x);
+    int result = -1;
+    for (int e = ring.first[static_cast<size_t>(k)]; e < ring.first[static_cast<size_t>(k) + 1]; ++e) {
+      const int i = ring.edges[static_cast<size_t>(e)];
+      const int t = EdgeTest(p.x, p.y, v[i].x, v[i].y, v[i + 1].x, v[i + 1].y);
+      if (t == 0) return 0;
+      if (t == 1) result = -result;
+    }
+    return result;
+  }
+
+  const GPOINT* m_points;
+  std::vector<Ring> m_rings;
+};
+
+constexpr int kNestingIndexRings = 16;  // fewer rings are tested directly
+
 }  // namespace
 
 bool DL_Area::MeasureTransformed(const GPOINT* points, int n, const int* counts, double* length, double* area,
@@ -331,6 +467,8 @@ bool MeasureArea(GPOINT* points, int n, const int* counts, int rings, double* le
   if (kind != -1)
     doc.MapToMetres(points, n);
   double perimeter = 0, sum = 0, largest = -1;
+  std::unique_ptr<RingNesting> nesting;
+  if (rings >= kNestingIndexRings) nesting = std::make_unique<RingNesting>(points, counts, rings);
   int at = 0;
   for (int r = 0; r < rings; ++r) {
     const int k = counts[r];
@@ -343,7 +481,9 @@ bool MeasureArea(GPOINT* points, int n, const int* counts, int rings, double* le
     }
     int where = 0;
     for (int i = 0; i < k && where == 0; ++i)
-      where = rings > 1 ? PointInPolyPolygon(points, n, counts, rings, r, points[at + i]) : -1;
+      where = rings <= 1  ? -1
+              : nesting ? nesting->Locate(r, points[at + i])
+                        : PointInPolyPolygon(points, n, counts, rings, r, points[at + i]);
     sum += where == 1 ? -a : a;
     at += k;
   }

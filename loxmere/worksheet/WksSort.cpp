@@ -159,35 +159,151 @@ int WksRowSorter::CompareRows(int r1, int r2)
   return result;
 }
 
+int WksRowSorter::CompareKeys(const Key& a, const Key& b)
+{
+  if (a.type > WKS_TEXT || b.type > WKS_TEXT || a.type < 0 || b.type < 0) {
+    WKS_PLACE("Sort");
+    ReportWksError(WKS_REPORT_ERROR, 19000);
+    m_failed = true;
+    return 0;
+  }
+  if (a.type == WKS_EMPTY && b.type == WKS_EMPTY)
+    return 0;
+  if (a.type == WKS_NUMBER && b.type == WKS_NUMBER) {
+    const double x = a.number, y = b.number;
+    if (std::fabs(x - y) <= std::fabs(x) / 1e15)
+      return 0;
+    return x < y ? -1 : 1;
+  }
+  if (a.type == WKS_TEXT && b.type == WKS_TEXT)
+    return CompareWksTexts(m_texts.data() + a.text, m_texts.data() + b.text, (m_flags & WKS_SORT_IGNORE_CASE) != 0);
+  auto rank = [](int type) { return type == WKS_NUMBER ? 0 : type == WKS_TEXT ? 1 : 2; };
+  return rank(a.type) < rank(b.type) ? -1 : 1;
+}
+
+// The order of CompareRows over the fetched keys.
+int WksRowSorter::CompareItems(const Item& a, const Item& b)
+{
+  if (a.row == b.row)
+    return 0;
+  int result = 0, last = 0;
+  for (int k = 0; k < m_keyCount; ++k) {
+    last = k;
+    result = CompareKeys(a.keys[k], b.keys[k]);
+    if (m_failed)
+      return 0;
+    if (result)
+      break;
+  }
+  if (!result)
+    result = a.row < b.row ? -1 : 1;
+  if (m_flags & (1u << last))
+    result = -result;
+  return result;
+}
+
+// Every key cell of every row, read once from the engine.
+bool WksRowSorter::FetchItems(std::vector<Item>& items)
+{
+  try {
+    items.resize(static_cast<size_t>(m_count));
+  } catch (const std::bad_alloc&) {
+    WKS_PLACE("Sort");
+    ReportWksError(WKS_REPORT_ERROR, 19001);
+    return false;
+  }
+  char buffer[128];
+  std::vector<char> longer;
+  for (int i = 0; i < m_count; ++i) {
+    Item& item = items[static_cast<size_t>(i)];
+    item.row = m_rows[i];
+    for (int k = 0; k < m_keyCount; ++k) {
+      Key& key = item.keys[k];
+      const int col = m_keys[k];
+      const char* value = buffer;
+      int got = E().wksGetCell(m_sheet, item.row, col, buffer, sizeof buffer);
+      if (got < 0 && E().wksGetLastError(m_sheet) == WKSERR_BUFFER) {
+        const int length = E().wksGetCellTextLength(m_sheet, item.row, col);
+        if (length < 0)
+          return ReportWksEngineError(m_sheet), false;
+        try {
+          longer.resize(static_cast<size_t>(length) + 1);
+        } catch (const std::bad_alloc&) {
+          WKS_PLACE("Sort");
+          ReportWksError(WKS_REPORT_ERROR, 19001);
+          return false;
+        }
+        got = E().wksGetCell(m_sheet, item.row, col, longer.data(), length + 1);
+        value = longer.data();
+      }
+      if (got < 0)
+        return ReportWksEngineError(m_sheet), false;
+      key.type = got;
+      key.text = 0;
+      if (got == WKS_NUMBER) {
+        std::memcpy(&key.number, value, sizeof key.number);
+      } else if (got == WKS_TEXT) {
+        if (!value[0]) {
+          key.type = WKS_EMPTY;  // an empty text counts as an empty cell
+        } else {
+          key.text = m_texts.size();
+          try {
+            m_texts.insert(m_texts.end(), value, value + std::strlen(value) + 1);
+          } catch (const std::bad_alloc&) {
+            WKS_PLACE("Sort");
+            ReportWksError(WKS_REPORT_ERROR, 19001);
+            return false;
+          }
+        }
+      }
+    }
+  }
+  return true;
+}
+
 bool WksRowSorter::Swap(int i, int j)
 {
   std::swap(m_rows[i], m_rows[j]);
   return !m_progress || m_progress->Step(m_counter);
 }
 
-bool WksRowSorter::InOrder()
-{
-  for (int i = 0; i + 1 < m_count; ++i) {
-    int c = CompareRows(m_rows[i], m_rows[i + 1]);
-    if (m_failed)
-      return false;
-    if (c > 0)
-      return false;
-  }
-  return true;
-}
-
+// A quicksort of the items (median of three, selection under 9 entries);
+// the keys are fetched once and travel with their rows, so a comparison
+// reads nothing from the engine.
 bool WksRowSorter::Sort()
 {
   if (m_count < 2 || m_keyCount == 0)
     return true;
-  if (InOrder())
-    return true;
-  if (m_failed)
+  std::vector<Item> items;
+  if (!FetchItems(items)) {
+    m_failed = true;
     return false;
+  }
+  struct WriteBack {
+    std::vector<Item>& items;
+    int* rows;
+    ~WriteBack()
+    {
+      for (size_t i = 0; i < items.size(); ++i)
+        rows[i] = items[i].row;
+    }
+  } writeBack{items, m_rows};
+  auto swap = [&](int i, int j) {
+    std::swap(items[static_cast<size_t>(i)], items[static_cast<size_t>(j)]);
+    return !m_progress || m_progress->Step(m_counter);
+  };
+  auto cmp = [&](int i, int j) { return CompareItems(items[static_cast<size_t>(i)], items[static_cast<size_t>(j)]); };
+  bool inOrder = true;
+  for (int i = 0; i + 1 < m_count && inOrder; ++i) {
+    if (cmp(i, i + 1) > 0)
+      inOrder = false;
+    if (m_failed)
+      return false;
+  }
+  if (inOrder)
+    return true;
   std::vector<std::pair<int, int>> stack;
   int lo = 0, hi = m_count - 1;
-  auto cmp = [&](int i, int j) { return CompareRows(m_rows[i], m_rows[j]); };
   for (;;) {
     if (hi - lo + 1 <= kSmallPartition) {
       // selection: the greatest entry to the end, repeatedly
@@ -200,7 +316,7 @@ bool WksRowSorter::Sort()
           if (m_failed)
             return false;
         }
-        if (best != end && !Swap(best, end))
+        if (best != end && !swap(best, end))
           return false;
       }
       if (stack.empty())
@@ -212,31 +328,31 @@ bool WksRowSorter::Sort()
     ++m_counter;
     int mid = lo + (hi - lo) / 2;
     // the median of three, the three put in order
-    if (cmp(lo, mid) > 0 && !Swap(lo, mid))
+    if (cmp(lo, mid) > 0 && !swap(lo, mid))
       return false;
-    if (cmp(mid, hi) > 0 && !Swap(mid, hi))
+    if (cmp(mid, hi) > 0 && !swap(mid, hi))
       return false;
-    if (cmp(lo, mid) > 0 && !Swap(lo, mid))
+    if (cmp(lo, mid) > 0 && !swap(lo, mid))
       return false;
     if (m_failed)
       return false;
-    if (!Swap(mid, hi - 1))
+    if (!swap(mid, hi - 1))
       return false;
-    int pivot = m_rows[hi - 1];
+    const Item pivot = items[static_cast<size_t>(hi - 1)];
     int i = lo, j = hi - 1;
     for (;;) {
-      while (CompareRows(m_rows[++i], pivot) < 0)
+      while (CompareItems(items[static_cast<size_t>(++i)], pivot) < 0)
         ;
-      while (CompareRows(m_rows[--j], pivot) > 0)
+      while (CompareItems(items[static_cast<size_t>(--j)], pivot) > 0)
         ;
       if (m_failed)
         return false;
       if (i >= j)
         break;
-      if (!Swap(i, j))
+      if (!swap(i, j))
         return false;
     }
-    if (i != hi - 1 && !Swap(i, hi - 1))
+    if (i != hi - 1 && !swap(i, hi - 1))
       return false;
     // the smaller part next, the larger one deferred
     int leftLo = lo, leftHi = i - 1, rightLo = i + 1, rightHi = hi;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "win/types.h"
 
@@ -51,10 +52,25 @@ class WksRowSorter {
     int capacity = 128;
     const char* Value() const { return block ? block : inlineValue; }
   };
+  // The key cells of one row, fetched once before a full sort and moved
+  // with the row: a number, or the offset of a text in m_texts.
+  struct Key {
+    int type;
+    union {
+      double number;
+      size_t text;
+    };
+  };
+  struct Item {
+    int row;
+    Key keys[3];
+  };
   Entry* Fetch(int row, int key);
   int CompareCells(const Entry& a, const Entry& b);
+  int CompareKeys(const Key& a, const Key& b);
+  int CompareItems(const Item& a, const Item& b);
+  bool FetchItems(std::vector<Item>& items);
   bool Swap(int i, int j);
-  bool InOrder();
 
   HWND m_sheet;
   int* m_rows;
@@ -65,6 +81,7 @@ class WksRowSorter {
   WksSortProgress* m_progress;
   int m_counter = 0;
   Entry m_cache[7];
+  std::vector<char> m_texts;  // the key texts of the items, each with its 0
   uint32_t m_use = 0;
   bool m_failed = false;
 };

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <mutex>
+#include <thread>
 #include <new>
 #include <strings.h>
 #include <sys/mman.h>
@@ -1047,51 +1049,110 @@ bool Sheet::SortRows(int r0, int c0, int r1, int c1, const std::vector<int>& key
 void Sheet::MoveRows(int r0, int c0, int r1, int c1, const std::vector<int>& order)
 {
   Changed();
-  int n = r1 - r0 + 1;
-  // Each column is permuted in place: its cells of the block are read into
-  // arrays (kept for the next column) and written back in the sorted order.
-  std::vector<uint8_t> types(n);
-  std::vector<uint64_t> bits(n);
-  std::vector<uint32_t> formats(n);
-  for (int c = c0; c <= c1 && c < UsedColumnCount(); ++c) {
-    Column& col = m_columns[c];
-    std::fill(types.begin(), types.end(), uint8_t(0));
-    std::fill(formats.begin(), formats.end(), 0u);
-    for (int i = 0; i < n; ++i) {
-      const Block* b = BlockAt(&col, r0 + i);
-      if (!b) {
-        int skip = kBlockRows - ((r0 + i) & (kBlockRows - 1)) - 1;  // the rest of an absent block
-        i += skip;
-        continue;
+  const int n = r1 - r0 + 1;
+  const int lastCol = std::min(c1, UsedColumnCount() - 1);
+  // The block's cells are read a few columns at a time into one array, the
+  // cells of a row side by side, and written back in the sorted order: each
+  // row's move then reads one stretch of memory for all those columns.
+  // Groups of columns share nothing, so large blocks spread them over
+  // threads; each column ends the same whichever thread moved it.
+  struct Cell {
+    uint64_t bits;
+    uint32_t format;
+    uint8_t type;
+  };
+  static_assert(sizeof(Cell) == 16);
+  constexpr int kGroup = 4;  // 4 cells of 16 bytes: one cache line a row
+  auto moveGroup = [&](int g0, std::vector<Cell>& room) {
+    const int width = std::min(kGroup, lastCol - g0 + 1);
+    const size_t size = static_cast<size_t>(n) * static_cast<size_t>(width);
+    room.assign(size + 4, Cell{0, 0, 0});
+    // the rows start on cache-line boundaries
+    Cell* cells = room.data() + ((64 - reinterpret_cast<uintptr_t>(room.data()) % 64) % 64) / sizeof(Cell);
+    for (int g = 0; g < width; ++g) {
+      const Column& col = m_columns[g0 + g];
+      for (int i = 0; i < n; ++i) {
+        const Block* b = BlockAt(&col, r0 + i);
+        if (!b) {
+          int skip = kBlockRows - ((r0 + i) & (kBlockRows - 1)) - 1;  // the rest of an absent block
+          i += skip;
+          continue;
+        }
+        int k = (r0 + i) & (kBlockRows - 1);
+        Cell& cell = cells[static_cast<size_t>(i) * static_cast<size_t>(width) + static_cast<size_t>(g)];
+        cell.type = b->type[k];
+        cell.bits = b->bits[k];
+        cell.format = b->format ? b->format[k] : 0u;
       }
-      int k = (r0 + i) & (kBlockRows - 1);
-      types[i] = b->type[k];
-      bits[i] = b->bits[k];
-      formats[i] = b->format ? b->format[k] : 0u;
     }
     for (int i = 0; i < n; ++i) {
-      int from = order[i] - r0, row = r0 + i;
-      bool occupied = types[from] != WKS_EMPTY || formats[from] != 0;
-      Block* b = occupied ? &EnsureBlock(col, row) : BlockAt(&col, row);
-      if (!b)
-        continue;
-      int k = row & (kBlockRows - 1);
-      bool was = b->Occupied(k);
-      b->type[k] = types[from];
-      b->bits[k] = bits[from];
-      if (formats[from] && !b->format) {
-        b->format = std::make_unique<uint32_t[]>(kBlockRows);
-        std::memset(b->format.get(), 0, sizeof(uint32_t) * kBlockRows);
+      const int row = r0 + i, k = row & (kBlockRows - 1);
+      // the rows a few moves ahead are asked for now, so that their reads
+      // overlap instead of waiting one after another
+      constexpr int kAhead = 16;
+      if (i + kAhead < n)
+        __builtin_prefetch(cells + static_cast<size_t>(order[i + kAhead] - r0) * static_cast<size_t>(width));
+      const Cell* from = cells + static_cast<size_t>(order[i] - r0) * static_cast<size_t>(width);
+      for (int g = 0; g < width; ++g) {
+        const Cell& cell = from[g];
+        Column& col = m_columns[g0 + g];
+        bool occupied = cell.type != WKS_EMPTY || cell.format != 0;
+        Block* b = occupied ? &EnsureBlock(col, row) : BlockAt(&col, row);
+        if (!b)
+          continue;
+        bool was = b->Occupied(k);
+        b->type[k] = cell.type;
+        b->bits[k] = cell.bits;
+        if (cell.format && !b->format) {
+          b->format = std::make_unique<uint32_t[]>(kBlockRows);
+          std::memset(b->format.get(), 0, sizeof(uint32_t) * kBlockRows);
+        }
+        if (b->format)
+          b->format[k] = cell.format;
+        b->count += static_cast<int>(b->Occupied(k)) - static_cast<int>(was);
       }
-      if (b->format)
-        b->format[k] = formats[from];
-      b->count += static_cast<int>(b->Occupied(k)) - static_cast<int>(was);
     }
-    for (size_t bi = static_cast<size_t>(r0) >> kBlockShift; bi < col.blocks.size(); ++bi)
-      if (col.blocks[bi] && col.blocks[bi]->count == 0)
-        col.blocks[bi].reset();
-    while (!col.blocks.empty() && !col.blocks.back())
-      col.blocks.pop_back();
+    for (int g = 0; g < width; ++g) {
+      Column& col = m_columns[g0 + g];
+      for (size_t bi = static_cast<size_t>(r0) >> kBlockShift; bi < col.blocks.size(); ++bi)
+        if (col.blocks[bi] && col.blocks[bi]->count == 0)
+          col.blocks[bi].reset();
+      while (!col.blocks.empty() && !col.blocks.back())
+        col.blocks.pop_back();
+    }
+  };
+  std::vector<int> groups;
+  for (int g0 = c0; g0 <= lastCol; g0 += kGroup)
+    groups.push_back(g0);
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int threads = n < 100000 ? 1 : std::min({4, cores, static_cast<int>(groups.size())});
+  if (threads <= 1) {
+    std::vector<Cell> room;
+    for (int g0 : groups)
+      moveGroup(g0, room);
+  } else {
+    std::atomic<size_t> next{0};
+    std::mutex failing;
+    std::exception_ptr failure;  // the first thread's failure, raised here
+    auto work = [&] {
+      try {
+        std::vector<Cell> room;
+        for (size_t g; (g = next.fetch_add(1)) < groups.size();)
+          moveGroup(groups[g], room);
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(failing);
+        if (!failure)
+          failure = std::current_exception();
+      }
+    };
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < threads; ++t)
+      helpers.emplace_back(work);
+    work();
+    for (std::thread& t : helpers)
+      t.join();
+    if (failure)
+      std::rethrow_exception(failure);
   }
   TrimColumns();
 }
@@ -1291,6 +1352,26 @@ bool Sheet::RecordCells(int r0, int c0, int r1, int c1)
   ch->firstCol = c0;
   ch->lastRow = r1;
   ch->lastCol = c1;
+  // The record's room at once: a large block grows it by millions of cells.
+  size_t cells = 0, texts = 0;
+  for (int c = c0; c <= c1 && c < UsedColumnCount(); ++c) {
+    const Column* col = ColumnAt(c);
+    size_t b0 = static_cast<size_t>(r0) >> kBlockShift;
+    size_t b1 = std::min(col->blocks.size(), (static_cast<size_t>(r1) >> kBlockShift) + 1);
+    for (size_t bi = b0; bi < b1; ++bi) {
+      const Block* b = col->blocks[bi].get();
+      if (!b)
+        continue;
+      int base = static_cast<int>(bi << kBlockShift);
+      int i0 = std::max(0, r0 - base), i1 = std::min(kBlockRows - 1, r1 - base);
+      for (int i = i0; i <= i1; ++i) {
+        cells += b->Occupied(i) ? 1 : 0;
+        texts += b->type[i] == WKS_TEXT ? 1 : 0;
+      }
+    }
+  }
+  ch->cells.reserve(cells);
+  ch->texts.reserve(texts);
   for (int c = c0; c <= c1 && c < UsedColumnCount(); ++c) {
     const Column* col = ColumnAt(c);
     size_t b0 = static_cast<size_t>(r0) >> kBlockShift;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <random>
 
 #include "analysis/BufferZone.h"
 #include "analysis/ConvexHull.h"
@@ -284,6 +285,50 @@ TEST_F(AnalysisCommands, ThiessenCellsFillTheBoxAndCarryTheirSitesIds)
   // The box: the sites' extent with 5 % on each side.
   EXPECT_NEAR(total, 230 * 1.1 * 200 * 1.1, 1e-6);
   EXPECT_EQ(Count(DOK_POINT), 9);  // kept
+}
+
+// Point output: each end of the clipped Voronoi edges once, in the order the
+// edges give them, a point within 1e-6 of one already taken left out. Sites
+// on a lattice give many vertices that several edges share.
+TEST_F(AnalysisCommands, ThiessenPointsAreTheEdgeEndsOnceEachInEdgeOrder)
+{
+  std::mt19937 rng(87);
+  std::uniform_real_distribution<double> at(0, 5000);
+  std::vector<GPOINT> sites;
+  for (int i = 0; i < 300; ++i) sites.push_back({at(rng), at(rng)});
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 12; ++x) sites.push_back({6000 + x * 50.0, y * 50.0});
+  CTriangulationVoronoi engine(true);
+  for (const GPOINT& p : sites) engine.AddSite(p, AddPoint(p));
+  engine.collectSegments = true;
+  ASSERT_TRUE(engine.Run());
+  std::vector<GPOINT> expected;
+  for (const auto& seg : engine.Segments())
+    for (const GPOINT& p : {seg.a, seg.b}) {
+      bool seen = false;
+      for (const GPOINT& q : expected) seen = seen || (std::fabs(q.x - p.x) < 1e-6 && std::fabs(q.y - p.y) < 1e-6);
+      if (!seen) expected.push_back(p);
+    }
+  ASSERT_GT(expected.size(), sites.size());
+  ASSERT_LT(expected.size(), 2 * engine.Segments().size());
+  SetOpIdOptions ids;
+  ASSERT_TRUE(CreateTriangulation(true, false, 2, doc->GetActiveLayer(), &doc->m_defLine, &doc->m_defFill,
+                                  &doc->m_defMarker, ids, true));
+  std::vector<GPOINT> made;
+  int index = 0;
+  for (POSITION pos = list->GetHeadPosition(); pos; ++index) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (index < static_cast<int>(sites.size())) continue;  // the sites, kept
+    ASSERT_EQ(o->m_kind, DOK_POINT);
+    GPOINT c;
+    o->GetCenter(&c);
+    made.push_back(c);
+  }
+  ASSERT_EQ(made.size(), expected.size());
+  for (size_t i = 0; i < made.size(); ++i) {
+    EXPECT_EQ(made[i].x, expected[i].x) << i;
+    EXPECT_EQ(made[i].y, expected[i].y) << i;
+  }
 }
 
 TEST_F(AnalysisCommands, FigureEightIsReroutedAndUndone)

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <random>
 #include <vector>
 
 #include "analysis/BufferZone.h"
+#include "base/Geometry.h"
 
 namespace {
 
@@ -74,6 +78,138 @@ TEST(CuttingSources, Table)
     }
     EXPECT_EQ(static_cast<size_t>(at), zone.size()) << c.name;
   }
+}
+
+// The cut written the plain way: every zone ring walked for every source
+// ring, ring starts summed afresh. The cutter must give the same zone.
+bool PlainCut(const GPOINT* source, const int* sourceCounts, int sourceRings, PointVec& zone, RingCounts& zoneCounts)
+{
+  struct Record {
+    int start, count, zoneRing;
+  };
+  RingCounts used(zoneCounts);
+  const int zoneRings = static_cast<int>(used.size());
+  auto zoneStart = [&](int z) {
+    int at = 0;
+    for (int k = 0; k < z; ++k) at += std::abs(used[k]);
+    return at;
+  };
+  auto inZone = [&](const GPOINT& p, int z) { return PointInRing(p, zone.data() + zoneStart(z), std::abs(used[z])); };
+  auto inSource = [&](const GPOINT& p, const Record& r) { return PointInRing(p, source + r.start, r.count); };
+  std::vector<Record> records;
+  int at = 0;
+  for (int r = 0; r < sourceRings; ++r) {
+    int candidate = -1;
+    for (int z = 0; z < zoneRings; ++z) {
+      if (inZone(source[at], z) != 1) continue;
+      if (candidate < 0 || inZone(zone[zoneStart(z)], candidate) == 1) candidate = z;
+    }
+    if (candidate >= 0) records.push_back({at, sourceCounts[r], candidate});
+    at += sourceCounts[r];
+  }
+  std::vector<Record> aside;
+  bool appended = false;
+  auto append = [&](const Record& r) {
+    zone.insert(zone.end(), source + r.start, source + r.start + r.count);
+    zoneCounts.push_back(r.count);
+    appended = true;
+  };
+  while (!records.empty()) {
+    Record cur = records.front();
+    records.erase(records.begin());
+    for (size_t j = 0; j < records.size();) {
+      if (records[j].zoneRing != cur.zoneRing) {
+        ++j;
+      } else if (inSource(source[cur.start], records[j]) == 1) {
+        aside.push_back(cur);
+        cur = records[j];
+        records.erase(records.begin() + static_cast<long>(j));
+      } else if (inSource(source[records[j].start], cur) == 1) {
+        aside.push_back(records[j]);
+        records.erase(records.begin() + static_cast<long>(j));
+      } else {
+        ++j;
+      }
+    }
+    append(cur);
+    used[cur.zoneRing] = -std::abs(used[cur.zoneRing]);
+  }
+  for (int z = 0; z < zoneRings && !aside.empty(); ++z) {
+    if (used[z] < 0) continue;
+    const GPOINT v = zone[zoneStart(z)];
+    int chosen = -1;
+    for (int k = 0; k < static_cast<int>(aside.size()); ++k) {
+      if (inSource(v, aside[k]) != 1) continue;
+      if (chosen < 0 || inSource(source[aside[k].start], aside[chosen]) == 1) chosen = k;
+    }
+    if (chosen < 0) continue;
+    append(aside[chosen]);
+    aside.erase(aside.begin() + chosen);
+  }
+  return appended;
+}
+
+Ring Octagon(double cx, double cy, double r, bool closed = true, int corners = 8)
+{
+  Ring ring;
+  for (int k = 0; k < corners; ++k)
+    ring.push_back({cx + r * std::cos(k * 2 * M_PI / corners), cy + r * std::sin(k * 2 * M_PI / corners)});
+  if (closed) ring.push_back(ring.front());
+  return ring;
+}
+
+// Many sources cut one after another into one zone, as the buffer-zone
+// command does: areas with holes, islands in the holes, sources on the zone
+// boundary, sources outside, and a zone ring left open.
+TEST(CuttingSources, ManySourcesGiveTheZoneOfThePlainCut)
+{
+  std::mt19937 rng(87);
+  std::uniform_real_distribution<double> at(0, 2000), size(5, 40);
+  // Long rings too (walked by strips): a circle, and a comb whose teeth
+  // share x values with the sources' vertices.
+  Ring comb{{1000, 1400}};
+  for (int t = 0; t < 100; ++t) {
+    comb.push_back({1000 + t * 8.0, 1400});
+    comb.push_back({1000 + t * 8.0, 1000});
+    comb.push_back({1004 + t * 8.0, 1000});
+    comb.push_back({1004 + t * 8.0, 1400});
+  }
+  comb.push_back({1800, 1400});
+  comb.push_back({1800, 1900});
+  comb.push_back({1000, 1900});
+  comb.push_back(comb.front());
+  std::vector<Ring> zoneRings{Square(0, 0, 2000, 2000), Square(100, 100, 300, 300), Octagon(1500, 1500, 200, false),
+                              Square(700, 700, 1300, 1300), Octagon(500, 1500, 300, true, 720), comb};
+  std::vector<std::vector<Ring>> sources;
+  for (int i = 0; i < 400; ++i) {
+    const double x = at(rng), y = at(rng), r = size(rng);
+    std::vector<Ring> s{Octagon(x, y, r)};
+    if (i % 3 == 0) s.push_back(Octagon(x, y, r / 2));      // a hole
+    if (i % 6 == 0) s.push_back(Octagon(x, y, r / 4));      // an island in the hole
+    if (i % 10 == 0) s = {Square(x, 0, x + r, r)};          // on the zone's edge
+    if (i % 17 == 0) s = {Square(2100, y, 2100 + r, y + r)};  // outside
+    if (i % 7 == 0) s = {Square(1000 + (i % 100) * 8.0, y, 1010 + (i % 100) * 8.0, y + r)};  // on the teeth
+    sources.push_back(std::move(s));
+  }
+  PointVec zone, plain;
+  RingCounts zoneCounts, plainCounts;
+  Join(zoneRings, zone, zoneCounts);
+  plain = zone;
+  plainCounts = zoneCounts;
+  ZoneCutter cutter(zone, zoneCounts);
+  int cuts = 0;
+  for (const auto& s : sources) {
+    PointVec pts;
+    RingCounts counts;
+    Join(s, pts, counts);
+    const bool expected = PlainCut(pts.data(), counts.data(), static_cast<int>(counts.size()), plain, plainCounts);
+    EXPECT_EQ(cutter.Cut(pts.data(), counts.data(), static_cast<int>(counts.size())), expected);
+    cuts += expected ? 1 : 0;
+  }
+  EXPECT_GT(cuts, 300);
+  EXPECT_EQ(zoneCounts, plainCounts);
+  ASSERT_EQ(zone.size(), plain.size());
+  for (size_t i = 0; i < zone.size(); ++i) ASSERT_EQ(zone[i], plain[i]) << i;
 }
 
 }  // namespace

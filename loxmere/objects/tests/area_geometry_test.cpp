@@ -113,6 +113,37 @@ TEST_F(AreaGeometry, LocationMatchesAnIndependentCountOnAGrid)
   EXPECT_NEAR(a->m_area, 400 - 144 + 16 + std::fabs(SignedArea(rings[3])), 1e-9);
 }
 
+// An area of many rings (a long outer ring, lakes, islands in some lakes,
+// and a lake whose first vertex lies on the outer ring): each ring counts
+// as a lake or an island by where its first vertex off every other ring's
+// boundary lies.
+TEST_F(AreaGeometry, AreaOfManyRingsCountsEachLakeAndIsland)
+{
+  Ring outer;  // 100 x 100, a vertex at every quarter unit
+  for (int i = 0; i < 400; ++i) outer.push_back({i * 0.25, 0});
+  for (int i = 0; i < 400; ++i) outer.push_back({100, i * 0.25});
+  for (int i = 0; i < 400; ++i) outer.push_back({100 - i * 0.25, 100});
+  for (int i = 0; i < 400; ++i) outer.push_back({0, 100 - i * 0.25});
+  outer.push_back(outer.front());
+  std::vector<Ring> rings{outer};
+  double expected = 100 * 100;
+  for (int j = 0; j < 5; ++j)
+    for (int i = 0; i < 5; ++i) {
+      rings.push_back(SquareRing(10 + 15 * i, 10 + 15 * j, 6));
+      expected -= 36;
+      if ((i + j) % 2 == 0) {
+        rings.push_back(SquareRing(12 + 15 * i, 12 + 15 * j, 2));
+        expected += 4;
+      }
+    }
+  rings.push_back(SquareRing(0, 45, 5));  // first vertex on the outer ring
+  expected -= 25;
+  ASSERT_GE(rings.size(), 40u);
+  DL_Area* a = MakeArea(&list, rings);
+  ASSERT_NE(a, nullptr);
+  EXPECT_NEAR(a->m_area, expected, 1e-9);
+}
+
 TEST_F(AreaGeometry, HitTestOnTheEdgeWithinThePickTolerance)
 {
   DL_Area* a = MakeArea(&list, {SquareRing(100, 100, 1000), SquareRing(400, 400, 300)});

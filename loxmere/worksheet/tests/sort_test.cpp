@@ -96,6 +96,29 @@ TEST_F(WksSortTest, KeyOrderOfNumbersTextsAndEmptyCells)
   EXPECT_TRUE(g_reported.empty());
 }
 
+// Key texts longer than a cell buffer are read whole: they differ only
+// after their first 300 characters.
+TEST_F(WksSortTest, LongKeyTextsCompareOverTheirWholeLength)
+{
+  const std::string lead(300, 'k');
+  const std::vector<std::string> texts = {lead + "c", lead + "A", lead + "b", lead + "a", lead + "B"};
+  std::vector<Cell> keys;
+  for (const std::string& t : texts) keys.push_back(T(t.c_str()));
+  struct Case {
+    uint32_t flags;
+    std::vector<int> ids;
+  } cases[] = {
+      {0, {3, 1, 2, 4, 0}},                     // a A b B c: lower case first
+      {WKS_SORT_IGNORE_CASE, {1, 3, 2, 4, 0}},  // A a b B c: equal keys keep their rows' order
+  };
+  for (const Case& c : cases) {
+    HWND s = KeyedSheet(keys);
+    ASSERT_TRUE(SortWorksheetRange(s, 0, 0, 4, 1, 0, -1, -1, c.flags));
+    EXPECT_EQ(Ids(s, 5), c.ids) << "flags " << c.flags;
+  }
+  EXPECT_TRUE(g_reported.empty());
+}
+
 TEST_F(WksSortTest, TiesKeepTheirRowOrderAndReverseWhenDescending)
 {
   struct Case {

@@ -413,6 +413,47 @@ TEST(Sheet, RowsOfABlockAreRearrangedAtOnceAndUndoneInOneStep)
   EXPECT_EQ(s.GetNumber(1, 0), 1);
 }
 
+// A large block is moved by several threads, a few columns each: every
+// column, with its texts, own formats, empty cells and an absent stretch of
+// rows, ends as one move of each row would leave it.
+TEST(Sheet, ALargeBlockOfManyColumnsMovesEveryCellToItsRow)
+{
+  Sheet s;
+  WksFormat fixed = WksDefaultFormat();
+  fixed.numericType = 1;
+  fixed.digits = 2;
+  const int rows = 150000, cols = 11;
+  auto filled = [](int r, int c) { return (r + c) % 5 != 0 && !(c == 4 && r >= 40000 && r < 70000); };
+  for (int c = 0; c < cols; ++c)
+    for (int r = 0; r < rows; ++r) {
+      if (!filled(r, c))
+        continue;
+      if (c % 3 == 1)
+        s.SetText(r, c, "t" + std::to_string(r * cols + c));
+      else
+        s.SetNumber(r, c, r * cols + c);
+    }
+  for (int r = 0; r < rows; r += 97)
+    s.SetCellFormat(r, 7, &fixed);
+  std::vector<int> order(rows);
+  for (int i = 0; i < rows; ++i)
+    order[i] = static_cast<int>((static_cast<long long>(i) * 7919) % rows);  // 7919 is prime to 150000
+  ASSERT_TRUE(s.PermuteRows(0, 0, rows - 1, cols - 1, order));
+  for (int i = 0; i < rows; ++i) {
+    const int from = order[i];
+    for (int c = 0; c < cols; ++c) {
+      if (!filled(from, c)) {
+        ASSERT_EQ(s.GetType(i, c), WKS_EMPTY) << i << " " << c;
+      } else if (c % 3 == 1) {
+        ASSERT_EQ(s.GetText(i, c), "t" + std::to_string(from * cols + c)) << i << " " << c;
+      } else {
+        ASSERT_EQ(s.GetNumber(i, c), from * cols + c) << i << " " << c;
+      }
+    }
+    ASSERT_EQ(s.HasOwnFormat(i, 7), from % 97 == 0) << i;
+  }
+}
+
 TEST(Sheet, NumbersShowAsPrintfWouldPrintThem)
 {
   // General: whole numbers below 1e15 as integers, others with 15 digits;
