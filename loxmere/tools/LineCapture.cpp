@@ -143,49 +143,53 @@ GPOINT CLineCapture::PreparePoint(CPlotView* view, POINT device, bool gridSnap) 
   return p;
 }
 
+GPOINT CLineCapture::SnapToVertex(CPlotView* view, GPOINT p, bool startTrace)
+{
+  CPlotDoc* doc = view->GetPlotDoc();
+  PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
+  GPOINT found{0, 0};
+  double ownBest = 1e300;
+  GPOINT own{0, 0};
+  for (const GPOINT& v : m_vertices) {
+    const double d = (v.x - p.x) * (v.x - p.x) + (v.y - p.y) * (v.y - p.y);
+    if (d < ownBest) {
+      ownBest = d;
+      own = v;
+    }
+  }
+  bool replaced = false;
+  DisplayObject* foundObject = nullptr;
+  int foundIndex = -1;
+  if (layer && FindNearestVertex(static_cast<int>(p.x), static_cast<int>(p.y), layer->GetDisplayList(), nullptr,
+                                 &foundObject, &foundIndex, &found)) {
+    const double d = (found.x - p.x) * (found.x - p.x) + (found.y - p.y) * (found.y - p.y);
+    p = ownBest < d ? own : found;
+    replaced = true;
+    if (startTrace && !(ownBest < d) && foundObject) {
+      // a vertex of another object: a trace may follow its boundary
+      const bool same = !m_vertices.empty() && m_vertices.back().x == p.x && m_vertices.back().y == p.y;
+      m_traceStart = static_cast<int>(m_vertices.size()) - (same ? 1 : 0);
+      m_traceObject = foundObject;
+      m_traceIndex = foundIndex;
+      m_tracePoint = found;
+      CollectAdjacentObjects();
+    }
+  } else if (!m_vertices.empty()) {
+    p = own;
+    replaced = true;
+  }
+  if (replaced) {
+    POINT screen = ToDevice(view, p);
+    view->ClientToScreen(&screen);
+    SetCursorPos(screen.x, screen.y);
+  }
+  return p;
+}
+
 bool CLineCapture::AddVertex(CPlotView* view, GPOINT p, bool snapToVertex)
 {
   if (m_vertices.size() >= 268435455u) return false;
-  if (snapToVertex) {
-    CPlotDoc* doc = view->GetPlotDoc();
-    PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
-    GPOINT found{0, 0};
-    double ownBest = 1e300;
-    GPOINT own{0, 0};
-    for (const GPOINT& v : m_vertices) {
-      const double d = (v.x - p.x) * (v.x - p.x) + (v.y - p.y) * (v.y - p.y);
-      if (d < ownBest) {
-        ownBest = d;
-        own = v;
-      }
-    }
-    bool replaced = false;
-    DisplayObject* foundObject = nullptr;
-    int foundIndex = -1;
-    if (layer && FindNearestVertex(static_cast<int>(p.x), static_cast<int>(p.y), layer->GetDisplayList(), nullptr,
-                                   &foundObject, &foundIndex, &found)) {
-      const double d = (found.x - p.x) * (found.x - p.x) + (found.y - p.y) * (found.y - p.y);
-      p = ownBest < d ? own : found;
-      replaced = true;
-      if (!(ownBest < d) && foundObject) {
-        // a vertex of another object: a trace may follow its boundary
-        const bool same = !m_vertices.empty() && m_vertices.back().x == p.x && m_vertices.back().y == p.y;
-        m_traceStart = static_cast<int>(m_vertices.size()) - (same ? 1 : 0);
-        m_traceObject = foundObject;
-        m_traceIndex = foundIndex;
-        m_tracePoint = found;
-        CollectAdjacentObjects();
-      }
-    } else if (!m_vertices.empty()) {
-      p = own;
-      replaced = true;
-    }
-    if (replaced) {
-      POINT screen = ToDevice(view, p);
-      view->ClientToScreen(&screen);
-      SetCursorPos(screen.x, screen.y);
-    }
-  }
+  if (snapToVertex) p = SnapToVertex(view, p, true);
   if (!m_vertices.empty() && m_vertices.back().x == p.x && m_vertices.back().y == p.y) return true;
   if (m_measuring && !m_vertices.empty()) {
     double d = 0;
@@ -205,8 +209,11 @@ void CLineCapture::Begin(CPlotView* view, UINT flags, POINT device)
   m_lengthText.clear();
   m_active = true;
   m_rubberShown = false;
+  m_streaming = false;
   view->SetFocus();
   view->SetCapture();
+  if (CPlotDoc* doc = view->GetPlotDoc()) m_savedCursor = doc->GetToolCursor();
+  ArmTimer(view);
   const bool ctrl = (flags & MK_CONTROL) != 0;
   AddVertex(view, PreparePoint(view, device, m_spline || !ctrl), ctrl);
   m_rubberEnd = m_vertices.empty() ? GPOINT{0, 0} : m_vertices.back();
@@ -247,14 +254,29 @@ void CLineCapture::ShowLength(double value)
 void CLineCapture::OnMouseMove(CPlotView* view, UINT flags, POINT device)
 {
   if (!m_active || (flags & MK_SHIFT)) return;
-  if (IsTracing() && (flags & MK_LBUTTON) && (flags & MK_CONTROL)) {
+  if (m_spline) {
     view->TrackMouse(device.x, device.y);
+    // on the edge band the view scrolls; the preview comes back with the next move
+    if (ScrollAtEdge(view, &device)) return;
+    GPOINT p = PreparePoint(view, device, true);
+    if (flags & MK_CONTROL) p = SnapToVertex(view, p, true);
+    MoveRubberBand(view, p);
+    return;
+  }
+  view->TrackMouse(device.x, device.y);
+  ScrollAtEdge(view, &device);
+  if (m_streaming && !(flags & MK_CONTROL)) {
+    // freehand: every move is a vertex
+    if (!m_vertices.empty()) MoveRubberBand(view, m_vertices.back());
+    AddVertex(view, PreparePoint(view, device, true), false);
+    return;
+  }
+  if (IsTracing() && (flags & MK_LBUTTON) && (flags & MK_CONTROL)) {
     GPOINT p{double(device.x), double(device.y)};
     view->DeviceToLogicalD(&p, 1);
     TraceStep(view, p);
     return;
   }
-  view->TrackMouse(device.x, device.y);
   const GPOINT p = PreparePoint(view, device, true);
   if (!m_vertices.empty()) {
     if (CMapStatusBar* bar = GetMapStatusBar()) {
@@ -273,6 +295,7 @@ void CLineCapture::OnMouseMove(CPlotView* view, UINT flags, POINT device)
 CLineCapture::Result CLineCapture::OnLButtonDown(CPlotView* view, UINT flags, POINT device)
 {
   if (!m_active) return kContinue;
+  ArmTimer(view);
   if (flags & MK_SHIFT) return kContinue;
   const bool ctrl = (flags & MK_CONTROL) != 0;
   AddVertex(view, PreparePoint(view, device, true), ctrl);
@@ -321,6 +344,12 @@ CLineCapture::Result CLineCapture::OnRButtonDown(CPlotView* view, UINT flags, PO
 CLineCapture::Result CLineCapture::OnKeyDown(CPlotView* view, UINT key, UINT repeat, UINT flags)
 {
   if (!m_active) return kContinue;
+  if (key == VK_SHIFT || GetKeyState(VK_SHIFT) < 0) {
+    // with Shift the right button zooms: the magnifier shows which way
+    const bool ctrl = key == VK_CONTROL || GetKeyState(VK_CONTROL) < 0;
+    SetDocCursor(view, LoadToolCursor(ctrl ? 251 : 250));
+    return kContinue;
+  }
   if (IsTracing() && (key == VK_RETURN || key == VK_ESCAPE)) return kContinue;
   if (m_spline && (key == VK_UP || key == VK_DOWN)) {
     double& t = Tension();
@@ -348,6 +377,8 @@ void CLineCapture::Finish(CPlotView* view, bool keep)
 {
   if (!m_active) return;
   m_active = false;
+  StopTimer(view);
+  EndStreaming(view);
   if (!m_vertices.empty()) {
     // the whole line's area, and the cross at its start, are painted again
     double l = m_vertices[0].x, r = l, t = m_vertices[0].y, b = t;
@@ -391,11 +422,76 @@ void CLineCapture::DrawSegment(CPlotView* view, HDC hdc, const GPOINT& a, const 
   inv.Line(ToDevice(view, a), ToDevice(view, b));
 }
 
-void CLineCapture::OnLButtonUp(CPlotView* view, UINT, POINT) { EndTrace(view); }
-
-void CLineCapture::OnKeyUp(CPlotView* view, UINT key, UINT)
+void CLineCapture::OnLButtonUp(CPlotView* view, UINT flags, POINT)
 {
-  if (key != VK_SHIFT) EndTrace(view);
+  if (!m_active) return;
+  StopTimer(view);
+  if (flags & MK_SHIFT) return;
+  EndTrace(view);
+  EndStreaming(view);
+}
+
+void CLineCapture::OnKeyUp(CPlotView* view, UINT key, UINT flags)
+{
+  if (!m_active) return;
+  if (key == VK_SHIFT) {
+    SetDocCursor(view, m_savedCursor);
+    StopTimer(view);
+    m_streaming = false;
+    return;
+  }
+  if (key == VK_CONTROL && GetKeyState(VK_SHIFT) < 0) {
+    SetDocCursor(view, LoadToolCursor(250));
+    return;
+  }
+  EndTrace(view);
+  if (key != VK_CONTROL && key != VK_MENU) HandleToolKey(view->GetSafeHwnd(), WM_KEYUP, key, flags << 16);
+}
+
+void CLineCapture::OnTimer(CPlotView* view, UINT_PTR id)
+{
+  if (id != kStreamTimer || !m_timerArmed) return;
+  StopTimer(view);
+  if (!m_active) return;
+  if (CMapStatusBar* bar = GetMapStatusBar()) bar->ClearPane(2);
+  m_streaming = true;
+  SetDocCursor(view, LoadToolCursor(m_measuring ? 269 : 260));
+}
+
+void CLineCapture::ArmTimer(CPlotView* view)
+{
+  view->SetTimer(kStreamTimer, kStreamDelay);
+  m_timerArmed = true;
+}
+
+void CLineCapture::StopTimer(CPlotView* view)
+{
+  if (!m_timerArmed) return;
+  m_timerArmed = false;
+  view->KillTimer(kStreamTimer);
+}
+
+void CLineCapture::EndStreaming(CPlotView* view)
+{
+  if (!m_streaming) return;
+  m_streaming = false;
+  SetDocCursor(view, m_savedCursor);
+}
+
+void CLineCapture::SetDocCursor(CPlotView* view, HCURSOR cursor)
+{
+  if (CPlotDoc* doc = view->GetPlotDoc()) doc->SetToolCursor(cursor);
+}
+
+bool CLineCapture::ScrollAtEdge(CPlotView* view, POINT* device)
+{
+  RECT c;
+  view->GetViewClientRect(&c);
+  if (device->x > c.left && device->x < c.right - 1 && device->y > c.top && device->y < c.bottom - 1) return false;
+  if (!m_spline && !m_vertices.empty()) MoveRubberBand(view, m_vertices.back());
+  const int scrolled = view->TrackRulers(device, true);
+  if (scrolled && m_vertices.size() >= 2) view->RedrawNow();
+  return scrolled != 0;
 }
 
 void CLineCapture::EndTrace(CPlotView* view)
