@@ -97,6 +97,11 @@ class CLineCapture {
   double GetLength() const { return m_length; }
   // The total length as text (measuring), set when the line is finished.
   const std::string& GetLengthText() const { return m_lengthText; }
+  // Measuring: the running length shown beside the pointer (its text and
+  // device rectangle), empty while no label is on the window.
+  const std::string& LabelText() const { return m_labelText; }
+  RECT LabelRect() const { return m_labelRect; }
+  bool LabelShown() const { return m_labelShown; }
 
  private:
   GPOINT PreparePoint(CPlotView* view, POINT device, bool gridSnap) const;
@@ -113,7 +118,11 @@ class CLineCapture {
   void CollectAdjacentObjects();
   bool FindNextTraceVertex(const GPOINT& p);
   void EndTrace(CPlotView* view);
-  void ShowLength(double value);
+  // The length in status pane 2 and, measuring, in the label by the
+  // page point.
+  void ShowLength(CPlotView* view, const GPOINT& anchor, double value);
+  void DrawLengthLabel(CPlotView* view, const GPOINT& anchor, double value, bool eraseOnly);
+  void DrawLabelText(HDC hdc) const;
   void ArmTimer(CPlotView* view);
   void StopTimer(CPlotView* view);
   void EndStreaming(CPlotView* view);
@@ -140,4 +149,12 @@ class CLineCapture {
   bool m_timerArmed = false;
   bool m_streaming = false;
   HCURSOR m_savedCursor = nullptr;
+  // the length label
+  bool m_labelFirst = true;
+  bool m_labelShown = false;
+  int m_labelOffset = 25;
+  bool m_labelRight = false;
+  bool m_labelTop = false;
+  std::string m_labelText;
+  RECT m_labelRect{0, 0, 0, 0};
 };

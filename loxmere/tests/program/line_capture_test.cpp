@@ -14,12 +14,14 @@
 #include "document/PlotLayer.h"
 #include "document/Tool.h"
 #include "mapview/PlotView.h"
+#include "mapview/StatusBar.h"
 #include "objects/DL_Curve.h"
 #include "objects/DisplayList.h"
 #include "testmain/TestInput.h"
 #include "tools/DrawingTools.h"
 #include "tools/LineCapture.h"
 #include "tools/ToolFeedback.h"
+#include "screenshot/Picture.h"
 #include "program_fixture.h"
 
 namespace {
@@ -197,6 +199,50 @@ TEST_F(LineCaptureRoad, ASplinePreviewSnapsWithCtrl)
   EXPECT_EQ(preview.back().x, target.x);
   EXPECT_EQ(preview.back().y, target.y);
   lxtest::Key(view, VK_ESCAPE);
+}
+
+// Measure Distance shows the running length beside the pointer as well
+// as in the status bar: to its right, and to its left when the pointer
+// nears the window's right edge; the label goes when the line ends.
+TEST_F(LineCaptureRoad, MeasuringShowsTheLengthBesideThePointer)
+{
+  ASSERT_NE(view, nullptr);
+  RECT client;
+  view->GetClientRect(&client);
+  auto settled = [this](CPicture* shot) {
+    for (int i = 0; i < 5; ++i) {
+      AfxPumpMessages();
+      view->UpdateWindow();
+    }
+    return GrabWindowPicture(view, *shot);
+  };
+  Start(TOOL_MEASURE_DISTANCE);
+  lxtest::Click(view, POINT{60, 60});
+  ASSERT_NE(Capture(), nullptr);
+  const POINT pointer{160, 120};
+  lxtest::MouseMove(view, pointer);
+  ASSERT_TRUE(Capture()->LabelShown());
+  EXPECT_FALSE(Capture()->LabelText().empty());
+  EXPECT_EQ(Capture()->LabelText(), std::string(GetMapStatusBar()->GetPaneText(2)));
+  const RECT right = Capture()->LabelRect();
+  EXPECT_GT(right.left, pointer.x) << "to the right of the pointer";
+  EXPECT_GT(right.right, right.left);
+  CPicture with, without;
+  ASSERT_TRUE(settled(&with));
+  // near the right edge the label stands left of the pointer
+  const POINT nearEdge{client.right - 30, 120};
+  lxtest::MouseMove(view, nearEdge);
+  ASSERT_TRUE(Capture()->LabelShown());
+  EXPECT_LT(Capture()->LabelRect().right, nearEdge.x + 1);
+  lxtest::Key(view, VK_ESCAPE);
+  EXPECT_EQ(doc->GetCurrentTool()->GetToolId(), TOOL_SELECT);
+  ASSERT_TRUE(settled(&without));
+  ASSERT_EQ(with.width, without.width);
+  int changed = 0;
+  for (int y = std::max(0, int(right.top)); y < std::min(with.height, int(right.bottom)); ++y)
+    for (int x = std::max(0, int(right.left)); x < std::min(with.width, int(right.right)); ++x)
+      changed += with.At(x, y) != without.At(x, y);
+  EXPECT_GT(changed, 0) << "the label's text was on the window, and went with the line";
 }
 
 }  // namespace
