@@ -26,6 +26,33 @@
 namespace {
 bool IsEditable(const DisplayObject* o) { return o && (o->m_kind == DOK_AREA || o->m_kind == DOK_CURVE); }
 
+// Short area rings padded to three vertices with copies of their last one,
+// open rings closed with a copy of their first; a one-vertex curve gets a
+// second vertex one page unit to its right.
+void NormaliseRings(ReshapeEditCopy& c)
+{
+  std::vector<GPOINT> out;
+  out.reserve(c.vertices.size() + 4 * c.rings.size());
+  size_t start = 0;
+  for (int& n : c.rings) {
+    const size_t end = std::min(c.vertices.size(), start + static_cast<size_t>(std::max(n, 0)));
+    const size_t base = out.size();
+    for (size_t i = start; i < end; ++i) out.push_back(c.vertices[i]);
+    if (end > start) {
+      const GPOINT first = c.vertices[start], last = c.vertices[end - 1];
+      if (c.isArea) {
+        while (out.size() - base < 3) out.push_back(last);
+        if (first.x != last.x || first.y != last.y) out.push_back(first);
+      } else if (end - start == 1) {
+        out.push_back(GPOINT{first.x + 1, first.y});
+      }
+    }
+    start = end;
+    n = static_cast<int>(out.size() - base);
+  }
+  c.vertices.swap(out);
+}
+
 ReshapeEditCopy CopyOf(DisplayObject* o)
 {
   ReshapeEditCopy c;
@@ -47,6 +74,10 @@ ReshapeEditCopy CopyOf(DisplayObject* o)
   } else {
     c.rings.push_back(n);
   }
+  c.savedFlags = o->m_flags;
+  c.spline = o->IsSpline();
+  c.tension = o->GetTension();
+  NormaliseRings(c);
   return c;
 }
 
@@ -165,11 +196,24 @@ CReshapeTool::CReshapeTool(DisplayObject* primary) : CTool(TOOL_RESHAPE)
   const int size = g_handleSize > 0 ? g_handleSize : 63;
   m_boxHalf = static_cast<int>(std::lround(size * double(g_screenDpiX > 0 ? g_screenDpiX : 96) / 2000.0));
   m_edits = LoadReshapeEditList(primary);
+  // the edited objects leave the map's picture while their copies are shown
+  CView* current = g_app.GetCurrentView(true);
+  auto* view = dynamic_cast<CPlotView*>(current);
+  for (ReshapeEditCopy& c : m_edits) {
+    c.object->m_flags |= DOF_HIDDEN;
+    if (view) view->InvalidateLogicalRect(&c.object->m_bounds);
+  }
   m_hCursor = LoadToolCursor(261);
 }
 
 CReshapeTool::~CReshapeTool()
 {
+  // the objects come back into the map's picture, edited or as they were
+  CPlotDoc* doc = GetCurrentPlotDoc();
+  for (ReshapeEditCopy& c : m_edits) {
+    c.object->m_flags = c.savedFlags;
+    if (doc) doc->InvalidateViews(&c.object->m_bounds);
+  }
   CommitEdits();
   if (m_view) InvalidateEdits(m_view);
   InvalidateSelection(nullptr);

@@ -5,7 +5,10 @@
 // the map, and a spline's preview snaps onto vertices with Ctrl.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -15,11 +18,13 @@
 #include "document/Tool.h"
 #include "mapview/PlotView.h"
 #include "mapview/StatusBar.h"
+#include "objects/DL_Area.h"
 #include "objects/DL_Curve.h"
 #include "objects/DisplayList.h"
 #include "testmain/TestInput.h"
 #include "tools/DrawingTools.h"
 #include "tools/LineCapture.h"
+#include "tools/ReshapeTool.h"
 #include "tools/ToolFeedback.h"
 #include "screenshot/Picture.h"
 #include "program_fixture.h"
@@ -243,6 +248,162 @@ TEST_F(LineCaptureRoad, MeasuringShowsTheLengthBesideThePointer)
     for (int x = std::max(0, int(right.left)); x < std::min(with.width, int(right.right)); ++x)
       changed += with.At(x, y) != without.At(x, y);
   EXPECT_GT(changed, 0) << "the label's text was on the window, and went with the line";
+}
+
+// The Reshape tool in the map window: the objects being edited leave the
+// map's picture while their copies are shown over it, and come back when
+// the tool ends; rings too short or left open are edited closed.
+class ReshapeRoad : public LineCaptureRoad {
+ protected:
+  // A point of the page by fractions of its width and height.
+  GPOINT Page(double fx, double fy) const
+  {
+    const RECT& r = doc->m_pageRect;
+    return GPOINT{std::floor(r.left + fx * (r.right - r.left)), std::floor(r.top + fy * (r.bottom - r.top))};
+  }
+  CDisplayList* List() const { return doc->GetActiveLayer()->GetDisplayList(); }
+  DL_Area* Area(const std::vector<GPOINT>& ring, COLORREF colour)
+  {
+    LINEBUNDLE line;
+    FILLBUNDLE fill;
+    InitLineBundle(&line, RGB(0, 0, 0), 0, 0);
+    InitFillBundle(&fill, colour, RGB(255, 255, 255), 2, -2, 1.0f, 2);
+    if (ring.size() >= 3) return CreateAreaFromArrays(List(), ring, {static_cast<int>(ring.size())}, &line, &fill, 1);
+    // a ring shorter than any drawn one, as a damaged or foreign file may
+    // hold it
+    const GPOINT& p = ring.front();
+    DL_Area* area = CreateAreaFromArrays(List(), {p, GPOINT{p.x + 10, p.y}, GPOINT{p.x, p.y + 10}, p}, {4}, &line,
+                                         &fill, 1);
+    if (!area) return nullptr;
+    auto* block = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * ring.size()));
+    std::copy(ring.begin(), ring.end(), block);
+    area->SetVertices(block, static_cast<int>(ring.size()), nullptr, 1);
+    area->UpdateBounds(false, true, true, true, true, true);
+    return area;
+  }
+  DL_Curve* Curve(const std::vector<GPOINT>& pts)
+  {
+    LINEBUNDLE line;
+    InitLineBundle(&line, RGB(0, 0, 0), 0, 0);
+    auto* block = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * (pts.size() + 1)));
+    std::copy(pts.begin(), pts.end(), block);
+    if (pts.size() >= 2) return CreateCurveObject(List(), 0, 0.0, block, static_cast<int>(pts.size()), &line, nullptr, 1);
+    // a single vertex, as only a foreign file holds it
+    auto* two = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * 2));
+    two[0] = pts[0];
+    two[1] = GPOINT{pts[0].x + 10, pts[0].y};
+    DL_Curve* curve = CreateCurveObject(List(), 0, 0.0, two, 2, &line, nullptr, 1);
+    if (!curve) {
+      std::free(block);
+      return nullptr;
+    }
+    curve->SetVertices(block, 1);
+    curve->UpdateBounds(false, true, true, true, true, true);
+    return curve;
+  }
+  void SelectOnly(DisplayObject* o)
+  {
+    List()->DeselectAll(false, false);
+    o->Select(0, false, false);
+  }
+  const CReshapeTool* Reshape() const { return dynamic_cast<CReshapeTool*>(doc->GetCurrentTool()); }
+  POINT Device(const GPOINT& p) const
+  {
+    POINT d{static_cast<LONG>(p.x), static_cast<LONG>(p.y)};
+    view->LogicalToDevice(&d, 1);
+    return d;
+  }
+  CPicture Settled()
+  {
+    CPicture shot, again;
+    for (int round = 0; round < 20; ++round) {
+      AfxPumpMessages();
+      view->UpdateWindow();
+      GrabWindowPicture(view, shot);
+      AfxPumpMessages();
+      view->UpdateWindow();
+      GrabWindowPicture(view, again);
+      if (shot.pixels == again.pixels) break;
+    }
+    return shot;
+  }
+};
+
+TEST_F(ReshapeRoad, TheEditedObjectsLeaveThePictureWhileTheToolRuns)
+{
+  ASSERT_NE(view, nullptr);
+  const GPOINT a = Page(0.2, 0.2), b = Page(0.4, 0.2), c = Page(0.4, 0.4), d = Page(0.2, 0.4);
+  const GPOINT e = Page(0.6, 0.2), f = Page(0.6, 0.4);
+  DL_Area* primary = Area({a, b, c, d, a}, RGB(200, 40, 40));
+  DL_Area* neighbour = Area({b, e, f, c, b}, RGB(40, 40, 200));  // shares the edge b-c
+  DL_Area* apart = Area({Page(0.2, 0.6), Page(0.3, 0.6), Page(0.3, 0.7), Page(0.2, 0.7), Page(0.2, 0.6)},
+                        RGB(40, 200, 40));
+  SelectOnly(primary);
+  doc->InvalidateViews(nullptr);
+  // inside each area, off every outline
+  const POINT inPrimary = Device(Page(0.27, 0.33)), inNeighbour = Device(Page(0.53, 0.27)),
+              inApart = Device(Page(0.25, 0.65));
+  const CPicture before = Settled();
+  ASSERT_FALSE(before.IsEmpty());
+  frame->SendMessage(WM_COMMAND, TOOL_RESHAPE, 0);
+  ASSERT_NE(Reshape(), nullptr);
+  ASSERT_EQ(Reshape()->EditList().size(), 2u);
+  EXPECT_TRUE(primary->IsHidden());
+  EXPECT_TRUE(neighbour->IsHidden());
+  EXPECT_FALSE(apart->IsHidden());
+  const CPicture during = Settled();
+  EXPECT_NE(during.At(inPrimary.x, inPrimary.y), before.At(inPrimary.x, inPrimary.y)) << "no fill under the feedback";
+  EXPECT_NE(during.At(inNeighbour.x, inNeighbour.y), before.At(inNeighbour.x, inNeighbour.y));
+  EXPECT_EQ(during.At(inApart.x, inApart.y), before.At(inApart.x, inApart.y));
+  lxtest::Key(view, VK_ESCAPE);
+  EXPECT_EQ(doc->GetCurrentTool()->GetToolId(), TOOL_SELECT);
+  EXPECT_FALSE(primary->IsHidden());
+  EXPECT_FALSE(neighbour->IsHidden());
+  EXPECT_TRUE(primary->IsSelected());
+  const CPicture after = Settled();
+  EXPECT_EQ(after.At(inPrimary.x, inPrimary.y), before.At(inPrimary.x, inPrimary.y));
+  EXPECT_EQ(after.At(inNeighbour.x, inNeighbour.y), before.At(inNeighbour.x, inNeighbour.y));
+}
+
+// An area ring stored open gets its closing copy, a two-vertex ring is
+// padded to three vertices and closed, a one-vertex curve is edited as two
+// vertices one page unit apart.
+TEST_F(ReshapeRoad, ShortAndOpenRingsAreEditedClosed)
+{
+  ASSERT_NE(view, nullptr);
+  const GPOINT p = Page(0.3, 0.3), q = Page(0.5, 0.3), r = Page(0.5, 0.5), s = Page(0.3, 0.5);
+  struct Case {
+    const char* what;
+    bool area;
+    std::vector<GPOINT> stored;
+    std::vector<GPOINT> edited;
+  };
+  const std::vector<Case> cases{
+      {"open ring", true, {p, q, r, s}, {p, q, r, s, p}},
+      {"two-vertex ring", true, {p, q}, {p, q, q, p}},
+      {"one-vertex curve", false, {p}, {p, GPOINT{p.x + 1, p.y}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DisplayObject* o = c.area ? static_cast<DisplayObject*>(Area(c.stored, RGB(200, 40, 40)))
+                              : static_cast<DisplayObject*>(Curve(c.stored));
+    ASSERT_NE(o, nullptr);
+    SelectOnly(o);
+    frame->SendMessage(WM_COMMAND, TOOL_RESHAPE, 0);
+    ASSERT_NE(Reshape(), nullptr);
+    const ReshapeEditCopy& copy = Reshape()->EditList()[0];
+    ASSERT_EQ(copy.vertices.size(), c.edited.size());
+    for (size_t i = 0; i < c.edited.size(); ++i) {
+      EXPECT_EQ(copy.vertices[i].x, c.edited[i].x) << i;
+      EXPECT_EQ(copy.vertices[i].y, c.edited[i].y) << i;
+    }
+    EXPECT_EQ(copy.rings, std::vector<int>{static_cast<int>(c.edited.size())});
+    lxtest::Key(view, VK_ESCAPE);
+    GPOINT* v = nullptr;
+    EXPECT_EQ(o->GetVertices(&v), static_cast<int>(c.stored.size())) << "Esc stores nothing";
+    List()->DeselectAll(false, false);
+    DeleteDisplayObject(o);
+  }
 }
 
 }  // namespace
