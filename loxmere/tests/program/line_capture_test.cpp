@@ -21,6 +21,7 @@
 #include "objects/DL_Area.h"
 #include "objects/DL_Curve.h"
 #include "objects/DisplayList.h"
+#include "objects/TensionSpline.h"
 #include "testmain/TestInput.h"
 #include "tools/DrawingTools.h"
 #include "tools/LineCapture.h"
@@ -404,6 +405,85 @@ TEST_F(ReshapeRoad, ShortAndOpenRingsAreEditedClosed)
     List()->DeselectAll(false, false);
     DeleteDisplayObject(o);
   }
+}
+
+// The neighbours' segments that stay where they are are drawn solid over
+// the map; those that move with the selected vertex are drawn inverted,
+// and a segment the primary shows already is not drawn again.
+TEST_F(ReshapeRoad, FixedNeighbourSegmentsAreSolid)
+{
+  ASSERT_NE(view, nullptr);
+  const GPOINT a = Page(0.2, 0.2), b = Page(0.4, 0.2), c = Page(0.4, 0.4), d = Page(0.2, 0.4);
+  const GPOINT e = Page(0.6, 0.2), f = Page(0.6, 0.4);
+  DL_Area* primary = Area({a, b, c, d, a}, RGB(200, 40, 40));
+  Area({b, e, f, c, b}, RGB(40, 40, 200));
+  // under the neighbour's far edge and part of its top edge, sharing no
+  // vertex with the primary
+  Area({Page(0.55, 0.1), Page(0.7, 0.1), Page(0.7, 0.5), Page(0.55, 0.5), Page(0.55, 0.1)}, RGB(40, 200, 40));
+  SelectOnly(primary);
+  doc->InvalidateViews(nullptr);
+  frame->SendMessage(WM_COMMAND, TOOL_RESHAPE, 0);
+  ASSERT_NE(Reshape(), nullptr);
+  ASSERT_EQ(Reshape()->EditList().size(), 2u);
+  const POINT onFar = Device(Page(0.6, 0.3)), onTop = Device(Page(0.58, 0.2));
+  const POINT farGround{onFar.x + 3, onFar.y}, topGround{onTop.x, onTop.y + 3};
+  auto rgb = [](const CPicture& pic, POINT p) { return pic.At(p.x, p.y) & 0xFFFFFFu; };
+  CPicture shown = Settled();
+  const uint32_t green = rgb(shown, farGround);
+  ASSERT_EQ(rgb(shown, topGround), green);
+  ASSERT_NE(green, 0u);
+  // nothing selected: every neighbour segment is fixed
+  EXPECT_EQ(rgb(shown, onFar), 0u);
+  EXPECT_EQ(rgb(shown, onTop), 0u);
+  // the shared corner selected: the top edge moves with it, the far edge stays
+  const POINT corner = Device(b);
+  lxtest::MousePress(view, corner);
+  lxtest::MouseRelease(view, corner);
+  ASSERT_GE(Reshape()->GetSelectedVertex(), 0);
+  shown = Settled();
+  EXPECT_EQ(rgb(shown, onFar), 0u);
+  EXPECT_EQ(rgb(shown, onTop), green ^ 0xFFFFFFu);
+  lxtest::Key(view, VK_ESCAPE);
+}
+
+// A spline area's outline is shown as its spline, not as the straight
+// segments between its vertices.
+TEST_F(ReshapeRoad, ASplineIsShownAsItsCurve)
+{
+  ASSERT_NE(view, nullptr);
+  const std::vector<GPOINT> ring{Page(0.3, 0.3), Page(0.6, 0.3), Page(0.45, 0.6), Page(0.3, 0.3)};
+  LINEBUNDLE line;
+  FILLBUNDLE fill;
+  InitLineBundle(&line, RGB(0, 0, 0), 0, 0);
+  InitFillBundle(&fill, RGB(200, 40, 40), RGB(255, 255, 255), 2, -2, 1.0f, 2);
+  auto* block = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * ring.size()));
+  std::copy(ring.begin(), ring.end(), block);
+  DL_Area* spline = CreateAreaObject(List(), TOOL_SPLINE_AREA, 1, 0.01, block, static_cast<int>(ring.size()), nullptr,
+                                     1, &line, &fill, 1);
+  ASSERT_NE(spline, nullptr);
+  ASSERT_TRUE(spline->IsSpline());
+  SelectOnly(spline);
+  doc->InvalidateViews(nullptr);
+  frame->SendMessage(WM_COMMAND, TOOL_RESHAPE, 0);
+  ASSERT_NE(Reshape(), nullptr);
+  const CPicture shown = Settled();
+  auto rgb = [&](POINT p) { return shown.At(p.x, p.y) & 0xFFFFFFu; };
+  const uint32_t paper = rgb(Device(Page(0.9, 0.9)));
+  // the chord between the first two vertices is no part of the outline
+  const POINT chord = Device(GPOINT{(ring[0].x + ring[1].x) / 2, (ring[0].y + ring[1].y) / 2});
+  EXPECT_EQ(rgb(chord), paper);
+  // the curve through the vertices is
+  std::vector<POINT> whole;
+  for (int i = 0; i < 3; ++i) whole.push_back(POINT{static_cast<LONG>(ring[i].x), static_cast<LONG>(ring[i].y)});
+  std::vector<POINT> curve(30);
+  int count = 30;
+  ASSERT_TRUE(TensionSplineCurveInt(whole.data(), 3, true, curve.data(), &count, 0.01));
+  const POINT onCurve = Device(GPOINT{double(curve[5].x), double(curve[5].y)});
+  int inverted = 0;
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx) inverted += rgb(POINT{onCurve.x + dx, onCurve.y + dy}) == (paper ^ 0xFFFFFFu);
+  EXPECT_GT(inverted, 0) << "the spline's outline runs through " << onCurve.x << "," << onCurve.y;
+  lxtest::Key(view, VK_ESCAPE);
 }
 
 }  // namespace
