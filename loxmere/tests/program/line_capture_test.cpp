@@ -142,6 +142,13 @@ TEST_F(LineCaptureRoad, ShiftAndCtrlShowTheZoomCursors)
   EXPECT_EQ(doc->GetToolCursor(), toolCursor);
   EXPECT_TRUE(Capture()->IsActive());
   lxtest::Key(view, VK_ESCAPE);
+  // each cursor of the capture has a picture of its own: the magnifiers,
+  // the pencil and the tape measure
+  const std::vector<UINT> ids{250, 251, 260, 269, IDC_TOOL_CROSSHAIR};
+  for (size_t i = 0; i < ids.size(); ++i)
+    for (size_t j = i + 1; j < ids.size(); ++j)
+      EXPECT_NE(ToolCursorImage(ids[i], nullptr, nullptr), ToolCursorImage(ids[j], nullptr, nullptr))
+          << ids[i] << " " << ids[j];
 }
 
 // The pointer on the edge of the map window scrolls the map that way, one
