@@ -178,8 +178,9 @@ class CurrentDocumentStatus : public StatusDocumentInfo {
   CString FormatLinearValue(int unit, double value) override
   {
     CPlotDoc* doc = GetCurrentPlotDoc();
+    if (!doc) return CString();
     char buf[256];
-    ::FormatLinearValue(unit, value, buf, doc && !doc->m_mapFrame.coordSystem.IsNone(), nullptr);
+    ::FormatLinearValue(unit, value, buf, !doc->m_mapFrame.coordSystem.IsNone(), doc->GetNumberFormat());
     return buf;
   }
   bool HasCoordinateSystem() override

@@ -148,6 +148,11 @@ void CLineInputTool::OnLButtonUp(CPlotView* view, UINT flags, POINT point) { m_c
 
 void CLineInputTool::DrawFeedback(CPlotView* view, HDC hdc) { m_capture.DrawFeedback(view, hdc); }
 
+void CLineInputTool::OnWindowMessage(CPlotView* view, UINT message, WPARAM wParam, LPARAM)
+{
+  if (message == WM_TIMER && m_capture.IsActive()) m_capture.OnTimer(view, wParam);
+}
+
 // ---------------------------------------------------------------------------
 
 CAreaTool::CAreaTool(int id) : CLineInputTool(id) { m_hCursor = LoadToolCursor(270); }

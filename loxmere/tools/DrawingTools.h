@@ -24,6 +24,7 @@ class CLineInputTool : public CTool {
   void OnLButtonUp(CPlotView* view, UINT flags, POINT point) override;
   bool OnCommand(CPlotView* view, UINT commandId) override;
   void DrawFeedback(CPlotView* view, HDC hdc) override;
+  void OnWindowMessage(CPlotView* view, UINT message, WPARAM wParam, LPARAM lParam) override;
 
   const CLineCapture& Capture() const { return m_capture; }
 

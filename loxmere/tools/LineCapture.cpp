@@ -143,54 +143,60 @@ GPOINT CLineCapture::PreparePoint(CPlotView* view, POINT device, bool gridSnap) 
   return p;
 }
 
+GPOINT CLineCapture::SnapToVertex(CPlotView* view, GPOINT p, bool startTrace)
+{
+  CPlotDoc* doc = view->GetPlotDoc();
+  PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
+  GPOINT found{0, 0};
+  double ownBest = 1e300;
+  GPOINT own{0, 0};
+  for (const GPOINT& v : m_vertices) {
+    const double d = (v.x - p.x) * (v.x - p.x) + (v.y - p.y) * (v.y - p.y);
+    if (d < ownBest) {
+      ownBest = d;
+      own = v;
+    }
+  }
+  bool replaced = false;
+  DisplayObject* foundObject = nullptr;
+  int foundIndex = -1;
+  if (layer && FindNearestVertex(static_cast<int>(p.x), static_cast<int>(p.y), layer->GetDisplayList(), nullptr,
+                                 &foundObject, &foundIndex, &found)) {
+    const double d = (found.x - p.x) * (found.x - p.x) + (found.y - p.y) * (found.y - p.y);
+    p = ownBest < d ? own : found;
+    replaced = true;
+    if (startTrace && !(ownBest < d) && foundObject) {
+      // a vertex of another object: a trace may follow its boundary
+      const bool same = !m_vertices.empty() && m_vertices.back().x == p.x && m_vertices.back().y == p.y;
+      m_traceStart = static_cast<int>(m_vertices.size()) - (same ? 1 : 0);
+      m_traceObject = foundObject;
+      m_traceIndex = foundIndex;
+      m_tracePoint = found;
+      CollectAdjacentObjects();
+    }
+  } else if (!m_vertices.empty()) {
+    p = own;
+    replaced = true;
+  }
+  if (replaced) {
+    POINT screen = ToDevice(view, p);
+    view->ClientToScreen(&screen);
+    SetCursorPos(screen.x, screen.y);
+  }
+  return p;
+}
+
 bool CLineCapture::AddVertex(CPlotView* view, GPOINT p, bool snapToVertex)
 {
   if (m_vertices.size() >= 268435455u) return false;
-  if (snapToVertex) {
-    CPlotDoc* doc = view->GetPlotDoc();
-    PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
-    GPOINT found{0, 0};
-    double ownBest = 1e300;
-    GPOINT own{0, 0};
-    for (const GPOINT& v : m_vertices) {
-      const double d = (v.x - p.x) * (v.x - p.x) + (v.y - p.y) * (v.y - p.y);
-      if (d < ownBest) {
-        ownBest = d;
-        own = v;
-      }
-    }
-    bool replaced = false;
-    DisplayObject* foundObject = nullptr;
-    int foundIndex = -1;
-    if (layer && FindNearestVertex(static_cast<int>(p.x), static_cast<int>(p.y), layer->GetDisplayList(), nullptr,
-                                   &foundObject, &foundIndex, &found)) {
-      const double d = (found.x - p.x) * (found.x - p.x) + (found.y - p.y) * (found.y - p.y);
-      p = ownBest < d ? own : found;
-      replaced = true;
-      if (!(ownBest < d) && foundObject) {
-        // a vertex of another object: a trace may follow its boundary
-        const bool same = !m_vertices.empty() && m_vertices.back().x == p.x && m_vertices.back().y == p.y;
-        m_traceStart = static_cast<int>(m_vertices.size()) - (same ? 1 : 0);
-        m_traceObject = foundObject;
-        m_traceIndex = foundIndex;
-        m_tracePoint = found;
-        CollectAdjacentObjects();
-      }
-    } else if (!m_vertices.empty()) {
-      p = own;
-      replaced = true;
-    }
-    if (replaced) {
-      POINT screen = ToDevice(view, p);
-      view->ClientToScreen(&screen);
-      SetCursorPos(screen.x, screen.y);
-    }
-  }
+  if (snapToVertex) p = SnapToVertex(view, p, true);
   if (!m_vertices.empty() && m_vertices.back().x == p.x && m_vertices.back().y == p.y) return true;
   if (m_measuring && !m_vertices.empty()) {
     double d = 0;
-    if (MeasureSegment(m_vertices.back(), p, &d)) m_length += d;
-    ShowLength(m_length);
+    if (MeasureSegment(m_vertices.back(), p, &d)) {
+      m_length += d;
+      ShowLength(view, p, m_length);
+    }
   }
   if (!m_vertices.empty()) InvalidateDevice(view, ToDevice(view, m_vertices.back()), ToDevice(view, p), 1);
   m_vertices.push_back(p);
@@ -205,8 +211,14 @@ void CLineCapture::Begin(CPlotView* view, UINT flags, POINT device)
   m_lengthText.clear();
   m_active = true;
   m_rubberShown = false;
+  m_streaming = false;
+  m_labelFirst = true;
+  m_labelShown = false;
+  m_labelText.clear();
   view->SetFocus();
   view->SetCapture();
+  if (CPlotDoc* doc = view->GetPlotDoc()) m_savedCursor = doc->GetToolCursor();
+  ArmTimer(view);
   const bool ctrl = (flags & MK_CONTROL) != 0;
   AddVertex(view, PreparePoint(view, device, m_spline || !ctrl), ctrl);
   m_rubberEnd = m_vertices.empty() ? GPOINT{0, 0} : m_vertices.back();
@@ -238,30 +250,152 @@ void CLineCapture::MoveRubberBand(CPlotView* view, const GPOINT& end)
   InvalidateDevice(view, last, ToDevice(view, end), 1);
 }
 
-void CLineCapture::ShowLength(double value)
+void CLineCapture::ShowLength(CPlotView* view, const GPOINT& anchor, double value)
 {
-  CPlotDoc* doc = GetCurrentPlotDoc();
+  CPlotDoc* doc = view->GetPlotDoc();
   if (CMapStatusBar* bar = GetMapStatusBar()) bar->ShowDistance(value, doc ? doc->GetDistanceUnit() : 1);
+  DrawLengthLabel(view, anchor, value, false);
+}
+
+namespace {
+// The measuring font: bold italic Arial, 16 pixels high, on a context
+// of device pixels.
+void SelectLabelFont(CGDC& dc)
+{
+  dc.SetMapMode(IMA_MM_TEXT);
+  dc.SetTextFace("arial");
+  dc.SetTextHeight(16);
+  dc.SetTextAttrib(6 | IMA_TA_ITALIC);
+  dc.SetTextBkMode(IMA_TRANSPARENT);
+  dc.SetTextAlign(IMA_TA_LEFT | IMA_TA_TOP);
+}
+
+void LabelExtent(const std::string& text, int* cx, int* cy)
+{
+  CHdcGDC dc(nullptr);
+  SelectLabelFont(dc);
+  double w = 0, h = 0;
+  dc.GetTextExtent(text.c_str(), &w, &h);
+  *cx = static_cast<int>(std::ceil(w));
+  *cy = static_cast<int>(std::ceil(h));
+}
+}  // namespace
+
+void CLineCapture::DrawLengthLabel(CPlotView* view, const GPOINT& anchor, double value, bool eraseOnly)
+{
+  if (!m_measuring) return;
+  HWND hwnd = view->GetSafeHwnd();
+  // the previous label goes
+  if (m_labelShown) {
+    InvalidateRect(hwnd, &m_labelRect, FALSE);
+    m_labelShown = false;
+  }
+  if (eraseOnly) return;
+  CPlotDoc* doc = view->GetPlotDoc();
+  char buf[256] = {0};
+  if (doc)
+    FormatLinearValue(doc->GetDistanceUnit(), value, buf, !doc->m_mapFrame.coordSystem.IsNone(),
+                      doc->GetNumberFormat());
+  m_labelText = buf;
+  int tw = 0, th = 0;
+  LabelExtent(m_labelText, &tw, &th);
+  POINT at = ToDevice(view, anchor);
+  const int off = std::abs(m_labelOffset);
+  if (m_labelFirst) {
+    m_labelFirst = false;
+    at.x += off;
+  }
+  RECT c;
+  view->GetClientRect(&c);
+  const int right = c.right - 1, bottom = c.bottom - 1;
+  if (at.x >= right - tw) {
+    m_labelOffset = -off;
+    m_labelRight = true;
+  } else if (at.x <= c.left + tw) {
+    m_labelOffset = off;
+    m_labelRight = false;
+  }
+  at.x += m_labelOffset;
+  if (at.y <= c.top + off)
+    m_labelTop = true;
+  else if (at.y >= bottom - off)
+    m_labelTop = false;
+  m_labelRect.left = m_labelRight ? at.x - tw : at.x;
+  m_labelRect.right = m_labelRect.left + tw + 1;
+  m_labelRect.top = m_labelTop ? at.y : at.y - th;
+  m_labelRect.bottom = m_labelRect.top + th + 1;
+  m_labelShown = !m_labelText.empty();
+  if (m_labelShown) InvalidateRect(hwnd, &m_labelRect, FALSE);
+}
+
+void CLineCapture::DrawLabelText(HDC hdc) const
+{
+  if (!m_labelShown) return;
+  // the text is drawn black into a white scratch picture; its dark pixels
+  // are inverted on the window, so the label reads on any map
+  const int w = m_labelRect.right - m_labelRect.left, h = m_labelRect.bottom - m_labelRect.top;
+  if (w <= 0 || h <= 0) return;
+  HDC scratch = CreateCompatibleDC(nullptr);
+  if (!scratch) return;
+  void* bits = nullptr;
+  HBITMAP bmp = CreateSizedDIBSection(scratch, w, h, 32, nullptr, &bits);
+  if (!bmp || !bits) {
+    DeleteDC(scratch);
+    return;
+  }
+  HGDIOBJ old = SelectObject(scratch, bmp);
+  PatBlt(scratch, 0, 0, w, h, PATCOPY, RGB(255, 255, 255));
+  {
+    CHdcGDC dc(scratch);
+    SelectLabelFont(dc);
+    dc.SetTextColor(RGB(0, 0, 0));
+    dc.TextOut(0, 0, m_labelText.c_str());
+    dc.Flush();
+  }
+  GdiFlush();
+  CPixelInverter inv(hdc);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const COLORREF px = GetPixel(scratch, x, y);
+      if (GetRValue(px) + GetGValue(px) + GetBValue(px) < 3 * 128) inv.Pixel(m_labelRect.left + x, m_labelRect.top + y);
+    }
+  SelectObject(scratch, old);
+  DeleteObject(bmp);
+  DeleteDC(scratch);
 }
 
 void CLineCapture::OnMouseMove(CPlotView* view, UINT flags, POINT device)
 {
   if (!m_active || (flags & MK_SHIFT)) return;
-  if (IsTracing() && (flags & MK_LBUTTON) && (flags & MK_CONTROL)) {
+  if (m_spline) {
     view->TrackMouse(device.x, device.y);
+    // on the edge band the view scrolls; the preview comes back with the next move
+    if (ScrollAtEdge(view, &device)) return;
+    GPOINT p = PreparePoint(view, device, true);
+    if (flags & MK_CONTROL) p = SnapToVertex(view, p, true);
+    MoveRubberBand(view, p);
+    return;
+  }
+  view->TrackMouse(device.x, device.y);
+  ScrollAtEdge(view, &device);
+  if (m_streaming && !(flags & MK_CONTROL)) {
+    // freehand: every move is a vertex
+    if (!m_vertices.empty()) MoveRubberBand(view, m_vertices.back());
+    AddVertex(view, PreparePoint(view, device, true), false);
+    return;
+  }
+  if (IsTracing() && (flags & MK_LBUTTON) && (flags & MK_CONTROL)) {
     GPOINT p{double(device.x), double(device.y)};
     view->DeviceToLogicalD(&p, 1);
     TraceStep(view, p);
     return;
   }
-  view->TrackMouse(device.x, device.y);
   const GPOINT p = PreparePoint(view, device, true);
   if (!m_vertices.empty()) {
     if (CMapStatusBar* bar = GetMapStatusBar()) {
       if (m_measuring) {
         double d = 0;
-        MeasureSegment(m_vertices.back(), p, &d);
-        ShowLength(m_length + d);
+        if (MeasureSegment(m_vertices.back(), p, &d)) ShowLength(view, p, m_length + d);
       } else {
         bar->ShowOffset(static_cast<int>(p.x - m_vertices.back().x), static_cast<int>(p.y - m_vertices.back().y));
       }
@@ -273,6 +407,7 @@ void CLineCapture::OnMouseMove(CPlotView* view, UINT flags, POINT device)
 CLineCapture::Result CLineCapture::OnLButtonDown(CPlotView* view, UINT flags, POINT device)
 {
   if (!m_active) return kContinue;
+  ArmTimer(view);
   if (flags & MK_SHIFT) return kContinue;
   const bool ctrl = (flags & MK_CONTROL) != 0;
   AddVertex(view, PreparePoint(view, device, true), ctrl);
@@ -294,6 +429,7 @@ CLineCapture::Result CLineCapture::OnRButtonDown(CPlotView* view, UINT flags, PO
   if (flags & MK_SHIFT) {
     const GPOINT p = PreparePoint(view, device, true);
     ZoomViewBy(static_cast<int>(p.x), static_cast<int>(p.y), (flags & MK_CONTROL) ? 0.5 : 2.0);
+    DrawLengthLabel(view, p, 0, true);
     view->Invalidate(FALSE);
     return kContinue;
   }
@@ -308,7 +444,7 @@ CLineCapture::Result CLineCapture::OnRButtonDown(CPlotView* view, UINT flags, PO
   if (m_measuring) {
     double d = 0;
     if (MeasureSegment(m_vertices.back(), removed, &d)) m_length -= d;
-    ShowLength(m_length);
+    ShowLength(view, removed, m_length);
   }
   InvalidateDevice(view, ToDevice(view, removed), ToDevice(view, m_vertices.back()), 1);
   m_rubberEnd = removed;
@@ -321,6 +457,12 @@ CLineCapture::Result CLineCapture::OnRButtonDown(CPlotView* view, UINT flags, PO
 CLineCapture::Result CLineCapture::OnKeyDown(CPlotView* view, UINT key, UINT repeat, UINT flags)
 {
   if (!m_active) return kContinue;
+  if (key == VK_SHIFT || GetKeyState(VK_SHIFT) < 0) {
+    // with Shift the right button zooms: the magnifier shows which way
+    const bool ctrl = key == VK_CONTROL || GetKeyState(VK_CONTROL) < 0;
+    SetDocCursor(view, LoadToolCursor(ctrl ? 251 : 250));
+    return kContinue;
+  }
   if (IsTracing() && (key == VK_RETURN || key == VK_ESCAPE)) return kContinue;
   if (m_spline && (key == VK_UP || key == VK_DOWN)) {
     double& t = Tension();
@@ -348,6 +490,8 @@ void CLineCapture::Finish(CPlotView* view, bool keep)
 {
   if (!m_active) return;
   m_active = false;
+  StopTimer(view);
+  EndStreaming(view);
   if (!m_vertices.empty()) {
     // the whole line's area, and the cross at its start, are painted again
     double l = m_vertices[0].x, r = l, t = m_vertices[0].y, b = t;
@@ -370,6 +514,8 @@ void CLineCapture::Finish(CPlotView* view, bool keep)
     FormatLinearValue(doc ? doc->GetDistanceUnit() : 1, m_length, buf,
                       doc && doc->GetCoordSystemKind() >= 0, doc ? doc->GetNumberFormat() : nullptr);
     m_lengthText = buf;
+    m_labelShown = false;
+    if (doc) doc->InvalidateViews(nullptr);
   }
   if (!keep) m_vertices.clear();
   if (CMapStatusBar* bar = GetMapStatusBar()) bar->ShowObjectInfo(nullptr);
@@ -391,11 +537,80 @@ void CLineCapture::DrawSegment(CPlotView* view, HDC hdc, const GPOINT& a, const 
   inv.Line(ToDevice(view, a), ToDevice(view, b));
 }
 
-void CLineCapture::OnLButtonUp(CPlotView* view, UINT, POINT) { EndTrace(view); }
-
-void CLineCapture::OnKeyUp(CPlotView* view, UINT key, UINT)
+void CLineCapture::OnLButtonUp(CPlotView* view, UINT flags, POINT)
 {
-  if (key != VK_SHIFT) EndTrace(view);
+  if (!m_active) return;
+  StopTimer(view);
+  if (flags & MK_SHIFT) return;
+  EndTrace(view);
+  EndStreaming(view);
+}
+
+void CLineCapture::OnKeyUp(CPlotView* view, UINT key, UINT flags)
+{
+  if (!m_active) return;
+  if (key == VK_SHIFT) {
+    SetDocCursor(view, m_savedCursor);
+    StopTimer(view);
+    m_streaming = false;
+    return;
+  }
+  if (key == VK_CONTROL && GetKeyState(VK_SHIFT) < 0) {
+    SetDocCursor(view, LoadToolCursor(250));
+    return;
+  }
+  EndTrace(view);
+  if (key != VK_CONTROL && key != VK_MENU) HandleToolKey(view->GetSafeHwnd(), WM_KEYUP, key, flags << 16);
+}
+
+void CLineCapture::OnTimer(CPlotView* view, UINT_PTR id)
+{
+  if (id != kStreamTimer || !m_timerArmed) return;
+  StopTimer(view);
+  if (!m_active) return;
+  if (CMapStatusBar* bar = GetMapStatusBar()) bar->ClearPane(2);
+  m_streaming = true;
+  SetDocCursor(view, LoadToolCursor(m_measuring ? 269 : 260));
+}
+
+void CLineCapture::ArmTimer(CPlotView* view)
+{
+  view->SetTimer(kStreamTimer, kStreamDelay);
+  m_timerArmed = true;
+}
+
+void CLineCapture::StopTimer(CPlotView* view)
+{
+  if (!m_timerArmed) return;
+  m_timerArmed = false;
+  view->KillTimer(kStreamTimer);
+}
+
+void CLineCapture::EndStreaming(CPlotView* view)
+{
+  if (!m_streaming) return;
+  m_streaming = false;
+  SetDocCursor(view, m_savedCursor);
+}
+
+void CLineCapture::SetDocCursor(CPlotView* view, HCURSOR cursor)
+{
+  if (CPlotDoc* doc = view->GetPlotDoc()) doc->SetToolCursor(cursor);
+}
+
+bool CLineCapture::ScrollAtEdge(CPlotView* view, POINT* device)
+{
+  RECT c;
+  view->GetViewClientRect(&c);
+  if (device->x > c.left && device->x < c.right - 1 && device->y > c.top && device->y < c.bottom - 1) return false;
+  if (!m_spline && !m_vertices.empty()) MoveRubberBand(view, m_vertices.back());
+  const int scrolled = view->TrackRulers(device, true);
+  if (scrolled && m_vertices.size() >= 2) {
+    DrawLengthLabel(view, GPOINT{0, 0}, 0, true);
+    m_labelFirst = true;
+    view->RedrawNow();
+  }
+  return scrolled != 0;
 }
 
 void CLineCapture::EndTrace(CPlotView* view)
@@ -504,7 +719,7 @@ int CLineCapture::TraceStep(CPlotView* view, const GPOINT& pointer)
       m_vertices.push_back(t);
       result = 1;
     }
-    if (m_measuring) ShowLength(m_length);
+    if (m_measuring) ShowLength(view, m_vertices.back(), m_length);
     InvalidateRect(view->GetSafeHwnd(), nullptr, FALSE);
   }
   MoveRubberBand(view, p);
@@ -581,4 +796,5 @@ void CLineCapture::DrawFeedback(CPlotView* view, HDC hdc)
   if (!m_active || !hdc) return;
   DrawPolyline(view, hdc);
   DrawStartCross(view, hdc);
+  DrawLabelText(hdc);
 }

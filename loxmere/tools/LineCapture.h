@@ -68,6 +68,12 @@ class CLineCapture {
   // traced vertices stay in the line).
   void OnLButtonUp(CPlotView* view, UINT flags, POINT device);
   void OnKeyUp(CPlotView* view, UINT key, UINT flags);
+  // Timer 11 of the view: 250 ms after the capture began or after a press
+  // with the button still down, freehand streaming starts (every move adds
+  // a vertex until the button comes up).
+  void OnTimer(CPlotView* view, UINT_PTR id);
+  bool IsStreaming() const { return m_streaming; }
+  enum : UINT { kStreamTimer = 11, kStreamDelay = 250 };
 
   // Boundary tracing: a Ctrl+click snapped onto a vertex of an area or curve
   // of the active layer starts a trace; moves with the button and Ctrl held
@@ -91,10 +97,19 @@ class CLineCapture {
   double GetLength() const { return m_length; }
   // The total length as text (measuring), set when the line is finished.
   const std::string& GetLengthText() const { return m_lengthText; }
+  // Measuring: the running length shown beside the pointer (its text and
+  // device rectangle), empty while no label is on the window.
+  const std::string& LabelText() const { return m_labelText; }
+  RECT LabelRect() const { return m_labelRect; }
+  bool LabelShown() const { return m_labelShown; }
 
  private:
   GPOINT PreparePoint(CPlotView* view, POINT device, bool gridSnap) const;
   bool AddVertex(CPlotView* view, GPOINT p, bool snapToVertex);
+  // The nearest vertex of an object of the active layer, or of the line
+  // itself when that is nearer (the mouse pointer moves onto it); a vertex
+  // of an object may start a trace.
+  GPOINT SnapToVertex(CPlotView* view, GPOINT p, bool startTrace);
   void MoveRubberBand(CPlotView* view, const GPOINT& end);
   void DrawSegment(CPlotView* view, HDC hdc, const GPOINT& a, const GPOINT& b) const;
   void DrawPolyline(CPlotView* view, HDC hdc) const;
@@ -103,7 +118,18 @@ class CLineCapture {
   void CollectAdjacentObjects();
   bool FindNextTraceVertex(const GPOINT& p);
   void EndTrace(CPlotView* view);
-  void ShowLength(double value);
+  // The length in status pane 2 and, measuring, in the label by the
+  // page point.
+  void ShowLength(CPlotView* view, const GPOINT& anchor, double value);
+  void DrawLengthLabel(CPlotView* view, const GPOINT& anchor, double value, bool eraseOnly);
+  void DrawLabelText(HDC hdc) const;
+  void ArmTimer(CPlotView* view);
+  void StopTimer(CPlotView* view);
+  void EndStreaming(CPlotView* view);
+  void SetDocCursor(CPlotView* view, HCURSOR cursor);
+  // The pointer on the client area's edge band: the view scrolls a line
+  // that way (the device point follows the map); false elsewhere.
+  bool ScrollAtEdge(CPlotView* view, POINT* device);
 
   int m_toolId;
   bool m_measuring;
@@ -120,4 +146,15 @@ class CLineCapture {
   int m_traceIndex = -1;
   GPOINT m_tracePoint{0, 0};
   std::vector<DisplayObject*> m_adjacent;
+  bool m_timerArmed = false;
+  bool m_streaming = false;
+  HCURSOR m_savedCursor = nullptr;
+  // the length label
+  bool m_labelFirst = true;
+  bool m_labelShown = false;
+  int m_labelOffset = 25;
+  bool m_labelRight = false;
+  bool m_labelTop = false;
+  std::string m_labelText;
+  RECT m_labelRect{0, 0, 0, 0};
 };

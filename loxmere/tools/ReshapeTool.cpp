@@ -17,6 +17,7 @@
 #include "objects/DL_Curve.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
+#include "objects/TensionSpline.h"
 #include "shell/MapApp.h"
 #include "tools/ToolFeedback.h"
 #include "tools/ToolEdit.h"
@@ -25,6 +26,33 @@
 
 namespace {
 bool IsEditable(const DisplayObject* o) { return o && (o->m_kind == DOK_AREA || o->m_kind == DOK_CURVE); }
+
+// Short area rings padded to three vertices with copies of their last one,
+// open rings closed with a copy of their first; a one-vertex curve gets a
+// second vertex one page unit to its right.
+void NormaliseRings(ReshapeEditCopy& c)
+{
+  std::vector<GPOINT> out;
+  out.reserve(c.vertices.size() + 4 * c.rings.size());
+  size_t start = 0;
+  for (int& n : c.rings) {
+    const size_t end = std::min(c.vertices.size(), start + static_cast<size_t>(std::max(n, 0)));
+    const size_t base = out.size();
+    for (size_t i = start; i < end; ++i) out.push_back(c.vertices[i]);
+    if (end > start) {
+      const GPOINT first = c.vertices[start], last = c.vertices[end - 1];
+      if (c.isArea) {
+        while (out.size() - base < 3) out.push_back(last);
+        if (first.x != last.x || first.y != last.y) out.push_back(first);
+      } else if (end - start == 1) {
+        out.push_back(GPOINT{first.x + 1, first.y});
+      }
+    }
+    start = end;
+    n = static_cast<int>(out.size() - base);
+  }
+  c.vertices.swap(out);
+}
 
 ReshapeEditCopy CopyOf(DisplayObject* o)
 {
@@ -47,6 +75,10 @@ ReshapeEditCopy CopyOf(DisplayObject* o)
   } else {
     c.rings.push_back(n);
   }
+  c.savedFlags = o->m_flags;
+  c.spline = o->IsSpline();
+  c.tension = o->GetTension();
+  NormaliseRings(c);
   return c;
 }
 
@@ -57,6 +89,53 @@ POINT ToDevice(CPlotView* view, const GPOINT& p)
   POINT d{static_cast<LONG>(std::lround(p.x)), static_cast<LONG>(std::lround(p.y))};
   view->LogicalToDevice(&d, 1);
   return d;
+}
+
+// The page point as whole units (halves away from zero, within the page
+// range).
+POINT WholePage(const GPOINT& p)
+{
+  return POINT{static_cast<LONG>(std::lround(std::clamp<double>(p.x, g_logSpaceMin, g_logSpaceMax))),
+               static_cast<LONG>(std::lround(std::clamp<double>(p.y, g_logSpaceMin, g_logSpaceMax)))};
+}
+
+// The outline shown for one ring of a copy, in whole page units: its
+// vertices, or for a spline the spline through them (10 points a vertex,
+// closed for an area, ending on its first point).
+std::vector<POINT> RingOutline(const ReshapeEditCopy& c, int first, int n, bool asSpline)
+{
+  std::vector<POINT> pts;
+  for (int i = first; i < first + n && i < static_cast<int>(c.vertices.size()); ++i)
+    pts.push_back(WholePage(c.vertices[static_cast<size_t>(i)]));
+  if (!asSpline || pts.size() < 2) return pts;
+  int count = static_cast<int>(pts.size()) * 10;
+  std::vector<POINT> out(static_cast<size_t>(std::max<int>(count, static_cast<int>(pts.size()))));
+  if (!TensionSplineCurveInt(pts.data(), static_cast<int>(pts.size()), c.isArea, out.data(), &count, c.tension))
+    return pts;
+  out.resize(static_cast<size_t>(std::max(count, 0)));
+  if (c.isArea && !out.empty()) out.back() = out.front();
+  return out;
+}
+
+// Draws a one-pixel black line (the fixed parts of the neighbours).
+void SolidLine(HDC hdc, POINT a, POINT b)
+{
+  const int dx = std::abs(b.x - a.x), dy = -std::abs(b.y - a.y);
+  const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+  int err = dx + dy;
+  for (int guard = 0; guard < 40000; ++guard) {
+    PatBlt(hdc, a.x, a.y, 1, 1, PATCOPY, RGB(0, 0, 0));
+    if (a.x == b.x && a.y == b.y) break;
+    const int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      a.x += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      a.y += sy;
+    }
+  }
 }
 
 // The ring of vertex i: its first index and its end (the closing copy of an
@@ -165,11 +244,24 @@ CReshapeTool::CReshapeTool(DisplayObject* primary) : CTool(TOOL_RESHAPE)
   const int size = g_handleSize > 0 ? g_handleSize : 63;
   m_boxHalf = static_cast<int>(std::lround(size * double(g_screenDpiX > 0 ? g_screenDpiX : 96) / 2000.0));
   m_edits = LoadReshapeEditList(primary);
+  // the edited objects leave the map's picture while their copies are shown
+  CView* current = g_app.GetCurrentView(true);
+  auto* view = dynamic_cast<CPlotView*>(current);
+  for (ReshapeEditCopy& c : m_edits) {
+    c.object->m_flags |= DOF_HIDDEN;
+    if (view) view->InvalidateLogicalRect(&c.object->m_bounds);
+  }
   m_hCursor = LoadToolCursor(261);
 }
 
 CReshapeTool::~CReshapeTool()
 {
+  // the objects come back into the map's picture, edited or as they were
+  CPlotDoc* doc = GetCurrentPlotDoc();
+  for (ReshapeEditCopy& c : m_edits) {
+    c.object->m_flags = c.savedFlags;
+    if (doc) doc->InvalidateViews(&c.object->m_bounds);
+  }
   CommitEdits();
   if (m_view) InvalidateEdits(m_view);
   InvalidateSelection(nullptr);
@@ -256,15 +348,25 @@ int CReshapeTool::HitTestVertex(CPlotView* view, POINT device) const
 void CReshapeTool::InvalidateEdits(CPlotView* view) const
 {
   if (!view || !view->GetSafeHwnd()) return;
-  for (const ReshapeEditCopy& c : m_edits) {
+  for (size_t k = 0; k < m_edits.size(); ++k) {
+    const ReshapeEditCopy& c = m_edits[k];
     if (c.vertices.empty()) continue;
     RECT r{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
-    for (const GPOINT& p : c.vertices) {
-      const POINT d = ToDevice(view, p);
+    auto add = [&](POINT d) {
+      view->LogicalToDevice(&d, 1);
       r.left = std::min(r.left, d.x);
       r.top = std::min(r.top, d.y);
       r.right = std::max(r.right, d.x);
       r.bottom = std::max(r.bottom, d.y);
+    };
+    for (const GPOINT& p : c.vertices) add(WholePage(p));
+    if (k == 0 && c.spline) {
+      // the spline may swing outside its vertices
+      int start = 0;
+      for (int n : c.rings) {
+        for (const POINT& q : RingOutline(c, start, n, true)) add(q);
+        start += n;
+      }
     }
     r.left -= m_boxHalf + 1;
     r.top -= m_boxHalf + 1;
@@ -476,22 +578,76 @@ bool CReshapeTool::OnCommand(CPlotView* view, UINT id)
 void CReshapeTool::DrawFeedback(CPlotView* view, HDC hdc)
 {
   m_view = view;
-  if (!hdc) return;
-  CPixelInverter inv(hdc);
-  for (const ReshapeEditCopy& c : m_edits) {
+  if (!hdc || m_edits.empty()) return;
+  auto device = [view](POINT p) {
+    view->LogicalToDevice(&p, 1);
+    return p;
+  };
+  const ReshapeEditCopy& primary = m_edits[0];
+  // the primary inverted, each ring whole (a spline as its curve)
+  {
+    CPixelInverter inv(hdc);
     int start = 0;
-    for (int n : c.rings) {
-      for (int i = start + 1; i < start + n && i < static_cast<int>(c.vertices.size()); ++i)
-        inv.Line(ToDevice(view, c.vertices[static_cast<size_t>(i - 1)]), ToDevice(view, c.vertices[static_cast<size_t>(i)]));
+    for (int n : primary.rings) {
+      const std::vector<POINT> outline = RingOutline(primary, start, n, primary.spline);
+      for (size_t i = 1; i < outline.size(); ++i) inv.Line(device(outline[i - 1]), device(outline[i]));
       start += n;
     }
   }
-  if (m_edits.empty()) return;
+  // the neighbours: the segments that move with the selected vertex
+  // inverted (once, where an earlier copy holds the same segment), the
+  // fixed ones solid
+  const bool selected = m_selected >= 0 && m_selected < static_cast<int>(primary.vertices.size());
+  const GPOINT at = selected ? primary.vertices[static_cast<size_t>(m_selected)] : GPOINT{0, 0};
+  auto holdsSegment = [this](size_t below, const GPOINT& u, const GPOINT& w) {
+    for (size_t k = 0; k < below; ++k) {
+      const ReshapeEditCopy& e = m_edits[k];
+      int start = 0;
+      for (int n : e.rings) {
+        for (int i = start + 1; i < start + n && i < static_cast<int>(e.vertices.size()); ++i) {
+          const GPOINT& a = e.vertices[static_cast<size_t>(i - 1)];
+          const GPOINT& b = e.vertices[static_cast<size_t>(i)];
+          if ((Same(a, u) && Same(b, w)) || (Same(a, w) && Same(b, u))) return true;
+        }
+        start += n;
+      }
+    }
+    return false;
+  };
+  for (size_t k = 1; k < m_edits.size(); ++k) {
+    const ReshapeEditCopy& c = m_edits[k];
+    CPixelInverter inv(hdc);
+    int start = 0;
+    for (int n : c.rings) {
+      if (c.spline) {
+        const std::vector<POINT> outline = RingOutline(c, start, n, false);
+        for (size_t i = 1; i < outline.size(); ++i) inv.Line(device(outline[i - 1]), device(outline[i]));
+        start += n;
+        continue;
+      }
+      for (int i = start + 1; i < start + n && i < static_cast<int>(c.vertices.size()); ++i) {
+        const GPOINT& u = c.vertices[static_cast<size_t>(i - 1)];
+        const GPOINT& w = c.vertices[static_cast<size_t>(i)];
+        const POINT du = device(WholePage(u)), dw = device(WholePage(w));
+        if (selected && (Same(u, at) || Same(w, at))) {
+          if (!primary.spline && holdsSegment(k, u, w)) continue;
+          inv.Line(du, dw);
+        } else {
+          SolidLine(hdc, du, dw);
+        }
+      }
+      start += n;
+    }
+  }
   CPixelInverter boxes(hdc);
-  const ReshapeEditCopy& c = m_edits[0];
-  for (int i = 0; i < static_cast<int>(c.vertices.size()); ++i) {
+  for (int i = 0; i < static_cast<int>(primary.vertices.size()); ++i) {
+    if (primary.isArea) {
+      int first = 0, end = 0;
+      RingOf(primary, i, &first, &end);
+      if (i == end - 1 && end - 1 > first) continue;  // the closing copy has no box
+    }
     if (m_dragging && i == m_selected) continue;
-    const POINT d = ToDevice(view, c.vertices[static_cast<size_t>(i)]);
+    const POINT d = ToDevice(view, primary.vertices[static_cast<size_t>(i)]);
     boxes.Box(RECT{d.x - m_boxHalf, d.y - m_boxHalf, d.x + m_boxHalf, d.y + m_boxHalf}, i == m_selected);
   }
 }

@@ -15,13 +15,19 @@ class CPlotView;
 class DisplayObject;
 
 // The edit copy of one object: its vertices in page coordinates (through
-// its transform) and its ring sizes.
+// its transform) and its ring sizes. Every ring of an area holds at least
+// three vertices and ends with a copy of its first; a curve holds at least
+// two (a single vertex gets a second one page unit to its right).
 struct ReshapeEditCopy {
   DisplayObject* object = nullptr;
   std::vector<GPOINT> vertices;
   std::vector<int> rings;
   bool isArea = false;
   bool changed = false;
+  // the object's flags before it was hidden for the edit
+  BYTE savedFlags = 0;
+  bool spline = false;
+  double tension = 1.0;
   // vertices coinciding with the primary's selected vertex when a drag began
   std::vector<int> coinciding;
 };

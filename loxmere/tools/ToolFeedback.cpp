@@ -152,6 +152,49 @@ Image Draw(UINT id, int* hotX, int* hotY)
       }
       im.Line(8, 8, 22, 22);
       break;
+    case IDC_TOOL_ZOOM_IN:
+    case IDC_TOOL_ZOOM_OUT:
+      // a magnifier: the lens, its handle, and a plus or a minus in it
+      *hotX = *hotY = 11;
+      for (int a = 0; a < 360; a += 4) {
+        const double r = a * 3.14159265358979 / 180;
+        const int x = 11 + static_cast<int>(std::lround(8 * std::cos(r)));
+        const int y = 11 + static_cast<int>(std::lround(8 * std::sin(r)));
+        im.Line(x, y, x, y);
+      }
+      im.Line(17, 17, 27, 27);
+      im.Line(18, 17, 28, 27);
+      im.Line(7, 11, 15, 11);
+      if (id == IDC_TOOL_ZOOM_IN) im.Line(11, 7, 11, 15);
+      break;
+    case IDC_TOOL_PENCIL:
+      // a pencil, its point at the hot spot
+      *hotX = 2;
+      *hotY = 29;
+      im.Line(2, 29, 5, 22);
+      im.Line(2, 29, 9, 26);
+      im.Line(5, 22, 24, 3);
+      im.Line(9, 26, 28, 7);
+      im.Line(24, 3, 28, 7);
+      im.Line(21, 6, 25, 10);
+      break;
+    case IDC_TOOL_TAPE_MEASURE:
+      // a tape measure: the case and the tape drawn out to the hot spot
+      *hotX = 2;
+      *hotY = 29;
+      im.Line(12, 4, 28, 4);
+      im.Line(28, 4, 28, 20);
+      im.Line(28, 20, 12, 20);
+      im.Line(12, 20, 12, 4);
+      for (int a = 0; a < 360; a += 6) {
+        const double r = a * 3.14159265358979 / 180;
+        const int x = 20 + static_cast<int>(std::lround(4 * std::cos(r)));
+        const int y = 12 + static_cast<int>(std::lround(4 * std::sin(r)));
+        im.Line(x, y, x, y);
+      }
+      im.Line(2, 29, 12, 19);
+      im.Line(2, 29, 2, 26);
+      break;
     default:
       im.Line(15, 2, 15, 28);
       im.Line(2, 15, 28, 15);
@@ -171,6 +214,15 @@ void RegisterToolCursors()
     Image im = Draw(id, &hx, &hy);
     AfxRegisterCursor(id, im.px.data(), kSize, kSize, hx, hy);
   }
+}
+
+std::vector<DWORD> ToolCursorImage(UINT id, int* hotX, int* hotY)
+{
+  int hx = 0, hy = 0;
+  Image im = Draw(id, &hx, &hy);
+  if (hotX) *hotX = hx;
+  if (hotY) *hotY = hy;
+  return im.px;
 }
 
 HCURSOR LoadToolCursor(UINT id)

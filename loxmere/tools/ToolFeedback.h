@@ -4,6 +4,7 @@
 
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "win/types.h"
 
@@ -33,9 +34,13 @@ class CPixelInverter {
 // Cursor resources of the tools (the ids their tools load).
 enum : UINT {
   IDC_TOOL_FIRST = 250,
+  IDC_TOOL_ZOOM_IN = 250,      // magnifier with a plus sign
+  IDC_TOOL_ZOOM_OUT = 251,     // magnifier with a minus sign
   IDC_TOOL_MOVE = 256,         // four-headed move arrow
   IDC_TOOL_BLOCK_SELECT = 257, // arrow with a small dashed rectangle
   IDC_TOOL_CROSSHAIR = 259,
+  IDC_TOOL_PENCIL = 260,
+  IDC_TOOL_TAPE_MEASURE = 269,
   IDC_TOOL_NOT_ALLOWED = 273,  // circle with a slash
   IDC_TOOL_THIN_MOVE = 281,
   IDC_TOOL_LAST = 281,
@@ -43,4 +48,7 @@ enum : UINT {
 // Registers the images of cursors 250-281 (once); their handles come from
 // LoadToolCursor.
 void RegisterToolCursors();
+// The 32 x 32 image (0xAARRGGBB, rows from the top) registered for a
+// cursor id, and its hot spot.
+std::vector<DWORD> ToolCursorImage(UINT id, int* hotX, int* hotY);
 HCURSOR LoadToolCursor(UINT id);

@@ -129,7 +129,10 @@ TEST_F(ReshapeToolTest, TheVertexBoxesAreDrawnOverThePicture)
   ASSERT_TRUE(UpdateWindow(view.m_hWnd));
   const POINT corner = Device(4000, 4000);
   const int half = 3;  // the default handle size on a 96 dpi screen
-  const POINT probes[2] = {{corner.x + half, corner.y - 2}, {corner.x + half, corner.y + 2}};
+  // on the box's right edge, and beside it off every outline: the edited
+  // objects are out of the picture, so both show the map without them
+  const POINT probes[4] = {{corner.x + half, corner.y - 2}, {corner.x + half, corner.y + 2},
+                           {corner.x + half + 2, corner.y - 2}, {corner.x + half + 2, corner.y + 2}};
   auto read = [&] {
     std::vector<COLORREF> px;
     HDC dc = GetDC(view.m_hWnd);
@@ -141,7 +144,8 @@ TEST_F(ReshapeToolTest, TheVertexBoxesAreDrawnOverThePicture)
   view.SendMessage(WM_COMMAND, 1115, 0);
   ASSERT_TRUE(UpdateWindow(view.m_hWnd));
   const std::vector<COLORREF> boxed = read();
-  for (int i = 0; i < 2; ++i) EXPECT_EQ(boxed[static_cast<size_t>(i)], plain[static_cast<size_t>(i)] ^ 0xFFFFFFu) << i;
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(boxed[static_cast<size_t>(i)], boxed[static_cast<size_t>(i + 2)] ^ 0xFFFFFFu) << i;
   lxtest::Key(&view, VK_ESCAPE);
   ASSERT_TRUE(UpdateWindow(view.m_hWnd));
   EXPECT_EQ(read(), plain);
