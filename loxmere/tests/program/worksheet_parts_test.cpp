@@ -6,6 +6,7 @@
 // whose choice writes the file and is kept for the next time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -297,6 +298,57 @@ TEST_F(WorksheetParts, SaveAsADataFileAsksItsDelimiterAndKeepsIt)
   ASSERT_TRUE(ReadExportOptions(1, kept, sizeof kept));
   EXPECT_STREQ(kept, "Delimiter=semicolon;TextQualifier=none");
   EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
+// Save As an Excel workbook: the Excel export options dialog comes with
+// its title and shows the kept file format (BIFF8 when none is kept, the
+// value read without regard to case); a value it does not know is reported
+// and checks nothing. The choice is kept and the workbook written.
+TEST_F(WorksheetParts, SaveAsAnExcelWorkbookAsksItsFileFormat)
+{
+  HWND sheet = OpenThroughFileOpen(table);
+  ASSERT_NE(sheet, nullptr);
+  const struct {
+    const char* kept;
+    bool biff8, biff5;
+    int report;
+  } kCases[] = {
+      {"", true, false, 0},
+      {"FileFormat=biff5", false, true, 0},
+      {"FileFormat=XLS", false, false, 19017},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.kept);
+    ASSERT_TRUE(WriteExportOptions(5, c.kept));
+    ResetLastWksReport();
+    bool biff8 = false, biff5 = false;
+    int report = -1;
+    std::string caption;
+    const fs::path out = dir / "numbers.xls";
+    fs::remove(out);
+    SaveAsThroughTheMenu(out,
+                         [&](CDialog* d) {
+                           biff8 = d->IsDlgButtonChecked(100) == 1;
+                           biff5 = d->IsDlgButtonChecked(101) == 1;
+                           report = LastWksReportId();
+                           d->CheckRadioButton(100, 101, 101);
+                           d->OnOK();
+                         },
+                         &caption);
+    EXPECT_EQ(caption, "Excel Export Options");
+    EXPECT_EQ(biff8, c.biff8);
+    EXPECT_EQ(biff5, c.biff5);
+    EXPECT_EQ(report, c.report);
+    if (c.report) {
+      EXPECT_STREQ(LastWksReportText(), "Invalid worksheet option value: 'FileFormat=XLS'");
+    }
+    char kept[512] = "";
+    ASSERT_TRUE(ReadExportOptions(5, kept, sizeof kept));
+    EXPECT_STREQ(kept, "FileFormat=BIFF5");
+    ASSERT_TRUE(fs::exists(out));
+    const std::string written = ReadWhole(out);
+    EXPECT_EQ(written.substr(0, 4), std::string("\xD0\xCF\x11\xE0", 4)) << "a workbook file";
+  }
 }
 
 }  // namespace
