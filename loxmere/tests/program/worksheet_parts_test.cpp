@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -227,20 +228,43 @@ TEST_F(WorksheetParts, TransformOverRowsMarksADivisionByZeroInItsColumn)
   EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
 }
 
-// A reference the mode cannot read is refused in the dialog with the
+// An equation the language cannot read is refused in the dialog with the
 // reason, and the sheet is left as it was.
-TEST_F(WorksheetParts, TransformRefusesAnIntervalWithoutItsDots)
+TEST_F(WorksheetParts, TransformRefusesAnEquationItCannotReadWithTheReason)
 {
   HWND sheet = OpenThroughFileOpen(table);
   ASSERT_NE(sheet, nullptr);
-  bool ran = false;
-  ResetLastWksReport();
-  TransformFromTheMenu("D = sum(A, C)", 0, "1", "4", &ran, true);
-  EXPECT_FALSE(ran);
-  EXPECT_EQ(LastWksReportId(), 19050);
-  EXPECT_STREQ(LastWksReportText(), "Invalid transform equation -- Missing '..' in 'sum' function");
-  for (int r = 0; r < 4; ++r)
-    EXPECT_EQ(CellText(sheet, r, 3), "") << r;
+  // 41 distinct columns: one more than an equation may name
+  std::string many = "D = A";
+  for (int c = 1; c <= 40; ++c) {
+    char letters[8];
+    std::snprintf(letters, sizeof letters, "%c%c", 'A' + c / 26, 'A' + c % 26);
+    many += std::string(" + ") + letters;
+  }
+  const struct {
+    std::string equation;
+    int mode;
+    const char* reason;
+  } kCases[] = {
+      {"D = sum(A, C)", 0, "Missing '..' in 'sum' function"},
+      {"D = sum(A..C", 0, "Missing ')' after sum"},
+      {"D = row(", 0, "Missing ')' after row"},
+      {"_5 = avg(_1..x)", 1, "Invalid row 'x'"},
+      {"= 1 + 2", 0, "Missing destination column name"},
+      {many, 0, "Too many columns in the expression"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.equation);
+    bool ran = false;
+    ResetLastWksReport();
+    TransformFromTheMenu(c.equation.c_str(), c.mode, c.mode ? "A" : "1", c.mode ? "C" : "4", &ran, true);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(LastWksReportId(), 19050);
+    EXPECT_EQ(std::string(LastWksReportText()), std::string("Invalid transform equation -- ") + c.reason);
+  }
+  for (int r = 0; r < 6; ++r)
+    for (int col = 3; col < 5; ++col)
+      EXPECT_EQ(CellText(sheet, r, col), "") << r << "," << col;
   EXPECT_FALSE(sheetDoc->IsModified());
 }
 
