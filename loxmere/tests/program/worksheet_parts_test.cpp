@@ -375,4 +375,54 @@ TEST_F(WorksheetParts, SaveAsAnExcelWorkbookAsksItsFileFormat)
   }
 }
 
+// Save As composes the name from the type chosen in the dialog: a name
+// without an extension gets the type's, a name with the extension of
+// another writable type keeps it and is written as that type (no options
+// asked), an unknown extension gets the type's appended after it.
+TEST_F(WorksheetParts, SaveAsComposesTheNameFromTheChosenType)
+{
+  HWND sheet = OpenThroughFileOpen(table);
+  ASSERT_NE(sheet, nullptr);
+  const int dataEntry = CWksFormatList(kWksWritable).Find(1) + 1;
+  ASSERT_GT(dataEntry, 0);
+  const struct {
+    const char* typed;
+    const char* written;
+    bool options;
+    char delimiter;
+  } kCases[] = {
+      {"plain", "plain.dat", true, ';'},
+      {"named.csv", "named.csv", false, ','},
+      {"odd.xyz", "odd.xyz.dat", true, ';'},
+  };
+  ASSERT_TRUE(WriteExportOptions(1, "Delimiter=semicolon;TextQualifier=none"));
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.typed);
+    const fs::path typed = dir / c.typed;
+    AfxQueueModalAction([&](CWnd* d) {
+      auto* f = dynamic_cast<CFileDialog*>(d);
+      ASSERT_NE(f, nullptr);
+      f->SelectFilter(dataEntry);
+      f->SetFileNameText(typed.c_str());
+      f->Accept();
+    });
+    bool asked = false;
+    AfxQueueModalAction([&asked](CWnd* d) {
+      asked = true;
+      static_cast<CDialog*>(d)->OnOK();
+    });
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 57604));
+    AfxPumpMessages();
+    AfxClearModalActions();
+    EXPECT_EQ(asked, c.options);
+    const fs::path written = dir / c.written;
+    ASSERT_TRUE(fs::exists(written));
+    EXPECT_NE(ReadWhole(written).find(std::string("1") + c.delimiter + "2" + c.delimiter + "3"), std::string::npos)
+        << ReadWhole(written);
+    EXPECT_EQ(fs::path(sheetDoc->GetPathName().c_str()), written);
+  }
+  EXPECT_FALSE(fs::exists(dir / "odd.dat"));
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
 }  // namespace
