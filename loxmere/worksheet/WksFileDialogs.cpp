@@ -340,7 +340,7 @@ INT_PTR CWksFileTypeDialog::DoModal()
     return kWksDialogFailed;
   for (const std::string& line : SplitBars(text))
     if (!line.empty())
-      m_lines.push_back(line + "|");
+      m_lines.push_back(line);
   EnsureProgramDialogs();
   INT_PTR r = CWLDialog::DoModal();
   if (r == -1) {

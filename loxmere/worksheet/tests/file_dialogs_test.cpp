@@ -354,7 +354,7 @@ TEST_F(WksFileDialogs, SavingOverAnExistingFileAsksAndNoKeepsTheDialogUp)
 TEST_F(WksFileDialogs, TheFileTypeChooserBeepsWithoutASelectionAndAnswersTheChosenFormat)
 {
   CWksImportTypeDialog dlg(nullptr, (dir / "mystery.zzz").c_str());
-  std::string caption, name;
+  std::string caption, name, dbase;
   int lines = 0;
   bool stayed = false;
   CWksFormatList readable(kWksReadable);
@@ -367,6 +367,8 @@ TEST_F(WksFileDialogs, TheFileTypeChooserBeepsWithoutASelectionAndAnswersTheChos
     name = c.str();
     auto* list = static_cast<CListBox*>(d->GetDlgItem(100));
     lines = list->GetCount();
+    list->GetText(readable.Find(17), c);
+    dbase = c.str();
     d->OnOK();  // no line: a beep, the dialog stays
     stayed = true;
     list->SetCurSel(readable.Find(17));
@@ -378,6 +380,7 @@ TEST_F(WksFileDialogs, TheFileTypeChooserBeepsWithoutASelectionAndAnswersTheChos
   EXPECT_EQ(caption, "Import File Types");
   EXPECT_EQ(name, "mystery.zzz");
   EXPECT_EQ(lines, readable.GetCount());
+  EXPECT_EQ(dbase, "dBASE (*.dbf)") << "one format a line, its description and pattern";
   EXPECT_EQ(dlg.GetChosenFormat(), 17);
   // the export chooser appends the extension and asks before replacing
   WriteFile(dir / "out.dbf", "x");

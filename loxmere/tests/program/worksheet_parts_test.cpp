@@ -1,0 +1,428 @@
+// The worksheet's computing and its file options on a user's road, in the
+// program's real windows off screen: a table opened through File > Open,
+// Data > Transform with the interval functions and the evaluator's errors
+// (the marks written into the cells and the "Transform Errors" log), and
+// Save As to a data file through the delimited export options dialog,
+// whose choice writes the file and is kept for the next time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "afx/CommonDialogs.h"
+#include "afx/Controls.h"
+#include "afx/Dialog.h"
+#include "afx/Input.h"
+#include "app/SplashWindow.h"
+#include "program_fixture.h"
+#include "worksheet/LXWorksheet.h"
+#include "worksheet/WksErrors.h"
+#include "worksheet/WksFiles.h"
+#include "worksheet/WksLibrary.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> g_boxes;
+int RecordBox(const char* text, const char*, UINT)
+{
+  g_boxes.emplace_back(text ? text : "");
+  return IDOK;
+}
+
+std::string CellText(HWND sheet, int row, int col)
+{
+  char buffer[256] = "";
+  g_wks.engine.wksGetCellText(sheet, row, col, buffer, sizeof buffer);
+  return buffer;
+}
+
+std::string ReadWhole(const fs::path& p)
+{
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class WorksheetParts : public lxtest::ProgramFixture {
+ protected:
+  void SetUp() override
+  {
+    lxtest::ProgramFixture::SetUp();
+    CSplashWnd::HideSplash();
+    g_boxes.clear();
+    oldBox = AfxSetMessageBoxHook(&RecordBox);
+    // a header row of text, two rows of numbers (a zero in B3) and a row of
+    // text only
+    table = dir / "numbers.csv";
+    std::ofstream(table) << "x,y,z\n1,2,3\n4,0,6\na,b,c\n";
+  }
+  void TearDown() override
+  {
+    AfxClearModalActions();
+    AfxSetMessageBoxHook(oldBox);
+    lxtest::ProgramFixture::TearDown();
+  }
+
+  // File > Open with the file chosen in its dialog: the worksheet's sheet
+  // window (null: none opened).
+  HWND OpenThroughFileOpen(const fs::path& path)
+  {
+    const size_t before = windows.worksheets->Documents().size();
+    AfxQueueModalAction([path](CWnd* d) {
+      auto* f = dynamic_cast<CFileDialog*>(d);
+      if (!f) {
+        static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+        return;
+      }
+      f->SetFileNameText(path.c_str());
+      f->Accept();
+    });
+    frame->SendMessage(WM_COMMAND, 57601);
+    AfxPumpMessages();
+    std::vector<CDocument*> sheets = windows.worksheets->Documents();
+    if (sheets.size() <= before)
+      return nullptr;
+    sheetDoc = sheets.back();
+    auto* w = dynamic_cast<CWksDoc*>(sheetDoc);
+    return w ? w->GetSheetWindow() : nullptr;
+  }
+
+  // Data > Transform from the worksheet window's menu: the equation typed,
+  // the mode chosen in its list, the span typed, OK; the error log of the
+  // run when its window comes (empty when none does).
+  // With `refused` the dialog is expected to stay (its OK refused, the
+  // reason reported) and is cancelled then.
+  std::string TransformFromTheMenu(const char* equation, int mode, const char* first, const char* last,
+                                   bool* ran, bool refused = false)
+  {
+    std::string log;
+    *ran = false;
+    AfxQueueModalAction([=](CWnd* d) {
+      auto* dlg = static_cast<CDialog*>(d);
+      if (auto* modes = static_cast<CComboBox*>(dlg->GetDlgItem(303))) {
+        modes->SetCurSel(mode);
+        dlg->SendMessage(WM_COMMAND, MAKEWPARAM(303, CBN_SELCHANGE), 0);
+      }
+      dlg->SetDlgItemText(100, equation);
+      dlg->SetDlgItemText(101, first);
+      dlg->SetDlgItemText(102, last);
+      dlg->OnOK();
+      if (refused && dlg->GetSafeHwnd())
+        dlg->EndDialog(IDCANCEL);
+    });
+    if (!refused) {
+      AfxQueueModalAction([&log, ran](CWnd* d) {
+        CString text;
+        d->GetDlgItemText(101, text);
+        // the log's lines as the edit field holds them (its line ends
+        // are the window system's)
+        for (const char* c = text.c_str(); *c; ++c)
+          if (*c != '\r')
+            log += *c;
+        *ran = true;
+        static_cast<CDialog*>(d)->EndDialog(IDOK);
+      });
+    }
+    EXPECT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19110));
+    AfxPumpMessages();
+    if (!refused && AfxPendingModalActions() == 1)
+      *ran = true;  // the run had nothing to log
+    AfxClearModalActions();
+    return log;
+  }
+
+  // File > Save As with the worksheet window active: the name typed in the
+  // save dialog, then the export options dialog answered by `answer`
+  // (its caption kept).
+  void SaveAsThroughTheMenu(const fs::path& path, std::function<void(CDialog*)> answer, std::string* caption)
+  {
+    AfxQueueModalAction([path](CWnd* d) {
+      auto* f = dynamic_cast<CFileDialog*>(d);
+      if (!f) {
+        static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+        return;
+      }
+      f->SetFileNameText(path.c_str());
+      f->Accept();
+    });
+    AfxQueueModalAction([answer, caption](CWnd* d) {
+      CString text;
+      d->GetWindowText(text);
+      *caption = text.c_str();
+      answer(static_cast<CDialog*>(d));
+    });
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 57604));
+    AfxPumpMessages();
+    EXPECT_EQ(AfxPendingModalActions(), 0u);
+    AfxClearModalActions();
+  }
+
+  AfxMessageBoxHook oldBox = nullptr;
+  fs::path table;
+  CDocument* sheetDoc = nullptr;
+};
+
+// The interval functions over the columns of each row: a row with numbers
+// gets their sum whichever way the interval is written; a row with only
+// text gets the error mark, and the log names its row with the reason.
+TEST_F(WorksheetParts, TransformSumsAnIntervalAndLogsTheRowsWithoutNumbers)
+{
+  HWND sheet = OpenThroughFileOpen(table);
+  ASSERT_NE(sheet, nullptr);
+  const struct {
+    const char* equation;
+    const char* values[4];
+  } kCases[] = {
+      {"D = sum(A..C)", {"#ERROR", "6", "10", "#ERROR"}},
+      {"D = sum(C..A)", {"#ERROR", "6", "10", "#ERROR"}},
+      {"E = rowmax(A..C) - rowmin(A..C)", {"#ERROR", "2", "6", "#ERROR"}},
+      {"F = avg(A..B)", {"#ERROR", "1.5", "2", "#ERROR"}},
+      {"G = std(A..A)", {"#ERROR", "0", "0", "#ERROR"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.equation);
+    bool ran = false;
+    const std::string log = TransformFromTheMenu(c.equation, 0, "1", "4", &ran);
+    ASSERT_TRUE(ran);
+    const int col = c.equation[0] - 'A';
+    for (int r = 0; r < 4; ++r)
+      EXPECT_EQ(CellText(sheet, r, col), c.values[r]) << "row " << r + 1;
+    EXPECT_EQ(log,
+              "Row 1:\tThere is no valid data in the range\n"
+              "Row 4:\tThere is no valid data in the range\n");
+  }
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+  EXPECT_TRUE(sheetDoc->IsModified());
+}
+
+// Row variables: the rows of each column; a zero divisor writes the
+// division mark in its column only, and the log holds one line for it,
+// named by the column's letters. row() is the column's number there.
+TEST_F(WorksheetParts, TransformOverRowsMarksADivisionByZeroInItsColumn)
+{
+  HWND sheet = OpenThroughFileOpen(table);
+  ASSERT_NE(sheet, nullptr);
+  bool ran = false;
+  std::string log = TransformFromTheMenu("_5 = _2 / _3", 1, "A", "C", &ran);
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(CellText(sheet, 4, 0), "0.25");
+  EXPECT_EQ(CellText(sheet, 4, 1), "#DIV/0!");
+  EXPECT_EQ(CellText(sheet, 4, 2), "0.5");
+  ASSERT_EQ(log.rfind("Column B:\t", 0), 0u) << log;
+  EXPECT_EQ(log.find('\n'), log.size() - 1) << "one line: " << log;
+
+  log = TransformFromTheMenu("_6 = row()", 1, "A", "C", &ran);
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(log, "");
+  EXPECT_EQ(CellText(sheet, 5, 0), "1");
+  EXPECT_EQ(CellText(sheet, 5, 2), "3");
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
+// An equation the language cannot read is refused in the dialog with the
+// reason, and the sheet is left as it was.
+TEST_F(WorksheetParts, TransformRefusesAnEquationItCannotReadWithTheReason)
+{
+  HWND sheet = OpenThroughFileOpen(table);
+  ASSERT_NE(sheet, nullptr);
+  // 41 distinct columns: one more than an equation may name
+  std::string many = "D = A";
+  for (int c = 1; c <= 40; ++c) {
+    char letters[8];
+    std::snprintf(letters, sizeof letters, "%c%c", 'A' + c / 26, 'A' + c % 26);
+    many += std::string(" + ") + letters;
+  }
+  const struct {
+    std::string equation;
+    int mode;
+    const char* reason;
+  } kCases[] = {
+      {"D = sum(A, C)", 0, "Missing '..' in 'sum' function"},
+      {"D = sum(A..C", 0, "Missing ')' after sum"},
+      {"D = row(", 0, "Missing ')' after row"},
+      {"_5 = avg(_1..x)", 1, "Invalid row 'x'"},
+      {"= 1 + 2", 0, "Missing destination column name"},
+      {many, 0, "Too many columns in the expression"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.equation);
+    bool ran = false;
+    ResetLastWksReport();
+    TransformFromTheMenu(c.equation.c_str(), c.mode, c.mode ? "A" : "1", c.mode ? "C" : "4", &ran, true);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(LastWksReportId(), 19050);
+    EXPECT_EQ(std::string(LastWksReportText()), std::string("Invalid transform equation -- ") + c.reason);
+  }
+  for (int r = 0; r < 6; ++r)
+    for (int col = 3; col < 5; ++col)
+      EXPECT_EQ(CellText(sheet, r, col), "") << r << "," << col;
+  EXPECT_FALSE(sheetDoc->IsModified());
+}
+
+// Save As a data file: the delimited export options dialog comes with its
+// title; semicolons and no qualifier write the file so and are kept, and
+// the next Save As shows them. Cancelled, nothing is written and the kept
+// options stay.
+TEST_F(WorksheetParts, SaveAsADataFileAsksItsDelimiterAndKeepsIt)
+{
+  HWND sheet = OpenThroughFileOpen(table);
+  ASSERT_NE(sheet, nullptr);
+  const fs::path out = dir / "numbers.dat";
+  std::string caption;
+  SaveAsThroughTheMenu(out,
+                       [](CDialog* d) {
+                         EXPECT_EQ(d->IsDlgButtonChecked(101), 1u) << "comma is the default";
+                         auto* list = static_cast<CComboBox*>(d->GetDlgItem(104));
+                         ASSERT_NE(list, nullptr);
+                         ASSERT_EQ(list->GetCount(), 3);
+                         EXPECT_EQ(list->GetCurSel(), 0);
+                         CString none;
+                         list->GetLBText(2, none);
+                         EXPECT_STREQ(none.c_str(), "(none)");
+                         d->CheckRadioButton(100, 103, 102);
+                         list->SetCurSel(2);
+                         d->OnOK();
+                       },
+                       &caption);
+  EXPECT_EQ(caption, "VKI Data Export Options");
+  ASSERT_TRUE(fs::exists(out));
+  const std::string written = ReadWhole(out);
+  EXPECT_NE(written.find("x;y;z"), std::string::npos) << written;
+  EXPECT_NE(written.find("1;2;3"), std::string::npos) << written;
+  EXPECT_EQ(written.find(','), std::string::npos) << written;
+  EXPECT_EQ(written.find('"'), std::string::npos) << written;
+  char kept[512] = "";
+  ASSERT_TRUE(ReadExportOptions(1, kept, sizeof kept));
+  EXPECT_STREQ(kept, "Delimiter=semicolon;TextQualifier=none");
+
+  // the next time: the kept choice shown; cancelled, nothing written
+  const fs::path other = dir / "other.dat";
+  bool semicolon = false;
+  int qualifier = -1;
+  SaveAsThroughTheMenu(other,
+                       [&](CDialog* d) {
+                         semicolon = d->IsDlgButtonChecked(102) == 1;
+                         qualifier = static_cast<CComboBox*>(d->GetDlgItem(104))->GetCurSel();
+                         d->CheckRadioButton(100, 103, 100);
+                         d->EndDialog(IDCANCEL);
+                       },
+                       &caption);
+  EXPECT_TRUE(semicolon);
+  EXPECT_EQ(qualifier, 2);
+  EXPECT_FALSE(fs::exists(other));
+  ASSERT_TRUE(ReadExportOptions(1, kept, sizeof kept));
+  EXPECT_STREQ(kept, "Delimiter=semicolon;TextQualifier=none");
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
+// Save As an Excel workbook: the Excel export options dialog comes with
+// its title and shows the kept file format (BIFF8 when none is kept, the
+// value read without regard to case); a value it does not know is reported
+// and checks nothing. The choice is kept and the workbook written.
+TEST_F(WorksheetParts, SaveAsAnExcelWorkbookAsksItsFileFormat)
+{
+  HWND sheet = OpenThroughFileOpen(table);
+  ASSERT_NE(sheet, nullptr);
+  const struct {
+    const char* kept;
+    bool biff8, biff5;
+    int report;
+  } kCases[] = {
+      {"", true, false, 0},
+      {"FileFormat=biff5", false, true, 0},
+      {"FileFormat=XLS", false, false, 19017},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.kept);
+    ASSERT_TRUE(WriteExportOptions(5, c.kept));
+    ResetLastWksReport();
+    bool biff8 = false, biff5 = false;
+    int report = -1;
+    std::string caption;
+    const fs::path out = dir / "numbers.xls";
+    fs::remove(out);
+    SaveAsThroughTheMenu(out,
+                         [&](CDialog* d) {
+                           biff8 = d->IsDlgButtonChecked(100) == 1;
+                           biff5 = d->IsDlgButtonChecked(101) == 1;
+                           report = LastWksReportId();
+                           d->CheckRadioButton(100, 101, 101);
+                           d->OnOK();
+                         },
+                         &caption);
+    EXPECT_EQ(caption, "Excel Export Options");
+    EXPECT_EQ(biff8, c.biff8);
+    EXPECT_EQ(biff5, c.biff5);
+    EXPECT_EQ(report, c.report);
+    if (c.report) {
+      EXPECT_STREQ(LastWksReportText(), "Invalid worksheet option value: 'FileFormat=XLS'");
+    }
+    char kept[512] = "";
+    ASSERT_TRUE(ReadExportOptions(5, kept, sizeof kept));
+    EXPECT_STREQ(kept, "FileFormat=BIFF5");
+    ASSERT_TRUE(fs::exists(out));
+    const std::string written = ReadWhole(out);
+    EXPECT_EQ(written.substr(0, 4), std::string("\xD0\xCF\x11\xE0", 4)) << "a workbook file";
+  }
+}
+
+// Save As composes the name from the type chosen in the dialog: a name
+// without an extension gets the type's, a name with the extension of
+// another writable type keeps it and is written as that type (no options
+// asked), an unknown extension gets the type's appended after it.
+TEST_F(WorksheetParts, SaveAsComposesTheNameFromTheChosenType)
+{
+  HWND sheet = OpenThroughFileOpen(table);
+  ASSERT_NE(sheet, nullptr);
+  const int dataEntry = CWksFormatList(kWksWritable).Find(1) + 1;
+  ASSERT_GT(dataEntry, 0);
+  const struct {
+    const char* typed;
+    const char* written;
+    bool options;
+    char delimiter;
+  } kCases[] = {
+      {"plain", "plain.dat", true, ';'},
+      {"named.csv", "named.csv", false, ','},
+      {"odd.xyz", "odd.xyz.dat", true, ';'},
+  };
+  ASSERT_TRUE(WriteExportOptions(1, "Delimiter=semicolon;TextQualifier=none"));
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.typed);
+    const fs::path typed = dir / c.typed;
+    AfxQueueModalAction([&](CWnd* d) {
+      auto* f = dynamic_cast<CFileDialog*>(d);
+      ASSERT_NE(f, nullptr);
+      f->SelectFilter(dataEntry);
+      f->SetFileNameText(typed.c_str());
+      f->Accept();
+    });
+    bool asked = false;
+    AfxQueueModalAction([&asked](CWnd* d) {
+      asked = true;
+      static_cast<CDialog*>(d)->OnOK();
+    });
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 57604));
+    AfxPumpMessages();
+    AfxClearModalActions();
+    EXPECT_EQ(asked, c.options);
+    const fs::path written = dir / c.written;
+    ASSERT_TRUE(fs::exists(written));
+    EXPECT_NE(ReadWhole(written).find(std::string("1") + c.delimiter + "2" + c.delimiter + "3"), std::string::npos)
+        << ReadWhole(written);
+    EXPECT_EQ(fs::path(sheetDoc->GetPathName().c_str()), written);
+  }
+  EXPECT_FALSE(fs::exists(dir / "odd.dat"));
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
+}  // namespace
