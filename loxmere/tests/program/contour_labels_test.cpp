@@ -22,6 +22,7 @@
 #include "afx/Wnd.h"
 #include "app/LibraryBinding.h"
 #include "app/MainFrame.h"
+#include "core/Globals.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "maps/ContourLevelDlgs.h"
@@ -201,6 +202,8 @@ class ContourLabels : public lxtest::ProgramFixture {
       EXPECT_TRUE(levels.OnLevelColumn(6));
       CContourOptionsPage& options = sheet->GetOptionsPage();
       sheet->SetActivePage(&options);
+      options.CheckDlgButton(1107, 1);  // "&Draw contours on top of the layer"
+      Command(&options, 1107);
       options.CheckDlgButton(1108, choices.keep ? 1 : 0);  // "Keep contours after switching to base map"
       Command(&options, 1108);
       PressOK(d);
