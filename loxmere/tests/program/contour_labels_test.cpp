@@ -20,6 +20,7 @@
 #include "afx/Dialog.h"
 #include "afx/PropSheet.h"
 #include "afx/Wnd.h"
+#include "afx/WinDefs.h"
 #include "app/LibraryBinding.h"
 #include "app/MainFrame.h"
 #include "core/Globals.h"
@@ -37,7 +38,10 @@
 #include "program_fixture.h"
 #include "screenshot/Picture.h"
 #include "testsupport/Pictures.h"
+#include "linkcommands/LinkCommands.h"
 #include "thematic/GridMapRecords.h"
+#include "worksheet/LXWorksheet.h"
+#include "worksheet/WksLibrary.h"
 #include "VoDivUze3/LabelFormat.h"
 #include "view/DrawingContexts.h"
 #include "win/messages.h"
@@ -373,6 +377,53 @@ TEST_F(ContourLabels, KeptContoursHoldLabelsAndHachuresAsObjects)
   EXPECT_EQ(headed, hachures);
   EXPECT_EQ(labelled, lines + hachures);
   EXPECT_EQ(static_cast<size_t>(texts), placed);
+}
+
+// A number entered in the linked worksheet: in a column the map does not
+// use it leaves the contours as they are; in the elevations it contours
+// anew, and Edit > Undo gives the map its contours of before.
+TEST_F(ContourLabels, WorksheetEntryRebuildsOnlyForTheMapsColumnsAndUndoRestoresTheContours)
+{
+  MakeContourMap({});
+  const ContourMapData* rec = Record();
+  ASSERT_NE(rec, nullptr);
+  const auto contents = rec->contents;
+  ASSERT_TRUE(contents);
+  LXWksDoc* worksheet = layer->GetLinkedWorksheet();
+  ASSERT_NE(worksheet, nullptr);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 1003));  // WorkSheet
+  AfxPumpMessages();
+  CMDIChildWnd* sheetFrame = windows.worksheets->GetDocumentFrame(worksheet);
+  ASSERT_NE(sheetFrame, nullptr);
+  auto* sheetView = dynamic_cast<CLinkedWksView*>(sheetFrame->GetActiveView());
+  ASSERT_NE(sheetView, nullptr);
+  auto enter = [&](int row, int column, double value) {
+    ASSERT_TRUE(g_wks.engine.wksSetActiveCell(sheetView->GetSafeHwnd(), row, column));
+    ASSERT_TRUE(g_wks.engine.wksSetCell(worksheet->GetSheetWindow(), row, column, &value, WKS_NUMBER));
+    int32_t success = 1;
+    sheetView->OnEngineNotify(WKSN_END_ENTRY, &success);
+    AfxPumpMessages();
+  };
+  // Column E: no part of the map.
+  enter(5, 4, 12345);
+  EXPECT_EQ(Record(), rec);
+  EXPECT_EQ(Record()->contents, contents);
+  // An elevation far above the others: contoured anew.
+  enter(5, rec->variable.column, 100000);
+  ASSERT_NE(Record(), nullptr);
+  ASSERT_TRUE(Record()->contents);
+  EXPECT_NE(Record()->contents, contents);
+  EXPECT_GT(Record()->source.grid.GetZMax(), rec->source.grid.GetZMax());
+  // Undo on the map's window: the contours of before.
+  auto* mapFrame = dynamic_cast<CMDIChildWnd*>(view->GetParentFrame());
+  ASSERT_NE(mapFrame, nullptr);
+  frame->MDIActivate(mapFrame);
+  AfxPumpMessages();
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", ID_EDIT_UNDO));
+  AfxPumpMessages();
+  ASSERT_NE(Record(), nullptr);
+  EXPECT_EQ(Record()->contents, contents);
+  worksheet->SetModifiedFlag(false);  // nothing to save at the end
 }
 
 }  // namespace
