@@ -426,4 +426,42 @@ TEST_F(ContourLabels, WorksheetEntryRebuildsOnlyForTheMapsColumnsAndUndoRestores
   worksheet->SetModifiedFlag(false);  // nothing to save at the end
 }
 
+// File > Export to the program's boundary file: the contour lines go with
+// their level, as the file's Z level records.
+TEST_F(ContourLabels, ExportedContoursCarryTheirLevels)
+{
+  MakeContourMap({});
+  const ContourMapData* rec = Record();
+  ASSERT_NE(rec, nullptr);
+  const std::string path = (programDir / "contours.vkb").string();
+  AfxQueueModalAction([path](CWnd* w) {
+    auto* file = dynamic_cast<CFileDialog*>(w);
+    ASSERT_NE(file, nullptr) << Caption(w);
+    file->SetFileNameText(path.c_str());
+    file->Accept();
+  });
+  AfxQueueModalAction([](CWnd* w) { Command(w, IDOK); });  // the format's options, when it asks
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 1001));
+  AfxPumpMessages();
+  AfxClearModalActions();
+  ASSERT_TRUE(std::filesystem::exists(path));
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::vector<unsigned char> bytes;
+  for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back(static_cast<unsigned char>(c));
+  std::fclose(f);
+  // Z level records: code 14 and the level as 8 bytes (the level as its
+  // label shows it: to 14 digits).
+  std::set<int> found;
+  for (size_t i = 0; i + 9 <= bytes.size(); ++i) {
+    if (bytes[i] != 14) continue;
+    double v;
+    std::memcpy(&v, &bytes[i + 1], sizeof v);
+    for (int l = 0; l < rec->levels.GetCount(); ++l)
+      if (std::fabs(v - rec->levels[l].value) <= 1e-9 * std::max(1.0, std::fabs(rec->levels[l].value)))
+        found.insert(l);
+  }
+  EXPECT_GE(found.size(), 3u) << bytes.size() << " bytes";
+}
+
 }  // namespace
