@@ -144,7 +144,7 @@ class ContourLabels : public lxtest::ProgramFixture {
     AfxQueueModalAction([&](CWnd* d) {
       auto* files = dynamic_cast<CFileDialog*>(d);
       ASSERT_NE(files, nullptr) << Caption(d);
-      files->SetFileNameText(SamplePath("terrain.dat").c_str());
+      files->SetFileNameText(CopiedSample("terrain.dat").c_str());
       files->Accept();
     });
     AfxQueueModalAction([&](CWnd* d) { Command(d, IDOK); });
@@ -216,6 +216,17 @@ class ContourLabels : public lxtest::ProgramFixture {
     AfxPumpMessages();
     ASSERT_EQ(AfxPendingModalActions(), 0u);
     ASSERT_EQ(layer->GetMapType(), MAP_CONTOUR);
+  }
+
+  // A copy of a sample in a folder of this test's own (a file dialog
+  // remembers the folder for the rest of the run: this one goes with the
+  // test).
+  std::string CopiedSample(const char* name)
+  {
+    const std::filesystem::path folder = programDir / "data";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(SamplePath(name), folder / name, std::filesystem::copy_options::overwrite_existing);
+    return (folder / name).string();
   }
 
   const ContourMapData* Record() const { return dynamic_cast<const ContourMapData*>(layer->GetMapTypeData()); }

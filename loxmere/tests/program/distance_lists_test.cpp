@@ -4,6 +4,7 @@
 // their lists.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,6 @@
 
 namespace {
 
-std::string SamplePath(const char* name) { return std::string(LX_SOURCE_DIR) + "/samples/" + name; }
-
 class DistanceLists : public lxtest::ProgramFixture {
  protected:
   void SetUp() override
@@ -31,10 +30,20 @@ class DistanceLists : public lxtest::ProgramFixture {
     if (HasFatalFailure()) return;
     ASSERT_NE(doc, nullptr);
     SetProgramFolderForLoader(LX_PROGRAM_DIR);
-    AfxQueueModalAction([&](CWnd* d) {
+    // The states copied to a folder of this test's own (a file dialog
+    // remembers the folder for the rest of the run: this one goes with the
+    // test).
+    const std::filesystem::path folder = programDir / "data";
+    std::filesystem::create_directories(folder);
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(LX_SOURCE_DIR) + "/samples"))
+      if (entry.path().stem() == "us_states")
+        std::filesystem::copy_file(entry.path(), folder / entry.path().filename(),
+                                   std::filesystem::copy_options::overwrite_existing);
+    const std::string states = (folder / "us_states.shp").string();
+    AfxQueueModalAction([&, states](CWnd* d) {
       auto* files = dynamic_cast<CFileDialog*>(d);
       ASSERT_NE(files, nullptr);
-      files->SetFileNameText(SamplePath("us_states.shp").c_str());
+      files->SetFileNameText(states.c_str());
       files->Accept();
     });
     ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 1000));
