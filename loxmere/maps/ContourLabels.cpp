@@ -2,7 +2,6 @@
 
 #include <cfloat>
 #include <cmath>
-#include <cstring>
 
 #include "VoDivUze3/LabelFormat.h"
 #include "core/Globals.h"
@@ -171,25 +170,36 @@ bool IsHachuredLine(const ContourMapData& record, const ContourLineSet& lines, i
   return (area < 0) == downhill;
 }
 
-double EstimateContourTextWidth(const char* text, double height)
+double ContourLabelGap(const LevelRecord& level, double k, double metric, double gridHeight)
 {
-  return 0.6 * height * static_cast<double>(std::strlen(text));
+  return (level.line.width * k + (gridHeight > 0 ? metric / gridHeight : 0.0)) / 2;
+}
+
+bool ContourLabelPlacement(const ContourLabel& label, double aspect, double gap, bool uphill, GPOINT* anchor,
+                           GPOINT* direction)
+{
+  const double dx = (label.end.x - label.start.x) * aspect, dy = label.end.y - label.start.y;
+  const double length = std::hypot(dx, dy);
+  if (length <= 1.1754944e-38)
+    return false;
+  const bool forward = uphill || dx > 0;
+  const GPOINT& from = forward ? label.start : label.end;
+  *direction = forward ? GPOINT{dx / length, dy / length} : GPOINT{-dx / length, -dy / length};
+  *anchor = GPOINT{from.x + gap * direction->x / aspect, from.y + gap * direction->y};
+  return true;
 }
 
 std::vector<ContourLabel> CreateContourLabels(const ContourMapData& record, const ContourLineSet& lines,
-                                              ContourTextMeasure measure)
+                                              const ContourLabelMeasure& measure)
 {
   std::vector<ContourLabel> labels;
   const grd::CGrid& grid = record.source.grid;
   const double width = grid.GetXMax() - grid.GetXMin(), height = grid.GetYMax() - grid.GetYMin();
-  if (!(width > 0) || !(height > 0))
+  if (!(width > 0) || !(height > 0) || !measure.width)
     return labels;
   const double aspect = width / height;
   const double k = (g_logPerInch / 1000.0) / height;
-  const double textHeight = record.font.height * g_logPerInch / 72.0;
   const double tolerance = record.curveTolerance > 0 ? record.curveTolerance : 1.015;
-  if (!measure)
-    measure = EstimateContourTextWidth;
   char text[101];
   for (size_t i = 0; i < lines.size(); ++i) {
     const ContourLine& line = lines[i];
@@ -202,8 +212,8 @@ std::vector<ContourLabel> CreateContourLabels(const ContourMapData& record, cons
     if (!level || !(level->flags & 0x1))
       continue;
     FormatNumber(&record.labelFormat, level->value, text, static_cast<int>(sizeof text));
-    const double w = measure(text, textHeight) / height;
-    const double gap = level->line.width * k / 2;
+    const double w = measure.width(text) / height;
+    const double gap = ContourLabelGap(*level, k, measure.metric, height);
     PlaceContourLabels(&labels, static_cast<int>(i), line.points.data(), static_cast<int>(line.points.size()),
                        w + 2 * gap, record.labelEdgeDist * k, record.labelLineDist * k,
                        (line.flags & CONTOUR_LINE_CLOSED) != 0, aspect, tolerance);

@@ -6,12 +6,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "geom/Rect.h"
 #include "maps/ContourTrace.h"
 
 class ContourMapData;
+struct LevelRecord;
 
 // One label: a straight chord from start to end along line `line`; the
 // text is drawn along the chord. endSegment is below startSegment when the
@@ -51,19 +53,32 @@ void PlaceContourHachures(const GPOINT* points, int count, double h, double aspe
 // or higher values (downhill).
 bool IsHachuredLine(const ContourMapData& record, const ContourLineSet& lines, int index);
 
-// The width of a text in logical units at a text height (logical units);
-// the drawing context's measure where one is at hand.
-using ContourTextMeasure = double (*)(const char* text, double height);
-// A measure without a device: 0.6 of the height per character.
-double EstimateContourTextWidth(const char* text, double height);
+// The label font's measures on a drawing context, in logical units at the
+// label's height: the width of a text and the font metric that widens the
+// gap left round a label (besides the level's line width).
+struct ContourLabelMeasure {
+  std::function<double(const char* text)> width;
+  double metric = 0;
+};
 
 // The labels of every labelled line of the record (not blank edges, at
-// least 2 points): chords as long as the level's text plus the gap of the
-// level's line width, the record's label and edge distances and curve
-// tolerance, lengths from thousandths of an inch through the grid's
-// height. Ordered by line.
+// least 2 points): chords as long as the level's text plus twice the gap
+// (half the level's line width and the font metric), the record's label
+// and edge distances and curve tolerance, lengths from thousandths of an
+// inch through the grid's height. Ordered by line.
 std::vector<ContourLabel> CreateContourLabels(const ContourMapData& record, const ContourLineSet& lines,
-                                              ContourTextMeasure measure);
+                                              const ContourLabelMeasure& measure);
+
+// The gap between a label's text and the line on either side, in the
+// scaled space: (line width x k + metric / H) / 2.
+double ContourLabelGap(const LevelRecord& level, double k, double metric, double gridHeight);
+
+// Where a label's text stands: the anchor (unit square) moved by the gap
+// along the chord from its start, or from its end when the chord runs
+// right to left and labels are not oriented uphill, and the baseline's
+// unit direction in the scaled space. False for a chord of no length.
+bool ContourLabelPlacement(const ContourLabel& label, double aspect, double gap, bool uphill, GPOINT* anchor,
+                           GPOINT* direction);
 
 // The pieces of a line left to draw around its labels (labels: those of
 // this line, in order): from the line's start (or, when the last label

@@ -22,6 +22,9 @@ struct InsetRecord;
 namespace grd {
 class CData;
 }
+namespace vkc {
+class CFontTable;
+}
 
 // What a build makes: lines, bands and labels (shared by drawing copies and
 // never changed once made).
@@ -29,7 +32,15 @@ struct ContourContents {
   std::shared_ptr<const ContourLineSet> lines;
   std::shared_ptr<const ContourFillSet> fill;
   std::vector<ContourLabel> labels;
+  // The label font's metric (logical units) the labels were placed with.
+  double labelMetric = 0;
 };
+
+// The label font measured on a drawing context at the label's height (font
+// points through logical units per inch): the width of a text and the
+// width of a figure as the metric of the gap. The font table is the
+// document's (null: the library's).
+ContourLabelMeasure MeasureContourLabelFont(const FONTBUNDLE& font, const vkc::CFontTable* table);
 
 // Gathers one datum (x, y, value, id) per area centroid, per curve drawing
 // vertex and per point of the layer's boundary objects that have a numeric

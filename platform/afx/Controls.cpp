@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -48,6 +49,11 @@ IMPLEMENT_DYNAMIC(CSpinButtonCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CSliderCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CTabCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CToolBarCtrl, CWnd)
+
+// A list view's notice of Enter on it.
+#ifndef NM_RETURN
+#define NM_RETURN (0U - 4U)
+#endif
 
 namespace {
 QString Q(const char* s) { return QString::fromUtf8(s ? s : ""); }
@@ -362,6 +368,25 @@ CWnd* NewControlObject(const CString& cls) {
   return new CWnd;
 }
 
+// Tells a list view's parent of Enter (NM_RETURN); a non-zero answer keeps
+// the key from the dialog.
+class ListReturnFilter : public QObject {
+ public:
+  explicit ListReturnFilter(QWidget* list) : QObject(list), m_list(list) {}
+  bool eventFilter(QObject*, QEvent* ev) override {
+    if (ev->type() != QEvent::KeyPress) return false;
+    auto* ke = static_cast<QKeyEvent*>(ev);
+    if ((ke->key() != Qt::Key_Return && ke->key() != Qt::Key_Enter) ||
+        (ke->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+      return false;
+    NMHDR h{nullptr, 0, NM_RETURN};
+    return NotifyParentHdr(m_list, &h) != 0;
+  }
+
+ private:
+  QWidget* m_list;
+};
+
 void ConnectControlSignals(QWidget* w, const CString& cls, DWORD) {
   // a list view tells its parent of a click on a column heading
   if (cls.CompareNoCase("SysListView32") == 0) {
@@ -374,6 +399,33 @@ void ConnectControlSignals(QWidget* w, const CString& cls, DWORD) {
         nm.iSubItem = section;
         NotifyParentHdr(w, &nm.hdr);
       });
+      // and of a change of the selection, a click and a double click on a
+      // row (its index in iItem)
+      QObject::connect(list, &QTreeWidget::itemSelectionChanged, [w]() {
+        NMLISTVIEW nm{};
+        nm.hdr.code = LVN_ITEMCHANGED;
+        nm.iItem = -1;
+        nm.uChanged = LVIF_STATE;
+        NotifyParentHdr(w, &nm.hdr);
+      });
+      auto row = [list](QTreeWidgetItem* item) { return item ? list->indexOfTopLevelItem(item) : -1; };
+      QObject::connect(list, &QTreeWidget::itemClicked, [w, row](QTreeWidgetItem* item, int column) {
+        NMLISTVIEW nm{};
+        nm.hdr.code = NM_CLICK;
+        nm.iItem = row(item);
+        nm.iSubItem = column;
+        NotifyParentHdr(w, &nm.hdr);
+      });
+      QObject::connect(list, &QTreeWidget::itemDoubleClicked, [w, row](QTreeWidgetItem* item, int column) {
+        NMLISTVIEW nm{};
+        nm.hdr.code = NM_DBLCLK;
+        nm.iItem = row(item);
+        nm.iSubItem = column;
+        NotifyParentHdr(w, &nm.hdr);
+      });
+      // Enter on the list: the parent that answers the notice non-zero
+      // takes the key (the dialog's default button does not see it).
+      list->installEventFilter(new ListReturnFilter(w));
     }
     return;
   }

@@ -27,6 +27,11 @@
 #include "objects/DisplayList.h"
 #include "shell/DialogHelpers.h"
 
+// A list view's notice of Enter on it.
+#ifndef NM_RETURN
+#define NM_RETURN (0U - 4U)
+#endif
+
 namespace {
 
 // The process-wide options of the distance dialogs.
@@ -59,8 +64,17 @@ void SetLocationColumns(CListCtrl* list, int pidWidth, int sidWidth)
   list->InsertColumn(1, "SID", LVCFMT_LEFT, sidWidth * 8);
 }
 
+// True while ShowRows fills a list: the selection it sets is the rows'
+// own, not the user's.
+bool g_showingRows = false;
+
 void ShowRows(CListCtrl* list, const std::vector<LocationRow>& rows)
 {
+  struct Showing {
+    bool was = g_showingRows;
+    Showing() { g_showingRows = true; }
+    ~Showing() { g_showingRows = was; }
+  } showing;
   list->DeleteAllItems();
   for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
     const LocationRow& r = rows[static_cast<size_t>(i)];
@@ -168,6 +182,25 @@ class CTravelDistanceDlg : public CLXDialog {
     UpdateButtons();
     return TRUE;
   }
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override
+  {
+    const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+    if (hdr && !g_showingRows) {
+      // A click in the stops list, or its selection changed: the move
+      // buttons follow.
+      if (hdr->idFrom == 100 && (hdr->code == NM_CLICK || hdr->code == LVN_ITEMCHANGED)) {
+        TakeSelection(List(100), m_stops.rows);
+        UpdateButtons();
+      }
+      // A location activated: added as "&Add >>" does.
+      if (hdr->idFrom == 104 && (hdr->code == NM_DBLCLK || hdr->code == NM_RETURN)) {
+        AddSelectedLocations();
+        if (result) *result = 1;  // Enter stays with the list
+        return TRUE;
+      }
+    }
+    return CLXDialog::OnNotify(wParam, lParam, result);
+  }
   void OnOK() override { EndDialog(IDOK); }
   void OnCancel() override { EndDialog(IDCANCEL); }
 
@@ -211,6 +244,14 @@ class CTravelDistanceDlg : public CLXDialog {
     }
     *digits = g_options.digits = static_cast<int>(v);
     return true;
+  }
+  void AddSelectedLocations()
+  {
+    TakeSelection(List(104), m_locations);
+    TakeSelection(List(100), m_stops.rows);
+    m_stops.AppendSelected(m_locations);
+    ShowRows(List(100), m_stops.rows);
+    UpdateButtons();
   }
   void FillLocations()
   {
@@ -414,6 +455,19 @@ class CTabulatedDistanceDlg : public CLXDialog {
     ShowRows(List(105), m_column.rows);
     UpdateButtons();
     return TRUE;
+  }
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override
+  {
+    const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+    // A click in the header row or column list, or its selection changed:
+    // that list's move buttons follow.
+    if (hdr && !g_showingRows && (hdr->code == NM_CLICK || hdr->code == LVN_ITEMCHANGED) &&
+        (hdr->idFrom == 104 || hdr->idFrom == 105)) {
+      TakeSelection(List(104), m_row.rows);
+      TakeSelection(List(105), m_column.rows);
+      UpdateButtons();
+    }
+    return CLXDialog::OnNotify(wParam, lParam, result);
   }
   void OnOK() override
   {

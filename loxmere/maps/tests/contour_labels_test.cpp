@@ -3,6 +3,8 @@
 // length and side; which lines get them).
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cmath>
 #include <vector>
 
@@ -207,14 +209,20 @@ TEST(ContourLabels, LabelledLevelsOfARecordGetLabels)
   lines[2].flags = CONTOUR_LINE_BLANK_EDGE;  // never labelled
   const int savedLpi = g_logPerInch;
   g_logPerInch = 1000;
-  const std::vector<ContourLabel> labels = CreateContourLabels(record, lines, nullptr);
+  // A measure of 30 units a character and a metric of 12 units.
+  ContourLabelMeasure measure;
+  measure.width = [](const char* text) { return 30.0 * static_cast<double>(std::strlen(text)); };
+  measure.metric = 12;
+  record.levels[0].line.width = 20;
+  const std::vector<ContourLabel> labels = CreateContourLabels(record, lines, measure);
   g_logPerInch = savedLpi;
   ASSERT_FALSE(labels.empty());
   for (const ContourLabel& l : labels)
     EXPECT_EQ(l.line, 0);
-  // Two characters of 10 points at 1000 units an inch: 0.6 x 2 x 138.9
-  // units over the grid's height of 100 000, scaled by the aspect 2.
-  const double chord = 0.6 * 2 * (10 * 1000 / 72.0) / 100000;
+  // Two characters of 30 units and a gap of half the line's 20
+  // thousandths (20 units at 1000 units an inch) and half the metric on
+  // either side, over the grid's height of 100 000, scaled by the aspect 2.
+  const double chord = (2 * 30 + 20 + 12) / 100000.0;
   EXPECT_NEAR((labels[0].end.x - labels[0].start.x) * 2, chord, 1e-12);
   // Label distance: 2 inches through the grid's height.
   ASSERT_GE(labels.size(), 2u);
