@@ -729,90 +729,9 @@ RingBox BoxOfRing(const GPOINT* ring, int n)
   return b;
 }
 
-// One edge of PointInRing's test (the upward ray from p): 0 on the
-// boundary, 1 when the ray crosses the edge, -1 otherwise. Only an edge whose
-// x range holds p.x can answer other than -1.
-int EdgeTest(double px, double py, double x1, double y1, double x2, double y2)
-{
-  if (x1 == px && y1 == py) return 0;
-  if (x1 == x2 && y1 == y2) return -1;
-  const double d1x = x1 - px, d1y = y1 - py, d2x = x2 - px, d2y = y2 - py;
-  if (d1x == 0 && d2x == 0 && ((d1y >= 0) != (d2y >= 0))) return 0;
-  const bool straddles = (d1x >= 0) != (d2x >= 0);
-  if (straddles && d1y == 0 && d2y == 0) return 0;
-  if (!straddles || (d1y < 0 && d2y < 0)) return -1;
-  if (d1y >= 0 && d2y >= 0) return 1;
-  const double yy = (d1y * d2x - d1x * d2y) / (d2x - d1x);
-  if (yy < 0) return -1;
-  if (yy == 0) return 0;
-  return 1;
-}
-
 constexpr int kStripRingPoints = 64;  // shorter rings are walked whole
 
 }  // namespace
-
-// The edges of a ring by the vertical strips their x ranges meet: a point's
-// strip holds every edge that can cross its ray or hold it, so the test over
-// that strip answers what PointInRing answers over the whole ring.
-struct ZoneCutter::Strips {
-  double x0 = 0, scale = 0;
-  int count = 1;
-  std::vector<int> first;  // count + 1 offsets into edges
-  std::vector<int> edges;  // edge i runs from vertex i to i + 1
-
-  int StripOf(double x) const
-  {
-    const double s = std::floor((x - x0) * scale);
-    return !(s >= 0) ? 0 : s >= count ? count - 1 : static_cast<int>(s);
-  }
-
-  Strips(const GPOINT* ring, int n)
-  {
-    double lo = ring[0].x, hi = ring[0].x;
-    bool finite = true;
-    for (int i = 0; i < n; ++i) {
-      lo = std::min(lo, ring[i].x);
-      hi = std::max(hi, ring[i].x);
-      finite = finite && std::isfinite(ring[i].x);
-    }
-    // a ring with a coordinate that is not a number keeps all its edges in
-    // one strip
-    count = finite ? std::clamp(n / 4, 1, 1 << 16) : 1;
-    x0 = lo;
-    scale = finite && hi > lo ? count / (hi - lo) : 0;
-    first.assign(static_cast<size_t>(count) + 1, 0);
-    for (int pass = 0; pass < 2; ++pass) {
-      std::vector<int> fill(first.begin(), first.end() - 1);
-      for (int i = 0; i + 1 < n; ++i) {
-        const int a = StripOf(std::min(ring[i].x, ring[i + 1].x)), b = StripOf(std::max(ring[i].x, ring[i + 1].x));
-        for (int k = a; k <= b; ++k) {
-          if (pass == 0)
-            ++first[static_cast<size_t>(k) + 1];
-          else
-            edges[static_cast<size_t>(fill[static_cast<size_t>(k)]++)] = i;
-        }
-      }
-      if (pass == 0) {
-        for (int k = 0; k < count; ++k) first[static_cast<size_t>(k) + 1] += first[static_cast<size_t>(k)];
-        edges.resize(static_cast<size_t>(first.back()));
-      }
-    }
-  }
-
-  int Test(const GPOINT& p, const GPOINT* ring) const
-  {
-    const int k = StripOf(p.x);
-    int result = -1;
-    for (int e = first[static_cast<size_t>(k)]; e < first[static_cast<size_t>(k) + 1]; ++e) {
-      const int i = edges[static_cast<size_t>(e)];
-      const int t = EdgeTest(p.x, p.y, ring[i].x, ring[i].y, ring[i + 1].x, ring[i + 1].y);
-      if (t == 0) return 0;
-      if (t == 1) result = -result;
-    }
-    return result;
-  }
-};
 
 ZoneCutter::ZoneCutter(PointVec& zone, RingCounts& zoneCounts) : zone_(zone), counts_(zoneCounts)
 {
@@ -827,7 +746,7 @@ int ZoneCutter::InZone(const GPOINT& p, int z)
   const GPOINT* ring = zone_.data() + starts_[z];
   const int n = counts_[z];
   if (n <= kStripRingPoints) return PointInRing(p, ring, n);
-  if (!strips_[z]) strips_[z] = std::make_unique<Strips>(ring, n);
+  if (!strips_[z]) strips_[z] = std::make_unique<CRingStrips>(ring, n);
   return strips_[z]->Test(p, ring);
 }
 

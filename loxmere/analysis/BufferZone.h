@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/Geometry.h"
 #include "geom/Rect.h"
 
 using PointVec = std::vector<GPOINT>;
@@ -111,9 +112,8 @@ class ZoneCutter {
   std::vector<Box> boxes_;
   // Long rings are tested through their edges grouped in vertical strips,
   // made when a ring is first tested.
-  struct Strips;
   int InZone(const GPOINT& p, int z);
-  std::vector<std::unique_ptr<Strips>> strips_;
+  std::vector<std::unique_ptr<CRingStrips>> strips_;
   std::vector<int> taken_;
   int stamp_ = 0;
 };

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "afx/Exceptions.h"
 #include "base/Rounding.h"
@@ -42,21 +43,9 @@ int RingTest(double px, double py, int n, Get vertex) {
     double x1, y1, x2, y2;
     vertex(i, x1, y1);
     vertex(i + 1, x2, y2);
-    if (x1 == px && y1 == py) return 0;
-    if (x1 == x2 && y1 == y2) continue;
-    const double d1x = x1 - px, d1y = y1 - py, d2x = x2 - px, d2y = y2 - py;
-    if (d1x == 0 && d2x == 0 && ((d1y >= 0) != (d2y >= 0))) return 0;
-    const bool straddles = (d1x >= 0) != (d2x >= 0);
-    if (straddles && d1y == 0 && d2y == 0) return 0;
-    if (!straddles || (d1y < 0 && d2y < 0)) continue;
-    if (d1y >= 0 && d2y >= 0) {
-      result = -result;
-      continue;
-    }
-    const double yy = (d1y * d2x - d1x * d2y) / (d2x - d1x);
-    if (yy < 0) continue;
-    if (yy == 0) return 0;
-    result = -result;
+    const int t = RingEdgeTest(px, py, x1, y1, x2, y2);
+    if (t == 0) return 0;
+    if (t == 1) result = -result;
   }
   return result;
 }
@@ -620,6 +609,68 @@ bool PerpendicularOffsetPoint(const GPOINT& a, const GPOINT& b, double dist, GPO
 
 // ---------------------------------------------------------------------------
 // Point in polygon
+
+int RingEdgeTest(double px, double py, double x1, double y1, double x2, double y2) {
+  if (x1 == px && y1 == py) return 0;
+  if (x1 == x2 && y1 == y2) return -1;
+  const double d1x = x1 - px, d1y = y1 - py, d2x = x2 - px, d2y = y2 - py;
+  if (d1x == 0 && d2x == 0 && ((d1y >= 0) != (d2y >= 0))) return 0;
+  const bool straddles = (d1x >= 0) != (d2x >= 0);
+  if (straddles && d1y == 0 && d2y == 0) return 0;
+  if (!straddles || (d1y < 0 && d2y < 0)) return -1;
+  if (d1y >= 0 && d2y >= 0) return 1;
+  const double yy = (d1y * d2x - d1x * d2y) / (d2x - d1x);
+  if (yy < 0) return -1;
+  if (yy == 0) return 0;
+  return 1;
+}
+
+CRingStrips::CRingStrips(const GPOINT* ring, int n) {
+  double lo = n > 0 ? ring[0].x : 0, hi = lo;
+  bool finite = true;
+  for (int i = 0; i < n; ++i) {
+    lo = std::min(lo, ring[i].x);
+    hi = std::max(hi, ring[i].x);
+    finite = finite && std::isfinite(ring[i].x);
+  }
+  m_count = finite ? std::clamp(n / 4, 1, 1 << 16) : 1;
+  m_x0 = lo;
+  m_scale = finite && hi > lo ? m_count / (hi - lo) : 0;
+  m_first.assign(static_cast<size_t>(m_count) + 1, 0);
+  for (int pass = 0; pass < 2; ++pass) {
+    std::vector<int> fill(m_first.begin(), m_first.end() - 1);
+    for (int i = 0; i + 1 < n; ++i) {
+      const int a = StripOf(std::min(ring[i].x, ring[i + 1].x)), b = StripOf(std::max(ring[i].x, ring[i + 1].x));
+      for (int k = a; k <= b; ++k) {
+        if (pass == 0)
+          ++m_first[static_cast<size_t>(k) + 1];
+        else
+          m_edges[static_cast<size_t>(fill[static_cast<size_t>(k)]++)] = i;
+      }
+    }
+    if (pass == 0) {
+      for (int k = 0; k < m_count; ++k) m_first[static_cast<size_t>(k) + 1] += m_first[static_cast<size_t>(k)];
+      m_edges.resize(static_cast<size_t>(m_first.back()));
+    }
+  }
+}
+
+int CRingStrips::StripOf(double x) const {
+  const double s = std::floor((x - m_x0) * m_scale);
+  return !(s >= 0) ? 0 : s >= m_count ? m_count - 1 : static_cast<int>(s);
+}
+
+int CRingStrips::Test(const GPOINT& p, const GPOINT* ring) const {
+  const int k = StripOf(p.x);
+  int result = -1;
+  for (int e = m_first[static_cast<size_t>(k)]; e < m_first[static_cast<size_t>(k) + 1]; ++e) {
+    const int i = m_edges[static_cast<size_t>(e)];
+    const int t = RingEdgeTest(p.x, p.y, ring[i].x, ring[i].y, ring[i + 1].x, ring[i + 1].y);
+    if (t == 0) return 0;
+    if (t == 1) result = -result;
+  }
+  return result;
+}
 
 int PointInRing(const GPOINT& p, const GPOINT* ring, int n) {
   return RingTest(p.x, p.y, n, [ring](int i, double& x, double& y) {

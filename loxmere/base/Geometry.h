@@ -12,6 +12,8 @@
 // with malloc: the caller frees it with free().
 #pragma once
 
+#include <vector>
+
 #include "geom/Rect.h"
 #include "base/Transform.h"
 
@@ -98,6 +100,28 @@ int PointInRing(const GPOINT& p, const GPOINT* ring, int n);
 int PointInRing(double px, double py, const double* xy, int n);  // xy: n pairs
 int PointInRingInt(const POINT& p, const POINT* ring, int n);
 int PointInRingInt(int px, int py, const int* xy, int n);  // xy: n pairs
+// One edge of PointInRing's test: 0 when the point is on the edge, 1 when
+// the edge crosses the point's ray, -1 otherwise. Only an edge whose x range
+// holds the point's x can answer other than -1.
+int RingEdgeTest(double px, double py, double x1, double y1, double x2, double y2);
+
+// The edges of a ring sorted into vertical strips of its x range: a point's
+// strip holds every edge that can cross its ray or hold it, so Test answers
+// what PointInRing answers over the whole ring, walking only that strip. A
+// ring with a coordinate that is not a finite number keeps all its edges in
+// one strip.
+class CRingStrips {
+ public:
+  CRingStrips(const GPOINT* ring, int n);
+  int Test(const GPOINT& p, const GPOINT* ring) const;
+
+ private:
+  int StripOf(double x) const;
+  double m_x0 = 0, m_scale = 0;
+  int m_count = 1;
+  std::vector<int> m_first;  // m_count + 1 offsets into m_edges
+  std::vector<int> m_edges;  // edge i runs from vertex i to i + 1
+};
 // 1 inside an odd number of rings, 0 on a tested ring, -1 inside none, -2
 // inside an even number (a lake). Ring number skip is not tested.
 int PointInPolyPolygon(const GPOINT* points, int total, const int* counts, int nrings, int skip,

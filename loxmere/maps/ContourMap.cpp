@@ -688,27 +688,6 @@ bool DrawContents(const ContourMapData& rec, CProgressGDC* dc, CPlotDoc* doc)
   return true;
 }
 
-// The areas of a layer as rings.
-void AddLayerAreaRings(PlotLayer* layer, CImaPolygon* polygon)
-{
-  CDisplayList* list = layer ? layer->GetDisplayList() : nullptr;
-  if (!list)
-    return;
-  for (POSITION pos = list->GetHeadPosition(); pos;) {
-    DisplayObject* o = list->GetNextObject(pos);
-    if (o->m_kind != DOK_AREA)
-      continue;
-    auto* area = static_cast<DL_Area*>(o);
-    if (!area->m_pVertices || area->m_nVertices < 3)
-      continue;
-    if (area->m_nRings > 1 && area->m_pRingCounts) {
-      polygon->AddContours(area->m_pVertices, area->m_pRingCounts, area->m_nRings);
-    } else {
-      const int count = area->m_nVertices;
-      polygon->AddContours(area->m_pVertices, &count, 1);
-    }
-  }
-}
 
 }  // namespace
 
@@ -805,9 +784,9 @@ int ConvertContoursToObjects(PlotLayer* layer, const ContourMapData& rec)
     CPlotDoc* doc = layer->GetDocument();
     if (rec.source.allLayers && doc) {
       for (PlotLayer* l = doc->m_layers.GetFirstLayer(); l; l = doc->m_layers.NextLayer(l))
-        AddLayerAreaRings(l, &areas);
+        AddLayerAreas(l, &areas);
     } else {
-      AddLayerAreaRings(layer, &areas);
+      AddLayerAreas(layer, &areas);
     }
   }
   vks::GPolygon clip;

@@ -63,7 +63,9 @@ bool Calculus(grd::CGrid& source, grd::CGrid& target, int operation)
   }
 }
 
-// The areas of a layer as contours.
+
+}  // namespace
+
 void AddLayerAreas(PlotLayer* layer, CImaPolygon* polygon)
 {
   CDisplayList* list = layer ? layer->GetDisplayList() : nullptr;
@@ -84,8 +86,6 @@ void AddLayerAreas(PlotLayer* layer, CImaPolygon* polygon)
     }
   }
 }
-
-}  // namespace
 
 bool ReadVectorGridData(PlotLayer* layer, int idColumn, const VariableSpec& variable, GridSource* source,
                         grd::CData* data)

@@ -12,6 +12,7 @@
 #include "maps/VectorSymbol.h"
 #include "win/types.h"
 
+class CImaPolygon;
 class ClipPolygon;
 class CProgressGDC;
 class PlotLayer;
@@ -44,6 +45,9 @@ struct VectorNode {
 // the surface's nodes are released and the magnitude range becomes the
 // gradient's. False when the surface has no nodes or the calculus fails.
 bool ComputeVectorGrids(VectorMapData* record);
+// The areas of a layer (three vertices or more) as contours of the polygon
+// set, ring by ring: what the vector and contour maps clip to.
+void AddLayerAreas(PlotLayer* layer, CImaPolygon* polygon);
 // The direction of an aspect (degrees clockwise from +y, downhill) as a
 // vector of the magnitude.
 void VectorOfAspect(double aspect, double magnitude, double* dx, double* dy);

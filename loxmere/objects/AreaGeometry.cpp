@@ -332,7 +332,7 @@ class RingNesting {
       ring.x1 = x1;
       ring.y0 = y0;
       ring.y1 = y1;
-      if (n > kStripRingPoints && finite) BuildStrips(ring, v, n);
+      if (n > kStripRingPoints && finite) ring.strips = std::make_unique<CRingStrips>(v, n);
       m_rings.push_back(std::move(ring));
       at += counts[r];
     }
@@ -358,74 +358,15 @@ class RingNesting {
     int start = 0, count = 0;
     bool bounded = false;
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    int strips = 0;  // 0: walked whole
-    double scale = 0;
-    std::vector<int> first, edges;
+    std::unique_ptr<CRingStrips> strips;  // null: walked whole
   };
-
-  static int StripOf(const Ring& ring, double x)
-  {
-    const double s = std::floor((x - ring.x0) * ring.scale);
-    return !(s >= 0) ? 0 : s >= ring.strips ? ring.strips - 1 : static_cast<int>(s);
-  }
-
-  static void BuildStrips(Ring& ring, const GPOINT* v, int n)
-  {
-    ring.strips = std::clamp(n / 4, 1, 1 << 16);
-    ring.scale = ring.x1 > ring.x0 ? ring.strips / (ring.x1 - ring.x0) : 0;
-    ring.first.assign(static_cast<size_t>(ring.strips) + 1, 0);
-    for (int pass = 0; pass < 2; ++pass) {
-      std::vector<int> fill(ring.first.begin(), ring.first.end() - 1);
-      for (int i = 0; i + 1 < n; ++i) {
-        const int a = StripOf(ring, std::min(v[i].x, v[i + 1].x)), b = StripOf(ring, std::max(v[i].x, v[i + 1].x));
-        for (int k = a; k <= b; ++k) {
-          if (pass == 0)
-            ++ring.first[static_cast<size_t>(k) + 1];
-          else
-            ring.edges[static_cast<size_t>(fill[static_cast<size_t>(k)]++)] = i;
-        }
-      }
-      if (pass == 0) {
-        for (int k = 0; k < ring.strips; ++k) ring.first[static_cast<size_t>(k) + 1] += ring.first[static_cast<size_t>(k)];
-        ring.edges.resize(static_cast<size_t>(ring.first.back()));
-      }
-    }
-  }
-
-  // One edge of PointInRing's upward ray test: 0 on the boundary, 1 when
-  // the ray crosses it, -1 otherwise; only an edge whose x range holds p.x
-  // answers other than -1.
-  static int EdgeTest(double px, double py, double x1, double y1, double x2, double y2)
-  {
-    if (x1 == px && y1 == py) return 0;
-    if (x1 == x2 && y1 == y2) return -1;
-    const double d1x = x1 - px, d1y = y1 - py, d2x = x2 - px, d2y = y2 - py;
-    if (d1x == 0 && d2x == 0 && ((d1y >= 0) != (d2y >= 0))) return 0;
-    const bool straddles = (d1x >= 0) != (d2x >= 0);
-    if (straddles && d1y == 0 && d2y == 0) return 0;
-    if (!straddles || (d1y < 0 && d2y < 0)) return -1;
-    if (d1y >= 0 && d2y >= 0) return 1;
-    const double yy = (d1y * d2x - d1x * d2y) / (d2x - d1x);
-    if (yy < 0) return -1;
-    if (yy == 0) return 0;
-    return 1;
-  }
 
   int InRing(const Ring& ring, const GPOINT& p) const
   {
     // outside a closed ring's extent: outside the ring
     if (ring.bounded && (p.x < ring.x0 || p.x > ring.x1 || p.y < ring.y0 || p.y > ring.y1)) return -1;
     const GPOINT* v = m_points + ring.start;
-    if (ring.strips == 0) return PointInRing(p, v, ring.count);
-    const int k = StripOf(ring, p.x);
-    int result = -1;
-    for (int e = ring.first[static_cast<size_t>(k)]; e < ring.first[static_cast<size_t>(k) + 1]; ++e) {
-      const int i = ring.edges[static_cast<size_t>(e)];
-      const int t = EdgeTest(p.x, p.y, v[i].x, v[i].y, v[i + 1].x, v[i + 1].y);
-      if (t == 0) return 0;
-      if (t == 1) result = -result;
-    }
-    return result;
+    return ring.strips ? ring.strips->Test(p, v) : PointInRing(p, v, ring.count);
   }
 
   const GPOINT* m_points;
