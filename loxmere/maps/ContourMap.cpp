@@ -239,23 +239,6 @@ void SetHollowFill(CProgressGDC* dc, const CPlotDoc* doc)
 
 namespace {
 
-// The text attribute word of the label font: weight, the face's own
-// attributes and the style bits.
-int LabelFontAttrib(const FONTBUNDLE& font, const vkc::CFontTable* table)
-{
-  const vkc::CFontTable* t = table ? table : &vkc::GetGlobalFontTable();
-  vkc::FONTITEM item;
-  int attrib = (font.flags & vkc::FONT_BOLD) ? 7 : 4;
-  if (t->Get(font.font, &item))
-    attrib += item.attrib & 0x700;
-  if (font.flags & vkc::FONT_ITALIC)
-    attrib += IMA_TA_ITALIC;
-  if (font.flags & vkc::FONT_STRIKEOUT)
-    attrib += IMA_TA_STRIKEOUT;
-  if (font.flags & vkc::FONT_UNDERLINE)
-    attrib += IMA_TA_UNDERLINE;
-  return attrib;
-}
 
 // The label font on a context at a height: face, style and colour from the
 // record, the text left aligned and vertically centred on its anchor, no
@@ -265,7 +248,7 @@ void SetLabelFont(CProgressGDC* dc, const FONTBUNDLE& font, const vkc::CFontTabl
   FONTBUNDLE rec;
   rec.CopyFields(font);
   rec.flags = static_cast<WORD>(rec.flags & ~(vkc::FONT_BACKGROUND | 0x0F));
-  dc->SetFontAttributes(&rec, table, height, LabelFontAttrib(font, table));
+  dc->SetFontAttributes(&rec, table, height, FontAttribWord(font, table));
   dc->SetTextAlign(IMA_TA_LEFT | IMA_TA_VCENTER);
 }
 

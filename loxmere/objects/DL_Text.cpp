@@ -294,7 +294,15 @@ void DL_Text::UpdateBounds(bool a, bool b, bool c, bool d, bool e, bool noUndo)
 
 namespace {
 
-// The text attribute word of the drawing context for a font record.
+// Text is measured at this height in the measuring context and scaled to
+// the page height: the page heights are far beyond what a glyph rasteriser
+// takes (a point is about 13 889 page units).
+constexpr double kMeasureHeight = 200.0;
+
+std::mutex g_measureLock;
+
+}  // namespace
+
 int FontAttribWord(const FONTBUNDLE& font, const vkc::CFontTable* table)
 {
   const vkc::CFontTable* t = table ? table : &vkc::GetGlobalFontTable();
@@ -310,15 +318,6 @@ int FontAttribWord(const FONTBUNDLE& font, const vkc::CFontTable* table)
     attrib += IMA_TA_UNDERLINE;
   return attrib;
 }
-
-// Text is measured at this height in the measuring context and scaled to
-// the page height: the page heights are far beyond what a glyph rasteriser
-// takes (a point is about 13 889 page units).
-constexpr double kMeasureHeight = 200.0;
-
-std::mutex g_measureLock;
-
-}  // namespace
 
 bool MeasureTextBlock(const FONTBUNDLE& font, double pageHeight, const char* text, double* width, GRECT* box)
 {

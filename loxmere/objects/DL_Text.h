@@ -125,6 +125,10 @@ GRECT ComputeTextFrame(const GPOINT& anchor, double width, const GRECT& box, WOR
 // measurement is possible (no window system): a fixed-proportion estimate
 // is given then.
 bool MeasureTextBlock(const FONTBUNDLE& font, double pageHeight, const char* text, double* width, GRECT* box);
+// The drawing context's text attribute word of a font record: weight, the
+// face's own attributes (from the table, the program's when null) and the
+// style bits.
+int FontAttribWord(const FONTBUNDLE& font, const vkc::CFontTable* table);
 
 // Creates a text of kind 3, 10 or 11 at a page point. angle in radians,
 // scale a horizontal stretch (1 none); createFlags bit 0 updates the bounds,
