@@ -236,4 +236,51 @@ TEST_F(KrigingRoad, GradientMapOfTheStatesWithTheRememberedKrigingGridsTheirCent
   EXPECT_LT(rec->source.grid.GetZMin(), rec->source.grid.GetZMax());
 }
 
+// A gridding that cannot be done: the same sheet again with the areas
+// limited to the two smallest (the District and Rhode Island) says why and
+// stays open; Cancel leaves the vector map made before as it was.
+TEST_F(KrigingRoad, AVectorMapThatCannotBeKrigedSaysWhyAndLeavesTheMapAsItWas)
+{
+  VectorOnArea();
+  ASSERT_EQ(layer->GetMapType(), MAP_VECTOR);
+  const auto* before = dynamic_cast<const VectorMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(before, nullptr);
+  ASSERT_TRUE(before->grid2.HasNodes());
+  const int rows = before->grid2.GetNRow(), columns = before->grid2.GetNCol();
+  const double low = before->grid2.GetZMin(), high = before->grid2.GetZMax();
+  g_boxes.clear();
+  ui.dialogs.clear();
+  bool stayedOpen = false;
+  MapCommand(1094, [&](CWnd* d) {
+    auto* sheet = dynamic_cast<CPropertySheet*>(d);
+    ASSERT_NE(sheet, nullptr) << Caption(d);
+    sheet->SetActivePage(0);
+    CWnd* data = sheet->GetPage(0);
+    ChooseColumn(data, 100, "Area (sq km)");
+    data->CheckDlgButton(105, 1);  // "U&ser defined"
+    Command(data, 105);
+    data->SetDlgItemText(107, "0");
+    Command(data, 107, EN_KILLFOCUS);
+    data->SetDlgItemText(109, "5000");
+    Command(data, 109, EN_KILLFOCUS);
+    ExpectKriging(sheet);
+    Command(d, IDOK);
+    stayedOpen = d->GetSafeHwnd() && d->IsWindowVisible();
+    if (stayedOpen)
+      Command(d, IDCANCEL);
+  });
+  EXPECT_TRUE(stayedOpen) << "the sheet closed on data it could not grid";
+  const std::vector<std::string> shown = Messages();
+  ASSERT_FALSE(shown.empty()) << "nothing was said";
+  EXPECT_EQ(shown.front(), "Insufficient data (3 or more boundary objects required)");
+  ASSERT_EQ(layer->GetMapType(), MAP_VECTOR);
+  const auto* after = dynamic_cast<const VectorMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(after, nullptr);
+  ASSERT_TRUE(after->grid2.HasNodes());
+  EXPECT_EQ(after->grid2.GetNRow(), rows);
+  EXPECT_EQ(after->grid2.GetNCol(), columns);
+  EXPECT_EQ(after->grid2.GetZMin(), low);
+  EXPECT_EQ(after->grid2.GetZMax(), high);
+}
+
 }  // namespace
