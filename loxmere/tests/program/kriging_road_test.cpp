@@ -22,6 +22,8 @@
 #include "app/MainFrame.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "link/MapVariables.h"
+#include "linkcommands/LinkCommands.h"
 #include "maps/GradientMap.h"
 #include "maps/GradientMapSheet.h"
 #include "maps/GridDriver.h"
@@ -34,6 +36,8 @@
 #include "program_fixture.h"
 #include "thematic/GridMapRecords.h"
 #include "win/messages.h"
+#include "worksheet/LXWorksheet.h"
+#include "worksheet/WksLibrary.h"
 
 namespace {
 
@@ -103,9 +107,9 @@ class KrigingRoad : public lxtest::ProgramFixture {
   }
   void TearDown() override
   {
-    AfxSetMessageBoxHook(oldHook);
     AfxClearModalActions();
-    ProgramFixture::TearDown();
+    ProgramFixture::TearDown();  // a changed table's question answered too
+    AfxSetMessageBoxHook(oldHook);
     SetProgramFolderForLoader(nullptr);
   }
   // File > Import of the sample states, then File > Load Data with their
@@ -200,9 +204,42 @@ class KrigingRoad : public lxtest::ProgramFixture {
     });
   }
 
+  // A number typed into a cell of the linked table's window (File >
+  // WorkSheet), the entry ended.
+  void EditCell(const char* id, int column, double value)
+  {
+    LXWksDoc* worksheet = layer->GetLinkedWorksheet();
+    char text[16];
+    std::snprintf(text, sizeof text, "%s", id);
+    const int row = FindWorksheetRowByID(text, -1, 0, worksheet, 0, -1);
+    ASSERT_GE(row, 0) << id;
+    CMDIChildWnd* sheetFrame = windows.worksheets->GetDocumentFrame(worksheet);
+    if (!sheetFrame) {
+      ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 1003));  // WorkSheet
+      AfxPumpMessages();
+      sheetFrame = windows.worksheets->GetDocumentFrame(worksheet);
+    }
+    ASSERT_NE(sheetFrame, nullptr);
+    CView* sheetView = sheetFrame->GetActiveView();
+    ASSERT_TRUE(sheetView && sheetView->IsKindOf(RUNTIME_CLASS(CLinkedWksView)));
+    ASSERT_TRUE(g_wks.engine.wksSetActiveCell(sheetView->GetSafeHwnd(), row, column));
+    ASSERT_TRUE(g_wks.engine.wksSetCell(worksheet->GetSheetWindow(), row, column, &value, WKS_NUMBER));
+    int32_t success = 1;
+    try {
+      static_cast<CLinkedWksView*>(sheetView)->OnEngineNotify(WKSN_END_ENTRY, &success);
+      AfxPumpMessages();
+      WaitForDrawThreads();
+      AfxPumpMessages();
+    } catch (...) {
+      ADD_FAILURE() << "an exception escaped the edit of the table";
+    }
+  }
+
   PlotLayer* layer = nullptr;
   AfxMessageBoxHook oldHook = nullptr;
 };
+
+constexpr int kAreaColumn = 2;  // "Area (sq km)"
 
 // The vector map of the states' areas with the remembered Kriging: the 49
 // centroids are kriged into the surface whose slopes the arrows show, and
@@ -234,6 +271,26 @@ TEST_F(KrigingRoad, GradientMapOfTheStatesWithTheRememberedKrigingGridsTheirCent
   EXPECT_EQ(rec->source.method, GRID_METHOD_KRIGING);
   ASSERT_NE(rec->source.grid.GetData(), nullptr);
   EXPECT_LT(rec->source.grid.GetZMin(), rec->source.grid.GetZMax());
+}
+
+// An edit of the map's column in the linked table krigs the states again:
+// the vector map takes the new surface, and nothing is said.
+TEST_F(KrigingRoad, AnEditOfTheKrigedColumnKrigsTheStatesAgain)
+{
+  VectorOnArea();
+  ASSERT_EQ(layer->GetMapType(), MAP_VECTOR);
+  const auto* before = dynamic_cast<const VectorMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(before, nullptr);
+  ASSERT_TRUE(before->grid2.HasNodes());
+  const double steepest = before->grid2.GetZMax();
+  EditCell("TX", kAreaColumn, 20000000);
+  EXPECT_EQ(Messages(), std::vector<std::string>{});
+  ASSERT_EQ(layer->GetMapType(), MAP_VECTOR);
+  const auto* after = dynamic_cast<const VectorMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(after->source.method, GRID_METHOD_KRIGING);
+  ASSERT_TRUE(after->grid2.HasNodes());
+  EXPECT_GT(after->grid2.GetZMax(), steepest) << "a far larger Texas makes steeper slopes";
 }
 
 // A gridding that cannot be done: the same sheet again with the areas
