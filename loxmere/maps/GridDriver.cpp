@@ -359,6 +359,11 @@ bool DispatchGridMethod(GridSource* source, grd::CData* data)
     SET_ERRLOC();
     ReportError(5195, e.what());
     AfxThrowUserException();
+  } catch (...) {
+    // Neither the library's own error nor a standard one: said, and passed on.
+    SET_ERRLOC();
+    ReportError(5000);
+    throw;
   }
   if (!ok)
     return false;

@@ -63,8 +63,9 @@ void ComputeDefaultGridParameters(GridSource* source, grd::CData* data, bool res
 // Allocates the grid over the source's bounds and runs the method. False
 // when the method failed (the library has reported why) or the grid came
 // out all blank (5279) or flat (5280); needsRegrid then stays set. A method
-// that throws abandons the command with the user exception after its
-// message. A requested grid file is written after a successful gridding
+// that throws the library's error id or a standard exception abandons the
+// command with the user exception after its message; anything else is
+// reported as the internal error and thrown on. A requested grid file is written after a successful gridding
 // (5015-style message and false when it cannot be).
 bool DispatchGridMethod(GridSource* source, grd::CData* data);
 // Writes a triangulation's triangles as closed three-point polygons into a

@@ -11,6 +11,7 @@
 #include "afx/Exceptions.h"
 #include "afx/Input.h"
 #include "base/MD5.h"
+#include "base/Rounding.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "document/ClipPolygon.h"
@@ -120,7 +121,13 @@ bool ReadVectorGridData(PlotLayer* layer, int idColumn, const VariableSpec& vari
   if (!any || data->nActive() == 0)
     return false;
   source->limits = bounds;
-  return true;
+  // Centroids closer than the tolerances are one place: the first of them
+  // is kept, as for the other gridded maps (kriging, among others, refuses
+  // data that were never filtered).
+  const double xTolerance = RoundDownSignificant(data->XRange() * 1.1920928955078125e-07, 2);
+  const double yTolerance = RoundDownSignificant(data->YRange() * 1.1920928955078125e-07, 2);
+  bool filtered = false;
+  return ApplyDuplicateFilter(data, 2, xTolerance, yTolerance, &filtered, true);
 }
 
 bool GridVectorMapFromLayer(PlotLayer* layer, VectorMapData* rec)

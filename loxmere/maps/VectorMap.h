@@ -92,7 +92,9 @@ bool GridVectorMapFromLayer(PlotLayer* layer, VectorMapData* record);
 // The data that gridding reads: one datum per boundary object with a value
 // (within the variable's limits, made positive when it asks), at the
 // object's centroid, by the ID column given; the objects' bounds into
-// source->limits. False when there is nothing to grid.
+// source->limits. Centroids at one place (within 2^-23 of the data's
+// extent) are filtered to the first. False when there is nothing to grid
+// or the filtering was cancelled.
 bool ReadVectorGridData(PlotLayer* layer, int idColumn, const VariableSpec& variable, GridSource* source,
                         grd::CData* data);
 VectorGriddingHook SetVectorGriddingHook(VectorGriddingHook hook);

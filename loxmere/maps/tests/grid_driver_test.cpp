@@ -477,3 +477,51 @@ TEST_F(GridDriverTest, RequestedGridAndTriangleFilesAreWritten)
   EXPECT_TRUE(DispatchGridMethod(&source, &data));
   EXPECT_FALSE(LibraryErrors().empty());
 }
+
+namespace {
+struct Unforeseen {};
+// Throws from the first gauge the library starts.
+std::intptr_t ThrowingCallback(unsigned code, std::intptr_t handle, const void* data)
+{
+  if (code == grd::GRD_CB_PROGRESS_START)
+    throw Unforeseen{};
+  return CountingCallback(code, handle, data);
+}
+}  // namespace
+
+// What the methods throw ends the command: the library's error id (it has
+// said why: data kriging refuses because they were never filtered) and
+// anything else after the internal error, which is passed on; the stored
+// grid stays.
+TEST_F(GridDriverTest, WhatAMethodThrowsAbandonsTheCommandAndKeepsTheGrid)
+{
+  Fill(&data, Scatter(40));
+  source.method = GRID_METHOD_KRIGING;
+  ComputeDefaultGridParameters(&source, &data, false);
+  // Kriging wants the duplicates filtered: its refusal is its own message,
+  // through its callback, and the command ends without a second one.
+  EXPECT_TRUE(lxtest::ThrowsException<CUserException>([&] { DispatchGridMethod(&source, &data); }));
+  EXPECT_EQ(LibraryErrors().size(), 1u);
+  EXPECT_TRUE(ui.dialogs.empty());
+  EXPECT_FALSE(source.grid.HasNodes());
+
+  ASSERT_TRUE(ApplyDuplicateFilter(&data, 2, 1e-9, 1e-9, nullptr, false));
+  ASSERT_TRUE(DispatchGridMethod(&source, &data));
+  ASSERT_TRUE(source.grid.HasNodes());
+  const double kept = source.grid.GetNode(3, 4);
+
+  source.flag5 = 1;
+  grd::SetGrdCallback(ThrowingCallback);
+  bool passedOn = false;
+  try {
+    DispatchGridMethod(&source, &data);
+  } catch (const Unforeseen&) {
+    passedOn = true;
+  }
+  grd::SetGrdCallback(CountingCallback);
+  EXPECT_TRUE(passedOn);
+  ASSERT_EQ(Texts().size(), 1u);
+  EXPECT_EQ(Texts().front().rfind("Internal Error", 0), 0u) << Texts().front();
+  EXPECT_EQ(source.flag5, 1);
+  EXPECT_EQ(source.grid.GetNode(3, 4), kept);
+}
