@@ -8,6 +8,7 @@
 #include "app/AppCommands.h"
 #include "mapview/PlotView.h"
 #include "data/Import.h"
+#include "data/ImportFilterChooser.h"
 #include "data/ImportOptionsSheet.h"
 #include "document/DocumentFile.h"
 #include "document/PlotDoc.h"
@@ -53,4 +54,5 @@ void InstallBoundaryImport(CMapApp& app)
   GetDocumentFileHooks().computeMapToPage = ComputeMapToPageForDocument;
   SetImportOptionsSheet(RunImportOptionsSheet);
   SetBitmapFileLoader(LoadImageFileThroughFilter);
+  InstallImportTypeChooser();
 }
