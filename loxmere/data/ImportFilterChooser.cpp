@@ -4,6 +4,7 @@
 
 #include "afx/Controls.h"
 #include "afx/WinApp.h"
+#include "core/Messages.h"
 #include "win/files.h"
 
 namespace {
@@ -28,6 +29,9 @@ void EnsureTemplate()
 
 int RunImportTypeDialog(const std::vector<ImportFilterRecord>& list, const char* fileName)
 {
+  // a call without a user (automation) has nobody to choose: as cancelled
+  if (g_nonInteractive)
+    return -1;
   CImportTypeDlg dialog(list, fileName, AfxGetMainWnd());
   if (dialog.DoModal() != IDOK)
     return -1;

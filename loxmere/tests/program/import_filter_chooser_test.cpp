@@ -14,6 +14,7 @@
 #include "app/LibraryBinding.h"
 #include "app/SplashWindow.h"
 #include "base/Undo.h"
+#include "core/Messages.h"
 #include "data/ImportFilterChooser.h"
 #include "data/ImportFilterLoader.h"
 #include "document/PlotLayer.h"
@@ -294,6 +295,28 @@ TEST_F(ImportFilterChooserRoad, AFileNoFilterClaimsIsNamedAndCanStillBeRead)
     EXPECT_EQ(ui.dialogs.size(), 0u) << Messages();
   }
   doc->SetModifiedFlag(false);
+}
+
+// A call without a user (an automation call makes the program
+// non-interactive) has nobody to ask: the lookup answers "not found" at once
+// and no chooser opens, so a script never waits on it.
+TEST_F(ImportFilterChooserRoad, WithoutAUserNoChooserOpens)
+{
+  WriteList({"Shapefile=lxf_shp.so;shp;Shapefiles", "Boundary Text=lxf_bna.so;bna;Boundary text files"});
+  const std::string path = SampleAs("states.zzz");
+  bool opened = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    opened = true;
+    static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+  });
+  const unsigned char saved = g_nonInteractive;
+  g_nonInteractive = 1;
+  char library[MAX_PATH] = {0};
+  const int found = FindImportFilterForFile(nullptr, kImportFilterSection, path.c_str(), library);
+  g_nonInteractive = saved;
+  AfxClearModalActions();
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(found, 2);
 }
 
 }  // namespace
