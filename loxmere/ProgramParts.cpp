@@ -20,6 +20,7 @@
 #include "maps/MapTypeProtocol.h"
 #include "mapsheets/MapSheets.h"
 #include "mapview/DocumentDialogCommands.h"
+#include "mapview/DocumentViewHooks.h"
 #include "mapview/OptionsSheet.h"
 #include "panes/ManagerPanes.h"
 #include "reproject/ImportProjectionPage.h"
@@ -47,6 +48,7 @@ void InstallProgramParts(ProgramWindows& windows)
   InstallFurniture();
   InstallMapTools();
   InstallDocumentDialogCommands();
+  InstallMapViewDocumentHooks();
   InstallAnalysisCommands();
   InstallAreaCommands();
   InstallAnalysisGridCommands();

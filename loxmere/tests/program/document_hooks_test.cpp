@@ -1,0 +1,241 @@
+// Map documents saved and opened through the program's File menu keep what
+// the file holds of their windows and texts: a map saved from its window
+// and opened again shows its page with the rulers, drawing grid, snapping
+// and ruler divisions it was saved with (whatever the settings say by
+// then), and the texts of a map of the older directory family come back at
+// the scale its page was placed at, once.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "afx/CommonDialogs.h"
+#include "afx/Dialog.h"
+#include "afx/PropSheet.h"
+#include "afx/WinApp.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "mapview/PlotFrame.h"
+#include "mapview/PlotView.h"
+#include "mapview/Rulers.h"
+#include "objects/DL_Text.h"
+#include "objects/DisplayList.h"
+#include "program_fixture.h"
+#include "shell/MapApp.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Caption(CWnd* w)
+{
+  CString text;
+  w->GetWindowText(text);
+  return static_cast<const char*>(text);
+}
+
+AfxModalAction ChooseFile(const std::string& path)
+{
+  return [path](CWnd* w) {
+    auto* d = dynamic_cast<CFileDialog*>(w);
+    ASSERT_NE(d, nullptr) << Caption(w);
+    d->SetFileNameText(path.c_str());
+    d->Accept();
+  };
+}
+
+// What the Rulers and Grid page of the Options sheet is given.
+struct RulerGridChoice {
+  bool rulers, grid;
+  int hRulerDiv, hGridDiv, vRulerDiv, vGridDiv;
+  bool hSnap, vSnap, hShowPos, vShowPos;
+};
+
+class DocumentHooksRoad : public lxtest::ProgramFixture {
+ protected:
+  void Choose(const char* menu, UINT id, std::vector<AfxModalAction> dialogs = {})
+  {
+    for (AfxModalAction& a : dialogs)
+      AfxQueueModalAction(std::move(a));
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem(menu, id)) << menu << " " << id;
+    AfxPumpMessages();
+    EXPECT_EQ(AfxPendingModalActions(), 0u) << menu << " " << id << ": a dialog did not open";
+    AfxClearModalActions();
+  }
+  // Tools > Options..., its Rulers and Grid page filled in, OK.
+  void SetRulersAndGrid(const RulerGridChoice& c)
+  {
+    Choose("Tools", 1005, {[&c](CWnd* w) {
+             auto* sheet = dynamic_cast<CPropertySheet*>(w);
+             ASSERT_NE(sheet, nullptr) << Caption(w);
+             sheet->SetActivePage(1);
+             AfxPumpMessages();
+             CPropertyPage* page = sheet->GetActivePage();
+             ASSERT_NE(page->GetDlgItem(2660), nullptr) << "the Rulers and Grid page";
+             page->CheckDlgButton(2660, c.rulers);
+             page->CheckDlgButton(2661, c.grid);
+             page->SetDlgItemText(2681, std::to_string(c.hRulerDiv).c_str());
+             page->SetDlgItemText(2684, std::to_string(c.hGridDiv).c_str());
+             page->SetDlgItemText(2691, std::to_string(c.vRulerDiv).c_str());
+             page->SetDlgItemText(2694, std::to_string(c.vGridDiv).c_str());
+             page->CheckDlgButton(2686, c.hSnap);
+             page->CheckDlgButton(2696, c.vSnap);
+             page->CheckDlgButton(2687, c.hShowPos);
+             page->CheckDlgButton(2697, c.vShowPos);
+             sheet->PressButton(PSBTN_OK);
+           }});
+  }
+  // The map document whose window is active, with its view and frame.
+  void TakeActiveMap()
+  {
+    doc = dynamic_cast<CPlotDoc*>(frame->GetActiveDocument());
+    ASSERT_NE(doc, nullptr);
+    POSITION first = doc->GetFirstViewPosition();
+    view = first ? dynamic_cast<CPlotView*>(doc->GetNextView(first)) : nullptr;
+    ASSERT_NE(view, nullptr);
+    plotFrame = dynamic_cast<CPlotFrame*>(view->GetParent());
+    ASSERT_NE(plotFrame, nullptr);
+  }
+  // File > Close of the active map, then File > Open of the path from the
+  // other map's window: the map document opened is made the active one.
+  void CloseAndOpen(const fs::path& path)
+  {
+    const size_t maps = windows.files->Documents().size();
+    Choose("File", 57602);
+    ASSERT_EQ(windows.files->Documents().size(), maps - 1);
+    Choose("File", 57601, {ChooseFile(path.string())});
+    ASSERT_EQ(windows.files->Documents().size(), maps) << "the map did not open";
+    TakeActiveMap();
+    EXPECT_EQ(fs::path(static_cast<const char*>(doc->GetPathName())), path);
+  }
+  void ExpectWindowShows(const RulerGridChoice& c)
+  {
+    EXPECT_EQ((view->m_showFlags & SHOW_RULERS) != 0, c.rulers);
+    EXPECT_EQ((view->m_showFlags & SHOW_GRID) != 0, c.grid);
+    EXPECT_TRUE(view->m_showFlags & SHOW_PAGE);
+    EXPECT_EQ(view->m_rulersShown, c.rulers) << "the rulers as the flags say";
+    EXPECT_EQ(plotFrame->HorizontalRuler().IsWindowVisible() != 0, c.rulers);
+    EXPECT_EQ(plotFrame->HorizontalRuler().GetDivisions(), c.hRulerDiv);
+    EXPECT_EQ(plotFrame->VerticalRuler().GetDivisions(), c.vRulerDiv);
+    EXPECT_EQ(view->m_gridDivX, c.hGridDiv);
+    EXPECT_EQ(view->m_gridDivY, c.vGridDiv);
+    EXPECT_EQ(view->m_snapX, c.hSnap);
+    EXPECT_EQ(view->m_snapY, c.vSnap);
+    EXPECT_EQ(plotFrame->HorizontalRuler().GetShowPosition(), c.hShowPos);
+    EXPECT_EQ(plotFrame->VerticalRuler().GetShowPosition(), c.vShowPos);
+  }
+
+  CPlotFrame* plotFrame = nullptr;
+};
+
+TEST_F(DocumentHooksRoad, MapSavedFromItsWindowAndReopenedKeepsRulersGridAndShowFlags)
+{
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->m_showFlags, 17) << "a new map window shows its page and rulers";
+  // the cases differ from each other in every field; the settings hold the
+  // other case's values when the file is opened
+  const RulerGridChoice cases[] = {
+      {false, true, 8, 3, 5, 4, true, false, true, false},
+      {true, false, 12, 2, 7, 6, false, true, false, true},
+  };
+  const fs::path folder = dir / "maps";
+  fs::create_directories(folder);
+  Choose("File", 57600);  // a second map stays open while the first is reopened
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const RulerGridChoice& saved = cases[i];
+    const RulerGridChoice& later = cases[1 - i];
+    TakeActiveMap();
+    SetRulersAndGrid(saved);
+    ExpectWindowShows(saved);
+    const fs::path path = folder / ("view" + std::to_string(i) + ".vkm");
+    Choose("File", 57604, {ChooseFile(path.string())});
+    ASSERT_TRUE(fs::exists(path));
+    // the Options sheet changed again after saving: the settings now say
+    // otherwise, and a new map window would take them
+    SetRulersAndGrid(later);
+    ExpectWindowShows(later);
+    CloseAndOpen(path);
+    if (HasFatalFailure())
+      return;
+    ExpectWindowShows(saved);
+    EXPECT_FALSE(doc->IsModified());
+  }
+}
+
+// The hand-made map of the older directory family (version 791): its texts
+// are stored 240 twentieths of a point high on a page placed at the larger
+// of 6000/8500 and 8000/11000 of its size.
+class OldTextsRoad : public DocumentHooksRoad {
+ protected:
+  void SetUp() override
+  {
+    if (access("/usr/bin/python3", X_OK) != 0)
+      GTEST_SKIP() << "no /usr/bin/python3";
+    DocumentHooksRoad::SetUp();
+  }
+  std::vector<DL_Text*> Texts()
+  {
+    std::vector<DL_Text*> out;
+    for (POSITION lp = doc->m_layers.GetHeadPosition(); lp;) {
+      CDisplayList* list = doc->m_layers.GetNextLayer(lp)->GetDisplayList();
+      for (POSITION p = list ? list->GetHeadPosition() : nullptr; p;) {
+        DisplayObject* obj = list->GetNextObject(p);
+        if (obj->m_kind == DOK_TEXT || obj->m_kind == DOK_PID || obj->m_kind == DOK_SID)
+          if (auto* text = dynamic_cast<DL_Text*>(obj))
+            out.push_back(text);
+      }
+    }
+    return out;
+  }
+};
+
+TEST_F(OldTextsRoad, TextsOfAVersion791MapComeBackRescaledOnce)
+{
+  const std::string cmd = "/usr/bin/python3 " + std::string(LX_SOURCE_DIR) +
+                          "/loxmere/document/tests/data/make_old_docs.py " + dir.string() + " >/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const double expected = 240 / 20.0 * (8000.0 / 11000.0);
+  // File > Open; the layers' data file of the older machine is not there:
+  // each layer's question for it is cancelled (the map opens without data)
+  AfxQueueModalAction(ChooseFile((dir / "old791.vkm").string()));
+  int asked = 0;
+  for (int i = 0; i < 8; ++i)
+    AfxQueueModalAction([&asked](CWnd* w) {
+      ++asked;
+      if (auto* d = dynamic_cast<CFileDialog*>(w))
+        d->EndDialog(IDCANCEL);
+      else if (auto* d = dynamic_cast<CDialog*>(w))
+        d->EndDialog(IDCANCEL);
+    });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 57601));
+  AfxPumpMessages();
+  AfxClearModalActions();
+  EXPECT_LT(asked, 8);
+  ASSERT_EQ(windows.files->Documents().size(), 2u) << "the old map did not open";
+  TakeActiveMap();
+  EXPECT_FALSE(doc->IsModified());
+  std::vector<DL_Text*> texts = Texts();
+  ASSERT_GE(texts.size(), 4u);
+  for (DL_Text* t : texts)
+    EXPECT_NEAR(t->m_font.height, expected, 1e-6) << t->m_text.str();
+
+  // saved as a current file and opened again: the same heights
+  const fs::path saved = dir / "old791-saved.vkm";
+  Choose("File", 57604, {ChooseFile(saved.string())});
+  ASSERT_TRUE(fs::exists(saved));
+  CloseAndOpen(saved);
+  if (HasFatalFailure())
+    return;
+  const std::vector<DL_Text*> again = Texts();
+  ASSERT_EQ(again.size(), texts.size());
+  for (DL_Text* t : again)
+    EXPECT_NEAR(t->m_font.height, expected, 1e-6) << t->m_text.str();
+}
+
+}  // namespace
