@@ -6,7 +6,9 @@
 // the scale its page was placed at, once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -17,16 +19,21 @@
 #include "afx/CommonDialogs.h"
 #include "afx/Dialog.h"
 #include "afx/PropSheet.h"
+#include "afx/Controls.h"
 #include "afx/WinApp.h"
+#include "core/ProgramContext.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "mapview/PlotFrame.h"
 #include "mapview/PlotView.h"
 #include "mapview/Rulers.h"
+#include "objects/DL_Area.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "program_fixture.h"
 #include "shell/MapApp.h"
+#include "thematic/PostSettings.h"
+#include "VoDivUze3/Attrib.h"
 
 namespace {
 
@@ -236,6 +243,100 @@ TEST_F(OldTextsRoad, TextsOfAVersion791MapComeBackRescaledOnce)
   ASSERT_EQ(again.size(), texts.size());
   for (DL_Text* t : again)
     EXPECT_NEAR(t->m_font.height, expected, 1e-6) << t->m_text.str();
+}
+
+// Edit > Paste Documents... in a new map, the map with posted data chosen:
+// the pasted layer posts the same columns, at the same places, in the same
+// fonts (found in the new map's own font table).
+TEST_F(DocumentHooksRoad, PastedDocumentsKeepTheLayersPostedData)
+{
+  ASSERT_NE(doc, nullptr);
+  CPlotDoc* source = doc;
+  PlotLayer* posted = source->GetActiveLayer();
+  ASSERT_NE(posted, nullptr);
+  const char* faces[] = {"Lxm Posted Face A", "Lxm Posted Face B"};
+  int fontIndex[2];
+  for (int i = 0; i < 2; ++i) {
+    vkc::FONTITEM item;
+    std::snprintf(item.face, sizeof item.face, "%s", faces[i]);
+    fontIndex[i] = source->m_fontTable.Add(item);
+    ASSERT_GE(fontIndex[i], 0);
+  }
+  {
+    CurrentDocScope current(source, view);
+    LINEBUNDLE line;
+    FILLBUNDLE fill;
+    InitLineBundle(&line, RGB(0, 0, 0), 0, 0);
+    InitFillBundle(&fill, RGB(200, 40, 40), RGB(255, 255, 255), 2, -2, 1.0f, 2);
+    ASSERT_NE(CreateAreaFromArrays(posted->GetDisplayList(),
+                                   {{-50000, -40000}, {50000, -40000}, {50000, 40000}, {-50000, -40000}}, {4}, &line,
+                                   &fill, 1),
+              nullptr);
+  }
+  // two posted columns: the first at the centre in face B, the second
+  // offset to the upper right in face A
+  PostSettings* settings = CreatePostSettings(2);
+  const int columns[2] = {3, 5}, offsets[2] = {0, 5}, dx[2] = {0, 120}, dy[2] = {0, -80}, faceOf[2] = {1, 0};
+  for (int i = 0; i < 2; ++i) {
+    PostVariable& v = settings->Variables()[i];
+    v.column = columns[i];
+    v.offsetType = offsets[i];
+    v.offsetX = dx[i];
+    v.offsetY = dy[i];
+    v.font.font = fontIndex[faceOf[i]];
+  }
+  posted->FreePostSettings();
+  *posted->PostSettingsSlot() = settings;
+  const CString sourceTitle = source->GetTitle();
+
+  Choose("File", 57600);
+  TakeActiveMap();
+  CPlotDoc* target = doc;
+  ASSERT_NE(target, source);
+  const int layersBefore = target->m_layers.GetCount();
+  bool listed = false;
+  Choose("Edit", 1323, {[&](CWnd* w) {
+           auto* list = static_cast<CListBox*>(w->GetDlgItem(101));
+           ASSERT_NE(list, nullptr);
+           for (int i = 0; i < list->GetCount(); ++i) {
+             CString text;
+             list->GetText(i, text);
+             if (text == sourceTitle) {
+               list->SetSel(i, TRUE);
+               listed = true;
+             }
+           }
+           w->SendMessage(WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), 0);
+         }});
+  ASSERT_TRUE(listed) << "the map with posted data is offered";
+  ASSERT_EQ(target->m_layers.GetCount(), layersBefore + source->m_layers.GetCount());
+  auto layers = [](CPlotDoc* d) {
+    std::vector<PlotLayer*> out;
+    for (POSITION pos = d->m_layers.GetHeadPosition(); pos;)
+      out.push_back(d->m_layers.GetNextLayer(pos));
+    return out;
+  };
+  const std::vector<PlotLayer*> from = layers(source), into = layers(target);
+  const size_t at = std::find(from.begin(), from.end(), posted) - from.begin();
+  ASSERT_LT(layersBefore + at, into.size());
+  PlotLayer* copy = into[layersBefore + at];
+  EXPECT_EQ(copy->GetName(), posted->GetName());
+  const PostSettings* pasted = copy->GetPostSettings();
+  ASSERT_NE(pasted, nullptr) << "the pasted layer lost its posted data";
+  EXPECT_NE(pasted, settings) << "a copy of its own";
+  ASSERT_EQ(pasted->GetCount(), 2);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const PostVariable& v = pasted->Variables()[i];
+    EXPECT_EQ(v.column, columns[i]);
+    EXPECT_EQ(v.offsetType, offsets[i]);
+    EXPECT_EQ(v.offsetX, dx[i]);
+    EXPECT_EQ(v.offsetY, dy[i]);
+    vkc::FONTITEM face;
+    ASSERT_TRUE(target->m_fontTable.Get(v.font.font, &face));
+    EXPECT_STREQ(face.face, faces[faceOf[i]]);
+  }
+  EXPECT_EQ(posted->GetPostSettings(), settings) << "the source keeps its own";
 }
 
 }  // namespace
