@@ -9,6 +9,7 @@
 #include "calibration/CalibrationCommands.h"
 #include "commands/AreaCommands.h"
 #include "data/Import.h"
+#include "document/MapTypeDispatch.h"
 #include "exchange/MapClipboard.h"
 #include "export/ExportCommands.h"
 #include "furniture/Furniture.h"
@@ -57,5 +58,6 @@ void InstallProgramParts(ProgramWindows& windows)
   InstallClipboardCommands();
   SetPastePlacementTool(PlaceRectangleInView);
   SetPrepareLayerHook(PrepareLayerForThematicMap);
+  SetBaseMapImportHook([](PlotLayer* layer) { return ImportBoundaryFile(layer, nullptr, nullptr, false) == 1; });
   SetPrepareAreaLayerHook(PrepareLayerForAreaMap);
 }

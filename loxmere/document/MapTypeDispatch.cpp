@@ -22,6 +22,8 @@ namespace {
 
 constexpr int kMapUndoName = 7328;  // "Map"
 
+BaseMapImportHook g_baseMapImport = nullptr;
+
 std::map<int, MapTypeEntries>& Entries()
 {
   static std::map<int, MapTypeEntries> entries;
@@ -101,6 +103,8 @@ const MapTypeEntries* FindMapTypeEntries(int mapType)
   return it == Entries().end() ? nullptr : &it->second;
 }
 
+void SetBaseMapImportHook(BaseMapImportHook hook) { g_baseMapImport = hook; }
+
 bool IsEditingMapLayer(const PlotLayer* layer) { return EditingLayers().count(layer) != 0; }
 
 bool IsLoadingMapLayer(const PlotLayer* layer) { return LoadingLayers().count(layer) != 0; }
@@ -115,9 +119,17 @@ bool CreateOrEditMapLayer(PlotLayer* layer, int mapType, bool load, const char* 
   if (mapType == MAP_BASE) {
     if (load)
       return true;
-    if (layer->GetMapType() == MAP_BASE)
-      return true;
     CUndoScope undo(kMapUndoName);
+    if (layer->GetMapType() == MAP_BASE) {
+      // a base map already: its boundaries come from the import
+      result = g_baseMapImport && g_baseMapImport(layer);
+      undo.End(result);
+      if (doc) {
+        DocumentUi().LayerTreeChanged(doc);
+        doc->InvalidateViews(nullptr);
+      }
+      return result;
+    }
     if (const MapTypeEntries* entries = FindMapTypeEntries(layer->GetMapType()); entries && entries->toBaseMap)
       entries->toBaseMap(layer);
     layer->ResetToBaseMap();

@@ -33,9 +33,14 @@ const MapTypeEntries* FindMapTypeEntries(int mapType);
 
 // The map command mapType (1080 base map) on the layer, inside a current
 // document scope of the layer's document. A type without an edit entry
-// answers false. The base map command makes the layer a base map in one
-// undo step "Map".
+// answers false. The base map command makes a thematic layer a base map in
+// one undo step "Map"; on a layer that is a base map already it imports
+// boundaries into it (the hook below) and answers whether it imported.
 bool CreateOrEditMapLayer(PlotLayer* layer, int mapType, bool load, const char* dataPath);
+// The boundary import of the base map command (the import's file dialog);
+// true when something was imported. Without it the command does nothing.
+using BaseMapImportHook = bool (*)(PlotLayer* layer);
+void SetBaseMapImportHook(BaseMapImportHook hook);
 // True while the create-or-edit entry of the layer runs (worksheet changes
 // it makes are not refreshed then, unless an automation call runs).
 bool IsEditingMapLayer(const PlotLayer* layer);

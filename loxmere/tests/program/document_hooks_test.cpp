@@ -21,6 +21,8 @@
 #include "afx/PropSheet.h"
 #include "afx/Controls.h"
 #include "afx/WinApp.h"
+#include "app/LibraryBinding.h"
+#include "base/Undo.h"
 #include "core/ProgramContext.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
@@ -34,6 +36,7 @@
 #include "shell/MapApp.h"
 #include "thematic/PostSettings.h"
 #include "VoDivUze3/Attrib.h"
+#include "zadeva/General.h"
 
 namespace {
 
@@ -337,6 +340,50 @@ TEST_F(DocumentHooksRoad, PastedDocumentsKeepTheLayersPostedData)
     EXPECT_STREQ(face.face, faces[faceOf[i]]);
   }
   EXPECT_EQ(posted->GetPostSettings(), settings) << "the source keeps its own";
+}
+
+// The program with its import filters beside it.
+class BaseMapRoad : public DocumentHooksRoad {
+ protected:
+  void BeforeStart() override
+  {
+    SetProgramFolderForLoader(LX_PROGRAM_DIR);
+    VKSetProgramFolder(LX_PROGRAM_DIR);
+  }
+  void TearDown() override
+  {
+    AfxClearModalActions();
+    DocumentHooksRoad::TearDown();
+    SetProgramFolderForLoader(nullptr);
+    VKSetProgramFolder(nullptr);
+  }
+};
+
+// Map > Thematic Maps > Base Map... on a layer that is a base map already
+// opens the boundary import for it: the file chosen comes into the layer.
+TEST_F(BaseMapRoad, BaseMapOnABaseMapImportsBoundaries)
+{
+  ASSERT_NE(doc, nullptr);
+  PlotLayer* layer = doc->GetActiveLayer();
+  ASSERT_NE(layer, nullptr);
+  ASSERT_EQ(layer->GetMapType(), 1080);
+  ASSERT_EQ(layer->GetDisplayList()->GetCount(), 0);
+  std::string title;
+  Choose("Map", 1080, {[&title](CWnd* w) {
+           auto* d = dynamic_cast<CFileDialog*>(w);
+           ASSERT_NE(d, nullptr) << Caption(w);
+           title = d->m_ofn.lpstrTitle ? d->m_ofn.lpstrTitle : Caption(w);
+           d->SetFileNameText((std::string(LX_SOURCE_DIR) + "/samples/us_states.shp").c_str());
+           d->Accept();
+         }});
+  EXPECT_EQ(title, "Import Boundary File");
+  EXPECT_EQ(layer->GetMapType(), 1080);
+  int areas = 0;
+  for (POSITION p = layer->GetDisplayList()->GetHeadPosition(); p;)
+    areas += layer->GetDisplayList()->GetNextObject(p)->m_kind == DOK_AREA;
+  EXPECT_EQ(areas, 49) << "one area per state of the sample";
+  EXPECT_TRUE(IsUndoTransactionClosed());
+  EXPECT_TRUE(doc->IsModified());
 }
 
 }  // namespace
