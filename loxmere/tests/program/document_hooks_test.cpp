@@ -29,13 +29,16 @@
 #include "mapview/PlotFrame.h"
 #include "mapview/PlotView.h"
 #include "mapview/Rulers.h"
+#include "maps/PinCreation.h"
 #include "objects/DL_Area.h"
+#include "objects/DL_Point.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "program_fixture.h"
 #include "shell/MapApp.h"
 #include "thematic/PostSettings.h"
 #include "VoDivUze3/Attrib.h"
+#include "worksheet/WksFiles.h"
 #include "zadeva/General.h"
 
 namespace {
@@ -384,6 +387,63 @@ TEST_F(BaseMapRoad, BaseMapOnABaseMapImportsBoundaries)
   EXPECT_EQ(areas, 49) << "one area per state of the sample";
   EXPECT_TRUE(IsUndoTransactionClosed());
   EXPECT_TRUE(doc->IsModified());
+}
+
+// The pin map of a hand-made older map (family B, version 16697) with its
+// data file beside it, in the program with its worksheet engine.
+class PinReleaseRoad : public BaseMapRoad {
+ protected:
+  void BeforeStart() override
+  {
+    BaseMapRoad::BeforeStart();
+    SetWksFilterFolder(LX_PROGRAM_DIR);
+  }
+  void TearDown() override
+  {
+    BaseMapRoad::TearDown();
+    SetWksFilterFolder(nullptr);
+  }
+};
+
+// Map > Thematic Maps > Base Map... on a pin map: the pins stay as ordinary
+// points of the layer (a later pin map does not take them away as its own);
+// Edit > Undo gives the pins back.
+TEST_F(PinReleaseRoad, BaseMapLeavesThePinsAsOrdinaryPoints)
+{
+  if (access("/usr/bin/python3", X_OK) != 0)
+    GTEST_SKIP() << "no /usr/bin/python3";
+  const std::string cmd = "/usr/bin/python3 " + std::string(LX_SOURCE_DIR) +
+                          "/loxmere/document/tests/data/make_old_docs.py " + dir.string() + " >/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  Choose("File", 57601, {ChooseFile((dir / "themes16697.vkm").string())});
+  ASSERT_EQ(windows.files->Documents().size(), 2u) << "the old map did not open";
+  TakeActiveMap();
+  PlotLayer* pins = doc->m_layers.FindByName("Pins");
+  ASSERT_NE(pins, nullptr);
+  ASSERT_EQ(pins->GetMapType(), MAP_PIN) << "a pin map";
+  auto marked = [&] {
+    std::pair<int, int> n{0, 0};  // points, marked ones
+    for (POSITION p = pins->GetDisplayList()->GetHeadPosition(); p;) {
+      DisplayObject* o = pins->GetDisplayList()->GetNextObject(p);
+      if (o->m_kind != DOK_POINT)
+        continue;
+      ++n.first;
+      n.second += (static_cast<DL_Point*>(o)->m_options & PIN_POINT_MARK) != 0;
+    }
+    return n;
+  };
+  const std::pair<int, int> before = marked();
+  ASSERT_GT(before.first, 0);
+  ASSERT_EQ(before.second, before.first) << "every point a pin";
+  doc->m_layers.SetActiveLayer(pins);
+  Choose("Map", 1080);
+  EXPECT_EQ(pins->GetMapType(), 1080);
+  const std::pair<int, int> after = marked();
+  EXPECT_EQ(after.first, before.first) << "the points stay";
+  EXPECT_EQ(after.second, 0) << "no point keeps its pin mark";
+  Choose("Edit", 57643);  // Undo
+  EXPECT_EQ(pins->GetMapType(), MAP_PIN);
+  EXPECT_EQ(marked(), before);
 }
 
 }  // namespace
