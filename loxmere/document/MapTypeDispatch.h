@@ -51,11 +51,15 @@ bool IsLoadingMapLayer(const PlotLayer* layer);
 // load flag; a map type without an entry keeps its record as read.
 bool RebuildMapAfterLoad(PlotLayer* layer, const char* folder);
 
-// After cells of a worksheet changed: every unlocked thematic layer of the
-// document linked to it is recomputed by its update entry, its legends
-// rebuilt and the document marked modified; all in one undo step "Map".
-// True when a layer was updated.
-bool UpdateMapForWorksheetChange(CPlotDoc* doc, LXWksDoc* worksheet, const void* changedRange);
+// After cells of the worksheet a thematic layer is linked to changed (the
+// worksheet links call it through their change handler for every unlocked
+// layer linked to it, in one undo step "Map" per document): the map type's
+// update entry recomputes the map with the changed range (null: all), the
+// layer's legends are rebuilt and its document is marked modified. Nothing
+// (false) for a base map, a type without an update entry, a layer being
+// loaded, or a layer whose create-or-edit entry runs (unless an automation
+// call runs); else the entry's result.
+bool UpdateMapForWorksheetChange(PlotLayer* layer, const void* changedRange);
 
 // Links the layer to its stored data file when it is not linked yet; true
 // when linked or nothing is stored or no linking service is installed.
