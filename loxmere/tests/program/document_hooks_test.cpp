@@ -26,6 +26,7 @@
 #include "core/ProgramContext.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "document/Tool.h"
 #include "mapview/PlotFrame.h"
 #include "mapview/PlotView.h"
 #include "mapview/Rulers.h"
@@ -444,6 +445,27 @@ TEST_F(PinReleaseRoad, BaseMapLeavesThePinsAsOrdinaryPoints)
   Choose("Edit", 57643);  // Undo
   EXPECT_EQ(pins->GetMapType(), MAP_PIN);
   EXPECT_EQ(marked(), before);
+}
+
+// Map > Insets > Move/Size Inset is checked while its tool is the map's
+// current tool, and not before.
+TEST_F(DocumentHooksRoad, MoveSizeInsetIsCheckedWhileItsToolIsActive)
+{
+  ASSERT_NE(doc, nullptr);
+  auto checked = [this](UINT id) {
+    CCmdUI state;
+    state.m_nID = id;
+    state.DoUpdate(frame, TRUE);
+    return state.m_nCheck;
+  };
+  Choose("Map", 1265);  // New inset: the active one
+  ASSERT_NE(doc->m_insets.GetActive(), nullptr);
+  ASSERT_TRUE(Enabled(1266));
+  EXPECT_EQ(checked(1266), 0);
+  Choose("Map", 1266);
+  ASSERT_NE(doc->GetCurrentTool(), nullptr);
+  EXPECT_EQ(doc->GetCurrentTool()->GetToolId(), 1266);
+  EXPECT_EQ(checked(1266), 1) << "checked while the tool is active";
 }
 
 }  // namespace
