@@ -9,6 +9,7 @@
 #include "calibration/CalibrationCommands.h"
 #include "commands/AreaCommands.h"
 #include "data/Import.h"
+#include "document/MapTypeDispatch.h"
 #include "exchange/MapClipboard.h"
 #include "export/ExportCommands.h"
 #include "furniture/Furniture.h"
@@ -20,6 +21,7 @@
 #include "maps/MapTypeProtocol.h"
 #include "mapsheets/MapSheets.h"
 #include "mapview/DocumentDialogCommands.h"
+#include "mapview/DocumentViewHooks.h"
 #include "mapview/OptionsSheet.h"
 #include "panes/ManagerPanes.h"
 #include "reproject/ImportProjectionPage.h"
@@ -47,6 +49,7 @@ void InstallProgramParts(ProgramWindows& windows)
   InstallFurniture();
   InstallMapTools();
   InstallDocumentDialogCommands();
+  InstallMapViewDocumentHooks();
   InstallAnalysisCommands();
   InstallAreaCommands();
   InstallAnalysisGridCommands();
@@ -55,5 +58,6 @@ void InstallProgramParts(ProgramWindows& windows)
   InstallClipboardCommands();
   SetPastePlacementTool(PlaceRectangleInView);
   SetPrepareLayerHook(PrepareLayerForThematicMap);
+  SetBaseMapImportHook([](PlotLayer* layer) { return ImportBoundaryFile(layer, nullptr, nullptr, false) == 1; });
   SetPrepareAreaLayerHook(PrepareLayerForAreaMap);
 }

@@ -682,10 +682,12 @@ void InitDocViewState(DocViewState* state, WORD pageUnits)
 
 DocumentFileHooks& GetDocumentFileHooks()
 {
-  // Files of the older families are read by the document's own reader.
+  // Files of the older families are read by the document's own reader;
+  // text sizes of files placed at another scale are rescaled by the document.
   static DocumentFileHooks hooks = [] {
     DocumentFileHooks h;
     h.readOlderFormat = OpenOldMapDocument;
+    h.scaleTextSizes = [](CPlotDoc* doc, double factor) { doc->ScaleTextSizes(factor); };
     return h;
   }();
   return hooks;

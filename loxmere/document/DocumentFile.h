@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "VoDivUze3/vkc.h"
+#include "document/DocViewState.h"
 #include "document/MapCollarRecord.h"
 #include "geom/Rect.h"
 #include "win/types.h"
@@ -60,25 +61,6 @@ bool OpenDocumentFile(CPlotDoc& doc, const char* path);
 bool SaveDocumentToBytes(CPlotDoc& doc, std::vector<BYTE>& out, const char* name);
 bool OpenDocumentFromBytes(CPlotDoc& doc, const BYTE* data, size_t size, const char* name);
 
-// Ruler record of the view state.
-struct DocRulerRecord {
-  int origin = 0;                  // logical units
-  int unitsPerRulerUnit = 1000;    // logical units per ruler unit
-  int divisions = 16;              // 16 for inches, else 10
-  int markPosition = static_cast<int>(0x8FFFFFFF);  // no mark
-  BYTE horizontal = 1;
-  BYTE showPosition = 1;
-};
-
-// The view state written from the document's first map view and its frame.
-struct DocViewState {
-  WORD showFlags = 0;  // 0 when the document has no map view
-  int xGridDivisions = 1;
-  int yGridDivisions = 1;
-  BYTE xSnap = 0;
-  BYTE ySnap = 0;
-  DocRulerRecord rulers[2];  // horizontal, vertical
-};
 // The values written for a document without a map view.
 void InitDocViewState(DocViewState* state, WORD pageUnits);
 
@@ -95,16 +77,20 @@ void WriteMapCollarData(CArchive& ar, const MapCollarRecord& collar);
 void ReadMapCollarData(CArchive& ar, MapCollarRecord* collar);
 
 // What the document file needs of the views, the map kinds and the other
-// file families. Null entries: the document without views is written (show
-// flags 0, default rulers) and the stored view state is not applied; text
-// sizes and the map scale stay as read; insets with frames cannot be read.
+// file families. The map views install the view-state entries; text sizes
+// are rescaled by the document itself unless replaced. Null entries: the
+// document without views is written (show flags 0, default rulers) and the
+// stored view state is not applied; text sizes and the map scale stay as
+// read; insets with frames cannot be read.
 // The inset frame's record (document/InsetList.cpp).
 void SerializeInsetFrame(CArchive& ar, InsetRecord& inset);
 
 struct DocumentFileHooks {
   // The view state of the document's first map view; false when none.
   bool (*getViewState)(CPlotDoc* doc, DocViewState* out) = nullptr;
-  // Gives the state read to every map view of the document and its frame.
+  // Gives the state read to every map view of the document and its frame
+  // (a document read before its window is made keeps it for its first
+  // map view, CPlotDoc::m_storedViewState).
   void (*applyViewState)(CPlotDoc* doc, const DocViewState& state) = nullptr;
   // Text sizes of the whole document times the factor (pending rescale).
   void (*scaleTextSizes)(CPlotDoc* doc, double factor) = nullptr;

@@ -22,6 +22,8 @@ namespace {
 
 constexpr int kMapUndoName = 7328;  // "Map"
 
+BaseMapImportHook g_baseMapImport = nullptr;
+
 std::map<int, MapTypeEntries>& Entries()
 {
   static std::map<int, MapTypeEntries> entries;
@@ -101,6 +103,8 @@ const MapTypeEntries* FindMapTypeEntries(int mapType)
   return it == Entries().end() ? nullptr : &it->second;
 }
 
+void SetBaseMapImportHook(BaseMapImportHook hook) { g_baseMapImport = hook; }
+
 bool IsEditingMapLayer(const PlotLayer* layer) { return EditingLayers().count(layer) != 0; }
 
 bool IsLoadingMapLayer(const PlotLayer* layer) { return LoadingLayers().count(layer) != 0; }
@@ -115,9 +119,17 @@ bool CreateOrEditMapLayer(PlotLayer* layer, int mapType, bool load, const char* 
   if (mapType == MAP_BASE) {
     if (load)
       return true;
-    if (layer->GetMapType() == MAP_BASE)
-      return true;
     CUndoScope undo(kMapUndoName);
+    if (layer->GetMapType() == MAP_BASE) {
+      // a base map already: its boundaries come from the import
+      result = g_baseMapImport && g_baseMapImport(layer);
+      undo.End(result);
+      if (doc) {
+        DocumentUi().LayerTreeChanged(doc);
+        doc->InvalidateViews(nullptr);
+      }
+      return result;
+    }
     if (const MapTypeEntries* entries = FindMapTypeEntries(layer->GetMapType()); entries && entries->toBaseMap)
       entries->toBaseMap(layer);
     layer->ResetToBaseMap();
@@ -147,33 +159,20 @@ bool RebuildMapAfterLoad(PlotLayer* layer, const char* folder)
   return CreateOrEditMapLayer(layer, layer->GetMapType(), true, folder);
 }
 
-bool UpdateMapForWorksheetChange(CPlotDoc* doc, LXWksDoc* worksheet, const void* changedRange)
+bool UpdateMapForWorksheetChange(PlotLayer* layer, const void* changedRange)
 {
-  if (!doc || !worksheet)
+  if (!layer || layer->GetMapType() == MAP_BASE)
     return false;
-  bool changed = false;
-  CUndoScope undo(kMapUndoName);
-  CurrentDocScope scope(doc, nullptr);
-  CLayerList& layers = doc->GetLayerList();
-  for (POSITION pos = layers.GetHeadPosition(); pos;) {
-    PlotLayer* layer = layers.GetNextLayer(pos);
-    if (layer->GetLinkedWorksheet() != worksheet || layer->IsLocked() || layer->GetMapType() == MAP_BASE)
-      continue;
-    if (IsLoadingMapLayer(layer) || (IsEditingMapLayer(layer) && !g_nonInteractive))
-      continue;
-    const MapTypeEntries* entries = FindMapTypeEntries(layer->GetMapType());
-    if (!entries || !entries->update)
-      continue;
-    entries->update(layer, changedRange);
-    RefreshLayerLegendEntries(layer);
-    changed = true;
-  }
-  undo.End(changed);
-  if (changed) {
+  const MapTypeEntries* entries = FindMapTypeEntries(layer->GetMapType());
+  // The load branch keeps the record as stored; a dialog's own changes are
+  // not refreshed behind it.
+  if (!entries || !entries->update || IsLoadingMapLayer(layer) || (IsEditingMapLayer(layer) && !g_nonInteractive))
+    return false;
+  const bool result = entries->update(layer, changedRange);
+  RefreshLayerLegendEntries(layer);
+  if (CPlotDoc* doc = layer->GetDocument())
     doc->SetModifiedFlag(true);
-    doc->InvalidateViews(nullptr);
-  }
-  return changed;
+  return result;
 }
 
 bool EnsureLayerDataLinked(PlotLayer* layer, const char* folder)

@@ -33,9 +33,14 @@ const MapTypeEntries* FindMapTypeEntries(int mapType);
 
 // The map command mapType (1080 base map) on the layer, inside a current
 // document scope of the layer's document. A type without an edit entry
-// answers false. The base map command makes the layer a base map in one
-// undo step "Map".
+// answers false. The base map command makes a thematic layer a base map in
+// one undo step "Map"; on a layer that is a base map already it imports
+// boundaries into it (the hook below) and answers whether it imported.
 bool CreateOrEditMapLayer(PlotLayer* layer, int mapType, bool load, const char* dataPath);
+// The boundary import of the base map command (the import's file dialog);
+// true when something was imported. Without it the command does nothing.
+using BaseMapImportHook = bool (*)(PlotLayer* layer);
+void SetBaseMapImportHook(BaseMapImportHook hook);
 // True while the create-or-edit entry of the layer runs (worksheet changes
 // it makes are not refreshed then, unless an automation call runs).
 bool IsEditingMapLayer(const PlotLayer* layer);
@@ -46,11 +51,15 @@ bool IsLoadingMapLayer(const PlotLayer* layer);
 // load flag; a map type without an entry keeps its record as read.
 bool RebuildMapAfterLoad(PlotLayer* layer, const char* folder);
 
-// After cells of a worksheet changed: every unlocked thematic layer of the
-// document linked to it is recomputed by its update entry, its legends
-// rebuilt and the document marked modified; all in one undo step "Map".
-// True when a layer was updated.
-bool UpdateMapForWorksheetChange(CPlotDoc* doc, LXWksDoc* worksheet, const void* changedRange);
+// After cells of the worksheet a thematic layer is linked to changed (the
+// worksheet links call it through their change handler for every unlocked
+// layer linked to it, in one undo step "Map" per document): the map type's
+// update entry recomputes the map with the changed range (null: all), the
+// layer's legends are rebuilt and its document is marked modified. Nothing
+// (false) for a base map, a type without an update entry, a layer being
+// loaded, or a layer whose create-or-edit entry runs (unless an automation
+// call runs); else the entry's result.
+bool UpdateMapForWorksheetChange(PlotLayer* layer, const void* changedRange);
 
 // Links the layer to its stored data file when it is not linked yet; true
 // when linked or nothing is stored or no linking service is installed.

@@ -26,6 +26,7 @@
 #include "objects/DisplayList.h"
 #include "projection/DatumConverter.h"
 #include "thematic/MapTypeData.h"
+#include "thematic/PostSettings.h"
 #include "zoride/zoride.h"
 
 namespace {
@@ -120,8 +121,9 @@ void CombineGraticules(GraticuleRecord& t, const GraticuleRecord& s)
   }
 }
 
-// The copy's objects (ID labels come with their owners), its legend and
-// its thematic record, with the styles taken into the target's tables.
+// The copy's objects (ID labels come with their owners), its legend, its
+// thematic record and its posted data, with the styles taken into the
+// target's tables.
 void CopyContent(CPlotDoc& t, CPlotDoc& s, const PlotLayer& from, PlotLayer* copy)
 {
   CDisplayList* dest = copy->GetDisplayList();
@@ -136,6 +138,7 @@ void CopyContent(CPlotDoc& t, CPlotDoc& s, const PlotLayer& from, PlotLayer* cop
   MapDocStyles sourceStyles{&s.GetLineStyleTable(), &s.GetFillPatternTable(), &s.GetFontTable()};
   MapDocStyles targetStyles{&t.GetLineStyleTable(), &t.GetFillPatternTable(), &t.GetFontTable()};
   copy->SetMapTypeData(CloneMapTypeData(from.GetMapTypeData(), &sourceStyles, &targetStyles));
+  *copy->PostSettingsSlot() = ClonePostSettings(from.GetPostSettings(), &sourceStyles, &targetStyles);
 }
 
 // Takes the copies out of the target again and deletes them.

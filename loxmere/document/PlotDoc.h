@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "afx/CString.h"
 #include "afx/DocView.h"
 #include "attributes/GraticuleStyle.h"
+#include "document/DocViewState.h"
 #include "document/MapCollarRecord.h"
 #include "geom/Rect.h"
 #include "base/Transform.h"
@@ -304,6 +306,9 @@ class CPlotDoc : public CDocument, public CUndoDocument, public CObjectDocument 
   bool m_exportCancelled = false;
   InsetList m_insets;
   void* m_pAutoPageSetup = nullptr;
+  // The view state read from the file while the document had no map view:
+  // the first map view made for it takes it (and clears it).
+  std::optional<DocViewState> m_storedViewState;
 };
 
 // The current map document (CMapApp::GetCurrentDocument), null when there is

@@ -128,6 +128,7 @@ class PlotLayer : public CObject {
   MapTypeData* GetMapTypeData() const { return m_pMapTypeData; }
   MapTypeData** MapTypeDataSlot() { return &m_pMapTypeData; }
   void SetMapTypeData(MapTypeData* record) { m_pMapTypeData = record; }
+  PostSettings* GetPostSettings() const { return m_pPostSettings; }
   PostSettings** PostSettingsSlot() { return &m_pPostSettings; }
   // Releases the thematic record (undoable).
   void FreeMapTypeData();

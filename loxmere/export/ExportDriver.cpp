@@ -19,6 +19,7 @@
 #include "export/ExportOptionsDlg.h"
 #include "link/MapVariables.h"
 #include "link/QueryDialog.h"
+#include "link/WorksheetCells.h"
 #include "objects/DisplayList.h"
 #include "objects/ExportAttributes.h"
 #include "vkwks/WksEngine.h"
@@ -119,7 +120,8 @@ void GeoBitmapResolution(const char* mapIni, int* dpiX, int* dpiY)
 namespace {
 
 // One of a layer's data fields: a column of its linked worksheet, named by
-// its heading (the first used row's text) or else its letters, numeric when
+// its heading (the text of the first used row when that row holds no
+// number) or else "Data n: " with its place among the fields, numeric when
 // its first data row holds a number.
 struct LayerDataColumn {
   int column = 0;
@@ -153,11 +155,21 @@ std::vector<LayerDataColumn> LayerDataColumns(PlotLayer* layer, bool worksheet)
         columns.push_back(c);
     }
   }
-  const int probe = lr > fr ? fr + 1 : fr;
+  const bool header = RowHasNoNumbers(ws, fr, fc, lc);
+  const int probe = header && lr > fr ? fr + 1 : fr;
   for (int c : columns) {
     LayerDataColumn column;
     column.column = c;
-    column.name = WorksheetColumnTitle(ws, fr, c);
+    char cell[256] = "";
+    if (header && g_wks.engine.wksGetCell(SheetOf(ws), fr, c, cell, sizeof cell) == WKS_TEXT) {
+      cell[sizeof cell - 1] = 0;
+      column.name = cell;
+    }
+    if (column.name.empty()) {
+      char name[32];
+      std::snprintf(name, sizeof name, "Data %d: ", static_cast<int>(out.size()) + 1);
+      column.name = name;
+    }
     double v;
     column.numeric = CellNumber(SheetOf(ws), probe, c, &v);
     out.push_back(column);

@@ -266,17 +266,18 @@ std::unique_ptr<FlowRowSource> MakeWorksheetFlowRows(PlotLayer* layer, int start
 bool RefreshThematicLayer(PlotLayer* layer, const WksRange* range)
 {
   const MapTypeEntries* entries = FindMapTypeEntries(layer->GetMapType());
-  // The load branch keeps the record as stored; a dialog's own changes are
-  // not refreshed behind it.
   if (!entries || !entries->update || IsLoadingMapLayer(layer) || (IsEditingMapLayer(layer) && !g_nonInteractive))
     return false;
-  entries->update(layer, range);
+  // the map, its legends and the modified mark as the document's dispatch
+  // does them after a worksheet change
+  UpdateMapForWorksheetChange(layer, range);
   // a client's map object reads its classes from its own copy, which takes
   // the changed values too (during automation calls only: its guard drops
   // the undo history)
-  if ((g_errFlags & ERRF_AUTOMATION) && layer->GetMapTypeData() && layer->GetMapTypeData()->automationObject)
+  if ((g_errFlags & ERRF_AUTOMATION) && layer->GetMapTypeData() && layer->GetMapTypeData()->automationObject) {
     layer->GetMapTypeData()->automationObject->ApplyEdit();
-  RefreshLayerLegendEntries(layer);
+    RefreshLayerLegendEntries(layer);
+  }
   return true;
 }
 

@@ -90,6 +90,28 @@ void SetPinPageFit(PinPageFit fit) { g_fit = fit; }
 
 void SetPinStoreHook(PinStoreHook hook) { g_storeHook = hook; }
 
+int ReleasePinObjects(PlotLayer* layer)
+{
+  CDisplayList* list = layer ? layer->GetDisplayList() : nullptr;
+  if (!list)
+    return 0;
+  int released = 0;
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (IsPin(o)) {
+      auto* pin = static_cast<DL_Point*>(o);
+      RecordUndoValue(&pin->m_options);
+      pin->m_options = static_cast<decltype(pin->m_options)>(pin->m_options & ~PIN_POINT_MARK);
+      ++released;
+    } else if (IsPinLabel(o)) {
+      auto* label = static_cast<DL_Text*>(o);
+      RecordUndoValue(&label->m_labelFlags);
+      label->m_labelFlags = static_cast<WORD>(label->m_labelFlags & ~PIN_LABEL_MARK);
+    }
+  }
+  return released;
+}
+
 int RemovePinObjects(CDisplayList* list)
 {
   if (!list)

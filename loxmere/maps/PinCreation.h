@@ -32,6 +32,10 @@ bool CreatePinObjects(PlotLayer* layer, const PinMapData& record, bool keepLabel
 // number removed.
 int RemovePinObjects(CDisplayList* list);
 
+// The layer becomes a base map: its pins and their labels lose their marks
+// (with undo) and stay as ordinary points and labels; the number released.
+int ReleasePinObjects(PlotLayer* layer);
+
 // Each kind-11 label of the new list whose text and owner's PID text equal
 // those of an old pin label, and whose owner moved less than 0.1 inch, takes
 // the old label's placement.

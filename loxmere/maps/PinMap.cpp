@@ -82,6 +82,7 @@ void RegisterPinMap()
   entries.edit = EditPinMap;
   entries.legend = BuildPinMapLegend;
   entries.update = UpdatePinMap;
+  entries.toBaseMap = [](PlotLayer* layer) { ReleasePinObjects(layer); };
   SetMapTypeEntries(MAP_PIN, entries);
   GetLayerRecordHooks().labelPinsFromData = [](PlotLayer* layer) { LabelPinsFromData(layer); };
 }

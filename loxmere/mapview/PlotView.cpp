@@ -1,5 +1,6 @@
 #include "mapview/PlotView.h"
 
+#include "mapview/DocumentViewHooks.h"
 #include "mapview/MapCommandRules.h"
 #include "mapview/OptionsSheet.h"
 
@@ -229,6 +230,7 @@ CPlotDoc* CPlotView::GetPlotDoc() const
 void CPlotView::OnInitialUpdate()
 {
   CZoomView::OnInitialUpdate();
+  TakeStoredViewState(this);  // a document read before its window was made
   // The window system lays out newly shown windows through messages that
   // are posted too (size messages are not sent at once as the frames are
   // made), so the fit goes behind them: a first posted message posts 1201.

@@ -770,6 +770,14 @@ bool CInsetManagerBar::IsCommandEnabled(UINT id) const
   }
 }
 
+bool CInsetManagerBar::IsCommandChecked(UINT id) const
+{
+  if (id != ID_INSET_MOVE_SIZE || !m_doc)
+    return false;
+  CTool* tool = m_doc->GetCurrentTool();
+  return tool && tool->GetToolId() == static_cast<int>(ID_INSET_MOVE_SIZE);
+}
+
 void CInsetManagerBar::UpdateButtons()
 {
   if (!m_toolBar.GetSafeHwnd())

@@ -149,6 +149,9 @@ class CInsetManagerBar : public CPaneWindow, public CPaneContents {
   void SetTitle(bool reset);
   CString GetTitle() const { return m_title; }
   bool IsCommandEnabled(UINT id) const;
+  // Move/Size Inset is checked while its tool is the document's current one
+  // (never without a document).
+  bool IsCommandChecked(UINT id) const;
   bool RunCommand(UINT id);
   void UpdateButtons();
   CInsetTreeCtrl& Tree() { return m_tree; }

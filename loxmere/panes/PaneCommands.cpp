@@ -87,7 +87,11 @@ class CPaneCommands : public CCmdTarget {
   static BOOL Route(Pane* pane, UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info)
   {
     if (code == CN_UPDATE_COMMAND_UI) {
-      static_cast<CCmdUI*>(extra)->Enable(pane && pane->IsCommandEnabled(id));
+      auto* ui = static_cast<CCmdUI*>(extra);
+      ui->Enable(pane && pane->IsCommandEnabled(id));
+      if constexpr (requires { pane->IsCommandChecked(id); })
+        if (id == ID_INSET_MOVE_SIZE)
+          ui->SetCheck(pane && pane->IsCommandChecked(id) ? 1 : 0);
       return TRUE;
     }
     if (!pane)

@@ -423,7 +423,9 @@ TEST_F(OldDocTest, RotatedTextLiesOnItsAnchor)
   EXPECT_NEAR(std::fabs(t->m_pTransform->m12), std::sqrt(0.5), 1e-12);
   // Centred, vertically centred (bit 1 cleared, 0x0d set), bold kept.
   EXPECT_EQ(t->m_font.flags & 0x0FFF, 0x1d);
-  EXPECT_DOUBLE_EQ(t->m_font.height, 12.0);
+  // 12 points, times the scale the page was placed at (the larger of
+  // 6000/8500 and 8000/11000), as for every text of the document.
+  EXPECT_NEAR(t->m_font.height, 12.0 * 8000.0 / 11000.0, 1e-12);
   // Face 1 of the layer's face names.
   vkc::FONTITEM face;
   ASSERT_TRUE(doc->GetFontTable().Get(t->m_font.font, &face));

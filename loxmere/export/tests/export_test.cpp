@@ -275,6 +275,31 @@ TEST_F(MapExport, TheLayersLinkedColumnsAreFieldsWithEachObjectsRow)
   EXPECT_NE(b.find("8.5"), std::string::npos) << rows;
 }
 
+// A worksheet whose first row holds numbers has no header row: its fields
+// are named by their places, "Data 1: " on, and its first row is data.
+TEST_F(MapExport, AWorksheetWithoutAHeaderNamesItsFieldsByTheirPlaces)
+{
+  LXWksDoc* ws = CreateWorksheetDocument();
+  ASSERT_NE(ws, nullptr);
+  linktest::Fill(ws, {{"A", "North", "7"}, {"B b", "South", "8.5"}});
+  PlotLayer* layer = doc->GetActiveLayer();
+  layer->SetLinkedWorksheet(ws, 0, 0, "", "/data/s.csv", true);
+  layer->m_idColumn = 0;
+  layer->m_nDataColumns = 1;
+  layer->m_dataColumns[0] = 2;
+  auto names = [](const std::vector<IMAATTRIBFIELD>& fields) {
+    std::vector<std::string> out;
+    for (const IMAATTRIBFIELD& f : fields)
+      out.push_back(std::string(f.szName) + (f.nType == 2 ? "#" : ""));
+    return out;
+  };
+  EXPECT_EQ(names(BuildExportAttributeFields(doc.get(), false, true, 0, false, false, true)),
+            (std::vector<std::string>{"Primary", "Data 1: ", "Data 2: #"}));
+  EXPECT_EQ(names(BuildExportAttributeFields(doc.get(), false, true, 0, false, false, false)),
+            (std::vector<std::string>{"Primary", "Data 1: #"}));
+  layer->ReleaseWorksheets(false);
+}
+
 TEST_F(MapExport, LatLonDocumentsGetAPrjThatProjinfoReads)
 {
   doc->m_mapFrame.coordSystem.params.type = 0;  // geographic
