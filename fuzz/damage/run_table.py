@@ -43,6 +43,7 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
 BIN = os.path.join(ROOT, 'build', 'bin')
 SAMPLES = os.path.join(ROOT, 'samples')
 SEEDS = os.path.join(ROOT, 'fuzz', 'seeds')
+VERBOSE = False
 STOP_AT = float('inf')  # no new input after this time (--minutes)
 
 
@@ -381,7 +382,7 @@ def basic_inputs(rng, n):
         ('nul', b'Sub Main\r\n\x00\x00\x00x = 1\r\nEnd Sub\r\n'),
         ('declare', b'Declare Function \xff\xfe Lib "' + b'l' * 5000 + b'" ()\r\nSub Main\r\nEnd Sub\r\n'),
         ('number', b'Sub Main\r\nx = 1' + b'0' * 400 + b'\r\ny = &H' + b'F' * 100 + b'\r\nz = 1e99999\r\nEnd Sub\r\n'),
-        ('label_goto', b'Sub Main\r\n' + b''.join(b'L%d:\r\n' % i for i in range(20000)) + b'GoTo L19999\r\nEnd Sub\r\n'),
+        ('label_goto', b'Sub Main\r\nGoTo L19999\r\n' + b''.join(b'L%d:\r\n' % i for i in range(20000)) + b'End Sub\r\n'),
     ]
     out = [(k, d, False) for k, d in made]
     while len(out) < n:
@@ -533,6 +534,8 @@ class Table:
 
     def add(self, road, state, wrong, note):
         with self.lock:
+            if VERBOSE:
+                print(road, state, 'WRONG' if wrong else '', note, flush=True)
             r = self.rows.setdefault(road, [0, 0, 0, 0])
             r[0] += 1
             if state == 'crash':
@@ -788,10 +791,9 @@ def road_saves(table, top, keep):
     ordinary user (the owner's write permission means nothing to root)."""
     envo = Env(top, 'saves')
     os.chmod(top, 0o711)
-    os.chmod(envo.dir, 0o777)
+    envo.env['HOME'] = envo.dir
     work = os.path.join(envo.dir, 'work')
     os.makedirs(work, exist_ok=True)
-    os.chmod(work, 0o777)
     uid = None
     if os.getuid() == 0:
         uid = 65534
@@ -870,8 +872,10 @@ def main():
     ap.add_argument('--seed', type=int, default=88)
     ap.add_argument('--limit', type=float, default=20.0, help='seconds per input')
     ap.add_argument('--minutes', type=float, default=0, help='start no new input after this many minutes')
+    ap.add_argument('--verbose', action='store_true', help='a line per input')
     a = ap.parse_args()
-    global STOP_AT
+    global STOP_AT, VERBOSE
+    VERBOSE = a.verbose
     if a.minutes:
         STOP_AT = time.time() + 60 * a.minutes
     base = {'import': 600, 'worksheet': 300, 'document': 600, 'script': 100, 'settings': 60}
@@ -899,8 +903,9 @@ def main():
                 t = tasks.pop(0)
             try:
                 t()
-            except Exception as e:  # a road that cannot run is reported, not hidden
-                table.add('(runner)', 'lost', False, repr(e))
+            except Exception:  # a road that cannot run is reported, not hidden
+                import traceback
+                table.add('(runner)', 'lost', False, traceback.format_exc())
     t0 = time.time()
     threads = [threading.Thread(target=worker) for _ in range(a.jobs)]
     for t in threads:
