@@ -170,11 +170,13 @@ def bna_mutate(rng, data):
     lines = data.split(b'\n')
     heads = [i for i, l in enumerate(lines) if l.startswith(b'"')]
     kind = rng.choice(['cut_list', 'huge_count', 'nan', 'longfield', 'longline', 'flip', 'truncate', 'bytes'])
-    if kind == 'cut_list':
+    if kind == 'cut_list' and len(heads) > 1:
         i = rng.choice(heads[:-1])
         count = abs(int(lines[i].rsplit(b',', 1)[1]))
         keep = rng.randrange(1, max(2, count - 1))
         return b'\n'.join(lines[:i + 1 + keep]) + b'\n', True, kind
+    if kind in ('huge_count', 'longfield') and not heads:
+        kind = 'flip'
     if kind == 'huge_count':
         i = rng.choice(heads)
         head, _ = lines[i].rsplit(b',', 1)
@@ -212,6 +214,8 @@ def mif_mutate(rng, mif, mid):
                        'mid_flip', 'bytes'])
     if kind == 'cut_list':
         at = mif.find(b'-99.0 41.0')
+        if at < 0:
+            return m_truncate(rng, mif, False)[0], mid, False, kind
         return mif[:at], mid, True, kind
     if kind == 'huge_count':
         word = rng.choice([b'99999999999', b'2147483647', b'1000000'])
@@ -255,7 +259,10 @@ def dxf_mutate(rng, data):
     if kind == 'nan':
         return m_nonfinite_text(rng, data, True)[0], True, kind
     if kind == 'notutf8':
-        m = rng.choice(list(TEXT_NUMBER.finditer(data)))
+        found = list(TEXT_NUMBER.finditer(data))
+        if not found:
+            return m_bytes(rng, data, False)[0], False, kind
+        m = rng.choice(found)
         return data[:m.start()] + b'\xff' + data[m.start() + 1:], True, kind
     if kind == 'longline':
         return m_longline(rng, data, False)[0], False, kind
@@ -265,6 +272,8 @@ def dxf_mutate(rng, data):
     if kind == 'cut_entity':
         # inside the polyline's vertex list
         at = data.find(b'10\n5.0\n20\n5.0')
+        if at < 0:
+            return m_truncate(rng, data, False)[0], False, kind
         return data[:at], True, kind
     if kind == 'truncate':
         return m_truncate(rng, data, False)[0], False, kind
@@ -276,7 +285,10 @@ def dxf_mutate(rng, data):
 def stack(rng, mutate, data, times):
     strict, kinds = False, []
     for _ in range(times):
-        data, s, k = mutate(rng, data)
+        try:
+            data, s, k = mutate(rng, data)
+        except (ValueError, IndexError):  # an earlier damage took what this one needs
+            data, s, k = m_flip(rng, data, False)[0], False, 'flip'
         strict = strict or s
         kinds.append(k)
     return data, strict, '+'.join(kinds)
@@ -868,7 +880,7 @@ def main():
     ap.add_argument('--scale', type=float, default=1.0, help='inputs = scale x the base counts')
     ap.add_argument('--jobs', type=int, default=2)
     ap.add_argument('--keep', default='', help='folder for the inputs that crash, hang or succeed wrongly')
-    ap.add_argument('--roads', default='import,worksheet,document,script,settings,saves')
+    ap.add_argument('--roads', default='document,import,worksheet,script,settings,saves')
     ap.add_argument('--seed', type=int, default=88)
     ap.add_argument('--limit', type=float, default=20.0, help='seconds per input')
     ap.add_argument('--minutes', type=float, default=0, help='start no new input after this many minutes')
@@ -878,7 +890,7 @@ def main():
     VERBOSE = a.verbose
     if a.minutes:
         STOP_AT = time.time() + 60 * a.minutes
-    base = {'import': 600, 'worksheet': 300, 'document': 600, 'script': 100, 'settings': 60}
+    base = {'import': 3000, 'worksheet': 1500, 'document': 10000, 'script': 204, 'settings': 335}
     top = tempfile.mkdtemp(prefix='lx-damage.')
     table = Table()
     roads = a.roads.split(',')

@@ -641,12 +641,13 @@ TEST_F(ImportFixture, BadFilesGiveOneClearMessageAndNothingElse)
       {shortIndex},
       {fewer},
       // a table cut inside a record, one whose record count or record length
-      // says more than the file holds, a record whose header states a length
+      // says more than the file holds, a field wider than its record, a record whose header states a length
       // the index does not give it (once imported as far as they went, with
       // no message)
       {damaged("cutdbf", "dbf", dbfSize - 40, 0, "")},
       {damaged("dbfcount", "dbf", 0, 4, std::string("\x40\x42\x0f\x00", 4))},
       {damaged("dbfreclen", "dbf", 0, 10, std::string("\x00\x80", 2))},
+      {damaged("fieldwidth", "dbf", 0, 32 + 16, std::string("\xfe", 1))},
       {damaged("reclen", "shp", 0, 104, std::string("\x7f\xff\xff\xff", 4))},
       {WriteText("count.bna", "\"A\",\"B\",abc\n0,0\n")},
       {WriteText("zero.bna", "\"A\",\"B\",0\n")},

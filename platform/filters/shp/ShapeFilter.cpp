@@ -13,6 +13,8 @@
 #include <proj.h>
 #include <shapefil.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -109,13 +111,22 @@ struct Table {
   {
     SAHooks hooks = shphooks::WindowHooks();
     dbf = DBFOpenLL((base + ".dbf").c_str(), "rb", &hooks);
-    if (!dbf)
+    if (!dbf) {
+      // a table that is there but cannot be opened is a damaged one, not none
+      damaged = ::access((base + ".dbf").c_str(), F_OK) == 0 || ::access((base + ".DBF").c_str(), F_OK) == 0;
       return false;
+    }
     // records that run past the table's end (a damaged count or record
-    // length, or a cut file) cannot be read whole
+    // length, or a cut file), or fields that run past their record, cannot
+    // be read whole
     dbf->sHooks.FSeek(dbf->fp, 0, SEEK_END);
     const double size = static_cast<double>(dbf->sHooks.FTell(dbf->fp));
-    if (static_cast<double>(dbf->nHeaderLength) + static_cast<double>(dbf->nRecords) * dbf->nRecordLength > size) {
+    bool fieldsFit = true;  // every field within the record
+    for (int i = 0; i < dbf->nFields; ++i)
+      fieldsFit = fieldsFit && dbf->panFieldOffset[i] >= 0 && dbf->panFieldSize[i] >= 0 &&
+                  dbf->panFieldOffset[i] + dbf->panFieldSize[i] <= dbf->nRecordLength;
+    if (!fieldsFit ||
+        static_cast<double>(dbf->nHeaderLength) + static_cast<double>(dbf->nRecords) * dbf->nRecordLength > size) {
       DBFClose(dbf);
       dbf = nullptr;
       damaged = true;
