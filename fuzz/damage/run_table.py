@@ -289,7 +289,7 @@ def stack(rng, mutate, data, times):
             data, s, k = mutate(rng, data)
         except (ValueError, IndexError):  # an earlier damage took what this one needs
             data, s, k = m_flip(rng, data, False)[0], False, 'flip'
-        strict = strict or s
+        strict = s if k == 'truncate' else strict or s  # a cut may take the earlier damage with it
         kinds.append(k)
     return data, strict, '+'.join(kinds)
 
@@ -614,7 +614,7 @@ def make_import_inputs(rng, n):
             mif, mid, strict, kinds = MIF, MID, False, []
             for _ in range(times):
                 mif, mid, s, k = mif_mutate(rng, mif, mid)
-                strict, kinds = strict or s, kinds + [k]
+                strict, kinds = (s if k == 'truncate' else strict or s), kinds + [k]
             out.append(('+'.join(kinds), strict, 'plan.mif', {'plan.mif': mif, 'plan.mid': mid}))
         else:
             d, strict, kind = stack(rng, dxf_mutate, DXF, times)
