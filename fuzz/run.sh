@@ -104,7 +104,18 @@ printf '5 1\r\n0, 0\r\n4, 0\r\n4, 4\r\n0, 4\r\n0, 0\r\n3,1,"Road"\n1,2\n2,3\n4,1
 python3 - "$dir/corpus/filter_shp/us_states" <<'PY'
 import struct, sys
 parts = [open('samples/us_states.' + e, 'rb').read() for e in ('shp', 'shx', 'dbf')]
-open(sys.argv[1], 'wb').write(struct.pack('<I', len(parts[0])) + parts[0] + struct.pack('<I', len(parts[1])) + parts[1] + parts[2])
+def put(name, shp, shx, dbf):
+    open(sys.argv[1] + name, 'wb').write(struct.pack('<I', len(shp)) + shp + struct.pack('<I', len(shx)) + shx + dbf)
+put('', *parts)
+# the damage that once imported as far as it went with no message: a table
+# whose count, record length or field width says more than it holds, a table
+# cut inside a record, a record whose header's length runs past the end
+shp, shx, dbf = parts
+put('_dbf_count', shp, shx, dbf[:4] + struct.pack('<I', 1000000) + dbf[8:])
+put('_dbf_reclen', shp, shx, dbf[:10] + struct.pack('<H', 32768) + dbf[12:])
+put('_dbf_field', shp, shx, dbf[:48] + bytes([254]) + dbf[49:])
+put('_dbf_cut', shp, shx, dbf[:-40])
+put('_shp_reclen', shp[:104] + struct.pack('>i', 0x7fffffff) + shp[108:], shx, dbf)
 PY
 # seeds of the workbook readers: small files of each form
 mkdir -p "$dir/corpus/wks_xlsx" "$dir/corpus/wks_xls" "$dir/corpus/wks_lotus"

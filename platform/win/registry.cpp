@@ -62,6 +62,9 @@ struct Key {
 
 const char* const kRootNames[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE"};
 constexpr int kRoots = 3;
+// The deepest key below a root and the longest key name the store holds.
+constexpr size_t kMaxKeyDepth = 512;
+constexpr size_t kMaxKeyNameLength = 255;
 
 bool IsStringType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
 
@@ -372,8 +375,11 @@ class Registry {
     for (int i = 0; i < kRoots; ++i)
       if (EqualNoCase(parts[0], kRootNames[i])) key = m_roots[i];
     if (!key) return nullptr;
+    // Deeper than a key path may go, or a name longer than a key's: a
+    // damaged line, not a key to create (nor to recurse through on saving)
+    if (parts.size() > kMaxKeyDepth + 1) return nullptr;
     for (size_t i = 1; i < parts.size(); ++i) {
-      if (parts[i].empty()) return nullptr;
+      if (parts[i].empty() || parts[i].size() > kMaxKeyNameLength) return nullptr;
       auto& slot = key->subkeys[parts[i]];
       if (!slot) {
         slot = std::make_shared<Key>();
@@ -514,7 +520,7 @@ std::vector<std::string> SplitPath(LPCSTR subKey) {
 }
 
 bool ValidKeyName(const std::string& name) {
-  if (name.size() > 255) return false;
+  if (name.size() > kMaxKeyNameLength) return false;
   for (unsigned char c : name)
     if (c < 0x20) return false;
   return true;
@@ -606,6 +612,9 @@ LONG RegCreateKeyExA(HKEY hkey, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM, void
   for (const std::string& p : parts)
     if (!ValidKeyName(p)) return ERROR_INVALID_PARAMETER;
   return WithKey(hkey, [&](Registry& r, std::shared_ptr<Key>& key) -> LONG {
+    size_t depth = parts.size();
+    for (const Key* k = key.get(); k->parent; k = k->parent) ++depth;
+    if (depth > kMaxKeyDepth) return ERROR_INVALID_PARAMETER;
     bool created = false;
     for (const std::string& p : parts) {
       auto& slot = key->subkeys[p];
@@ -662,6 +671,9 @@ LONG RegSetValueExA(HKEY hkey, LPCSTR valueName, DWORD, DWORD type, const BYTE* 
     v.data.assign(reinterpret_cast<const char*>(data), size);
     if (IsStringType(type)) v.data = v.data.substr(0, v.data.find('\0'));
     if (Value* old = key->FindValue(v.name)) {
+      // the same value again (as every start-up's registration sets it)
+      // changes nothing in the store: no need to write it all again
+      if (old->type == v.type && old->data == v.data) return ERROR_SUCCESS;
       v.name = old->name;  // keeps the case it was created with
       *old = std::move(v);
     } else {

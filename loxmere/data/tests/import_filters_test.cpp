@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 
@@ -599,6 +600,21 @@ TEST_F(ImportFixture, BadFilesGiveOneClearMessageAndNothingElse)
   copy("us_states.shx", "fewer.shx");
   ASSERT_EQ(std::system(("dbfcreate '" + (dir / "fewer").string() + "' -s PID 4").c_str()), 0);
   ASSERT_EQ(std::system(("dbfadd '" + (dir / "fewer").string() + "' AL").c_str()), 0);
+  // the sample's three files, one of them cut or with bytes written over
+  auto damaged = [&](const std::string& name, const char* ext, long cutTo, long at, const std::string& bytes) {
+    for (const char* e : {"shp", "shx", "dbf"})
+      copy((std::string("us_states.") + e).c_str(), name + "." + e);
+    const std::filesystem::path file = dir / (name + "." + ext);
+    if (cutTo > 0)
+      std::filesystem::resize_file(file, cutTo);
+    if (!bytes.empty()) {
+      std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+      f.seekp(at);
+      f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    return (dir / (name + ".shp")).string();
+  };
+  const long dbfSize = static_cast<long>(std::filesystem::file_size(Sample("us_states.dbf")));
   // vertices that cannot be coordinates: not a number, infinite, far past
   // any system (with no .prj), past the poles of a geographic one
   auto shape = [&](const std::string& name, const std::string& vertices, bool geographic) {
@@ -624,6 +640,15 @@ TEST_F(ImportFixture, BadFilesGiveOneClearMessageAndNothingElse)
       {cut},
       {shortIndex},
       {fewer},
+      // a table cut inside a record, one whose record count or record length
+      // says more than the file holds, a field wider than its record, a record whose header states a length
+      // the index does not give it (once imported as far as they went, with
+      // no message)
+      {damaged("cutdbf", "dbf", dbfSize - 40, 0, "")},
+      {damaged("dbfcount", "dbf", 0, 4, std::string("\x40\x42\x0f\x00", 4))},
+      {damaged("dbfreclen", "dbf", 0, 10, std::string("\x00\x80", 2))},
+      {damaged("fieldwidth", "dbf", 0, 32 + 16, std::string("\xfe", 1))},
+      {damaged("reclen", "shp", 0, 104, std::string("\x7f\xff\xff\xff", 4))},
       {WriteText("count.bna", "\"A\",\"B\",abc\n0,0\n")},
       {WriteText("zero.bna", "\"A\",\"B\",0\n")},
       {WriteText("minusone.bna", "\"A\",\"B\",-1\n0,0\n")},

@@ -13,6 +13,8 @@
 #include <proj.h>
 #include <shapefil.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -74,6 +76,21 @@ bool VerticesAreCoordinates(const SHPObject* s, int projectionType)
   return true;
 }
 
+// True when the record's own header states the length the index gives it:
+// a record whose stated length runs elsewhere is a damaged file.
+bool RecordLengthAgrees(SHPHandle shp, int i)
+{
+  if (!shp->panRecOffset || !shp->panRecSize)
+    return true;
+  unsigned char head[8];
+  if (shp->sHooks.FSeek(shp->fpSHP, shp->panRecOffset[i], SEEK_SET) != 0 ||
+      shp->sHooks.FRead(head, 8, 1, shp->fpSHP) != 1)
+    return false;
+  const unsigned long words = (unsigned long)head[4] << 24 | (unsigned long)head[5] << 16 |
+                              (unsigned long)head[6] << 8 | head[7];
+  return words * 2 == shp->panRecSize[i];
+}
+
 bool IsPolygonType(int t) { return t == SHPT_POLYGON || t == SHPT_POLYGONZ || t == SHPT_POLYGONM; }
 bool IsArcType(int t) { return t == SHPT_ARC || t == SHPT_ARCZ || t == SHPT_ARCM; }
 bool IsPointType(int t) { return t == SHPT_POINT || t == SHPT_POINTZ || t == SHPT_POINTM; }
@@ -81,6 +98,7 @@ bool IsMultiPointType(int t) { return t == SHPT_MULTIPOINT || t == SHPT_MULTIPOI
 
 struct Table {
   DBFHandle dbf = nullptr;
+  bool damaged = false;
   int fields = 0;
   std::vector<std::string> names;
   std::vector<int> types;  // VKI_ATTR_*
@@ -93,8 +111,27 @@ struct Table {
   {
     SAHooks hooks = shphooks::WindowHooks();
     dbf = DBFOpenLL((base + ".dbf").c_str(), "rb", &hooks);
-    if (!dbf)
+    if (!dbf) {
+      // a table that is there but cannot be opened is a damaged one, not none
+      damaged = ::access((base + ".dbf").c_str(), F_OK) == 0 || ::access((base + ".DBF").c_str(), F_OK) == 0;
       return false;
+    }
+    // records that run past the table's end (a damaged count or record
+    // length, or a cut file), or fields that run past their record, cannot
+    // be read whole
+    dbf->sHooks.FSeek(dbf->fp, 0, SEEK_END);
+    const double size = static_cast<double>(dbf->sHooks.FTell(dbf->fp));
+    bool fieldsFit = true;  // every field within the record
+    for (int i = 0; i < dbf->nFields; ++i)
+      fieldsFit = fieldsFit && dbf->panFieldOffset[i] >= 0 && dbf->panFieldSize[i] >= 0 &&
+                  dbf->panFieldOffset[i] + dbf->panFieldSize[i] <= dbf->nRecordLength;
+    if (!fieldsFit ||
+        static_cast<double>(dbf->nHeaderLength) + static_cast<double>(dbf->nRecords) * dbf->nRecordLength > size) {
+      DBFClose(dbf);
+      dbf = nullptr;
+      damaged = true;
+      return false;
+    }
     fields = DBFGetFieldCount(dbf);
     for (int i = 0; i < fields; ++i) {
       char name[XBASE_FLDNAME_LEN_READ + 1] = {};
@@ -169,7 +206,7 @@ int Run(void* handle, const VKI_RUN_RECORD* run)
 
   Table table;
   bool haveTable = table.Open(base);
-  if (haveTable && DBFGetRecordCount(table.dbf) < count) {
+  if (table.damaged || (haveTable && DBFGetRecordCount(table.dbf) < count)) {
     SHPClose(shp);
     return VKI_RESULT_WRONG_FORMAT;
   }
@@ -195,6 +232,10 @@ int Run(void* handle, const VKI_RUN_RECORD* run)
   std::vector<double> xy;
   std::vector<int32_t> rings;
   for (int i = 0; ok && i < count; ++i) {
+    if (!RecordLengthAgrees(shp, i)) {
+      result = VKI_RESULT_WRONG_FORMAT;
+      break;
+    }
     SHPObject* s = SHPReadObject(shp, i);
     if (!s) {
       result = VKI_RESULT_WRONG_FORMAT;

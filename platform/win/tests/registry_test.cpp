@@ -516,3 +516,65 @@ TEST_F(RegistryTest, ThreadsWritingAtOnceLoseNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string DeepPath(size_t levels) {
+  std::string path = "Software";
+  for (size_t i = 1; i < levels; ++i) path += "\\k";
+  return path;
+}
+
+}  // namespace
+
+// A section deeper than a key may go (once a stack overflow on the next
+// write) or with a key name longer than a key's is a damaged line: the rest
+// of the store is read and written again.
+TEST_F(RegistryTest, ASectionTooDeepOrWithTooLongANameIsADamagedLine) {
+  const std::string store = "[HKEY_CURRENT_USER\\" + DeepPath(100000) +
+                            "]\n\"V\"=dword:00000001\n"
+                            "[HKEY_CURRENT_USER\\Software\\" +
+                            std::string(256, 'n') +
+                            "]\n\"V\"=dword:00000002\n"
+                            "[HKEY_CURRENT_USER\\" +
+                            DeepPath(512) + "]\n\"Deepest\"=dword:00000003\n";
+  WriteBytes(StorePath(), store);
+  const std::string problem = lxwin::RegistryLoadProblem();
+  EXPECT_NE(problem.find("2 lines"), std::string::npos) << problem;  // the two headers
+  EXPECT_NE(problem.find("line 1)"), std::string::npos) << problem;
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, DeepPath(512).c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+  EXPECT_EQ(GetDword(key, "Deepest"), 3u);
+  ASSERT_EQ(SetDword(key, "Written", 4), ERROR_SUCCESS);
+  RegCloseKey(key);
+  Reload();
+  EXPECT_EQ(lxwin::RegistryLoadProblem(), "");
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, DeepPath(512).c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+  EXPECT_EQ(GetDword(key, "Written"), 4u);
+  RegCloseKey(key);
+  // nor does a program create a key deeper than that
+  HKEY deeper = nullptr;
+  EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, DeepPath(513).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &deeper, nullptr),
+            ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(deeper, nullptr);
+}
+
+// Setting a value to what it already is writes nothing: the program's
+// registration at every start-up sets the same values, and each write is the
+// whole store.
+TEST_F(RegistryTest, SettingAValueToWhatItIsWritesNothing) {
+  HKEY key = Create(HKEY_CURRENT_USER, kSettings);
+  ASSERT_EQ(SetString(key, "Name", "same"), ERROR_SUCCESS);
+  ASSERT_EQ(SetDword(key, "Size", 5), ERROR_SUCCESS);
+  const std::string marker = "; not written since\n";
+  WriteBytes(StorePath(), marker);
+  EXPECT_EQ(SetString(key, "Name", "same"), ERROR_SUCCESS);
+  EXPECT_EQ(SetDword(key, "Size", 5), ERROR_SUCCESS);
+  EXPECT_EQ(ReadBytes(StorePath()), marker);
+  // a changed value, or the same bytes as another type, is written
+  EXPECT_EQ(RegSetValueExA(key, "Size", 0, REG_BINARY, reinterpret_cast<const BYTE*>("\x05\0\0\0"), 4),
+            ERROR_SUCCESS);
+  EXPECT_NE(ReadBytes(StorePath()), marker);
+  RegCloseKey(key);
+}
