@@ -18,6 +18,7 @@
 #include "com/LocalServer.h"
 #include "com/Registrar.h"
 #include "screenshot/WindowShot.h"
+#include "win/registry.h"
 #include "core/AutomationOwner.h"
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
@@ -209,7 +210,13 @@ void InstallAutomation(CMapApp& app, ProgramWindows& windows)
 {
   CMapApp* a = &app;
   ProgramWindows* w = &windows;
-  app.m_startupSteps.registerAutomationServer = [a] { return RegisterAutomationServer(*a); };
+  app.m_startupSteps.registerAutomationServer = [a] {
+    // the whole registration writes the registry store once
+    lxwin::RegistryBatch batch;
+    const bool registered = RegisterAutomationServer(*a);
+    batch.Commit();
+    return registered;
+  };
   app.m_startupSteps.createAutomationApplication = [] {
     IUnknown* unk = nullptr;
     if (CoCreateInstance(CLSID_LoxmereApplication, nullptr, CLSCTX_ALL, IID_IUnknown,

@@ -371,14 +371,23 @@ bool RunRegistrationScript(const std::string& script, const Substitutions& subs,
       UnregisterKeys(r.hkey, "", r.keys);
     return true;
   }
+  // one write of the store for the whole script
+  lxwin::RegistryBatch batch;
   Journal j;
   for (const Root& r : roots) {
     if (!RegisterKeys(r.hkey, "", r.keys, j)) {
       Rollback(j);
+      batch.Commit();
       if (error)
         *error = "the registry store refused a change of " + j.failed;
       return false;
     }
+  }
+  if (batch.Commit() != ERROR_SUCCESS) {
+    Rollback(j);
+    if (error)
+      *error = "the registry store could not be written";
+    return false;
   }
   return true;
 }

@@ -131,9 +131,27 @@ class Registry {
 
   static bool IsRoot(const Key* k) { return k->parent == nullptr; }
 
-  // Writes the whole store; ERROR_SUCCESS or ERROR_CANTWRITE.
+  // Writes the whole store; ERROR_SUCCESS or ERROR_CANTWRITE. Inside a
+  // batch the write waits for the batch's end.
   LONG Save() {
     if (!m_writable) return ERROR_CANTWRITE;
+    if (m_batches > 0) {
+      m_dirty = true;
+      return ERROR_SUCCESS;
+    }
+    return SaveNow();
+  }
+
+  void BeginBatch() { ++m_batches; }
+  // The last batch's end writes what changed inside it.
+  LONG EndBatch() {
+    if (m_batches > 0) --m_batches;
+    if (m_batches > 0 || !m_dirty) return ERROR_SUCCESS;
+    m_dirty = false;
+    return m_writable ? SaveNow() : ERROR_CANTWRITE;
+  }
+
+  LONG SaveNow() {
     std::string text =
         "; Registry store of the program. Written whenever a value changes;\n"
         "; edit it only while the program is not running.\n";
@@ -492,6 +510,8 @@ class Registry {
 
   bool m_loaded = false;
   bool m_writable = true;
+  int m_batches = 0;
+  bool m_dirty = false;
   std::string m_path;
   std::string m_problem;
   std::shared_ptr<Key> m_roots[kRoots];
@@ -832,6 +852,23 @@ void RegistryReset() {
   Registry& r = TheRegistry();
   std::lock_guard<std::mutex> lock(r.lock);
   r.Reset();
+}
+
+RegistryBatch::RegistryBatch() {
+  Registry& r = TheRegistry();
+  std::lock_guard<std::mutex> lock(r.lock);
+  r.BeginBatch();
+}
+
+RegistryBatch::~RegistryBatch() { Commit(); }
+
+LONG RegistryBatch::Commit() {
+  if (m_done) return m_result;
+  m_done = true;
+  Registry& r = TheRegistry();
+  std::lock_guard<std::mutex> lock(r.lock);
+  m_result = r.EndBatch();
+  return m_result;
 }
 
 }  // namespace lxwin

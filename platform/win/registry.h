@@ -145,4 +145,23 @@ std::string RegistryLoadProblem();
 // LX_REGISTRY_FILE). For tests and for a program that switches stores.
 void RegistryReset();
 
+// While a batch is open the changes of the store are kept in memory and
+// written once, when the last open batch ends (Commit, or the end of its
+// scope): many changes in a row (a registration) write the store once, not
+// once each. A store that cannot be written still refuses each change.
+class RegistryBatch {
+ public:
+  RegistryBatch();
+  ~RegistryBatch();
+  RegistryBatch(const RegistryBatch&) = delete;
+  RegistryBatch& operator=(const RegistryBatch&) = delete;
+  // Ends the batch: ERROR_SUCCESS, or ERROR_CANTWRITE when the store could
+  // not be written.
+  LONG Commit();
+
+ private:
+  bool m_done = false;
+  LONG m_result = 0;
+};
+
 }  // namespace lxwin

@@ -563,6 +563,34 @@ TEST_F(RegistryTest, ASectionTooDeepOrWithTooLongANameIsADamagedLine) {
 // Setting a value to what it already is writes nothing: the program's
 // registration at every start-up sets the same values, and each write is the
 // whole store.
+// Changes inside a batch stay in memory (reads see them) and reach the store
+// file once, when the last open batch ends.
+TEST_F(RegistryTest, ABatchWritesTheStoreOnceAtItsEnd) {
+  HKEY key = Create(HKEY_CURRENT_USER, kSettings);
+  ASSERT_EQ(SetString(key, "First", "1"), ERROR_SUCCESS);
+  const std::string marker = "; not written since\n";
+  WriteBytes(StorePath(), marker);
+  {
+    lxwin::RegistryBatch outer;
+    {
+      lxwin::RegistryBatch inner;
+      EXPECT_EQ(SetString(key, "Second", "2"), ERROR_SUCCESS);
+      EXPECT_EQ(SetDword(key, "Third", 3), ERROR_SUCCESS);
+      EXPECT_EQ(inner.Commit(), ERROR_SUCCESS);
+    }
+    EXPECT_EQ(ReadBytes(StorePath()), marker);  // the outer batch is still open
+    char text[8] = {0};
+    DWORD size = sizeof text;
+    EXPECT_EQ(RegQueryValueExA(key, "Second", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size), ERROR_SUCCESS);
+    EXPECT_STREQ(text, "2");
+    EXPECT_EQ(outer.Commit(), ERROR_SUCCESS);
+  }
+  const std::string written = ReadBytes(StorePath());
+  EXPECT_NE(written.find("\"Second\""), std::string::npos) << written;
+  EXPECT_NE(written.find("\"Third\""), std::string::npos) << written;
+  RegCloseKey(key);
+}
+
 TEST_F(RegistryTest, SettingAValueToWhatItIsWritesNothing) {
   HKEY key = Create(HKEY_CURRENT_USER, kSettings);
   ASSERT_EQ(SetString(key, "Name", "same"), ERROR_SUCCESS);
