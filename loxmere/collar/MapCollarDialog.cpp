@@ -97,17 +97,7 @@ bool OptionalNumber(CWnd* d, int id, double* value)
 
 void SubclassSwatch(vkc::CDrawnWnd* button, int id, CWnd* parent, std::function<void(DRAWITEMSTRUCT*)> draw)
 {
-  if (!button->SubclassDlgItem(id, parent))
-    return;
-  button->draw = [id, draw](HDC hdc, const RECT& rect) {
-    DRAWITEMSTRUCT item{};
-    item.CtlType = ODT_BUTTON;
-    item.CtlID = id;
-    item.itemAction = ODA_DRAWENTIRE;
-    item.hDC = hdc;
-    item.rcItem = rect;
-    draw(&item);
-  };
+  button->SubclassSwatch(static_cast<UINT>(id), parent, std::move(draw));
 }
 
 }  // namespace

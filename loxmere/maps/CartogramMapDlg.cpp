@@ -227,19 +227,12 @@ BOOL CCartogramMapDlg::OnInitDialog()
   SetDlgItemText(IDC_DATAFILE, m_layer->m_sheetName[0]
                                    ? (std::string(m_layer->m_dataPath) + "!" + m_layer->m_sheetName).c_str()
                                    : m_layer->m_dataPath);
-  if (m_lineFillButton.SubclassDlgItem(IDC_LINEFILL, this))
-    m_lineFillButton.draw = [this](HDC hdc, const RECT& rect) {
-      DRAWITEMSTRUCT item{};
-      item.CtlType = ODT_BUTTON;
-      item.CtlID = IDC_LINEFILL;
-      item.itemAction = ODA_DRAWENTIRE;
-      item.hDC = hdc;
-      item.rcItem = rect;
-      DrawSwatchFrame(&item);
-      CPlotDoc* doc = m_layer ? m_layer->GetDocument() : nullptr;
-      DrawLineFillSwatch(&item, &m_edit->line, doc ? &doc->GetLineStyleTable() : nullptr, &m_edit->fill,
-                         doc ? &doc->GetFillPatternTable() : nullptr);
-    };
+  m_lineFillButton.SubclassSwatch(IDC_LINEFILL, this, [this](LPDRAWITEMSTRUCT item) {
+    DrawSwatchFrame(item);
+    CPlotDoc* doc = m_layer ? m_layer->GetDocument() : nullptr;
+    DrawLineFillSwatch(item, &m_edit->line, doc ? &doc->GetLineStyleTable() : nullptr, &m_edit->fill,
+                       doc ? &doc->GetFillPatternTable() : nullptr);
+  });
   ShowType();
   ShowStatistics();
   return TRUE;

@@ -204,16 +204,8 @@ BOOL CDensityMapDlg::OnInitDialog()
                                    ? (std::string(m_layer->m_dataPath) + "!" + m_layer->m_sheetName).c_str()
                                    : m_layer->m_dataPath);
   // the Symbol button shows the dot symbol
-  if (m_symbolButton.SubclassDlgItem(IDC_SYMBOL, this))
-    m_symbolButton.draw = [this](HDC hdc, const RECT& rect) {
-      DRAWITEMSTRUCT item{};
-      item.CtlType = ODT_BUTTON;
-      item.CtlID = IDC_SYMBOL;
-      item.itemAction = ODA_DRAWENTIRE;
-      item.hDC = hdc;
-      item.rcItem = rect;
-      DrawSymbolSwatch(&item, &m_edit->dotSymbol, m_fonts);
-    };
+  m_symbolButton.SubclassSwatch(IDC_SYMBOL, this,
+                                [this](LPDRAWITEMSTRUCT item) { DrawSymbolSwatch(item, &m_edit->dotSymbol, m_fonts); });
   ShowMethod();
   ShowStatistics();
   return TRUE;

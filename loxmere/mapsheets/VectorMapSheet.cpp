@@ -137,16 +137,7 @@ BOOL CVectorOptionsPage::OnInitDialog()
   if (m_spectrum->SubclassDlgItem(IDV_SPECTRUM, this))
     m_spectrum->SetColorMap(r->classes.classColors, 662);
   m_swatch = std::make_unique<vkc::CDrawnWnd>();
-  if (m_swatch->SubclassDlgItem(IDV_LINEFILL, this))
-    m_swatch->draw = [this](HDC hdc, const RECT& rect) {
-      DRAWITEMSTRUCT item{};
-      item.CtlType = ODT_BUTTON;
-      item.CtlID = IDV_LINEFILL;
-      item.itemAction = ODA_DRAWENTIRE;
-      item.hDC = hdc;
-      item.rcItem = rect;
-      DrawSwatch(&item);
-    };
+  m_swatch->SubclassSwatch(IDV_LINEFILL, this, [this](LPDRAWITEMSTRUCT item) { DrawSwatch(item); });
   EnableColorControls();
   return TRUE;
 }

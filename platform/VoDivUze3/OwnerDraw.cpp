@@ -45,6 +45,22 @@ void PaintOwnerDrawnWindow(CWnd* wnd, COLORREF face, const std::function<void(LP
   EndPaint(wnd->m_hWnd, &ps);
 }
 
+BOOL CDrawnWnd::SubclassSwatch(UINT id, CWnd* parent, std::function<void(LPDRAWITEMSTRUCT)> drawItem)
+{
+  if (!SubclassDlgItem(id, parent))
+    return FALSE;
+  draw = [id, drawItem](HDC hdc, const RECT& rect) {
+    DRAWITEMSTRUCT item{};
+    item.CtlType = ODT_BUTTON;
+    item.CtlID = id;
+    item.itemAction = ODA_DRAWENTIRE;
+    item.hDC = hdc;
+    item.rcItem = rect;
+    drawItem(&item);
+  };
+  return TRUE;
+}
+
 BOOL CDrawnWnd::SubclassDlgItem(UINT id, CWnd* parent)
 {
   if (!CWnd::SubclassDlgItem(id, parent))

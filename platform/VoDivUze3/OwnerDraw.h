@@ -24,6 +24,10 @@ class CDrawnWnd : public CWnd {
  public:
   std::function<void(HDC, const RECT&)> draw;
   BOOL SubclassDlgItem(UINT id, CWnd* parent);
+  // Takes over the template control id and paints it with drawItem, given
+  // the owner-draw record of a button (ODT_BUTTON, the control's id,
+  // ODA_DRAWENTIRE) for the whole client area: a dialog's sample swatch.
+  BOOL SubclassSwatch(UINT id, CWnd* parent, std::function<void(LPDRAWITEMSTRUCT)> drawItem);
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
