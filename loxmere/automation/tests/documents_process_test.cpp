@@ -24,6 +24,7 @@
 #include "automation/AutoGuard.h"
 #include "automation/AutoObjects.h"
 #include "com/LocalServer.h"
+#include "server_process_support.h"
 #include "win/registry.h"
 
 extern char** environ;
@@ -34,14 +35,7 @@ class DocumentsProcess : public ::testing::Test {
 protected:
   static void SetUpTestSuite()
   {
-    std::string program = LX_PROGRAM, reg = "/RegServer";
-    char* argv[] = {program.data(), reg.data(), nullptr};
-    pid_t pid;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    lxwin::RegistryReset();
+    lxtest::RegisterTheProgramsServer();
   }
   void SetUp() override
   {
@@ -67,11 +61,7 @@ protected:
   }
   static ComPtr<IDispatch> Object(IDispatch* d, const char* name, WORD flags, const std::vector<VARIANT>& args = {})
   {
-    VARIANT r;
-    EXCEPINFO ei;
-    HRESULT hr = DispatchCall(d, name, flags, args, &r, &ei);
-    EXPECT_EQ(hr, S_OK) << name << ": " << HResultName(hr) << " " << ei.bstrDescription;
-    return r.vt == VT_DISPATCH ? ComPtr<IDispatch>(r.pdispVal) : ComPtr<IDispatch>();
+    return lxtest::CallForObject(d, name, flags, args);
   }
   static long Long(IDispatch* d, const char* name, const std::vector<VARIANT>& args = {})
   {
