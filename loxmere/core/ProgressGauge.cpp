@@ -36,5 +36,7 @@ bool CProgressGauge::Fraction(double done)
   if (hundredth == m_shown)
     return true;
   m_shown = hundredth;
-  return hooks.fraction(m_gauge, hundredth / 100.0);
+  if (!hooks.fraction(m_gauge, hundredth / 100.0))
+    m_cancelled = true;
+  return !m_cancelled;
 }

@@ -26,9 +26,12 @@ class CProgressGauge {
   bool Step(long long done);
   // The part done as a fraction, shown in hundredths.
   bool Fraction(double done);
+  // The user cancelled (a step or fraction answered false).
+  bool Cancelled() const { return m_cancelled; }
 
  private:
   void* m_gauge = nullptr;
+  bool m_cancelled = false;
   long long m_total = 0;
   int m_shown = -1;
 };

@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "afx/Controls.h"
+#include "afx/Input.h"
 #include "base/Undo.h"
+#include "core/ProgressGauge.h"
 #include "core/Messages.h"
 #include "objects/DL_Bitmap.h"
 #include "objects/DisplayList.h"
@@ -18,6 +20,28 @@ void InvalidateAllViews()
 {
   if (CObjectDocument* doc = GetCurrentObjectDocument())
     doc->InvalidateViews(nullptr);
+}
+
+// A copy of an image under the status-bar gauge of its message.
+bool CopyImageUnderGauge(const char* message, CBitmapImage& target, const VKBitmap& source)
+{
+  CProgressGauge gauge(message, 100);
+  const bool copied = target.ChangeFromVKBitmap(source) != 0;
+  gauge.Fraction(1.0);
+  return copied;
+}
+
+// An image operation with the gauge of its message as its progress sink;
+// *cancelled tells whether Esc stopped it.
+template <class Op>
+int RunUnderGauge(const char* message, CBitmapImage& image, bool* cancelled, Op op)
+{
+  CProgressGauge gauge(message, 100);
+  image.SetProgressCallback(BitmapProgressCallback, &gauge);
+  const int result = op(image);
+  image.SetProgressCallback(nullptr, nullptr);
+  *cancelled = gauge.Cancelled();
+  return result;
 }
 
 }  // namespace
@@ -51,18 +75,19 @@ BOOL CBitmapEditDlg::OnInitDialog()
 {
   CLXDialog::OnInitDialog();
   if (m_pBitmap) {
-    m_savedImage.ChangeFromVKBitmap(m_pBitmap->m_image);
+    CWaitCursor wait;
+    CopyImageUnderGauge("Saving bitmap...", m_savedImage, m_pBitmap->m_image);
     GetDlgItem(m_resetId)->EnableWindow(FALSE);
   }
   return TRUE;
 }
 
-void CBitmapEditDlg::Restore()
+void CBitmapEditDlg::Restore(const char* message)
 {
   // Drawing threads read the pixels inside their read scope: the copy is
   // made outside the lock and swapped in under the write lock.
   CBitmapImage copy;
-  copy.ChangeFromVKBitmap(m_savedImage);
+  CopyImageUnderGauge(message, copy, m_savedImage);
   CModelWriteScope write;
   m_pBitmap->m_image.Swap(copy);
 }
@@ -73,20 +98,29 @@ bool CBitmapEditDlg::ApplyFilter()
     return false;
   if (!m_pBitmap)
     ThrowInternalErrorAt("EditBitmapDlg", 1);
+  CWaitCursor wait;
   // The operation runs on a working copy of the saved image, which only
   // this thread sees, so drawing threads go on drawing the object's pixels
-  // meanwhile; the result replaces them under the write lock.
+  // meanwhile; the result replaces them under the write lock. Its gauge
+  // names the operation (brightness, contrast and saturation keep the
+  // restore's text); Esc stops it.
   CBitmapImage work;
-  bool ok = work.ChangeFromVKBitmap(m_savedImage) && RunOperation(work) != 0;
+  bool cancelled = false;
+  const char* name = OperationName();
+  bool ok = CopyImageUnderGauge("Restore bitmap...", work, m_savedImage) &&
+            RunUnderGauge(name ? name : "Restore bitmap...", work, &cancelled,
+                          [this](CBitmapImage& image) { return RunOperation(image); }) != 0;
   if (ok) {
     CModelWriteScope write;
     m_pBitmap->m_image.Swap(work);
   }
   if (!ok) {
-    // The operation may have left anything: the image as it was, and the
-    // user is told the operation did not run.
-    Restore();
-    ReportError(5022);
+    // The operation may have left anything: the image as it was. An
+    // operation this image cannot take is reported; one the user stopped
+    // is not.
+    Restore("Restore bitmap...");
+    if (!cancelled)
+      ReportError(5022);
   }
   m_bApplied = ok;
   GetDlgItem(m_resetId)->EnableWindow(m_bApplied);
@@ -119,7 +153,7 @@ void CBitmapEditDlg::OnOK()
 void CBitmapEditDlg::OnCancel()
 {
   if (m_pBitmap) {
-    Restore();
+    Restore("Restore bitmap...");
     InvalidateAllViews();
   }
   CLXDialog::OnCancel();
@@ -134,7 +168,7 @@ BOOL CBitmapEditDlg::OnCommand(WPARAM wParam, LPARAM lParam)
       return TRUE;
     }
     if (id == m_resetId) {
-      Restore();
+      Restore("Resetting bitmap...");
       m_bApplied = false;
       GetDlgItem(m_resetId)->EnableWindow(FALSE);
       InvalidateAllViews();
@@ -269,13 +303,18 @@ bool ConvertBitmapColorDepth(DL_Bitmap* bitmap, bool toGrayScale)
 {
   if (!bitmap)
     return false;
+  CWaitCursor wait;
   CBitmapImage converted;
   {
     CModelReadScope read;
-    if (!converted.ChangeFromVKBitmap(bitmap->m_image))
+    if (!CopyImageUnderGauge("Saving bitmap...", converted, bitmap->m_image))
       return false;
   }
-  const int ok = toGrayScale ? converted.GrayScale() : converted.ConvertColorDepth(8, nullptr, 236, 1);
+  bool cancelled = false;
+  const int ok = RunUnderGauge(toGrayScale ? "Convert to gray scale..." : "Convert to 256 colors...", converted,
+                               &cancelled, [toGrayScale](CBitmapImage& image) {
+                                 return toGrayScale ? image.GrayScale() : image.ConvertColorDepth(8, nullptr, 236, 1);
+                               });
   if (!ok)
     return false;
   CUndoScope undo(7370);

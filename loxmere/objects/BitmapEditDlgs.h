@@ -2,8 +2,9 @@
 // and saturation), "Apply Median Filter" (600) and "Apply Spatial Filter"
 // (601). Apply shows the operation on the image object itself, always
 // starting from the image as it was when the dialog opened; Reset and Cancel
-// give that image back; OK leaves one undo step "Edit Bitmap". An operation
-// that fails restores the image and is reported. An operation runs on a
+// give that image back; OK leaves one undo step "Edit Bitmap". Each step
+// shows the status-bar gauge and Esc stops the operation. An operation that
+// fails restores the image and is reported (one the user stopped is not). An operation runs on a
 // working copy of the saved image outside every lock (a drawing thread goes
 // on drawing the object's pixels meanwhile); the object's pixels are only
 // swapped, inside the model's write scope (CModelWriteScope): a drawing
@@ -38,8 +39,10 @@ class CBitmapEditDlg : public CLXDialog {
   // The value of the dialog's control; false after reporting a bad one.
   virtual bool ReadValue() = 0;
   virtual int RunOperation(CBitmapImage& image) = 0;
+  // The gauge's text while the operation runs (null: the restore's text).
   virtual const char* OperationName() const = 0;
-  void Restore();
+  // The saved image back into the object under the gauge of the message.
+  void Restore(const char* message);
 
   bool m_bApplied = false;
   int m_resetId;
@@ -58,7 +61,7 @@ class CBitmapFilterDlg : public CBitmapEditDlg {
  protected:
   bool ReadValue() override;
   int RunOperation(CBitmapImage& image) override;
-  const char* OperationName() const override { return "Sharpen bitmap..."; }
+  const char* OperationName() const override { return m_nMode == 1 ? "Sharpen bitmap..." : nullptr; }
 
  private:
   vkc::CSpinIntCtrl m_spin;

@@ -11,6 +11,7 @@
 #include "base/MemoryBlocks.h"
 #include "base/UndoEntries.h"
 #include "core/Globals.h"
+#include "core/ProgressGauge.h"
 #include "objects/DisplayList.h"
 #include "objects/ExportAttributes.h"
 #include "objects/FrameObjects.h"
@@ -194,6 +195,11 @@ void DL_Bitmap::RecordUndo()
 
 // ---------------------------------------------------------------------------
 // Information and geometry
+
+int BitmapProgressCallback(void* gauge, int percent)
+{
+  return !gauge || static_cast<CProgressGauge*>(gauge)->Fraction(percent / 100.0) ? 1 : 0;
+}
 
 int DL_Bitmap::GetInfoValue(int code, CString& out, double* value) { return FramedInfoValue(this, code, out, value); }
 

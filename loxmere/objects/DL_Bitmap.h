@@ -83,3 +83,8 @@ DL_Bitmap* CreateBitmapObject(CDisplayList* list, const CBitmapImage& image, CBi
                               const GRECT& frame, int options);
 // A double point without a value (x or y DBL_MAX).
 bool IsUnsetPoint(const GPOINT& p);
+
+// The progress sink the long image operations are given
+// (VKBitmap::SetProgressCallback): the percent done on the gauge (a
+// CProgressGauge); 0, to stop the operation, once the user cancelled.
+int BitmapProgressCallback(void* gauge, int percent);

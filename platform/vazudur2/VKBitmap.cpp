@@ -114,6 +114,17 @@ void* VKBitmap::CreateDIB(size_t* bytes) const
   return p;
 }
 
+bool VKBitmap::ReportRows(int done, int rows)
+{
+  if (!m_progress.callback || rows <= 0)
+    return true;
+  const int percent = static_cast<int>(static_cast<long long>(done) * 100 / rows);
+  if (percent == m_progress.shown)
+    return true;
+  m_progress.shown = percent;
+  return m_progress.callback(m_progress.context, percent) != 0;
+}
+
 int VKBitmap::GetBitmapInfo(VKBITMAPINFO* info) const
 {
   if (m_dib.empty())
@@ -433,9 +444,12 @@ int PerPixel(VKBitmap& image, double amount, F f)
   Channels c;
   if (!(amount >= -1.0 && amount <= 1.0) || !GetChannels(image, &c))
     return 0;
-  for (int y = 0; y < c.height; ++y)
+  for (int y = 0; y < c.height; ++y) {
     for (int x = 0; x < c.width; ++x)
       f(c.At(x, y));
+    if (!image.ReportRows(y + 1, c.height))
+      return 0;
+  }
   return 1;
 }
 
@@ -450,9 +464,12 @@ int Neighbourhood(VKBitmap& image, F f)
   std::vector<BYTE> source(c.bits, c.bits + bytes);
   Channels src = c;
   src.bits = source.data();
-  for (int y = 0; y < c.height; ++y)
+  for (int y = 0; y < c.height; ++y) {
     for (int x = 0; x < c.width; ++x)
       f(src, x, y, c.At(x, y));
+    if (!image.ReportRows(y + 1, c.height))
+      return 0;
+  }
   return 1;
 }
 
@@ -664,6 +681,8 @@ int VKBitmap::ConvertColorDepth(int bits, const RGBQUAD* palette, int colors, in
       }
       line[x] = lastIndex;
     }
+    if (!ReportRows(y + 1, info.height))
+      return 0;
   }
   return TakeDIB(std::move(dib));
 }
@@ -679,11 +698,14 @@ int VKBitmap::GrayScale()
     greys[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
   std::vector<BYTE> dib = EightBitDib(c.width, c.height, greys, 256);
   BYTE* bits = dib.data() + sizeof(BITMAPINFOHEADER) + sizeof greys;
-  for (int y = 0; y < c.height; ++y)
+  for (int y = 0; y < c.height; ++y) {
     for (int x = 0; x < c.width; ++x) {
       const BYTE* p = c.At(x, y);
       bits[row * static_cast<size_t>(c.height - 1 - y) + static_cast<size_t>(x)] =
           Clamp255(0.299 * p[2] + 0.587 * p[1] + 0.114 * p[0]);
     }
+    if (!ReportRows(y + 1, c.height))
+      return 0;
+  }
   return TakeDIB(std::move(dib));
 }

@@ -58,6 +58,21 @@ class VKBitmap {
   // The pixel rows (bottom row first).
   const BYTE* Bits() const { return m_dib.data() + m_bitsOffset; }
   BYTE* Bits() { return m_dib.data() + m_bitsOffset; }
+  // The progress sink of the long operations below (the filters, the grey
+  // scale and the colour-depth conversion): called with the percent done as
+  // rows are finished; an answer of 0 stops the operation, which then
+  // returns 0 and may leave the image part-done. The sink belongs to this
+  // object: copies of the image do not take it.
+  using ProgressCallback = int (*)(void* context, int percent);
+  void SetProgressCallback(ProgressCallback callback, void* context)
+  {
+    m_progress.callback = callback;
+    m_progress.context = context;
+    m_progress.shown = -1;
+  }
+  // Rows `done` of `rows` are finished: false once the sink asked to stop.
+  bool ReportRows(int done, int rows);
+
   // Image operations on 24- and 32-bit images (1 success, 0 for other
   // depths or bad arguments, the image then unchanged). amount -1.0..1.0.
   int Sharpen(double amount);
@@ -88,6 +103,14 @@ class VKBitmap {
  private:
   std::vector<BYTE> m_dib;
   size_t m_bitsOffset = 0;
+  struct Progress {
+    Progress() = default;
+    Progress(const Progress&) {}
+    Progress& operator=(const Progress&) { return *this; }
+    ProgressCallback callback = nullptr;
+    void* context = nullptr;
+    int shown = -1;
+  } m_progress;
 };
 
 // The program's image type.

@@ -1,0 +1,201 @@
+// The image commands of the Map menu in the program's windows: each step of
+// a filter dialog and of the colour-depth conversion shows the status-bar
+// gauge with its text, and Esc stops a filter, leaving the picture as it was
+// without a message.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "afx/Dialog.h"
+#include "core/Globals.h"
+#include "document/PlotLayer.h"
+#include "mapview/StatusBar.h"
+#include "objects/DL_Bitmap.h"
+#include "objects/DisplayList.h"
+#include "objects/tests/image_test_support.h"
+#include "program_fixture.h"
+#include "win/messages.h"
+
+namespace {
+
+long g_now = 0;
+long AdvancingClock() { return g_now += 200; }
+std::vector<std::string> g_shown;
+std::string g_escOn;  // the gauge text on which the user presses Esc
+
+bool RecordGaugeText()
+{
+  CMapStatusBar* bar = GetMapStatusBar();
+  const std::string text = bar ? static_cast<const char*>(bar->GetPaneText(0)) : "";
+  if (!text.empty() && (g_shown.empty() || g_shown.back() != text))
+    g_shown.push_back(text);
+  return !g_escOn.empty() && text == g_escOn;
+}
+
+int g_messageBoxes = 0;
+int CountMessageBox(const char*, const char*, UINT)
+{
+  ++g_messageBoxes;
+  return IDOK;
+}
+
+void Click(CWnd* d, int id) { d->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+
+class ImageEditGauges : public lxtest::ProgramFixture {
+ protected:
+  void SetUp() override
+  {
+    ProgramFixture::SetUp();
+    if (HasFatalFailure())
+      return;
+    CurrentDocScope scope(doc, view);
+    CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+    // 64 x 64 pixels of 24 bits, a gradient the filters change.
+    bitmap = CreateBitmapObject(list,
+                                lxtest::ImageOfDib(lxtest::PaintedDib(64, 64, [](int x, int y) {
+                                  return RGB(BYTE(x * 4), BYTE(y * 4), BYTE((x + y) * 2));
+                                })),
+                                nullptr, GRECT{1000, 1000, 3000, 3000}, 0);
+    ASSERT_NE(bitmap, nullptr);
+    bitmap->Select(0, false, false);
+    list->MarkSelectionStale();
+    before = Pixels();
+    oldClock = SetGaugeClock(AdvancingClock);
+    oldPoll = SetInterruptPoll(RecordGaugeText);
+    oldBox = AfxSetMessageBoxHook(CountMessageBox);
+    g_shown.clear();
+    g_escOn.clear();
+    g_messageBoxes = 0;
+    AfxClearModalActions();
+  }
+  void TearDown() override
+  {
+    SetGaugeClock(oldClock);
+    SetInterruptPoll(oldPoll);
+    AfxSetMessageBoxHook(oldBox);
+    ProgramFixture::TearDown();
+  }
+  std::vector<BYTE> Pixels() const
+  {
+    const BYTE* bits = bitmap->m_image.Bits();
+    VKBITMAPINFO info{};
+    bitmap->m_image.GetBitmapInfo(&info);
+    return std::vector<BYTE>(bits, bits + info.imageBytes);
+  }
+  // A Map menu command whose dialog is answered by `dialog`.
+  void MapCommand(UINT id, AfxModalAction dialog)
+  {
+    ASSERT_TRUE(Enabled(id));
+    AfxQueueModalAction(std::move(dialog));
+    frame->SendMessage(WM_COMMAND, id, 0);
+    AfxPumpMessages();
+    EXPECT_EQ(AfxPendingModalActions(), 0u);
+  }
+  bool Shown(const std::string& text) const
+  {
+    for (const std::string& s : g_shown)
+      if (s == text)
+        return true;
+    return false;
+  }
+
+  DL_Bitmap* bitmap = nullptr;
+  std::vector<BYTE> before;
+  GaugeClock oldClock = nullptr;
+  InterruptPoll oldPoll = nullptr;
+  AfxMessageBoxHook oldBox = nullptr;
+};
+
+// Each filter command: the saved copy, the restore and the operation each
+// show their text; OK keeps the filtered picture.
+TEST_F(ImageEditGauges, EachFilterStepShowsItsGaugeText)
+{
+  struct Case {
+    UINT command;
+    const char* operation;  // the text while the filter runs
+  };
+  const Case cases[] = {
+      {1142, "Sharpen bitmap..."},
+      {1145, "Restore bitmap..."},  // brightness keeps the restore's text
+      {1143, "Apply median filter..."},
+      {1144, "Apply spatial filter..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    g_shown.clear();
+    const std::vector<BYTE> start = Pixels();
+    MapCommand(c.command, [](CWnd* d) {
+      Click(d, 510);
+      static_cast<CDialog*>(d)->SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_TRUE(Shown("Saving bitmap...")) << ::testing::PrintToString(g_shown);
+    EXPECT_TRUE(Shown("Restore bitmap...")) << ::testing::PrintToString(g_shown);
+    EXPECT_TRUE(Shown(c.operation)) << ::testing::PrintToString(g_shown);
+    EXPECT_NE(Pixels(), start);
+  }
+  EXPECT_EQ(g_messageBoxes, 0);
+}
+
+// Reset shows its own text and gives the picture back.
+TEST_F(ImageEditGauges, ResetShowsItsTextAndGivesThePictureBack)
+{
+  MapCommand(1146, [this](CWnd* d) {
+    Click(d, 510);
+    EXPECT_NE(Pixels(), before);
+    g_shown.clear();
+    Click(d, 100);
+    EXPECT_TRUE(Shown("Resetting bitmap...")) << ::testing::PrintToString(g_shown);
+    EXPECT_EQ(Pixels(), before);
+    EXPECT_FALSE(d->GetDlgItem(100)->IsWindowEnabled());
+    static_cast<CDialog*>(d)->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_EQ(Pixels(), before);
+}
+
+// Esc while the median filter runs: the picture as it was, Reset still
+// disabled, no message; the dialog stays open for another try.
+TEST_F(ImageEditGauges, EscStopsTheFilterAndLeavesThePictureWithoutAMessage)
+{
+  MapCommand(1143, [this](CWnd* d) {
+    g_escOn = "Apply median filter...";
+    Click(d, 510);
+    g_escOn.clear();
+    EXPECT_TRUE(Shown("Apply median filter...")) << ::testing::PrintToString(g_shown);
+    EXPECT_EQ(Pixels(), before);
+    EXPECT_FALSE(d->GetDlgItem(102)->IsWindowEnabled());
+    EXPECT_EQ(g_messageBoxes, 0);
+    // without Esc the same Apply changes the picture
+    Click(d, 510);
+    EXPECT_NE(Pixels(), before);
+    EXPECT_TRUE(d->GetDlgItem(102)->IsWindowEnabled());
+    static_cast<CDialog*>(d)->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_EQ(Pixels(), before);
+  EXPECT_EQ(g_messageBoxes, 0);
+}
+
+// Convert Color Depth: the copy and the conversion each show their text;
+// Esc during the conversion leaves the picture of 24 bits.
+TEST_F(ImageEditGauges, ColorDepthShowsItsGaugeAndEscKeepsThePicture)
+{
+  auto depth = [this] {
+    VKBITMAPINFO info{};
+    bitmap->m_image.GetBitmapInfo(&info);
+    return info.bitsPerPixel;
+  };
+  g_escOn = "Convert to 256 colors...";
+  MapCommand(1148, [](CWnd* d) { static_cast<CDialog*>(d)->SendMessage(WM_COMMAND, IDOK, 0); });
+  EXPECT_TRUE(Shown("Saving bitmap...")) << ::testing::PrintToString(g_shown);
+  EXPECT_TRUE(Shown("Convert to 256 colors...")) << ::testing::PrintToString(g_shown);
+  EXPECT_EQ(depth(), 24);
+  EXPECT_EQ(Pixels(), before);
+
+  g_escOn.clear();
+  g_shown.clear();
+  MapCommand(1148, [](CWnd* d) { static_cast<CDialog*>(d)->SendMessage(WM_COMMAND, IDOK, 0); });
+  EXPECT_TRUE(Shown("Convert to 256 colors...")) << ::testing::PrintToString(g_shown);
+  EXPECT_EQ(depth(), 8);
+}
+
+}  // namespace
