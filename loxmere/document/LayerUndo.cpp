@@ -16,6 +16,7 @@
 #include "objects/ObjectUndo.h"
 #include "shell/MapApp.h"
 #include "core/Messages.h"
+#include "core/ProgressGauge.h"
 #include "thematic/MapTypeData.h"
 
 namespace {
@@ -557,7 +558,10 @@ int DeleteSelectedInList(CDisplayList* list, PlotLayer* layer, RECT* dirty, bool
   CPlotDoc* doc = layer ? layer->GetDocument() : GetCurrentPlotDoc();
   int n = selectedOnly ? list->GetSelectedCount() : static_cast<int>(list->GetCount());
   OptionalDocScope docScope(doc);
+  // The gauge only shows how far the deletion is: it is not stopped half-way.
+  CProgressGauge gauge("Deleting...", n);
   int journaled = 0;
+  int visited = 0;
   POSITION pos = list->GetHeadPosition();
   list->AddIterator(&pos, true);
   try {
@@ -580,6 +584,7 @@ int DeleteSelectedInList(CDisplayList* list, PlotLayer* layer, RECT* dirty, bool
         *valueDeleted = true;
       if (UndoableRemoveObject(obj, at))
         ++journaled;
+      gauge.Step(++visited);
     }
   } catch (...) {
     list->RemoveIterator(&pos);

@@ -10,6 +10,7 @@
 #include "base/Undo.h"
 #include "base/UndoEntries.h"
 #include "core/Messages.h"
+#include "core/ProgressGauge.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "objects/ObjectDocument.h"
@@ -191,9 +192,12 @@ int CDisplayList::AlignSelected(int horizontal, int vertical)
   RectSetEmpty(&oldArea);
   RectSetEmpty(&newArea);
   int moved = 0;
+  CProgressGauge gauge("Processing objects...", GetSelectedCount());
+  int visited = 0;
   for (POSITION pos = GetHeadPosition(); pos;) {
     DisplayObject* o = GetNextObject(pos);
     if (!o->IsSelected()) continue;
+    gauge.Step(++visited);
     const RECT& b = o->m_bounds;
     const double dx = horizontal == 0   ? ref.left - b.left
                       : horizontal == 1 ? cx - MidpointInt(b.left, b.right)
@@ -234,7 +238,10 @@ int CDisplayList::RotateSelected(double degrees, bool aboutSelectionCentre, bool
     DisplayObject* o = GetNextObject(pos);
     if (o->IsSelected()) selected.push_back(o);
   }
+  CProgressGauge gauge("Processing objects...", static_cast<long long>(selected.size()));
+  int visited = 0;
   for (DisplayObject* o : selected) {
+    gauge.Step(++visited);
     const CAffine2D own =
         aboutSelectionCentre ? group : about((double(o->m_bounds.left) + o->m_bounds.right) / 2, (double(o->m_bounds.top) + o->m_bounds.bottom) / 2);
     o->RotateBy(degrees, &oldArea, &newArea, &turned, &own, recordUndo);
@@ -257,11 +264,14 @@ int CDisplayList::MoveResizeSelection(const GRECT* from, const GRECT* to, bool r
   RectSetEmpty(&oldArea);
   RectSetEmpty(&newArea);
   int moved = 0;
+  CProgressGauge gauge("Processing objects...", selectedOnly ? GetSelectedCount() : static_cast<long long>(GetCount()));
+  int visited = 0;
   for (POSITION pos = GetHeadPosition(); pos;) {
     DisplayObject* o = GetNextObject(pos);
     if (selectedOnly && !o->IsSelected()) continue;
     if (o->m_kind == DOK_LEGEND && !withLegends) continue;
     if (o->m_kind == DOK_SCALE && !withScales) continue;
+    gauge.Step(++visited);
     o->TransformBy(&oldArea, &newArea, &moved, &m, scale, recordUndo, selectedOnly);
   }
   if (moved) {

@@ -1,9 +1,10 @@
-// The image commands of the Map menu in the program's windows: each step of
-// a filter dialog and of the colour-depth conversion shows the status-bar
-// gauge with its text, and Esc stops a filter, leaving the picture as it was
-// without a message.
+// The status-bar gauge of object commands in the program's windows: each
+// step of an image filter dialog and of the colour-depth conversion shows
+// its text, and Esc stops a filter, leaving the picture as it was without a
+// message; aligning and deleting objects show theirs.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "core/Globals.h"
 #include "document/PlotLayer.h"
 #include "mapview/StatusBar.h"
+#include "objects/DL_Area.h"
 #include "objects/DL_Bitmap.h"
 #include "objects/DisplayList.h"
 #include "objects/tests/image_test_support.h"
@@ -42,7 +44,7 @@ int CountMessageBox(const char*, const char*, UINT)
 
 void Click(CWnd* d, int id) { d->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
 
-class ImageEditGauges : public lxtest::ProgramFixture {
+class ObjectCommandGauges : public lxtest::ProgramFixture {
  protected:
   void SetUp() override
   {
@@ -109,7 +111,7 @@ class ImageEditGauges : public lxtest::ProgramFixture {
 
 // Each filter command: the saved copy, the restore and the operation each
 // show their text; OK keeps the filtered picture.
-TEST_F(ImageEditGauges, EachFilterStepShowsItsGaugeText)
+TEST_F(ObjectCommandGauges, EachFilterStepShowsItsGaugeText)
 {
   struct Case {
     UINT command;
@@ -138,7 +140,7 @@ TEST_F(ImageEditGauges, EachFilterStepShowsItsGaugeText)
 }
 
 // Reset shows its own text and gives the picture back.
-TEST_F(ImageEditGauges, ResetShowsItsTextAndGivesThePictureBack)
+TEST_F(ObjectCommandGauges, ResetShowsItsTextAndGivesThePictureBack)
 {
   MapCommand(1146, [this](CWnd* d) {
     Click(d, 510);
@@ -155,7 +157,7 @@ TEST_F(ImageEditGauges, ResetShowsItsTextAndGivesThePictureBack)
 
 // Esc while the median filter runs: the picture as it was, Reset still
 // disabled, no message; the dialog stays open for another try.
-TEST_F(ImageEditGauges, EscStopsTheFilterAndLeavesThePictureWithoutAMessage)
+TEST_F(ObjectCommandGauges, EscStopsTheFilterAndLeavesThePictureWithoutAMessage)
 {
   MapCommand(1143, [this](CWnd* d) {
     g_escOn = "Apply median filter...";
@@ -177,7 +179,7 @@ TEST_F(ImageEditGauges, EscStopsTheFilterAndLeavesThePictureWithoutAMessage)
 
 // Convert Color Depth: the copy and the conversion each show their text;
 // Esc during the conversion leaves the picture of 24 bits.
-TEST_F(ImageEditGauges, ColorDepthShowsItsGaugeAndEscKeepsThePicture)
+TEST_F(ObjectCommandGauges, ColorDepthShowsItsGaugeAndEscKeepsThePicture)
 {
   auto depth = [this] {
     VKBITMAPINFO info{};
@@ -196,6 +198,43 @@ TEST_F(ImageEditGauges, ColorDepthShowsItsGaugeAndEscKeepsThePicture)
   MapCommand(1148, [](CWnd* d) { static_cast<CDialog*>(d)->SendMessage(WM_COMMAND, IDOK, 0); });
   EXPECT_TRUE(Shown("Convert to 256 colors...")) << ::testing::PrintToString(g_shown);
   EXPECT_EQ(depth(), 8);
+}
+
+// Edit > Align and Delete over a few hundred selected areas: "Processing
+// objects..." while they move, "Deleting..." while they go; one undo step
+// each, and the undo brings them all back.
+TEST_F(ObjectCommandGauges, AligningAndDeletingObjectsShowTheirGauges)
+{
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  {
+    CurrentDocScope scope(doc, view);
+    for (int i = 0; i < 300; ++i) {
+      auto* block = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * 4));
+      const double x = 4000 + 10 * (i % 30), y = 4000 + 10 * (i / 30) + (i % 3);
+      block[0] = {x, y};
+      block[1] = {x + 8, y};
+      block[2] = {x + 8, y + 8};
+      block[3] = {x, y + 8};
+      DisplayObject* area = CreateAreaObject(list, 0, 0, 0.0, block, 4, nullptr, 1, nullptr, nullptr, 1);
+      ASSERT_NE(area, nullptr);
+    }
+    list->SelectAll();
+    bitmap->Deselect(false, false);
+    list->MarkSelectionStale();
+  }
+  const long long count = static_cast<long long>(list->GetCount());
+  ASSERT_EQ(list->GetSelectedCount(), 300);
+  frame->SendMessage(WM_COMMAND, 1303, 0);  // align tops
+  AfxPumpMessages();
+  EXPECT_TRUE(Shown("Processing objects...")) << ::testing::PrintToString(g_shown);
+  g_shown.clear();
+  frame->SendMessage(WM_COMMAND, 57632, 0);  // Delete
+  AfxPumpMessages();
+  EXPECT_TRUE(Shown("Deleting...")) << ::testing::PrintToString(g_shown);
+  EXPECT_EQ(static_cast<long long>(list->GetCount()), count - 300);
+  frame->SendMessage(WM_COMMAND, ID_EDIT_UNDO, 0);
+  AfxPumpMessages();
+  EXPECT_EQ(static_cast<long long>(list->GetCount()), count);
 }
 
 }  // namespace
