@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "objects/DL_Area.h"
 #include "objects/DL_Metafile.h"
 #include "objects/DisplayList.h"
+#include "gauge_watch.h"
 #include "program_fixture.h"
 #include "view/DrawingContexts.h"
 
@@ -46,18 +48,6 @@ HENHMETAFILE RedSquare()
   return rec.Close();
 }
 
-long g_now = 0;
-long AdvancingClock() { return g_now += 200; }
-std::vector<std::string> g_shown;
-bool RecordGaugeText()
-{
-  CMapStatusBar* bar = GetMapStatusBar();
-  const std::string text = bar ? static_cast<const char*>(bar->GetPaneText(0)) : "";
-  if (!text.empty() && (g_shown.empty() || g_shown.back() != text))
-    g_shown.push_back(text);
-  return false;
-}
-
 class LayerRecordsInTheProgram : public lxtest::ProgramFixture {
  protected:
   void SetUp() override
@@ -75,23 +65,14 @@ class LayerRecordsInTheProgram : public lxtest::ProgramFixture {
     ASSERT_NE(CreateEnhancedMetafileObject(list, RedSquare(), GRECT{6000, 2000, 6500, 2500}, 1), nullptr);
     path = (root / "states.vkm").string();
     doc->SetPathName(path.c_str(), false);
-    oldClock = SetGaugeClock(AdvancingClock);
-    oldPoll = SetInterruptPoll(RecordGaugeText);
-    g_shown.clear();
+    gauge = std::make_unique<lxtest::GaugeWatch>();
   }
   void TearDown() override
   {
-    SetGaugeClock(oldClock);
-    SetInterruptPoll(oldPoll);
+    gauge.reset();
     ProgramFixture::TearDown();
   }
-  bool Contains(const std::string& text) const
-  {
-    for (const std::string& s : g_shown)
-      if (s == text)
-        return true;
-    return false;
-  }
+  bool Contains(const std::string& text) const { return gauge->Showed(text); }
   void SaveAndClose()
   {
     frame->SendMessage(WM_COMMAND, ID_FILE_SAVE, 0);
@@ -104,18 +85,17 @@ class LayerRecordsInTheProgram : public lxtest::ProgramFixture {
   CPlotDoc* Reopen() { return dynamic_cast<CPlotDoc*>(windows.commands->OpenDocumentFile(path.c_str())); }
 
   std::string path;
-  GaugeClock oldClock = nullptr;
-  InterruptPoll oldPoll = nullptr;
+  std::unique_ptr<lxtest::GaugeWatch> gauge;
 };
 
 TEST_F(LayerRecordsInTheProgram, SaveAndOpenShowEachLayersGauge)
 {
   SaveAndClose();
-  EXPECT_TRUE(Contains("Saving layer: States")) << ::testing::PrintToString(g_shown);
-  g_shown.clear();
+  EXPECT_TRUE(Contains("Saving layer: States")) << ::testing::PrintToString(gauge->shown());
+  gauge->shown().clear();
   CPlotDoc* opened = Reopen();
   ASSERT_NE(opened, nullptr);
-  EXPECT_TRUE(Contains("Loading layer: States")) << ::testing::PrintToString(g_shown);
+  EXPECT_TRUE(Contains("Loading layer: States")) << ::testing::PrintToString(gauge->shown());
   EXPECT_EQ(opened->GetActiveLayer()->GetDisplayList()->GetCount(), 151);
 }
 

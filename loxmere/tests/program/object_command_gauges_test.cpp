@@ -5,35 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "afx/Dialog.h"
 #include "core/Globals.h"
 #include "document/PlotLayer.h"
-#include "mapview/StatusBar.h"
 #include "objects/DL_Area.h"
 #include "objects/DL_Bitmap.h"
 #include "objects/DisplayList.h"
 #include "objects/tests/image_test_support.h"
+#include "gauge_watch.h"
 #include "program_fixture.h"
 #include "win/messages.h"
 
 namespace {
-
-long g_now = 0;
-long AdvancingClock() { return g_now += 200; }
-std::vector<std::string> g_shown;
-std::string g_escOn;  // the gauge text on which the user presses Esc
-
-bool RecordGaugeText()
-{
-  CMapStatusBar* bar = GetMapStatusBar();
-  const std::string text = bar ? static_cast<const char*>(bar->GetPaneText(0)) : "";
-  if (!text.empty() && (g_shown.empty() || g_shown.back() != text))
-    g_shown.push_back(text);
-  return !g_escOn.empty() && text == g_escOn;
-}
 
 int g_messageBoxes = 0;
 int CountMessageBox(const char*, const char*, UINT)
@@ -63,18 +50,14 @@ class ObjectCommandGauges : public lxtest::ProgramFixture {
     bitmap->Select(0, false, false);
     list->MarkSelectionStale();
     before = Pixels();
-    oldClock = SetGaugeClock(AdvancingClock);
-    oldPoll = SetInterruptPoll(RecordGaugeText);
+    gauge = std::make_unique<lxtest::GaugeWatch>();
     oldBox = AfxSetMessageBoxHook(CountMessageBox);
-    g_shown.clear();
-    g_escOn.clear();
     g_messageBoxes = 0;
     AfxClearModalActions();
   }
   void TearDown() override
   {
-    SetGaugeClock(oldClock);
-    SetInterruptPoll(oldPoll);
+    gauge.reset();
     AfxSetMessageBoxHook(oldBox);
     ProgramFixture::TearDown();
   }
@@ -94,18 +77,11 @@ class ObjectCommandGauges : public lxtest::ProgramFixture {
     AfxPumpMessages();
     EXPECT_EQ(AfxPendingModalActions(), 0u);
   }
-  bool Shown(const std::string& text) const
-  {
-    for (const std::string& s : g_shown)
-      if (s == text)
-        return true;
-    return false;
-  }
+  bool Shown(const std::string& text) const { return gauge->Showed(text); }
 
   DL_Bitmap* bitmap = nullptr;
   std::vector<BYTE> before;
-  GaugeClock oldClock = nullptr;
-  InterruptPoll oldPoll = nullptr;
+  std::unique_ptr<lxtest::GaugeWatch> gauge;
   AfxMessageBoxHook oldBox = nullptr;
 };
 
@@ -125,15 +101,15 @@ TEST_F(ObjectCommandGauges, EachFilterStepShowsItsGaugeText)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
-    g_shown.clear();
+    gauge->shown().clear();
     const std::vector<BYTE> start = Pixels();
     MapCommand(c.command, [](CWnd* d) {
       Click(d, 510);
       static_cast<CDialog*>(d)->SendMessage(WM_COMMAND, IDOK, 0);
     });
-    EXPECT_TRUE(Shown("Saving bitmap...")) << ::testing::PrintToString(g_shown);
-    EXPECT_TRUE(Shown("Restore bitmap...")) << ::testing::PrintToString(g_shown);
-    EXPECT_TRUE(Shown(c.operation)) << ::testing::PrintToString(g_shown);
+    EXPECT_TRUE(Shown("Saving bitmap...")) << ::testing::PrintToString(gauge->shown());
+    EXPECT_TRUE(Shown("Restore bitmap...")) << ::testing::PrintToString(gauge->shown());
+    EXPECT_TRUE(Shown(c.operation)) << ::testing::PrintToString(gauge->shown());
     EXPECT_NE(Pixels(), start);
   }
   EXPECT_EQ(g_messageBoxes, 0);
@@ -145,9 +121,9 @@ TEST_F(ObjectCommandGauges, ResetShowsItsTextAndGivesThePictureBack)
   MapCommand(1146, [this](CWnd* d) {
     Click(d, 510);
     EXPECT_NE(Pixels(), before);
-    g_shown.clear();
+    gauge->shown().clear();
     Click(d, 100);
-    EXPECT_TRUE(Shown("Resetting bitmap...")) << ::testing::PrintToString(g_shown);
+    EXPECT_TRUE(Shown("Resetting bitmap...")) << ::testing::PrintToString(gauge->shown());
     EXPECT_EQ(Pixels(), before);
     EXPECT_FALSE(d->GetDlgItem(100)->IsWindowEnabled());
     static_cast<CDialog*>(d)->SendMessage(WM_COMMAND, IDCANCEL, 0);
@@ -160,10 +136,10 @@ TEST_F(ObjectCommandGauges, ResetShowsItsTextAndGivesThePictureBack)
 TEST_F(ObjectCommandGauges, EscStopsTheFilterAndLeavesThePictureWithoutAMessage)
 {
   MapCommand(1143, [this](CWnd* d) {
-    g_escOn = "Apply median filter...";
+    gauge->PressEscOn("Apply median filter...");
     Click(d, 510);
-    g_escOn.clear();
-    EXPECT_TRUE(Shown("Apply median filter...")) << ::testing::PrintToString(g_shown);
+    gauge->PressEscOn("");
+    EXPECT_TRUE(Shown("Apply median filter...")) << ::testing::PrintToString(gauge->shown());
     EXPECT_EQ(Pixels(), before);
     EXPECT_FALSE(d->GetDlgItem(102)->IsWindowEnabled());
     EXPECT_EQ(g_messageBoxes, 0);
@@ -186,17 +162,17 @@ TEST_F(ObjectCommandGauges, ColorDepthShowsItsGaugeAndEscKeepsThePicture)
     bitmap->m_image.GetBitmapInfo(&info);
     return info.bitsPerPixel;
   };
-  g_escOn = "Convert to 256 colors...";
+  gauge->PressEscOn("Convert to 256 colors...");
   MapCommand(1148, [](CWnd* d) { static_cast<CDialog*>(d)->SendMessage(WM_COMMAND, IDOK, 0); });
-  EXPECT_TRUE(Shown("Saving bitmap...")) << ::testing::PrintToString(g_shown);
-  EXPECT_TRUE(Shown("Convert to 256 colors...")) << ::testing::PrintToString(g_shown);
+  EXPECT_TRUE(Shown("Saving bitmap...")) << ::testing::PrintToString(gauge->shown());
+  EXPECT_TRUE(Shown("Convert to 256 colors...")) << ::testing::PrintToString(gauge->shown());
   EXPECT_EQ(depth(), 24);
   EXPECT_EQ(Pixels(), before);
 
-  g_escOn.clear();
-  g_shown.clear();
+  gauge->PressEscOn("");
+  gauge->shown().clear();
   MapCommand(1148, [](CWnd* d) { static_cast<CDialog*>(d)->SendMessage(WM_COMMAND, IDOK, 0); });
-  EXPECT_TRUE(Shown("Convert to 256 colors...")) << ::testing::PrintToString(g_shown);
+  EXPECT_TRUE(Shown("Convert to 256 colors...")) << ::testing::PrintToString(gauge->shown());
   EXPECT_EQ(depth(), 8);
 }
 
@@ -226,11 +202,11 @@ TEST_F(ObjectCommandGauges, AligningAndDeletingObjectsShowTheirGauges)
   ASSERT_EQ(list->GetSelectedCount(), 300);
   frame->SendMessage(WM_COMMAND, 1303, 0);  // align tops
   AfxPumpMessages();
-  EXPECT_TRUE(Shown("Processing objects...")) << ::testing::PrintToString(g_shown);
-  g_shown.clear();
+  EXPECT_TRUE(Shown("Processing objects...")) << ::testing::PrintToString(gauge->shown());
+  gauge->shown().clear();
   frame->SendMessage(WM_COMMAND, 57632, 0);  // Delete
   AfxPumpMessages();
-  EXPECT_TRUE(Shown("Deleting...")) << ::testing::PrintToString(g_shown);
+  EXPECT_TRUE(Shown("Deleting...")) << ::testing::PrintToString(gauge->shown());
   EXPECT_EQ(static_cast<long long>(list->GetCount()), count - 300);
   frame->SendMessage(WM_COMMAND, ID_EDIT_UNDO, 0);
   AfxPumpMessages();
