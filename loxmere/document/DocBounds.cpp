@@ -205,7 +205,11 @@ bool CPlotDoc::ComputeContentBounds(RECT* legendsAndScales, RECT* content, bool 
       continue;
     AddLayerContent(layer, outline, legendsAndScales, content, skipHidden, includeLegends, includeScales);
   }
-  (void)includeInsets;  // the insets' frames join once the inset list measures them
+  if (includeInsets) {
+    const RECT frames = m_insets.GetFramesBounds();
+    if (frames.left < frames.right)
+      AddRect(legendsAndScales, frames);
+  }
   return true;
 }
 

@@ -10,6 +10,7 @@
 
 class CProgressGDC;
 class CDisplayList;
+class DisplayObject;
 class CPlotDoc;
 struct InsetRecord;
 class PlotLayer;
@@ -32,6 +33,9 @@ struct DocDrawHooks {
   void (*prepareMeasuringContext)(CPlotDoc* doc, CProgressGDC* dc) = nullptr;
   // The layer's posted data; false when stopped.
   bool (*drawPostedData)(PlotLayer* layer, CProgressGDC* dc, const RECT* rect) = nullptr;
+  // The rectangle of the values the layer posts at the object's label
+  // point; false when it posts none there.
+  bool (*postedObjectExtent)(PlotLayer* layer, DisplayObject* object, RECT* out) = nullptr;
 };
 // Installs the hooks; the previous ones.
 DocDrawHooks SetDocDrawHooks(const DocDrawHooks& hooks);

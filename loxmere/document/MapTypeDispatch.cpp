@@ -7,7 +7,9 @@
 #include <string>
 #include <system_error>
 
+#include "afx/Input.h"
 #include "base/Undo.h"
+#include "base/UndoEntries.h"
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
 #include "document/DocumentUi.h"
@@ -16,6 +18,7 @@
 #include "document/LayerRecords.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "geom/Rect.h"
 #include "objects/DisplayList.h"
 
 namespace {
@@ -109,6 +112,40 @@ bool IsEditingMapLayer(const PlotLayer* layer) { return EditingLayers().count(la
 
 bool IsLoadingMapLayer(const PlotLayer* layer) { return LoadingLayers().count(layer) != 0; }
 
+bool CreateOrEditBaseMap(bool noDialog, PlotLayer* layer)
+{
+  if (noDialog)
+    return true;
+  CPlotDoc* doc = layer->GetDocument();
+  CUndoScope undo(kMapUndoName);
+  const WORD was = layer->GetMapType();
+  bool result = false;
+  if (was == MAP_BASE) {
+    // a base map already: its boundaries come from the import
+    result = g_baseMapImport && g_baseMapImport(layer);
+  } else {
+    CWaitCursor wait;
+    if (doc)
+      RecordUndoValue(&doc->m_mapFrame.bounds);
+    RecordUndoValue(&layer->m_extent);
+    RecordUndoValue(&layer->m_idColumn);
+    RecordUndoValue(&layer->m_nDataColumns);
+    RecordUndoBytes(layer->m_dataColumns, static_cast<int>(sizeof layer->m_dataColumns));
+    if (const MapTypeEntries* entries = FindMapTypeEntries(was); entries && entries->toBaseMap)
+      entries->toBaseMap(layer);
+    layer->ReleaseMapType();
+    // extruded prisms and a cartogram's shapes go back to the objects' own
+    layer->UpdateMapObjects(was == MAP_PRISM || was == MAP_CARTOGRAM, was == MAP_CARTOGRAM ? 1 : 0);
+    if (doc)
+      doc->SetModifiedFlag(true);
+    result = true;
+  }
+  undo.End(result);
+  if (doc)
+    doc->InvalidateViews(nullptr);
+  return result;
+}
+
 bool CreateOrEditMapLayer(PlotLayer* layer, int mapType, bool load, const char* dataPath)
 {
   if (!layer)
@@ -117,28 +154,7 @@ bool CreateOrEditMapLayer(PlotLayer* layer, int mapType, bool load, const char* 
   CurrentDocScope scope(doc, nullptr);
   bool result = false;
   if (mapType == MAP_BASE) {
-    if (load)
-      return true;
-    CUndoScope undo(kMapUndoName);
-    if (layer->GetMapType() == MAP_BASE) {
-      // a base map already: its boundaries come from the import
-      result = g_baseMapImport && g_baseMapImport(layer);
-      undo.End(result);
-      if (doc) {
-        DocumentUi().LayerTreeChanged(doc);
-        doc->InvalidateViews(nullptr);
-      }
-      return result;
-    }
-    if (const MapTypeEntries* entries = FindMapTypeEntries(layer->GetMapType()); entries && entries->toBaseMap)
-      entries->toBaseMap(layer);
-    layer->ResetToBaseMap();
-    undo.End(true);
-    if (doc) {
-      doc->SetModifiedFlag(true);
-      doc->InvalidateViews(nullptr);
-    }
-    result = true;
+    result = CreateOrEditBaseMap(load, layer);
   } else {
     const MapTypeEntries* entries = FindMapTypeEntries(mapType);
     if (!entries || !entries->edit)
@@ -220,8 +236,25 @@ void RefreshLayerLegendEntries(PlotLayer* layer)
 
 void UpdateLayerMapObjects(PlotLayer* layer, bool wasPrism, bool wasCartogram)
 {
-  if (!layer || !layer->GetDisplayList())
-    return;
-  layer->GetDisplayList()->MarkExtentStale();
-  layer->ComputeBounds(false, false, true, true);
+  if (layer)
+    layer->UpdateMapObjects(wasPrism || wasCartogram, wasCartogram ? 1 : 0);
+}
+
+bool GetMapTypeObjectExtent(DisplayObject* object, PlotLayer* layer, RECT* out)
+{
+  RectSetEmpty(out);
+  if (!object || !layer)
+    return false;
+  RECT r;
+  if (const MapTypeEntries* entries = FindMapTypeEntries(layer->GetMapType()); entries && entries->symbolRect) {
+    RectSetEmpty(&r);
+    if (entries->symbolRect(layer, object, &r) && r.left < r.right)
+      RectUnion(out, &r);
+  }
+  if (const auto posted = GetDocDrawHooks().postedObjectExtent) {
+    RectSetEmpty(&r);
+    if (posted(layer, object, &r) && r.left < r.right)
+      RectUnion(out, &r);
+  }
+  return out->left < out->right;
 }

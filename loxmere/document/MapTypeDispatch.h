@@ -37,6 +37,11 @@ const MapTypeEntries* FindMapTypeEntries(int mapType);
 // one undo step "Map"; on a layer that is a base map already it imports
 // boundaries into it (the hook below) and answers whether it imported.
 bool CreateOrEditMapLayer(PlotLayer* layer, int mapType, bool load, const char* dataPath);
+// The base map command's entry: nothing with noDialog; on a base map the
+// boundary import (below); a thematic layer becomes a base map keeping its
+// posted data, its objects' bounds and ID labels as the plain objects give
+// them, in the one undo step "Map".
+bool CreateOrEditBaseMap(bool noDialog, PlotLayer* layer);
 // The boundary import of the base map command (the import's file dialog);
 // true when something was imported. Without it the command does nothing.
 using BaseMapImportHook = bool (*)(PlotLayer* layer);
@@ -69,6 +74,11 @@ bool EnsureLayerDataLinked(PlotLayer* layer, const char* folder);
 // The stored data path, or the file of its name in the folder when the
 // stored path names no file and the folder has one.
 std::string DataFileInFolder(const char* stored, const char* folder);
+
+// The page rectangle of what the layer's map type draws for the object:
+// its thematic symbol (the map type's symbol rectangle) and the values the
+// layer posts at it; false when that is empty.
+bool GetMapTypeObjectExtent(DisplayObject* object, PlotLayer* layer, RECT* out);
 
 // Rebuilds the layer's legends through the map type's legend entry
 // (MapTypeRefreshEntries::refreshLayerLegend).

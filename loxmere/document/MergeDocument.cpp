@@ -16,8 +16,10 @@
 #include "base/UndoEntries.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
+#include "core/ProgressGauge.h"
 #include "core/ProgramContext.h"
 #include "document/DocumentFile.h"
+#include "document/LayerDraw.h"
 #include "document/LayerList.h"
 #include "document/LayerUndo.h"
 #include "document/PlotDoc.h"
@@ -334,12 +336,19 @@ int CPlotDoc::MergeDocument(CPlotDoc* source, bool append)
 
   std::vector<PlotLayer*> copies;
   std::map<PlotLayer*, PlotLayer*> pairs;
+  CProgressGauge gauge("Copying document...", std::max<long long>(1, source->m_layers.GetCount()));
   try {
     RecordUndoMergeTarget(this);
     if (takeFrame)
       TakeFrame(*this, *source);
-    // 4. The layers, at the end of the target's list.
+    // 4. The layers, at the end of the target's list; Esc in the gauge
+    // takes back what was copied.
     for (POSITION pos = source->m_layers.GetHeadPosition(); pos;) {
+      if (!gauge.Step(static_cast<long long>(copies.size()))) {
+        RemoveCopies(*this, copies);
+        before.Restore(*this);
+        return -1;
+      }
       PlotLayer* from = source->m_layers.GetNextLayer(pos);
       auto* copy = new PlotLayer(*from, &m_layers);
       m_layers.InsertLayer(nullptr, copy);
@@ -399,10 +408,16 @@ int CPlotDoc::MergeDocument(CPlotDoc* source, bool append)
   for (PlotLayer* copy : copies)
     RecordUndoLayerInsertion(copy);
 
-  // 7. Bounds and placement.
+  // 7. The legends for the target, bounds, the scale bars measured again
+  // and the placement.
+  if (const auto refresh = GetMapTypeRefreshEntries().refreshLayerLegend)
+    for (PlotLayer* copy : copies)
+      refresh(copy);
   {
     CUndoSuspendScope noUndo;
     TransformLayers(true, true, true, false);
+    if (const auto update = GetMapTypeRefreshEntries().updateScaleObjects)
+      update(this);
   }
   m_mapFrame.flags |= MFF_PLACED;
   // 8. Without append the map rectangle is fitted into the page again.

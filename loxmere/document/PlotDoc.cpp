@@ -13,6 +13,7 @@
 #include "document/DocumentFile.h"
 #include "document/DocumentUi.h"
 #include "document/LoadContext.h"
+#include "document/MapTypeDispatch.h"
 #include "document/PageCoordinates.h"
 #include "document/PlotLayer.h"
 #include "geom/Rect.h"
@@ -621,6 +622,14 @@ int CPlotDoc::GetLayerMapType(const CDisplayList* list) const
     return 0;
   WORD type = static_cast<const PlotLayer*>(list->GetOwner())->GetMapType();
   return type == MAP_BASE ? 0 : type;
+}
+
+bool CPlotDoc::GetMapTypeObjectExtent(DisplayObject* object, RECT* out) const
+{
+  CDisplayList* list = object ? object->m_pList : nullptr;
+  if (!list || list->GetOwnerKind() != DLO_LAYER || !list->GetOwner())
+    return false;
+  return ::GetMapTypeObjectExtent(object, static_cast<PlotLayer*>(list->GetOwner()), out);
 }
 
 CDisplayList* CPlotDoc::GetActiveList() const

@@ -187,6 +187,7 @@ class CPlotDoc : public CDocument, public CUndoDocument, public CObjectDocument 
   const LABELFORMAT* GetNumberFormat() const override { return &m_defNumberFormat; }
   void MarkModified() override { const_cast<CPlotDoc*>(this)->SetModifiedFlag(true); }
   int GetLayerMapType(const CDisplayList* list) const override;
+  bool GetMapTypeObjectExtent(DisplayObject* object, RECT* out) const override;
   CDisplayList* GetActiveList() const override;
   void GetDefaultLine(LINEBUNDLE* out) const override { *out = m_defLine; }
   void GetDefaultFill(FILLBUNDLE* out) const override { *out = m_defFill; }

@@ -16,6 +16,7 @@
 #include "document/LayerUndo.h"
 #include "document/PlotDoc.h"
 #include "objects/DisplayList.h"
+#include "objects/DL_Text.h"
 #include "objects/ObjectUndo.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
@@ -264,6 +265,12 @@ void PlotLayer::FreePostSettings()
 
 void PlotLayer::ResetToBaseMap()
 {
+  ReleaseMapType();
+  FreePostSettings();
+}
+
+void PlotLayer::ReleaseMapType()
+{
   // against the drawing threads: the model's write scope before the
   // records' lock, the order a drawing takes them in (the legend's removal
   // below writes the model)
@@ -284,7 +291,6 @@ void PlotLayer::ResetToBaseMap()
   write.reset();
   if (CPlotDoc* doc = GetDocument())
     DocumentUi().LayerTreeChanged(doc);
-  FreePostSettings();
 }
 
 // ---------------------------------------------------------------------------
@@ -412,6 +418,44 @@ void PlotLayer::UpdateBoundsAfterTransform(bool a, bool b, bool withThematic)
   m_pDisplayList->MarkExtentStale();
   m_pDisplayList->GetBounds(&r, a, b, withThematic, false);
   SetExtent(r, withThematic);
+}
+
+bool PlotLayer::GetBoundaryExtent(bool skipHidden, bool repairAreas, RECT* out)
+{
+  return m_pDisplayList->CheckBoundaries(skipHidden, repairAreas, out);
+}
+
+bool PlotLayer::UpdateMapObjects(bool recordLabels, int flags)
+{
+  CDisplayList* list = m_pDisplayList;
+  if (!list)
+    return false;
+  // A former prism or cartogram map moved the label points with the
+  // extruded or displaced shapes: they are the objects' own again.
+  const bool plain = flags != 0;
+  const bool labelPoints = recordLabels || plain;
+  if (recordLabels) {
+    for (POSITION pos = list->GetHeadPosition(); pos;) {
+      DisplayObject* o = list->GetNextObject(pos);
+      if (!o->IsIDLabel())
+        continue;
+      auto* label = static_cast<DL_Text*>(o);
+      label->RecordUndoBase();
+      RecordUndoValue(&label->m_box);
+      RecordUndoValue(&label->m_anchor);
+      RecordUndoValue(&label->m_labelFlags);
+    }
+  }
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (o->IsBoundaryObject())
+      o->UpdateBounds(plain, labelPoints, true, plain, true, false);
+  }
+  list->MarkExtentStale();
+  if (recordLabels)
+    RepositionIDLabels(list);
+  ComputeBounds(false, false, true, true);
+  return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -135,6 +135,9 @@ class PlotLayer : public CObject {
   void FreePostSettings();
   // The map becomes a base map: record, legend and posted data go (undoable).
   void ResetToBaseMap();
+  // The record and the legend go and the map type becomes the base map
+  // (undoable); the posted data stays.
+  void ReleaseMapType();
 
   // --- Data link ------------------------------------------------------------
   LXWksDoc* GetLinkedWorksheet() const { return m_pWorksheet; }
@@ -157,6 +160,16 @@ class PlotLayer : public CObject {
   // --- Bounds ---------------------------------------------------------------
   bool ComputeBounds(bool selectedOnly, bool skipHidden, bool withLegends, bool withThematic);
   void UpdateBoundsAfterTransform(bool a, bool b, bool withThematic);
+  // After the map type changed: every boundary object recomputes its bounds
+  // with what the new map type draws for it; flags 1 gives the objects of a
+  // former cartogram their own shape again. With recordLabels the ID labels
+  // are recorded for undo first and placed at their owners again at the
+  // end (a former prism or cartogram map moved them).
+  bool UpdateMapObjects(bool recordLabels, int flags);
+  // The extent of the boundary objects (areas, curves, points), their
+  // bounds recomputed and the areas' rings repaired first when asked, under
+  // the gauge "Checking boundaries..."; false when empty or cancelled.
+  bool GetBoundaryExtent(bool skipHidden, bool repairAreas, RECT* out);
   // The page rectangle of the thematic elements (empty when none).
   void GetThematicExtent(RECT* out) const;
 

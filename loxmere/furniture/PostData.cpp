@@ -875,6 +875,7 @@ void InstallPostedData()
   done = true;
   DocDrawHooks hooks = GetDocDrawHooks();
   hooks.drawPostedData = PostedDataHook;
+  hooks.postedObjectExtent = GetPostedObjectExtent;
   SetDocDrawHooks(hooks);
   GetLayerRecordHooks().relinkPostedData = RelinkPostedData;
   AddMapCommandTarget(&g_postCommands);

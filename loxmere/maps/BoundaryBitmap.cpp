@@ -900,16 +900,15 @@ bool RunBlendedBoundaryBitmapCommand()
   if (!CanMakeBlendedBoundaryBitmap()) return false;
   PlotLayer* layer = CropLayer();
   CDisplayList* list = layer->GetDisplayList();
-  RECT extent;
-  RectSetEmpty(&extent);
   int selected = 0;
   for (POSITION pos = list->GetHeadPosition(); pos;) {
     DisplayObject* o = list->GetNextObject(pos);
-    if (!o) continue;
-    selected += o->IsSelected();
-    if (o->IsBoundaryObject() && !o->IsHidden()) RectUnion(&extent, &o->m_bounds);
+    if (o) selected += o->IsSelected();
   }
-  if (extent.left >= extent.right || extent.top >= extent.bottom) return false;
+  // The boundaries repaired and their own extent (without the map type's
+  // symbols) give the bitmap the layer's proportions.
+  RECT extent;
+  if (!layer->GetBoundaryExtent(true, true, &extent)) return false;
   CTextureMapDlg dlg;
   // The remembered remove flags and texture file.
   int32_t flags = 1;

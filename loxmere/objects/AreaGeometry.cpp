@@ -209,7 +209,7 @@ int DL_Area::GetDrawVertices(GPOINT** points, int* ringCount, CAutoBuffer* point
 // ---------------------------------------------------------------------------
 // Bounds update, label point and measures
 
-void DL_Area::UpdateBounds(bool, bool labelPoint, bool bounds, bool measures, bool, bool noUndo)
+void DL_Area::UpdateBounds(bool, bool labelPoint, bool bounds, bool measures, bool mapTypeExtent, bool noUndo)
 {
   DisplayObject::UpdateBounds(false, false, false, false, false, noUndo);
   if (!noUndo)
@@ -259,6 +259,8 @@ void DL_Area::UpdateBounds(bool, bool labelPoint, bool bounds, bool measures, bo
       MeasureTransformed(pts, n, counts, &m_length, &m_area, &m_clockwise);
     }
   }
+  if (mapTypeExtent)
+    AddMapTypeObjectExtent();
 }
 
 void DL_Area::LabelPoint(const GPOINT* points, int n, const int* counts)

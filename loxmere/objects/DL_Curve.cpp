@@ -343,6 +343,7 @@ void DL_Curve::UpdateBounds(bool, bool centroid, bool rect, bool length, bool, b
       RecordUndoValue(&m_length);
     ComputeCurveLength(&m_length, pts, n);
   }
+  AddMapTypeObjectExtent();
 }
 
 // ---------------------------------------------------------------------------

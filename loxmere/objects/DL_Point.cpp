@@ -149,7 +149,7 @@ void DL_Point::GetCenter(GPOINT* out) const
   TransformPointsToPage(out, &m_position, m_pTransform, 1, CurrentObjectDocumentOrDefault().GetObjectMatrix());
 }
 
-void DL_Point::UpdateBounds(bool, bool centroid, bool, bool, bool, bool noUndo)
+void DL_Point::UpdateBounds(bool, bool centroid, bool, bool, bool withLayer, bool noUndo)
 {
   DisplayObject::UpdateBounds(false, false, false, false, false, noUndo);
   const double e = MarkerExtent();
@@ -163,6 +163,8 @@ void DL_Point::UpdateBounds(bool, bool centroid, bool, bool, bool, bool noUndo)
       RecordUndoValue(&m_centroid);
     TransformPointsToPage(&m_centroid, &m_position, m_pTransform, 1, matrix);
   }
+  if (withLayer)
+    AddMapTypeObjectExtent();
 }
 
 int DL_Point::HitTestRect(const RECT* r, bool touch, bool boundsOnly) const

@@ -351,7 +351,7 @@ void DL_Solid::GetCenter(GPOINT* out) const
   *out = GPOINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
-void DL_Solid::UpdateBounds(bool, bool centroid, bool measures, bool, bool, bool noUndo)
+void DL_Solid::UpdateBounds(bool, bool centroid, bool measures, bool withLayer, bool, bool noUndo)
 {
   DisplayObject::UpdateBounds(false, false, false, false, false, noUndo);
   SetBoundsFromFrame(this, m_rect, noUndo);
@@ -370,6 +370,8 @@ void DL_Solid::UpdateBounds(bool, bool centroid, bool measures, bool, bool, bool
     }
     ComputeMeasures(&m_length, &m_area);
   }
+  if (withLayer)
+    AddMapTypeObjectExtent();
 }
 
 // ---------------------------------------------------------------------------

@@ -10,12 +10,14 @@
 
 #include "afx/Exceptions.h"
 #include "core/ProgressGauge.h"
+#include "objects/DL_Area.h"
 #include "objects/DL_Metafile.h"
 #include "core/AutomationOwner.h"
 #include "base/Undo.h"
 #include "base/UndoRestoreLock.h"
 #include "objects/DL_Text.h"
 #include "objects/PickIndex.h"
+#include "objects/RingRepair.h"
 #include "shell/DefaultSettings.h"
 #include "core/Messages.h"
 
@@ -390,6 +392,40 @@ bool CDisplayList::GetBounds(RECT* out, bool selectedOnly, bool skipHidden, bool
     m_state &= ~DLS_EXTENT_STALE;
   }
   *out = m_extent;
+  return true;
+}
+
+bool CDisplayList::CheckBoundaries(bool skipHidden, bool repairAreas, RECT* extent)
+{
+  RectSetEmpty(extent);
+  long long total = 0;
+  for (POSITION pos = GetHeadPosition(); pos;)
+    total += GetNextObject(pos)->IsBoundaryObject() ? 1 : 0;
+  CProgressGauge gauge("Checking boundaries...", std::max<long long>(total, 1));
+  long long done = 0;
+  for (POSITION pos = GetHeadPosition(); pos;) {
+    DisplayObject* obj = GetNextObject(pos);
+    if (!obj->IsBoundaryObject())
+      continue;
+    if (!gauge.Step(++done))
+      return false;
+    if (skipHidden && obj->IsHidden())
+      continue;
+    if (repairAreas && obj->m_kind == DOK_AREA)
+      RepairAreaRings(static_cast<DL_Area*>(obj));
+    obj->UpdateBounds(false, true, false, false, false, false);
+    RectUnion(extent, &obj->m_bounds);
+  }
+  if (extent->left > extent->right || extent->top > extent->bottom)
+    return false;
+  if (extent->left == extent->right) {
+    --extent->left;
+    ++extent->right;
+  }
+  if (extent->top == extent->bottom) {
+    --extent->top;
+    ++extent->bottom;
+  }
   return true;
 }
 

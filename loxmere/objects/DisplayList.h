@@ -143,6 +143,12 @@ class CDisplayList : public CObList {
   DisplayObject* GetSelectedObject();
   int GetSelectedCountOfKind(int kind);
   bool GetBounds(RECT* out, bool selectedOnly, bool skipHidden, bool withLegends, bool withScales);
+  // Under the gauge "Checking boundaries..." every boundary object (hidden
+  // ones left out when asked) recomputes its own bounds, areas with their
+  // rings repaired first when asked, and joins the extent, which is widened
+  // by 1 on a side where it has no width or height. False when it is empty
+  // or the gauge was cancelled.
+  bool CheckBoundaries(bool skipHidden, bool repairAreas, RECT* extent);
   void MarkSelectionStale() { m_state |= DLS_SELECTION_STALE; }
   // Tells the panes and the status bar that the selection changed, after
   // changes made through Select and Deselect alone (the cache follows them).

@@ -17,6 +17,7 @@
 #include "objects/DL_Solid.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
+#include "objects/ObjectDocument.h"
 #include "objects/ObjectUndo.h"
 #include "core/Messages.h"
 
@@ -346,6 +347,13 @@ void DisplayObject::UpdateBounds(bool, bool, bool, bool, bool, bool)
   MarkExtentStale();
   if (IsSelected())
     MarkSelectionStale();
+}
+
+void DisplayObject::AddMapTypeObjectExtent()
+{
+  RECT r;
+  if (m_pList && CurrentObjectDocumentOrDefault().GetMapTypeObjectExtent(this, &r))
+    RectUnion(&m_bounds, &r);
 }
 
 void DisplayObject::Select(int, bool, bool)

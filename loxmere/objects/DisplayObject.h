@@ -314,6 +314,9 @@ class DisplayObject : public CObject {
   // The owning list's selection / extent caches are stale.
   void MarkSelectionStale() const;
   void MarkExtentStale() const;
+  // Adds to the bounds what the map type of the layer that holds the object
+  // draws for it (thematic symbol, posted values).
+  void AddMapTypeObjectExtent();
 
   // Fields (in the order of the record's in-memory layout).
   IShapeWrapper* m_pAutoShape = nullptr;

@@ -13,6 +13,7 @@
 #include "win/win.h"
 
 class CDisplayList;
+class DisplayObject;
 
 class CObjectDocument {
  public:
@@ -60,6 +61,10 @@ class CObjectDocument {
   // The map type of the layer that owns the list (0 when none or a base
   // layer): 1086 prism, 1089 flow, 1092 cartogram ...
   virtual int GetLayerMapType(const CDisplayList* list) const { return 0; }
+  // The page rectangle of what the map type of the layer that owns the
+  // object's list draws for the object (its thematic symbol and the values
+  // posted at it); false when it draws nothing for it.
+  virtual bool GetMapTypeObjectExtent(DisplayObject* object, RECT* out) const { return false; }
   // The display list of the active layer (null when none).
   virtual CDisplayList* GetActiveList() const { return nullptr; }
   // Default line and fill of new objects.

@@ -84,9 +84,9 @@ bool ActiveZoomInset(ZoomInsetState* out)
   return true;
 }
 
-const UINT kInsetButtons[] = {ID_INSET_NEW,         ID_INSET_DELETE,        ID_INSET_ACTIVATE,
-                              ID_INSET_SHOW,        ID_INSET_HIDE,          ID_INSET_MANAGE_LAYERS,
-                              ID_INSET_MOVE_FORWARD, ID_INSET_MOVE_BACKWARD};
+const UINT kInsetButtons[] = {ID_INSET_NEW,          ID_INSET_DELETE,       ID_INSET_ACTIVATE, ID_INSET_PROPERTIES,
+                              ID_INSET_MANAGE_LAYERS, ID_INSET_SHOW,         ID_INSET_HIDE,     ID_INSET_MOVE_FORWARD,
+                              ID_INSET_MOVE_BACKWARD, 0,                     ID_INSET_MOVE_SIZE, ID_INSET_FIT_TO_BOX};
 
 }  // namespace
 

@@ -4,6 +4,9 @@
 
 #include "afx/Input.h"
 #include "app/ToolBarArt.h"
+#include "core/StringTable.h"
+#include "linkcommands/InplaceToolTip.h"
+#include "mapview/StatusBar.h"
 #include "panes/PaneSupport.h"
 #include "vazudur2/WindowDC.h"
 #include "view/DrawingContexts.h"
@@ -17,7 +20,52 @@ BEGIN_MESSAGE_MAP(CPaneButtonBar, CWnd)
 ON_MESSAGE(WM_PAINT, OnTakenMessage)
 ON_MESSAGE(WM_LBUTTONDOWN, OnTakenMessage)
 ON_MESSAGE(WM_LBUTTONUP, OnTakenMessage)
+ON_MESSAGE(WM_MOUSEMOVE, OnTakenMessage)
+ON_MESSAGE(WM_MOUSELEAVE, OnTakenMessage)
 END_MESSAGE_MAP()
+
+CPaneButtonBar::~CPaneButtonBar() { DestroyRowTextTip(m_tip); }
+
+void CPaneButtonBar::HoverAt(POINT p)
+{
+  int hit = -1;
+  for (size_t i = 0; i < m_buttons.size(); ++i) {
+    const RECT r = GetButtonRect(m_buttons[i].id);
+    if (m_buttons[i].id && p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom)
+      hit = static_cast<int>(i);
+  }
+  if (hit == m_hover)
+    return;
+  m_hover = hit;
+  CMapStatusBar* bar = GetMapStatusBar();
+  const char* text = hit >= 0 ? LoadStringText(static_cast<int>(m_buttons[hit].id)) : nullptr;
+  if (!text || !*text) {
+    HideRowTextTip(m_tip);
+    if (bar)
+      bar->SetPaneTextNow(0, bar->GetDefaultText());
+    return;
+  }
+  const std::string all = text;
+  const size_t cut = all.find('\n');
+  const std::string prompt = all.substr(0, cut);
+  const std::string tip = cut == std::string::npos ? prompt : all.substr(cut + 1);
+  if (bar)
+    bar->SetPaneTextNow(0, prompt.c_str());
+  if (!m_tip) {
+    m_tip = new CLXInplaceToolTipCtrl;
+    m_tip->Create(this);
+  }
+  const RECT button = GetButtonRect(m_buttons[hit].id);
+  RECT cell{button.left, button.bottom + 2, button.left + m_tip->MeasureText(tip) + 2 * CLXInplaceToolTipCtrl::kMargin,
+            button.bottom + 2 + kButtonHeight - 4};
+  ClientToScreen(&cell);
+  m_tip->ShowTip(cell, tip.c_str());
+}
+
+std::string CPaneButtonBar::GetShownTip() const
+{
+  return m_tip && m_hover >= 0 ? m_tip->GetTipText() : std::string();
+}
 
 BOOL CPaneButtonBar::CreateBar(CWnd* parent, UINT id, const RECT& rect, std::string_view art, const UINT* commands,
                                int count)
@@ -25,6 +73,10 @@ BOOL CPaneButtonBar::CreateBar(CWnd* parent, UINT id, const RECT& rect, std::str
   if (!Create(nullptr, "", WS_CHILD | WS_VISIBLE, rect, parent, id))
     return FALSE;
   EnableWindowPainting(m_hWnd);
+  // a bar made again (its window was destroyed with its frame) starts anew
+  m_buttons.clear();
+  m_pressed = m_hover = -1;
+  DestroyRowTextTip(m_tip);
   std::vector<ToolBarArtImage> images;
   std::string error;
   ParseToolBarArt(art, images, error);
@@ -72,11 +124,14 @@ bool CPaneButtonBar::HasImage(UINT id) const
 
 RECT CPaneButtonBar::GetButtonRect(UINT id) const
 {
-  for (size_t i = 0; i < m_buttons.size(); ++i)
-    if (m_buttons[i].id == id) {
-      const int x = 2 + static_cast<int>(i) * kButtonWidth;
+  if (!id)
+    return RECT{0, 0, 0, 0};
+  int x = 2;
+  for (const Button& b : m_buttons) {
+    if (b.id == id)
       return RECT{x, 1, x + kButtonWidth, 1 + kButtonHeight};
-    }
+    x += b.id ? kButtonWidth : kSeparatorWidth;
+  }
   return RECT{0, 0, 0, 0};
 }
 
@@ -122,7 +177,7 @@ LRESULT CPaneButtonBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
   auto hit = [&]() {
     for (size_t i = 0; i < m_buttons.size(); ++i) {
       const RECT r = GetButtonRect(m_buttons[i].id);
-      if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom)
+      if (m_buttons[i].id && p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom)
         return static_cast<int>(i);
     }
     return -1;
@@ -131,7 +186,15 @@ LRESULT CPaneButtonBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_PAINT:
       PaintWindow(this, [this](HDC hdc, const RECT& clip) { Paint(hdc, clip); });
       return 0;
+    case WM_MOUSEMOVE:
+      if (!(wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)))
+        HoverAt(p);
+      return 0;
+    case WM_MOUSELEAVE:
+      HoverAt(POINT{-1, -1});
+      return 0;
     case WM_LBUTTONDOWN: {
+      HoverAt(POINT{-1, -1});
       const int i = hit();
       m_pressed = i >= 0 && m_buttons[i].enabled ? i : -1;
       Invalidate(FALSE);

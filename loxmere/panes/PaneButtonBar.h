@@ -4,19 +4,23 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "afx/Wnd.h"
+
+class CLXInplaceToolTipCtrl;
 
 // The images of the panes' buttons (tool-bar art text).
 extern const char kPaneButtonArt[];
 
 class CPaneButtonBar : public CWnd {
  public:
-  static constexpr int kButtonWidth = 23, kButtonHeight = 22;
+  static constexpr int kButtonWidth = 23, kButtonHeight = 22, kSeparatorWidth = 8;
 
-  // The images come from tool-bar art text (one image per command).
+  // The images come from tool-bar art text (one image per command); a
+  // command 0 is a separator (a gap between buttons).
   BOOL CreateBar(CWnd* parent, UINT id, const RECT& rect, std::string_view art, const UINT* commands, int count);
   void SetOwnerWnd(CWnd* owner) { m_owner = owner; }
 
@@ -28,6 +32,13 @@ class CPaneButtonBar : public CWnd {
   // The client rectangle of a command's button (empty when none).
   RECT GetButtonRect(UINT id) const;
   int GetBarHeight() const { return kButtonHeight + 2; }
+  ~CPaneButtonBar() override;
+  // The pointer over a button shows the command's tool tip below it and its
+  // prompt in the status bar (the texts after and before the line break of
+  // its string); off the buttons both go.
+  void HoverAt(POINT point);
+  // The tool tip shown, empty when none.
+  std::string GetShownTip() const;
 
   void Paint(HDC hdc, const RECT& clip);
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -45,4 +56,6 @@ class CPaneButtonBar : public CWnd {
   std::vector<Button> m_buttons;
   CWnd* m_owner = nullptr;
   int m_pressed = -1;
+  int m_hover = -1;
+  CLXInplaceToolTipCtrl* m_tip = nullptr;
 };

@@ -121,6 +121,11 @@ class WndFilter : public QObject {
         m_wnd->SendMessage(msg, MouseFlags(me), MAKELPARAM(p.x, p.y));
         return true;
       }
+      case QEvent::Leave:
+        // the pointer left the window (for windows that ask for it)
+        if (AfxFindMessageEntry(m_wnd->GetMessageMap(), WM_MOUSELEAVE, 0, 0))
+          m_wnd->SendMessage(WM_MOUSELEAVE);
+        return false;
       case QEvent::Resize: {
         // the client area: what the window's own scroll bars leave
         lxafx::LayoutOwnScrollBars(static_cast<QWidget*>(o));
