@@ -148,9 +148,9 @@ LRESULT LXWksNotifyCallback(HWND window, int code, void* data)
     auto* rec = static_cast<WksProgressRecord*>(data);
     if (!g_progress) {
       g_progress = std::make_unique<VKProgressReporter>();
-      g_progress->SetTitle(g_wks.applicationName.c_str());
+      g_progress->SetTitle(rec->title && *rec->title ? rec->title : g_wks.applicationName.c_str());
       g_progress->SetDescription(rec->description);
-      g_progress->Start(rec->total);
+      g_progress->Start(rec->total, !rec->hidden);
     }
     if (!g_progress->ShowProgress(rec->done))
       rec->cancel = 1;
