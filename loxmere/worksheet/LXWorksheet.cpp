@@ -1,5 +1,6 @@
 #include "worksheet/LXWorksheet.h"
 
+#include <cstring>
 #include <memory>
 
 #include "afx/Input.h"
@@ -151,6 +152,13 @@ LRESULT LXWksNotifyCallback(HWND window, int code, void* data)
       g_progress->SetTitle(rec->title && *rec->title ? rec->title : g_wks.applicationName.c_str());
       g_progress->SetDescription(rec->description);
       g_progress->Start(rec->total, !rec->hidden);
+    } else {
+      // the same work in its next phase: its text and its count
+      if (rec->description && g_progress->Record().description &&
+          std::strcmp(rec->description, g_progress->Record().description) != 0)
+        g_progress->SetDescription(rec->description);
+      if (rec->total != g_progress->Record().total)
+        g_progress->Restart(rec->total);
     }
     if (!g_progress->ShowProgress(rec->done))
       rec->cancel = 1;

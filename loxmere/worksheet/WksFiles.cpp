@@ -1110,12 +1110,26 @@ bool MergeWorksheetFile(HWND sheet, int row, int col, const char* path, const ch
     ReportWksError(WKS_REPORT_ERROR, 19018);
     return done(false);
   }
+  // "Merging Files": reading the file, then copying its block
+  ReadProgress progress;
+  if (!InitWksProgress(progress.progress, sheet, 19243, !g_wks.host || g_wks.host->IsInteractive()))
+    return done(false);
+  const char* slash = std::strrchr(path, '/');
+  progress.progress.description = std::string("Reading: ") + (slash ? slash + 1 : path);
+  StartWksProgress(progress.progress, 1000, 1);
+  progress.started = true;
+  struct EndProgress {
+    WksProgress& p;
+    ~EndProgress() { EndWksProgress(p); }
+  } endProgress{progress.progress};
   char message[512] = "";
   WksImportRequest rq{};
   rq.path = path;
   rq.format = format;
   rq.options = options ? options : "";
   rq.replaceSheet = 1;
+  rq.progress = ProgressStep;
+  rq.progressData = &progress;
   rq.message = message;
   rq.messageSize = sizeof message;
   if (!E().wksImportFile(t, &rq)) {
@@ -1134,7 +1148,9 @@ bool MergeWorksheetFile(HWND sheet, int row, int col, const char* path, const ch
   bool ok;
   {
     WksRedrawSuspendScope suspend(sheet);
-    ok = CopyCellRange(sheet, row, col, t, fr, fc, nr, nc, nullptr);
+    progress.progress.description = "Merging Data";
+    StartWksProgress(progress.progress, nr * nc, 512);
+    ok = CopyCellRange(sheet, row, col, t, fr, fc, nr, nc, &progress.progress);
   }
   int32_t changed[4] = {row, col, row + nr - 1, col + nc - 1};
   SendWksNotification(sheet, WKSN_CELLS_CHANGED, changed);

@@ -3,7 +3,9 @@
 // the window "file!sheet"; Cancel there opens nothing and says nothing; the
 // read shows the "Loading File" progress window, whose Cancel stops it
 // with nothing opened; the file goes on the recent-file list; a file that a
-// worksheet window already shows brings that window forward.
+// worksheet window already shows brings that window forward. The
+// worksheet window's Merge shows "Merging Files" while it reads and copies,
+// and Copy and Paste show their own progress windows.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -60,6 +62,7 @@ struct ProgressSeen {
   int reports = 0;
   bool windowShown = false;
   std::string title, description;
+  std::vector<std::string> descriptions;  // each one once, in order
   bool pressCancel = false;
 };
 ProgressSeen* g_progressSeen = nullptr;
@@ -74,6 +77,8 @@ LRESULT WatchProgress(HWND window, int code, void* data)
       g_progressSeen->windowShown |= p->IsShown();
       g_progressSeen->title = p->Record().title ? p->Record().title : "";
       g_progressSeen->description = p->Record().description ? p->Record().description : "";
+      if (g_progressSeen->descriptions.empty() || g_progressSeen->descriptions.back() != g_progressSeen->description)
+        g_progressSeen->descriptions.push_back(g_progressSeen->description);
       if (g_progressSeen->pressCancel && rec->done < rec->total)
         p->PressCancel();  // the user's Cancel, seen at the next step
     }
@@ -275,6 +280,89 @@ TEST_F(WorksheetOpenRoad, AFileAWorksheetAlreadyShowsBringsThatWorksheetForward)
   AfxPumpMessages();
   EXPECT_EQ(windows.worksheets->Documents().size(), before);
   EXPECT_EQ(frame->GetActiveDocument(), sheet);
+}
+
+// A table of the rows given, one number a row and its triple beside it.
+void WriteTable(const fs::path& path, int rows)
+{
+  std::ofstream out(path);
+  out << "PID,Value\n";
+  for (int i = 1; i <= rows; ++i)
+    out << i << "," << i * 3 << "\n";
+}
+
+// Merge in the worksheet window (its menu's command, the file chosen in
+// "Merge"): the "Merging Files" window reads the file, then copies its
+// block; the merged cells stand below the active cell.
+TEST_F(WorksheetOpenRoad, MergeShowsItsProgressWhileReadingAndCopying)
+{
+  const fs::path small = dir / "small.csv", big = dir / "big.csv";
+  WriteTable(small, 3);
+  WriteTable(big, 250000);
+  CDocument* sheet = Open(small);
+  ASSERT_NE(sheet, nullptr);
+  POSITION pos = sheet->GetFirstViewPosition();
+  CView* sheetView = sheet->GetNextView(pos);
+  ASSERT_NE(sheetView, nullptr);
+  g_wks.engine.wksSetActiveCell(sheetView->GetSafeHwnd(), 4, 0);
+  std::string caption;
+  AfxQueueModalAction([&caption, big](CWnd* d) {
+    auto* f = dynamic_cast<CFileDialog*>(d);
+    ASSERT_NE(f, nullptr);
+    caption = f->m_ofn.lpstrTitle ? f->m_ofn.lpstrTitle : "";
+    f->SetFileNameText(big.c_str());
+    f->Accept();
+  });
+  ProgressSeen merging;
+  g_progressSeen = &merging;
+  sheetView->SendMessage(WM_COMMAND, 19100);
+  AfxPumpMessages();
+  EXPECT_EQ(caption, "Merge");
+  EXPECT_TRUE(merging.windowShown);
+  EXPECT_EQ(merging.title, "Merging Files");
+  ASSERT_GE(merging.descriptions.size(), 2u);
+  EXPECT_EQ(merging.descriptions.front(), "Reading: big.csv");
+  EXPECT_EQ(merging.descriptions.back(), "Merging Data");
+  EXPECT_EQ(CellText(SheetOf(sheet), 4, 0), "PID");
+  EXPECT_EQ(CellText(SheetOf(sheet), 4 + 250000, 1), "750000");
+  EXPECT_EQ(GetLXWksProgressReporter(), nullptr);
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
+// Copy and Paste of a large block in the worksheet window: each shows its
+// own window, "Copying Clipboard Data" and "Pasting Clipboard Data".
+TEST_F(WorksheetOpenRoad, CopyAndPasteShowTheirProgress)
+{
+  const fs::path table = dir / "table.csv";
+  WriteTable(table, 2000);
+  CDocument* sheet = Open(table);
+  ASSERT_NE(sheet, nullptr);
+  POSITION pos = sheet->GetFirstViewPosition();
+  CView* sheetView = sheet->GetNextView(pos);
+  ASSERT_NE(sheetView, nullptr);
+  const WksRange block{0, 0, 2000, 1};
+  g_wks.engine.wksClearSelection(sheetView->GetSafeHwnd());
+  g_wks.engine.wksAddSelection(sheetView->GetSafeHwnd(), &block);
+  ProgressSeen copying;
+  g_progressSeen = &copying;
+  sheetView->SendMessage(WM_COMMAND, 57634);  // Edit > Copy
+  AfxPumpMessages();
+  EXPECT_TRUE(copying.windowShown);
+  EXPECT_EQ(copying.title, "Copying Clipboard Data");
+  EXPECT_EQ(copying.description, "Copying Cell Data");
+  const WksRange target{0, 3, 2000, 4};
+  g_wks.engine.wksClearSelection(sheetView->GetSafeHwnd());
+  g_wks.engine.wksAddSelection(sheetView->GetSafeHwnd(), &target);
+  g_wks.engine.wksSetActiveCell(sheetView->GetSafeHwnd(), 0, 3);
+  ProgressSeen pasting;
+  g_progressSeen = &pasting;
+  sheetView->SendMessage(WM_COMMAND, 57637);  // Edit > Paste
+  AfxPumpMessages();
+  EXPECT_TRUE(pasting.windowShown);
+  EXPECT_EQ(pasting.title, "Pasting Clipboard Data");
+  EXPECT_EQ(CellText(SheetOf(sheet), 2000, 4), "6000");
+  EXPECT_EQ(GetLXWksProgressReporter(), nullptr);
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
 }
 
 }  // namespace
