@@ -47,6 +47,8 @@
 #include "worksheet/LXWorksheet.h"
 #include "worksheet/WksFileDialogs.h"
 #include "worksheet/WksFiles.h"
+#include "worksheet/WksHost.h"
+#include "worksheet/WksLibrary.h"
 #include "zadeva/General.h"
 #include "zadeva/zadeva.h"
 
@@ -180,25 +182,28 @@ CMainFrame* GetMainFrame() { return g_mainFrame; }
 
 // The worksheet documents the application's commands see: those of the
 // worksheet windows.
-static void InstallWorksheetEntryPoints(CAppFileCommands* sheets)
+static void InstallWorksheetEntryPoints(CAppFileCommands* sheets, CMapRecentFileList* recent)
 {
   WorksheetEntryPoints e;
   e.documents = [sheets] { return sheets->Documents(); };
   e.saveModified = [sheets](CDocument* d) { return sheets->SaveModified(d); };
   e.closeDocument = [sheets](CDocument* d) { sheets->DiscardDocument(d); };
-  e.openWorksheetDocument = [sheets](const char* path, int, int) -> CDocument* {
-    for (CDocument* d : sheets->Documents())  // a file already held: its document
-      if (path && strcasecmp(d->GetPathName(), path) == 0)
-        return d;
-    CDocument* doc = sheets->FileNew();
-    auto* sheet = dynamic_cast<CWksDoc*>(doc);
-    if (!sheet)
-      return nullptr;
-    if (!OpenDataFileIntoWorksheet(sheet, path)) {
-      sheets->DiscardDocument(doc);
-      return nullptr;
-    }
-    return doc;
+  // the worksheet library opens the file into a new worksheet window (or
+  // the one already holding it), with the open flags given
+  e.openWorksheetDocument = [sheets, recent](const char* path, int, int flags) -> CDocument* {
+    WksDocumentMaker t;
+    t.createDocument = [sheets] { return sheets->FileNew(); };
+    t.closeDocument = [sheets](CDocument* d) { sheets->DiscardDocument(d); };
+    t.openFrame = [sheets](CDocument* d) { return sheets->ShowDocument(d); };
+    t.activateFrame = [sheets](CDocument* d) { sheets->ShowDocument(d); };
+    t.addRecentFile = [recent](const char* p) {
+      if (recent)
+        recent->Add(p);
+    };
+    // a script's call shows no progress window
+    if (g_wks.host && !g_wks.host->IsInteractive())
+      flags |= kWksOpenNoProgress;
+    return OpenWorksheetInNewDocument(t, path, "", flags);
   };
   e.dataFileFilter = [] { return CString(WorksheetDataFileFilter().c_str()); };
   SetWorksheetEntryPoints(std::move(e));
@@ -382,7 +387,7 @@ void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass*
     windows.worksheets->m_askSavePath = [](const char* title) {
       return CString(AskWorksheetSaveAsPath(AfxGetMainWnd(), title).c_str());
     };
-    InstallWorksheetEntryPoints(windows.worksheets.get());
+    InstallWorksheetEntryPoints(windows.worksheets.get(), app.GetRecentFileList());
     windows.files->SetWorksheetCommands(windows.worksheets.get());
     app.m_pMainWnd = g_mainFrame;
     g_mainFrame->DragAcceptFiles(TRUE);

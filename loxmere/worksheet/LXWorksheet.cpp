@@ -1,5 +1,6 @@
 #include "worksheet/LXWorksheet.h"
 
+#include <cstring>
 #include <memory>
 
 #include "afx/Input.h"
@@ -148,9 +149,16 @@ LRESULT LXWksNotifyCallback(HWND window, int code, void* data)
     auto* rec = static_cast<WksProgressRecord*>(data);
     if (!g_progress) {
       g_progress = std::make_unique<VKProgressReporter>();
-      g_progress->SetTitle(g_wks.applicationName.c_str());
+      g_progress->SetTitle(rec->title && *rec->title ? rec->title : g_wks.applicationName.c_str());
       g_progress->SetDescription(rec->description);
-      g_progress->Start(rec->total);
+      g_progress->Start(rec->total, !rec->hidden);
+    } else {
+      // the same work in its next phase: its text and its count
+      if (rec->description && g_progress->Record().description &&
+          std::strcmp(rec->description, g_progress->Record().description) != 0)
+        g_progress->SetDescription(rec->description);
+      if (rec->total != g_progress->Record().total)
+        g_progress->Restart(rec->total);
     }
     if (!g_progress->ShowProgress(rec->done))
       rec->cancel = 1;

@@ -149,7 +149,15 @@ bool CopyToClipboard(HWND sheet, HWND owner, Range r)
     CopyDefaults(clip, sheet);
     CopyColumns(clip, 0, sheet, r.c0, r.Cols());
     CopyRows(clip, 0, sheet, r.r0, r.Rows());
-    ok = CopyCellRangeWithProgress(clip, 0, 0, sheet, r.r0, r.c0, r.Rows(), r.Cols());
+    // the copy's own progress window, cancellable
+    WksProgress progress;
+    ok = InitWksProgress(progress, sheet, 19246, true);
+    if (ok) {
+      progress.description = "Copying Cell Data";
+      StartWksProgress(progress, r.Rows() * r.Cols(), 512);
+      ok = CopyCellRange(clip, 0, 0, sheet, r.r0, r.c0, r.Rows(), r.Cols(), &progress);
+      EndWksProgress(progress);
+    }
     E().wksClearSelection(clip);
     WksRange block{0, 0, r.Rows() - 1, r.Cols() - 1};
     E().wksAddSelection(clip, &block);
@@ -303,13 +311,21 @@ CWnd* FetchIntoTemporarySheet(HWND owner, UINT clipboardFormat, int engineFormat
 
 bool Paste(HWND target, HWND owner, UINT clipboardFormat, int engineFormat, int r0, int c0, int r1, int c1)
 {
+  // the paste's progress window: fetching, then one step for each cell
+  WksProgress progress;
+  if (!InitWksProgress(progress, target, 19247, true))
+    return false;
+  StartWksProgress(progress, 1, 1);
   WksRedrawSuspendScope quiet(target);
   CWnd* temp = nullptr;
   HWND src = ClipSheet();
   if (engineFormat != -3) {
+    progress.description = "Fetching Clipboard Data";
     temp = FetchIntoTemporarySheet(owner, clipboardFormat, engineFormat);
-    if (!temp)
+    if (!temp) {
+      EndWksProgress(progress);
       return false;
+    }
     src = temp->GetSafeHwnd();
   }
   auto done = [&](bool ok) {
@@ -317,13 +333,18 @@ bool Paste(HWND target, HWND owner, UINT clipboardFormat, int engineFormat, int 
       E().wksReleaseWindow(temp->GetSafeHwnd());
       delete temp;
     }
+    EndWksProgress(progress);
     return ok;
   };
+  int steps = 0;
+  auto step = [&] { return StepWksProgress(progress, ++steps); };
   Range s;
   int sourceKind;
   if (!src || !SourceRange(src, &s, &sourceKind))
     return done(false);
   int rows = s.Rows(), cols = s.Cols();
+  progress.description.clear();
+  StartWksProgress(progress, rows * cols, 512);
   int targetKind = Kind(r0, c0);
   bool ok = true;
   int pr0 = std::max(r0, 0), pc0 = std::max(c0, 0);
@@ -336,6 +357,7 @@ bool Paste(HWND target, HWND owner, UINT clipboardFormat, int engineFormat, int 
         WksFormat f;
         if (ok && E().wksGetCellFormat(src, s.r0 + i, s.c0 + j, &f))
           ok = E().wksSetCellFormat(target, pr0 + i, pc0 + j, &f);
+        ok = ok && step();
       }
     E().wksClearSelection(target);
     WksRange block{pr0, pc0, pr0 + rows - 1, pc0 + cols - 1};
@@ -369,6 +391,7 @@ bool Paste(HWND target, HWND owner, UINT clipboardFormat, int engineFormat, int 
         WksFormat f;
         if (ok && !travels && E().wksGetCellFormat(src, s.r0 + i, s.c0 + j, &f))
           ok = E().wksSetCellFormat(target, pr0 + i, pc0 + j, &f);
+        ok = ok && step();
       }
   }
   int32_t changed[4] = {pr0, pc0, pr0 + rows - 1, pc0 + cols - 1};

@@ -387,6 +387,71 @@ BOOL CWksFileTypeDialog::OnCommand(WPARAM wParam, LPARAM lParam)
   return CWLDialog::OnCommand(wParam, lParam);
 }
 
+// --- the sheet of a workbook --------------------------------------------------------
+
+namespace {
+// Dialog 19181: the workbook's sheets in list 100 in their order, the
+// first one selected; a double click chooses as OK does.
+class CWksSheetPickerDialog : public CWLDialog {
+ public:
+  CWksSheetPickerDialog(CWnd* owner, const char* path, std::vector<std::string> names)
+      : CWLDialog(19181, owner), m_name(NamePart(path ? path : "")), m_names(std::move(names))
+  {
+  }
+  BOOL OnInitDialog() override
+  {
+    CWLDialog::OnInitDialog();
+    SetDlgItemText(101, m_name.c_str());
+    if (auto* list = static_cast<CListBox*>(GetDlgItem(100))) {
+      for (const std::string& name : m_names)
+        list->AddString(name.c_str());
+      list->SetCurSel(0);
+    }
+    return TRUE;
+  }
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+  {
+    if (LOWORD(wParam) == 100 && HIWORD(wParam) == LBN_DBLCLK) {
+      OnOK();
+      return TRUE;
+    }
+    return CWLDialog::OnCommand(wParam, lParam);
+  }
+  void OnOK() override
+  {
+    auto* list = static_cast<CListBox*>(GetDlgItem(100));
+    int index = list ? list->GetCurSel() : -1;
+    if (index < 0 || index >= static_cast<int>(m_names.size())) {
+      MessageBeep(MB_ICONEXCLAMATION);  // nothing chosen: the dialog stays
+      return;
+    }
+    m_chosen = index;
+    CWLDialog::OnOK();
+  }
+  int Chosen() const { return m_chosen; }
+
+ private:
+  std::string m_name;
+  std::vector<std::string> m_names;
+  int m_chosen = -1;
+};
+}  // namespace
+
+int AskWorkbookSheet(CWnd* owner, const char* path, const char* const* names, int count)
+{
+  if (!names || count <= 0)
+    return -1;
+  EnsureProgramDialogs();
+  CWksSheetPickerDialog dlg(owner, path, std::vector<std::string>(names, names + count));
+  INT_PTR r = dlg.DoModal();
+  if (r == -1) {
+    WKS_PLACE("WksFileDialogs");
+    ReportWksError(WKS_REPORT_ERROR, 19014, "dialog");
+    return -1;
+  }
+  return r == IDOK ? dlg.Chosen() : -1;
+}
+
 bool CWksExportTypeDialog::AppendExtension(std::string& path)
 {
   WksFormatInfo info;

@@ -149,6 +149,9 @@ class CWksExportTypeDialog : public CWksFileTypeDialog {
 
 // The "Import File Types" chooser for the file; false when cancelled.
 bool ShowImportFileDialog(CWnd* owner, const char* path, int* format);
+// The sheet of a workbook of several sheets (dialog 19181, the file named
+// in it): the index of the sheet chosen, -1 when cancelled.
+int AskWorkbookSheet(CWnd* owner, const char* path, const char* const* names, int count);
 // The question "path already exists ... replace it?"; true: replace.
 bool ConfirmReplaceFile(const std::string& path, const char* caption);
 

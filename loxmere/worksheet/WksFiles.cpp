@@ -415,7 +415,17 @@ struct SheetQuery {
   int size;
   bool several = false;
   bool seen = false;
+  const char* path = nullptr;
+  HWND owner = nullptr;
 };
+
+// A workbook filter asks which of several sheets to read: the user says,
+// in the owner's sheet dialog.
+int ChooseSheet(void* data, const char* const* names, int32_t count)
+{
+  auto* q = static_cast<SheetQuery*>(data);
+  return AskWorkbookSheet(q->owner ? CWnd::FromHandle(q->owner) : nullptr, q->path, names, count);
+}
 
 int SheetRecord(const WSI_RECORD_HEAD* record, void* data)
 {
@@ -437,9 +447,14 @@ int RunWorksheetImportRequest(WsiContext* c, int kind, const char* path, const c
   if (!c || !c->handle)
     return WSI_FAILED;
   SheetQuery query{sheetName, nameSize};
+  query.path = path;
+  query.owner = c->owner;
   WSI_FILTER_RECORD record{};
   record.size = sizeof record;
   record.record = SheetRecord;
+  // a query with a user to ask lets the filter ask which sheet
+  if (kind == WSI_REQ_QUERY && c->owner && (!g_wks.host || g_wks.host->IsInteractive()))
+    record.chooseSheet = ChooseSheet;
   WSI_REQUEST rq{};
   rq.kind = static_cast<uint16_t>(kind);
   rq.owner = kind == WSI_REQ_TEST ? nullptr : c->owner;
@@ -649,21 +664,22 @@ namespace {
 // With `report`, a query the filter could not answer is reported (the filter
 // library's own failures are reported where it is loaded).
 bool QueryWorkbook(const char* path, int format, const char* options, char* sheet, int size, bool* several,
-                   bool report = false)
+                   bool report = false, HWND owner = nullptr)
 {
   WksFormatInfo info;
   if (!GetWksFormatInfo(format, &info) || !info.importLibrary[0])
     return false;
   std::unique_ptr<WsiContext, void (*)(WsiContext*)> c(
-      OpenWorksheetImportSystem(g_wks.resourceInstance, g_wks.applicationName.c_str(), g_wks.iniFile.c_str(), nullptr),
+      OpenWorksheetImportSystem(g_wks.resourceInstance, g_wks.applicationName.c_str(), g_wks.iniFile.c_str(), owner),
       CloseWorksheetImportSystem);
   std::string lib = GetWksFilterFolder() + "/" + wsi::LibraryFileName(info.importLibrary);
   if (!c || !LoadWorksheetImportFilter(c.get(), lib.c_str()))
     return false;
   std::string message;
-  if (RunWorksheetImportRequest(c.get(), WSI_REQ_QUERY, path, options, sheet, size, several, &message) == WSI_OK)
+  const int answer = RunWorksheetImportRequest(c.get(), WSI_REQ_QUERY, path, options, sheet, size, several, &message);
+  if (answer == WSI_OK)
     return true;
-  if (report) {
+  if (report && answer != WSI_CANCELLED) {  // the user's cancel says nothing
     WKS_PLACE("WksFiles");
     ReportWksError(WKS_REPORT_ERROR, 12909, (message.empty() ? std::string(path) : message).c_str());
   }
@@ -691,7 +707,7 @@ bool PickWorksheetSheet(HWND owner, const char* path, int format, char* sheet, i
   if (format != WKS_FORMAT_EXCEL && format != WKS_FORMAT_XLSX)
     return true;
   bool several = false;
-  return QueryWorkbook(path, format, "PickSheetAndStop=1", sheet, size, &several, true);
+  return QueryWorkbook(path, format, "PickSheetAndStop=1", sheet, size, &several, true, owner);
 }
 
 // --- "Worksheet Filters" -------------------------------------------------------
@@ -890,37 +906,44 @@ HWND FindSheetByPath(const char* path, const char* sheetName)
 
 bool ReadWorksheetIntoSheet(HWND sheet, const char* path, const char* options, int flags, int format)
 {
+  return ReadWorksheetFileReuse(sheet, path, options, flags, format) != nullptr;
+}
+
+HWND ReadWorksheetFileReuse(HWND sheet, const char* path, const char* options, int flags, int format)
+{
   if (!FileExists(path)) {
     WKS_PLACE("WksFiles");
     ReportWksError(WKS_REPORT_ERROR, 19010, (std::string("data file ") + (path ? path : "")).c_str());
-    return false;
+    return nullptr;
   }
   if (format == -3 && !DetectWorksheetFileFormat(path, &format)) {
     // asked: the user names the type ("Import File Types"); only a text
     // form can read a file its own filter did not recognise
     bool chosen = (flags & kWksOpenInteractive) != 0;
-    if (chosen && !ShowImportFileDialog(nullptr, path, &format))
-      return false;
+    if (chosen && !ShowImportFileDialog(CWnd::FromHandle(g_wks.mainWindow), path, &format))
+      return nullptr;
     if (!chosen || !IsTextLikeFormat(format)) {
       WKS_PLACE("WksFiles");
       ReportWksError(WKS_REPORT_ERROR, 19018);
-      return false;
+      return nullptr;
     }
   }
   char opts[512];
   std::snprintf(opts, sizeof opts, "%s", options ? options : "");
   if ((flags & kWksOpenInteractive) && !GetImportOptions(path, format, opts, sizeof opts))
-    return false;
+    return nullptr;
   char sheetName[256] = "";
   if (!GetOptionValue(opts, "Sheet", sheetName, sizeof sheetName) &&
       (format == WKS_FORMAT_EXCEL || format == WKS_FORMAT_XLSX)) {
-    if (!PickWorksheetSheet((flags & kWksOpenInteractive) ? g_wks.mainWindow : nullptr, path, format, sheetName,
-                            sizeof sheetName))
-      return false;
+    // a user's reading (asked, or a document the user opens) may be asked
+    // which sheet of several
+    const bool user = (flags & (kWksOpenInteractive | kWksOpenRecent)) != 0;
+    if (!PickWorksheetSheet(user ? g_wks.mainWindow : nullptr, path, format, sheetName, sizeof sheetName))
+      return nullptr;
   }
   if (flags & kWksOpenReuse) {
     if (HWND held = FindSheetByPath(path, sheetName); held && held != sheet)
-      return E().wksAttachWindow(held, sheet);
+      return E().wksAttachWindow(held, sheet) ? held : nullptr;
   }
   if (format >= 1000 && !opts[0])
     ReadImportOptions(format, opts, sizeof opts);
@@ -948,12 +971,12 @@ bool ReadWorksheetIntoSheet(HWND sheet, const char* path, const char* options, i
     EndWksProgress(progress.progress);
   if (!ok) {
     ReportEngineFailure(sheet, message);
-    return false;
+    return nullptr;
   }
   E().wksSetPath(sheet, path);
   E().wksSetFileFormat(sheet, rq.format);
   E().wksSetModified(sheet, FALSE);
-  return true;
+  return sheet;
 }
 
 // --- saving ------------------------------------------------------------------------
@@ -1087,12 +1110,26 @@ bool MergeWorksheetFile(HWND sheet, int row, int col, const char* path, const ch
     ReportWksError(WKS_REPORT_ERROR, 19018);
     return done(false);
   }
+  // "Merging Files": reading the file, then copying its block
+  ReadProgress progress;
+  if (!InitWksProgress(progress.progress, sheet, 19243, !g_wks.host || g_wks.host->IsInteractive()))
+    return done(false);
+  const char* slash = std::strrchr(path, '/');
+  progress.progress.description = std::string("Reading: ") + (slash ? slash + 1 : path);
+  StartWksProgress(progress.progress, 1000, 1);
+  progress.started = true;
+  struct EndProgress {
+    WksProgress& p;
+    ~EndProgress() { EndWksProgress(p); }
+  } endProgress{progress.progress};
   char message[512] = "";
   WksImportRequest rq{};
   rq.path = path;
   rq.format = format;
   rq.options = options ? options : "";
   rq.replaceSheet = 1;
+  rq.progress = ProgressStep;
+  rq.progressData = &progress;
   rq.message = message;
   rq.messageSize = sizeof message;
   if (!E().wksImportFile(t, &rq)) {
@@ -1111,7 +1148,9 @@ bool MergeWorksheetFile(HWND sheet, int row, int col, const char* path, const ch
   bool ok;
   {
     WksRedrawSuspendScope suspend(sheet);
-    ok = CopyCellRange(sheet, row, col, t, fr, fc, nr, nc, nullptr);
+    progress.progress.description = "Merging Data";
+    StartWksProgress(progress.progress, nr * nc, 512);
+    ok = CopyCellRange(sheet, row, col, t, fr, fc, nr, nc, &progress.progress);
   }
   int32_t changed[4] = {row, col, row + nr - 1, col + nc - 1};
   SendWksNotification(sheet, WKSN_CELLS_CHANGED, changed);
@@ -1190,6 +1229,130 @@ bool NumberToTextRange(HWND sheet, int firstRow, int firstCol, int lastRow, int 
 {
   return NumberToTextRanges(sheet, {WksRange{firstRow, firstCol, lastRow, lastCol}}, fixedWidth, digits,
                             leadingZeros);
+}
+
+// --- worksheet documents ---------------------------------------------------------
+
+bool OpenWorksheetWithDialog(HWND sheet, HWND owner, int flags, const char* proposedName)
+{
+  CWksOpenDialog dlg(owner ? CWnd::FromHandle(owner) : nullptr, kWksReadable, "Open");
+  std::string proposed = proposedName ? proposedName : "";
+  const size_t slash = proposed.find_last_of('/');
+  if (slash != std::string::npos) {
+    dlg.SetInitialFolder(proposed.substr(0, slash).c_str());
+    dlg.SetInitialFileName(proposed.substr(slash + 1).c_str());
+  } else {
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd))
+      dlg.SetInitialFolder(cwd);
+    dlg.SetInitialFileName(proposed.c_str());
+  }
+  INT_PTR answer = dlg.DoModal();
+  if (answer != kWksDialogChosen)
+    return false;
+  char path[4096] = "";
+  if (dlg.GetPathName(path, sizeof path) <= 0)
+    return false;
+  return ReadWorksheetIntoSheet(sheet, path, "", flags | kWksOpenInteractive, -3);
+}
+
+namespace {
+// After a read: the views follow the sheet window, the document takes the
+// sheet's path and title.
+void TakeReadSheet(CWksDoc* doc, UINT sheetBefore, int flags, const WksDocumentMaker* docTemplate)
+{
+  HWND sheet = doc->GetSheetWindow();
+  if (E().wksGetSheetId && E().wksGetSheetId(sheet) != sheetBefore)
+    doc->ReattachViews();
+  char path[512] = "";
+  if (!E().wksGetPath(sheet, path, sizeof path) || !path[0])
+    return;
+  doc->SetPathName(path, (flags & kWksOpenRecent) != 0);
+  if ((flags & kWksOpenRecent) && docTemplate && docTemplate->addRecentFile)
+    docTemplate->addRecentFile(path);
+  doc->UpdateSheetTitle();
+  doc->SetModifiedFlag(false);  // the sheet is the file
+}
+
+UINT SheetIdOf(HWND sheet) { return E().wksGetSheetId ? E().wksGetSheetId(sheet) : 0; }
+}  // namespace
+
+bool ReadWorksheetFile(CWksDoc* doc, const char* path, const char* options, int flags,
+                       const WksDocumentMaker* docTemplate)
+{
+  if (!doc) {
+    WKS_PLACE("wksafx");
+    ReportWksError(WKS_REPORT_ERROR, 19000);
+    return false;
+  }
+  const UINT before = SheetIdOf(doc->GetSheetWindow());
+  if (!ReadWorksheetFileReuse(doc->GetSheetWindow(), path, options, flags, -3))
+    return false;
+  TakeReadSheet(doc, before, flags, docTemplate);
+  return true;
+}
+
+bool ImportIntoWorksheetDoc(CWksDoc* doc, HWND owner, int flags, const char* proposedName,
+                            const WksDocumentMaker* docTemplate)
+{
+  if (!doc) {
+    WKS_PLACE("wksafx");
+    ReportWksError(WKS_REPORT_ERROR, 19000);
+    return false;
+  }
+  const UINT before = SheetIdOf(doc->GetSheetWindow());
+  if (!OpenWorksheetWithDialog(doc->GetSheetWindow(), owner, flags, proposedName))
+    return false;
+  TakeReadSheet(doc, before, flags, docTemplate);
+  return true;
+}
+
+bool OpenWksDocumentFrame(CWksDoc* doc, const WksDocumentMaker& docTemplate)
+{
+  if (!doc || !docTemplate.openFrame || !docTemplate.openFrame(doc))
+    return false;
+  doc->UpdateSheetTitle();
+  return true;
+}
+
+CWksDoc* OpenWorksheetInNewDocument(const WksDocumentMaker& docTemplate, const char* path, const char* options,
+                                    int flags)
+{
+  CDocument* made = docTemplate.createDocument ? docTemplate.createDocument() : nullptr;
+  if (!made)
+    return nullptr;
+  auto close = [&docTemplate](CDocument* d) {
+    if (docTemplate.closeDocument)
+      docTemplate.closeDocument(d);
+  };
+  auto* doc = dynamic_cast<CWksDoc*>(made);
+  if (!doc) {
+    WKS_PLACE("wksafx");
+    ReportWksError(WKS_REPORT_ERROR, 19000);
+    close(made);
+    return nullptr;
+  }
+  const UINT noted = SheetIdOf(doc->GetSheetWindow());
+  HWND held = ReadWorksheetFileReuse(doc->GetSheetWindow(), path, options, flags, -3);
+  if (!held) {
+    close(doc);
+    return nullptr;
+  }
+  CWksDoc* holder = held == doc->GetSheetWindow() ? doc : FindWksDocForWindow(held, true);
+  if (!holder || SheetIdOf(held) == noted || holder == doc) {
+    // the file is in the new document's own sheet (or in a sheet no
+    // document shows, which the new document now shows)
+    TakeReadSheet(doc, noted, flags, &docTemplate);
+    if (!OpenWksDocumentFrame(doc, docTemplate)) {
+      close(doc);
+      return nullptr;
+    }
+    return doc;
+  }
+  close(doc);
+  if (docTemplate.activateFrame)
+    docTemplate.activateFrame(holder);
+  return holder;
 }
 
 // --- the program's data files ----------------------------------------------------

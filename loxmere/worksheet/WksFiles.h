@@ -6,6 +6,7 @@
 // and converting text and number cells.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,14 @@ enum : int { kWksOpenReuse = 1, kWksOpenRecent = 2, kWksOpenInteractive = 4, kWk
 // Reads a file into the sheet; a failed or cancelled read leaves the sheet
 // as it was.
 bool ReadWorksheetIntoSheet(HWND sheet, const char* path, const char* options, int flags, int format);
+// The same read; the sheet window that now holds the file: another sheet's
+// when the reuse flag found the file read there already (the given window
+// then shows that sheet), null on failure.
+HWND ReadWorksheetFileReuse(HWND sheet, const char* path, const char* options, int flags, int format);
+// The library's "Open" dialog at the proposed name (its folder, else the
+// current one), then the chosen file read into the sheet, the user asked
+// for what the file does not tell. False when cancelled or failed.
+bool OpenWorksheetWithDialog(HWND sheet, HWND owner, int flags, const char* proposedName);
 HWND FindSheetByPath(const char* path, const char* sheetName);
 // Formats 1 and 4 of a file whose extension names neither: the text import
 // options dialog; false when cancelled. Other formats need no options.
@@ -138,8 +147,36 @@ bool TextToNumberRanges(HWND sheet, const std::vector<WksRange>& ranges);
 bool NumberToTextRanges(HWND sheet, const std::vector<WksRange>& ranges, bool fixedWidth, int digits,
                         bool leadingZeros);
 
-// --- the program's data files ----------------------------------------------------
+// --- worksheet documents ---------------------------------------------------------
+class CDocument;
 class CWksDoc;
+// What the library asks of the template that makes the host's worksheet
+// documents.
+struct WksDocumentMaker {
+  std::function<CDocument*()> createDocument;      // a new document; null when none
+  std::function<void(CDocument*)> closeDocument;   // closed without a question
+  std::function<bool(CDocument*)> openFrame;       // a window for the document
+  std::function<void(CDocument*)> activateFrame;   // its window restored and activated
+  std::function<void(const char*)> addRecentFile;  // the recent-file list
+};
+// Reads a file, its format detected, into the document's sheet: its views
+// follow when the sheet window then shows another sheet (the file was open
+// already); the document takes the path (on the recent-file list with the
+// recent flag) and its workbook title.
+bool ReadWorksheetFile(CWksDoc* doc, const char* path, const char* options, int flags,
+                       const WksDocumentMaker* docTemplate = nullptr);
+// The library's Open dialog, then the chosen file read into the document.
+bool ImportIntoWorksheetDoc(CWksDoc* doc, HWND owner, int flags, const char* proposedName,
+                            const WksDocumentMaker* docTemplate = nullptr);
+// A document holding the file, with its window: a new one from the
+// template, or the one whose sheet already held the file (the new one is
+// then closed and the holder's window activated). Null on failure.
+CWksDoc* OpenWorksheetInNewDocument(const WksDocumentMaker& docTemplate, const char* path, const char* options,
+                                    int flags);
+// A window for the document from the template, its title updated.
+bool OpenWksDocumentFrame(CWksDoc* doc, const WksDocumentMaker& docTemplate);
+
+// --- the program's data files ----------------------------------------------------
 // Reads a data file into a worksheet document: the format of its extension
 // when its filter takes the file, else the one its content shows; the document takes the path and the
 // file's name as its title. False (reported) on failure, the document as it

@@ -328,13 +328,13 @@ bool StepWksProgress(WksProgress& p, int done)
 {
   if (++p.counter % p.step != 0)
     return true;
-  WksProgressRecord rec{done, p.total, 0, p.description.c_str()};
+  WksProgressRecord rec{done, p.total, 0, p.description.c_str(), p.title.c_str(), !p.shown};
   return SendWksNotification(p.sheet, WKSN_LIB_PROGRESS, &rec) != 1 && !rec.cancel;
 }
 
 void EndWksProgress(WksProgress& p)
 {
-  WksProgressRecord rec{p.total, p.total, 0, p.description.c_str()};
+  WksProgressRecord rec{p.total, p.total, 0, p.description.c_str(), p.title.c_str(), !p.shown};
   SendWksNotification(p.sheet, WKSN_LIB_PROGRESS, &rec);
 }
 

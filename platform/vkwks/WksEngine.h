@@ -163,6 +163,8 @@ struct WksProgressRecord {
   int32_t total;
   int32_t cancel;  // set by the callback to stop the operation
   const char* description;
+  const char* title;  // of the progress window; null: the host's own
+  int32_t hidden;     // nonzero: counted and cancellable, no window shown
 };
 
 // A file format the engine knows: the 180-byte format record. Texts are

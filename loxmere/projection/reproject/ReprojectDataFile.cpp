@@ -14,6 +14,7 @@
 #include "core/ProgramContext.h"
 #include "document/PlotDoc.h"
 #include "projection/DataFileReprojection.h"
+#include "shell/DefaultSettings.h"
 #include "shell/EditListCtrl.h"
 #include "vkwks/WksEngine.h"
 #include "win/crtformat.h"
@@ -427,12 +428,23 @@ bool OnReprojectDataFileCommand()
   const std::string filter = "All Recognized Types|*.*|" + WorksheetDataFileFilter() + "All Files (*.*)|*.*||";
   CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST,
                      filter.c_str());
+  // the data files' folder of last time, and the one chosen now for next time
+  char folder[512] = "";
+  GetDefSetText(DS_datFile, "", folder, sizeof folder);
+  dialog.m_ofn.lpstrTitle = "Open Data File";
+  if (folder[0])
+    dialog.m_ofn.lpstrInitialDir = folder;
   if (dialog.DoModal() != IDOK)
     return false;
   std::vector<std::string> files = SplitFileNames(std::string(dialog.GetFolderPath()),
                                                   std::string(dialog.GetFileNameText()));
   if (files.empty())
     files.push_back(std::string(dialog.GetPathName()));
+  std::string chosen = std::string(dialog.GetFolderPath());
+  if (!chosen.empty() && chosen.back() != '/')
+    chosen += '/';
+  if (!chosen.empty())
+    SetDefSetText(DS_datFile, chosen.c_str());
   CWksDoc scratch;
   bool any = false;
   for (size_t i = 0; i < files.size(); ++i) {

@@ -273,11 +273,11 @@ TEST_F(WksClip, TheProgramsProgressWindowCancelsACopy)
   Select(src, 0, 0, 99, 9);
   WksNotifyCallbackFn saved = g_wks.notifyCallback;
   g_wks.notifyCallback = &LXWksNotifyCallback;
-  WksProgressRecord first{1, 1000, 0, "Copying Cell Data"};
+  WksProgressRecord first{1, 1000, 0, "Copying Cell Data", nullptr, 0};
   LXWksNotifyCallback(src, WKSN_LIB_PROGRESS, &first);
   ASSERT_NE(GetLXWksProgressReporter(), nullptr);  // the window is up
   GetLXWksProgressReporter()->PressCancel();
-  WksProgressRecord next{2, 1000, 0, "Copying Cell Data"};
+  WksProgressRecord next{2, 1000, 0, "Copying Cell Data", nullptr, 0};
   EXPECT_EQ(LXWksNotifyCallback(src, WKSN_LIB_PROGRESS, &next), 1);  // stop
   EXPECT_EQ(next.cancel, 1);
   EXPECT_EQ(GetLXWksProgressReporter(), nullptr);
