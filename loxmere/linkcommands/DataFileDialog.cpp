@@ -9,6 +9,8 @@
 #include "core/Messages.h"
 #include "document/PlotLayer.h"
 #include "link/DataAccessBranches.h"
+#include "link/WorksheetLinks.h"
+#include "linkcommands/LinkCommands.h"
 #include "shell/DefaultSettings.h"
 #include "win/files.h"
 #include "worksheet/WksLibrary.h"
@@ -206,4 +208,58 @@ std::string DataFolderStart(const char* path)
   if (start.back() != '/')
     start += '/';
   return start + NameOf(given);
+}
+
+LXWksDoc* OpenDataFileAsWorksheet(CWnd*, std::string& path)
+{
+  const std::vector<std::string> paths = AskDataFiles("Open Data File", path.c_str());
+  if (paths.empty())
+    return nullptr;
+  if (paths.size() > 1) {
+    LXWksDoc* merged = CreateLinkedWorksheet(false);
+    if (!merged)
+      return nullptr;
+    if (!MergeDataFiles(merged, paths, 0, 0, true)) {
+      ReleaseWorksheet(merged);
+      return nullptr;
+    }
+    path = paths.back();
+    return merged;
+  }
+  path = paths[0];
+  const char* dot = ExtensionOf(path.c_str());
+  const bool mdb = dot && strcasecmp(dot, ".mdb") == 0;
+  if (!mdb)
+    if (LXWksDoc* open = FindOpenWorksheetByPath(path.c_str(), "")) {
+      AddWorksheetRef(open);
+      return open;
+    }
+  if (IsDatabaseFileName(path.c_str())) {
+    // a database table reaches a layer through the layer's own road
+    SET_ERRLOC();
+    ReportError(0, "%s: %s", path.c_str(), "a database table is linked with Load Data");
+    return nullptr;
+  }
+  LXWksDoc* read = CreateLinkedWorksheet(false);
+  if (read && !ReadDataFileWithOptions(read, path.c_str(), "")) {
+    ReleaseWorksheet(read);
+    return nullptr;
+  }
+  return read;
+}
+
+bool OpenDataFileDialog(CWnd* parent, std::string& path, LXWksDoc** worksheet)
+{
+  path = DataFolderStart(path.c_str());
+  LXWksDoc* chosen = OpenDataFileAsWorksheet(parent, path);
+  if (!chosen)
+    return false;
+  RememberDataFolder(path);
+  if (worksheet) {
+    ReleaseWorksheet(*worksheet);
+    *worksheet = chosen;
+  } else {
+    ReleaseWorksheet(chosen);
+  }
+  return true;
 }

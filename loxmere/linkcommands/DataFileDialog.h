@@ -51,3 +51,15 @@ void RememberDataFolder(const std::string& path);
 // The "datFile" folder joined with the file name of the path (the path as
 // it is when no folder is remembered): where the data-file dialog starts.
 std::string DataFolderStart(const char* path);
+
+class LXWksDoc;
+// "Open Data File" at the path: a worksheet with one reference for the
+// caller (null: cancelled or unreadable). Several files are merged one
+// below the other into a new worksheet; a file an open worksheet shows is
+// that worksheet; any other is read into a new one. path becomes the file
+// read (the last one merged).
+LXWksDoc* OpenDataFileAsWorksheet(CWnd* parent, std::string& path);
+// The data-file choice of the map sheets' Data page: the dialog in the
+// "datFile" folder; the worksheet chosen replaces the one held (its
+// reference released); the folder is remembered.
+bool OpenDataFileDialog(CWnd* parent, std::string& path, LXWksDoc** worksheet);

@@ -25,7 +25,9 @@
 #include "data/ImportFilterLoader.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "afx/PropSheet.h"
 #include "link/WorksheetLinks.h"
+#include "linkcommands/DataPage.h"
 #include "linkcommands/DataFileDialog.h"
 #include "mapview/PlotView.h"
 #include "program_fixture.h"
@@ -329,6 +331,51 @@ TEST_F(DataFileDialogRoad, ReloadDataOffersTheEditsForANewFile)
   ASSERT_TRUE(fs::exists(kept));
   EXPECT_NE(ReadAll(kept).find("Edited"), std::string::npos);
   EXPECT_EQ(ReadAll(states), original) << "the data file is not written over";
+}
+
+// The Data page of the Line Graph Map sheet: the "Open File" button of its
+// data-file box chooses a new data file; the page lists the new file's
+// columns and OK links the layer to it.
+TEST_F(DataFileDialogRoad, TheDataPageOpensANewDataFileWithItsButton)
+{
+  const fs::path other = data / "population.csv";
+  Write(other, "Code,Population,Towns\nAL,5,40\nAZ,7,31\nAR,3,22\nCA,39,80\nCO,6,27\n");
+  std::string shownFile;
+  std::vector<std::string> variables;
+  bool pageFound = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* sheet = static_cast<CPropertySheet*>(d);
+    sheet->SetActivePage(0);
+    auto* page = dynamic_cast<CDataPage*>(sheet->GetPage(0));
+    if (page && page->m_fileEdit.GetSafeHwnd()) {
+      pageFound = true;
+      ChooseFiles({other});
+      page->m_fileEdit.SendMessage(WM_COMMAND, ID_FNE_OPENFILE, 0);  // the box's "Open File" button
+      CString text;
+      page->GetDlgItemText(400, text);
+      shownFile = text.c_str();
+      auto* combo = static_cast<CComboBox*>(page->GetDlgItem(100));
+      for (int i = 0; i < combo->GetCount(); ++i) {
+        CString item;
+        combo->GetLBText(i, item);
+        variables.push_back(item.c_str());
+      }
+    }
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1088));  // Line Graph Map
+  AfxPumpMessages();
+  AfxClearModalActions();
+  ASSERT_TRUE(pageFound) << "the Data page with its file box";
+  EXPECT_EQ(shownTitle, "Open Data File");
+  EXPECT_EQ(shownFile, other.string());
+  ASSERT_EQ(variables.size(), 3u);
+  EXPECT_NE(variables[1].find("Population"), std::string::npos) << variables[1];
+  ASSERT_NE(layer->GetLinkedWorksheet(), nullptr);
+  char linked[512];
+  GetWorksheetPath(layer->GetLinkedWorksheet(), linked, sizeof linked);
+  EXPECT_EQ(std::string(linked), other.string());
+  EXPECT_EQ(Cell(layer->GetLinkedWorksheet(), 4, 1), "39");
 }
 
 }  // namespace
