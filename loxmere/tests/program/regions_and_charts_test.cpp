@@ -668,4 +668,135 @@ TEST_F(RegionsAndCharts, EachBarPropertiesControlChangesThePictureAndSurvivesSav
   check(record());
 }
 
+// Every control of the "Pie Properties" page, set in the sheet of Map > Pie
+// Map... on a pie map of three variables with percentage texts outside the
+// pies: each changes the window's picture, and the map keeps all of them
+// through File > Save and opening the file again.
+TEST_F(RegionsAndCharts, EachPiePropertiesControlChangesThePictureAndSurvivesSaveAndReopen)
+{
+  const std::string path = (root / "pies.vkm").string();
+  MapCommand(1083, [](CWnd* d) {
+    ChooseChartColumns(d, 108);
+    CWnd* look = SheetPage(d, 1);
+    Tick(look, 107, true);  // D&raw multi-variable percentage text
+    Tick(look, 110, true);  // &Text outside pie
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_EQ(layer->GetMapType(), MAP_PIE);
+  auto record = [this]() { return static_cast<const PieMapData*>(layer->GetMapTypeData()); };
+  ASSERT_TRUE(record()->flags & PIE_TEXT_OUTSIDE);
+  const struct Step {
+    const char* name;
+    std::function<void(CWnd*)> before;  // what the control needs, on its own sheet first
+    std::function<void(CWnd*)> change;
+  } steps[] = {
+      {"Centroid offset X and Y", nullptr,
+       [](CWnd* d) {
+         CWnd* page = SheetPage(d, 1);
+         EXPECT_FALSE(page->GetDlgItem(104)->IsWindowEnabled());
+         static_cast<CComboBox*>(page->GetDlgItem(102))->SetCurSel(5);
+         Command(page, 102, CBN_SELCHANGE);
+         EXPECT_TRUE(page->GetDlgItem(104)->IsWindowEnabled());
+         page->SetDlgItemText(104, "300");
+         page->SetDlgItemText(106, "-200");
+       }},
+      {"Offset from pie", nullptr, [](CWnd* d) { SheetPage(d, 1)->SetDlgItemText(121, "400"); }},
+      {"Use variable color for text", nullptr, [](CWnd* d) { Tick(SheetPage(d, 1), 132, true); }},
+      {"Draw text lead", nullptr,
+       [](CWnd* d) {
+         CWnd* page = SheetPage(d, 1);
+         EXPECT_FALSE(page->GetDlgItem(131)->IsWindowEnabled());
+         Tick(page, 123, true);
+         EXPECT_TRUE(page->GetDlgItem(131)->IsWindowEnabled());
+       }},
+      {"Text lead properties", nullptr,
+       [](CWnd* d) {
+         AfxQueueModalAction([](CWnd* l) {
+           static_cast<vkc::CColorButton*>(l->GetDlgItem(vkc::IDC_LA_COLOR))->DropDown();
+           Command(l, IDOK, BN_CLICKED);
+         });
+         AfxQueueModalAction([](CWnd* c) { static_cast<vkc::CColorPopupDlg*>(c)->GetTableCtl()->ClickItem(22); });
+         Command(SheetPage(d, 1), 126, BN_CLICKED);
+       }},
+      {"Use variable color for text lead", nullptr, [](CWnd* d) { Tick(SheetPage(d, 1), 131, true); }},
+      {"Wall heights", [](CWnd* d) { Tick(SheetPage(d, 1), 111, true); },
+       [](CWnd* d) {
+         CWnd* page = SheetPage(d, 1);
+         EXPECT_TRUE(page->GetDlgItem(127)->IsWindowEnabled());
+         page->SetDlgItemText(127, "150");
+         page->SetDlgItemText(114, "400");
+       }},
+      {"Use uniform wall fill", nullptr,
+       [](CWnd* d) {
+         CWnd* page = SheetPage(d, 1);
+         EXPECT_FALSE(page->GetDlgItem(118)->IsWindowEnabled());
+         Tick(page, 116, true);
+         EXPECT_TRUE(page->GetDlgItem(118)->IsWindowEnabled());
+       }},
+      {"Uniform wall fill", nullptr,
+       [](CWnd* d) {
+         QueueFillColour();
+         Command(SheetPage(d, 1), 118, BN_CLICKED);
+       }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    if (step.before)
+      MapCommand(1083, [&](CWnd* d) {
+        step.before(d);
+        Command(d, IDOK, BN_CLICKED);
+      });
+    const CPicture was = Picture();
+    MapCommand(1083, [&](CWnd* d) {
+      step.change(d);
+      Command(d, IDOK, BN_CLICKED);
+    });
+    ASSERT_EQ(layer->GetMapType(), MAP_PIE);
+    EXPECT_TRUE(Picture().pixels != was.pixels);
+  }
+  auto check = [](const PieMapData* r) {
+    for (WORD flag : {PIE_PERCENT, PIE_TEXT_OUTSIDE, PIE_TEXT_SLICE_COLOR, PIE_TEXT_LEADS, PIE_LEAD_SLICE_COLOR, PIE_3D,
+                      PIE_ONE_WALL_FILL})
+      EXPECT_TRUE(r->flags & flag) << std::hex << flag;
+    EXPECT_EQ(r->offsetType, 5);
+    EXPECT_EQ(r->offsetX, 300);
+    EXPECT_EQ(r->offsetY, -200);
+    EXPECT_EQ(r->textOffset, 400);
+    EXPECT_EQ(r->minWallHeight, 150);
+    EXPECT_EQ(r->maxWallHeight, 400);
+    EXPECT_EQ(r->leadLine.color, RGB(255, 0, 0));
+    EXPECT_EQ(r->wallFill.fgColor, RGB(255, 0, 0));
+  };
+  check(record());
+  // the sheet opened again shows them
+  MapCommand(1083, [](CWnd* d) {
+    CWnd* page = SheetPage(d, 1);
+    for (int id : {107, 110, 132, 123, 131, 111, 116})
+      EXPECT_EQ(page->IsDlgButtonChecked(id), 1u) << id;
+    CString text;
+    page->GetDlgItemText(104, text);
+    EXPECT_STREQ(text.GetString(), "300");
+    page->GetDlgItemText(121, text);
+    EXPECT_STREQ(text.GetString(), "400");
+    page->GetDlgItemText(114, text);
+    EXPECT_STREQ(text.GetString(), "400");
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  doc->SetPathName(path.c_str(), false);
+  frame->SendMessage(WM_COMMAND, ID_FILE_SAVE, 0);
+  AfxPumpMessages();
+  ASSERT_TRUE(std::ifstream(path).good());
+  layer->GetLinkedWorksheet()->SetModifiedFlag(false);
+  ASSERT_TRUE(windows.files->CloseDocument(doc));
+  doc = nullptr;
+  view = nullptr;
+  layer = nullptr;
+  doc = dynamic_cast<CPlotDoc*>(windows.commands->OpenDocumentFile(path.c_str()));
+  ASSERT_NE(doc, nullptr);
+  AfxPumpMessages();
+  layer = doc->GetActiveLayer();
+  ASSERT_EQ(layer->GetMapType(), MAP_PIE);
+  check(record());
+}
+
 }  // namespace
