@@ -33,7 +33,7 @@ enum : int {
   IDC_VARS = 100, IDC_AVAILABLE = 101, IDC_MINR = 102, IDC_MAXR = 104, IDC_GLOBAL = 107, IDC_ADD = 108,
   IDC_REMOVE = 109, IDC_LINEFILL = 106, IDC_DATAMIN = 112, IDC_DATAMAX = 113, IDC_NEGATIVE = 114, IDC_MAPPING = 115, IDC_UP = 117,
   IDC_UPWARD = 118, IDC_DOWNWARD = 119, IDC_DOWN = 120, IDC_ZERO = 125, IDC_PID = 302, IDC_DATAFILE = 400,
-  IDC_BROWSE = 401, IDC_APPLY = 12321,
+  IDC_BROWSE = 401, IDC_APPLY = 12321, IDC_LIMITS_LABEL = 124, IDC_STATISTICS = 116,
 };
 enum : int {
   IDL_FONT = 108, IDL_OFFSET = 102, IDL_X_LABEL = 103, IDL_X = 104, IDL_Y_LABEL = 105, IDL_Y = 106, IDL_PERCENT = 107,
@@ -162,8 +162,13 @@ void CPieMapMainPage::ShowCurrent()
   const bool perSlice = rec->sizeMapping == 3;
   double lo = perSlice ? s.dataMin : rec->rangeMin;
   double hi = perSlice ? s.dataMax : rec->rangeMax;
+  SetDlgItemText(IDC_LIMITS_LABEL, rec->sizeMapping == 0 ? "Data sum of variables" : "Data limits");
   SetDlgItemText(IDC_DATAMIN, (rec->flags & PIE_MIN_RADIUS_AT_ZERO) ? "0" : lxwin::CrtFormat("%.9lG", lo).c_str());
   SetDlgItemText(IDC_DATAMAX, lxwin::CrtFormat("%.9lG", hi).c_str());
+  std::string statistics;
+  if (static_cast<size_t>(m_current) < m_sheet->Statistics().size())
+    FormatStatisticsText(m_sheet->Statistics()[static_cast<size_t>(m_current)], nullptr, &statistics);
+  SetDlgItemText(IDC_STATISTICS, statistics.c_str());
 }
 
 bool CPieMapMainPage::SaveCurrent()
@@ -547,7 +552,7 @@ bool CPieMapSheet::RefreshRanges(bool quiet)
 {
   if (!m_edit || m_edit->numSlices == 0)
     return false;
-  return ComputePieDataRanges(m_layer, m_edit.get(), m_idColumn, quiet);
+  return ComputePieDataRanges(m_layer, m_edit.get(), m_idColumn, quiet, &m_stats);
 }
 
 bool CPieMapSheet::InitFromLayer(int idColumn, const std::vector<int>& columns)

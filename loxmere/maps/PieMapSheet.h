@@ -82,10 +82,13 @@ class CPieMapSheet : public CLXPropertySheet {
   const std::vector<int>& Columns() const { return m_columns; }
   int& IdColumn() { return m_idColumn; }
   bool RefreshRanges(bool quiet);
+  // The statistics of each variable from the last RefreshRanges.
+  const std::vector<DataStatistics>& Statistics() const { return m_stats; }
 
  private:
   bool SavePages();
   PlotLayer* m_layer;
+  std::vector<DataStatistics> m_stats;
   CPieMapMainPage m_main;
   CPieMapLookPage m_look;
   std::vector<int> m_columns;

@@ -671,18 +671,38 @@ TEST_F(RegionsAndCharts, EachBarPropertiesControlChangesThePictureAndSurvivesSav
 // Every control of the "Pie Properties" page, set in the sheet of Map > Pie
 // Map... on a pie map of three variables with percentage texts outside the
 // pies: each changes the window's picture, and the map keeps all of them
-// through File > Save and opening the file again.
+// through File > Save and opening the file again. The "Pie Data" page names
+// its data limits by the size mapping and shows the variable's statistics.
 TEST_F(RegionsAndCharts, EachPiePropertiesControlChangesThePictureAndSurvivesSaveAndReopen)
 {
   const std::string path = (root / "pies.vkm").string();
-  MapCommand(1083, [](CWnd* d) {
+  std::string limitsLabel, statistics, radiiLabel;
+  MapCommand(1083, [&](CWnd* d) {
     ChooseChartColumns(d, 108);
+    // "Pie Data": the data limits named by the size mapping, the current
+    // variable's statistics
+    CWnd* data = SheetPage(d, 0);
+    CString text;
+    data->GetDlgItemText(124, text);
+    limitsLabel = text.c_str();
+    data->GetDlgItemText(116, text);
+    statistics = text.c_str();
+    static_cast<CComboBox*>(data->GetDlgItem(115))->SetCurSel(1);  // Vary radii
+    Command(data, 115, CBN_SELCHANGE);
+    data->GetDlgItemText(124, text);
+    radiiLabel = text.c_str();
+    static_cast<CComboBox*>(data->GetDlgItem(115))->SetCurSel(0);
+    Command(data, 115, CBN_SELCHANGE);
     CWnd* look = SheetPage(d, 1);
     Tick(look, 107, true);  // D&raw multi-variable percentage text
     Tick(look, 110, true);  // &Text outside pie
     Command(d, IDOK, BN_CLICKED);
   });
   ASSERT_EQ(layer->GetMapType(), MAP_PIE);
+  EXPECT_EQ(limitsLabel, "Data sum of variables");
+  EXPECT_EQ(radiiLabel, "Data limits");
+  EXPECT_EQ(statistics.rfind("Count\t", 0), 0u) << statistics;
+  EXPECT_NE(statistics.find("Mean\t"), std::string::npos) << statistics;
   auto record = [this]() { return static_cast<const PieMapData*>(layer->GetMapTypeData()); };
   ASSERT_TRUE(record()->flags & PIE_TEXT_OUTSIDE);
   const struct Step {
