@@ -5,7 +5,8 @@
 // window's Merge command places a file at the active cell in a new
 // worksheet of the layer that Undo takes back; Reload Data of an edited
 // worksheet offers the edits for a new file and never writes over the data
-// file.
+// file; the Data page opens a new data file; Create Data counts under its
+// gauges, and Esc leaves the worksheet as it was.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -30,6 +31,7 @@
 #include "linkcommands/DataPage.h"
 #include "linkcommands/DataFileDialog.h"
 #include "mapview/PlotView.h"
+#include "mapview/StatusBar.h"
 #include "program_fixture.h"
 #include "shell/DefaultSettings.h"
 #include "win/files.h"
@@ -78,6 +80,19 @@ int RecordBox(const char* text, const char*, UINT)
   return g_boxAnswer;
 }
 
+long g_now = 0;
+long AdvancingClock() { return g_now += 200; }
+std::vector<std::string> g_gauges;
+std::string g_escAt;  // the gauge text whose Esc cancels ("" none)
+bool PollGauge()
+{
+  CMapStatusBar* bar = GetMapStatusBar();
+  const std::string text = bar ? static_cast<const char*>(bar->GetPaneText(0)) : "";
+  if (!text.empty() && (g_gauges.empty() || g_gauges.back() != text))
+    g_gauges.push_back(text);
+  return !g_escAt.empty() && text == g_escAt;
+}
+
 class DataFileDialogRoad : public lxtest::ProgramFixture {
  protected:
   // The worksheet engine from the program's folder; the default settings
@@ -118,6 +133,10 @@ class DataFileDialogRoad : public lxtest::ProgramFixture {
   }
   void TearDown() override
   {
+    if (oldClock) {
+      SetGaugeClock(oldClock);
+      SetInterruptPoll(oldPoll);
+    }
     AfxSetMessageBoxHook(oldHook);
     AfxClearModalActions();
     if (layer && layer->GetLinkedWorksheet())
@@ -164,6 +183,8 @@ class DataFileDialogRoad : public lxtest::ProgramFixture {
   std::vector<CString> shownFilters;
   std::vector<int> shownFormats;
   AfxMessageBoxHook oldHook = nullptr;
+  GaugeClock oldClock = nullptr;
+  InterruptPoll oldPoll = nullptr;
 };
 
 // Load Data (Ctrl+G): "Open Data File" lists "All Recognized Types" first
@@ -376,6 +397,47 @@ TEST_F(DataFileDialogRoad, TheDataPageOpensANewDataFileWithItsButton)
   GetWorksheetPath(layer->GetLinkedWorksheet(), linked, sizeof linked);
   EXPECT_EQ(std::string(linked), other.string());
   EXPECT_EQ(Cell(layer->GetLinkedWorksheet(), 4, 1), "39");
+}
+
+// Create Data (counts of each unique value of the PID column): the status
+// bar shows "Computing global data..." and "Writing counts..."; Esc while
+// the counts are written leaves the worksheet without them.
+TEST_F(DataFileDialogRoad, CreateDataCountsUnderItsGaugesAndEscLeavesTheSheetAsItWas)
+{
+  oldClock = SetGaugeClock(AdvancingClock);
+  oldPoll = SetInterruptPoll(PollGauge);
+  LXWksDoc* worksheet = layer->GetLinkedWorksheet();
+  int fr, fc, lr, lc;
+  ASSERT_TRUE(g_wks.engine.wksGetUsedRange(worksheet->GetSheetWindow(), &fr, &fc, &lr, &lc));
+  const int output = lc + 1;
+  auto createData = [this]() {
+    AfxQueueModalAction([](CWnd* d) {
+      static_cast<CComboBox*>(d->GetDlgItem(100))->SetCurSel(0);  // counts of each unique value
+      d->SendMessage(WM_COMMAND, MAKEWPARAM(100, CBN_SELCHANGE), 0);
+      static_cast<CComboBox*>(d->GetDlgItem(101))->SetCurSel(0);  // Column A: PID
+      d->SendMessage(WM_COMMAND, MAKEWPARAM(101, CBN_SELCHANGE), 0);
+      d->CheckDlgButton(103, 1);  // first row as label
+      d->CheckDlgButton(106, 0);
+      d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Tools", 1008));
+    AfxPumpMessages();
+    AfxClearModalActions();
+  };
+
+  g_escAt = "Writing counts...";
+  g_gauges.clear();
+  createData();
+  EXPECT_NE(std::find(g_gauges.begin(), g_gauges.end(), "Computing global data..."), g_gauges.end())
+      << ::testing::PrintToString(g_gauges);
+  EXPECT_NE(std::find(g_gauges.begin(), g_gauges.end(), "Writing counts..."), g_gauges.end());
+  EXPECT_EQ(Cell(worksheet, 0, output), "") << "nothing of the counts stays";
+  EXPECT_EQ(Cell(worksheet, 5, output), "");
+
+  g_escAt.clear();
+  createData();
+  EXPECT_EQ(Cell(worksheet, 0, output), "Counts of Each Unique Data Value");
+  EXPECT_EQ(Cell(worksheet, 5, output), "1");
 }
 
 }  // namespace
