@@ -37,6 +37,7 @@
 #include "linkcommands/QueryMapData.h"
 #include "linkcommands/WorksheetFind.h"
 #include "objects/DisplayList.h"
+#include "worksheet/WksFileDialogs.h"
 #include "objects/DisplayObject.h"
 #include "shell/DefaultSettings.h"
 #include "shell/MapApp.h"
@@ -161,11 +162,27 @@ class ProgramWorksheetWindows : public WorksheetWindows {
           out.push_back(w);
     return out;
   }
+  // "Save changes to worksheet  <path> ?": Yes saves the sheet to its file
+  // in its format, No lets the changes go.
   bool QuerySave(LXWksDoc* worksheet, bool withCancel) override
   {
     if (!Sheets())
       return WorksheetWindows::QuerySave(worksheet, withCancel);
-    bool ok = Sheets()->SaveModified(worksheet);
+    if (!worksheet || !worksheet->IsModified())
+      return true;
+    char path[kDataPathSize];
+    GetWorksheetPath(worksheet, path, sizeof path);
+    const std::string text =
+        std::string("Save changes to worksheet  ") + (path[0] ? path : worksheet->GetTitle().c_str()) + " ?";
+    const int answer = AfxShowMessageBox(text.c_str(), AfxGetAppName(),
+                                         (withCancel ? MB_YESNOCANCEL : MB_YESNO) | MB_ICONQUESTION);
+    if (answer == IDCANCEL)
+      return !withCancel;
+    bool ok = true;
+    if (answer == IDYES)
+      ok = SaveWorksheet(worksheet->GetSheetWindow(), AfxGetMainWnd());
+    if (ok)
+      worksheet->SetModifiedFlag(false);
     return ok || !withCancel;
   }
 

@@ -440,4 +440,37 @@ TEST_F(DataFileDialogRoad, CreateDataCountsUnderItsGaugesAndEscLeavesTheSheetAsI
   EXPECT_EQ(Cell(worksheet, 5, output), "1");
 }
 
+// Load Data while the layer's worksheet has edits: "Save changes to
+// worksheet  <path> ?"; Cancel ends the command with the edits kept, No
+// lets them go and the dialog opens.
+TEST_F(DataFileDialogRoad, LoadDataAsksAboutTheWorksheetsEditsFirst)
+{
+  LXWksDoc* worksheet = layer->GetLinkedWorksheet();
+  g_wks.engine.wksSetCell(worksheet->GetSheetWindow(), 1, 1, "Edited", WKS_TEXT);
+  worksheet->SetModifiedFlag(true);
+  bool dialogShown = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    dialogShown = true;
+    static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+  });
+  g_boxAnswer = IDCANCEL;
+  frame->SendMessage(WM_COMMAND, 1002);
+  AfxPumpMessages();
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0], "Save changes to worksheet  " + states.string() + " ?");
+  EXPECT_FALSE(dialogShown);
+  EXPECT_TRUE(worksheet->IsModified());
+  EXPECT_EQ(Cell(worksheet, 1, 1), "Edited");
+
+  g_boxes.clear();
+  g_boxAnswer = IDNO;
+  frame->SendMessage(WM_COMMAND, 1002);
+  AfxPumpMessages();
+  AfxClearModalActions();
+  EXPECT_EQ(g_boxes.size(), 1u);
+  EXPECT_TRUE(dialogShown) << "No goes on to the data-file dialog";
+  EXPECT_FALSE(layer->GetLinkedWorksheet()->IsModified());
+  EXPECT_EQ(ReadAll(states), ReadAll(LX_SOURCE_DIR "/loxmere/maps/tests/chart_states.csv"));
+}
+
 }  // namespace
