@@ -32,7 +32,7 @@
 #include "linkcommands/DataFileDialog.h"
 #include "mapview/PlotView.h"
 #include "mapview/StatusBar.h"
-#include "program_fixture.h"
+#include "states_fixture.h"
 #include "shell/DefaultSettings.h"
 #include "win/files.h"
 #include "worksheet/LXWorksheet.h"
@@ -93,40 +93,29 @@ bool PollGauge()
   return !g_escAt.empty() && text == g_escAt;
 }
 
-class DataFileDialogRoad : public lxtest::ProgramFixture {
+class DataFileDialogRoad : public lxtest::StatesFixture {
  protected:
-  // The worksheet engine from the program's folder; the default settings
-  // the program keeps (the data folder among them).
+  // The default settings the program keeps (the data folder among them).
   void BeforeStart() override
   {
-    VKSetProgramFolder(LX_PROGRAM_DIR);
+    StatesFixture::BeforeStart();
     fs::copy_file(LX_SOURCE_DIR "/loxmere/resources/data/map.set", programDir / "map.set",
                   fs::copy_options::overwrite_existing);
   }
-  void SetUp() override
+  // The states' data file in a folder of its own, where the tests write theirs.
+  std::string StatesDataFile() override
   {
-    ProgramFixture::SetUp();
-    if (HasFatalFailure())
-      return;
-    ASSERT_NE(doc, nullptr);
-    SetProgramFolderForLoader(LX_PROGRAM_DIR);
-    ASSERT_TRUE(InitImportLibrary());
-    CurrentDocScope scope(doc, view);
-    layer = doc->GetActiveLayer();
-    ASSERT_NE(layer, nullptr);
-    const int wasNonInteractive = g_nonInteractive;
-    g_nonInteractive = 1;
-    const std::string list = std::string(LX_SOURCE_DIR "/samples/us_states.bna") + std::string(1, '\0');
-    ASSERT_EQ(ImportFilesIntoLayer(layer, list.c_str(), "PrimaryIDField=2", false), 1);
-    g_nonInteractive = wasNonInteractive;
     data = root / "data";
     fs::create_directories(data);
     states = data / "chart_states.csv";
     fs::copy_file(LX_SOURCE_DIR "/loxmere/maps/tests/chart_states.csv", states);
-    char path[512];
-    std::snprintf(path, sizeof path, "%s", states.c_str());
-    ASSERT_TRUE(LinkDataFileToLayer(layer, nullptr, path, "", nullptr, false));
-    ASSERT_NE(layer->GetLinkedWorksheet(), nullptr);
+    return states.string();
+  }
+  void SetUp() override
+  {
+    StatesFixture::SetUp();
+    if (HasFatalFailure())
+      return;
     oldHook = AfxSetMessageBoxHook(&RecordBox);
     g_boxes.clear();
     ui.dialogs.clear();
@@ -138,12 +127,7 @@ class DataFileDialogRoad : public lxtest::ProgramFixture {
       SetInterruptPoll(oldPoll);
     }
     AfxSetMessageBoxHook(oldHook);
-    AfxClearModalActions();
-    if (layer && layer->GetLinkedWorksheet())
-      layer->GetLinkedWorksheet()->SetModifiedFlag(false);
-    SetProgramFolderForLoader(nullptr);
-    ProgramFixture::TearDown();
-    VKSetProgramFolder(nullptr);
+    StatesFixture::TearDown();
   }
 
   // The data-file dialog answered with the files (each in quotes when
@@ -177,7 +161,6 @@ class DataFileDialogRoad : public lxtest::ProgramFixture {
     return pos ? worksheet->GetNextView(pos) : nullptr;
   }
 
-  PlotLayer* layer = nullptr;
   fs::path data, states;
   std::string shownTitle;
   std::vector<CString> shownFilters;

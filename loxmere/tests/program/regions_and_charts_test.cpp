@@ -44,49 +44,26 @@
 #include "worksheet/LXWorksheet.h"
 #include "worksheet/WksLibrary.h"
 #include "zadeva/General.h"
-#include "program_fixture.h"
+#include "states_fixture.h"
 
 namespace {
 
 void Command(CWnd* w, int id, int code) { w->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
 
-class RegionsAndCharts : public lxtest::ProgramFixture {
+// A control of a map's sheet: what it needs first, if anything, and its change.
+struct SheetStep {
+  const char* name;
+  std::function<void(CWnd*)> before;
+  std::function<void(CWnd*)> change;
+};
+
+class RegionsAndCharts : public lxtest::StatesFixture {
  protected:
-  // The worksheet engine and its file readers from the program's own
-  // folder, as the program finds them there.
-  void BeforeStart() override { VKSetProgramFolder(LX_PROGRAM_DIR); }
   void SetUp() override
   {
-    ProgramFixture::SetUp();
-    if (HasFatalFailure())
-      return;
-    ASSERT_NE(doc, nullptr);
-    ASSERT_NE(view, nullptr);
-    SetProgramFolderForLoader(LX_PROGRAM_DIR);
-    ASSERT_TRUE(InitImportLibrary());
-    CurrentDocScope scope(doc, view);
-    layer = doc->GetActiveLayer();
-    ASSERT_NE(layer, nullptr);
-    const int wasNonInteractive = g_nonInteractive;
-    g_nonInteractive = 1;  // the import takes the option string as it is
-    const std::string list = std::string(LX_SOURCE_DIR "/samples/us_states.bna") + std::string(1, '\0');
-    ASSERT_EQ(ImportFilesIntoLayer(layer, list.c_str(), "PrimaryIDField=2", false), 1);
-    g_nonInteractive = wasNonInteractive;
-    char path[512];
-    std::snprintf(path, sizeof path, "%s", LX_SOURCE_DIR "/loxmere/maps/tests/chart_states.csv");
-    ASSERT_TRUE(LinkDataFileToLayer(layer, nullptr, path, "", nullptr, false))
-        << (ui.dialogs.empty() ? std::string("no message") : std::string(ui.dialogs.back().text));
-    ASSERT_NE(layer->GetLinkedWorksheet(), nullptr);
-    ShowWholePage();
-  }
-  void TearDown() override
-  {
-    AfxClearModalActions();
-    if (layer && layer->GetLinkedWorksheet())
-      layer->GetLinkedWorksheet()->SetModifiedFlag(false);
-    SetProgramFolderForLoader(nullptr);
-    ProgramFixture::TearDown();
-    VKSetProgramFolder(nullptr);
+    StatesFixture::SetUp();
+    if (!HasFatalFailure())
+      ShowWholePage();
   }
 
   void ShowWholePage()
@@ -195,6 +172,42 @@ class RegionsAndCharts : public lxtest::ProgramFixture {
 
   // ---- chart maps and legends
 
+  // A control of a map's sheet changed (after what it needs, on a sheet of its
+  // own first) and OK: the map is that map still, its picture another.
+  void ChangeInTheSheet(UINT command, const SheetStep& step)
+  {
+    SCOPED_TRACE(step.name);
+    if (step.before)
+      MapCommand(command, [&](CWnd* d) {
+        step.before(d);
+        Command(d, IDOK, BN_CLICKED);
+      });
+    const CPicture was = Picture();
+    MapCommand(command, [&](CWnd* d) {
+      step.change(d);
+      Command(d, IDOK, BN_CLICKED);
+    });
+    ASSERT_EQ(layer->GetMapType(), command);
+    EXPECT_TRUE(Picture().pixels != was.pixels);
+  }
+  // The map saved with File > Save, closed, and opened again from its file.
+  void SaveAndReopen(const std::string& path)
+  {
+    doc->SetPathName(path.c_str(), false);
+    frame->SendMessage(WM_COMMAND, ID_FILE_SAVE, 0);
+    AfxPumpMessages();
+    ASSERT_TRUE(std::ifstream(path).good());
+    layer->GetLinkedWorksheet()->SetModifiedFlag(false);
+    ASSERT_TRUE(windows.files->CloseDocument(doc));
+    doc = nullptr;
+    view = nullptr;
+    layer = nullptr;
+    doc = dynamic_cast<CPlotDoc*>(windows.commands->OpenDocumentFile(path.c_str()));
+    ASSERT_NE(doc, nullptr);
+    AfxPumpMessages();
+    layer = doc->GetActiveLayer();
+    ASSERT_NE(layer, nullptr);
+  }
   // A map command chosen from the Map menu with the dialog's steps.
   void MapCommand(UINT id, AfxModalAction dialog)
   {
@@ -295,7 +308,6 @@ class RegionsAndCharts : public lxtest::ProgramFixture {
     return out;
   }
 
-  PlotLayer* layer = nullptr;
 };
 
 // ---- Regions -------------------------------------------------------------------
@@ -546,11 +558,7 @@ TEST_F(RegionsAndCharts, EachBarPropertiesControlChangesThePictureAndSurvivesSav
   ASSERT_EQ(layer->GetMapType(), MAP_BAR);
   auto record = [this]() { return static_cast<const BarMapData*>(layer->GetMapTypeData()); };
   ASSERT_TRUE(record()->flags & BAR_DATA_TEXT);
-  const struct Step {
-    const char* name;
-    std::function<void(CWnd*)> before;  // what the control needs, on its own sheet first
-    std::function<void(CWnd*)> change;
-  } steps[] = {
+  const SheetStep steps[] = {
       {"Use bar color for text", nullptr, [](CWnd* d) { Tick(SheetPage(d, 1), 116, true); }},
       {"Use bar color for text lead", nullptr, [](CWnd* d) { Tick(SheetPage(d, 1), 133, true); }},
       {"Distance between shortest bar lead ends", nullptr, [](CWnd* d) { SheetPage(d, 1)->SetDlgItemText(124, "600"); }},
@@ -605,21 +613,8 @@ TEST_F(RegionsAndCharts, EachBarPropertiesControlChangesThePictureAndSurvivesSav
          Command(page, 134, CBN_SELCHANGE);
        }},
   };
-  for (const Step& step : steps) {
-    SCOPED_TRACE(step.name);
-    if (step.before)
-      MapCommand(1084, [&](CWnd* d) {
-        step.before(d);
-        Command(d, IDOK, BN_CLICKED);
-      });
-    const CPicture was = Picture();
-    MapCommand(1084, [&](CWnd* d) {
-      step.change(d);
-      Command(d, IDOK, BN_CLICKED);
-    });
-    ASSERT_EQ(layer->GetMapType(), MAP_BAR);
-    EXPECT_TRUE(Picture().pixels != was.pixels);
-  }
+  for (const SheetStep& step : steps)
+    ASSERT_NO_FATAL_FAILURE(ChangeInTheSheet(1084, step));
   // what the sheet stored
   auto check = [](const BarMapData* r) {
     for (WORD flag : {BAR_TEXT_BAR_COLOR, BAR_LEAD_BAR_COLOR, BAR_ONE_SIDE_FILL, BAR_ALIGN_HORZ_TEXT, BAR_3D,
@@ -650,20 +645,7 @@ TEST_F(RegionsAndCharts, EachBarPropertiesControlChangesThePictureAndSurvivesSav
     EXPECT_STREQ(text.GetString(), "left of bars");
     Command(d, IDCANCEL, BN_CLICKED);
   });
-  const CPicture saved = Picture();
-  doc->SetPathName(path.c_str(), false);
-  frame->SendMessage(WM_COMMAND, ID_FILE_SAVE, 0);
-  AfxPumpMessages();
-  ASSERT_TRUE(std::ifstream(path).good());
-  layer->GetLinkedWorksheet()->SetModifiedFlag(false);
-  ASSERT_TRUE(windows.files->CloseDocument(doc));
-  doc = nullptr;
-  view = nullptr;
-  layer = nullptr;
-  doc = dynamic_cast<CPlotDoc*>(windows.commands->OpenDocumentFile(path.c_str()));
-  ASSERT_NE(doc, nullptr);
-  AfxPumpMessages();
-  layer = doc->GetActiveLayer();
+  ASSERT_NO_FATAL_FAILURE(SaveAndReopen(path));
   ASSERT_EQ(layer->GetMapType(), MAP_BAR);
   check(record());
 }
@@ -705,11 +687,7 @@ TEST_F(RegionsAndCharts, EachPiePropertiesControlChangesThePictureAndSurvivesSav
   EXPECT_NE(statistics.find("Mean\t"), std::string::npos) << statistics;
   auto record = [this]() { return static_cast<const PieMapData*>(layer->GetMapTypeData()); };
   ASSERT_TRUE(record()->flags & PIE_TEXT_OUTSIDE);
-  const struct Step {
-    const char* name;
-    std::function<void(CWnd*)> before;  // what the control needs, on its own sheet first
-    std::function<void(CWnd*)> change;
-  } steps[] = {
+  const SheetStep steps[] = {
       {"Centroid offset X and Y", nullptr,
        [](CWnd* d) {
          CWnd* page = SheetPage(d, 1);
@@ -759,21 +737,8 @@ TEST_F(RegionsAndCharts, EachPiePropertiesControlChangesThePictureAndSurvivesSav
          Command(SheetPage(d, 1), 118, BN_CLICKED);
        }},
   };
-  for (const Step& step : steps) {
-    SCOPED_TRACE(step.name);
-    if (step.before)
-      MapCommand(1083, [&](CWnd* d) {
-        step.before(d);
-        Command(d, IDOK, BN_CLICKED);
-      });
-    const CPicture was = Picture();
-    MapCommand(1083, [&](CWnd* d) {
-      step.change(d);
-      Command(d, IDOK, BN_CLICKED);
-    });
-    ASSERT_EQ(layer->GetMapType(), MAP_PIE);
-    EXPECT_TRUE(Picture().pixels != was.pixels);
-  }
+  for (const SheetStep& step : steps)
+    ASSERT_NO_FATAL_FAILURE(ChangeInTheSheet(1083, step));
   auto check = [](const PieMapData* r) {
     for (WORD flag : {PIE_PERCENT, PIE_TEXT_OUTSIDE, PIE_TEXT_SLICE_COLOR, PIE_TEXT_LEADS, PIE_LEAD_SLICE_COLOR, PIE_3D,
                       PIE_ONE_WALL_FILL})
@@ -802,19 +767,7 @@ TEST_F(RegionsAndCharts, EachPiePropertiesControlChangesThePictureAndSurvivesSav
     EXPECT_STREQ(text.GetString(), "400");
     Command(d, IDCANCEL, BN_CLICKED);
   });
-  doc->SetPathName(path.c_str(), false);
-  frame->SendMessage(WM_COMMAND, ID_FILE_SAVE, 0);
-  AfxPumpMessages();
-  ASSERT_TRUE(std::ifstream(path).good());
-  layer->GetLinkedWorksheet()->SetModifiedFlag(false);
-  ASSERT_TRUE(windows.files->CloseDocument(doc));
-  doc = nullptr;
-  view = nullptr;
-  layer = nullptr;
-  doc = dynamic_cast<CPlotDoc*>(windows.commands->OpenDocumentFile(path.c_str()));
-  ASSERT_NE(doc, nullptr);
-  AfxPumpMessages();
-  layer = doc->GetActiveLayer();
+  ASSERT_NO_FATAL_FAILURE(SaveAndReopen(path));
   ASSERT_EQ(layer->GetMapType(), MAP_PIE);
   check(record());
 }
