@@ -253,6 +253,28 @@ class CImportFileDialog : public CFileDialog {
       SetCheckBox(kAppendBox, false);
     EnableCheckBox(kAppendBox, !map);
   }
+  // The files chosen: several names in quotes in the name box (those not
+  // given whole are in the dialog's folder), else the one path.
+  std::vector<std::string> ChosenPaths() const
+  {
+    const std::string box = GetFileNameText().str();
+    std::vector<std::string> out;
+    if (box.find('"') == std::string::npos) {
+      out.push_back(GetPathName().str());
+      return out;
+    }
+    const std::string folder = GetInitialFolder().str();
+    for (size_t i = box.find('"'); i != std::string::npos; i = box.find('"', i)) {
+      const size_t end = box.find('"', i + 1);
+      if (end == std::string::npos)
+        break;
+      const std::string name = box.substr(i + 1, end - i - 1);
+      if (!name.empty())
+        out.push_back(name[0] == '/' || folder.empty() ? name : folder + "/" + name);
+      i = end + 1;
+    }
+    return out;
+  }
   static constexpr int kAppendBox = 102;
   static constexpr int kOptionsBox = 103;
   static constexpr int kScaleBox = 104;
@@ -262,7 +284,7 @@ class CImportFileDialog : public CFileDialog {
 
 int ChooseImportFiles(ImportFilterContext* context, int sectionId, const char* title, int templateId, char* names,
                       int size,
-                      bool)
+                      bool resizable)
 {
   if (!names || size < 2)
     return 2;
@@ -278,8 +300,10 @@ int ChooseImportFiles(ImportFilterContext* context, int sectionId, const char* t
   if (g_fileDialog) {
     chosen = g_fileDialog(title, filter, initial.c_str());
   } else {
-    CImportFileDialog dialog(TRUE, nullptr, initial.c_str(), OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST,
-                             (filter + "|").c_str(), nullptr);
+    DWORD flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_ALLOWMULTISELECT;
+    if (resizable)
+      flags |= OFN_ENABLESIZING;
+    CImportFileDialog dialog(TRUE, nullptr, initial.c_str(), flags, (filter + "|").c_str(), nullptr);
     if (title)
       dialog.m_ofn.lpstrTitle = title;
     const bool flagBoxes = templateId == 525;
@@ -292,7 +316,7 @@ int ChooseImportFiles(ImportFilterContext* context, int sectionId, const char* t
       dialog.OnFileNameChange();
     }
     if (dialog.DoModal() == IDOK) {
-      chosen.push_back(std::string(dialog.GetPathName()));
+      chosen = dialog.ChosenPaths();
       if (flagBoxes) {
         ImportFlags& flags = GetImportFlags();
         flags.append = dialog.GetCheckBox(CImportFileDialog::kAppendBox);

@@ -12,6 +12,7 @@
 #include "base/Geometry.h"
 #include "base/Undo.h"
 #include "base/Utilities.h"
+#include "core/ProgressGauge.h"
 #include "core/Messages.h"
 #include "document/LayerList.h"
 #include "document/PlotDoc.h"
@@ -123,22 +124,34 @@ bool CountUniqueValues(CWksDoc* worksheet, int inputColumn, int outputColumn, bo
   std::map<double, int> numbers;
   std::map<std::string, int, NoCaseLess> texts;
   CWaitCursor wait;
-  for (int r = first; r <= lr; ++r) {
-    const int type = g_wks.engine.wksGetCellType(sheet, r, inputColumn);
-    if (type == WKS_NUMBER) {
-      double v = 0;
-      g_wks.engine.wksGetCell(sheet, r, inputColumn, &v, sizeof v);
-      ++numbers[v];
-    } else if (type == WKS_TEXT) {
-      ++texts[DisplayText(worksheet, r, inputColumn)];
+  const long long rows = std::max(1, lr - first + 1);
+  {
+    // Esc while counting: nothing written
+    CProgressGauge counting("Computing global data...", rows);
+    for (int r = first; r <= lr; ++r) {
+      if (!counting.Step(r - first))
+        return false;
+      const int type = g_wks.engine.wksGetCellType(sheet, r, inputColumn);
+      if (type == WKS_NUMBER) {
+        double v = 0;
+        g_wks.engine.wksGetCell(sheet, r, inputColumn, &v, sizeof v);
+        ++numbers[v];
+      } else if (type == WKS_TEXT) {
+        ++texts[DisplayText(worksheet, r, inputColumn)];
+      }
     }
   }
   if (numbers.empty() && texts.empty())
     return false;
+  // one action of the sheet: Esc while writing takes the counts back out
+  CProgressGauge writing("Writing counts...", rows);
+  BeginWksAction(sheet, 19212);
+  bool ok = true;
   if (label)
     SetText(worksheet, fr, outputColumn, "Counts of Each Unique Data Value");
-  for (int r = first; r <= lr; ++r) {
-    const int type = g_wks.engine.wksGetCellType(sheet, r, inputColumn);
+  for (int r = first; r <= lr && ok; ++r) {
+    ok = writing.Step(r - first);
+    const int type = ok ? g_wks.engine.wksGetCellType(sheet, r, inputColumn) : WKS_EMPTY;
     if (type == WKS_NUMBER) {
       double v = 0;
       g_wks.engine.wksGetCell(sheet, r, inputColumn, &v, sizeof v);
@@ -147,7 +160,8 @@ bool CountUniqueValues(CWksDoc* worksheet, int inputColumn, int outputColumn, bo
       SetNumber(worksheet, r, outputColumn, texts[DisplayText(worksheet, r, inputColumn)]);
     }
   }
-  return true;
+  g_wks.engine.wksEndAction(sheet, ok);
+  return ok;
 }
 
 int CountPointsInArea(DisplayObject* area, bool allVisibleLayers)

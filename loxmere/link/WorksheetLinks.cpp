@@ -8,6 +8,8 @@
 #include <unordered_map>
 
 #include "afx/Input.h"
+#include "afx/WinApp.h"
+#include "afx/Wnd.h"
 #include "base/Undo.h"
 #include "base/UndoEntries.h"
 #include "core/Globals.h"
@@ -26,6 +28,7 @@
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "worksheet/LXWorksheet.h"
+#include "worksheet/WksFileDialogs.h"
 #include "worksheet/WksFiles.h"
 #include "worksheet/WksLibrary.h"
 #include "worksheet/WksSort.h"
@@ -621,12 +624,18 @@ bool ReloadLayerData(PlotLayer* layer)
   if (!layer || layer->IsLocked() || layer->GetMapType() == MAP_BASE || !layer->m_pWorksheet)
     return false;
   LXWksDoc* worksheet = layer->m_pWorksheet;
+  char path[kDataPathSize];
   if (worksheet->IsModified()) {
-    if (!GetWorksheetWindows().QuerySave(worksheet, true))
+    // the edits go to a new file when kept: the data file is read again
+    GetWorksheetPath(worksheet, path, sizeof path);
+    const std::string question = std::string("Save changes to worksheet \r\n") +
+                                 (path[0] ? path : worksheet->GetTitle().c_str()) + " \r\nto a new file?";
+    if (!g_nonInteractive &&
+        AfxShowMessageBox(question.c_str(), AfxGetAppName(), MB_YESNO | MB_ICONQUESTION) == IDYES &&
+        !SaveWorksheetAs(worksheet->GetSheetWindow(), AfxGetMainWnd(), true))
       return false;
     worksheet->SetModifiedFlag(false);
   }
-  char path[kDataPathSize];
   GetWorksheetPath(worksheet, path, sizeof path);
   if (!FileExists(path))
     CopyCut(path, layer->m_dataPath, sizeof path);
@@ -767,6 +776,32 @@ void InstallLinkServices()
   GetLayerRecordHooks().prepareForSave = &PrepareLayerForSave;
 }
 
+bool CopySheetBlock(HWND from, HWND to, int fr, int fc, int lr, int lc, int row, int col)
+{
+  BeginWksAction(to, 19243);
+  bool ok = true;
+  std::vector<char> buffer(256);
+  for (int r = fr; r <= lr && ok; ++r)
+    for (int c = fc; c <= lc && ok; ++c) {
+      const int atRow = row + r - fr, atCol = col + c - fc;
+      int type = g_wks.engine.wksGetCellType(from, r, c);
+      if (type == WKS_TEXT) {
+        int n = g_wks.engine.wksGetCellTextLength(from, r, c);
+        buffer.resize(static_cast<size_t>(n > 0 ? n : 0) + 1);
+        g_wks.engine.wksGetCell(from, r, c, buffer.data(), static_cast<int>(buffer.size()));
+        ok = g_wks.engine.wksSetCell(to, atRow, atCol, buffer.data(), WKS_TEXT);
+      } else if (type == WKS_NUMBER) {
+        double v = 0;
+        g_wks.engine.wksGetCell(from, r, c, &v, sizeof v);
+        ok = g_wks.engine.wksSetCell(to, atRow, atCol, &v, WKS_NUMBER);
+      } else {
+        ok = g_wks.engine.wksSetCell(to, atRow, atCol, nullptr, WKS_EMPTY);
+      }
+    }
+  g_wks.engine.wksEndAction(to, ok);
+  return ok;
+}
+
 bool MergeDataFiles(LXWksDoc* worksheet, const std::vector<std::string>& paths, int row, int col, bool takePath)
 {
   if (!worksheet || paths.empty() || row < 0 || col < 0)
@@ -787,27 +822,7 @@ bool MergeDataFiles(LXWksDoc* worksheet, const std::vector<std::string>& paths, 
     return false;
   // the block over the worksheet's cells, one engine action
   HWND sheet = worksheet->GetSheetWindow();
-  BeginWksAction(sheet, 19243);
-  bool ok = true;
-  std::vector<char> buffer(256);
-  for (int r = 0; r <= lr && ok; ++r)
-    for (int c = 0; c <= lc && ok; ++c) {
-      int type = g_wks.engine.wksGetCellType(temp, r, c);
-      if (type == WKS_TEXT) {
-        int n = g_wks.engine.wksGetCellTextLength(temp, r, c);
-        buffer.resize(static_cast<size_t>(n > 0 ? n : 0) + 1);
-        g_wks.engine.wksGetCell(temp, r, c, buffer.data(), static_cast<int>(buffer.size()));
-        ok = g_wks.engine.wksSetCell(sheet, row + r, col + c, buffer.data(), WKS_TEXT);
-      } else if (type == WKS_NUMBER) {
-        double v = 0;
-        g_wks.engine.wksGetCell(temp, r, c, &v, sizeof v);
-        ok = g_wks.engine.wksSetCell(sheet, row + r, col + c, &v, WKS_NUMBER);
-      } else {
-        ok = g_wks.engine.wksSetCell(sheet, row + r, col + c, nullptr, WKS_EMPTY);
-      }
-    }
-  g_wks.engine.wksEndAction(sheet, ok);
-  if (!ok)
+  if (!CopySheetBlock(temp, sheet, 0, 0, lr, lc, row, col))
     return false;
   if (takePath) {
     g_wks.engine.wksSetPath(sheet, paths.back().c_str());
@@ -819,7 +834,7 @@ bool MergeDataFiles(LXWksDoc* worksheet, const std::vector<std::string>& paths, 
   return true;
 }
 
-bool ReadIntoWorksheet(LXWksDoc* worksheet, const std::vector<std::string>& paths)
+bool ReadIntoWorksheet(LXWksDoc* worksheet, const std::vector<std::string>& paths, bool merge, HWND window)
 {
   if (!worksheet || paths.empty())
     return false;
@@ -838,7 +853,7 @@ bool ReadIntoWorksheet(LXWksDoc* worksheet, const std::vector<std::string>& path
   const bool toLocation = target && !toData && target == locationLayer;
   const std::string& path = paths.back();
   // 4: a file already open is shared
-  if (paths.size() == 1) {
+  if (paths.size() == 1 && !merge) {
     if (LXWksDoc* open = FindOpenWorksheetByPath(path.c_str(), nullptr)) {
       if (open == worksheet)
         return true;
@@ -860,7 +875,19 @@ bool ReadIntoWorksheet(LXWksDoc* worksheet, const std::vector<std::string>& path
       return true;
     }
   }
-  // PrepareTargetWorksheet: the worksheet to fill
+  // PrepareTargetWorksheet: the destination cell and, when merging, the
+  // worksheet's cells kept to go into the worksheet to fill
+  int destRow = 0, destCol = 0;
+  HWND sheet = worksheet->GetSheetWindow();
+  LXWksDoc saved;
+  int fr = 0, fc = 0, lr = -1, lc = -1;
+  if (merge) {
+    if (!g_wks.engine.wksGetActiveCell(window ? window : sheet, &destRow, &destCol) || destRow < 0 || destCol < 0)
+      return false;
+    if (g_wks.engine.wksGetUsedRange(sheet, &fr, &fc, &lr, &lc) && lr >= fr &&
+        !CopySheetBlock(sheet, saved.GetSheetWindow(), fr, fc, lr, lc, fr, fc))
+      return false;
+  }
   char oldPath[kDataPathSize] = "", oldSheet[kSheetNameSize] = "";
   if (toData) {
     CopyCut(oldPath, target->m_dataPath, sizeof oldPath);
@@ -876,8 +903,17 @@ bool ReadIntoWorksheet(LXWksDoc* worksheet, const std::vector<std::string>& path
     fill = CreateWorksheetDocument();
   else
     fill = worksheet;
-  bool ok = fill && (paths.size() == 1 ? ReadDataFileWithOptions(fill, path.c_str(), "")
-                                       : MergeDataFiles(fill, paths, 0, 0, true));
+  bool ok = fill != nullptr;
+  if (ok && merge && fill != worksheet && lr >= fr)
+    ok = CopySheetBlock(saved.GetSheetWindow(), fill->GetSheetWindow(), fr, fc, lr, lc, fr, fc);
+  if (ok) {
+    if (merge)
+      ok = MergeDataFiles(fill, paths, destRow, destCol, paths.size() > 1 && links > 0);
+    else if (paths.size() == 1)
+      ok = ReadDataFileWithOptions(fill, path.c_str(), "");
+    else
+      ok = MergeDataFiles(fill, paths, 0, 0, true);
+  }
   if (!ok) {
     if (toData)
       target->SetLinkedWorksheet(worksheet, 0, 0, oldSheet, oldPath, true);  // takes the held reference
@@ -893,8 +929,11 @@ bool ReadIntoWorksheet(LXWksDoc* worksheet, const std::vector<std::string>& path
   if (toData && !EqualNoCase(path.c_str(), target->m_dataPath)) {
     if (CPlotDoc* doc = target->GetDocument())
       doc->SetModifiedFlag(true);
-    CopyCut(target->m_dataPath, path.c_str(), kDataPathSize);
+    if (!merge)
+      CopyCut(target->m_dataPath, path.c_str(), kDataPathSize);
   }
+  if (toLocation)
+    SortLocationWorksheet(fill, LayerLocationColumn(target, LOCATION_ID));
   if (fill != worksheet)
     GetWorksheetWindows().Show(fill, true);
   ReleaseWorksheet(worksheet);

@@ -130,5 +130,14 @@ bool MergeDataFiles(LXWksDoc* worksheet, const std::vector<std::string>& paths, 
 // layer gets a new worksheet (so that Undo gives the old one back); a
 // worksheet no layer links is read into itself. An open worksheet of the
 // file is shared instead of read. Several files are merged one below the
-// other. False when nothing could be read (the links as they were).
-bool ReadIntoWorksheet(LXWksDoc* worksheet, const std::vector<std::string>& paths);
+// other. With merge, the files' block goes in at the sheet's active cell
+// and the cells the worksheet held stay where they were (those the block
+// covers excepted). False when nothing could be read (the links as they
+// were).
+// window: the worksheet's window whose active cell takes the block (null:
+// the worksheet's sheet).
+bool ReadIntoWorksheet(LXWksDoc* worksheet, const std::vector<std::string>& paths, bool merge = false,
+                       HWND window = nullptr);
+// Copies the cells (fr, fc)-(lr, lc) of one sheet, empty ones included, to
+// another with (fr, fc) at (row, col), as one engine action of the target.
+bool CopySheetBlock(HWND from, HWND to, int fr, int fc, int lr, int lc, int row, int col);

@@ -9,6 +9,7 @@
 #include "document/PlotLayer.h"
 #include "link/MapVariables.h"
 #include "link/WorksheetLinks.h"
+#include "linkcommands/DataFileDialog.h"
 #include "shell/DefaultSettings.h"
 #include "worksheet/LXWorksheet.h"
 #include "worksheet/WksLibrary.h"
@@ -103,24 +104,52 @@ void CDataPage::LoadSettings(int idColumn, int valueColumn)
     GetDefSetInt(DS_datPID, 0, id, DSCHECK_ANY, 0, 0);
   m_idColumn = id;
   m_valueColumn = valueColumn >= 0 ? valueColumn : (m_layer ? m_layer->m_dataColumns[0] : 0);
-  int fr, fc, lr, lc;
-  if (GetUsedExtent(m_worksheet, &fr, &fc, &lr, &lc)) {
-    if (m_idColumn < fc || m_idColumn > lc)
-      m_idColumn = fc;
-    double v;
-    bool numeric = false;
-    for (int r = fr + 1; r <= lr && !numeric; ++r)
-      numeric = g_wks.engine.wksGetCell(SheetOf(m_worksheet), r, m_valueColumn, &v, sizeof v) == WKS_NUMBER;
-    if (m_valueColumn < fc || m_valueColumn > lc || !numeric) {
-      int first = FirstNumericColumn(m_worksheet);
-      m_valueColumn = first >= 0 ? first : fc;
-    }
-  }
+  ClampColumns();
   int32_t flags = 0;
   GetDefSetInt(DS_dFlags, 0, flags, DSCHECK_ANY, 0, 7);
   m_flags = static_cast<WORD>(flags & 7);
   GetDefSetDouble(DS_dUserLimMin, m_layer ? m_layer->m_valueMin : 0, m_userMin, DSCHECK_ANY, 0, 0);
   GetDefSetDouble(DS_dUserLimMax, m_layer ? m_layer->m_valueMax : 0, m_userMax, DSCHECK_ANY, 0, 0);
+}
+
+void CDataPage::ClampColumns()
+{
+  int fr, fc, lr, lc;
+  if (!GetUsedExtent(m_worksheet, &fr, &fc, &lr, &lc))
+    return;
+  if (m_idColumn < fc || m_idColumn > lc)
+    m_idColumn = fc;
+  double v;
+  bool numeric = false;
+  for (int r = fr + 1; r <= lr && !numeric; ++r)
+    numeric = g_wks.engine.wksGetCell(SheetOf(m_worksheet), r, m_valueColumn, &v, sizeof v) == WKS_NUMBER;
+  if (m_valueColumn < fc || m_valueColumn > lc || !numeric) {
+    int first = FirstNumericColumn(m_worksheet);
+    m_valueColumn = first >= 0 ? first : fc;
+  }
+}
+
+void CDataPage::OnOpenDataFile()
+{
+  std::string path;
+  if (m_worksheet) {
+    char stored[kDataPathSize];
+    GetWorksheetPath(m_worksheet, stored, sizeof stored);
+    path = stored;
+  }
+  if (path.empty() && m_layer)
+    path = m_layer->m_dataPath;
+  if (OpenDataFileDialog(GetSheet() ? static_cast<CWnd*>(GetSheet()) : this, path, &m_worksheet)) {
+    m_newFile = true;
+    SetDlgItemText(400, path.c_str());
+    ClampColumns();
+    FillCombos();
+    Recompute(false);
+    Show();
+    UpdateLimitControls();
+  }
+  if (m_onChange)
+    m_onChange(0);
 }
 
 bool CDataPage::CheckColumnHasData()
@@ -313,6 +342,10 @@ void CDataPage::DoDataExchange(CDataExchange* pDX)
 {
   DDX_Control(pDX, 302, m_idCombo);
   DDX_Control(pDX, 100, m_valueCombo);
+  CString shown;
+  if (CWnd* file = GetDlgItem(400))
+    file->GetWindowText(shown);
+  DDX_FileNameEdit(pDX, 400, m_fileEdit, shown, FNE_OPENFILE);
   if (pDX->m_bSaveAndValidate && (m_flags & DPF_USER_LIMITS)) {
     double lo = m_userMin, hi = m_userMax;
     ReadDouble(this, 107, &lo);
@@ -335,6 +368,10 @@ BOOL CDataPage::OnCommand(WPARAM wParam, LPARAM lParam)
   int fr = 0, fc = 0, lr = 0, lc = 0;
   GetUsedExtent(m_worksheet, &fr, &fc, &lr, &lc);
   bool changed = false, silent = false;
+  if (id == 400 && code == FNEN_OPENFILE) {
+    OnOpenDataFile();
+    return TRUE;
+  }
   if (code == CBN_SELCHANGE && (id == 302 || id == 100)) {
     int sel = (id == 302 ? m_idCombo : m_valueCombo).GetCurSel();
     int& column = id == 302 ? m_idColumn : m_valueColumn;

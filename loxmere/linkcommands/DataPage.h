@@ -10,6 +10,7 @@
 #include "afx/Controls.h"
 #include "afx/PropSheet.h"
 #include "maps/Classification.h"
+#include "shell/FileNameEdit.h"
 #include "win/types.h"
 
 class LXWksDoc;
@@ -56,8 +57,18 @@ class CDataPage : public CPropertyPage {
   double m_limits[2] = {0, 0};
   DataStatistics m_stats;
   CComboBox m_idCombo, m_valueCombo;
+  // The data file (400) with its "Open File" button.
+  CFileNameEdit m_fileEdit;
+  // A data file was chosen on the page.
+  bool m_newFile = false;
+
+  // The "Open File" button of 400: a data file chosen and read; the combos
+  // filled again from its worksheet, the statistics recomputed.
+  void OnOpenDataFile();
 
  private:
+  // The ID column inside the used columns, the value column a numeric one.
+  void ClampColumns();
   void Show();
   void UpdateLimitControls();
   void FillCombos();

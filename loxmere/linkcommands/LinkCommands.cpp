@@ -1,5 +1,7 @@
 #include "linkcommands/LinkCommands.h"
 
+#include "linkcommands/DataFileDialog.h"
+
 #include <strings.h>
 
 #include <cstring>
@@ -35,6 +37,7 @@
 #include "linkcommands/QueryMapData.h"
 #include "linkcommands/WorksheetFind.h"
 #include "objects/DisplayList.h"
+#include "worksheet/WksFileDialogs.h"
 #include "objects/DisplayObject.h"
 #include "shell/DefaultSettings.h"
 #include "shell/MapApp.h"
@@ -97,17 +100,12 @@ std::vector<std::string> AskDataFiles(const char* title, const char* initialPath
 {
   if (g_dataFileDialog)
     return g_dataFileDialog(title, initialPath);
-  // "All Recognized Types" first, then each format, then "All Files (*.*)";
-  // the file's own format is chosen at start, else all recognized types
-  const CWksFormatList formats(kWksReadable);
-  std::string filter = BuildWksOpenFilter(formats, nullptr) + "||";
-  CFileDialog dialog(TRUE, nullptr, initialPath, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST,
-                     filter.c_str(), nullptr);
-  dialog.m_ofn.lpstrTitle = title;
-  dialog.m_ofn.nFilterIndex = static_cast<DWORD>(WksOpenFilterIndex(formats, FindFormatByExtension(initialPath)));
+  CDataFileDialog dialog(ActiveChildWindow(), title);
+  std::string path = initialPath ? initialPath : "";
+  int format = -3;
   std::vector<std::string> chosen;
-  if (dialog.DoModal() == IDOK)
-    chosen.push_back(std::string(dialog.GetPathName()));
+  if (RunDataFileDialog(dialog, path, &format))
+    chosen = dialog.GetFileNames();
   return chosen;
 }
 
@@ -164,11 +162,27 @@ class ProgramWorksheetWindows : public WorksheetWindows {
           out.push_back(w);
     return out;
   }
+  // "Save changes to worksheet  <path> ?": Yes saves the sheet to its file
+  // in its format, No lets the changes go.
   bool QuerySave(LXWksDoc* worksheet, bool withCancel) override
   {
     if (!Sheets())
       return WorksheetWindows::QuerySave(worksheet, withCancel);
-    bool ok = Sheets()->SaveModified(worksheet);
+    if (!worksheet || !worksheet->IsModified())
+      return true;
+    char path[kDataPathSize];
+    GetWorksheetPath(worksheet, path, sizeof path);
+    const std::string text =
+        std::string("Save changes to worksheet  ") + (path[0] ? path : worksheet->GetTitle().c_str()) + " ?";
+    const int answer = AfxShowMessageBox(text.c_str(), AfxGetAppName(),
+                                         (withCancel ? MB_YESNOCANCEL : MB_YESNO) | MB_ICONQUESTION);
+    if (answer == IDCANCEL)
+      return !withCancel;
+    bool ok = true;
+    if (answer == IDYES)
+      ok = SaveWorksheet(worksheet->GetSheetWindow(), AfxGetMainWnd());
+    if (ok)
+      worksheet->SetModifiedFlag(false);
     return ok || !withCancel;
   }
 
@@ -314,7 +328,14 @@ ON_COMMAND(1270, OnFindNext)
 ON_COMMAND(ID_WKS_UNDO, OnUndoAndNotify)
 ON_COMMAND(ID_WKS_REDO, OnRedoAndNotify)
 ON_COMMAND(1161, OnSearchBox)
+ON_COMMAND(ID_WKS_MERGE, OnMergeDataFile)
 END_MESSAGE_MAP()
+
+void CLinkedWksView::OnMergeDataFile()
+{
+  if (auto* worksheet = dynamic_cast<LXWksDoc*>(GetDocument()))
+    MergeDataFileCmd(worksheet, this, true);
+}
 
 void CLinkedWksView::OnUndoAndNotify()
 {
@@ -569,6 +590,27 @@ bool AskNewDataPath(PlotLayer* layer, CWnd* parent, char* path, bool location)
 
 }  // namespace
 
+bool OpenDataFileForLayer(PlotLayer* layer, CWnd* parent, char* path)
+{
+  if (!layer || !path)
+    return false;
+  std::vector<std::string> paths = AskDataFiles("Open Data File", path);
+  if (paths.empty())
+    return false;
+  std::snprintf(path, kDataPathSize, "%s", paths[0].c_str());
+  if (paths.size() == 1)
+    return LinkDataFileToLayer(layer, parent, path, "", nullptr, false);
+  // several files, one below the other, in a new worksheet of the layer
+  LXWksDoc* worksheet = layer->DetachWorksheet(false);
+  if (!worksheet || !MergeDataFiles(worksheet, paths, 0, 0, true))
+    return false;
+  std::snprintf(layer->m_dataPath, kDataPathSize, "%s", paths.back().c_str());
+  std::snprintf(path, kDataPathSize, "%s", paths.back().c_str());
+  OptionalDocScope scope(layer->GetDocument());
+  UpdateLayerFromWorksheet(layer);
+  return true;
+}
+
 bool OpenLayerDataFile(CWnd* parent)
 {
   PlotLayer* layer = GetCurrentActiveLayer();
@@ -576,29 +618,17 @@ bool OpenLayerDataFile(CWnd* parent)
     return false;
   if (layer->m_pWorksheet && !GetWorksheetWindows().QuerySave(layer->m_pWorksheet, true))
     return false;
-  std::vector<std::string> paths = AskDataFiles("Open Data File", layer->m_dataPath);
-  if (paths.empty())
-    return false;
+  char path[kDataPathSize];
+  std::snprintf(path, sizeof path, "%s", DataFolderStart(layer->m_dataPath).c_str());
   // Its own step "Data File", or the step of the command that asks (a map
   // command preparing its layer)
   CUndoStepGuard guard;
   const bool ownStep = IsUndoTransactionClosed() && BeginUndo(7365);
-  bool ok;
-  if (paths.size() > 1) {
-    LXWksDoc* worksheet = layer->DetachWorksheet(false);
-    ok = worksheet && MergeDataFiles(worksheet, paths, 0, 0, true);
-    if (ok)
-      std::snprintf(layer->m_dataPath, kDataPathSize, "%s", paths.back().c_str());
-  } else {
-    char path[kDataPathSize];
-    std::snprintf(path, sizeof path, "%s", paths[0].c_str());
-    ok = LinkDataFileToLayer(layer, parent, path, "", nullptr, false);
-  }
+  bool ok = OpenDataFileForLayer(layer, parent, path);
   if (ok) {
     CSelectIDColumnDlg dialog(layer, parent);
     ok = dialog.DoModal() == IDOK;
-    std::string folder = paths[0].substr(0, paths[0].find_last_of('/') + 1);
-    SetDefSetText(DS_datFile, folder.c_str());
+    RememberDataFolder(path);
   }
   if (ownStep)
     EndUndo(true);
@@ -609,34 +639,50 @@ bool OpenLayerDataFile(CWnd* parent)
 
 namespace {
 
-// File > Open in a worksheet window: the chosen files are read into that
-// worksheet, in one undo step "Data File" of the map document that links it.
+// File > Open in a worksheet window, and its Merge command: the chosen
+// files read or merged into that worksheet, in one undo step "Data File" of
+// the map document that links it.
 bool OpenIntoActiveWorksheet(CDocument* active)
 {
   auto* worksheet = dynamic_cast<LXWksDoc*>(active);
-  if (!worksheet)
-    return false;
-  if (!GetWorksheetWindows().QuerySave(worksheet, true))
-    return true;
-  char path[kDataPathSize];
-  GetWorksheetPath(worksheet, path, sizeof path);
-  std::vector<std::string> paths = AskDataFiles("Open Data File", path);
-  if (paths.empty())
-    return true;
-  CPlotDoc* map = FindWorksheetDocument(worksheet);
-  OptionalDocScope scope(map);
-  bool undo = map && IsUndoTransactionClosed() && BeginUndo(7365);
-  bool ok = ReadIntoWorksheet(worksheet, paths);
-  if (undo)
-    EndUndo(ok);
-  if (ok) {
-    std::string folder = paths[0].substr(0, paths[0].find_last_of('/') + 1);
-    SetDefSetText(DS_datFile, folder.c_str());
-  }
-  return true;
+  if (worksheet)
+    MergeDataFileCmd(worksheet, ActiveChildWindow(), false);
+  return worksheet != nullptr;
 }
 
 }  // namespace
+
+bool MergeDataFileCmd(LXWksDoc* worksheet, CWnd* parent, bool merge)
+{
+  if (!worksheet)
+    return false;
+  if ((!merge || CountWorksheetLinks(worksheet) >= 2) && !GetWorksheetWindows().QuerySave(worksheet, true))
+    return false;
+  char path[kDataPathSize];
+  GetWorksheetPath(worksheet, path, sizeof path);
+  std::vector<std::string> paths = AskDataFiles(merge ? "Merge Data File" : "Open Data File", DataFolderStart(path).c_str());
+  if (paths.empty())
+    return false;
+  CPlotDoc* map = FindWorksheetDocument(worksheet);
+  OptionalDocScope scope(map);
+  bool undo = map && IsUndoTransactionClosed() && BeginUndo(7365);
+  // the active cell of the window the command came from, else of the
+  // worksheet's first window
+  HWND window = nullptr;
+  if (auto* from = dynamic_cast<CView*>(parent); from && from->GetDocument() == worksheet)
+    window = from->GetSafeHwnd();
+  POSITION first = worksheet->GetFirstViewPosition();
+  if (CView* v = !window && first ? worksheet->GetNextView(first) : nullptr)
+    window = v->GetSafeHwnd();
+  bool ok = ReadIntoWorksheet(worksheet, paths, merge, window);
+  if (undo)
+    EndUndo(ok);
+  if (ok)
+    RememberDataFolder(paths[0]);
+  if (map)
+    map->InvalidateViews(nullptr);
+  return ok;
+}
 
 void InstallDataLinks(CMapApp& app, ProgramWindows& windows)
 {

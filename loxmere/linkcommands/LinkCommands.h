@@ -32,6 +32,15 @@ std::vector<std::string> AskDataFiles(const char* title, const char* initialPath
 // "Load Data": a data file for the active layer of the current map
 // document, then its ID column; false when refused or unreadable.
 bool OpenLayerDataFile(CWnd* parent);
+// "Open Data File" at the path for the layer: one file linked, several
+// merged one below the other into a new worksheet of the layer. path in
+// (the dialog's start) and out (the file linked, or the last one merged).
+bool OpenDataFileForLayer(PlotLayer* layer, CWnd* parent, char* path);
+// Files read into a worksheet the user has open ("Open Data File"), or, with
+// merge, merged at its active cell ("Merge Data File"); the worksheet is
+// offered for saving first when it is replaced, or when two or more layers
+// share it. One undo step "Data File" of the map document that links it.
+bool MergeDataFileCmd(LXWksDoc* worksheet, CWnd* parent, bool merge);
 
 // The worksheet view of the program's windows: a cell edited in it updates
 // the layers linked to its worksheet.
@@ -53,6 +62,8 @@ class CLinkedWksView : public LXWksView {
   // and is searched for as Find Next does (asking only when the search is
   // incomplete).
   void OnSearchBox();
+  // "&Merge...\tCtrl+M": data files merged at the active cell.
+  void OnMergeDataFile();
   DECLARE_MESSAGE_MAP()
 };
 

@@ -258,8 +258,9 @@ bool CFlowMapDlg::ComputeClasses(bool deriveCount, bool quiet)
   if (r.dataMethod == FLOW_PROPORTION || r.numClasses < 1)
     ResizeFlowClasses(&r, r.numClasses);
   m_values.clear();
-  m_classified = ClassifyFlowMap(m_layer, &r, user ? m_userMin : 0.0, user ? m_userMax : 0.0,
-                                 deriveCount && r.classMethod == CLASS_STD_DEVIATION, quiet, &m_stats, &m_values);
+  m_countDerived = deriveCount && r.classMethod == CLASS_STD_DEVIATION;
+  m_classified = ClassifyFlowMap(m_layer, &r, user ? m_userMin : 0.0, user ? m_userMax : 0.0, m_countDerived, quiet,
+                                 &m_stats, &m_values);
   if (m_ui && GetSafeHwnd())
     ShowRecord();
   return m_classified;
@@ -746,8 +747,11 @@ bool CFlowMapDlg::ValidateControls()
     unsigned count = 0;
     if (!GetDlgItemRounded(this, IDC_COUNT, count, DSCHECK_GE_LE, 1, kMaxClassCount))
       return false;
-    if (r.dataMethod == FLOW_BIN_CLASSES && static_cast<int>(count) != r.numClasses)
+    if (r.dataMethod == FLOW_BIN_CLASSES && static_cast<int>(count) != r.numClasses) {
+      // a typed count not yet classified: the increment is fitted to it
       SetClassCount(static_cast<int>(count));
+      m_countDerived = false;
+    }
     if (r.dataMethod == FLOW_BIN_CLASSES && r.classMethod == CLASS_STD_DEVIATION) {
       double inc;
       CString text;
@@ -757,7 +761,12 @@ bool CFlowMapDlg::ValidateControls()
         ReportControlError(GetSafeHwnd(), IDC_INCREMENT, 5044, 0.0);
         return false;
       }
-      r.sdIncrement = inc;
+      // a typed increment not yet classified gives the count, as typing
+      // does; the field showing the current increment leaves it whole
+      if (text.Trim() != CString(lxwin::CrtFormat("%.2f", r.sdIncrement).c_str())) {
+        m_countDerived = true;
+        r.sdIncrement = inc;
+      }
     }
     double lo = 0.0, hi = 0.0;
     if (!GetDlgItemDouble(this, IDC_MINWIDTH, lo, DSCHECK_GE_LE, 0.0, 0.5) ||
@@ -771,7 +780,7 @@ bool CFlowMapDlg::ValidateControls()
     CountFlowClassValues(m_values, &r);
     if (r.numClasses > 1 && !ValidateFlowClasses())
       return false;
-  } else if (!ComputeClasses(false, false)) {
+  } else if (!ComputeClasses(m_countDerived, false)) {
     return false;
   }
   if (m_values.empty()) {

@@ -77,6 +77,10 @@ class CFlowMapDlg : public CLXDialog {
   double m_userMax = 0.0;
   DataStatistics m_stats;
   bool m_classified = false;
+  // The last classification derived the class count from the increment
+  // (standard deviation): OK classifies the same way, so that the classes
+  // applied are the classes shown.
+  bool m_countDerived = false;
   bool m_ui = false;
   bool m_applied = false;
   bool m_filling = false;

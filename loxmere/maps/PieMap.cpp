@@ -257,9 +257,12 @@ std::vector<double> GetPieSliceValues(const PieMapData& record, DisplayObject* o
   return PieCumulativeValues(record, values, has);
 }
 
-bool ComputePieDataRanges(PlotLayer* layer, PieMapData* record, int idColumn, bool quiet)
+bool ComputePieDataRanges(PlotLayer* layer, PieMapData* record, int idColumn, bool quiet,
+                          std::vector<DataStatistics>* statistics)
 {
   ++g_computations;
+  if (statistics)
+    statistics->assign(static_cast<size_t>(std::max(0, record->numSlices)), DataStatistics{});
   for (int i = 0; i < record->numSlices; ++i) {
     PieSlice& slice = record->Slices()[i];
     std::unique_ptr<MapValueSource> source = MakeLayerValueSource(layer, idColumn, slice.column);
@@ -279,6 +282,8 @@ bool ComputePieDataRanges(PlotLayer* layer, PieMapData* record, int idColumn, bo
     }
     slice.dataMin = s.min;
     slice.dataMax = s.max;
+    if (statistics)
+      (*statistics)[static_cast<size_t>(i)] = s;
   }
   if (record->sizeMapping == 0) {
     // The smallest and largest sum over the objects.

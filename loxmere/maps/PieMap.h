@@ -17,13 +17,16 @@ class PieMapData;
 class PlotLayer;
 struct InsetRecord;
 struct LegendLayout;
+struct DataStatistics;
 
 constexpr int kMaxPieVariables = 20;
 
 // The slices' data ranges and the record's range (mode 0: the smallest and
 // largest sum over the objects; modes 1 and 2: the slices' extremes). False
 // (after 5098 unless quiet) when a variable has no numeric value.
-bool ComputePieDataRanges(PlotLayer* layer, PieMapData* record, int idColumn, bool quiet);
+// statistics: when given, each slice's variable's statistics in slice order.
+bool ComputePieDataRanges(PlotLayer* layer, PieMapData* record, int idColumn, bool quiet,
+                          std::vector<DataStatistics>* statistics = nullptr);
 // The cumulative sums of one object's slices; empty when it has no row.
 class ChartValueSources;
 std::vector<double> GetPieSliceValues(const PieMapData& record, DisplayObject* object, PlotLayer* layer,

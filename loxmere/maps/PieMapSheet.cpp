@@ -8,6 +8,7 @@
 #include "afx/Input.h"
 #include "attributes/AttributeEdits.h"
 #include "attributes/MarkerFontEdits.h"
+#include "attributes/SamplePainters.h"
 #include "base/Undo.h"
 #include "core/Messages.h"
 #include "document/MapTypeDispatch.h"
@@ -32,9 +33,14 @@ enum : int {
   IDC_VARS = 100, IDC_AVAILABLE = 101, IDC_MINR = 102, IDC_MAXR = 104, IDC_GLOBAL = 107, IDC_ADD = 108,
   IDC_REMOVE = 109, IDC_LINEFILL = 106, IDC_DATAMIN = 112, IDC_DATAMAX = 113, IDC_NEGATIVE = 114, IDC_MAPPING = 115, IDC_UP = 117,
   IDC_UPWARD = 118, IDC_DOWNWARD = 119, IDC_DOWN = 120, IDC_ZERO = 125, IDC_PID = 302, IDC_DATAFILE = 400,
-  IDC_BROWSE = 401, IDC_APPLY = 12321,
+  IDC_BROWSE = 401, IDC_APPLY = 12321, IDC_LIMITS_LABEL = 124, IDC_STATISTICS = 116,
 };
-enum : int { IDL_FONT = 108, IDL_OFFSET = 102, IDL_PERCENT = 107, IDL_OUTSIDE = 110, IDL_3D = 111, IDL_PROPORTION = 119, IDL_HORZ = 125 };
+enum : int {
+  IDL_FONT = 108, IDL_OFFSET = 102, IDL_X_LABEL = 103, IDL_X = 104, IDL_Y_LABEL = 105, IDL_Y = 106, IDL_PERCENT = 107,
+  IDL_OUTSIDE = 110, IDL_3D = 111, IDL_MAX_WALL = 114, IDL_UNIFORM_WALL = 116, IDL_WALL_FILL = 118,
+  IDL_PROPORTION = 119, IDL_TEXT_OFFSET_LABEL = 120, IDL_TEXT_OFFSET = 121, IDL_LEADS = 123, IDL_HORZ = 125,
+  IDL_LEAD = 126, IDL_MIN_WALL = 127, IDL_LEAD_COLOR = 131, IDL_TEXT_COLOR = 132,
+};
 
 constexpr const char* kSection = "Pie Vars";
 const char* const kMappings[] = {"Vary percentage", "Vary radii", "Vary percentage and radii"};
@@ -156,8 +162,13 @@ void CPieMapMainPage::ShowCurrent()
   const bool perSlice = rec->sizeMapping == 3;
   double lo = perSlice ? s.dataMin : rec->rangeMin;
   double hi = perSlice ? s.dataMax : rec->rangeMax;
+  SetDlgItemText(IDC_LIMITS_LABEL, rec->sizeMapping == 0 ? "Data sum of variables" : "Data limits");
   SetDlgItemText(IDC_DATAMIN, (rec->flags & PIE_MIN_RADIUS_AT_ZERO) ? "0" : lxwin::CrtFormat("%.9lG", lo).c_str());
   SetDlgItemText(IDC_DATAMAX, lxwin::CrtFormat("%.9lG", hi).c_str());
+  std::string statistics;
+  if (static_cast<size_t>(m_current) < m_sheet->Statistics().size())
+    FormatStatisticsText(m_sheet->Statistics()[static_cast<size_t>(m_current)], nullptr, &statistics);
+  SetDlgItemText(IDC_STATISTICS, statistics.c_str());
 }
 
 bool CPieMapMainPage::SaveCurrent()
@@ -312,14 +323,79 @@ BOOL CPieMapLookPage::OnInitDialog()
     return TRUE;
   Combo(this, IDL_PROPORTION)->SetCurSel((rec->flags & PIE_SQRT_RADIUS) ? 1 : 0);
   Combo(this, IDL_OFFSET)->SetCurSel(std::min<int>(rec->offsetType, 5));
-  CheckDlgButton(IDL_3D, (rec->flags & PIE_3D) ? 1 : 0);
-  GetDlgItem(IDL_3D)->EnableWindow(rec->sizeMapping == 0);
+  SetDlgItemInt(IDL_X, static_cast<UINT>(rec->offsetX), TRUE);
+  SetDlgItemInt(IDL_Y, static_cast<UINT>(rec->offsetY), TRUE);
+  SetDlgItemInt(IDL_MIN_WALL, static_cast<UINT>(rec->minWallHeight));
+  SetDlgItemInt(IDL_MAX_WALL, static_cast<UINT>(rec->maxWallHeight));
+  SetDlgItemInt(IDL_TEXT_OFFSET, static_cast<UINT>(rec->textOffset));
+  // a 3-D pie only where the slices vary
+  CheckDlgButton(IDL_3D, (rec->flags & PIE_3D) && rec->sizeMapping == 0 ? 1 : 0);
   const bool texts = rec->numSlices >= 2 && !(rec->flags & PIE_RADII_VARY);
   CheckDlgButton(IDL_PERCENT, texts && (rec->flags & PIE_PERCENT) ? 1 : 0);
-  GetDlgItem(IDL_PERCENT)->EnableWindow(texts);
-  CheckDlgButton(IDL_OUTSIDE, (rec->flags & PIE_TEXT_OUTSIDE) ? 1 : 0);
-  CheckDlgButton(IDL_HORZ, (rec->flags & PIE_HORZ_TEXT) ? 1 : 0);
+  const struct {
+    int id;
+    WORD flag;
+  } boxes[] = {{IDL_OUTSIDE, PIE_TEXT_OUTSIDE}, {IDL_HORZ, PIE_HORZ_TEXT},          {IDL_UNIFORM_WALL, PIE_ONE_WALL_FILL},
+               {IDL_LEADS, PIE_TEXT_LEADS},     {IDL_TEXT_COLOR, PIE_TEXT_SLICE_COLOR}, {IDL_LEAD_COLOR, PIE_LEAD_SLICE_COLOR}};
+  for (const auto& b : boxes)
+    CheckDlgButton(b.id, (rec->flags & b.flag) ? 1 : 0);
+  CPieMapSheet* sheet = m_sheet;
+  if (m_wallFillSample.SubclassDlgItem(IDL_WALL_FILL, this))
+    m_wallFillSample.draw = [sheet](HDC hdc, const RECT& rect) {
+      if (const PieMapData* r = sheet->Edit())
+        DrawFillSample(hdc, rect, &r->wallFill, &r->outline);
+    };
+  if (m_leadSample.SubclassDlgItem(IDL_LEAD, this))
+    m_leadSample.draw = [sheet](HDC hdc, const RECT& rect) {
+      if (const PieMapData* r = sheet->Edit())
+        DrawLineSample(hdc, rect, &r->leadLine, &r->leadEnds);
+    };
+  EnableControls();
   return TRUE;
+}
+
+BOOL CPieMapLookPage::OnSetActive()
+{
+  // the size mapping and the variables on the other page decide the 3-D
+  // pie and the percentage texts
+  if (const PieMapData* rec = m_sheet->Edit(); rec && GetSafeHwnd()) {
+    if (rec->sizeMapping != 0)
+      CheckDlgButton(IDL_3D, 0);
+    if (rec->numSlices < 2 || (rec->flags & PIE_RADII_VARY))
+      CheckDlgButton(IDL_PERCENT, 0);
+  }
+  EnableControls();
+  return CPropertyPage::OnSetActive();
+}
+
+void CPieMapLookPage::EnableControls()
+{
+  const PieMapData* rec = m_sheet->Edit();
+  if (!rec)
+    return;
+  auto enable = [this](int id, bool on) {
+    if (CWnd* w = GetDlgItem(id))
+      w->EnableWindow(on);
+  };
+  const bool user = Combo(this, IDL_OFFSET)->GetCurSel() == 5;
+  for (int id : {IDL_X_LABEL, IDL_X, IDL_Y_LABEL, IDL_Y})
+    enable(id, user);
+  enable(IDL_3D, rec->sizeMapping == 0);
+  const bool threeD = rec->sizeMapping == 0 && IsDlgButtonChecked(IDL_3D);
+  for (int id : {IDL_MIN_WALL, IDL_MAX_WALL, IDL_UNIFORM_WALL})
+    enable(id, threeD);
+  enable(IDL_WALL_FILL, threeD && IsDlgButtonChecked(IDL_UNIFORM_WALL));
+  const bool texts = rec->numSlices >= 2 && !(rec->flags & PIE_RADII_VARY);
+  enable(IDL_PERCENT, texts);
+  const bool percent = texts && IsDlgButtonChecked(IDL_PERCENT);
+  enable(IDL_OUTSIDE, percent);
+  enable(IDL_FONT, percent);
+  const bool outside = percent && IsDlgButtonChecked(IDL_OUTSIDE);
+  for (int id : {IDL_TEXT_COLOR, IDL_LEADS, IDL_HORZ, IDL_TEXT_OFFSET_LABEL, IDL_TEXT_OFFSET})
+    enable(id, outside);
+  const bool leads = outside && IsDlgButtonChecked(IDL_LEADS);
+  enable(IDL_LEAD_COLOR, leads);
+  enable(IDL_LEAD, leads);
 }
 
 bool CPieMapLookPage::Save()
@@ -327,19 +403,81 @@ bool CPieMapLookPage::Save()
   PieMapData* rec = m_sheet->Edit();
   if (!rec || !GetSafeHwnd())
     return true;
+  // lengths in thousandths of an inch
+  struct Length {
+    int id;
+    int value;
+    double low, high;
+    bool read;
+  };
+  const int sel = Combo(this, IDL_OFFSET)->GetCurSel();
+  Length lengths[] = {{IDL_X, rec->offsetX, -10000, 10000, sel == 5},
+                      {IDL_Y, rec->offsetY, -10000, 10000, sel == 5},
+                      {IDL_MIN_WALL, rec->minWallHeight, 0, 4000, true},
+                      {IDL_MAX_WALL, rec->maxWallHeight, 0, 4000, true},
+                      {IDL_TEXT_OFFSET, rec->textOffset, 0, 10000, true}};
+  CString text;
+  for (Length& l : lengths) {
+    if (!l.read)
+      continue;
+    double v = 0;
+    GetDlgItemText(l.id, text);
+    if (!ScanNumber(text, v) || v < l.low || v > l.high) {
+      SET_ERRLOC();
+      ReportControlError(GetSafeHwnd(), l.id, 5051, l.low, l.high);
+      return false;
+    }
+    l.value = static_cast<int>(std::lround(v));
+  }
+  rec->offsetX = lengths[0].value;
+  rec->offsetY = lengths[1].value;
+  rec->minWallHeight = std::min(lengths[2].value, lengths[3].value);
+  rec->maxWallHeight = std::max(lengths[2].value, lengths[3].value);
+  rec->textOffset = lengths[4].value;
   SetFlag(rec, PIE_SQRT_RADIUS, Combo(this, IDL_PROPORTION)->GetCurSel() == 1);
-  rec->offsetType = static_cast<WORD>(std::max(0, Combo(this, IDL_OFFSET)->GetCurSel()));
+  rec->offsetType = static_cast<WORD>(std::max(0, sel));
   SetFlag(rec, PIE_3D, IsDlgButtonChecked(IDL_3D) && rec->sizeMapping == 0);
   SetFlag(rec, PIE_PERCENT, IsDlgButtonChecked(IDL_PERCENT));
   SetFlag(rec, PIE_TEXT_OUTSIDE, IsDlgButtonChecked(IDL_OUTSIDE));
   SetFlag(rec, PIE_HORZ_TEXT, IsDlgButtonChecked(IDL_HORZ));
+  SetFlag(rec, PIE_ONE_WALL_FILL, IsDlgButtonChecked(IDL_UNIFORM_WALL));
+  SetFlag(rec, PIE_TEXT_LEADS, IsDlgButtonChecked(IDL_LEADS));
+  SetFlag(rec, PIE_TEXT_SLICE_COLOR, IsDlgButtonChecked(IDL_TEXT_COLOR));
+  SetFlag(rec, PIE_LEAD_SLICE_COLOR, IsDlgButtonChecked(IDL_LEAD_COLOR));
   return true;
 }
 
 BOOL CPieMapLookPage::OnCommand(WPARAM wParam, LPARAM lParam)
 {
-  if (LOWORD(wParam) == IDL_FONT && HIWORD(wParam) == BN_CLICKED && m_sheet->Edit()) {
-    EditFontAttributes(&m_sheet->Edit()->font, nullptr, false, false, this);
+  PieMapData* rec = m_sheet->Edit();
+  const int id = LOWORD(wParam);
+  const int code = HIWORD(wParam);
+  if (rec && code == BN_CLICKED) {
+    switch (id) {
+      case IDL_FONT:
+        EditFontAttributes(&rec->font, nullptr, false, false, this);
+        return TRUE;
+      case IDL_WALL_FILL:
+        EditFillAttributes(&rec->wallFill, this);
+        m_wallFillSample.Invalidate();
+        return TRUE;
+      case IDL_LEAD:
+        EditLineAttributes(&rec->leadLine, &rec->leadEnds, this);
+        m_leadSample.Invalidate();
+        return TRUE;
+      case IDL_3D:
+      case IDL_UNIFORM_WALL:
+      case IDL_PERCENT:
+      case IDL_OUTSIDE:
+      case IDL_LEADS:
+        EnableControls();
+        return TRUE;
+      default:
+        break;
+    }
+  }
+  if (rec && code == CBN_SELCHANGE && id == IDL_OFFSET) {
+    EnableControls();
     return TRUE;
   }
   return CPropertyPage::OnCommand(wParam, lParam);
@@ -414,7 +552,7 @@ bool CPieMapSheet::RefreshRanges(bool quiet)
 {
   if (!m_edit || m_edit->numSlices == 0)
     return false;
-  return ComputePieDataRanges(m_layer, m_edit.get(), m_idColumn, quiet);
+  return ComputePieDataRanges(m_layer, m_edit.get(), m_idColumn, quiet, &m_stats);
 }
 
 bool CPieMapSheet::InitFromLayer(int idColumn, const std::vector<int>& columns)

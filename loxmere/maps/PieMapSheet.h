@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "VoDivUze3/OwnerDraw.h"
 #include "afx/PropSheet.h"
 #include "attributes/DialogBases.h"
 #include "maps/Classification.h"
@@ -43,11 +44,17 @@ class CPieMapLookPage : public CPropertyPage {
  public:
   explicit CPieMapLookPage(CPieMapSheet* sheet);
   BOOL OnInitDialog() override;
+  BOOL OnSetActive() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  // The page's controls into the edit copy; false (reported on the
+  // control) for a length out of its range.
   bool Save();
 
  private:
+  // Each control enabled as the choices it depends on allow.
+  void EnableControls();
   CPieMapSheet* m_sheet;
+  vkc::CDrawnWnd m_wallFillSample, m_leadSample;
 };
 
 class CPieMapSheet : public CLXPropertySheet {
@@ -75,10 +82,13 @@ class CPieMapSheet : public CLXPropertySheet {
   const std::vector<int>& Columns() const { return m_columns; }
   int& IdColumn() { return m_idColumn; }
   bool RefreshRanges(bool quiet);
+  // The statistics of each variable from the last RefreshRanges.
+  const std::vector<DataStatistics>& Statistics() const { return m_stats; }
 
  private:
   bool SavePages();
   PlotLayer* m_layer;
+  std::vector<DataStatistics> m_stats;
   CPieMapMainPage m_main;
   CPieMapLookPage m_look;
   std::vector<int> m_columns;

@@ -42,15 +42,9 @@ bool ChoosePinLocationFile(PlotLayer*, CWnd* parent, char* path, char* sheetName
 // layer's file, the chosen file linked to the layer.
 bool OpenSheetDataFile(PlotLayer* layer, CWnd* parent)
 {
-  const std::string filter = WorksheetDataFileFilter() + "All Files (*.*)|*.*||";
-  CFileDialog dialog(TRUE, nullptr, layer->m_dataPath, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST,
-                     filter.c_str(), parent);
-  dialog.m_ofn.lpstrTitle = "Open Data File";
-  if (dialog.DoModal() != IDOK)
-    return false;
   char path[kDataPathSize];
-  std::snprintf(path, sizeof path, "%s", static_cast<const char*>(dialog.GetPathName()));
-  return LinkDataFileToLayer(layer, parent, path, "", nullptr, false);
+  std::snprintf(path, sizeof path, "%s", layer->m_dataPath);
+  return OpenDataFileForLayer(layer, parent, path);
 }
 
 // A pin map's layer without data rows: the Load Data road of the layer.

@@ -4,6 +4,8 @@
 // hold afterwards.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -193,6 +195,31 @@ TEST_F(ImportRoad, AnImportWithOptionsKeepsEveryObjectAndLeavesTheJournalWorking
     EXPECT_EQ(ui.dialogs.size(), 0u) << Texts();
     doc->SetModifiedFlag(false);
   }
+}
+
+// Two files chosen at once in the import's open dialog (the name box holds
+// each in quotes): both come into the layer, in one undo step "Import".
+TEST_F(ImportRoad, TwoFilesChosenTogetherAreBothImported)
+{
+  // both in one folder, as the dialog lists them
+  const std::filesystem::path states = root / "us_states.bna", square = root / "square.bna";
+  std::filesystem::copy_file(Sample("us_states.bna"), states);
+  {
+    std::ofstream out(square);
+    out << "\"ZZ\",\"Square\",5\n-100,40\n-99,40\n-99,41\n-100,41\n-100,40\n";
+  }
+  ui.dialogs.clear();
+  AnswerOpenDialog("\"" + states.string() + "\" \"" + square.string() + "\"", false);
+  PressCtrlI();
+  EXPECT_EQ(ui.dialogs.size(), 0u) << Texts();
+  const std::vector<DL_Area*> areas = Areas();
+  EXPECT_EQ(areas.size(), 186u) << "the states' 185 rings and the square";
+  bool squareFound = false;
+  for (DL_Area* a : areas)
+    squareFound = squareFound || (a->GetPIDLabel() && a->GetPIDLabel()->m_text.str() == "ZZ");
+  EXPECT_TRUE(squareFound);
+  EXPECT_EQ(doc->m_nUndoCount, 1);
+  doc->SetModifiedFlag(false);
 }
 
 }  // namespace

@@ -55,7 +55,7 @@
 #include "worksheet/LXWorksheet.h"
 #include "worksheet/WksLibrary.h"
 #include "zadeva/General.h"
-#include "program_fixture.h"
+#include "states_fixture.h"
 
 namespace {
 
@@ -122,45 +122,13 @@ void ChooseDensityColumn(CWnd* d)
   Command(d, IDOK, BN_CLICKED);
 }
 
-class LegendAndOutput : public lxtest::ProgramFixture {
+class LegendAndOutput : public lxtest::StatesFixture {
  protected:
-  // The worksheet engine and its file readers from the program's own
-  // folder, as the program finds them there.
-  void BeforeStart() override { VKSetProgramFolder(LX_PROGRAM_DIR); }
   void SetUp() override
   {
-    ProgramFixture::SetUp();
-    if (HasFatalFailure())
-      return;
-    ASSERT_NE(doc, nullptr);
-    ASSERT_NE(view, nullptr);
-    // the sample states with the import filters of the program's folder,
-    // and the chart columns of the map tests' sample data linked
-    SetProgramFolderForLoader(LX_PROGRAM_DIR);
-    ASSERT_TRUE(InitImportLibrary());
-    CurrentDocScope scope(doc, view);
-    layer = doc->GetActiveLayer();
-    ASSERT_NE(layer, nullptr);
-    const int wasNonInteractive = g_nonInteractive;
-    g_nonInteractive = 1;  // the import takes the option string as it is
-    const std::string list = std::string(LX_SOURCE_DIR "/samples/us_states.bna") + std::string(1, '\0');
-    ASSERT_EQ(ImportFilesIntoLayer(layer, list.c_str(), "PrimaryIDField=2", false), 1);
-    g_nonInteractive = wasNonInteractive;
-    char path[512];
-    std::snprintf(path, sizeof path, "%s", LX_SOURCE_DIR "/loxmere/maps/tests/chart_states.csv");
-    ASSERT_TRUE(LinkDataFileToLayer(layer, nullptr, path, "", nullptr, false))
-        << (ui.dialogs.empty() ? std::string("no message") : std::string(ui.dialogs.back().text));
-    ASSERT_NE(layer->GetLinkedWorksheet(), nullptr);
-    ShowWholePage();
-  }
-  void TearDown() override
-  {
-    AfxClearModalActions();
-    if (layer && layer->GetLinkedWorksheet())
-      layer->GetLinkedWorksheet()->SetModifiedFlag(false);
-    SetProgramFolderForLoader(nullptr);
-    ProgramFixture::TearDown();
-    VKSetProgramFolder(nullptr);
+    StatesFixture::SetUp();
+    if (!HasFatalFailure())
+      ShowWholePage();
   }
 
   void ShowWholePage()
@@ -267,7 +235,6 @@ class LegendAndOutput : public lxtest::ProgramFixture {
   }
   static uint32_t Rgb(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
 
-  PlotLayer* layer = nullptr;
 };
 
 // A hatch map with its legend; each later map command's OK gives the

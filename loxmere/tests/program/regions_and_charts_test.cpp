@@ -44,49 +44,26 @@
 #include "worksheet/LXWorksheet.h"
 #include "worksheet/WksLibrary.h"
 #include "zadeva/General.h"
-#include "program_fixture.h"
+#include "states_fixture.h"
 
 namespace {
 
 void Command(CWnd* w, int id, int code) { w->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
 
-class RegionsAndCharts : public lxtest::ProgramFixture {
+// A control of a map's sheet: what it needs first, if anything, and its change.
+struct SheetStep {
+  const char* name;
+  std::function<void(CWnd*)> before;
+  std::function<void(CWnd*)> change;
+};
+
+class RegionsAndCharts : public lxtest::StatesFixture {
  protected:
-  // The worksheet engine and its file readers from the program's own
-  // folder, as the program finds them there.
-  void BeforeStart() override { VKSetProgramFolder(LX_PROGRAM_DIR); }
   void SetUp() override
   {
-    ProgramFixture::SetUp();
-    if (HasFatalFailure())
-      return;
-    ASSERT_NE(doc, nullptr);
-    ASSERT_NE(view, nullptr);
-    SetProgramFolderForLoader(LX_PROGRAM_DIR);
-    ASSERT_TRUE(InitImportLibrary());
-    CurrentDocScope scope(doc, view);
-    layer = doc->GetActiveLayer();
-    ASSERT_NE(layer, nullptr);
-    const int wasNonInteractive = g_nonInteractive;
-    g_nonInteractive = 1;  // the import takes the option string as it is
-    const std::string list = std::string(LX_SOURCE_DIR "/samples/us_states.bna") + std::string(1, '\0');
-    ASSERT_EQ(ImportFilesIntoLayer(layer, list.c_str(), "PrimaryIDField=2", false), 1);
-    g_nonInteractive = wasNonInteractive;
-    char path[512];
-    std::snprintf(path, sizeof path, "%s", LX_SOURCE_DIR "/loxmere/maps/tests/chart_states.csv");
-    ASSERT_TRUE(LinkDataFileToLayer(layer, nullptr, path, "", nullptr, false))
-        << (ui.dialogs.empty() ? std::string("no message") : std::string(ui.dialogs.back().text));
-    ASSERT_NE(layer->GetLinkedWorksheet(), nullptr);
-    ShowWholePage();
-  }
-  void TearDown() override
-  {
-    AfxClearModalActions();
-    if (layer && layer->GetLinkedWorksheet())
-      layer->GetLinkedWorksheet()->SetModifiedFlag(false);
-    SetProgramFolderForLoader(nullptr);
-    ProgramFixture::TearDown();
-    VKSetProgramFolder(nullptr);
+    StatesFixture::SetUp();
+    if (!HasFatalFailure())
+      ShowWholePage();
   }
 
   void ShowWholePage()
@@ -195,6 +172,42 @@ class RegionsAndCharts : public lxtest::ProgramFixture {
 
   // ---- chart maps and legends
 
+  // A control of a map's sheet changed (after what it needs, on a sheet of its
+  // own first) and OK: the map is that map still, its picture another.
+  void ChangeInTheSheet(UINT command, const SheetStep& step)
+  {
+    SCOPED_TRACE(step.name);
+    if (step.before)
+      MapCommand(command, [&](CWnd* d) {
+        step.before(d);
+        Command(d, IDOK, BN_CLICKED);
+      });
+    const CPicture was = Picture();
+    MapCommand(command, [&](CWnd* d) {
+      step.change(d);
+      Command(d, IDOK, BN_CLICKED);
+    });
+    ASSERT_EQ(layer->GetMapType(), command);
+    EXPECT_TRUE(Picture().pixels != was.pixels);
+  }
+  // The map saved with File > Save, closed, and opened again from its file.
+  void SaveAndReopen(const std::string& path)
+  {
+    doc->SetPathName(path.c_str(), false);
+    frame->SendMessage(WM_COMMAND, ID_FILE_SAVE, 0);
+    AfxPumpMessages();
+    ASSERT_TRUE(std::ifstream(path).good());
+    layer->GetLinkedWorksheet()->SetModifiedFlag(false);
+    ASSERT_TRUE(windows.files->CloseDocument(doc));
+    doc = nullptr;
+    view = nullptr;
+    layer = nullptr;
+    doc = dynamic_cast<CPlotDoc*>(windows.commands->OpenDocumentFile(path.c_str()));
+    ASSERT_NE(doc, nullptr);
+    AfxPumpMessages();
+    layer = doc->GetActiveLayer();
+    ASSERT_NE(layer, nullptr);
+  }
   // A map command chosen from the Map menu with the dialog's steps.
   void MapCommand(UINT id, AfxModalAction dialog)
   {
@@ -295,7 +308,6 @@ class RegionsAndCharts : public lxtest::ProgramFixture {
     return out;
   }
 
-  PlotLayer* layer = nullptr;
 };
 
 // ---- Regions -------------------------------------------------------------------
@@ -546,11 +558,7 @@ TEST_F(RegionsAndCharts, EachBarPropertiesControlChangesThePictureAndSurvivesSav
   ASSERT_EQ(layer->GetMapType(), MAP_BAR);
   auto record = [this]() { return static_cast<const BarMapData*>(layer->GetMapTypeData()); };
   ASSERT_TRUE(record()->flags & BAR_DATA_TEXT);
-  const struct Step {
-    const char* name;
-    std::function<void(CWnd*)> before;  // what the control needs, on its own sheet first
-    std::function<void(CWnd*)> change;
-  } steps[] = {
+  const SheetStep steps[] = {
       {"Use bar color for text", nullptr, [](CWnd* d) { Tick(SheetPage(d, 1), 116, true); }},
       {"Use bar color for text lead", nullptr, [](CWnd* d) { Tick(SheetPage(d, 1), 133, true); }},
       {"Distance between shortest bar lead ends", nullptr, [](CWnd* d) { SheetPage(d, 1)->SetDlgItemText(124, "600"); }},
@@ -605,21 +613,8 @@ TEST_F(RegionsAndCharts, EachBarPropertiesControlChangesThePictureAndSurvivesSav
          Command(page, 134, CBN_SELCHANGE);
        }},
   };
-  for (const Step& step : steps) {
-    SCOPED_TRACE(step.name);
-    if (step.before)
-      MapCommand(1084, [&](CWnd* d) {
-        step.before(d);
-        Command(d, IDOK, BN_CLICKED);
-      });
-    const CPicture was = Picture();
-    MapCommand(1084, [&](CWnd* d) {
-      step.change(d);
-      Command(d, IDOK, BN_CLICKED);
-    });
-    ASSERT_EQ(layer->GetMapType(), MAP_BAR);
-    EXPECT_TRUE(Picture().pixels != was.pixels);
-  }
+  for (const SheetStep& step : steps)
+    ASSERT_NO_FATAL_FAILURE(ChangeInTheSheet(1084, step));
   // what the sheet stored
   auto check = [](const BarMapData* r) {
     for (WORD flag : {BAR_TEXT_BAR_COLOR, BAR_LEAD_BAR_COLOR, BAR_ONE_SIDE_FILL, BAR_ALIGN_HORZ_TEXT, BAR_3D,
@@ -650,21 +645,130 @@ TEST_F(RegionsAndCharts, EachBarPropertiesControlChangesThePictureAndSurvivesSav
     EXPECT_STREQ(text.GetString(), "left of bars");
     Command(d, IDCANCEL, BN_CLICKED);
   });
-  const CPicture saved = Picture();
-  doc->SetPathName(path.c_str(), false);
-  frame->SendMessage(WM_COMMAND, ID_FILE_SAVE, 0);
-  AfxPumpMessages();
-  ASSERT_TRUE(std::ifstream(path).good());
-  layer->GetLinkedWorksheet()->SetModifiedFlag(false);
-  ASSERT_TRUE(windows.files->CloseDocument(doc));
-  doc = nullptr;
-  view = nullptr;
-  layer = nullptr;
-  doc = dynamic_cast<CPlotDoc*>(windows.commands->OpenDocumentFile(path.c_str()));
-  ASSERT_NE(doc, nullptr);
-  AfxPumpMessages();
-  layer = doc->GetActiveLayer();
+  ASSERT_NO_FATAL_FAILURE(SaveAndReopen(path));
   ASSERT_EQ(layer->GetMapType(), MAP_BAR);
+  check(record());
+}
+
+// Every control of the "Pie Properties" page, set in the sheet of Map > Pie
+// Map... on a pie map of three variables with percentage texts outside the
+// pies: each changes the window's picture, and the map keeps all of them
+// through File > Save and opening the file again. The "Pie Data" page names
+// its data limits by the size mapping and shows the variable's statistics.
+TEST_F(RegionsAndCharts, EachPiePropertiesControlChangesThePictureAndSurvivesSaveAndReopen)
+{
+  const std::string path = (root / "pies.vkm").string();
+  std::string limitsLabel, statistics, radiiLabel;
+  MapCommand(1083, [&](CWnd* d) {
+    ChooseChartColumns(d, 108);
+    // "Pie Data": the data limits named by the size mapping, the current
+    // variable's statistics
+    CWnd* data = SheetPage(d, 0);
+    CString text;
+    data->GetDlgItemText(124, text);
+    limitsLabel = text.c_str();
+    data->GetDlgItemText(116, text);
+    statistics = text.c_str();
+    static_cast<CComboBox*>(data->GetDlgItem(115))->SetCurSel(1);  // Vary radii
+    Command(data, 115, CBN_SELCHANGE);
+    data->GetDlgItemText(124, text);
+    radiiLabel = text.c_str();
+    static_cast<CComboBox*>(data->GetDlgItem(115))->SetCurSel(0);
+    Command(data, 115, CBN_SELCHANGE);
+    CWnd* look = SheetPage(d, 1);
+    Tick(look, 107, true);  // D&raw multi-variable percentage text
+    Tick(look, 110, true);  // &Text outside pie
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_EQ(layer->GetMapType(), MAP_PIE);
+  EXPECT_EQ(limitsLabel, "Data sum of variables");
+  EXPECT_EQ(radiiLabel, "Data limits");
+  EXPECT_EQ(statistics.rfind("Count\t", 0), 0u) << statistics;
+  EXPECT_NE(statistics.find("Mean\t"), std::string::npos) << statistics;
+  auto record = [this]() { return static_cast<const PieMapData*>(layer->GetMapTypeData()); };
+  ASSERT_TRUE(record()->flags & PIE_TEXT_OUTSIDE);
+  const SheetStep steps[] = {
+      {"Centroid offset X and Y", nullptr,
+       [](CWnd* d) {
+         CWnd* page = SheetPage(d, 1);
+         EXPECT_FALSE(page->GetDlgItem(104)->IsWindowEnabled());
+         static_cast<CComboBox*>(page->GetDlgItem(102))->SetCurSel(5);
+         Command(page, 102, CBN_SELCHANGE);
+         EXPECT_TRUE(page->GetDlgItem(104)->IsWindowEnabled());
+         page->SetDlgItemText(104, "300");
+         page->SetDlgItemText(106, "-200");
+       }},
+      {"Offset from pie", nullptr, [](CWnd* d) { SheetPage(d, 1)->SetDlgItemText(121, "400"); }},
+      {"Use variable color for text", nullptr, [](CWnd* d) { Tick(SheetPage(d, 1), 132, true); }},
+      {"Draw text lead", nullptr,
+       [](CWnd* d) {
+         CWnd* page = SheetPage(d, 1);
+         EXPECT_FALSE(page->GetDlgItem(131)->IsWindowEnabled());
+         Tick(page, 123, true);
+         EXPECT_TRUE(page->GetDlgItem(131)->IsWindowEnabled());
+       }},
+      {"Text lead properties", nullptr,
+       [](CWnd* d) {
+         AfxQueueModalAction([](CWnd* l) {
+           static_cast<vkc::CColorButton*>(l->GetDlgItem(vkc::IDC_LA_COLOR))->DropDown();
+           Command(l, IDOK, BN_CLICKED);
+         });
+         AfxQueueModalAction([](CWnd* c) { static_cast<vkc::CColorPopupDlg*>(c)->GetTableCtl()->ClickItem(22); });
+         Command(SheetPage(d, 1), 126, BN_CLICKED);
+       }},
+      {"Use variable color for text lead", nullptr, [](CWnd* d) { Tick(SheetPage(d, 1), 131, true); }},
+      {"Wall heights", [](CWnd* d) { Tick(SheetPage(d, 1), 111, true); },
+       [](CWnd* d) {
+         CWnd* page = SheetPage(d, 1);
+         EXPECT_TRUE(page->GetDlgItem(127)->IsWindowEnabled());
+         page->SetDlgItemText(127, "150");
+         page->SetDlgItemText(114, "400");
+       }},
+      {"Use uniform wall fill", nullptr,
+       [](CWnd* d) {
+         CWnd* page = SheetPage(d, 1);
+         EXPECT_FALSE(page->GetDlgItem(118)->IsWindowEnabled());
+         Tick(page, 116, true);
+         EXPECT_TRUE(page->GetDlgItem(118)->IsWindowEnabled());
+       }},
+      {"Uniform wall fill", nullptr,
+       [](CWnd* d) {
+         QueueFillColour();
+         Command(SheetPage(d, 1), 118, BN_CLICKED);
+       }},
+  };
+  for (const SheetStep& step : steps)
+    ASSERT_NO_FATAL_FAILURE(ChangeInTheSheet(1083, step));
+  auto check = [](const PieMapData* r) {
+    for (WORD flag : {PIE_PERCENT, PIE_TEXT_OUTSIDE, PIE_TEXT_SLICE_COLOR, PIE_TEXT_LEADS, PIE_LEAD_SLICE_COLOR, PIE_3D,
+                      PIE_ONE_WALL_FILL})
+      EXPECT_TRUE(r->flags & flag) << std::hex << flag;
+    EXPECT_EQ(r->offsetType, 5);
+    EXPECT_EQ(r->offsetX, 300);
+    EXPECT_EQ(r->offsetY, -200);
+    EXPECT_EQ(r->textOffset, 400);
+    EXPECT_EQ(r->minWallHeight, 150);
+    EXPECT_EQ(r->maxWallHeight, 400);
+    EXPECT_EQ(r->leadLine.color, RGB(255, 0, 0));
+    EXPECT_EQ(r->wallFill.fgColor, RGB(255, 0, 0));
+  };
+  check(record());
+  // the sheet opened again shows them
+  MapCommand(1083, [](CWnd* d) {
+    CWnd* page = SheetPage(d, 1);
+    for (int id : {107, 110, 132, 123, 131, 111, 116})
+      EXPECT_EQ(page->IsDlgButtonChecked(id), 1u) << id;
+    CString text;
+    page->GetDlgItemText(104, text);
+    EXPECT_STREQ(text.GetString(), "300");
+    page->GetDlgItemText(121, text);
+    EXPECT_STREQ(text.GetString(), "400");
+    page->GetDlgItemText(114, text);
+    EXPECT_STREQ(text.GetString(), "400");
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  ASSERT_NO_FATAL_FAILURE(SaveAndReopen(path));
+  ASSERT_EQ(layer->GetMapType(), MAP_PIE);
   check(record());
 }
 

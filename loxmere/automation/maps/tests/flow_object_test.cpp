@@ -316,4 +316,48 @@ TEST_F(FlowObjectTest, MinWidthEqualsTheSameChangeInTheDialog)
   EXPECT_TRUE(SamePictures(*pa, *pb));
 }
 
+// Standard deviation classes of 0.5: the puts (bin classes, the method,
+// the increment) give the classes the dialog gives for the same choices.
+TEST_F(FlowObjectTest, StdDevIncrementEqualsTheSameChangeInTheDialog)
+{
+  SquaresDoc& t = Twin();
+  LabelSquares(t);
+  ASSERT_TRUE(MakeFlow(t));
+  AfxQueueModalAction([](CWnd* d) {
+    static_cast<CComboBox*>(d->GetDlgItem(134))->SetCurSel(1);  // Bin classes
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(134, CBN_SELCHANGE), 0);
+    static_cast<CComboBox*>(d->GetDlgItem(127))->SetCurSel(3);  // Standard deviation
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(127, CBN_SELCHANGE), 0);
+    d->SetDlgItemText(129, "0.5");
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(129, EN_KILLFOCUS), 0);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  {
+    CurrentDocScope scope(twinDoc.get(), nullptr);
+    ASSERT_TRUE(CreateOrEditMapLayer(t.layer, MAP_FLOW, false, ""));
+  }
+  const int undo = doc->m_nUndoCount;
+  ASSERT_EQ(Put(map.get(), "DataMethod", {VariantI4(2)}).hr, S_OK);
+  ASSERT_EQ(Put(map.get(), "ClassMethod", {VariantI4(4)}).hr, S_OK);
+  ASSERT_EQ(Put(map.get(), "StdDevIncrementValue", {VariantR8(0.5)}).hr, S_OK);
+  EXPECT_EQ(Number("StdDevIncrementValue"), 0.5);
+  EXPECT_EQ(doc->m_nUndoCount, undo);
+  const FlowMapData* a = Record(one->layer);
+  const FlowMapData* b = Record(t.layer);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(b->sdIncrement, 0.5);
+  EXPECT_EQ(a->sdIncrement, b->sdIncrement);
+  EXPECT_EQ(a->dataMethod, b->dataMethod);
+  EXPECT_EQ(a->classMethod, b->classMethod);
+  ASSERT_EQ(a->numClasses, b->numClasses);
+  for (int i = 0; i < a->numClasses; ++i) {
+    EXPECT_DOUBLE_EQ(a->classes[i].min, b->classes[i].min) << i;
+    EXPECT_DOUBLE_EQ(a->classes[i].max, b->classes[i].max) << i;
+    EXPECT_EQ(a->classes[i].count, b->classes[i].count) << i;
+  }
+  auto pa = one->Draw();
+  auto pb = t.Draw();
+  EXPECT_TRUE(SamePictures(*pa, *pb));
+}
+
 } // namespace
