@@ -69,6 +69,7 @@ const char* const kClassMethods[] = {"Equal Number", "Equal Intervals", "User De
 CComboBox* Combo(CWnd* w, int id) { return static_cast<CComboBox*>(w->GetDlgItem(id)); }
 
 PinLocationFileChooser g_locationChooser = nullptr;
+PinProjectionChooser g_projectionChooser = nullptr;
 PinDataFileOpener g_dataFileOpener = nullptr;
 
 void SetFlag(PinMapData* r, WORD flag, bool on) { r->flags = static_cast<WORD>((r->flags & ~flag) | (on ? flag : 0)); }
@@ -240,7 +241,26 @@ BOOL CPinMapGeneralPage::OnCommand(WPARAM wParam, LPARAM lParam)
     EnableChecks();
     return TRUE;
   }
+  if (code == BN_CLICKED && id == IDG_PROJECTION) {
+    OnSetDataSourceProjection();
+    return TRUE;
+  }
   return CPropertyPage::OnCommand(wParam, lParam);
+}
+
+void CPinMapGeneralPage::OnSetDataSourceProjection()
+{
+  PinMapData* r = m_sheet->Edit();
+  if (!r || !g_projectionChooser)
+    return;
+  CProjection projection = r->projection;
+  int units = r->coordUnits;
+  bool datumAssigned = r->flag2 != 0;  // the user assigned the data source's datum
+  if (!g_projectionChooser(this, &projection, &units, &datumAssigned))
+    return;
+  r->projection = projection;
+  r->coordUnits = units;
+  r->flag2 = datumAssigned ? 1 : 0;
 }
 
 // ---- Labels -----------------------------------------------------------------------
@@ -803,6 +823,7 @@ bool CPinMapSheet::ComputeClasses(bool quiet, int count)
 }
 
 void SetPinLocationFileChooser(PinLocationFileChooser chooser) { g_locationChooser = chooser; }
+void SetPinProjectionChooser(PinProjectionChooser chooser) { g_projectionChooser = chooser; }
 void SetPinDataFileOpener(PinDataFileOpener opener) { g_dataFileOpener = opener; }
 
 int CPinMapSheet::PrepareRecords()

@@ -15,6 +15,7 @@
 #include "attributes/DialogBases.h"
 #include "maps/MapTypeProtocol.h"
 
+class CProjection;
 class PinMapData;
 class PlotLayer;
 class CPinMapSheet;
@@ -33,6 +34,7 @@ class CPinMapGeneralPage : public CPropertyPage {
  private:
   void ShowMethod();
   void EnableChecks();
+  void OnSetDataSourceProjection();
   CPinMapSheet* m_sheet;
 };
 
@@ -135,6 +137,13 @@ void SetPinLocationFileChooser(PinLocationFileChooser chooser);
 // false when cancelled.
 using PinDataFileOpener = bool (*)(PlotLayer* layer);
 void SetPinDataFileOpener(PinDataFileOpener opener);
+
+// "&Set Data Source Projection": the projection dialog on the record's
+// data-source projection, coordinate units and datum-assigned flag, OK
+// giving them back (installed by the sheets of the data-link commands);
+// false when cancelled.
+using PinProjectionChooser = bool (*)(CWnd* parent, CProjection* projection, int* units, bool* datumAssigned);
+void SetPinProjectionChooser(PinProjectionChooser chooser);
 
 // The sheet through the pin command's road: one undo step "Map" kept when
 // an Apply on OK succeeded. The pins come from the rows of the layer's data
