@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
@@ -20,6 +22,8 @@
 #include "link/WorksheetLinks.h"
 #include "maps/PinMapSheet.h"
 #include "mapview/PlotView.h"
+#include "objects/DL_Point.h"
+#include "objects/DisplayList.h"
 #include "projection/Projection.h"
 #include "thematic/PrismPinTerritoryRecords.h"
 #include "win/messages.h"
@@ -132,6 +136,96 @@ TEST_F(PinDataSourceProjection, TheButtonAssignsTheDataSourceProjection)
   EXPECT_EQ(typeAfterOK, kProjMercator);
   EXPECT_EQ(unitsAfterOK, 3);
   EXPECT_EQ(typeAfterCancel, kProjMercator);
+}
+
+// Pins on an empty map from a data file of longitudes and latitudes whose
+// source is given the Mercator projection: the rows go through it, so on
+// the page the pins at 30 and 60 degrees stand further apart than those at
+// 0 and 30 (as the stretched latitudes of the projection lie); with the
+// source left geographic they stand evenly.
+class PinsThroughTheSourceProjection : public lxtest::ProgramFixture {
+ protected:
+  void BeforeStart() override { VKSetProgramFolder(LX_PROGRAM_DIR); }
+  void TearDown() override
+  {
+    AfxClearModalActions();
+    if (layer && layer->GetLinkedWorksheet())
+      layer->GetLinkedWorksheet()->SetModifiedFlag(false);
+    ProgramFixture::TearDown();
+    VKSetProgramFolder(nullptr);
+  }
+  // The page y of the pins at latitudes 0, 30 and 60 with the source
+  // projection of the given type (none: geographic as it comes).
+  std::vector<double> PinRows(int sourceType)
+  {
+    std::vector<double> out;
+    const std::string file = (programDir / "places.csv").string();
+    lxtest::WriteFile(programDir / "places.csv", "Name,Lon,Lat\r\nA,10,0\r\nB,10,30\r\nC,10,60\r\nD,40,0\r\n");
+    CurrentDocScope scope(doc, view);
+    layer = doc->GetActiveLayer();
+    char path[512];
+    std::snprintf(path, sizeof path, "%s", file.c_str());
+    EXPECT_TRUE(LinkDataFileToLayer(layer, nullptr, path, "", nullptr, false));
+    if (!layer->GetLinkedWorksheet())
+      return out;
+    AfxQueueModalAction([&](CWnd* d) {
+      CWnd* general = static_cast<CPropertySheet*>(d)->GetPage(0);
+      static_cast<CComboBox*>(general->GetDlgItem(101))->SetCurSel(0);  // "Coordinate"
+      Command(general, 101, CBN_SELCHANGE);
+      static_cast<CComboBox*>(general->GetDlgItem(302))->SetCurSel(0);
+      static_cast<CComboBox*>(general->GetDlgItem(107))->SetCurSel(1);
+      static_cast<CComboBox*>(general->GetDlgItem(108))->SetCurSel(2);
+      if (sourceType >= 0) {
+        AfxQueueModalAction([sourceType](CWnd* p) {
+          EXPECT_TRUE(ChooseByData(p, 101, static_cast<DWORD_PTR>(sourceType)));
+          EXPECT_TRUE(ChooseByData(p, 111, 14));  // degrees
+          Command(p, IDOK, BN_CLICKED);
+        });
+        Command(general, 110, BN_CLICKED);
+        AfxPumpMessages();
+      }
+      Command(d, IDOK, BN_CLICKED);
+    });
+    EXPECT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1087));
+    AfxPumpMessages();
+    EXPECT_EQ(AfxPendingModalActions(), 0u);
+    double y[3] = {0, 0, 0};
+    int found = 0;
+    CDisplayList* list = layer->GetDisplayList();
+    for (POSITION pos = list->GetHeadPosition(); pos;) {
+      DisplayObject* o = list->GetNextObject(pos);
+      if (o->m_kind != DOK_POINT)
+        continue;
+      const GPOINT at = static_cast<DL_Point*>(o)->m_position;
+      ++found;
+      // the pins at longitude 10 keep their order of rows A, B, C
+      if (found <= 3)
+        y[found - 1] = at.y;
+    }
+    EXPECT_EQ(found, 4);
+    out.assign(y, y + 3);
+    return out;
+  }
+  PlotLayer* layer = nullptr;
+};
+
+TEST_F(PinsThroughTheSourceProjection, MercatorSourceStretchesTheLatitudes)
+{
+  const std::vector<double> y = PinRows(kProjMercator);
+  ASSERT_EQ(y.size(), 3u);
+  const double low = std::fabs(y[1] - y[0]), high = std::fabs(y[2] - y[1]);
+  ASSERT_GT(low, 0.0);
+  // Mercator: (ln tan 75 - ln tan 60) / ln tan 60 = 1.40
+  EXPECT_NEAR(high / low, 1.40, 0.03);
+}
+
+TEST_F(PinsThroughTheSourceProjection, AGeographicSourceKeepsTheLatitudesEven)
+{
+  const std::vector<double> y = PinRows(-1);
+  ASSERT_EQ(y.size(), 3u);
+  const double low = std::fabs(y[1] - y[0]), high = std::fabs(y[2] - y[1]);
+  ASSERT_GT(low, 0.0);
+  EXPECT_NEAR(high / low, 1.0, 0.01);
 }
 
 }  // namespace
