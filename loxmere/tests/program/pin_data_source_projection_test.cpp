@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "afx/CommonDialogs.h"
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
 #include "afx/PropSheet.h"
@@ -25,6 +26,7 @@
 #include "objects/DL_Point.h"
 #include "objects/DisplayList.h"
 #include "projection/Projection.h"
+#include "shell/FileNameEdit.h"
 #include "thematic/PrismPinTerritoryRecords.h"
 #include "win/messages.h"
 #include "worksheet/LXWorksheet.h"
@@ -136,6 +138,55 @@ TEST_F(PinDataSourceProjection, TheButtonAssignsTheDataSourceProjection)
   EXPECT_EQ(typeAfterOK, kProjMercator);
   EXPECT_EQ(unitsAfterOK, 3);
   EXPECT_EQ(typeAfterCancel, kProjMercator);
+}
+
+// The General page's data file box: its Open File button links another
+// data file to the layer, the column lists show its columns, and OK makes
+// the pins from its rows.
+TEST_F(PinDataSourceProjection, TheOpenFileButtonTakesAnotherDataFile)
+{
+  const std::string places = (programDir / "places.csv").string();
+  lxtest::WriteFile(programDir / "places.csv", "Name,Lon,Lat\r\nA,10,0\r\nB,10,30\r\nC,10,60\r\nD,40,0\r\n");
+  std::string shown, firstX;
+  int xCount = -1;
+  AfxQueueModalAction([&](CWnd* d) {
+    CWnd* general = static_cast<CPropertySheet*>(d)->GetPage(0);
+    auto* box = dynamic_cast<CFileNameEdit*>(general->GetDlgItem(400));
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->GetToolBar(), nullptr);
+    AfxQueueModalAction([places](CWnd* w) {
+      auto* file = dynamic_cast<CFileDialog*>(w);
+      ASSERT_NE(file, nullptr);
+      file->SetFileNameText(places.c_str());
+      file->Accept();
+    });
+    EXPECT_TRUE(box->GetToolBar()->ClickButton(ID_FNE_OPENFILE));
+    AfxPumpMessages();
+    CString text;
+    general->GetDlgItemText(400, text);
+    shown = static_cast<const char*>(text);
+    auto* x = static_cast<CComboBox*>(general->GetDlgItem(107));
+    xCount = x->GetCount();
+    x->GetLBText(1, text);
+    firstX = static_cast<const char*>(text);
+    static_cast<CComboBox*>(general->GetDlgItem(101))->SetCurSel(0);  // "Coordinate"
+    Command(general, 101, CBN_SELCHANGE);
+    static_cast<CComboBox*>(general->GetDlgItem(302))->SetCurSel(0);
+    x->SetCurSel(1);
+    static_cast<CComboBox*>(general->GetDlgItem(108))->SetCurSel(2);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1087));
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  EXPECT_NE(shown.find("places.csv"), std::string::npos) << shown;
+  EXPECT_EQ(xCount, 3);
+  EXPECT_NE(firstX.find("Lon"), std::string::npos) << firstX;
+  int pins = 0;
+  CDisplayList* list = layer->GetDisplayList();
+  for (POSITION pos = list->GetHeadPosition(); pos;)
+    pins += list->GetNextObject(pos)->m_kind == DOK_POINT;
+  EXPECT_EQ(pins, 4);
 }
 
 // Pins on an empty map from a data file of longitudes and latitudes whose
