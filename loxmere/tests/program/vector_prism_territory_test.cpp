@@ -1034,4 +1034,63 @@ TEST_F(VectorPrismTerritory, TheBlendDialogsPreviewShowsTheLoadedBitmap)
   EXPECT_EQ(objects, 0);
 }
 
+// The Territory Data page's data source box: its Open File button links
+// another data file, whose columns the available list shows; the chosen
+// variables it also holds stay chosen, and OK makes the map on it.
+TEST_F(VectorPrismTerritory, TheTerritoryDataSourceOpenFileTakesAnotherDataFile)
+{
+  // The states' IDs and names with two of the columns of the linked file.
+  const std::string other = (programDir / "other_states.csv").string();
+  {
+    std::ifstream in(LX_SOURCE_DIR "/loxmere/maps/tests/chart_states.csv");
+    std::ofstream out(other, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+      std::vector<std::string> cells;
+      size_t at = 0;
+      for (size_t comma; (comma = line.find(',', at)) != std::string::npos; at = comma + 1)
+        cells.push_back(line.substr(at, comma - at));
+      cells.push_back(line.substr(at));
+      if (cells.size() > kFarms)
+        out << cells[0] << ',' << cells[1] << ',' << cells[kArea] << ',' << cells[kFarms] << "\r\n";
+    }
+  }
+  std::string shown;
+  std::vector<std::string> available, chosen;
+  MapCommand(1091, [&](CWnd* d) {
+    CWnd* data = Page(d, 0);
+    auto* box = dynamic_cast<CFileNameEdit*>(data->GetDlgItem(400));
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->GetToolBar(), nullptr);
+    AfxQueueModalAction([other](CWnd* w) {
+      auto* file = dynamic_cast<CFileDialog*>(w);
+      ASSERT_NE(file, nullptr);
+      file->SetFileNameText(other.c_str());
+      file->Accept();
+    });
+    EXPECT_TRUE(box->GetToolBar()->ClickButton(ID_FNE_OPENFILE));
+    AfxPumpMessages();
+    CString text;
+    data->GetDlgItemText(400, text);
+    shown = static_cast<const char*>(text);
+    for (int id : {101, 100}) {
+      auto* list = static_cast<CListBox*>(data->GetDlgItem(id));
+      for (int i = 0; list && i < list->GetCount(); ++i) {
+        list->GetText(i, text);
+        (id == 101 ? available : chosen).emplace_back(static_cast<const char*>(text));
+      }
+    }
+    Command(d, IDOK, BN_CLICKED);
+  });
+  EXPECT_NE(shown.find("other_states.csv"), std::string::npos) << shown;
+  EXPECT_EQ(available.size(), 4u) << ::testing::PrintToString(available);
+  ASSERT_FALSE(chosen.empty());
+  for (const std::string& c : chosen)
+    EXPECT_NE(std::find(available.begin(), available.end(), c), available.end()) << c;
+  EXPECT_EQ(layer->GetMapType(), MAP_TERRITORY);
+  EXPECT_NE(std::string(layer->m_dataPath).find("other_states.csv"), std::string::npos);
+}
+
 }  // namespace
