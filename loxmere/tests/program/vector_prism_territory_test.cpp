@@ -36,6 +36,8 @@
 #include "maps/PrismClassesDlg.h"
 #include "maps/PrismMap.h"
 #include "maps/PrismMapSheet.h"
+#include "maps/SymbolMap.h"
+#include "maps/SymbolMapSheet.h"
 #include "maps/TerritoryList.h"
 #include "maps/TerritoryMapSheet.h"
 #include "maps/VectorMap.h"
@@ -43,6 +45,7 @@
 #include "objects/DL_Area.h"
 #include "objects/DL_Bitmap.h"
 #include "objects/DL_Legend.h"
+#include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "mapsheets/VectorMapSheet.h"
 #include "mapview/PlotView.h"
@@ -54,6 +57,7 @@
 #include "thematic/ColorSpectrumTable.h"
 #include "thematic/GridMapRecords.h"
 #include "thematic/PrismPinTerritoryRecords.h"
+#include "thematic/SymbolRecords.h"
 #include "thematic/SpectrumDialogs.h"
 #include "win/messages.h"
 #include "worksheet/LXWorksheet.h"
@@ -1091,6 +1095,77 @@ TEST_F(VectorPrismTerritory, TheTerritoryDataSourceOpenFileTakesAnotherDataFile)
     EXPECT_NE(std::find(available.begin(), available.end(), c), available.end()) << c;
   EXPECT_EQ(layer->GetMapType(), MAP_TERRITORY);
   EXPECT_NE(std::string(layer->m_dataPath).find("other_states.csv"), std::string::npos);
+}
+
+// The state's biggest area object.
+DisplayObject* StateArea(PlotLayer* layer, const char* pid)
+{
+  DisplayObject* best = nullptr;
+  CDisplayList* list = layer->GetDisplayList();
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    DL_Text* label = o->GetPIDLabel();
+    if (o->m_kind == DOK_AREA && label && std::string(label->m_text) == pid &&
+        (!best || o->GetArea() > best->GetArea()))
+      best = o;
+  }
+  return best;
+}
+
+// Map > Symbol Map... sized by "Area (sq km)" from the options page's size
+// boxes: the window shows the markers, Texas's the largest; an edit of
+// Texas's area in the worksheet window makes California's the largest, and
+// Edit > Undo in the map's window gives the map its data range of before.
+TEST_F(VectorPrismTerritory, ASymbolMapFollowsItsDataColumnInTheWorksheetWindow)
+{
+  const COLORREF marker = RGB(200, 20, 40);
+  const CPicture before = Shot();
+  MapCommand(1085, [&](CWnd* d) {
+    auto* s = static_cast<CSymbolMapSheet*>(d);
+    CWnd* data = Page(d, 0);
+    static_cast<CComboBox*>(data->GetDlgItem(100))->SetCurSel(kArea);
+    Command(data, 100, CBN_SELCHANGE);
+    SymbolMapData& r = *s->GetEditCopy();
+    r.symbol.font = -1;
+    r.symbol.symbol = 0;
+    r.symbol.fillColor = marker;
+    r.symbol.lineColor = marker;
+    CWnd* options = Page(d, 1);
+    options->SetDlgItemText(101, "0.05");
+    options->SetDlgItemText(102, "0.25");
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_EQ(layer->GetMapType(), MAP_SYMBOL);
+  const CPicture shown = Shot();
+  auto count = [&](const CPicture& p) {
+    int n = 0;
+    for (uint32_t px : p.pixels)
+      n += (px & 0xFFFFFF) == Rgb(marker);
+    return n;
+  };
+  EXPECT_EQ(count(before), 0);
+  EXPECT_GT(count(shown), 100);
+  DisplayObject* tx = StateArea(layer, "TX");
+  DisplayObject* ca = StateArea(layer, "CA");
+  ASSERT_NE(tx, nullptr);
+  ASSERT_NE(ca, nullptr);
+  auto width = [&](DisplayObject* o) {
+    RECT r{0, 0, 0, 0};
+    EXPECT_TRUE(GetSymbolMapSymbolRect(layer, o, &r));
+    return r.right - r.left;
+  };
+  const LONG largest = width(tx), california = width(ca);
+  EXPECT_GT(largest, california);
+  EditCell(RowOf("TX"), kArea, 1000);
+  EXPECT_EQ(width(ca), largest) << "California's area is the largest now";
+  EXPECT_LT(width(tx), largest / 2);
+  // Undo on the map's window.
+  auto* mapFrame = dynamic_cast<CMDIChildWnd*>(view->GetParentFrame());
+  ASSERT_NE(mapFrame, nullptr);
+  frame->MDIActivate(mapFrame);
+  AfxPumpMessages();
+  Undo();
+  EXPECT_EQ(width(ca), california) << "the data range of before";
 }
 
 }  // namespace
