@@ -153,13 +153,19 @@ bool AddLayoutItems(CDisplayList* items, const LegendLayout& layout, const FONTB
         break;
       }
       case LegendItem::LINE: {
-        auto* v = static_cast<GPOINT*>(std::malloc(2 * sizeof(GPOINT)));
+        // The polyline given, else a line across the rectangle's middle.
+        const size_t n = item.points.size() >= 2 ? item.points.size() : 2;
+        auto* v = static_cast<GPOINT*>(std::malloc(n * sizeof(GPOINT)));
         if (!v)
           return false;
-        const double y = (g.top + g.bottom) / 2;
-        v[0] = GPOINT{g.left, y};
-        v[1] = GPOINT{g.right, y};
-        made = CreateCurveObject(items, 0, 1.0, v, 2, &item.line, nullptr, 1);
+        if (item.points.size() >= 2) {
+          std::memcpy(v, item.points.data(), n * sizeof(GPOINT));
+        } else {
+          const double y = (g.top + g.bottom) / 2;
+          v[0] = GPOINT{g.left, y};
+          v[1] = GPOINT{g.right, y};
+        }
+        made = CreateCurveObject(items, 0, 1.0, v, static_cast<int>(n), &item.line, nullptr, 1);
         break;
       }
     }

@@ -32,6 +32,9 @@
 #include "shell/DialogHelpers.h"
 #include "shell/FileDialogs.h"
 #include "shell/FileNameEdit.h"
+#include "VoDivUze3/OwnerDraw.h"
+#include "afx/ListBoxDraw.h"
+#include "vazudur2/Gdi.h"
 #include "view/DrawingContexts.h"
 #include "view/GLDib.h"
 
@@ -757,9 +760,46 @@ class CTextureMapDlg : public CLXDialog {
     CDataExchange dx(this, FALSE);
     DDX_FileNameEdit(&dx, 102, *m_file, name, FNE_OPENFILE);
     SetDlgItemText(102, m_fileName.c_str());
+    // The preview of the loaded bitmap.
+    m_preview = std::make_unique<vkc::CDrawnWnd>();
+    m_preview->SubclassSwatch(103, this, [this](LPDRAWITEMSTRUCT item) { DrawPreview(item); });
     ShowSize();
     EnableSource();
     return TRUE;
+  }
+  // The bitmap scaled into the control, its aspect kept, centred; nothing
+  // for the objects source or without a bitmap.
+  void DrawPreview(LPDRAWITEMSTRUCT item)
+  {
+    const RECT& r = item->rcItem;
+    const int w = static_cast<int>(r.right - r.left), h = static_cast<int>(r.bottom - r.top);
+    if (w <= 0 || h <= 0)
+      return;
+    const bool shown = m_source == 0 && m_bitmap && !m_bitmap->IsEmpty() && !(item->itemState & ODS_DISABLED);
+    try {
+      CDibGDC off(w, h, 32);
+      FILLBUNDLE face;
+      face.fgColor = face.bgColor = AfxGetSysColor(COLOR_BTNFACE);
+      face.pattern = vkc::FP_SOLID;
+      off.SetFillBundle(&face, nullptr);
+      off.SetLineColor(face.fgColor);
+      const IMAPOINT whole[5] = {{0, 0}, {double(w), 0}, {double(w), double(h)}, {0, double(h)}, {0, 0}};
+      off.Polygon(whole, 5);
+      if (shown) {
+        const BITMAPINFOHEADER& head = m_bitmap->Info()->bmiHeader;
+        const double iw = head.biWidth, ih = head.biHeight < 0 ? -head.biHeight : head.biHeight;
+        if (iw > 0 && ih > 0) {
+          const double scale = std::min(h / ih, w / iw);
+          const double dw = iw * scale, dh = ih * scale;
+          const IMARECT dest{(w - dw) / 2, (h - dh) / 2, (w + dw) / 2, (h + dh) / 2};
+          off.DrawDIB(m_bitmap->Info(), m_bitmap->Bits(), &dest);
+        }
+      }
+      off.Flush();
+      BitBlt(item->hDC, static_cast<int>(r.left), static_cast<int>(r.top), w, h, off.GetAssociatedDC(), 0, 0, SRCCOPY);
+    } catch (...) {
+      // no off-screen device: the control stays as it is
+    }
   }
   // The Open File button: the chosen image loaded, its size the result's.
   void OnBrowse()
@@ -785,6 +825,7 @@ class CTextureMapDlg : public CLXDialog {
     m_keepAspect = false;
     CheckDlgButton(108, 0);
     ShowSize();
+    EnableSource();
   }
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
   {
@@ -854,6 +895,7 @@ class CTextureMapDlg : public CLXDialog {
 
  private:
   std::unique_ptr<CFileNameEdit> m_file;
+  std::unique_ptr<vkc::CDrawnWnd> m_preview;
   bool m_loadedByBrowsing = false;
   std::string m_browsedName;
   void ShowSize()
@@ -867,7 +909,8 @@ class CTextureMapDlg : public CLXDialog {
   {
     const bool file = m_source == 0;
     GetDlgItem(102)->EnableWindow(file);
-    GetDlgItem(103)->EnableWindow(FALSE);
+    GetDlgItem(103)->EnableWindow(file && m_bitmap && !m_bitmap->IsEmpty());
+    GetDlgItem(103)->Invalidate();
     if (file) CheckDlgButton(104, 0);
     GetDlgItem(104)->EnableWindow(!file);
   }

@@ -63,14 +63,23 @@ std::string LabelText(CWksDoc* data, const PinMapData& rec, int row)
   return PinCellText(data, row, rec.labelColumn);
 }
 
-// The data point in the document's map coordinates.
+// The data point (in the data source's system) in the document's map
+// coordinates: a source in another system than the document's goes
+// through its inverse, when projected, and the document's forward, when
+// that is projected; without a projection on either side it stays.
 bool ToMapCoordinates(const CPlotDoc& doc, const PinMapData& rec, GPOINT* p)
 {
   const CProjection& cs = doc.m_mapFrame.coordSystem;
-  if (!cs.IsProjected() || !rec.projection.IsGeographic())
+  const CProjection& source = rec.projection;
+  if (cs.IsNone() || source.IsNone() || (cs.IsGeographic() && source.IsGeographic()) ||
+      (source.IsProjected() && ProjectionParamsEqual(cs, source)))
     return true;
   PROJPOINT q{p->x, p->y};
-  if (cs.Forward(&q, 1) != 1 || q.x == DBL_MAX || q.y == DBL_MAX)
+  if (source.IsProjected() && source.Inverse(&q, 1) != 1)
+    return false;
+  if (cs.IsProjected() && cs.Forward(&q, 1) != 1)
+    return false;
+  if (q.x == DBL_MAX || q.y == DBL_MAX)
     return false;
   *p = GPOINT{q.x, q.y};
   return true;

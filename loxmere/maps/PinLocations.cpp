@@ -9,13 +9,16 @@
 #include <cstring>
 
 #include "base/DataFiles.h"
+#include "base/Units.h"
 #include "base/UsStates.h"
 #include "base/Utilities.h"
 #include "core/Messages.h"
+#include "document/PageCoordinates.h"
 #include "document/PlotLayer.h"
 #include "link/LookupTables.h"
 #include "link/MapVariables.h"
 #include "link/WorksheetLinks.h"
+#include "projection/Projection.h"
 #include "thematic/PrismPinTerritoryRecords.h"
 #include "worksheet/LXWorksheet.h"
 #include "worksheet/WksFiles.h"
@@ -63,13 +66,56 @@ int FindKeyRow(const PinLookup& l, const std::string& key)
   return FindWorksheetRowByID(buffer.data(), -1, l.keyColumn, l.sheet, l.firstRow, l.lastRow);
 }
 
+// The point of a row in the data source's own system: degrees of a
+// projected source taken through its projection, other units turned into
+// its map units; degrees of a geographic source kept within the globe,
+// other units turned from metres into degrees; no projection: as they are.
 bool ReadLocationPoint(CWksDoc* sheet, int row, const PinLookup& l, const PinMapData& rec, GPOINT* p)
 {
   double x = 0, y = 0;
   if (!PinCellNumber(sheet, row, l.xColumn, &x) || !PinCellNumber(sheet, row, l.yColumn, &y))
     return false;
-  if (rec.projection.IsGeographic() && rec.coordUnits == 14 && (x < -360 || x > 360 || y < -90 || y > 90))
-    return false;
+  const CProjection& source = rec.projection;
+  const bool degrees = rec.coordUnits == 14;
+  const bool metres = rec.coordUnits == 3;
+  const double u = source.IsNone() || degrees ? 1.0 : MetresToLinearUnit(rec.coordUnits, 1.0);
+  if (source.IsProjected()) {
+    if (degrees) {
+      PROJPOINT q{x, y};
+      if (source.Forward(&q, 1) < 1)
+        return false;
+      x = q.x;
+      y = q.y;
+    } else {
+      if (!metres && u != 0) {
+        x /= u;
+        y /= u;
+      }
+      if (source.params.ellipsoid == kEllipsoidUnitSphere) {
+        x /= 6370997.0;
+        y /= 6370997.0;
+      }
+      const double s = source.params.scale;
+      if (s != 1.0) {
+        x *= s;
+        y *= s;
+      }
+    }
+  } else if (source.IsGeographic()) {
+    if (degrees) {
+      if (x < -360 || x > 360 || y < -90 || y > 90)
+        return false;
+    } else {
+      if (!metres && u != 0) {
+        x /= u;
+        y /= u;
+      }
+      GPOINT g{x, y};
+      MetresToGeographic(&g, 1, false);
+      x = g.x;
+      y = g.y;
+    }
+  }
   if (x == DBL_MAX || y == DBL_MAX)
     return false;
   *p = GPOINT{x, y};

@@ -28,6 +28,7 @@
 #include "shell/AttribSettings.h"
 #include "shell/DefaultSettings.h"
 #include "shell/DialogHelpers.h"
+#include "shell/FileNameEdit.h"
 #include "shell/MapApp.h"
 #include "thematic/PrismPinTerritoryRecords.h"
 #include "win/crtformat.h"
@@ -69,6 +70,7 @@ const char* const kClassMethods[] = {"Equal Number", "Equal Intervals", "User De
 CComboBox* Combo(CWnd* w, int id) { return static_cast<CComboBox*>(w->GetDlgItem(id)); }
 
 PinLocationFileChooser g_locationChooser = nullptr;
+PinProjectionChooser g_projectionChooser = nullptr;
 PinDataFileOpener g_dataFileOpener = nullptr;
 
 void SetFlag(PinMapData* r, WORD flag, bool on) { r->flags = static_cast<WORD>((r->flags & ~flag) | (on ? flag : 0)); }
@@ -133,22 +135,22 @@ bool Refuse(CWnd* page, int id)
 
 CPinMapGeneralPage::CPinMapGeneralPage(CPinMapSheet* sheet) : CPropertyPage(540), m_sheet(sheet) {}
 
+CPinMapGeneralPage::~CPinMapGeneralPage() = default;
+
 BOOL CPinMapGeneralPage::OnInitDialog()
 {
   CPropertyPage::OnInitDialog();
   PinMapData* r = m_sheet->Edit();
   PlotLayer* layer = m_sheet->Layer();
-  SetDlgItemText(IDG_FILE, layer->m_dataPath);
+  // The data file with its Open File button.
+  m_file = std::make_unique<CFileNameEdit>();
+  CString name = ChartDataFileText(layer).c_str();
+  CDataExchange dx(this, FALSE);
+  DDX_FileNameEdit(&dx, IDG_FILE, *m_file, name, FNE_OPENFILE);
+  SetDlgItemText(IDG_FILE, name);
   FillComboBox(Combo(this, IDG_METHOD), kMethods, 4, std::clamp(r->locMethod, 0, 3));
   FillComboBox(Combo(this, IDG_OP), kOperators, 6, std::clamp(r->conditionOp, 0, 5));
-  const auto& columns = m_sheet->Columns();
-  FillColumns(this, IDG_PID, columns, m_sheet->PidColumn());
-  FillColumns(this, IDG_ATT1COL, columns, r->attrib1Column);
-  FillColumns(this, IDG_ATT2COL, columns, r->attrib2Column);
-  FillColumns(this, IDG_LINKCOL, columns, r->hyperlinkColumn);
-  FillColumns(this, IDG_CONDCOL, columns, r->conditionColumn);
-  FillColumns(this, IDG_X, columns, r->xColumn);
-  FillColumns(this, IDG_Y, columns, r->yColumn);
+  FillColumnCombos();
   SetDlgItemText(IDG_VALUE, r->conditionText);
   CheckDlgButton(IDG_ATT1, (r->flags & PIN_ATTRIB1) ? 1 : 0);
   CheckDlgButton(IDG_ATT2, (r->flags & PIN_ATTRIB2) ? 1 : 0);
@@ -164,6 +166,29 @@ BOOL CPinMapGeneralPage::OnInitDialog()
   ShowMethod();
   EnableChecks();
   return TRUE;
+}
+
+void CPinMapGeneralPage::FillColumnCombos()
+{
+  PinMapData* r = m_sheet->Edit();
+  const auto& columns = m_sheet->Columns();
+  FillColumns(this, IDG_PID, columns, m_sheet->PidColumn());
+  FillColumns(this, IDG_ATT1COL, columns, r->attrib1Column);
+  FillColumns(this, IDG_ATT2COL, columns, r->attrib2Column);
+  FillColumns(this, IDG_LINKCOL, columns, r->hyperlinkColumn);
+  FillColumns(this, IDG_CONDCOL, columns, r->conditionColumn);
+  FillColumns(this, IDG_X, columns, r->xColumn);
+  FillColumns(this, IDG_Y, columns, r->yColumn);
+}
+
+void CPinMapGeneralPage::OnNewDataFile()
+{
+  PlotLayer* layer = m_sheet->Layer();
+  if (!OpenChartDataFile(layer, this))
+    return;
+  m_sheet->TakeNewDataFile();
+  SetDlgItemText(IDG_FILE, ChartDataFileText(layer).c_str());
+  FillColumnCombos();
 }
 
 void CPinMapGeneralPage::ShowMethod()
@@ -240,7 +265,30 @@ BOOL CPinMapGeneralPage::OnCommand(WPARAM wParam, LPARAM lParam)
     EnableChecks();
     return TRUE;
   }
+  if (code == BN_CLICKED && id == IDG_PROJECTION) {
+    OnSetDataSourceProjection();
+    return TRUE;
+  }
+  if (id == IDG_FILE && code == FNEN_OPENFILE) {
+    OnNewDataFile();
+    return TRUE;
+  }
   return CPropertyPage::OnCommand(wParam, lParam);
+}
+
+void CPinMapGeneralPage::OnSetDataSourceProjection()
+{
+  PinMapData* r = m_sheet->Edit();
+  if (!r || !g_projectionChooser)
+    return;
+  CProjection projection = r->projection;
+  int units = r->coordUnits;
+  bool datumAssigned = r->flag2 != 0;  // the user assigned the data source's datum
+  if (!g_projectionChooser(this, &projection, &units, &datumAssigned))
+    return;
+  r->projection = projection;
+  r->coordUnits = units;
+  r->flag2 = datumAssigned ? 1 : 0;
 }
 
 // ---- Labels -----------------------------------------------------------------------
@@ -350,6 +398,16 @@ class CPinMapClassesPage::ClassTable : public vkc::CTableCtl {
 CPinMapClassesPage::CPinMapClassesPage(CPinMapSheet* sheet) : CPropertyPage(542), m_sheet(sheet) {}
 
 CPinMapClassesPage::~CPinMapClassesPage() = default;
+
+void CPinMapClassesPage::RefillColumns()
+{
+  PinMapData* r = m_sheet->Edit();
+  const auto& columns = m_sheet->Columns();
+  FillColumns(this, IDK_CLASSCOL, columns, r->varColumn);
+  FillColumns(this, IDK_SYMBOLCOL, columns, r->symbolColumn);
+  FillColumns(this, IDK_ANGLECOL, columns, r->symbolAngleColumn);
+  ShowClasses();
+}
 
 vkc::CTableCtl* CPinMapClassesPage::GetClassTable() const { return m_table.get(); }
 
@@ -772,6 +830,29 @@ bool CPinMapSheet::InitFromLayer(int locMethod, int coordUnits, int append, int 
   return true;
 }
 
+void CPinMapSheet::TakeNewDataFile()
+{
+  PinMapData* r = m_edit.get();
+  m_columns = GetLayerColumns(m_layer);
+  m_pidColumn = FitColumn(m_columns, m_pidColumn, false);
+  r->attrib1Column = FitColumn(m_columns, r->attrib1Column, false);
+  r->attrib2Column = FitColumn(m_columns, r->attrib2Column, false);
+  r->hyperlinkColumn = FitColumn(m_columns, r->hyperlinkColumn, false);
+  r->conditionColumn = FitColumn(m_columns, r->conditionColumn, false);
+  r->xColumn = FitColumn(m_columns, r->xColumn, true);
+  r->yColumn = FitColumn(m_columns, r->yColumn, true);
+  r->varColumn = FitColumn(m_columns, r->varColumn, true);
+  r->labelColumn = FitColumn(m_columns, r->labelColumn, false);
+  r->symbolColumn = FitColumn(m_columns, r->symbolColumn, false);
+  r->symbolAngleColumn = FitColumn(m_columns, r->symbolAngleColumn, true);
+  if (r->classes)
+    ComputeClasses(!m_classes.GetSafeHwnd());
+  if (m_classes.GetSafeHwnd())
+    m_classes.RefillColumns();
+  if (m_labels.GetSafeHwnd())
+    FillColumns(&m_labels, IDL_COLUMN, m_columns, r->labelColumn);
+}
+
 bool CPinMapSheet::ComputeClasses(bool quiet, int count)
 {
   PinMapData* r = m_edit.get();
@@ -803,6 +884,7 @@ bool CPinMapSheet::ComputeClasses(bool quiet, int count)
 }
 
 void SetPinLocationFileChooser(PinLocationFileChooser chooser) { g_locationChooser = chooser; }
+void SetPinProjectionChooser(PinProjectionChooser chooser) { g_projectionChooser = chooser; }
 void SetPinDataFileOpener(PinDataFileOpener opener) { g_dataFileOpener = opener; }
 
 int CPinMapSheet::PrepareRecords()

@@ -15,6 +15,8 @@
 #include "attributes/DialogBases.h"
 #include "maps/MapTypeProtocol.h"
 
+class CFileNameEdit;
+class CProjection;
 class PinMapData;
 class PlotLayer;
 class CPinMapSheet;
@@ -25,6 +27,7 @@ class CTableCtl;
 class CPinMapGeneralPage : public CPropertyPage {
  public:
   explicit CPinMapGeneralPage(CPinMapSheet* sheet);
+  ~CPinMapGeneralPage() override;
   BOOL OnInitDialog() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   BOOL OnKillActive() override;
@@ -33,7 +36,13 @@ class CPinMapGeneralPage : public CPropertyPage {
  private:
   void ShowMethod();
   void EnableChecks();
+  void OnSetDataSourceProjection();
+  // The file box's Open File button: another data file linked, the
+  // columns of every page fitted to it.
+  void OnNewDataFile();
+  void FillColumnCombos();
   CPinMapSheet* m_sheet;
+  std::unique_ptr<CFileNameEdit> m_file;
 };
 
 class CPinMapLabelsPage : public CPropertyPage {
@@ -71,6 +80,9 @@ class CPinMapClassesPage : public CPropertyPage {
   // save dialog asks for the name when none is given).
   bool SaveClasses(const char* fileName);
   vkc::CTableCtl* GetClassTable() const;
+  // The class, symbol and angle column lists refilled from the sheet's
+  // columns, the classes shown again.
+  void RefillColumns();
 
   class ClassTable;
 
@@ -95,6 +107,10 @@ class CPinMapSheet : public CLXPropertySheet {
   // The classes of the pin method: classified (numeric), one per text, or
   // one for all; count classes (the record's count when below 1).
   bool ComputeClasses(bool quiet, int count = -1);
+  // After another data file was linked to the layer: its columns, the
+  // record's columns fitted to them, the classes computed again (quietly
+  // while the Classes page was not shown).
+  void TakeNewDataFile();
   // The check pass over the data: the accepted rows (0 after its message).
   int PrepareRecords();
   bool Apply();
@@ -135,6 +151,13 @@ void SetPinLocationFileChooser(PinLocationFileChooser chooser);
 // false when cancelled.
 using PinDataFileOpener = bool (*)(PlotLayer* layer);
 void SetPinDataFileOpener(PinDataFileOpener opener);
+
+// "&Set Data Source Projection": the projection dialog on the record's
+// data-source projection, coordinate units and datum-assigned flag, OK
+// giving them back (installed by the sheets of the data-link commands);
+// false when cancelled.
+using PinProjectionChooser = bool (*)(CWnd* parent, CProjection* projection, int* units, bool* datumAssigned);
+void SetPinProjectionChooser(PinProjectionChooser chooser);
 
 // The sheet through the pin command's road: one undo step "Map" kept when
 // an Apply on OK succeeded. The pins come from the rows of the layer's data

@@ -17,6 +17,7 @@
 #include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "maps/ChartMapSupport.h"
 #include "maps/MapTypeProtocol.h"
 #include "maps/TerritoryClassesDlg.h"
 #include "objects/DL_Text.h"
@@ -25,6 +26,7 @@
 #include "shell/AttribSettings.h"
 #include "shell/DefaultSettings.h"
 #include "shell/DialogHelpers.h"
+#include "shell/FileNameEdit.h"
 #include "thematic/PrismPinTerritoryRecords.h"
 #include "worksheet/LXWorksheet.h"
 #include "win/messages.h"
@@ -112,6 +114,44 @@ void CTerritoryGridsDlg::OnOK()
 
 CTerritoryMainPage::CTerritoryMainPage(CTerritoryMapSheet* sheet) : CPropertyPage(642), m_sheet(sheet) {}
 
+CTerritoryMainPage::~CTerritoryMainPage() = default;
+
+void CTerritoryMainPage::OnNewDataFile()
+{
+  PlotLayer* layer = m_sheet->GetLayer();
+  if (!OpenChartDataFile(layer, this))
+    return;
+  // The chosen variables the new worksheet holds stay, else its first
+  // numeric column; the PID column stays when the sheet has it.
+  const std::vector<LayerColumn> columns = GetLayerColumns(layer);
+  auto has = [&](int column) {
+    for (const LayerColumn& c : columns)
+      if (c.column == column)
+        return true;
+    return false;
+  };
+  std::vector<int> kept;
+  for (int column : m_sheet->m_columns)
+    if (has(column))
+      kept.push_back(column);
+  if (kept.empty())
+    for (const LayerColumn& c : columns)
+      if (c.numeric) {
+        kept.push_back(c.column);
+        break;
+      }
+  if (kept.empty() && !columns.empty())
+    kept.push_back(columns.front().column);
+  m_sheet->m_columns = kept;
+  if (!has(m_sheet->m_pidColumn) && !columns.empty())
+    m_sheet->m_pidColumn = columns.front().column;
+  FillVariables();
+  SetDlgItemText(IDC_SOURCE, MakeSheetPath(layer->m_dataPath, layer->m_sheetName));
+  CopyVariablesToSheet();
+  Recompute();
+  EnableButtons();
+}
+
 void CTerritoryMainPage::FillVariables()
 {
   CListBox* available = ListBox(this, IDC_AVAILABLE);
@@ -161,7 +201,12 @@ BOOL CTerritoryMainPage::OnInitDialog()
   }
   FillVariables();
   PlotLayer* layer = m_sheet->GetLayer();
-  SetDlgItemText(IDC_SOURCE, MakeSheetPath(layer->m_dataPath, layer->m_sheetName));
+  // The data source with its Open File button.
+  m_file = std::make_unique<CFileNameEdit>();
+  CString name = MakeSheetPath(layer->m_dataPath, layer->m_sheetName);
+  CDataExchange dx(this, FALSE);
+  DDX_FileNameEdit(&dx, IDC_SOURCE, *m_file, name, FNE_OPENFILE);
+  SetDlgItemText(IDC_SOURCE, name);
   EnableButtons();
   return TRUE;
 }
@@ -202,6 +247,10 @@ void CTerritoryMainPage::Recompute() { m_sheet->Recompute(false); }
 BOOL CTerritoryMainPage::OnCommand(WPARAM wParam, LPARAM lParam)
 {
   const int id = LOWORD(wParam), code = HIWORD(wParam);
+  if (id == IDC_SOURCE && code == FNEN_OPENFILE) {
+    OnNewDataFile();
+    return TRUE;
+  }
   CListBox* available = ListBox(this, IDC_AVAILABLE);
   CListBox* chosen = ListBox(this, IDC_CHOSEN);
   CListBox* stats = ListBox(this, IDC_STATS);

@@ -15,6 +15,7 @@
 
 class PlotLayer;
 class TerritoryMapData;
+class CFileNameEdit;
 class CTerritoryMapSheet;
 
 // "Territory Grids": horizontal and vertical counts 1..20; the last values
@@ -33,6 +34,7 @@ class CTerritoryGridsDlg : public CLXDialog {
 class CTerritoryMainPage : public CPropertyPage {
  public:
   explicit CTerritoryMainPage(CTerritoryMapSheet* sheet);
+  ~CTerritoryMainPage() override;
   BOOL OnInitDialog() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   BOOL OnKillActive() override;
@@ -43,8 +45,12 @@ class CTerritoryMainPage : public CPropertyPage {
   void FillVariables();
   void CopyVariablesToSheet();
   void Recompute();
+  // The data source box's Open File button: another data file linked to
+  // the layer, the chosen variables it holds kept.
+  void OnNewDataFile();
   CTerritoryMapSheet* m_sheet;
   std::vector<int> m_pidColumns;
+  std::unique_ptr<CFileNameEdit> m_file;
 };
 
 class CTerritoryPage : public CPropertyPage {

@@ -348,6 +348,46 @@ bool ValidateVectorSymbolLengths(const VectorMapData& r)
 
 // ---- Legend ----------------------------------------------------------------------------
 
+bool AddVectorSymbolObjects(LegendLayout* layout, const VectorSymbolOutline& outline, int style, const LINEBUNDLE& line,
+                            const FILLBUNDLE& fill)
+{
+  const std::vector<VectorSymbolPiece> pieces = VectorSymbolPieces(outline, style);
+  if (pieces.empty())
+    return false;
+  for (const VectorSymbolPiece& piece : pieces) {
+    LegendItem item;
+    item.line.CopyFields(line);
+    item.fill.CopyFields(fill);
+    GRECT b = piece.circle;
+    switch (piece.kind) {
+      case VectorSymbolPiece::CIRCLE:
+        item.kind = LegendItem::CIRCLE;
+        break;
+      case VectorSymbolPiece::POLYGON:
+        item.kind = LegendItem::AREA;
+        item.points = piece.points;
+        break;
+      case VectorSymbolPiece::POLYLINE:
+        item.kind = LegendItem::LINE;
+        item.points = piece.points;
+        break;
+    }
+    if (piece.kind != VectorSymbolPiece::CIRCLE) {
+      b = GRECT{1e300, 1e300, -1e300, -1e300};
+      for (const GPOINT& p : piece.points) {
+        b.left = std::min(b.left, p.x);
+        b.top = std::min(b.top, p.y);
+        b.right = std::max(b.right, p.x);
+        b.bottom = std::max(b.bottom, p.y);
+      }
+    }
+    item.rect = RECT{static_cast<LONG>(std::floor(b.left)), static_cast<LONG>(std::floor(b.top)),
+                     static_cast<LONG>(std::ceil(b.right)), static_cast<LONG>(std::ceil(b.bottom))};
+    layout->Add(item);
+  }
+  return true;
+}
+
 bool BuildVectorMapLegend(PlotLayer* layer, LegendLayout* layout, const FONTBUNDLE* itemFont)
 {
   const VectorMapData* rec = LayerVectorRecord(layer);
@@ -386,6 +426,29 @@ bool BuildVectorMapLegend(PlotLayer* layer, LegendLayout* layout, const FONTBUND
   const double k = (scale.shaftMax - scale.shaftMin) / count;
   const bool ascending = (layout->options & LEG_ASCEND) != 0;
   const bool textLeft = (layout->options & LEG_TEXT_LEFT_OF_SAMPLE) != 0;
+  LINEBUNDLE sampleLine;
+  sampleLine.CopyFields(rec->symbolLine);
+  FILLBUNDLE sampleFill;
+  sampleFill.CopyFields(rec->symbolFill);
+  switch (rec->colorMethod) {
+    case VECCOLOR_LINE_CLASS:
+    case VECCOLOR_LINE_SPECTRUM:
+      sampleLine.style = 0;
+      sampleLine.width = 0;
+      break;
+    case VECCOLOR_BOTH_CLASS:
+    case VECCOLOR_BOTH_SPECTRUM:
+      sampleLine.style = 0;
+      sampleLine.width = 0;
+      sampleFill.pattern = -2;
+      break;
+    case VECCOLOR_FILL_CLASS:
+    case VECCOLOR_FILL_SPECTRUM:
+      sampleFill.pattern = -2;
+      break;
+    default:
+      break;
+  }
   int colX = x;
   int taken = 0;
   const int firstY = static_cast<int>(y + rowHeight / 2);
@@ -414,32 +477,20 @@ bool BuildVectorMapLegend(PlotLayer* layer, LegendLayout* layout, const FONTBUND
         const int left = static_cast<int>(colX + lmax + layout->gap);
         label.rect = RECT{left, static_cast<int>(rowY) - h / 2, left + width, static_cast<int>(rowY) + h - h / 2};
       }
-      VectorSymbolOutline outline;
-      if (ComputeVectorSymbolOutline(GPOINT{startX, rowY}, value, 0, rec->symbol, VECORG_SAMPLE, scale, &outline)) {
-        for (const VectorSymbolPiece& piece : VectorSymbolPieces(outline, rec->symbol)) {
-          LegendItem item;
-          item.kind = piece.kind == VectorSymbolPiece::CIRCLE ? LegendItem::CIRCLE
-                      : piece.kind == VectorSymbolPiece::POLYGON ? LegendItem::BOX
-                                                                 : LegendItem::LINE;
-          GRECT b = piece.kind == VectorSymbolPiece::CIRCLE ? piece.circle : GRECT{1e300, 1e300, -1e300, -1e300};
-          for (const GPOINT& p : piece.points) {
-            b.left = std::min(b.left, p.x);
-            b.top = std::min(b.top, p.y);
-            b.right = std::max(b.right, p.x);
-            b.bottom = std::max(b.bottom, p.y);
-          }
-          item.rect = RECT{static_cast<int>(std::floor(b.left)), static_cast<int>(std::floor(b.top)),
-                           static_cast<int>(std::ceil(b.right)), static_cast<int>(std::ceil(b.bottom))};
-          item.line.CopyFields(rec->symbolLine);
-          item.fill.CopyFields(rec->symbolFill);
-          if (rec->colorMethod != VECCOLOR_UNIFORM) {
-            const COLORREF c = VectorColourOfMagnitude(*rec, value);
-            item.line.color = c;
-            item.fill.fgColor = c;
-          }
-          layout->Add(item);
-        }
+      // The sample's colour into the line, the fill or both by the method.
+      LINEBUNDLE line = sampleLine;
+      FILLBUNDLE fill = sampleFill;
+      const int method = rec->colorMethod;
+      if (method >= VECCOLOR_LINE_CLASS && method <= VECCOLOR_BOTH_SPECTRUM) {
+        const COLORREF c = VectorColourOfMagnitude(*rec, value);
+        if (method != VECCOLOR_FILL_CLASS && method != VECCOLOR_FILL_SPECTRUM)
+          line.color = c;
+        if (method != VECCOLOR_LINE_CLASS && method != VECCOLOR_LINE_SPECTRUM)
+          fill.fgColor = c;
       }
+      VectorSymbolOutline outline;
+      if (ComputeVectorSymbolOutline(GPOINT{startX, rowY}, value, 0, rec->symbol, VECORG_SAMPLE, scale, &outline))
+        AddVectorSymbolObjects(layout, outline, rec->symbol, line, fill);
       layout->Add(label);
       rowY += rowHeight;
     }

@@ -80,6 +80,12 @@ bool EditVectorMap(bool load, PlotLayer* layer, const char* dataPath);
 bool DrawVectorMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool selectedOnly,
                    const InsetRecord* inset);
 bool BuildVectorMapLegend(PlotLayer* layer, LegendLayout* layout, const FONTBUNDLE* itemFont);
+// The symbol of the outline as the legend's objects, in drawing order: each
+// polyline a curve in the line, each polygon an area and the circle of
+// styles 6-9 an ellipse, both outlined and filled; false for an empty
+// outline.
+bool AddVectorSymbolObjects(LegendLayout* layout, const VectorSymbolOutline& outline, int style,
+                            const LINEBUNDLE& line, const FILLBUNDLE& fill);
 bool UpdateVectorMap(PlotLayer* layer, const void* changedRange);
 
 // The gridding of a vector map's data: fills the record's surface from the

@@ -21,6 +21,7 @@
 #include "mapsheets/PrismDataPage.h"
 #include "mapsheets/SymbolDataPage.h"
 #include "mapsheets/VectorMapSheet.h"
+#include "reproject/ProjectionDialogs.h"
 #include "worksheet/WksFiles.h"
 
 namespace {
@@ -50,6 +51,29 @@ bool OpenSheetDataFile(PlotLayer* layer, CWnd* parent)
 // A pin map's layer without data rows: the Load Data road of the layer.
 bool OpenPinDataFile(PlotLayer* layer) { return OpenLayerDataFile(nullptr) && layer->GetLinkedWorksheet(); }
 
+// The pin map's data-source projection: the projection dialog under its
+// own caption, on the source's projection, units and datum choice.
+bool ChoosePinProjection(CWnd* parent, CProjection* projection, int* units, bool* datumAssigned)
+{
+  CMapProjectionDlg dialog(parent);
+  dialog.caption = "Define Data Source Projection";
+  dialog.infoLine1 = "No projection was found in the data file.";
+  dialog.infoLine2 = "Please manually assign one.";
+  dialog.hideApply = true;
+  dialog.hideLimits = true;
+  dialog.choice.projection = *projection;
+  dialog.choice.withUnknown = true;
+  dialog.choice.unitsHidden = false;
+  dialog.choice.units = *units;
+  dialog.choice.applyDatum = *datumAssigned;
+  if (dialog.DoModal() != IDOK)
+    return false;
+  *projection = dialog.choice.projection;
+  *units = dialog.choice.units;
+  *datumAssigned = dialog.choice.applyDatum;
+  return true;
+}
+
 }  // namespace
 
 void InstallMapSheets()
@@ -57,6 +81,7 @@ void InstallMapSheets()
   SetPinDataFileOpener(OpenPinDataFile);
   SetChartDataFileOpener(OpenSheetDataFile);
   SetPinLocationFileChooser(ChoosePinLocationFile);
+  SetPinProjectionChooser(ChoosePinProjection);
   SetLineGraphMapSheet(RunLineGraphMapSheet);
   SetPinPageFit(FitPinPage);
   SetVectorMapDialogRunner(RunVectorMapSheet);

@@ -24,6 +24,7 @@
 #include "maps/VectorClasses.h"
 #include "maps/VectorClassesDlg.h"
 #include "maps/VectorMap.h"
+#include "maps/VectorStyleCombo.h"
 #include "maps/VectorSymbol.h"
 #include "meshcraft/Data.h"
 #include "mapsheets/DataPageVariable.h"
@@ -106,10 +107,10 @@ BOOL CVectorOptionsPage::OnInitDialog()
 {
   CPropertyPage::OnInitDialog();
   VectorMapData* r = m_sheet->Edit();
-  CComboBox* styles = Combo(this, IDV_STYLE);
-  for (int i = 0; i < kVectorStyleCount; ++i)
-    styles->AddString(lxwin::CrtFormat("Style %d", i + 1).c_str());
-  styles->SetCurSel(std::clamp(r->symbol, 0, kVectorStyleCount - 1));
+  {
+    CDataExchange dx(this, FALSE);
+    DDX_VectorStyleCombo(&dx, IDV_STYLE, m_styles, r->symbol);
+  }
   FillComboBox(Combo(this, IDV_ORIGIN), kOrigins, 3, std::clamp(r->symbolOrigin, 0, 2));
   FillComboBox(Combo(this, IDV_SCALING), kScalings, 3, std::clamp(r->scaleMethod, 0, 2));
   FillComboBox(Combo(this, IDV_COLORMETHOD), kColorMethods, 7, std::clamp(r->colorMethod, 0, 6));
@@ -243,7 +244,10 @@ bool CVectorOptionsPage::Save()
   r->maxWidth = probe.maxWidth;
   r->xFrequency = static_cast<int>(xf);
   r->yFrequency = static_cast<int>(yf);
-  r->symbol = std::max(0, Combo(this, IDV_STYLE)->GetCurSel());
+  {
+    CDataExchange dx(this, TRUE);
+    DDX_VectorStyleCombo(&dx, IDV_STYLE, m_styles, r->symbol);
+  }
   r->symbolOrigin = std::max(0, Combo(this, IDV_ORIGIN)->GetCurSel());
   r->scaleMethod = std::max(0, Combo(this, IDV_SCALING)->GetCurSel());
   r->colorMethod = std::max(0, Combo(this, IDV_COLORMETHOD)->GetCurSel());

@@ -16,6 +16,7 @@
 #include "attributes/DialogBases.h"
 #include "linkcommands/DataPage.h"
 #include "maps/GridPage.h"
+#include "maps/VectorStyleCombo.h"
 
 class PlotLayer;
 class VectorMapData;
@@ -47,6 +48,7 @@ class CVectorOptionsPage : public CPropertyPage {
   // The swatch of the symbols' line and fill by the colour method.
   void DrawSwatch(DRAWITEMSTRUCT* item);
   CVectorMapSheet* m_sheet;
+  CVectorStyleCombo m_styles;
   std::unique_ptr<CColorMapButton> m_spectrum;
   std::unique_ptr<vkc::CDrawnWnd> m_swatch;
 };

@@ -143,7 +143,7 @@ const CommandRow kCommands[] = {
     {1091, "Terri&tory Map...", "", "Group boundary objects into territories\nTerritory Map", "", "101111"},
     {1092, "Cart&ogram Map...", "", "Create Dorling or non-contiguous cartogram from areas and linked data\nCartogram Map", "", "101111"},
     {1093, "&Contour Map...", "", "", "", "101111"},
-    {1094, "&Vector Map...", "", "", "", "101111"},
+    {1094, "&Vector Map...", "", "Create a vector map given data from points/areas/curves", "", "101111"},
     {1096, "Move/Si&ze All Layers", "", "Move/size entire map\nMove/Size All Layers", "", "100111"},
     {1097, "&Calibration...", "", "Specify mapping from screen pixels to boundary units\nCalibration", "", "100101"},
     {1098, "Con&vert Projection...", "", "Project coordinates on a boundary map\nConvert Projection", "", "0-----"},

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "afx/CommonDialogs.h"
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
+#include "afx/ListBoxDraw.h"
 #include "afx/PropSheet.h"
 #include "app/LibraryBinding.h"
 #include "app/MainFrame.h"
@@ -33,12 +36,16 @@
 #include "maps/PrismClassesDlg.h"
 #include "maps/PrismMap.h"
 #include "maps/PrismMapSheet.h"
+#include "maps/SymbolMap.h"
+#include "maps/SymbolMapSheet.h"
 #include "maps/TerritoryList.h"
 #include "maps/TerritoryMapSheet.h"
 #include "maps/VectorMap.h"
 #include "mapview/StatusBar.h"
 #include "objects/DL_Area.h"
 #include "objects/DL_Bitmap.h"
+#include "objects/DL_Legend.h"
+#include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "mapsheets/VectorMapSheet.h"
 #include "mapview/PlotView.h"
@@ -50,6 +57,7 @@
 #include "thematic/ColorSpectrumTable.h"
 #include "thematic/GridMapRecords.h"
 #include "thematic/PrismPinTerritoryRecords.h"
+#include "thematic/SymbolRecords.h"
 #include "thematic/SpectrumDialogs.h"
 #include "win/messages.h"
 #include "worksheet/LXWorksheet.h"
@@ -306,6 +314,34 @@ class VectorPrismTerritory : public lxtest::ProgramFixture {
     ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Image", 1140));
     AfxPumpMessages();
     EXPECT_EQ(AfxPendingModalActions(), 0u);
+  }
+
+  // Map > Legend..., OK in the legend dialog and a click below the states.
+  void MakeLegend()
+  {
+    const RECT e = layer->GetExtent();
+    const RECT& page = doc->m_pageRect;
+    POINT at{page.left + (page.right - page.left) / 4, (e.bottom + page.bottom) / 2};
+    view->LogicalToDevice(&at, 1);
+    AfxQueueModalAction([](CWnd* d) { Command(d, IDOK, BN_CLICKED); });
+    AfxQueueModalAction([at](CWnd* v) { lxtest::Click(v, at); });
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1197));
+    AfxPumpMessages();
+    ASSERT_EQ(AfxPendingModalActions(), 0u);
+  }
+  // The objects of the layer's legend other than texts.
+  std::vector<DisplayObject*> LegendShapes() const
+  {
+    std::vector<DisplayObject*> out;
+    auto* legend = dynamic_cast<DL_Legend*>(layer->m_pLegend);
+    if (!legend || !legend->m_pItems)
+      return out;
+    for (POSITION pos = legend->m_pItems->GetHeadPosition(); pos;) {
+      DisplayObject* o = legend->m_pItems->GetNextObject(pos);
+      if (o->m_kind != DOK_TEXT)
+        out.push_back(o);
+    }
+    return out;
   }
 
   PlotLayer* layer = nullptr;
@@ -795,6 +831,341 @@ TEST_F(VectorPrismTerritory, TheBlendDialogsOpenFileButtonLoadsTheSourceAndIsRem
   ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Image", 1140));
   AfxPumpMessages();
   EXPECT_EQ(again, image);
+}
+
+// An item of the style list as painted: how many pixels of column x are
+// not the list's background.
+struct DrawnItem {
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+  uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+  int Ink(int x, uint32_t background) const
+  {
+    int n = 0;
+    for (int y = 0; y < height; ++y)
+      n += At(x, y) != background;
+    return n;
+  }
+  int Count(uint32_t colour) const { return static_cast<int>(std::count(pixels.begin(), pixels.end(), colour)); }
+};
+uint32_t Rgb(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
+
+// The options page's style list: ten items without texts, each painted as a
+// sample of its style (the triangle of the sixth style wide at the tail
+// and pointed at the tip, the tapered arrow of the fifth pointed at the
+// tail; only the filled styles show the fill colour), the selection field
+// showing the chosen style; OK stores the choice.
+TEST_F(VectorPrismTerritory, TheStyleListDrawsASampleOfEachStyle)
+{
+  std::vector<std::string> texts;
+  DrawnItem items[10], field;
+  MapCommand(1094, [&](CWnd* d) {
+    CWnd* options = VectorOnArea(d, VECCOLOR_UNIFORM);
+    auto* styles = static_cast<CComboBox*>(options->GetDlgItem(3633));
+    ASSERT_NE(styles, nullptr);
+    ASSERT_EQ(styles->GetCount(), 10);
+    for (int i = 0; i < 10; ++i) {
+      CString text;
+      styles->GetLBText(i, text);
+      texts.emplace_back(static_cast<const char*>(text));
+      items[i].pixels = ComboBoxItemPixels(styles, i, &items[i].width, &items[i].height);
+    }
+    styles->SetCurSel(5);
+    Command(options, 3633, CBN_SELCHANGE);
+    AfxPumpMessages();
+    field.pixels = ComboBoxItemPixels(styles, -1, &field.width, &field.height);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  for (const std::string& t : texts)
+    EXPECT_EQ(t, "");
+  const uint32_t back = Rgb(AfxGetSysColor(COLOR_WINDOW));
+  const uint32_t face = Rgb(AfxGetSysColor(COLOR_BTNFACE));
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_GT(items[i].width, 20);
+    ASSERT_GT(items[i].height, 8);
+  }
+  const DrawnItem& triangle = items[5];
+  const int h = triangle.height, w = triangle.width;
+  // The triangle's base stands at the tail across most of the height, its
+  // apex at the tip.
+  EXPECT_GE(triangle.Ink(3, back), (h - 4) / 2);
+  EXPECT_LT(triangle.Ink(w - 6, back), triangle.Ink(3, back) / 2);
+  // The tapered arrow starts from a point.
+  EXPECT_LT(items[4].Ink(3, back), triangle.Ink(3, back) / 2);
+  EXPECT_GT(items[4].Ink(w - 6 - w / 4, back), items[4].Ink(3, back));
+  if (face != back) {
+    for (int filled : {2, 3, 4, 5, 9})
+      EXPECT_GT(items[filled].Count(face), 0) << filled;
+    for (int open : {0, 1})
+      EXPECT_EQ(items[open].Count(face), 0) << open;
+  }
+  // The selection field shows the sample of the chosen style (on the
+  // highlight while the list has the focus).
+  ASSERT_GT(field.width, 40) << "room for a sample";
+  ASSERT_GT(field.height, 4);
+  const uint32_t fieldBack = field.At(field.width - 2, 1);
+  int fieldInk = 0;
+  for (int x = 1; x < std::min(6, field.width); ++x)
+    fieldInk = std::max(fieldInk, field.Ink(x, fieldBack));
+  const int fieldTip = field.Ink(field.width - 6, fieldBack);
+  EXPECT_GE(fieldInk, (field.height - 4) / 2);
+  EXPECT_LT(fieldTip, fieldInk);
+  const auto* rec = dynamic_cast<const VectorMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->symbol, 5);
+}
+
+// The legend of a vector map builds each sample from the pieces of its
+// symbol: the open head's barbs as slanted polylines, the filled head as a
+// closed triangle, and no boxes.
+TEST_F(VectorPrismTerritory, TheVectorLegendBuildsTheSymbolsPieces)
+{
+  auto style = [&](int chosen) {
+    MapCommand(1094, [&](CWnd* d) {
+      CWnd* options = VectorOnArea(d, VECCOLOR_UNIFORM);
+      static_cast<CComboBox*>(options->GetDlgItem(3633))->SetCurSel(chosen);
+      Command(options, 3633, CBN_SELCHANGE);
+      Command(d, IDOK, BN_CLICKED);
+    });
+  };
+  style(0);
+  ASSERT_EQ(layer->GetMapType(), MAP_VECTOR);
+  MakeLegend();
+  std::vector<DisplayObject*> shapes = LegendShapes();
+  ASSERT_FALSE(shapes.empty());
+  int slanted = 0, boxes = 0;
+  for (DisplayObject* o : shapes) {
+    boxes += o->m_kind == DOK_RECT;
+    GPOINT* v = nullptr;
+    const int n = o->m_kind == DOK_CURVE ? o->GetVertices(&v) : 0;
+    for (int i = 1; i < n; ++i)
+      slanted += std::abs(v[i].y - v[i - 1].y) > 0.5;
+  }
+  EXPECT_GT(slanted, 0) << "the barbs of the open head";
+  EXPECT_EQ(boxes, 0);
+
+  style(2);
+  shapes = LegendShapes();
+  int triangles = 0;
+  boxes = 0;
+  for (DisplayObject* o : shapes) {
+    boxes += o->m_kind == DOK_RECT;
+    GPOINT* v = nullptr;
+    if (o->m_kind == DOK_AREA && o->GetVertices(&v) == 4)
+      triangles += std::abs(v[1].y - v[2].y) > 0.5;
+  }
+  EXPECT_GT(triangles, 0) << "the filled head";
+  EXPECT_EQ(boxes, 0);
+}
+
+// The blend dialog's preview shows the bitmap loaded with the Open File
+// button, and nothing once the source is the selected objects.
+TEST_F(VectorPrismTerritory, TheBlendDialogsPreviewShowsTheLoadedBitmap)
+{
+  // A small bitmap of one colour.
+  const COLORREF colour = RGB(200, 30, 160);
+  const std::string image = (programDir / "texture.bmp").string();
+  {
+    const int w = 40, h = 20, row = (w * 3 + 3) & ~3;
+    std::vector<unsigned char> bits(static_cast<size_t>(row) * h, 0);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        unsigned char* p = &bits[static_cast<size_t>(y) * row + static_cast<size_t>(x) * 3];
+        p[0] = GetBValue(colour), p[1] = GetGValue(colour), p[2] = GetRValue(colour);
+      }
+    auto le = [](std::ofstream& f, uint32_t v, int bytes) {
+      for (int i = 0; i < bytes; ++i)
+        f.put(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    std::ofstream f(image, std::ios::binary);
+    f.put('B'), f.put('M');
+    le(f, 54 + static_cast<uint32_t>(bits.size()), 4), le(f, 0, 4), le(f, 54, 4);
+    le(f, 40, 4), le(f, w, 4), le(f, h, 4), le(f, 1, 2), le(f, 24, 2), le(f, 0, 4);
+    le(f, static_cast<uint32_t>(bits.size()), 4), le(f, 2835, 4), le(f, 2835, 4), le(f, 0, 4), le(f, 0, 4);
+    f.write(reinterpret_cast<const char*>(bits.data()), static_cast<std::streamsize>(bits.size()));
+  }
+  frame->SendMessage(WM_COMMAND, 1013);  // Edit > Select All
+  AfxPumpMessages();
+  auto shown = [&](CWnd* preview) {
+    preview->Invalidate();
+    AfxPumpMessages();
+    preview->UpdateWindow();
+    CPicture shot;
+    EXPECT_TRUE(GrabWindowPicture(preview, shot));
+    int n = 0;
+    for (uint32_t px : shot.pixels)
+      n += (px & 0xFFFFFF) == Rgb(colour);
+    return n;
+  };
+  int before = -1, loaded = -1, objects = -1;
+  bool enabledLoaded = false, enabledObjects = true;
+  AfxQueueModalAction([&](CWnd* d) {
+    CWnd* preview = d->GetDlgItem(103);
+    ASSERT_NE(preview, nullptr);
+    auto choose = [d](int radio) {
+      d->CheckDlgButton(100, radio == 100);
+      d->CheckDlgButton(101, radio == 101);
+      Command(d, radio, BN_CLICKED);
+      AfxPumpMessages();
+    };
+    choose(100);
+    before = shown(preview);
+    auto* box = dynamic_cast<CFileNameEdit*>(d->GetDlgItem(102));
+    ASSERT_NE(box, nullptr);
+    AfxQueueModalAction([image](CWnd* w) {
+      auto* file = dynamic_cast<CFileDialog*>(w);
+      ASSERT_NE(file, nullptr);
+      file->SetFileNameText(image.c_str());
+      file->Accept();
+    });
+    EXPECT_TRUE(box->GetToolBar()->ClickButton(ID_FNE_OPENFILE));
+    AfxPumpMessages();
+    enabledLoaded = preview->IsWindowEnabled() != FALSE;
+    loaded = shown(preview);
+    choose(101);
+    enabledObjects = preview->IsWindowEnabled() != FALSE;
+    objects = shown(preview);
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Image", 1140));
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  EXPECT_EQ(before, 0);
+  EXPECT_TRUE(enabledLoaded);
+  EXPECT_GT(loaded, 20);
+  EXPECT_FALSE(enabledObjects);
+  EXPECT_EQ(objects, 0);
+}
+
+// The Territory Data page's data source box: its Open File button links
+// another data file, whose columns the available list shows; the chosen
+// variables it also holds stay chosen, and OK makes the map on it.
+TEST_F(VectorPrismTerritory, TheTerritoryDataSourceOpenFileTakesAnotherDataFile)
+{
+  // The states' IDs and names with two of the columns of the linked file.
+  const std::string other = (programDir / "other_states.csv").string();
+  {
+    std::ifstream in(LX_SOURCE_DIR "/loxmere/maps/tests/chart_states.csv");
+    std::ofstream out(other, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+      std::vector<std::string> cells;
+      size_t at = 0;
+      for (size_t comma; (comma = line.find(',', at)) != std::string::npos; at = comma + 1)
+        cells.push_back(line.substr(at, comma - at));
+      cells.push_back(line.substr(at));
+      if (cells.size() > kFarms)
+        out << cells[0] << ',' << cells[1] << ',' << cells[kArea] << ',' << cells[kFarms] << "\r\n";
+    }
+  }
+  std::string shown;
+  std::vector<std::string> available, chosen;
+  MapCommand(1091, [&](CWnd* d) {
+    CWnd* data = Page(d, 0);
+    auto* box = dynamic_cast<CFileNameEdit*>(data->GetDlgItem(400));
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->GetToolBar(), nullptr);
+    AfxQueueModalAction([other](CWnd* w) {
+      auto* file = dynamic_cast<CFileDialog*>(w);
+      ASSERT_NE(file, nullptr);
+      file->SetFileNameText(other.c_str());
+      file->Accept();
+    });
+    EXPECT_TRUE(box->GetToolBar()->ClickButton(ID_FNE_OPENFILE));
+    AfxPumpMessages();
+    CString text;
+    data->GetDlgItemText(400, text);
+    shown = static_cast<const char*>(text);
+    for (int id : {101, 100}) {
+      auto* list = static_cast<CListBox*>(data->GetDlgItem(id));
+      for (int i = 0; list && i < list->GetCount(); ++i) {
+        list->GetText(i, text);
+        (id == 101 ? available : chosen).emplace_back(static_cast<const char*>(text));
+      }
+    }
+    Command(d, IDOK, BN_CLICKED);
+  });
+  EXPECT_NE(shown.find("other_states.csv"), std::string::npos) << shown;
+  EXPECT_EQ(available.size(), 4u) << ::testing::PrintToString(available);
+  ASSERT_FALSE(chosen.empty());
+  for (const std::string& c : chosen)
+    EXPECT_NE(std::find(available.begin(), available.end(), c), available.end()) << c;
+  EXPECT_EQ(layer->GetMapType(), MAP_TERRITORY);
+  EXPECT_NE(std::string(layer->m_dataPath).find("other_states.csv"), std::string::npos);
+}
+
+// The state's biggest area object.
+DisplayObject* StateArea(PlotLayer* layer, const char* pid)
+{
+  DisplayObject* best = nullptr;
+  CDisplayList* list = layer->GetDisplayList();
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    DL_Text* label = o->GetPIDLabel();
+    if (o->m_kind == DOK_AREA && label && std::string(label->m_text) == pid &&
+        (!best || o->GetArea() > best->GetArea()))
+      best = o;
+  }
+  return best;
+}
+
+// Map > Symbol Map... sized by "Area (sq km)" from the options page's size
+// boxes: the window shows the markers, Texas's the largest; an edit of
+// Texas's area in the worksheet window makes California's the largest, and
+// Edit > Undo in the map's window gives the map its data range of before.
+TEST_F(VectorPrismTerritory, ASymbolMapFollowsItsDataColumnInTheWorksheetWindow)
+{
+  const COLORREF marker = RGB(200, 20, 40);
+  const CPicture before = Shot();
+  MapCommand(1085, [&](CWnd* d) {
+    auto* s = static_cast<CSymbolMapSheet*>(d);
+    CWnd* data = Page(d, 0);
+    static_cast<CComboBox*>(data->GetDlgItem(100))->SetCurSel(kArea);
+    Command(data, 100, CBN_SELCHANGE);
+    SymbolMapData& r = *s->GetEditCopy();
+    r.symbol.font = -1;
+    r.symbol.symbol = 0;
+    r.symbol.fillColor = marker;
+    r.symbol.lineColor = marker;
+    CWnd* options = Page(d, 1);
+    options->SetDlgItemText(101, "0.05");
+    options->SetDlgItemText(102, "0.25");
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_EQ(layer->GetMapType(), MAP_SYMBOL);
+  const CPicture shown = Shot();
+  auto count = [&](const CPicture& p) {
+    int n = 0;
+    for (uint32_t px : p.pixels)
+      n += (px & 0xFFFFFF) == Rgb(marker);
+    return n;
+  };
+  EXPECT_EQ(count(before), 0);
+  EXPECT_GT(count(shown), 100);
+  DisplayObject* tx = StateArea(layer, "TX");
+  DisplayObject* ca = StateArea(layer, "CA");
+  ASSERT_NE(tx, nullptr);
+  ASSERT_NE(ca, nullptr);
+  auto width = [&](DisplayObject* o) {
+    RECT r{0, 0, 0, 0};
+    EXPECT_TRUE(GetSymbolMapSymbolRect(layer, o, &r));
+    return r.right - r.left;
+  };
+  const LONG largest = width(tx), california = width(ca);
+  EXPECT_GT(largest, california);
+  EditCell(RowOf("TX"), kArea, 1000);
+  EXPECT_EQ(width(ca), largest) << "California's area is the largest now";
+  EXPECT_LT(width(tx), largest / 2);
+  // Undo on the map's window.
+  auto* mapFrame = dynamic_cast<CMDIChildWnd*>(view->GetParentFrame());
+  ASSERT_NE(mapFrame, nullptr);
+  frame->MDIActivate(mapFrame);
+  AfxPumpMessages();
+  Undo();
+  EXPECT_EQ(width(ca), california) << "the data range of before";
 }
 
 }  // namespace
