@@ -40,6 +40,7 @@
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "program_fixture.h"
+#include "worksheet_entry.h"
 #include "screenshot/Picture.h"
 #include "testsupport/Pictures.h"
 #include "thematic/GridMapRecords.h"
@@ -822,6 +823,51 @@ TEST_F(SurfaceMapsRememberingXyz, ANewContourMapTakesTheRememberedGridFormatAndF
   int remembered = 0;
   ChooseRememberedGridFormat(DS_gdFileFormat, 2, &remembered);
   EXPECT_EQ(remembered, 1);
+}
+
+// The gradient map follows its worksheet: a cell outside its columns
+// changes nothing; a new elevation gives the map the data's new range and
+// the spectrum with it; a column left without numbers makes the layer a
+// base map (its message 5098 is held back while the linked layers are
+// updated).
+TEST_F(SurfaceMaps, AGradientMapFollowsTheEditsOfItsColumnsAlone)
+{
+  LoadTerrain();
+  PinTerrain();
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* sheet = dynamic_cast<CGradientMapSheet*>(d);
+    ASSERT_NE(sheet, nullptr) << Caption(d);
+    ChooseColumn(sheet->GetActivePage(), 100, "Z");
+    sheet->SetActivePage(&sheet->GetGridPage());
+    Choose(&sheet->GetGridPage(), 2147, GRID_METHOD_TRIANGULATION);
+    PressOK(d);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1090));
+  AfxPumpMessages();
+  ASSERT_EQ(layer->GetMapType(), MAP_GRADIENT);
+  const auto* rec = dynamic_cast<const GradientMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  ASSERT_EQ(rec->colorMethod, 0);
+  const int column = rec->variable.column;
+  ASSERT_LT(rec->variable.userMax, 100000);
+  lxtest::WorksheetEntry entry;
+  ASSERT_TRUE(entry.Open(frame, windows, layer));
+  const std::uint64_t griddings = GetGriddingCount();
+  entry.Enter(5, column + 3, 12345);
+  EXPECT_EQ(layer->GetMapTypeData(), rec);
+  EXPECT_EQ(GetGriddingCount(), griddings);
+  entry.Enter(5, column, 100000);
+  rec = dynamic_cast<const GradientMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_GT(GetGriddingCount(), griddings);
+  EXPECT_DOUBLE_EQ(rec->variable.userMax, 100000);
+  EXPECT_DOUBLE_EQ(rec->colors.dataMax, 100000);
+  const int last = entry.LastRow();
+  ASSERT_GT(last, 100);
+  for (int row = 1; row <= last; ++row) entry.SetText(row, column, "n/a");
+  entry.EnterText(1, column, "n/a");
+  EXPECT_EQ(layer->GetMapType(), MAP_BASE);
+  entry.worksheet->SetModifiedFlag(false);  // nothing to save at the end
 }
 
 }  // namespace
