@@ -21,6 +21,7 @@
 #include "document/LayerDraw.h"
 #include "document/LayerList.h"
 #include "document/LayerUndo.h"
+#include "document/LoadContext.h"
 #include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
@@ -735,6 +736,11 @@ bool LoadedGridIsStale(PlotLayer* layer, const GridSource& source)
 {
   if (!source.grid.HasNodes())
     return true;
+  // A file of another resolution: the map's coordinates were rescaled as
+  // they were read, the stored grid's extent was not.
+  if (CPlotDoc* doc = layer->GetDocument())
+    if (const CDocArchiveContext* context = doc->GetLoadContext(); context && context->factor != 1.0)
+      return true;
   if (!layer->m_dataPath[0])
     return false;
   std::string digest;

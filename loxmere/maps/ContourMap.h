@@ -70,8 +70,9 @@ bool GridLayerValues(GridSource* block, const VariableSpec& variable, PlotLayer*
 bool RecomputeVariableRange(PlotLayer* layer, VariableSpec* variable);
 
 // After loading: whether the stored grid must be made anew (it has no nodes,
-// or the layer's data file differs from the digest the layer was saved
-// with). Without a data file the stored grid is kept.
+// the file was of another resolution than the program's, or the layer's
+// data file differs from the digest the layer was saved with). Otherwise,
+// without a data file, the stored grid is kept.
 bool LoadedGridIsStale(PlotLayer* layer, const GridSource& source);
 
 // A fill that paints nothing (white on white, no pattern).
