@@ -870,4 +870,47 @@ TEST_F(SurfaceMaps, AGradientMapFollowsTheEditsOfItsColumnsAlone)
   entry.worksheet->SetModifiedFlag(false);  // nothing to save at the end
 }
 
+// What the status bar's first pane showed whenever a gauge read its clock.
+GaugeClock g_textClock = nullptr;
+std::vector<std::string> g_paneTexts;
+long SamplePaneText()
+{
+  if (CMapStatusBar* bar = GetMapStatusBar()) {
+    const std::string text = bar->GetPaneText(0).c_str();
+    if (g_paneTexts.empty() || g_paneTexts.back() != text) g_paneTexts.push_back(text);
+  }
+  return g_textClock();
+}
+
+// A filled contour map shows its stages on the status bar's gauge: the
+// levels traced, then the segments linked into bands.
+TEST_F(SurfaceMaps, FilledContoursShowTheLinkingOfTheirSegments)
+{
+  LoadTerrain();
+  PinTerrain();
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* sheet = dynamic_cast<CContourMapSheet*>(d);
+    ASSERT_NE(sheet, nullptr) << Caption(d);
+    ChooseColumn(sheet->GetActivePage(), 100, "Z");
+    sheet->SetActivePage(&sheet->GetGridPage());
+    Choose(&sheet->GetGridPage(), 2147, GRID_METHOD_TRIANGULATION);
+    CContourLevelsPage& levels = sheet->GetLevelsPage();
+    sheet->SetActivePage(&levels);
+    levels.CheckDlgButton(1009, 1);  // "&Fill Contours"
+    Command(&levels, 1009);
+    PressOK(d);
+  });
+  g_paneTexts.clear();
+  g_textClock = SetGaugeClock(&SamplePaneText);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1093));
+  AfxPumpMessages();
+  SetGaugeClock(g_textClock);
+  ASSERT_EQ(layer->GetMapType(), MAP_CONTOUR);
+  const auto traced = std::find(g_paneTexts.begin(), g_paneTexts.end(), "Calculating levels...");
+  const auto linked = std::find(g_paneTexts.begin(), g_paneTexts.end(), "Linking contour segments...");
+  EXPECT_NE(traced, g_paneTexts.end());
+  ASSERT_NE(linked, g_paneTexts.end());
+  EXPECT_LT(traced, linked);
+}
+
 }  // namespace
