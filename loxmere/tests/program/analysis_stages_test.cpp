@@ -1,6 +1,7 @@
 // The stages of the analysis commands on the status bar's gauge, in the
 // program's windows off screen, on the sample states: the crossings of a
-// curve with a state found, then made points; Thiessen cells made points.
+// curve with a state found, then made points; Thiessen cells made points;
+// points dispersed and texts rearranged after they were gathered.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "mapview/StatusBar.h"
 #include "objects/DL_Curve.h"
 #include "objects/DL_Point.h"
+#include "objects/DL_Text.h"
 #include "objects/DisplayObject.h"
 #include "states_map_fixture.h"
 
@@ -117,6 +119,51 @@ TEST_F(AnalysisStages, ThiessenPointsShowTheirMaking)
   ASSERT_EQ(AfxPendingModalActions(), 0u);
   EXPECT_GT(Count(list, DOK_POINT), points);
   EXPECT_TRUE(Shown("Creating points"));
+}
+
+// Boundary > Disperse Points on two points at one place, then Auto
+// Rearrange Text on two texts at one place (the states' labels hidden from
+// the run): each gathers, then moves, under its gauge.
+TEST_F(AnalysisStages, DispersalAndRearrangementShowTheirStages)
+{
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  DisplayObject* state = SelectFirstArea(list);
+  ASSERT_NE(state, nullptr);
+  list->DeselectAll(false, false);
+  for (POSITION p = list->GetHeadPosition(); p;) {
+    DisplayObject* o = list->GetNextObject(p);
+    if (o->IsIDLabel()) o->m_flags |= DOF_HIDDEN;
+  }
+  const RECT b = state->m_bounds;
+  const GPOINT at{(b.left + b.right) / 2.0, (b.top + b.bottom) / 2.0};
+  CreatePointObject(list, at, nullptr, 0, 1, 0, -1);
+  CreatePointObject(list, at, nullptr, 0, 1, 0, -1);
+  list->MarkSelectionStale();
+  struct Stage {
+    UINT command;
+    const char* gathering;
+    const char* moving;
+  };
+  for (const Stage& stage : {Stage{1077, "Preparing points...", "Dispersing points..."},
+                             Stage{1078, "Preparing text...", "Auto arranging text..."}}) {
+    SCOPED_TRACE(stage.moving);
+    if (stage.command == 1078) {
+      CreateTextObject(list, DOK_TEXT, at, 0, &doc->m_defFont, "Overlapping", 0, 1, 1);
+      CreateTextObject(list, DOK_TEXT, at, 0, &doc->m_defFont, "Overlapping", 0, 1, 1);
+    }
+    AfxQueueModalAction([&](CWnd* d) { d->SendMessage(WM_COMMAND, IDOK, 0); });
+    g_texts.clear();
+    g_clock = SetGaugeClock(&SampleStatusText);
+    view->SendMessage(WM_COMMAND, stage.command);
+    AfxPumpMessages();
+    SetGaugeClock(g_clock);
+    ASSERT_EQ(AfxPendingModalActions(), 0u);
+    const auto gathered = std::find(g_texts.begin(), g_texts.end(), stage.gathering);
+    const auto moved = std::find(g_texts.begin(), g_texts.end(), stage.moving);
+    EXPECT_NE(gathered, g_texts.end());
+    ASSERT_NE(moved, g_texts.end());
+    EXPECT_LT(gathered, moved);
+  }
 }
 
 }  // namespace
