@@ -1,7 +1,8 @@
 // The stages of the analysis commands on the status bar's gauge, in the
 // program's windows off screen, on the sample states: the crossings of a
 // curve with a state found, then made points; Thiessen cells made points;
-// points dispersed and texts rearranged after they were gathered.
+// points dispersed and texts rearranged after they were gathered; the
+// self-intersecting areas converted.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -164,6 +165,19 @@ TEST_F(AnalysisStages, DispersalAndRearrangementShowTheirStages)
     ASSERT_NE(moved, g_texts.end());
     EXPECT_LT(gathered, moved);
   }
+}
+
+// Edit > Reroute on a selected state: the areas converted under their gauge.
+TEST_F(AnalysisStages, ReroutingAreasShowsTheirConversion)
+{
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  ASSERT_NE(SelectFirstArea(list), nullptr);
+  g_texts.clear();
+  g_clock = SetGaugeClock(&SampleStatusText);
+  view->SendMessage(WM_COMMAND, 1324);
+  AfxPumpMessages();
+  SetGaugeClock(g_clock);
+  EXPECT_TRUE(Shown("Converting self-intersecting areas..."));
 }
 
 }  // namespace
