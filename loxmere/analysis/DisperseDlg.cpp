@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "afx/Wnd.h"
+#include "analysis/AnalysisGauge.h"
 #include "base/Transform.h"
 #include "base/Undo.h"
 #include "core/Globals.h"
@@ -197,7 +198,11 @@ bool DispersePoints(const DisperseOptions& o)
   const int increment = MulDivRounded(o.distanceIncrement, g_logPerInch, 1000);
   const double checking = g_logPerInch * o.checkingDistance / 1000.0;
   std::vector<PointRecord> records;
-  for (PlotLayer* layer : RunLayers(doc, o.selectedOnly)) {
+  CAnalysisGauge gauge("Preparing points...", false);
+  const std::vector<PlotLayer*> layers = RunLayers(doc, o.selectedOnly);
+  long layerCount = 0;
+  for (PlotLayer* layer : layers) {
+    gauge.Step(++layerCount, static_cast<long>(layers.size()));
     CDisplayList* list = layer->GetDisplayList();
     for (POSITION pos = list->GetHeadPosition(); pos;) {
       DisplayObject* obj = list->GetNextObject(pos);
@@ -218,8 +223,10 @@ bool DispersePoints(const DisperseOptions& o)
   PointGrid grid(records, o.onlyOverlapped, o.onlyOverlapped ? maxSide + 2.0 : checking);
   RECT dirty{0, 0, 0, 0};
   bool moved = false, failed = false;
+  gauge.SetMessage("Dispersing points...");
   CUndoScope undo(7302);
   for (int i = 0; i < static_cast<int>(records.size()); ++i) {
+    gauge.Step(i + 1, static_cast<long>(records.size()));
     PointRecord& rec = records[static_cast<size_t>(i)];
     if (!grid.Conflicts(i, rec.x, rec.y, rec.object->m_bounds, checking)) continue;
     const int x0 = static_cast<int>(rec.x), y0 = static_cast<int>(rec.y);
@@ -327,7 +334,11 @@ bool RearrangeOverlappingText(const RearrangeTextOptions& o)
                                               : a->m_bounds.left < b->m_bounds.left;
   };
   std::vector<CDisplayList*> lists;
-  for (PlotLayer* layer : RunLayers(doc, o.selectedOnly)) {
+  CAnalysisGauge gauge("Preparing text...", false);
+  const std::vector<PlotLayer*> layers = RunLayers(doc, o.selectedOnly);
+  long layerCount = 0;
+  for (PlotLayer* layer : layers) {
+    gauge.Step(++layerCount, static_cast<long>(layers.size()));
     CDisplayList* list = layer->GetDisplayList();
     for (POSITION pos = list->GetHeadPosition(); pos;) {
       DisplayObject* obj = list->GetNextObject(pos);
@@ -340,8 +351,10 @@ bool RearrangeOverlappingText(const RearrangeTextOptions& o)
   if (records.size() < 2) return true;
   RECT dirty{0, 0, 0, 0};
   bool moved = false, failed = false;
+  gauge.SetMessage("Auto arranging text...");
   CUndoScope undo(7302);
   for (int i = 0; i < static_cast<int>(records.size()); ++i) {
+    gauge.Step(i + 1, static_cast<long>(records.size()));
     DisplayObject* text = records[static_cast<size_t>(i)];
     if (!IsTextKind(text)) continue;
     const RECT r = text->m_bounds;

@@ -199,12 +199,11 @@ bool IntersectionPointsParams::Run()
     objects.push_back(obj);
   }
   std::vector<CrossingRecord> crossings;
-  {
-    // Esc ends the search before anything is made.
-    CAnalysisGauge gauge("Calculating intersection points...", true);
-    if (!FindCrossings(outlines, crossings, [&gauge](int done, int total) { return gauge.Step(done, total); }))
-      return false;
-  }
+  // Esc ends the search before anything is made, or the making of the
+  // points (the sources then stay as they are).
+  CAnalysisGauge gauge("Calculating intersection points...", true);
+  if (!FindCrossings(outlines, crossings, [&gauge](int done, int total) { return gauge.Step(done, total); }))
+    return false;
   if (crossings.empty()) return false;
   SetOpIdOptions ids;
   ids.idMethod = IDMethod;
@@ -221,13 +220,17 @@ bool IntersectionPointsParams::Run()
   }
   CCreationRun run(doc, TargetLayer, ids);
   TargetLayer = run.Layer();
+  gauge.SetMessage("Creating intersection points...");
+  const long count = static_cast<long>(crossings.size());
+  long done = 0;
   for (const CrossingRecord& c : crossings) {
+    if (!gauge.Step(++done, count)) break;
     std::vector<DisplayObject*> src;
     for (int s : c.sources) src.push_back(objects[s]);
     run.Add(CreatePointObject(run.Target(), {c.x, c.y}, &Symbol, 0, 3, 0, -1), src, "Intersection of ");
   }
   if (IDMethod == 1) IndexStartVal = run.NextIndex();
-  if (run.Made() > 0)
+  if (run.Made() > 0 && !gauge.Cancelled())
     for (DisplayObject* obj : objects) RetireSource(obj, KeepOrgObj != 0, run.Dirty());
   const bool made = run.End(list);
   if (!made) TargetLayer = nullptr;  // a layer made for nothing is gone again

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "analysis/AnalysisGauge.h"
 #include "base/Transform.h"
 #include "base/Undo.h"
 #include "base/UndoEntries.h"
@@ -474,7 +475,12 @@ void CBoundaryThinner::ThinArcs()
     parameter = std::round(static_cast<double>(params.deviation) * g_logPerInch / 1000.0);
   else
     parameter = params.method == THIN_REMOVAL_RATE ? params.removalRate : params.averageRate;
+  // The fraction of the arcs done; Esc does not stop the thinning.
+  CAnalysisGauge gauge("Thinning Points...", false);
+  const long total = static_cast<long>(m_arcs.size());
+  long done = 0;
   for (Arc& arc : m_arcs) {
+    gauge.Step(++done, total);
     if (!arc.thin) {
       arc.thinned.clear();
       continue;

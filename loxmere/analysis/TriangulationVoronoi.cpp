@@ -1136,7 +1136,13 @@ bool CreateTriangulation(bool thiessen, bool limitToBoundary, int outputKind, Pl
         if (withBoundary && clipPolygon.PointInside(p) < 0) continue;
         if (seen.Add(p)) points.push_back(p);
       }
-    for (const GPOINT& p : points) finish(CreatePointObject(target, p, marker, 0, 3, 0, -1), {}, nullptr);
+    CAnalysisGauge gauge("Creating points", true);
+    const long count = static_cast<long>(points.size());
+    long done = 0;
+    for (const GPOINT& p : points) {
+      if (!gauge.Step(++done, count)) break;
+      finish(CreatePointObject(target, p, marker, 0, 3, 0, -1), {}, nullptr);
+    }
   } else if (thiessen && outputKind == 0) {
     for (const CellShape& shape : shapes) {
       DL_Area* a = withBoundary ? CreateAreaFromImaPolygon(shape.clipped, target, line, fill, false)

@@ -42,7 +42,9 @@ CTriangulationVoronoiDlg::CTriangulationVoronoiDlg(bool thiessen, bool singleAre
 
 BOOL CTriangulationVoronoiDlg::OnInitDialog()
 {
-  m_thirdMethod = m_thiessen && m_outputKind == 0 ? "Thiessen site ID" : nullptr;
+  // The list opens with "Thiessen source site ID"; taken away by another
+  // output kind, the item comes back as "Thiessen site ID".
+  m_thirdMethod = m_thiessen && m_outputKind == 0 ? "Thiessen source site ID" : nullptr;
   m_lineOnly = m_outputKind == 1;
   CSetOpOfAreaDlg::OnInitDialog();
   if (m_symbol.SubclassDlgItem(IDC_SYMBOL, this))
@@ -84,7 +86,8 @@ void CTriangulationVoronoiDlg::AdjustKinds()
   }
   m_lineOnly = m_outputKind == 1;
   RedrawSample();
-  m_thirdMethod = m_thiessen && m_outputKind == 0 ? "Thiessen site ID" : nullptr;
+  if (!(m_thiessen && m_outputKind == 0)) m_thirdMethod = nullptr;
+  else if (!m_thirdMethod) m_thirdMethod = "Thiessen site ID";
   FillMethods();
   UpdateControls();
 }

@@ -298,9 +298,16 @@ bool RerouteSelfIntersectingAreas(CDisplayList* list)
   CAnalysisRunScope windows(0, LONG_MAX);
   CUndoScope undo(7366);
   int rerouted = 0, reoriented = 0;
+  long selected = 0, done = 0;
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* obj = list->GetNextObject(pos);
+    selected += obj->m_kind == DOK_AREA && obj->IsSelected();
+  }
+  CAnalysisGauge gauge("Converting self-intersecting areas...", false);
   for (POSITION pos = list->GetHeadPosition(); pos;) {
     DisplayObject* obj = list->GetNextObject(pos);
     if (obj->m_kind != DOK_AREA || !obj->IsSelected()) continue;
+    gauge.Step(++done, selected);
     auto* area = static_cast<DL_Area*>(obj);
     // The whole state first: the clean-ups below change the rings too.
     area->RecordUndo();

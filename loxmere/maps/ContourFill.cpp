@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/Messages.h"
+#include "core/ProgressGauge.h"
 
 const GPOINT ContourFillSet::kCorners[8] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}, {0, 1}, {1, 1}, {1, 0}, {0, 0}};
 
@@ -153,7 +154,9 @@ ContourFillSet::ContourFillSet(std::shared_ptr<const ContourLineSet> lines, std:
   std::vector<char> linked(set.size(), 0);
   const int firstLevel = set[0].level;
   OpenBand(firstLevel >= 0 ? firstLevel - 1 : HighestLevelNotAbove(zMin));
+  CProgressGauge gauge("Linking contour segments...", static_cast<long long>(set.size()));
   for (size_t i = 0; i < set.size(); ++i) {
+    gauge.Step(static_cast<long long>(i));
     if (linked[i])
       continue;
     const ContourLine& line = set[i];

@@ -21,6 +21,7 @@
 #include "document/LayerDraw.h"
 #include "document/LayerList.h"
 #include "document/LayerUndo.h"
+#include "document/LoadContext.h"
 #include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
@@ -151,6 +152,36 @@ bool GridLayerValues(GridSource* block, const VariableSpec& variable, PlotLayer*
     return false;
   }
   return true;
+}
+
+bool RecomputeVariableRange(PlotLayer* layer, VariableSpec* variable)
+{
+  std::unique_ptr<MapValueSource> values = MakeLayerValueSource(layer, layer->m_idColumn, variable->column);
+  StatisticsOptions o;
+  o.limits = (variable->options & 0x2) != 0;
+  o.lower = variable->userMin;
+  o.upper = variable->userMax;
+  DataStatistics stats;
+  double lo = 0, hi = 0;
+  if (values && ComputeColumnStatistics(*values, o, &lo, &hi, &stats, nullptr) > 0) {
+    if (!o.limits) {
+      MapRecordWriteScope lock;
+      variable->userMin = lo;
+      variable->userMax = hi;
+    }
+    return true;
+  }
+  bool boundaries = false;
+  if (CDisplayList* list = layer->GetDisplayList())
+    for (POSITION pos = list->GetHeadPosition(); pos && !boundaries;)
+      boundaries = list->GetNextObject(pos)->IsBoundaryObject();
+  if (values && boundaries) {
+    const std::string letters = values->GetColumnLetters();
+    SET_ERRLOC();
+    ReportError(5098, letters.c_str());
+  }
+  layer->ResetToBaseMap();
+  return false;
 }
 
 FILLBUNDLE HollowFill()
@@ -705,6 +736,11 @@ bool LoadedGridIsStale(PlotLayer* layer, const GridSource& source)
 {
   if (!source.grid.HasNodes())
     return true;
+  // A file of another resolution: the map's coordinates were rescaled as
+  // they were read, the stored grid's extent was not.
+  if (CPlotDoc* doc = layer->GetDocument())
+    if (const CDocArchiveContext* context = doc->GetLoadContext(); context && context->factor != 1.0)
+      return true;
   if (!layer->m_dataPath[0])
     return false;
   std::string digest;
@@ -850,6 +886,17 @@ bool UpdateContourMap(PlotLayer* layer, const void* changedRange)
   // and stays when the build fails.
   auto rec = std::make_unique<ContourMapData>();
   rec->CopyFrom(*current);
+  // The data's statistics again: the range of the data, or the levels of a
+  // classification of the data.
+  if (!RecomputeVariableRange(layer, &rec->variable))
+    return false;
+  if (rec->levelSourceType == CONTOUR_LEVELS_FROM_DATA) {
+    if (std::unique_ptr<MapValueSource> values = MakeLayerValueSource(layer, layer->m_idColumn, rec->variable.column)) {
+      DataStatistics stats;
+      ClassifyContourLevels(rec.get(), values.get(), false, nullptr, (rec->variable.options & 0x2) != 0,
+                            rec->variable.userMin, rec->variable.userMax, false, true, &stats);
+    }
+  }
   if (!BuildContourMap(rec.get(), layer, true, true))
     return false;
   InstallLayerRecord(layer, rec.release(), MAP_CONTOUR);

@@ -63,9 +63,16 @@ bool ReadGridDataFromSource(int method, PlotLayer* layer, MapValueSource& values
 bool GridLayerValues(GridSource* block, const VariableSpec& variable, PlotLayer* layer, bool gridAnew,
                      GridSource* out);
 
+// After a change of the layer's linked data: the variable's statistics over
+// the layer again, the data's minimum and maximum becoming its range when
+// no limits apply. A column without valid numbers is 5098 (when the layer
+// has boundary objects) and the layer becomes a base map: false then.
+bool RecomputeVariableRange(PlotLayer* layer, VariableSpec* variable);
+
 // After loading: whether the stored grid must be made anew (it has no nodes,
-// or the layer's data file differs from the digest the layer was saved
-// with). Without a data file the stored grid is kept.
+// the file was of another resolution than the program's, or the layer's
+// data file differs from the digest the layer was saved with). Otherwise,
+// without a data file, the stored grid is kept.
 bool LoadedGridIsStale(PlotLayer* layer, const GridSource& source);
 
 // A fill that paints nothing (white on white, no pattern).

@@ -14,6 +14,8 @@
 #include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "afx/Input.h"
+#include "maps/ChartMapSupport.h"
 #include "maps/Classification.h"
 #include "maps/ContourMap.h"
 #include "maps/GridDriver.h"
@@ -600,10 +602,33 @@ bool EditGradientMap(bool load, PlotLayer* layer, const char* dataPath)
   return BuildGradientMap(rec, layer, anew);
 }
 
-bool UpdateGradientMap(PlotLayer* layer, const void*)
+bool UpdateGradientMap(PlotLayer* layer, const void* changedRange)
 {
-  auto* rec = dynamic_cast<GradientMapData*>(layer->GetMapTypeData());
-  return rec && BuildGradientMap(rec, layer, true);
+  const auto* current = static_cast<const GradientMapData*>(GetLayerRecordOfType(layer, MAPTYPE_GRADIENT));
+  if (!current)
+    return false;
+  // A change of cells beside the layer's ID and variable columns leaves
+  // the picture as it is.
+  if (!ChangedRangeConcerns(layer, {current->variable.column}, changedRange))
+    return false;
+  CWaitCursor wait;
+  // Built on a copy that takes the record's place (the old one going to the
+  // undo journal); a failed build keeps the map as it was.
+  auto rec = std::make_unique<GradientMapData>();
+  rec->CopyFrom(*current);
+  if (!RecomputeVariableRange(layer, &rec->variable))
+    return false;
+  // The spectrum follows the new range of the data ("Data limits"; the
+  // border colours of the objects by every mapping but the spectrum's own).
+  if (!g_nonInteractive && rec->colorMethod != 2 &&
+      (rec->colorMethod == 0 || rec->source.method == GRID_METHOD_BORDER_COLOR)) {
+    rec->colors.dataMin = rec->variable.userMin;
+    rec->colors.dataMax = rec->variable.userMax;
+  }
+  if (!BuildGradientMap(rec.get(), layer, true))
+    return false;
+  InstallLayerRecord(layer, rec.release(), MAP_GRADIENT);
+  return true;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "afx/Controls.h"
 #include "afx/Input.h"
 #include "base/MemoryBlocks.h"
+#include "base/DataFiles.h"
 #include "base/UndoEntries.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
@@ -19,6 +20,7 @@
 #include "maps/ContourMap.h"
 #include "maps/GradientMap.h"
 #include "maps/GridDriver.h"
+#include "maps/GridPage.h"
 #include "maps/MapTypeProtocol.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
@@ -191,7 +193,13 @@ bool CGradientMapSheet::InitFromLayer()
     }
     GridSource& s = r.source;
     s.method = StoredInt(DS_gdMethod, GRID_METHOD_KRIGING, 0, 12);
-    s.fileFormat = StoredInt(DS_gdFileFormat, 2, 1, 6);
+    ChooseRememberedGridFormat(DS_gdFileFormat, 2, &s.fileFormat);
+    {
+      std::string grid, triangles;
+      GridOutputFileNames(m_layer->m_dataPath, GetProgramFolder(), s.fileFormat, &grid, &triangles);
+      s.name1 = grid.c_str();
+      s.name2 = triangles.c_str();
+    }
     s.rows = StoredInt(DS_gdNrow, 100, 2, 10000);
     s.columns = StoredInt(DS_gdNcol, 100, 2, 10000);
     s.allLayers = static_cast<BYTE>(StoredInt(DS_gdAllLayers, 0, 0, 1));
@@ -312,7 +320,7 @@ void CGradientMapSheet::StoreDefaults()
   const GradientMapData& r = *m_edit;
   SetDefSetInt(DS_grdFlags, r.flags);
   SetDefSetInt(DS_gdMethod, r.source.method);
-  SetDefSetInt(DS_gdFileFormat, r.source.fileFormat);
+  SetDefSetInt(DS_gdFileFormat, GridExportFormatToFileKind(std::clamp(r.source.fileFormat, 0, 6)));
   SetDefSetInt(DS_gdNrow, r.source.rows);
   SetDefSetInt(DS_gdNcol, r.source.columns);
   SetDefSetInt(DS_gdAllLayers, r.source.allLayers ? 1 : 0);

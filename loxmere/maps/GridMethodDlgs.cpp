@@ -9,6 +9,8 @@
 #include "afx/PropSheet.h"
 #include "core/Messages.h"
 #include "maps/GridDriver.h"
+#include "maps/SearchEllipsePreview.h"
+#include "meshcraft/DataMetrics.h"
 #include "shell/DialogHelpers.h"
 #include "win/messages.h"
 
@@ -29,6 +31,41 @@ void Fail(CDataExchange* pDX, int id)
   pDX->Fail();
 }
 
+// A number typed in a control, or the fallback when it reads as none.
+double Typed(CWnd* dialog, int id, double fallback)
+{
+  double v = fallback;
+  return GetDlgItemDouble(dialog, id, v, 0, 0, 0) ? v : fallback;
+}
+
+// The preview control of a dialog that has one.
+std::shared_ptr<CSearchEllipsePreview> AttachPreview(CWnd* dialog, int id)
+{
+  auto preview = std::make_shared<CSearchEllipsePreview>();
+  if (!preview->Attach(id, dialog)) return nullptr;
+  return preview;
+}
+
+// The anisotropy preview: the ellipse 1 / ratio turned by the angle (the
+// angle control given), one sector.
+void ShowAnisotropy(CWnd* dialog, CSearchEllipsePreview* preview, int ratioId, int angleId)
+{
+  if (!preview) return;
+  const double ratio = Typed(dialog, ratioId, 1);
+  preview->SetEllipse(ratio > 0 ? 1 / ratio : 1.0, angleId ? Typed(dialog, angleId, 0) : 0.0, 1);
+}
+
+// Two ranges and an angle: ranges of 1 when unreadable or not positive.
+void ShowRanges(CWnd* dialog, CSearchEllipsePreview* preview, int range1Id, int range2Id, int angleId)
+{
+  if (!preview) return;
+  double r1 = Typed(dialog, range1Id, 1), r2 = Typed(dialog, range2Id, 1);
+  if (r1 <= 0 || r2 <= 0) r1 = r2 = 1;
+  preview->SetEllipse(r1, r2, Typed(dialog, angleId, 0), 1);
+}
+
+constexpr int kPreview = 2106;
+
 }  // namespace
 
 // ---- Minimum curvature -------------------------------------------------------------
@@ -43,8 +80,19 @@ BOOL CMinCurvatureOptionsDlg::OnInitDialog()
   CLXDialog::OnInitDialog();
   auto* spin = static_cast<CSpinButtonCtrl*>(GetDlgItem(IDC_MAXITERSPIN));
   spin->SetRange32(1, 100000);
+  m_preview = AttachPreview(this, kPreview);
   UpdateData(FALSE);
+  ShowAnisotropy(this, m_preview.get(), IDC_RATIO, 0);
   return TRUE;
+}
+
+BOOL CMinCurvatureOptionsDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+  if (HIWORD(wParam) == EN_CHANGE && LOWORD(wParam) == IDC_RATIO) {
+    ShowAnisotropy(this, m_preview.get(), IDC_RATIO, 0);
+    return TRUE;
+  }
+  return CLXDialog::OnCommand(wParam, lParam);
 }
 
 void CMinCurvatureOptionsDlg::DoDataExchange(CDataExchange* pDX)
@@ -193,7 +241,7 @@ CGridNumbersDlg::CGridNumbersDlg(int method, const GriddingOptions& options, int
                 : method == GRID_METHOD_NEAREST_NEIGHBOR  ? 632
                                                           : 671,
                 parent),
-      m_options(options)
+      m_options(options), m_method(method)
 {
   using O = GriddingOptions;
   const double n = std::max(1, dataCount);
@@ -227,8 +275,26 @@ CGridNumbersDlg::CGridNumbersDlg(int method, const GriddingOptions& options, int
 BOOL CGridNumbersDlg::OnInitDialog()
 {
   CLXDialog::OnInitDialog();
+  m_preview = AttachPreview(this, m_method == GRID_METHOD_NEAREST_NEIGHBOR ? 2116 : kPreview);
   UpdateData(FALSE);
+  ShowPreview();
   return TRUE;
+}
+
+void CGridNumbersDlg::ShowPreview()
+{
+  switch (m_method) {
+    case GRID_METHOD_MODIFIED_SHEPARD:
+    case GRID_METHOD_MOVING_AVERAGE: ShowRanges(this, m_preview.get(), 2101, 2098, 2104); break;
+    case GRID_METHOD_NEAREST_NEIGHBOR: ShowRanges(this, m_preview.get(), 2110, 2112, 2114); break;
+    default: ShowAnisotropy(this, m_preview.get(), IDC_RATIO, 2104); break;
+  }
+}
+
+BOOL CGridNumbersDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+  if (HIWORD(wParam) == EN_CHANGE) ShowPreview();
+  return CLXDialog::OnCommand(wParam, lParam);
 }
 
 void CGridNumbersDlg::DoDataExchange(CDataExchange* pDX)
@@ -289,8 +355,18 @@ BOOL CGridSearchPage::OnInitDialog()
   SpinRange(this, IDC_PERSPIN, 1, m_n);
   SpinRange(this, IDC_MINSPIN, 1, m_n);
   SpinRange(this, IDC_EMPTYSPIN, 0, 32);
+  m_preview = AttachPreview(this, kPreview);
   UpdateData(FALSE);
+  ShowPreview();
   return TRUE;
+}
+
+void CGridSearchPage::ShowPreview()
+{
+  if (!m_preview) return;
+  double r1 = Typed(this, IDC_RADIUS1, 1), r2 = Typed(this, IDC_RADIUS2, 1);
+  if (r1 <= 0 || r2 < 0) r1 = r2 = 1;
+  m_preview->SetEllipse(r1, r2, Typed(this, IDC_ANGLE, 0), m_sectors);
 }
 
 void CGridSearchPage::Enable()
@@ -365,7 +441,12 @@ BOOL CGridSearchPage::OnCommand(WPARAM wParam, LPARAM lParam)
         SetDlgItemIntSigned(this, IDC_EMPTY, MulDivInt(static_cast<int>(empty), static_cast<int>(s), m_sectors));
       SpinRange(this, IDC_EMPTYSPIN, 0, static_cast<int>(s));
       m_sectors = static_cast<int>(s);
+      ShowPreview();
     }
+    return TRUE;
+  }
+  if ((id == IDC_RADIUS1 || id == IDC_RADIUS2 || id == IDC_ANGLE) && code == EN_CHANGE) {
+    ShowPreview();
     return TRUE;
   }
   return CPropertyPage::OnCommand(wParam, lParam);
@@ -390,8 +471,85 @@ BOOL CGridGeneralPage::OnInitDialog()
   } else if (m_method == GRID_METHOD_RADIAL_BASIS) {
     FillComboBox(static_cast<CComboBox*>(GetDlgItem(IDC_BASIS)), kBases, 5, std::clamp(o.basisFunction, 0, 4));
   }
+  if (m_method == GRID_METHOD_INVERSE_DISTANCE || m_method == GRID_METHOD_RADIAL_BASIS)
+    m_preview = AttachPreview(this, kPreview);
   UpdateData(FALSE);
+  ShowPreview();
   return TRUE;
+}
+
+void CGridGeneralPage::ShowPreview() { ShowAnisotropy(this, m_preview.get(), IDC_RATIO, IDC_ANGLE); }
+
+BOOL CGridGeneralPage::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+  if (HIWORD(wParam) == EN_CHANGE && (LOWORD(wParam) == IDC_RATIO || LOWORD(wParam) == IDC_ANGLE)) {
+    ShowPreview();
+    return TRUE;
+  }
+  return CPropertyPage::OnCommand(wParam, lParam);
+}
+
+// ---- Data metrics ------------------------------------------------------------------
+
+namespace {
+enum : int { IDC_METRICTREE = 2118, IDC_METRICTEXT = 2119 };
+}
+
+CDataMetricsPage::CDataMetricsPage(GriddingOptions* options) : CPropertyPage(636), m_options(options) {}
+
+BOOL CDataMetricsPage::OnInitDialog()
+{
+  CPropertyPage::OnInitDialog();
+  m_metric = m_options->dataMetric;
+  auto* tree = static_cast<CTreeCtrl*>(GetDlgItem(IDC_METRICTREE));
+  // Each row a child of the one before it when deeper, else of the node
+  // (previous depth - depth + 1) levels above the one before it.
+  HTREEITEM last = TVI_ROOT, current = nullptr;
+  int depth = 0;
+  for (const grd::CDataMetricsTreeNode* row = grd::CDataMetricsTreeNode::TreeRoot(); row->depth >= 0; ++row) {
+    HTREEITEM parent = last;
+    if (row->depth <= depth)
+      for (int up = depth - row->depth + 1; up > 0 && parent && parent != TVI_ROOT; --up) {
+        HTREEITEM above = tree->GetParentItem(parent);
+        parent = above ? above : TVI_ROOT;
+      }
+    last = tree->InsertItem(row->name, parent);
+    tree->SetItemData(last, static_cast<DWORD_PTR>(row - grd::CDataMetricsTreeNode::TreeRoot()));
+    if (row->metric == m_metric && row->metric >= 0 && !current) current = last;
+    depth = row->depth;
+  }
+  if (current) {
+    if (HTREEITEM parent = tree->GetParentItem(current)) tree->Expand(parent, 2 /* expand */);
+    tree->SelectItem(current);
+  }
+  ShowChoice();
+  return TRUE;
+}
+
+void CDataMetricsPage::ShowChoice()
+{
+  auto* tree = static_cast<CTreeCtrl*>(GetDlgItem(IDC_METRICTREE));
+  HTREEITEM item = tree->GetSelectedItem();
+  const grd::CDataMetricsTreeNode* row =
+      item ? grd::CDataMetricsTreeNode::TreeRoot() + tree->GetItemData(item) : grd::CDataMetricsTreeNode::FromMetric(m_metric);
+  SetDlgItemText(IDC_METRICTEXT, row ? row->description : "");
+  // A group names no metric: the one chosen stays.
+  if (row && row->metric >= 0) m_metric = row->metric;
+}
+
+BOOL CDataMetricsPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+  const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+  if (header && header->idFrom == IDC_METRICTREE && header->code == TVN_SELCHANGED) {
+    ShowChoice();
+    return TRUE;
+  }
+  return CPropertyPage::OnNotify(wParam, lParam, pResult);
+}
+
+void CDataMetricsPage::DoDataExchange(CDataExchange* pDX)
+{
+  if (pDX->m_bSaveAndValidate) m_options->dataMetric = m_metric;
 }
 
 void CGridGeneralPage::DoDataExchange(CDataExchange* pDX)
@@ -438,20 +596,24 @@ void CGridGeneralPage::DoDataExchange(CDataExchange* pDX)
 
 bool EditSearchMethodOptions(CWnd* parent, int method, GriddingOptions* options, int dataCount, double xyRange)
 {
-  const char* caption = method == GRID_METHOD_INVERSE_DISTANCE   ? "Inverse Distance Options"
+  const char* caption = method == GRID_METHOD_DATA_METRICS       ? "Data Metrics Options"
+                        : method == GRID_METHOD_INVERSE_DISTANCE ? "Inverse Distance Options"
                         : method == GRID_METHOD_KRIGING          ? "Kriging Options"
                         : method == GRID_METHOD_LOCAL_POLYNOMIAL ? "Local Polynomial Options"
                                                                  : "Radial Basis Options";
   GriddingOptions copy = *options;
   const bool limited = method == GRID_METHOD_KRIGING || method == GRID_METHOD_RADIAL_BASIS;
   const int upper = limited ? std::min(dataCount, 750) : dataCount;
-  const bool allowNone = method == GRID_METHOD_INVERSE_DISTANCE || (limited && dataCount <= 750);
+  const bool allowNone = method == GRID_METHOD_DATA_METRICS || method == GRID_METHOD_INVERSE_DISTANCE ||
+                         (limited && dataCount <= 750);
   CGridGeneralPage general(method, &copy, xyRange);
+  CDataMetricsPage metrics(&copy);
   CGridSearchPage search(&copy, dataCount, upper, allowNone);
   CPropertySheet sheet(caption, parent);
   sheet.m_psh.dwFlags |= PSH_NOAPPLYNOW;
   sheet.m_psh.dwFlags &= ~static_cast<DWORD>(PSH_HASHELP);
-  sheet.AddPage(&general);
+  if (method == GRID_METHOD_DATA_METRICS) sheet.AddPage(&metrics);
+  else sheet.AddPage(&general);
   sheet.AddPage(&search);
   if (sheet.DoModal() != IDOK) return false;
   *options = copy;

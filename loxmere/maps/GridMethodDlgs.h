@@ -2,11 +2,14 @@
 // fields of a gridding block and writes them back only on OK.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "attributes/DialogBases.h"
 #include "thematic/GridMapRecords.h"
+
+class CSearchEllipsePreview;
 
 // "Minimum Curvature Options" (dialog 635): maximum residual (within
 // [Z range x 2^-52, Z range]), maximum iterations, relaxation factor in
@@ -17,10 +20,13 @@ class CMinCurvatureOptionsDlg : public CLXDialog {
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
 
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
   GriddingOptions m_options;
 
  private:
   double m_zRange;
+  std::shared_ptr<CSearchEllipsePreview> m_preview;
 };
 
 // "Polynomial Regression Options" (dialog 670): the X, Y and total orders,
@@ -54,12 +60,16 @@ class CGridNumbersDlg : public CLXDialog {
   CGridNumbersDlg(int method, const GriddingOptions& options, int dataCount, CWnd* parent);
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   // Whether the method has such a dialog.
   static bool Handles(int method);
 
   GriddingOptions m_options;
 
  private:
+  void ShowPreview();
+  int m_method;
+  std::shared_ptr<CSearchEllipsePreview> m_preview;
   struct Field {
     int id;
     double GriddingOptions::*real;
@@ -80,13 +90,16 @@ class CGridSearchPage : public CPropertyPage {
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  const CSearchEllipsePreview* Preview() const { return m_preview.get(); }
 
  private:
   void Enable();
+  void ShowPreview();
   GriddingOptions* m_options;
   int m_n, m_upper;
   bool m_allowNone;
   int m_sectors = 1;
+  std::shared_ptr<CSearchEllipsePreview> m_preview;
 };
 
 // The general page of a search method: Inverse Distance (628), Kriging
@@ -96,14 +109,32 @@ class CGridGeneralPage : public CPropertyPage {
   CGridGeneralPage(int method, GriddingOptions* options, double xyRange);
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
  private:
+  void ShowPreview();
   int m_method;
   GriddingOptions* m_options;
   double m_xyRange;
+  std::shared_ptr<CSearchEllipsePreview> m_preview;
 };
 
-// The options sheet of a search method (1, 2, 3 or 10): its general page
+// The general page of the data metrics (636): the metric chosen in the tree
+// of Meshcraft's catalogue, its description shown below it.
+class CDataMetricsPage : public CPropertyPage {
+ public:
+  explicit CDataMetricsPage(GriddingOptions* options);
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* pDX) override;
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+
+ private:
+  void ShowChoice();
+  GriddingOptions* m_options;
+  int m_metric = 0;
+};
+
+// The options sheet of a search method (0, 1, 2, 3 or 10): its general page
 // and the search page over a copy of the options; true on OK with the copy
 // taken.
 bool EditSearchMethodOptions(CWnd* parent, int method, GriddingOptions* options, int dataCount, double xyRange);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "afx/CommonDialogs.h"
 #include "afx/Controls.h"
@@ -18,6 +19,7 @@
 #include "maps/GridDriver.h"
 #include "maps/GridMethodDlgs.h"
 #include "meshcraft/Data.h"
+#include "shell/DefaultSettings.h"
 #include "shell/DialogHelpers.h"
 #include "shell/FileDialogs.h"
 #include "thematic/GridMapRecords.h"
@@ -45,15 +47,16 @@ const char* const kMethodNames[13] = {"Data Metrics",
                                       "Triangulation with Linear Interpolation",
                                       "Triangulation with Border Color Interpolation"};
 
-// Methods whose options this build edits.
-bool HasOptionsDialog(int method)
-{
-  return method == GRID_METHOD_MINIMUM_CURVATURE || method == GRID_METHOD_POLYNOMIAL_REGRESSION ||
-         method == GRID_METHOD_INVERSE_DISTANCE || method == GRID_METHOD_KRIGING ||
-         method == GRID_METHOD_LOCAL_POLYNOMIAL || method == GRID_METHOD_RADIAL_BASIS || CGridNumbersDlg::Handles(method);
-}
+// Methods with an options dialog: every one but the border colours.
+bool HasOptionsDialog(int method) { return method >= GRID_METHOD_DATA_METRICS && method < GRID_METHOD_BORDER_COLOR; }
 
 }  // namespace
+
+bool TrianglesOfferedFor(int method)
+{
+  return method == GRID_METHOD_NATURAL_NEIGHBOR || method == GRID_METHOD_TRIANGULATION ||
+         method == GRID_METHOD_BORDER_COLOR;
+}
 
 const char* GridMethodName(int method) { return method >= 0 && method <= 12 ? kMethodNames[method] : ""; }
 
@@ -186,7 +189,7 @@ BOOL CGridPage::OnCommand(WPARAM wParam, LPARAM lParam)
   }
   if (code == BN_CLICKED && id == IDC_OUTPUT) {
     if (!UpdateData(TRUE)) return TRUE;
-    CSaveGridsDlg dlg(&b, m_data, this);
+    CSaveGridsDlg dlg(&b, m_data, &m_duplicateRule, m_xTolerance, m_yTolerance, &m_filtered, this);
     dlg.DoModal();
     return TRUE;
   }
@@ -212,6 +215,7 @@ bool CGridPage::EditMethodOptions(CWnd* parent, GridSource* block, const grd::CD
       block->options = dlg.m_options;
       break;
     }
+    case GRID_METHOD_DATA_METRICS:
     case GRID_METHOD_INVERSE_DISTANCE:
     case GRID_METHOD_KRIGING:
     case GRID_METHOD_LOCAL_POLYNOMIAL:
@@ -246,8 +250,32 @@ int GridExportFormatToFileKind(int format)
   return kKinds[format];
 }
 
-bool SaveGridAs(CWnd* parent, CString* path, int* format)
+void ChooseRememberedGridFormat(int settingIndex, int format, int* result)
 {
+  static const int kFormats[3] = {1, 2, 3};
+  int choice = 0;
+  GetDefSetChoice(settingIndex, GridExportFormatToFileKind(std::clamp(format, 0, 6)), choice, 0);
+  *result = kFormats[std::clamp(choice, 0, 2)];
+}
+
+void GridOutputFileNames(const char* dataPath, const char* programFolder, int format, std::string* grid,
+                         std::string* triangles)
+{
+  std::filesystem::path p = dataPath && *dataPath ? std::filesystem::path(dataPath)
+                                                  : std::filesystem::path(programFolder ? programFolder : "") / "out.grd";
+  const std::string stem = p.stem().string();
+  p.replace_filename(stem + (format == 3 ? "_out.dat" : "_out.grd"));
+  *grid = p.string();
+  p.replace_extension(".vkb");
+  *triangles = p.string();
+}
+
+bool SaveGridAs(CWnd* parent, CString* path, int* format, int settingIndex, bool useRemembered)
+{
+  if (useRemembered) {
+    GetDefSetFileNameString(settingIndex, "out", ".grd", *path);
+    ChooseRememberedGridFormat(settingIndex + 1, *format, format);
+  }
   // Formats 1, 2 and 3 keep their list entries; any other is written as
   // the tagged binary grid, which has an entry of its own.
   const int normal = *format == 1 || *format == 2 || *format == 3 ? *format : 6;
@@ -272,6 +300,83 @@ bool SaveGridAs(CWnd* parent, CString* path, int* format)
   }
   *format = kFormats[chosen - 1];
   *path = dialog.GetPathName();
+  if (settingIndex != -1) {
+    SetDefSetText(settingIndex, path->GetString());
+    SetDefSetInt(settingIndex + 1, GridExportFormatToFileKind(*format));
+  }
+  return true;
+}
+
+bool MethodAcceptsAllDuplicates(int method)
+{
+  return method != GRID_METHOD_KRIGING && method != GRID_METHOD_NATURAL_NEIGHBOR &&
+         method != GRID_METHOD_NEAREST_NEIGHBOR && method != GRID_METHOD_RADIAL_BASIS &&
+         method != GRID_METHOD_TRIANGULATION;
+}
+
+namespace {
+
+// The image library's export-file dialog for the triangles: vector
+// formats, asking before a file is replaced, no format options. The name
+// chosen, or empty when cancelled.
+std::string ChooseTrianglesFile(CWnd* parent, const char* start)
+{
+  IMAEXPFILE file{};
+  std::string name = start && *start ? start : "out.bna";
+  if (name.size() > 256) name = "out.bna";  // longer than a file record holds
+  std::memcpy(file.szFileName, name.c_str(), name.size() + 1);
+  file.nFormat = -1;
+  if (ImaExportFileDialog(parent ? parent->GetSafeHwnd() : nullptr, "Export Triangles", &file, 1, 1, 0) != 1) return {};
+  return file.szFileName;
+}
+
+// A file the user named: writable (5014, abandoning), and replaced only
+// when the user agrees; otherwise choose() gives another name (empty:
+// abandoned).
+void CheckOutputName(CString* name, bool* unchecked, CWnd* nameWnd, const std::function<std::string()>& choose)
+{
+  if (!*unchecked) return;
+  if (!IsFileWritable(name->GetString())) {
+    SET_ERRLOC();
+    ThrowError(5014, name->GetString());
+  }
+  if (ConfirmFileOverwrite(name->GetString(), false)) {
+    *unchecked = false;
+    return;
+  }
+  const std::string chosen = choose();
+  if (chosen.empty()) AfxThrowUserException();
+  *name = chosen.c_str();
+  *unchecked = false;
+  if (nameWnd) nameWnd->SetWindowText(chosen.c_str());
+}
+
+}  // namespace
+
+bool CheckGridOutputFiles(CWnd* dialog, GridSource* block, grd::CData* data, bool* gridNameUnchecked,
+                          bool* trianglesNameUnchecked, int* duplicateRule, double xTolerance, double yTolerance,
+                          bool* filtered, CWnd* trianglesNameWnd, CWnd* gridNameWnd, bool interactive)
+{
+  GridSource& b = *block;
+  if (TrianglesOfferedFor(b.method) && b.flag3)
+    CheckOutputName(&b.name2, trianglesNameUnchecked, trianglesNameWnd,
+                    [&] { return ChooseTrianglesFile(dialog, b.name2.GetString()); });
+  if (b.method == GRID_METHOD_BORDER_COLOR) return true;
+  if (*duplicateRule == 0 && !MethodAcceptsAllDuplicates(b.method)) {
+    *duplicateRule = 2;
+    *filtered = false;
+  }
+  if (b.flag2)
+    CheckOutputName(&b.name1, gridNameUnchecked, gridNameWnd, [&]() -> std::string {
+      CString path = b.name1;
+      int format = b.fileFormat;
+      if (!SaveGridAs(dialog, &path, &format)) return {};
+      b.fileFormat = format;
+      return path.GetString();
+    });
+  if (!*filtered && !ApplyDuplicateFilter(data, *duplicateRule, xTolerance, yTolerance, filtered, true))
+    AfxThrowUserException();
+  if (!ValidateGridParameters(block, data, duplicateRule, filtered, interactive, false)) AfxThrowUserException();
   return true;
 }
 
@@ -282,27 +387,12 @@ enum : int {
   IDC_TRIBROWSE = 2343,
 };
 
-bool TrianglesOffered(int method)
-{
-  return method == GRID_METHOD_NATURAL_NEIGHBOR || method == GRID_METHOD_TRIANGULATION ||
-         method == GRID_METHOD_BORDER_COLOR;
-}
-
-// A file the user asked for: writable (5014 otherwise) and, when it is
-// there already, to be replaced.
-bool AcceptOutputFile(CWnd* dialog, int id, const char* path)
-{
-  if (!IsFileWritable(path)) {
-    ReportControlError(dialog->GetSafeHwnd(), id, 5014, path);
-    return false;
-  }
-  return ConfirmFileOverwrite(path, false);
-}
-
 }  // namespace
 
-CSaveGridsDlg::CSaveGridsDlg(GridSource* block, grd::CData* data, CWnd* parent)
-    : CDialog(673, parent), m_block(block), m_data(data)
+CSaveGridsDlg::CSaveGridsDlg(GridSource* block, grd::CData* data, int* duplicateRule, double xTolerance,
+                             double yTolerance, bool* filtered, CWnd* parent)
+    : CDialog(673, parent), m_block(block), m_data(data), m_duplicateRule(duplicateRule), m_xTolerance(xTolerance),
+      m_yTolerance(yTolerance), m_filtered(filtered)
 {
 }
 
@@ -311,7 +401,7 @@ BOOL CSaveGridsDlg::OnInitDialog()
   CDialog::OnInitDialog();
   const int method = m_block->method;
   CheckDlgButton(IDC_SAVEGRID, method != GRID_METHOD_BORDER_COLOR ? 1 : 0);
-  CheckDlgButton(IDC_SAVETRI, TrianglesOffered(method) ? 1 : 0);
+  CheckDlgButton(IDC_SAVETRI, TrianglesOfferedFor(method) ? 1 : 0);
   UpdateData(FALSE);
   Enable();
   return TRUE;
@@ -321,14 +411,16 @@ void CSaveGridsDlg::Enable()
 {
   const int method = m_block->method;
   for (int id : {IDC_SAVEGRID, IDC_GRIDNAME, IDC_GRIDBROWSE}) GetDlgItem(id)->EnableWindow(method != GRID_METHOD_BORDER_COLOR);
-  for (int id : {IDC_SAVETRI, IDC_TRINAME, IDC_TRIBROWSE}) GetDlgItem(id)->EnableWindow(TrianglesOffered(method));
+  for (int id : {IDC_SAVETRI, IDC_TRINAME, IDC_TRIBROWSE}) GetDlgItem(id)->EnableWindow(TrianglesOfferedFor(method));
 }
 
 void CSaveGridsDlg::DoDataExchange(CDataExchange* pDX)
 {
   if (!pDX->m_bSaveAndValidate) {
+    m_setting = true;
     SetDlgItemText(IDC_GRIDNAME, m_block->name1.GetString());
     SetDlgItemText(IDC_TRINAME, m_block->name2.GetString());
+    m_setting = false;
     return;
   }
   char text[1024];
@@ -348,23 +440,29 @@ BOOL CSaveGridsDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     int format = m_block->fileFormat;
     if (SaveGridAs(this, &path, &format)) {
       m_block->fileFormat = format;
+      m_setting = true;
       SetDlgItemText(IDC_GRIDNAME, path.GetString());
+      m_setting = false;
+      m_gridUnchecked = false;
     }
     return TRUE;
   }
   if (HIWORD(wParam) == BN_CLICKED && id == IDC_TRIBROWSE) {
     char text[1024];
     GetDlgItemText(IDC_TRINAME, text, sizeof text);
-    // The image library's export-file dialog: vector formats, asking
-    // before a file is replaced, no format options.
-    IMAEXPFILE file{};
-    std::string name = *text ? text : "out.bna";
-    if (name.size() > 256) name = "out.bna";  // longer than a file record holds
-    std::memcpy(file.szFileName, name.c_str(), name.size() + 1);
-    file.nFormat = -1;
-    if (ImaExportFileDialog(GetSafeHwnd(), "Export Triangles", &file, 1, 1, 0) == 1)
-      SetDlgItemText(IDC_TRINAME, file.szFileName);
+    const std::string chosen = ChooseTrianglesFile(this, text);
+    if (!chosen.empty()) {
+      m_setting = true;
+      SetDlgItemText(IDC_TRINAME, chosen.c_str());
+      m_setting = false;
+      m_trianglesUnchecked = false;
+    }
     return TRUE;
+  }
+  if (HIWORD(wParam) == EN_CHANGE && !m_setting) {
+    // A name typed is asked about again.
+    if (id == IDC_GRIDNAME) m_gridUnchecked = true;
+    if (id == IDC_TRINAME) m_trianglesUnchecked = true;
   }
   return CDialog::OnCommand(wParam, lParam);
 }
@@ -373,24 +471,27 @@ void CSaveGridsDlg::OnOK()
 {
   if (!UpdateData(TRUE)) return;
   GridSource& b = *m_block;
-  const bool grid = IsDlgButtonChecked(IDC_SAVEGRID) && b.method != GRID_METHOD_BORDER_COLOR;
-  const bool triangles = IsDlgButtonChecked(IDC_SAVETRI) && TrianglesOffered(b.method);
-  if (triangles && !AcceptOutputFile(this, IDC_TRINAME, b.name2.GetString())) return;
-  if (grid && !AcceptOutputFile(this, IDC_GRIDNAME, b.name1.GetString())) return;
-  if (b.method == GRID_METHOD_MINIMUM_CURVATURE && std::min(b.rows, b.columns) < 4) {
-    ReportError(5242);
-    return;
-  }
-  if (b.method != GRID_METHOD_BORDER_COLOR && m_data) {
-    b.flag2 = grid ? 1 : 0;
-    b.flag3 = triangles ? 1 : 0;
-    int rule = 2;
-    bool filtered = false;
+  b.flag2 = IsDlgButtonChecked(IDC_SAVEGRID) && b.method != GRID_METHOD_BORDER_COLOR ? 1 : 0;
+  b.flag3 = IsDlgButtonChecked(IDC_SAVETRI) && TrianglesOfferedFor(b.method) ? 1 : 0;
+  bool ok = false;
+  try {
     CWaitCursor wait;
-    const bool ok = ValidateGridParameters(&b, m_data, &rule, &filtered, true, false) && DispatchGridMethod(&b, m_data);
-    b.flag2 = 0;
-    b.flag3 = 0;
-    if (!ok) return;
+    ok = m_data && CheckGridOutputFiles(this, &b, m_data, &m_gridUnchecked, &m_trianglesUnchecked, m_duplicateRule,
+                                        m_xTolerance, m_yTolerance, m_filtered, GetDlgItem(IDC_TRINAME),
+                                        GetDlgItem(IDC_GRIDNAME), true);
+  } catch (CUserException* e) {
+    // Refused or cancelled: the dialog stays open with its names.
+    e->Delete();
   }
-  CDialog::OnOK();
+  if (ok && b.method == GRID_METHOD_MINIMUM_CURVATURE && std::min(b.rows, b.columns) < 4) {
+    ReportError(5242);
+    ok = false;
+  }
+  if (ok && b.method != GRID_METHOD_BORDER_COLOR) {
+    CWaitCursor wait;
+    ok = DispatchGridMethod(&b, m_data);
+  }
+  b.flag2 = 0;
+  b.flag3 = 0;
+  if (ok) CDialog::OnOK();
 }

@@ -20,6 +20,7 @@
 #include "maps/ChartMapSupport.h"
 #include "maps/Classification.h"
 #include "maps/GridDriver.h"
+#include "maps/GridPage.h"
 #include "maps/MapTypeProtocol.h"
 #include "maps/VectorClasses.h"
 #include "maps/VectorClassesDlg.h"
@@ -88,13 +89,7 @@ bool GridVectorData(PlotLayer* layer, VectorMapData* record)
 void VectorGridFileNames(const char* dataPath, const char* programFolder, int fileType, std::string* grid,
                          std::string* triangles)
 {
-  std::filesystem::path p = dataPath && *dataPath ? std::filesystem::path(dataPath)
-                                                  : std::filesystem::path(programFolder ? programFolder : "") / "out.grd";
-  const std::string stem = p.stem().string();
-  p.replace_filename(stem + (fileType == 3 ? "_out.dat" : "_out.grd"));
-  *grid = p.string();
-  p.replace_extension(".vkb");
-  *triangles = p.string();
+  GridOutputFileNames(dataPath, programFolder, fileType, grid, triangles);
 }
 
 // ---- Vector Options -----------------------------------------------------------------
@@ -360,7 +355,7 @@ bool CVectorMapSheet::InitFromLayer(bool quiet)
     r->source.method = ReadInt(DS_gdMethod, GRID_METHOD_KRIGING, DSCHECK_GE_LE, 0, 12);
     if (r->source.method == GRID_METHOD_BORDER_COLOR)
       r->source.method = GRID_METHOD_KRIGING;
-    r->source.fileFormat = ReadInt(DS_gdFileFormat, 2, DSCHECK_GE_LE, 1, 3);
+    ChooseRememberedGridFormat(DS_gdFileFormat, 2, &r->source.fileFormat);
     std::string grid, triangles;
     VectorGridFileNames(m_layer->m_dataPath, GetProgramFolder(), r->source.fileFormat, &grid, &triangles);
     r->source.name1 = grid.c_str();
@@ -517,7 +512,7 @@ void CVectorMapSheet::StoreDefaults()
   const VectorMapData* r = m_edit.get();
   const std::pair<int, int> ints[] = {
       {DS_vecClassMethod, r->classes.classMethod}, {DS_vecNumClasses, r->classes.numClasses}, {DS_gdMethod, r->source.method},
-      {DS_gdFileFormat, r->source.fileFormat}, {DS_gdNcol, r->source.columns}, {DS_gdNrow, r->source.rows},
+      {DS_gdFileFormat, GridExportFormatToFileKind(std::clamp(r->source.fileFormat, 0, 6))}, {DS_gdNcol, r->source.columns}, {DS_gdNrow, r->source.rows},
       {DS_gdAllLayers, r->source.allLayers}, {DS_vecFlags, r->flags}, {DS_vecSym, r->symbol},
       {DS_vecXFreq, r->xFrequency}, {DS_vecYFreq, r->yFrequency}, {DS_vecColorMethod, r->colorMethod},
       {DS_vecSymOrg, r->symbolOrigin}, {DS_vecSclMethod, r->scaleMethod}, {DS_vecReverse, r->reverse},

@@ -10,7 +10,6 @@
 #include "analysis/DataReport.h"
 #include "analysis/DistanceByListDlg.h"
 #include "analysis/Neighbors.h"
-#include "app/ToolBarArt.h"
 #include "attributes/DialogBases.h"
 #include "base/Units.h"
 #include "core/Messages.h"
@@ -20,6 +19,7 @@
 #include "document/PlotLayer.h"
 #include "link/MapVariables.h"
 #include "linkcommands/ObjectReports.h"
+#include "linked/ObjectKindIcons.h"
 #include "linked/ZoneRecords.h"
 #include "mapview/PlotView.h"
 #include "mapview/SelectionHandles.h"
@@ -48,31 +48,6 @@ bool CreateGridAt(CWnd* dialog, CLXSuperGridCtrl& grid, int id)
   if (!grid.CreateGrid(dialog, static_cast<UINT>(id), rect, CLXSuperGridCtrl::ModeData)) return false;
   grid.InitDataColumns();
   return true;
-}
-
-const char kObjectKindArt[] =
-#include "ObjectKindArt.inc"
-    ;
-
-// The small icons of the object kinds, by kind.
-const CImageList& ObjectKindIcons()
-{
-  static const CImageList icons = [] {
-    CImageList list;
-    list.Create(16, 15);
-    std::vector<ToolBarArtImage> images;
-    std::string error;
-    ParseToolBarArt(std::string_view(kObjectKindArt, sizeof kObjectKindArt - 1), images, error);
-    for (UINT kind = 0; kind < DOK_COUNT; ++kind) {
-      const ToolBarArtImage* found = nullptr;
-      for (const ToolBarArtImage& image : images)
-        if (!image.commands.empty() && image.commands.front() == kind + 1) found = &image;
-      const std::vector<uint32_t> none(16 * 15, 0);
-      list.Add(found && found->image.argb.size() == none.size() ? found->image.argb.data() : none.data());
-    }
-    return list;
-  }();
-  return icons;
 }
 
 // The object lists of the zone and neighbours dialogs.

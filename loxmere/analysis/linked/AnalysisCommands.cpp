@@ -21,6 +21,7 @@
 #include "document/PlotLayer.h"
 #include "linked/AnalysisDialogs.h"
 #include "linked/LinkedData.h"
+#include "linked/ObjectKindIcons.h"
 #include "linked/SoftEdge.h"
 #include "mapview/PlotView.h"
 #include "objects/DL_Text.h"
@@ -55,10 +56,12 @@ std::string SidText(DisplayObject* o)
   return sid ? std::string(sid->m_text.c_str()) : std::string();
 }
 
-// A report list that shows location rows (PID and SID columns).
+// A report list that shows location rows (PID and SID columns), each with
+// the icon of its object's kind.
 void SetLocationColumns(CListCtrl* list, int pidWidth, int sidWidth)
 {
   list->SetExtendedStyle(list->GetExtendedStyle() | LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+  list->SetImageList(&ObjectKindIcons(), LVSIL_SMALL);
   while (list->GetColumnCount() > 0) list->DeleteColumn(0);
   list->InsertColumn(0, "PID", LVCFMT_LEFT, pidWidth * 8);
   list->InsertColumn(1, "SID", LVCFMT_LEFT, sidWidth * 8);
@@ -78,7 +81,9 @@ void ShowRows(CListCtrl* list, const std::vector<LocationRow>& rows)
   list->DeleteAllItems();
   for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
     const LocationRow& r = rows[static_cast<size_t>(i)];
-    list->InsertItem(i, r.name.c_str());
+    LVITEM item{LVIF_TEXT | LVIF_IMAGE, i, 0, 0, 0, const_cast<char*>(r.name.c_str()), 0,
+                r.object ? static_cast<int>(r.object->m_kind) : 0, 0};
+    list->InsertItem(&item);
     list->SetItemText(i, 1, SidText(r.object).c_str());
     list->SetItemData(i, reinterpret_cast<DWORD_PTR>(r.object));
     if (r.selected) list->SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);

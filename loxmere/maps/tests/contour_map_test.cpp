@@ -4,6 +4,8 @@
 // rebuild fails.
 #include <gtest/gtest.h>
 
+#include "document/LoadContext.h"
+
 #include <cmath>
 #include <map>
 #include <memory>
@@ -275,6 +277,17 @@ TEST_F(ContourMapTest, LoadKeepsTheStoredGridWhileTheDataFileIsUnchanged)
   ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_CONTOUR, true, ""));
   EXPECT_EQ(rec->source.grid.GetNode(0, 0), marked);
   ASSERT_TRUE(rec->contents);
+
+  // A file of another resolution grids anew, the data file unchanged.
+  {
+    CDocArchiveContext context("other resolution");
+    context.factor = 2.0;
+    CDocArchiveBinding binding(doc.get(), &context);
+    rec->source.flag5 = 1;
+    ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_CONTOUR, true, ""));
+    EXPECT_NE(rec->source.grid.GetNode(0, 0), marked);
+  }
+  rec->source.grid.SetNode(0, 0, marked);
 
   WriteText(data, "PID,Value\n1,101\n");
   rec->source.flag5 = 1;

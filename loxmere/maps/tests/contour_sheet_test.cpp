@@ -257,8 +257,9 @@ TEST_F(ContourSheetTest, OutputToFileWritesTheGridInTheFormatChosen)
     CGridPage& page = Sheet(d)->GetGridPage();
     AfxQueueModalAction([&](CWnd* out) {
       out->SetDlgItemText(2339, "");
-      // "Save Grid As" opens on the block's format (2: the second type) and
-      // offers the tagged binary grid (format 6) as the fourth.
+      // "Save Grid As" opens on the block's format (the shipped settings'
+      // choice 2, "x": ASCII XYZ, the third type) and offers the tagged
+      // binary grid (format 6) as the fourth.
       AfxQueueModalAction([&](CWnd* w) {
         auto* f = static_cast<CFileDialog*>(w);
         shownFilter = static_cast<int>(f->m_ofn.nFilterIndex);
@@ -274,7 +275,7 @@ TEST_F(ContourSheetTest, OutputToFileWritesTheGridInTheFormatChosen)
     Command(d, IDCANCEL, BN_CLICKED);
   });
   ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_CONTOUR, false, ""));
-  EXPECT_EQ(shownFilter, 2);
+  EXPECT_EQ(shownFilter, 3);
   EXPECT_EQ(format, 6);
   ASSERT_TRUE(std::filesystem::exists(path));
   EXPECT_GT(std::filesystem::file_size(path), 0u);

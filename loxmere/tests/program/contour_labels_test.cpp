@@ -36,6 +36,7 @@
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "program_fixture.h"
+#include "worksheet_entry.h"
 #include "screenshot/Picture.h"
 #include "testsupport/Pictures.h"
 #include "linkcommands/LinkCommands.h"
@@ -400,21 +401,10 @@ TEST_F(ContourLabels, WorksheetEntryRebuildsOnlyForTheMapsColumnsAndUndoRestores
   ASSERT_NE(rec, nullptr);
   const auto contents = rec->contents;
   ASSERT_TRUE(contents);
-  LXWksDoc* worksheet = layer->GetLinkedWorksheet();
-  ASSERT_NE(worksheet, nullptr);
-  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 1003));  // WorkSheet
-  AfxPumpMessages();
-  CMDIChildWnd* sheetFrame = windows.worksheets->GetDocumentFrame(worksheet);
-  ASSERT_NE(sheetFrame, nullptr);
-  auto* sheetView = dynamic_cast<CLinkedWksView*>(sheetFrame->GetActiveView());
-  ASSERT_NE(sheetView, nullptr);
-  auto enter = [&](int row, int column, double value) {
-    ASSERT_TRUE(g_wks.engine.wksSetActiveCell(sheetView->GetSafeHwnd(), row, column));
-    ASSERT_TRUE(g_wks.engine.wksSetCell(worksheet->GetSheetWindow(), row, column, &value, WKS_NUMBER));
-    int32_t success = 1;
-    sheetView->OnEngineNotify(WKSN_END_ENTRY, &success);
-    AfxPumpMessages();
-  };
+  lxtest::WorksheetEntry entry;
+  ASSERT_TRUE(entry.Open(frame, windows, layer));
+  LXWksDoc* worksheet = entry.worksheet;
+  auto enter = [&](int row, int column, double value) { entry.Enter(row, column, value); };
   // Column E: no part of the map.
   enter(5, 4, 12345);
   EXPECT_EQ(Record(), rec);
@@ -435,6 +425,31 @@ TEST_F(ContourLabels, WorksheetEntryRebuildsOnlyForTheMapsColumnsAndUndoRestores
   ASSERT_NE(Record(), nullptr);
   EXPECT_EQ(Record()->contents, contents);
   worksheet->SetModifiedFlag(false);  // nothing to save at the end
+}
+
+// An elevation entered in the worksheet: the map's data range becomes the
+// data's new one. A column left without numbers makes the layer a base map
+// (its message 5098 is held back while the linked layers are updated).
+TEST_F(ContourLabels, AnEditOfTheElevationsTakesTheirRangeAndAColumnWithoutNumbersEndsTheMap)
+{
+  MakeContourMap({});
+  const ContourMapData* rec = Record();
+  ASSERT_NE(rec, nullptr);
+  ASSERT_FALSE(rec->variable.options & 0x2);  // no limits of its own
+  const int column = rec->variable.column;
+  const double oldMax = rec->variable.userMax;
+  ASSERT_LT(oldMax, 100000);
+  lxtest::WorksheetEntry entry;
+  ASSERT_TRUE(entry.Open(frame, windows, layer));
+  entry.Enter(5, column, 100000);
+  ASSERT_NE(Record(), nullptr);
+  EXPECT_DOUBLE_EQ(Record()->variable.userMax, 100000);
+  const int last = entry.LastRow();
+  ASSERT_GT(last, 100);
+  for (int row = 1; row <= last; ++row) entry.SetText(row, column, "n/a");
+  entry.EnterText(1, column, "n/a");
+  EXPECT_EQ(layer->GetMapType(), MAP_BASE);
+  entry.worksheet->SetModifiedFlag(false);  // nothing to save at the end
 }
 
 // File > Export to the program's boundary file: the contour lines go with

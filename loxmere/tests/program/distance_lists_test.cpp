@@ -16,48 +16,15 @@
 #include "app/MainFrame.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "objects/DL_Point.h"
 #include "objects/DisplayList.h"
-#include "program_fixture.h"
+#include "objects/DisplayObject.h"
+#include "states_map_fixture.h"
 #include "testmain/TestInput.h"
 
 namespace {
 
-class DistanceLists : public lxtest::ProgramFixture {
- protected:
-  void SetUp() override
-  {
-    ProgramFixture::SetUp();
-    if (HasFatalFailure()) return;
-    ASSERT_NE(doc, nullptr);
-    SetProgramFolderForLoader(LX_PROGRAM_DIR);
-    // The states copied to a folder of this test's own (a file dialog
-    // remembers the folder for the rest of the run: this one goes with the
-    // test).
-    const std::filesystem::path folder = programDir / "data";
-    std::filesystem::create_directories(folder);
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(LX_SOURCE_DIR) + "/samples"))
-      if (entry.path().stem() == "us_states")
-        std::filesystem::copy_file(entry.path(), folder / entry.path().filename(),
-                                   std::filesystem::copy_options::overwrite_existing);
-    const std::string states = (folder / "us_states.shp").string();
-    AfxQueueModalAction([&, states](CWnd* d) {
-      auto* files = dynamic_cast<CFileDialog*>(d);
-      ASSERT_NE(files, nullptr);
-      files->SetFileNameText(states.c_str());
-      files->Accept();
-    });
-    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 1000));
-    AfxPumpMessages();
-    ASSERT_EQ(AfxPendingModalActions(), 0u);
-    ASSERT_GT(doc->GetActiveLayer()->GetDisplayList()->GetCount(), 40);
-  }
-  void TearDown() override
-  {
-    AfxClearModalActions();
-    ProgramFixture::TearDown();
-    SetProgramFolderForLoader(nullptr);
-  }
-};
+using DistanceLists = lxtest::StatesMapFixture;
 
 CListCtrl* List(CWnd* dialog, int id) { return static_cast<CListCtrl*>(dialog->GetDlgItem(id)); }
 
@@ -150,6 +117,53 @@ TEST_F(DistanceLists, TabulatedHeaderListSelectionSetsItsMoveButtons)
   EXPECT_TRUE(downAtFirst);
   EXPECT_TRUE(upAtLast);
   EXPECT_FALSE(downAtLast);
+}
+
+
+// Each row of the location lists shows the icon of its object's kind: the
+// states' rows the area's, a point's row the point's, in the locations and
+// in the stops it is added to.
+TEST_F(DistanceLists, EachLocationShowsTheIconOfItsObjectsKind)
+{
+  CDisplayList* objects = doc->GetActiveLayer()->GetDisplayList();
+  MARKERBUNDLE marker{};
+  GPOINT where{0, 0};
+  for (POSITION p = objects->GetHeadPosition(); p;) {
+    DisplayObject* o = objects->GetNextObject(p);
+    if (o->m_kind == DOK_AREA) {
+      const RECT& box = o->m_bounds;
+      where = GPOINT{(box.left + box.right) / 2.0, (box.top + box.bottom) / 2.0};
+      break;
+    }
+  }
+  DL_Point* point = CreatePointObject(objects, where, &marker, 0, 0, 0, -1);
+  ASSERT_NE(point, nullptr);
+  int areaImage = -1, pointImage = -1, stopImage = -1, rows = 0;
+  AfxQueueModalAction([&](CWnd* d) {
+    CListCtrl* found = List(d, 104);
+    rows = found->GetItemCount();
+    for (int i = 0; i < rows; ++i) {
+      auto* o = reinterpret_cast<DisplayObject*>(found->GetItemData(i));
+      if (o == point) {
+        pointImage = found->GetItemImage(i);
+        SelectRows(found, {i});
+      } else if (o && o->m_kind == DOK_AREA) {
+        areaImage = found->GetItemImage(i);
+      }
+    }
+    lxtest::Key(found, VK_RETURN);
+    AfxPumpMessages();
+    CListCtrl* stops = List(d, 100);
+    if (stops->GetItemCount() == 1) stopImage = stops->GetItemImage(0);
+    d->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Analysis", 1134));
+  AfxPumpMessages();
+  ASSERT_EQ(AfxPendingModalActions(), 0u);
+  ASSERT_GT(rows, 40);
+  EXPECT_EQ(areaImage, DOK_AREA);
+  EXPECT_EQ(pointImage, DOK_POINT);
+  EXPECT_EQ(stopImage, DOK_POINT);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,6 +29,10 @@
 #include "maps/GradientMap.h"
 #include "maps/GradientMapSheet.h"
 #include "maps/GridDriver.h"
+#include "maps/GridMethodDlgs.h"
+#include "maps/GridPage.h"
+#include "shell/DefaultSettings.h"
+#include "testsupport/TempDir.h"
 #include "mapview/DrawThread.h"
 #include "mapview/PlotView.h"
 #include "mapview/StatusBar.h"
@@ -34,6 +40,7 @@
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "program_fixture.h"
+#include "worksheet_entry.h"
 #include "screenshot/Picture.h"
 #include "testsupport/Pictures.h"
 #include "thematic/GridMapRecords.h"
@@ -566,6 +573,344 @@ TEST_F(SurfaceMaps, GriddingMovesTheStatusBarGauge)
   ASSERT_FALSE(g_gauge.shown.empty());
   EXPECT_GT(*std::max_element(g_gauge.shown.begin(), g_gauge.shown.end()), 0) << seen;
   EXPECT_GE(g_gauge.shown.size(), 3u) << seen;
+}
+
+
+// The contour sheet opened on the terrain's points with the Z column, for a
+// test to drive its pages; cancelled afterwards.
+void OpenContourSheet(CMainFrame* frame, const std::function<void(CContourMapSheet*)>& use)
+{
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* sheet = dynamic_cast<CContourMapSheet*>(d);
+    ASSERT_NE(sheet, nullptr) << Caption(d);
+    ChooseColumn(sheet->GetActivePage(), 100, "Z");
+    use(sheet);
+    if (sheet->GetSafeHwnd() && sheet->IsWindowVisible()) Command(sheet, IDCANCEL);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1093));
+  AfxPumpMessages();
+  ASSERT_EQ(AfxPendingModalActions(), 0u);
+}
+
+// The gridding page with a method chosen from its list.
+CGridPage& GridPageWithMethod(CContourMapSheet* sheet, int method)
+{
+  CGridPage& page = sheet->GetGridPage();
+  sheet->SetActivePage(&page);
+  Choose(&page, 2147, method);
+  return page;
+}
+
+// The tree item whose text is given, searched depth first.
+HTREEITEM FindTreeItem(CTreeCtrl* tree, HTREEITEM from, const char* text)
+{
+  for (HTREEITEM item = from; item; item = tree->GetNextSiblingItem(item)) {
+    if (std::string(static_cast<const char*>(tree->GetItemText(item))) == text) return item;
+    if (HTREEITEM inner = FindTreeItem(tree, tree->GetChildItem(item), text)) return inner;
+  }
+  return nullptr;
+}
+
+std::string ItemText(CWnd* dialog, int id)
+{
+  char text[512] = {};
+  dialog->GetDlgItemText(id, text, sizeof text);
+  return text;
+}
+
+// Pixels of a picture in the colour given.
+int CountColour(const CPicture& p, uint32_t rgb)
+{
+  int n = 0;
+  for (uint32_t c : p.pixels) n += (c & 0xFFFFFF) == rgb;
+  return n;
+}
+
+// Data Metrics has its options too: "Advanced Options..." opens the "Data
+// Metrics Options" sheet, whose tree holds Meshcraft's catalogue with the
+// current metric selected; choosing another shows its description and OK
+// makes it the map's metric. The Search page's preview draws a spoke for
+// each sector and turns with the angle.
+TEST_F(SurfaceMaps, DataMetricsOptionsChooseTheMetricFromItsTreeAndPreviewTheSearch)
+{
+  LoadTerrain();
+  PinTerrain();
+  bool advancedEnabled = false;
+  std::string caption, selected, description;
+  std::vector<std::string> pages;
+  int metric = -1;
+  CPicture oneSector, eightSectors, turned;
+  OpenContourSheet(frame, [&](CContourMapSheet* sheet) {
+    sheet->GetEditCopy()->source.options.dataMetric = 15;
+    CGridPage& page = GridPageWithMethod(sheet, GRID_METHOD_DATA_METRICS);
+    advancedEnabled = page.GetDlgItem(2148)->IsWindowEnabled();
+    AfxQueueModalAction([&](CWnd* d) {
+      auto* options = dynamic_cast<CPropertySheet*>(d);
+      ASSERT_NE(options, nullptr);
+      caption = Caption(d);
+      pages = TabTexts(options);
+      CWnd* general = options->GetPage(0);
+      auto* tree = static_cast<CTreeCtrl*>(general->GetDlgItem(2118));
+      ASSERT_NE(tree, nullptr);
+      if (HTREEITEM item = tree->GetSelectedItem()) selected = static_cast<const char*>(tree->GetItemText(item));
+      HTREEITEM median = FindTreeItem(tree, tree->GetRootItem(), "Median");
+      ASSERT_NE(median, nullptr);
+      EXPECT_NE(tree->GetParentItem(median), nullptr);  // under its group
+      tree->SelectItem(median);
+      AfxPumpMessages();
+      description = ItemText(general, 2119);
+      options->SetActivePage(1);
+      CWnd* search = options->GetPage(1);
+      search->CheckDlgButton(2080, 0);  // search on
+      Command(search, 2080);
+      search->SetDlgItemText(2101, "10");
+      search->SetDlgItemText(2098, "4");
+      search->SetDlgItemText(2104, "0");
+      search->SetDlgItemText(2082, "1");
+      AfxPumpMessages();
+      CWnd* preview = search->GetDlgItem(2106);
+      ASSERT_NE(preview, nullptr);
+      GrabWindowPicture(preview, oneSector);
+      search->SetDlgItemText(2082, "8");
+      AfxPumpMessages();
+      GrabWindowPicture(preview, eightSectors);
+      search->SetDlgItemText(2104, "45");
+      AfxPumpMessages();
+      GrabWindowPicture(preview, turned);
+      Command(d, IDOK);
+    });
+    Command(&page, 2148);
+    metric = sheet->GetEditCopy()->source.options.dataMetric;
+  });
+  EXPECT_TRUE(advancedEnabled);
+  EXPECT_EQ(caption, "Data Metrics Options");
+  EXPECT_EQ(pages, (std::vector<std::string>{"General", "Search"}));
+  EXPECT_EQ(selected, "Count");
+  EXPECT_EQ(description, "Median Z value within the search.");
+  EXPECT_EQ(metric, 2);
+  // The spokes (green) come with the sectors; the ellipse (blue) turns.
+  ASSERT_FALSE(oneSector.IsEmpty());
+  EXPECT_EQ(CountColour(oneSector, 0x008000), 0);
+  EXPECT_GT(CountColour(eightSectors, 0x008000), 20);
+  EXPECT_GT(CountColour(eightSectors, 0x0000FF), 20);
+  int moved = 0;
+  for (size_t i = 0; i < turned.pixels.size() && i < eightSectors.pixels.size(); ++i)
+    moved += (turned.pixels[i] & 0xFFFFFF) == 0x0000FF && (eightSectors.pixels[i] & 0xFFFFFF) != 0x0000FF;
+  EXPECT_GT(moved, 10);
+}
+
+// Answers the overwrite question with Cancel, every other message with OK.
+std::vector<std::string> g_refused;
+int RefuseOverwrite(const char* text, const char*, UINT)
+{
+  const std::string t = text ? text : "";
+  g_messages.push_back(t);
+  if (t.find("Replace existing") != std::string::npos) {
+    g_refused.push_back(t);
+    return IDCANCEL;
+  }
+  return IDOK;
+}
+
+// "Output to File" on a grid or triangles file that is there already: when
+// the user keeps it, the file dialog ("Save Grid As", "Export Triangles")
+// offers another name, the gridding writes that one and the old file stays.
+TEST_F(SurfaceMaps, OutputToAFileTheUserKeepsOffersAnotherName)
+{
+  LoadTerrain();
+  PinTerrain();
+  struct Case {
+    bool grid;
+    const char* kept;
+    const char* chosen;
+    const char* title;
+  };
+  const Case cases[] = {{true, "kept.grd", "chosen.grd", "Save Grid As"},
+                        {false, "kept.bna", "chosen.bna", "Export Triangles"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    lxtest::TempDir dir("lx_grid_output_kept");
+    const std::string kept = dir.File(c.kept), chosen = dir.File(c.chosen);
+    lxtest::WriteFile(kept, "keep me\n");
+    g_refused.clear();
+    std::string title;
+    bool closed = false;
+    AfxSetMessageBoxHook(&RefuseOverwrite);
+    OpenContourSheet(frame, [&](CContourMapSheet* sheet) {
+      CGridPage& page = GridPageWithMethod(sheet, GRID_METHOD_TRIANGULATION);
+      AfxQueueModalAction([&](CWnd* out) {
+        out->CheckDlgButton(2338, c.grid ? 1 : 0);
+        out->CheckDlgButton(2340, c.grid ? 0 : 1);
+        out->SetDlgItemText(c.grid ? 2339 : 2341, kept.c_str());
+        AfxQueueModalAction([&](CWnd* w) {
+          auto* f = dynamic_cast<CFileDialog*>(w);
+          ASSERT_NE(f, nullptr) << Caption(w);
+          title = f->m_ofn.lpstrTitle ? f->m_ofn.lpstrTitle : "";
+          f->SetFileNameText(chosen.c_str());
+          f->Accept();
+        });
+        ui.answer = 2;  // the message dialogs' second button: Cancel
+        ui.dialogs.clear();
+        Command(out, IDOK);
+        ui.answer = 1;
+        for (const auto& m : ui.dialogs)
+          if (m.text.find("Replace existing") != std::string::npos) g_refused.push_back(m.text);
+        closed = !out->GetSafeHwnd() || !out->IsWindowVisible();
+        if (!closed) Command(out, IDCANCEL);
+      });
+      Command(&page, 2337);
+    });
+    AfxSetMessageBoxHook(&RecordMessage);
+    EXPECT_EQ(g_refused.size(), 1u);
+    EXPECT_EQ(title, c.title);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(std::filesystem::exists(chosen));
+    std::ifstream in(kept);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "keep me");
+    AfxClearModalActions();
+  }
+}
+
+// The grid format map.set remembers is a choice of the list (b, a, x): "x"
+// gives a new contour map the XYZ format and output files named after the
+// data ending "_out.dat" and "_out.vkb"; OK remembers the file kind of the
+// format the map was made with.
+class SurfaceMapsRememberingXyz : public SurfaceMaps {
+ protected:
+  void BeforeStart() override
+  {
+    SurfaceMaps::BeforeStart();
+    std::ifstream in(programDir / "map.set");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = text.find("gdFileFormat* = 2");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::strlen("gdFileFormat* = 2"), "gdFileFormat* = x");
+    lxtest::WriteFile(programDir / "map.set", text);
+  }
+};
+
+TEST_F(SurfaceMapsRememberingXyz, ANewContourMapTakesTheRememberedGridFormatAndFileNames)
+{
+  LoadTerrain();
+  PinTerrain();
+  int format = 0;
+  std::string grid, triangles, shown;
+  OpenContourSheet(frame, [&](CContourMapSheet* sheet) {
+    const GridSource& s = sheet->GetEditCopy()->source;
+    format = s.fileFormat;
+    grid = s.name1.GetString();
+    triangles = s.name2.GetString();
+    CGridPage& page = GridPageWithMethod(sheet, GRID_METHOD_TRIANGULATION);
+    AfxQueueModalAction([&](CWnd* out) {
+      shown = ItemText(out, 2339);
+      Command(out, IDCANCEL);
+    });
+    Command(&page, 2337);
+    // The format chosen in "Save Grid As" is what OK remembers.
+    sheet->GetEditCopy()->source.fileFormat = 1;
+    PressOK(sheet);
+  });
+  EXPECT_EQ(format, 3);
+  EXPECT_EQ(std::filesystem::path(grid).filename().string(), "terrain_out.dat");
+  EXPECT_EQ(std::filesystem::path(triangles).filename().string(), "terrain_out.vkb");
+  EXPECT_EQ(shown, grid);
+  ASSERT_EQ(layer->GetMapType(), MAP_CONTOUR);
+  int kind = -1;
+  GetDefSetChoice(DS_gdFileFormat, -1, kind, 0);
+  EXPECT_EQ(kind, 0);  // "b", the binary grid
+  int remembered = 0;
+  ChooseRememberedGridFormat(DS_gdFileFormat, 2, &remembered);
+  EXPECT_EQ(remembered, 1);
+}
+
+// The gradient map follows its worksheet: a cell outside its columns
+// changes nothing; a new elevation gives the map the data's new range and
+// the spectrum with it; a column left without numbers makes the layer a
+// base map (its message 5098 is held back while the linked layers are
+// updated).
+TEST_F(SurfaceMaps, AGradientMapFollowsTheEditsOfItsColumnsAlone)
+{
+  LoadTerrain();
+  PinTerrain();
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* sheet = dynamic_cast<CGradientMapSheet*>(d);
+    ASSERT_NE(sheet, nullptr) << Caption(d);
+    ChooseColumn(sheet->GetActivePage(), 100, "Z");
+    sheet->SetActivePage(&sheet->GetGridPage());
+    Choose(&sheet->GetGridPage(), 2147, GRID_METHOD_TRIANGULATION);
+    PressOK(d);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1090));
+  AfxPumpMessages();
+  ASSERT_EQ(layer->GetMapType(), MAP_GRADIENT);
+  const auto* rec = dynamic_cast<const GradientMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  ASSERT_EQ(rec->colorMethod, 0);
+  const int column = rec->variable.column;
+  ASSERT_LT(rec->variable.userMax, 100000);
+  lxtest::WorksheetEntry entry;
+  ASSERT_TRUE(entry.Open(frame, windows, layer));
+  const std::uint64_t griddings = GetGriddingCount();
+  entry.Enter(5, column + 3, 12345);
+  EXPECT_EQ(layer->GetMapTypeData(), rec);
+  EXPECT_EQ(GetGriddingCount(), griddings);
+  entry.Enter(5, column, 100000);
+  rec = dynamic_cast<const GradientMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_GT(GetGriddingCount(), griddings);
+  EXPECT_DOUBLE_EQ(rec->variable.userMax, 100000);
+  EXPECT_DOUBLE_EQ(rec->colors.dataMax, 100000);
+  const int last = entry.LastRow();
+  ASSERT_GT(last, 100);
+  for (int row = 1; row <= last; ++row) entry.SetText(row, column, "n/a");
+  entry.EnterText(1, column, "n/a");
+  EXPECT_EQ(layer->GetMapType(), MAP_BASE);
+  entry.worksheet->SetModifiedFlag(false);  // nothing to save at the end
+}
+
+// What the status bar's first pane showed whenever a gauge read its clock.
+GaugeClock g_textClock = nullptr;
+std::vector<std::string> g_paneTexts;
+long SamplePaneText()
+{
+  if (CMapStatusBar* bar = GetMapStatusBar()) {
+    const std::string text = bar->GetPaneText(0).c_str();
+    if (g_paneTexts.empty() || g_paneTexts.back() != text) g_paneTexts.push_back(text);
+  }
+  return g_textClock();
+}
+
+// A filled contour map shows its stages on the status bar's gauge: the
+// levels traced, then the segments linked into bands.
+TEST_F(SurfaceMaps, FilledContoursShowTheLinkingOfTheirSegments)
+{
+  LoadTerrain();
+  PinTerrain();
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* sheet = dynamic_cast<CContourMapSheet*>(d);
+    ASSERT_NE(sheet, nullptr) << Caption(d);
+    ChooseColumn(sheet->GetActivePage(), 100, "Z");
+    sheet->SetActivePage(&sheet->GetGridPage());
+    Choose(&sheet->GetGridPage(), 2147, GRID_METHOD_TRIANGULATION);
+    CContourLevelsPage& levels = sheet->GetLevelsPage();
+    sheet->SetActivePage(&levels);
+    levels.CheckDlgButton(1009, 1);  // "&Fill Contours"
+    Command(&levels, 1009);
+    PressOK(d);
+  });
+  g_paneTexts.clear();
+  g_textClock = SetGaugeClock(&SamplePaneText);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1093));
+  AfxPumpMessages();
+  SetGaugeClock(g_textClock);
+  ASSERT_EQ(layer->GetMapType(), MAP_CONTOUR);
+  const auto traced = std::find(g_paneTexts.begin(), g_paneTexts.end(), "Calculating levels...");
+  const auto linked = std::find(g_paneTexts.begin(), g_paneTexts.end(), "Linking contour segments...");
+  EXPECT_NE(traced, g_paneTexts.end());
+  ASSERT_NE(linked, g_paneTexts.end());
+  EXPECT_LT(traced, linked);
 }
 
 }  // namespace

@@ -384,7 +384,8 @@ TEST_F(AreaWindows, ThiessenThenTriangulationDialogs)
   }
   list->MarkSelectionStale();
   const int areasBefore = Areas(list);
-  std::string caption, kinds, third;
+  std::string caption, kinds, third, opening;
+  int pointMethods = 0;
   bool limitEnabled = true;
   AfxQueueModalAction([&](CWnd* dlg) {
     char text[256];
@@ -393,7 +394,11 @@ TEST_F(AreaWindows, ThiessenThenTriangulationDialogs)
     limitEnabled = dlg->GetDlgItem(100)->IsWindowEnabled() != FALSE;
     auto* kind = static_cast<CComboBox*>(dlg->GetDlgItem(101));
     kinds = std::to_string(kind->GetCount());
-    kind->SetCurSel(0);  // areas: the third identifier method is offered
+    // Points take the third identifier method away; areas bring it back.
+    kind->SetCurSel(2);
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(101, CBN_SELCHANGE), 0);
+    pointMethods = static_cast<CComboBox*>(dlg->GetDlgItem(102))->GetCount();
+    kind->SetCurSel(0);
     dlg->SendMessage(WM_COMMAND, MAKEWPARAM(101, CBN_SELCHANGE), 0);
     auto* ids = static_cast<CComboBox*>(dlg->GetDlgItem(102));
     ids->SetCurSel(2);
@@ -407,6 +412,7 @@ TEST_F(AreaWindows, ThiessenThenTriangulationDialogs)
   EXPECT_EQ(caption, "Thiessen Polygons");
   EXPECT_FALSE(limitEnabled);  // points but no single area
   EXPECT_EQ(kinds, "3");
+  EXPECT_EQ(pointMethods, 2);
   EXPECT_EQ(third, "Thiessen site ID");
   EXPECT_EQ(Areas(list), areasBefore + 4);  // a cell per site
   // The triangulation after it: two kinds, no third method, "No ID".
@@ -438,6 +444,19 @@ TEST_F(AreaWindows, ThiessenThenTriangulationDialogs)
   EXPECT_EQ(triKinds, 2);
   EXPECT_EQ(methods, 2);
   EXPECT_EQ(method, "No ID");
+  // The Thiessen dialog again, opening on the areas it made last: its third
+  // method as the list first holds it.
+  AfxQueueModalAction([&](CWnd* dlg) {
+    if (auto* opened = static_cast<CComboBox*>(dlg->GetDlgItem(102)); opened->GetCount() == 3) {
+      CString t;
+      opened->GetLBText(2, t);
+      opening = static_cast<const char*>(t);
+    }
+    dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  });
+  view->SendMessage(WM_COMMAND, 1191);
+  AfxPumpMessages();
+  EXPECT_EQ(opening, "Thiessen source site ID");
 }
 
 }  // namespace

@@ -1,0 +1,39 @@
+// The preview of a search or anisotropy ellipse in the gridding options
+// dialogs: an owner-drawn button showing the two axes, one spoke per sector
+// (when there is more than one) and the ellipse of the axis ratio turned by
+// the angle.
+#pragma once
+
+#include <memory>
+
+#include "win/types.h"
+
+class CWnd;
+namespace vkc {
+class CDrawnWnd;
+}
+
+class CSearchEllipsePreview {
+ public:
+  CSearchEllipsePreview();
+  ~CSearchEllipsePreview();
+
+  // Takes over the dialog's control id; false when the dialog has none.
+  bool Attach(int id, CWnd* dialog);
+  // The axis ratio (second axis over the first), the angle in degrees
+  // (counter-clockwise) and the number of sectors; redrawn only when a
+  // value changed.
+  void SetEllipse(double ratio, double angle, int sectors);
+  // The ratio radius 2 / radius 1 (1 when a radius is 0).
+  void SetEllipse(double radius1, double radius2, double angle, int sectors);
+
+  double Ratio() const { return m_ratio; }
+  double Angle() const { return m_angle; }
+  int Sectors() const { return m_sectors; }
+
+ private:
+  void Draw(const RECT& box, HDC hdc) const;
+  std::unique_ptr<vkc::CDrawnWnd> m_wnd;
+  double m_ratio = 1, m_angle = 0;
+  int m_sectors = 1;
+};

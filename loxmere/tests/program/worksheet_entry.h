@@ -1,0 +1,73 @@
+// A layer's linked worksheet opened in its window (File > WorkSheet) and
+// cells entered in it as a user ends an entry: the engine's end-of-entry
+// notice goes to the window, which tells the maps of the change.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "afx/Frame.h"
+#include "app/MainFrame.h"
+#include "app/ProgramStartup.h"
+#include "document/PlotLayer.h"
+#include "linkcommands/LinkCommands.h"
+#include "vkwks/WksEngine.h"
+#include "worksheet/LXWorksheet.h"
+#include "worksheet/WksLibrary.h"
+
+namespace lxtest {
+
+struct WorksheetEntry {
+  // Opens the layer's worksheet in its window; false when it has none.
+  bool Open(CMainFrame* frame, ProgramWindows& windows, PlotLayer* layer)
+  {
+    worksheet = layer->GetLinkedWorksheet();
+    if (!worksheet || !frame->MenuBar().ChooseMenuItem("File", 1003)) return false;  // WorkSheet
+    AfxPumpMessages();
+    CMDIChildWnd* sheetFrame = windows.worksheets->GetDocumentFrame(worksheet);
+    view = sheetFrame ? dynamic_cast<CLinkedWksView*>(sheetFrame->GetActiveView()) : nullptr;
+    return view != nullptr;
+  }
+  // A cell set without the notice (a user's paste before the entry ends).
+  void Set(int row, int column, double value)
+  {
+    ASSERT_TRUE(g_wks.engine.wksSetCell(worksheet->GetSheetWindow(), row, column, &value, WKS_NUMBER));
+  }
+  void SetText(int row, int column, const char* text)
+  {
+    ASSERT_TRUE(g_wks.engine.wksSetCell(worksheet->GetSheetWindow(), row, column, text, WKS_TEXT));
+  }
+  // The cell entered: made active, set and the entry ended.
+  void Enter(int row, int column, double value)
+  {
+    ASSERT_TRUE(g_wks.engine.wksSetActiveCell(view->GetSafeHwnd(), row, column));
+    Set(row, column, value);
+    EndEntry();
+  }
+  void EnterText(int row, int column, const char* text)
+  {
+    ASSERT_TRUE(g_wks.engine.wksSetActiveCell(view->GetSafeHwnd(), row, column));
+    SetText(row, column, text);
+    EndEntry();
+  }
+  void EndEntry()
+  {
+    int32_t success = 1;
+    view->OnEngineNotify(WKSN_END_ENTRY, &success);
+    AfxPumpMessages();
+  }
+  // The last used row (-1 when the sheet is empty).
+  int LastRow() const
+  {
+    int fr = 0, fc = 0, lr = -1, lc = -1;
+    g_wks.engine.wksGetUsedRange(worksheet->GetSheetWindow(), &fr, &fc, &lr, &lc);
+    return lr;
+  }
+
+  LXWksDoc* worksheet = nullptr;
+  CLinkedWksView* view = nullptr;
+};
+
+}  // namespace lxtest
