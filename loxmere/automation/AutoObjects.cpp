@@ -202,21 +202,35 @@ public:
   {
     if (dynamic_cast<CWksView*>(view))
       m_library = ComPtr<IDispatch>::Attach(GetWksAutomationObject(view->GetSafeHwnd(), true));
+    // cut off with its window too: one of a document's windows can close
+    // while the document stays open
+    std::lock_guard<std::recursive_mutex> lock(Reg().mutex);
+    Reg().dependents.emplace(view, this);
+  }
+  ~CAutoWindow() override
+  {
+    std::lock_guard<std::recursive_mutex> lock(Reg().mutex);
+    auto range = Reg().dependents.equal_range(m_view);
+    for (auto it = range.first; it != range.second; ++it)
+      if (it->second == this) {
+        Reg().dependents.erase(it);
+        break;
+      }
   }
   // A worksheet window's own members go on to the library's window object.
   HRESULT Invoke(DISPID member, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
                  EXCEPINFO* excepInfo, UINT* argErr) override
   {
+    if (IsDisconnected())
+      return RPC_E_DISCONNECTED;
     if (member >= 50 && dynamic_cast<CWksView*>(m_view)) {
-      if (IsDisconnected())
-        return RPC_E_DISCONNECTED;
       return ForwardToWorksheetLibrary(m_library.get(), Info(), member, flags, params, result, excepInfo, argErr);
     }
     return CAutoObject::Invoke(member, iid, lcid, flags, params, result, excepInfo, argErr);
   }
   static IDispatch* Of(CView* view)
   {
-    auto* w = new CAutoWindow(view); // one object per request; all cut off with the document
+    auto* w = new CAutoWindow(view); // one object per request; all cut off with the window or the document
     return static_cast<IDispatch*>(w);
   }
 
