@@ -216,6 +216,17 @@ public:
         Reg().dependents.erase(it);
         break;
       }
+    Forget();
+  }
+  // A window that goes is no longer the object of its view (another view
+  // may come at the same place).
+  void Disconnect() override
+  {
+    {
+      std::lock_guard<std::recursive_mutex> lock(Reg().mutex);
+      Forget();
+    }
+    CAutoObject::Disconnect();
   }
   // A worksheet window's own members go on to the library's window object.
   HRESULT Invoke(DISPID member, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
@@ -228,9 +239,18 @@ public:
     }
     return CAutoObject::Invoke(member, iid, lcid, flags, params, result, excepInfo, argErr);
   }
+  // The object of a view: the same one while a client holds it (cut off
+  // with the window or the document).
   static IDispatch* Of(CView* view)
   {
-    auto* w = new CAutoWindow(view); // one object per request; all cut off with the window or the document
+    std::lock_guard<std::recursive_mutex> lock(Reg().mutex);
+    auto it = Objects().find(view);
+    if (it != Objects().end()) {
+      it->second->AddRef();
+      return static_cast<IDispatch*>(it->second);
+    }
+    auto* w = new CAutoWindow(view);
+    Objects()[view] = w;
     return static_cast<IDispatch*>(w);
   }
 
@@ -488,6 +508,18 @@ public:
   HRESULT Ruler(CRulerWnd* ruler, IDispatch** out);
 
 private:
+  // The live object of each view (no reference).
+  static std::map<const CView*, CAutoWindow*>& Objects()
+  {
+    static auto* objects = new std::map<const CView*, CAutoWindow*>;
+    return *objects;
+  }
+  void Forget()
+  {
+    auto it = Objects().find(m_view);
+    if (it != Objects().end() && it->second == this)
+      Objects().erase(it);
+  }
   CView* m_view;
   ComPtr<IDispatch> m_library;
 };

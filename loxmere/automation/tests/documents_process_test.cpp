@@ -269,9 +269,10 @@ TEST_F(DocumentsProcess, NewWindowOpensASecondWindowOnTheDocument)
   Object(other.get(), "Close", DISPATCH_METHOD, {VariantI4(2)});
 }
 
-// The object of a window that closed while its document stays open is cut
-// off: its members fail with the disconnection error, the program goes on.
-TEST_F(DocumentsProcess, TheObjectOfAClosedWindowIsCutOffAndTheProgramGoesOn)
+// A window is one object however it is asked for; when the window closes
+// while its document stays open the object is cut off: its members fail
+// with the disconnection error, the program goes on.
+TEST_F(DocumentsProcess, AWindowIsOneObjectCutOffWhenTheWindowCloses)
 {
   ComPtr<IDispatch> doc = Object(docs.get(), "Add", DISPATCH_METHOD, {VariantI4(1)});
   ASSERT_TRUE(doc);
@@ -279,10 +280,13 @@ TEST_F(DocumentsProcess, TheObjectOfAClosedWindowIsCutOffAndTheProgramGoesOn)
   ASSERT_EQ(DispatchCall(doc.get(), "NewWindow", DISPATCH_METHOD, {}, &r), S_OK);
   ComPtr<IDispatch> second(r.pdispVal);
   ASSERT_TRUE(second);
-  // a second object of the same window, asked through the collection
+  // the window asked again through the collection and as the active one:
+  // the same object
   ComPtr<IDispatch> windows = Object(doc.get(), "Windows", DISPATCH_PROPERTYGET);
   ComPtr<IDispatch> again = Object(windows.get(), "Item", DISPATCH_METHOD, {VariantI4(2)});
   ASSERT_TRUE(again);
+  EXPECT_EQ(again.get(), second.get());
+  EXPECT_EQ(Object(app.get(), "ActiveWindow", DISPATCH_PROPERTYGET).get(), second.get());
   ASSERT_EQ(DispatchCall(second.get(), "Close", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
   for (IDispatch* gone : {second.get(), again.get()}) {
     EXPECT_EQ(DispatchGet(gone, "Caption", &r), RPC_E_DISCONNECTED);
