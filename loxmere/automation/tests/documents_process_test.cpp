@@ -517,6 +517,17 @@ TEST_F(DocumentsProcess, CurveVerticesAreSetThroughTheByReferenceForm)
   EXPECT_STREQ(ei.bstrDescription.c_str(), "2 or more vertices required");
   ASSERT_EQ(DispatchCall(curve.get(), "Vertices", DISPATCH_PROPERTYGET, {VariantI4(1)}, &r), S_OK);
   EXPECT_EQ(DoublesOf(r).size(), 6u);
+  // the plain form without its unit, as "curve.Vertices = v" sends it: the
+  // page units
+  VARIANT plain = Doubles({1, 1, 2, 1, 2, 2, 3, 2});
+  ASSERT_EQ(DispatchCall(curve.get(), "Vertices", DISPATCH_PROPERTYPUT, {plain}, nullptr, &ei), S_OK)
+      << ei.bstrDescription;
+  ASSERT_EQ(DispatchCall(curve.get(), "Vertices", DISPATCH_PROPERTYGET, {}, &r), S_OK);
+  const std::vector<double> page = DoublesOf(r);
+  const std::vector<double> wantPage = {1, 1, 2, 1, 2, 2, 3, 2};
+  ASSERT_EQ(page.size(), wantPage.size());
+  for (size_t i = 0; i < wantPage.size(); ++i)
+    EXPECT_NEAR(page[i], wantPage[i], 1e-3) << i;
   curve.Reset();
   shapes.Reset();
   Object(doc.get(), "Close", DISPATCH_METHOD, {VariantI4(2)});
