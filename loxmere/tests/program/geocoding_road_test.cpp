@@ -3,9 +3,10 @@
 // finds them) and their street files in a folder of their own; the states
 // are imported through File > Import and a table of addresses linked with
 // File > Load Data; Tools > Geocode asks for its choices in its dialog and
-// fills the columns after the table's last one; Tools > Street Map draws a
-// street file through its options dialog, and Tools > Convert Street
-// Sources writes the street file of a source file beside it.
+// fills the columns after the table's last one from each street source;
+// Tools > Street Map draws a street file through its options dialog, and
+// Tools > Convert Street Sources writes the street file of a source file
+// beside it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -147,18 +148,18 @@ class GeocodingRoad : public lxtest::ProgramFixture {
     ui.dialogs.clear();
     return layer->GetLinkedWorksheet();
   }
-  // The geocoding dialog answered: the address column, the program's own
-  // street files in the fixtures' folder, the result text, the interactive
-  // step as asked.
-  static void AnswerGeocodeDialog(CWnd* d, bool interactive)
+  // The geocoding dialog answered: the address column, the street source
+  // and its folder among the fixtures (the program's own street files by
+  // default), the result text, the interactive step as asked.
+  static void AnswerGeocodeDialog(CWnd* d, bool interactive, int source = 0, const char* folder = "StreetData")
   {
     const int address = ColumnEntry(d, 100, "Address");
     ASSERT_GE(address, 0);
     static_cast<CComboBox*>(d->GetDlgItem(100))->SetCurSel(address);
     Command(d, 100, CBN_SELCHANGE);
-    static_cast<CComboBox*>(d->GetDlgItem(113))->SetCurSel(0);
+    static_cast<CComboBox*>(d->GetDlgItem(113))->SetCurSel(source);
     Command(d, 113, CBN_SELCHANGE);
-    d->SetDlgItemText(112, GeoFixture("StreetData").string().c_str());
+    d->SetDlgItemText(112, GeoFixture(folder).string().c_str());
     static_cast<CButton*>(d->GetDlgItem(108))->SetCheck(1);
     Command(d, 108);
     static_cast<CButton*>(d->GetDlgItem(115))->SetCheck(interactive ? 1 : 0);
@@ -174,50 +175,60 @@ class GeocodingRoad : public lxtest::ProgramFixture {
   }
 };
 
-TEST_F(GeocodingRoad, ToolsGeocodeFillsTheColumnsAfterTheTableFromTheStreetFiles)
+// Each of the three street sources in turn (the program's own street files,
+// the vendor's segment files, the street shapefiles), each run writing the
+// three columns after the last one used.
+TEST_F(GeocodingRoad, ToolsGeocodeFillsTheColumnsAfterTheTableFromEachStreetSource)
 {
   LXWksDoc* data = StatesWithAddresses({"\"151 Main St, Chicago, IL 60601\"", "\"5 Zebra St, Chicago, IL 60601\"",
                                         "Main St"});
   ASSERT_NE(data, nullptr);
+  struct Source {
+    int type;
+    const char* folder;
+    char firstColumn;
+  } sources[] = {{0, "StreetData", 'C'}, {1, "Vendor", 'F'}, {2, "Shp", 'I'}};
+  for (const Source& source : sources) {
+    SCOPED_TRACE(source.folder);
+    ui.dialogs.clear();
+    // the output columns the dialog proposes
+    std::string longitude, latitude, result;
+    ui.answer = 2;  // no pin map after the report
+    Choose("Tools", 1243, {[&](CWnd* d) {
+             auto text = [d](int id) {
+               auto* combo = static_cast<CComboBox*>(d->GetDlgItem(id));
+               CString t;
+               if (combo && combo->GetCurSel() >= 0)
+                 combo->GetLBText(combo->GetCurSel(), t);
+               return std::string(static_cast<const char*>(t));
+             };
+             longitude = text(104);
+             latitude = text(105);
+             result = text(109);
+             AnswerGeocodeDialog(d, false, source.type, source.folder);
+           }});
+    const int c = source.firstColumn - 'A';
+    EXPECT_EQ(longitude.rfind(std::string("Column ") + char('A' + c), 0), 0u) << longitude;
+    EXPECT_EQ(latitude.rfind(std::string("Column ") + char('A' + c + 1), 0), 0u) << latitude;
+    EXPECT_EQ(result.rfind(std::string("Column ") + char('A' + c + 2), 0), 0u) << result;
+    ASSERT_EQ(ui.dialogs.size(), 1u) << Told();
+    EXPECT_EQ(ui.dialogs[0].caption, "Geocoding Report");
+    EXPECT_NE(ui.dialogs[0].text.find("1 record(s) with exact match."), std::string::npos) << Told();
+    EXPECT_NE(ui.dialogs[0].text.find("Total record(s): 3\n"), std::string::npos) << Told();
 
-  // the dialog: the address column, the program's own street files in the
-  // fixtures' folder, the result text, no interactive step; the output
-  // columns it proposes are the three after the table's last one
-  std::string longitude, latitude, result;
-  ui.answer = 2;  // no pin map after the report
-  Choose("Tools", 1243, {[&](CWnd* d) {
-           auto text = [d](int id) {
-             auto* combo = static_cast<CComboBox*>(d->GetDlgItem(id));
-             CString t;
-             if (combo && combo->GetCurSel() >= 0)
-               combo->GetLBText(combo->GetCurSel(), t);
-             return std::string(static_cast<const char*>(t));
-           };
-           longitude = text(104);
-           latitude = text(105);
-           result = text(109);
-           AnswerGeocodeDialog(d, false);
-         }});
-  EXPECT_EQ(longitude.rfind("Column C", 0), 0u) << longitude;
-  EXPECT_EQ(latitude.rfind("Column D", 0), 0u) << latitude;
-  EXPECT_EQ(result.rfind("Column E", 0), 0u) << result;
-  ASSERT_EQ(ui.dialogs.size(), 1u) << Told();
-  EXPECT_EQ(ui.dialogs[0].caption, "Geocoding Report");
-  EXPECT_NE(ui.dialogs[0].text.find("1 record(s) with exact match."), std::string::npos) << Told();
-  EXPECT_NE(ui.dialogs[0].text.find("Total record(s): 3\n"), std::string::npos) << Told();
-
-  WorksheetCells cells(data);
-  EXPECT_EQ(cells.CellText(0, 2), "Longitude");
-  EXPECT_EQ(cells.CellText(0, 3), "Latitude");
-  EXPECT_EQ(cells.CellText(0, 4), "Result String");
-  double x = 1e300, y = 1e300;
-  ASSERT_TRUE(cells.CellNumber(1, 2, &x));
-  ASSERT_TRUE(cells.CellNumber(1, 3, &y));
-  EXPECT_NEAR(x, 3, 1e-6);
-  EXPECT_NEAR(y, 0.5, 1e-6);
-  EXPECT_EQ(cells.CellText(1, 4), "Exact match");
-  EXPECT_EQ(cells.CellText(2, 4), "Street not found");
-  EXPECT_EQ(cells.CellText(3, 4), "Unsupported address format");
+    WorksheetCells cells(data);
+    EXPECT_EQ(cells.CellText(0, c), "Longitude");
+    EXPECT_EQ(cells.CellText(0, c + 1), "Latitude");
+    EXPECT_EQ(cells.CellText(0, c + 2), "Result String");
+    double x = 1e300, y = 1e300;
+    ASSERT_TRUE(cells.CellNumber(1, c, &x));
+    ASSERT_TRUE(cells.CellNumber(1, c + 1, &y));
+    EXPECT_NEAR(x, 3, 1e-6);
+    EXPECT_NEAR(y, 0.5, 1e-6);
+    EXPECT_EQ(cells.CellText(1, c + 2), "Exact match");
+    EXPECT_EQ(cells.CellText(2, c + 2), "Street not found");
+    EXPECT_EQ(cells.CellText(3, c + 2), "Unsupported address format");
+  }
   EXPECT_TRUE(doc->IsModified());
 }
 
