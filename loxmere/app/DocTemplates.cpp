@@ -24,6 +24,7 @@
 #include "shell/DefaultSettings.h"
 #include "shell/FileDialogs.h"
 #include "shell/MapApp.h"
+#include "core/AutomationOwner.h"
 #include "core/Messages.h"
 
 IMPLEMENT_DYNAMIC(LXDocTemplate, CDocTemplate)
@@ -678,6 +679,8 @@ void CAppFileCommands::CloseOneWindow(CDocument* doc, CView* view)
   w.frame->m_onCloseRequest = nullptr;
   w.view->DestroyWindow();
   doc->RemoveView(w.view);
+  // the window is gone for its clients now, though deleted later
+  AutomationOwnerGone(w.view);
   w.frame->DestroyWindow();
   m_closed.push_back(w);
   if (!last)

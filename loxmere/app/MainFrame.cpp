@@ -242,6 +242,8 @@ ON_COMMAND(57602, OnFileClose)
 ON_COMMAND(57603, OnFileSave)
 ON_COMMAND(57604, OnFileSaveAs)
 ON_COMMAND(1007, OnCloseAll)
+ON_COMMAND(57648, OnWindowNew)
+ON_UPDATE_COMMAND_UI(57648, OnUpdateWindowNew)
 ON_COMMAND_RANGE(57616, 57631, OnRecentFile)
 END_MESSAGE_MAP()
 
@@ -1215,6 +1217,18 @@ void CMainFrame::OnFileSaveAs()
 {
   if (CommandTarget t = CommandDocument(m_pFiles, GetActiveDocument()); t.doc)
     t.files->FileSaveAs(t.doc);
+}
+// Another window on the active document (a map or a worksheet).
+void CMainFrame::OnWindowNew()
+{
+  if (CDocument* active = GetActiveDocument())
+    if (CommandTarget t = CommandDocument(m_pFiles, active); t.doc)
+      t.files->NewWindow(t.doc);
+}
+void CMainFrame::OnUpdateWindowNew(CCmdUI* pCmdUI)
+{
+  CDocument* active = GetActiveDocument();
+  pCmdUI->Enable(active && CommandDocument(m_pFiles, active).doc);
 }
 void CMainFrame::OnCloseAll()
 {

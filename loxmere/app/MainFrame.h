@@ -237,6 +237,8 @@ class CMainFrame : public CBCGPMDIFrameWnd, public CFrameServices {
   void OnFileSave();
   void OnFileSaveAs();
   void OnCloseAll();
+  void OnWindowNew();
+  void OnUpdateWindowNew(CCmdUI* pCmdUI);
   void OnRecentFile(UINT id);
   DECLARE_MESSAGE_MAP()
 

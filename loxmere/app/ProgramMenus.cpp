@@ -166,6 +166,7 @@ MENU 100
     MENUITEM "&Customize..." 1037
   END
   POPUP "&Window"
+    MENUITEM "&New Window" 57648
     MENUITEM "&Cascade" 57650
     MENUITEM "&Tile" 57651
     MENUITEM "&Arrange Icons" 57649

@@ -238,7 +238,7 @@ std::vector<CView*> AllViews()
   return h.views ? h.views() : std::vector<CView*>{};
 }
 
-// The caption of a window: its frame's text and ":" with its place among its document's windows.
+// The caption of a window for automation: its frame's text.
 std::string GetViewCaption(CView* view)
 {
   auto& h = GetAutomationHost();
@@ -248,13 +248,15 @@ std::string GetViewCaption(CView* view)
     SET_ERRLOC();
     ThrowError(-1);
   }
+  // A frame's caption carries its number when its document has several
+  // windows and none when it is the only one; a view without a frame's
+  // caption is numbered by its place among its document's views.
   CString text;
   if (frame)
     frame->GetWindowText(text);
-  std::string caption = text.IsEmpty() ? std::string(static_cast<const char*>(doc->GetTitle()))
-                                       : std::string(static_cast<const char*>(text));
-  if (caption.find(':') != std::string::npos)
-    return caption;
+  if (!text.IsEmpty())
+    return static_cast<const char*>(text);
+  std::string caption = static_cast<const char*>(doc->GetTitle());
   int n = 0;
   for (CView* v : AllViews())
     if (v->GetDocument() == doc) {

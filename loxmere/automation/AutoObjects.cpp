@@ -202,21 +202,55 @@ public:
   {
     if (dynamic_cast<CWksView*>(view))
       m_library = ComPtr<IDispatch>::Attach(GetWksAutomationObject(view->GetSafeHwnd(), true));
+    // cut off with its window too: one of a document's windows can close
+    // while the document stays open
+    std::lock_guard<std::recursive_mutex> lock(Reg().mutex);
+    Reg().dependents.emplace(view, this);
+  }
+  ~CAutoWindow() override
+  {
+    std::lock_guard<std::recursive_mutex> lock(Reg().mutex);
+    auto range = Reg().dependents.equal_range(m_view);
+    for (auto it = range.first; it != range.second; ++it)
+      if (it->second == this) {
+        Reg().dependents.erase(it);
+        break;
+      }
+    Forget();
+  }
+  // A window that goes is no longer the object of its view (another view
+  // may come at the same place).
+  void Disconnect() override
+  {
+    {
+      std::lock_guard<std::recursive_mutex> lock(Reg().mutex);
+      Forget();
+    }
+    CAutoObject::Disconnect();
   }
   // A worksheet window's own members go on to the library's window object.
   HRESULT Invoke(DISPID member, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
                  EXCEPINFO* excepInfo, UINT* argErr) override
   {
+    if (IsDisconnected())
+      return RPC_E_DISCONNECTED;
     if (member >= 50 && dynamic_cast<CWksView*>(m_view)) {
-      if (IsDisconnected())
-        return RPC_E_DISCONNECTED;
       return ForwardToWorksheetLibrary(m_library.get(), Info(), member, flags, params, result, excepInfo, argErr);
     }
     return CAutoObject::Invoke(member, iid, lcid, flags, params, result, excepInfo, argErr);
   }
+  // The object of a view: the same one while a client holds it (cut off
+  // with the window or the document).
   static IDispatch* Of(CView* view)
   {
-    auto* w = new CAutoWindow(view); // one object per request; all cut off with the document
+    std::lock_guard<std::recursive_mutex> lock(Reg().mutex);
+    auto it = Objects().find(view);
+    if (it != Objects().end()) {
+      it->second->AddRef();
+      return static_cast<IDispatch*>(it->second);
+    }
+    auto* w = new CAutoWindow(view);
+    Objects()[view] = w;
     return static_cast<IDispatch*>(w);
   }
 
@@ -474,6 +508,18 @@ public:
   HRESULT Ruler(CRulerWnd* ruler, IDispatch** out);
 
 private:
+  // The live object of each view (no reference).
+  static std::map<const CView*, CAutoWindow*>& Objects()
+  {
+    static auto* objects = new std::map<const CView*, CAutoWindow*>;
+    return *objects;
+  }
+  void Forget()
+  {
+    auto it = Objects().find(m_view);
+    if (it != Objects().end() && it->second == this)
+      Objects().erase(it);
+  }
   CView* m_view;
   ComPtr<IDispatch> m_library;
 };

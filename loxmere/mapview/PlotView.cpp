@@ -25,6 +25,7 @@
 #include "shell/DefaultSettings.h"
 #include "shell/DialogHelpers.h"
 #include "shell/FrameServices.h"
+#include "core/AutomationOwner.h"
 #include "core/Globals.h"
 #include "shell/MapApp.h"
 #include "core/Messages.h"
@@ -214,6 +215,7 @@ CPlotView::CPlotView()
 
 CPlotView::~CPlotView()
 {
+  AutomationOwnerGone(this);
   delete m_pDrawThread;
   m_pDrawThread = nullptr;
   if (g_app.m_pActiveView == this) {

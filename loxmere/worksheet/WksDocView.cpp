@@ -181,6 +181,7 @@ END_MESSAGE_MAP()
 
 CWksView::~CWksView()
 {
+  AutomationOwnerGone(this);
   HWND h = GetSafeHwnd();
   if (h) {
     WindowDocs().erase(h);

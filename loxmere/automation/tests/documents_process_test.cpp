@@ -269,6 +269,55 @@ TEST_F(DocumentsProcess, NewWindowOpensASecondWindowOnTheDocument)
   Object(other.get(), "Close", DISPATCH_METHOD, {VariantI4(2)});
 }
 
+// A window is one object however it is asked for; when the window closes
+// while its document stays open the object is cut off: its members fail
+// with the disconnection error, the program goes on.
+TEST_F(DocumentsProcess, AWindowIsOneObjectCutOffWhenTheWindowCloses)
+{
+  ComPtr<IDispatch> doc = Object(docs.get(), "Add", DISPATCH_METHOD, {VariantI4(1)});
+  ASSERT_TRUE(doc);
+  VARIANT r;
+  ASSERT_EQ(DispatchCall(doc.get(), "NewWindow", DISPATCH_METHOD, {}, &r), S_OK);
+  ComPtr<IDispatch> second(r.pdispVal);
+  ASSERT_TRUE(second);
+  // the window asked again through the collection and as the active one:
+  // the same object
+  ComPtr<IDispatch> windows = Object(doc.get(), "Windows", DISPATCH_PROPERTYGET);
+  ComPtr<IDispatch> again = Object(windows.get(), "Item", DISPATCH_METHOD, {VariantI4(2)});
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again.get(), second.get());
+  EXPECT_EQ(Object(app.get(), "ActiveWindow", DISPATCH_PROPERTYGET).get(), second.get());
+  ASSERT_EQ(DispatchCall(second.get(), "Close", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
+  for (IDispatch* gone : {second.get(), again.get()}) {
+    EXPECT_EQ(DispatchGet(gone, "Caption", &r), RPC_E_DISCONNECTED);
+    EXPECT_EQ(DispatchGet(gone, "Left", &r), RPC_E_DISCONNECTED);
+    EXPECT_EQ(DispatchCall(gone, "Close", DISPATCH_METHOD, {VariantI4(2)}, &r), RPC_E_DISCONNECTED);
+  }
+  // and after another window came (the closed one is deleted then)
+  ASSERT_EQ(DispatchCall(doc.get(), "NewWindow", DISPATCH_METHOD, {}, &r), S_OK);
+  ComPtr<IDispatch> third(r.pdispVal);
+  for (IDispatch* gone : {second.get(), again.get()})
+    EXPECT_EQ(DispatchGet(gone, "Caption", &r), RPC_E_DISCONNECTED);
+  ASSERT_EQ(DispatchCall(third.get(), "Close", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
+  third.Reset();
+  // the document and its first window answer as before
+  EXPECT_EQ(Long(windows.get(), "Count"), 1);
+  ComPtr<IDispatch> first = Object(windows.get(), "Item", DISPATCH_METHOD, {VariantI4(1)});
+  // the only window's caption carries no number, and finds it by name
+  const std::string title = Text(doc.get(), "Name").substr(0, Text(doc.get(), "Name").find('.'));
+  EXPECT_EQ(Text(first.get(), "Caption"), title);
+  ComPtr<IDispatch> named = Object(windows.get(), "Item", DISPATCH_METHOD, {VariantBstr(title.c_str())});
+  ASSERT_TRUE(named);
+  EXPECT_EQ(Text(named.get(), "Caption"), title);
+  named.Reset();
+  EXPECT_EQ(Long(docs.get(), "Count"), 1);
+  first.Reset();
+  again.Reset();
+  second.Reset();
+  windows.Reset();
+  Object(doc.get(), "Close", DISPATCH_METHOD, {VariantI4(2)});
+}
+
 // Close(3) of a modified document asks the user (under the name given)
 // before anything is saved; nothing is written while the question waits.
 TEST_F(DocumentsProcess, CloseWithTheAskingFormWaitsForTheUsersAnswer)
@@ -468,6 +517,17 @@ TEST_F(DocumentsProcess, CurveVerticesAreSetThroughTheByReferenceForm)
   EXPECT_STREQ(ei.bstrDescription.c_str(), "2 or more vertices required");
   ASSERT_EQ(DispatchCall(curve.get(), "Vertices", DISPATCH_PROPERTYGET, {VariantI4(1)}, &r), S_OK);
   EXPECT_EQ(DoublesOf(r).size(), 6u);
+  // the plain form without its unit, as "curve.Vertices = v" sends it: the
+  // page units
+  VARIANT plain = Doubles({1, 1, 2, 1, 2, 2, 3, 2});
+  ASSERT_EQ(DispatchCall(curve.get(), "Vertices", DISPATCH_PROPERTYPUT, {plain}, nullptr, &ei), S_OK)
+      << ei.bstrDescription;
+  ASSERT_EQ(DispatchCall(curve.get(), "Vertices", DISPATCH_PROPERTYGET, {}, &r), S_OK);
+  const std::vector<double> page = DoublesOf(r);
+  const std::vector<double> wantPage = {1, 1, 2, 1, 2, 2, 3, 2};
+  ASSERT_EQ(page.size(), wantPage.size());
+  for (size_t i = 0; i < wantPage.size(); ++i)
+    EXPECT_NEAR(page[i], wantPage[i], 1e-3) << i;
   curve.Reset();
   shapes.Reset();
   Object(doc.get(), "Close", DISPATCH_METHOD, {VariantI4(2)});

@@ -263,6 +263,15 @@ TEST_F(FurnitureProcess, LegendBlocksAreChosenByTheLayerNameWithCase)
   // an empty name, and a name no layer bears, are the first block: the legend's own layer
   EXPECT_EQ(title(""), "Upper case");
   EXPECT_EQ(title("Roads"), "Upper case");
+  // the puts without a layer's name, as "legend.Title = ..." sends them:
+  // the first block
+  Put(legend.get(), "Title", {VariantBstr("First")});
+  EXPECT_EQ(title("ROADS"), "First");
+  EXPECT_EQ(title("roads"), "Lower case");
+  Put(legend.get(), "NumColumns", {VariantI4(3)});
+  VARIANT columns;
+  ASSERT_EQ(DispatchCall(legend.get(), "NumColumns", DISPATCH_PROPERTYGET, {VariantBstr("ROADS")}, &columns), S_OK);
+  EXPECT_EQ(columns.lVal, 3);
 
   legend.Reset();
   lower.Reset();

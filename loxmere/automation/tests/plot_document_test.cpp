@@ -220,7 +220,9 @@ TEST_F(PlotDocumentMembers, MapLimitsFromARectangleOrTheData)
             "No suitable boundaries on the current layer can be used to create the specified map");
 }
 
-TEST_F(PlotDocumentMembers, NewWindowActivatesTheDocumentsOneWindowAndMakesNoOther)
+// Without the program's windows (no template makes a frame here) no window
+// results: S_FALSE and nothing; the program's own road is in documents_process_test.cpp.
+TEST_F(PlotDocumentMembers, NewWindowWithoutAFrameToMakeAnswersNothing)
 {
   const size_t views = GetAutomationHost().views().size();
   VARIANT r;

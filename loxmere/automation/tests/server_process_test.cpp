@@ -1393,7 +1393,7 @@ TEST_F(ServerProcess, AVisibleProgramShowsTheScriptsWindow)
 
   ComPtr<IDispatch> window = Get(app.get(), "ActiveWindow");
   ASSERT_TRUE(window);
-  EXPECT_EQ(Value(window.get(), "Caption").bstrVal, "Map1:1");
+  EXPECT_EQ(Value(window.get(), "Caption").bstrVal, "Map1");
   EXPECT_EQ(Value(window.get(), "Active").boolVal, VARIANT_TRUE);
   ComPtr<IDispatch> active = Get(app.get(), "ActiveDocument");
   EXPECT_EQ(Value(active.get(), "Name").bstrVal, Value(doc.get(), "Name").bstrVal);

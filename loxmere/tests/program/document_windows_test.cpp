@@ -92,4 +92,33 @@ TEST_F(DocumentWindowsInTheProgram, TwoWindowsAreNumberedAndOneClosesAlone)
   EXPECT_EQ(Views().size(), 1u);
 }
 
+// Window > New Window, the frame's menu item: a second window on the active
+// map, numbered as the first, active, and greyed when no document window
+// is open.
+TEST_F(DocumentWindowsInTheProgram, WindowNewWindowOpensASecondWindowOnTheActiveMap)
+{
+  const std::string title = static_cast<const char*>(doc->GetTitle());
+  ASSERT_TRUE(Enabled(57648));
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Window", 57648));
+  AfxPumpMessages();
+  const std::vector<CView*> views = Views();
+  ASSERT_EQ(views.size(), 2u);
+  CMDIChildWnd* second = windows.files->GetViewFrame(views[1]);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(Text(windows.files->GetViewFrame(views[0])), title + ":1");
+  EXPECT_EQ(Text(second), title + ":2");
+  EXPECT_EQ(frame->MDIGetActive(), second);
+  EXPECT_EQ(frame->GetActiveDocument(), doc);
+  // again, from the new window: a third one
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Window", 57648));
+  AfxPumpMessages();
+  EXPECT_EQ(Views().size(), 3u);
+  EXPECT_EQ(windows.files->Documents().size(), 1u);
+  windows.files->DiscardAll();
+  AfxPumpMessages();
+  EXPECT_FALSE(Enabled(57648));
+  EXPECT_FALSE(frame->MenuBar().ChooseMenuItem("Window", 57648));
+  doc = nullptr;
+}
+
 }  // namespace

@@ -252,6 +252,24 @@ TEST_F(WorksheetWindow, ItsMenuAndKeysAreTheWorksheetsWhileItsWindowIsActive)
 // Each dialog command of the worksheet's menu, chosen as a user does,
 // opens its dialog in the worksheet window (the selection: a block of
 // numbers).
+// Window > New Window on a worksheet: a second window on the same sheet.
+TEST_F(WorksheetWindow, WindowNewWindowOpensASecondWindowOnTheWorksheet)
+{
+  CDocument* sheet = OpenThroughFileOpen(table);
+  ASSERT_NE(sheet, nullptr);
+  AfxPumpMessages();
+  ASSERT_EQ(frame->GetActiveDocument(), sheet);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Window", 57648));
+  AfxPumpMessages();
+  const std::vector<CView*> views = windows.worksheets->DocumentViews(sheet);
+  ASSERT_EQ(views.size(), 2u);
+  EXPECT_EQ(views[1]->GetDocument(), sheet);
+  EXPECT_EQ(frame->MDIGetActive(), windows.worksheets->GetViewFrame(views[1]));
+  EXPECT_EQ(frame->GetActiveDocument(), sheet);
+  EXPECT_EQ(windows.worksheets->Documents().size(), 1u);
+  EXPECT_EQ(windows.files->DocumentViews(doc).size(), 1u);
+}
+
 TEST_F(WorksheetWindow, ItsMenuCommandsOpenTheirDialogs)
 {
   CDocument* sheet = OpenThroughFileOpen(table);

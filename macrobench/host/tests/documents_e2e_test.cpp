@@ -2,7 +2,8 @@
 // the Documents collection lists map documents and worksheets in the order
 // they were made, NewWindow opens a second window on a document, and a
 // layer's RecordsInRegions selects the records inside a region (an area
-// made from the script's own array of vertices).
+// made from the script's own array of vertices), and the type library's
+// enumerators reach the script by their names.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -112,6 +113,7 @@ TEST(DocumentsScript, DocumentsInCreationOrderASecondWindowAndTheRecordsInARegio
          "  Debug.Print \"inside \" & lay.Selection.Count\r\n"
          "  w.Close 2\r\n"
          "  Debug.Print \"after \" & d1.Windows.Count & \" \" & app.Documents.Count\r\n"
+         "  Debug.Print \"sources \" & lxGeocodeFormatVKI & lxGeocodeFormatGDT & lxGeocodeFormatGDTSHP\r\n"
          "  app.Documents.CloseAll 2\r\n"
          "End Sub\r\n";
   ::setenv("LX_REGISTRY_FILE", (dir.str() + "/registry").c_str(), 1);
@@ -132,11 +134,12 @@ TEST(DocumentsScript, DocumentsInCreationOrderASecondWindowAndTheRecordsInARegio
   const std::string out = ReadAll(printed);
   ASSERT_EQ(run, 0) << "the script failed: " << out;
   std::istringstream lines(out);
-  std::string order, windows, inside, after;
+  std::string order, windows, inside, after, sources;
   std::getline(lines, order);
   std::getline(lines, windows);
   std::getline(lines, inside);
   std::getline(lines, after);
+  std::getline(lines, sources);
   // map, worksheet, map: the worksheet second, its index 2
   EXPECT_EQ(order, "order 121 2");
   // the document's two windows of the program's four; the new one is the
@@ -147,6 +150,8 @@ TEST(DocumentsScript, DocumentsInCreationOrderASecondWindowAndTheRecordsInARegio
   EXPECT_EQ(inside, "inside 2");
   // closing the second window leaves the document with its first
   EXPECT_EQ(after, "after 1 3");
+  // the type library's names of the three street sources reach the script
+  EXPECT_EQ(sources, "sources 123");
 }
 
 }  // namespace
