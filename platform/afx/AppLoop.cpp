@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "afx/PaintScope.h"
 #include "afx/Frame.h"
 #include "afx/Input.h"
 #include "afx/WinApp.h"
@@ -186,7 +187,10 @@ CHeldInput::CHeldInput() : m(std::make_unique<Impl>()) {}
 CHeldInput::~CHeldInput() = default;
 
 bool CHeldInput::Collect() {
-  if (!m->collecting && QCoreApplication::instance()) {
+  // Inside a paint the event loop may not run (it would paint and lay out
+  // windows in the middle of it): what is waiting is collected at the next
+  // poll outside one.
+  if (!m->collecting && QCoreApplication::instance() && !AfxIsPainting()) {
     m->collecting = true;
     QCoreApplication::instance()->installEventFilter(m.get());
     QCoreApplication::processEvents(QEventLoop::AllEvents);

@@ -1,4 +1,5 @@
 #include "afx/Wnd.h"
+#include "afx/PaintScope.h"
 
 #include "afx/Input.h"
 
@@ -809,6 +810,13 @@ void CWnd::CenterWindow(CWnd* pAlternateOwner) {
 void CWnd::Invalidate(BOOL) {
   if (QWidget* w = m_pImpl->widget) w->update();
 }
+namespace {
+int g_afxPaintDepth = 0;  // paints being handled
+}  // namespace
+AfxPaintScope::AfxPaintScope() { ++g_afxPaintDepth; }
+AfxPaintScope::~AfxPaintScope() { --g_afxPaintDepth; }
+bool AfxIsPainting() { return g_afxPaintDepth > 0; }
+
 void CWnd::UpdateWindow() {
   if (QWidget* w = m_pImpl->widget) w->repaint();
 }

@@ -25,7 +25,7 @@ enum Id {
   bNow, bDate, bTime, bTimer, bDateSerial, bTimeSerial, bDateValue, bTimeValue, bYear, bMonth, bDay,
   bHour, bMinute, bSecond, bWeekday, bDateAdd, bDateDiff, bDatePart, bMonthName, bWeekdayName, bMsgBox,
   bInputBox, bCreateObject, bGetObject, bDoEvents, bIIf, bChoose, bTypeOfIs, bEnviron, bError, bIsError,
-  bCount
+  bRGB, bCount
 };
 
 const BuiltinInfo kTable[] = {
@@ -55,7 +55,7 @@ const BuiltinInfo kTable[] = {
     {"msgbox", 1, 5, vtInteger}, {"inputbox", 1, 7, vtString}, {"createobject", 1, 2, vtVariant},
     {"getobject", 0, 2, vtVariant}, {"doevents", 0, 0, vtInteger}, {"iif", 3, 3, vtVariant},
     {"choose", 2, -1, vtVariant}, {"typeofis", 2, 2, vtBoolean}, {"environ", 1, 1, vtString},
-    {"error", 0, 1, vtString}, {"iserror", 1, 1, vtBoolean},
+    {"error", 0, 1, vtString}, {"iserror", 1, 1, vtBoolean}, {"rgb", 3, 3, vtLong},
 };
 static_assert(sizeof(kTable) / sizeof(kTable[0]) == bCount, "one entry per built-in");
 
@@ -538,6 +538,16 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc)
     case vtSingle: return Value::Single(std::fabs(v.AsSingleRaw()));
     default: return Value::Double(std::fabs(ToDouble(v)));
     }
+  }
+  case bRGB: {
+    // red in the low byte; a part above 255 counts as 255, below 0 is refused
+    int32_t rgb = 0;
+    for (int i = 0; i < 3; ++i) {
+      const int32_t part = ToLong(a[i]);
+      if (part < 0) Raise(errInvalidCall);
+      rgb |= std::min<int32_t>(part, 255) << (8 * i);
+    }
+    return Value::Long(rgb);
   }
   case bSgn: {
     double d = ToDouble(a[0]);

@@ -129,6 +129,21 @@ IDispatch* DispatchOf(const Value& value)
   return o ? o->Get() : nullptr;
 }
 
+bool SameObject(const Value& a, const Value& b)
+{
+  if (a.Obj() == b.Obj()) return true;
+  IDispatch* x = DispatchOf(a);
+  IDispatch* y = DispatchOf(b);
+  if (!x || !y) return false;
+  void* ux = nullptr;
+  void* uy = nullptr;
+  const bool known = x->QueryInterface(IID_IUnknown, &ux) >= 0 && y->QueryInterface(IID_IUnknown, &uy) >= 0;
+  const bool same = known && ux == uy;
+  if (ux) static_cast<IUnknown*>(ux)->Release();
+  if (uy) static_cast<IUnknown*>(uy)->Release();
+  return same;
+}
+
 Value FromVariant(const VARIANT& v0)
 {
   VARIANT v;

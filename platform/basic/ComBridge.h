@@ -26,6 +26,9 @@ void ToVariant(const Value& value, VARIANT& out);
 Value WrapDispatch(IDispatch* object);
 // The interface behind an engine object made by WrapDispatch (null otherwise).
 IDispatch* DispatchOf(const Value& value);
+// Two object values are one object: the same engine object, or automation
+// objects of one identity (the same IUnknown), however often they were fetched.
+bool SameObject(const Value& a, const Value& b);
 
 // The run-time error of a failed call: EXCEPINFO's code, text, source and
 // help when the object filled it, else the engine's error of the HRESULT.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "basic/ComBridge.h"
 #include "basic/Convert.h"
 
 namespace basic {
@@ -745,7 +746,7 @@ Machine::Outcome Machine::Loop(size_t stopDepth)
           Value& a = R(in.b);
           Value& b = R(in.c);
           if (!a.IsObject() || !b.IsObject()) Raise(errTypeMismatch);
-          R(in.a).SetBoolean(a.Obj() == b.Obj());
+          R(in.a).SetBoolean(SameObject(a, b));
           ++pc;
           break;
         }

@@ -12,6 +12,7 @@
 #include <map>
 #include <vector>
 
+#include "afx/PaintScope.h"
 #include "afx/Wnd.h"
 #include "vazudur2/GdiRecords.h"
 
@@ -133,7 +134,10 @@ class SurfaceFilter : public QObject {
         HWND hwnd = m_s->hwnd;
         QPointer<QWidget> w = m_s->widget;
         ++g_paintDepth;
-        DeliverPaint(m_s);
+        {
+          AfxPaintScope painting;
+          DeliverPaint(m_s);
+        }
         --g_paintDepth;
         auto it = Surfaces().find(hwnd);
         if (it == Surfaces().end() || !w) return true;

@@ -1,6 +1,7 @@
 // The bar map's object (IBarMap): the bars of every variable, the flags,
 // position, data text and leads over a bar sheet used without a window.
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "VoDivUze3/Attrib.h"
@@ -99,7 +100,18 @@ public:
     return std::make_unique<CBarMapSheet>(layer, nullptr);
   }
   bool LoadEditCopy(CBarMapSheet& sheet) { return sheet.InitFromLayer(-1, {}); }
-  bool ApplyEditCopy() { return m_edit->Apply(); }
+  // Heights given the wrong way round are swapped in the edit copy as in
+  // the layer's new record, so that gets read what is drawn.
+  bool ApplyEditCopy()
+  {
+    BarMapData& r = *Rec();
+    for (int i = 0; i < r.numBars; ++i) {
+      BarClass& b = r.Bars()[i];
+      if (b.maxHeight < b.minHeight)
+        std::swap(b.maxHeight, b.minHeight);
+    }
+    return m_edit->Apply();
+  }
   bool RecomputeEditCopy() { return m_edit->RefreshStatistics(true); }
   bool RecomputeLayerRecord(PlotLayer* layer)
   {

@@ -123,6 +123,7 @@ public:
     });
   }
 
+  CPropertySheet* EditSheet() override { return m_sheet.get(); }
   bool ApplyDataEdit() override
   {
     CPlotDoc* doc = CheckedLinks();

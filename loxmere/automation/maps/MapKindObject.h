@@ -18,8 +18,10 @@
 #include <cstring>
 #include <string>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
+#include "afx/PropSheet.h"
 #include "automation/AutoBase.h"
 #include "automation/AutoGuard.h"
 #include "automation/maps/MapObjectBase.h"
@@ -198,6 +200,14 @@ protected:
 
   // The pre-step of a commit; true goes on to the apply path.
   bool PreCommit(const void*, unsigned, bool, bool) { return true; }
+
+  CPropertySheet* EditSheet() override
+  {
+    if constexpr (std::is_base_of_v<CPropertySheet, Edit>)
+      return m_edit.get();
+    else
+      return nullptr;
+  }
 
   bool ApplyDataEdit() override
   {

@@ -8,11 +8,14 @@
 #include "automation/AutoObjects.h"
 #include "automation/maps/MapKinds.h"
 #include "afx/DocView.h"
+#include "afx/PropSheet.h"
 #include "afx/Exceptions.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
 #include "document/LayerList.h"
+#include "link/WorksheetLinks.h"
+#include "linkcommands/DataPage.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "maps/MapTypeProtocol.h"
@@ -149,8 +152,35 @@ HRESULT GetLayerMapObject(PlotLayer* layer, REFIID iid, void** out)
 
 // ---- the record's side ---------------------------------------------------------------
 
+namespace {
+
+// The data pages of the edit copy let their worksheet go (a reference while
+// any is counted) and take the given one with a reference of their own, so
+// that no page keeps a worksheet that was closed or replaced.
+void TakeWorksheetIntoDataPages(CPropertySheet* sheet, LXWksDoc* worksheet)
+{
+  for (int i = 0; sheet && i < sheet->GetPageCount(); ++i) {
+    auto* page = dynamic_cast<CDataPage*>(sheet->GetPage(i));
+    if (!page || page->m_worksheet == worksheet)
+      continue;
+    LXWksDoc* old = page->m_worksheet;
+    page->m_worksheet = nullptr;
+    if (old && GetWorksheetRefCount(old) >= 1)
+      ReleaseWorksheet(old);
+    if (worksheet) {
+      AddWorksheetRef(worksheet);
+      page->m_worksheet = worksheet;
+    }
+  }
+}
+
+} // namespace
+
 void CAutoMapBase::DetachRecord()
 {
+  // the layer's worksheet may close with the record: nothing of this object
+  // keeps it
+  TakeWorksheetIntoDataPages(EditSheet(), nullptr);
   m_layer = nullptr;
   m_record = nullptr;
   Disconnect();
@@ -175,6 +205,10 @@ bool CAutoMapBase::ApplyEdit()
   {
     AutomationCallGuard guard;
     try {
+      // the edit copy follows the layer onto its worksheet, or lets the
+      // old one go when the layer has none
+      if (m_layer)
+        TakeWorksheetIntoDataPages(EditSheet(), m_layer->GetLinkedWorksheet());
       ok = ApplyDataEdit();
     } catch (CException* e) {
       g_errFlags |= 0x2000;

@@ -13,6 +13,8 @@
 #include "automation/AutoFurniture.h"
 #include "thematic/MapTypeData.h"
 
+class CPropertySheet;
+
 class CPlotDoc;
 class IPostDataAutomationObject;
 class PlotLayer;
@@ -101,6 +103,9 @@ protected:
   HRESULT SpectrumFormat(ColorMap& spectrum, IDispatch** out, BYTE tag = 0);
   // The kind's data recompute after a new worksheet (ApplyEdit's body).
   virtual bool ApplyDataEdit() { return false; }
+  // The edit copy as a property sheet, when it is one: its data pages each
+  // hold a reference to the worksheet they show.
+  virtual CPropertySheet* EditSheet() { return nullptr; }
   // The layer's document; an internal error without one.
   CPlotDoc* Document() const;
   // The layer, its list and the list's document, or an internal error.

@@ -98,7 +98,15 @@ public:
     return std::make_unique<CPieMapSheet>(layer, nullptr);
   }
   bool LoadEditCopy(CPieMapSheet& sheet) { return sheet.InitFromLayer(-1, {}); }
-  bool ApplyEditCopy() { return m_edit->Apply(); }
+  // Sizes that follow the data draw flat pies: the commit clears the 3-D
+  // flag of the edit copy as of the layer's new record, so gets read it.
+  bool ApplyEditCopy()
+  {
+    PieMapData& r = *Rec();
+    if (r.sizeMapping != 0)
+      r.flags &= ~PIE_3D;
+    return m_edit->Apply();
+  }
   bool RecomputeEditCopy() { return m_edit->RefreshRanges(true); }
   bool RecomputeLayerRecord(PlotLayer* layer)
   {

@@ -53,11 +53,13 @@ Sub Main
   Debug.Print TypeName(r); r(0); r(1)
   Set c = t.Child
   Debug.Print c.Width; TypeName(t.Echo(c)); t.Echo(Null)
+  Debug.Print (c Is t.Child); (c Is t); (t.Child Is t.Child); (c Is Nothing)
 End Sub
 )", &h);
     ASSERT_EQ(o.state, RunState::Ended) << o.error.description << " line " << o.error.line;
     EXPECT_EQ(o.printed,
-              "5\nParameter Width must be > 0|Sample.Thing.1|31421\n1422|Width far below 0\n438\n10 b 5 \nLong()139\nVariant()x2\n1ObjectNull\n");
+              "5\nParameter Width must be > 0|Sample.Thing.1|31421\n1422|Width far below 0\n438\n10 b 5 \nLong()139\nVariant()x2\n1ObjectNull\n"
+              "TrueFalseTrueFalse\n");
   }
   EXPECT_EQ(sample::CThing::Live(), live);
 }

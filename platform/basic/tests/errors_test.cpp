@@ -85,6 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Table, RuntimeErrors, ::testing::Values(
     RuntimeCase{"l = \"twelve\"", 13, "Type mismatch"},
     RuntimeCase{"o.Visible = True", 91, "Object variable or With block variable not set"},
     RuntimeCase{"v = Sqr(-1)", 5, "Invalid procedure call or argument"},
+    RuntimeCase{"v = RGB(0, -1, 0)", 5, "Invalid procedure call or argument"},
     RuntimeCase{"Err.Raise 1000, \"me\", \"My own error\"", 1000, "My own error"},
     RuntimeCase{"v = Mid(\"abc\", 0)", 5, "Invalid procedure call or argument"}));
 

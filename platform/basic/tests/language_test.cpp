@@ -126,7 +126,9 @@ INSTANTIATE_TEST_SUITE_P(Semantics, Expressions, ::testing::Values(
     Case{"CCur(1.23456)", "1.2346"},
     Case{"CCur(0.1) * 3", "0.3"},
     Case{"vbCrLf = Chr(13) & Chr(10)", "True"},
-    Case{"MonthName(3) & WeekdayName(1)", "MarchSunday"}));
+    Case{"MonthName(3) & WeekdayName(1)", "MarchSunday"},
+    Case{"RGB(255, 0, 0) & \" \" & RGB(0, 0, 255) & \" \" & RGB(1, 2, 3)", "255 16711680 197121"},
+    Case{"RGB(300, 256, 0)", "65535"}));
 
 TEST(Language, ControlStatements)
 {

@@ -1,0 +1,137 @@
+// Loxmere started off screen in its own runtime, registry and settings
+// folders, and scripts run against it by "macrobench script.bas /x", whose
+// Debug.Print lines are the script's output.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace mbtest {
+
+inline std::string ReadAll(const std::string& path)
+{
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// The folder of the programs built beside Macrobench.
+inline std::string ProgramFolder()
+{
+  std::string p = MACROBENCH_PROGRAM;
+  return p.substr(0, p.rfind('/'));
+}
+
+// The process of the arguments; its standard output into the file given.
+inline int Spawn(const std::vector<std::string>& args, const std::string& output = {})
+{
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (!output.empty())
+      if (int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600); fd >= 0) ::dup2(fd, 1);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+// Waits for the process: its exit code, 1000 + the signal that ended it, or
+// -1 when it has not ended in time (it is killed then).
+inline int WaitFor(int pid, int seconds)
+{
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  for (;;) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    if (std::chrono::steady_clock::now() > end) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+inline bool WaitForPath(const std::string& path, int seconds)
+{
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (::access(path.c_str(), F_OK) != 0) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// Loxmere registered and started in the folder's own environment.
+class StartedLoxmere {
+public:
+  explicit StartedLoxmere(const std::string& folder) : m_folder(folder)
+  {
+    ::setenv("LX_REGISTRY_FILE", (folder + "/registry").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+    ::setenv("LX_APPDATA_DIR", (folder + "/config").c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    const std::string loxmere = ProgramFolder() + "/loxmere";
+    m_registered = WaitFor(Spawn({loxmere, "/RegServer"}), 60) == 0;
+    if (!m_registered) return;
+    m_pid = Spawn({loxmere});
+    m_running = WaitForPath(folder + "/loxmere/rot/{1A03CE55-B581-4979-A342-DC0F7B8AFBFF}", 60);
+  }
+  ~StartedLoxmere() { End(); }
+  // Registered, and its Application object in the running-object table.
+  bool Running() const { return m_registered && m_running; }
+  // Runs the script text by Macrobench: its exit code; printed gets its output.
+  int RunScript(const std::string& name, const std::string& text, std::string* printed)
+  {
+    const std::string bas = m_folder + "/" + name;
+    std::ofstream(bas, std::ios::binary) << text;
+    const std::string out = m_folder + "/" + name + ".out";
+    const int rc = WaitFor(Spawn({MACROBENCH_PROGRAM, bas, "/x"}, out), 240);
+    *printed = ReadAll(out);
+    return rc;
+  }
+  // Ends the program by its process id: its exit code (0 when it ended cleanly).
+  int End()
+  {
+    if (m_pid <= 0) return m_ended;
+    ::kill(m_pid, SIGTERM);
+    m_ended = WaitFor(m_pid, 60);
+    m_pid = 0;
+    return m_ended;
+  }
+
+private:
+  std::string m_folder;
+  bool m_registered = false;
+  bool m_running = false;
+  int m_pid = 0;
+  int m_ended = -1;
+};
+
+// The lines of a text.
+inline std::vector<std::string> Lines(const std::string& text)
+{
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+} // namespace mbtest
