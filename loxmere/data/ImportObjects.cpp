@@ -761,6 +761,8 @@ int CreateImportedObject(const VKI_HEAD* record, void* statePointer)
       return ImportBitmapRecord(reinterpret_cast<const VKI_IMAGE*>(record), state);
     case VKI_REC_METAFILE:
       return ImportMetafileRecord(reinterpret_cast<const VKI_METAFILE*>(record), state);
+    case VKI_REC_FAULT:
+      return NoteImportFault(state, reinterpret_cast<const VKI_FAULT*>(record));
     default:
       return 1;
   }

@@ -304,6 +304,8 @@ int MeasureImportRecord(const VKI_HEAD* record, void* statePointer)
       ExtendExtent(s.extent, p->frame.right, p->frame.bottom);
       return 1;
     }
+    case VKI_REC_FAULT:
+      return NoteImportFault(s, reinterpret_cast<const VKI_FAULT*>(record));
     case VKI_REC_END:
       if (s.extent.left != DBL_MAX && s.extent.top != -DBL_MAX && s.extent.right != -DBL_MAX &&
           s.extent.bottom != DBL_MAX)
@@ -347,6 +349,7 @@ int ImportFileThroughFilter(PlotLayer* layer, const char* path, const char* opti
   s.entries.importCall = &call;
   s.haveExistingBounds = GetDocumentObjectBounds(*doc, &s.existingBounds);
   s.created.clear();
+  s.fault.clear();
 
   VKI_QUERY_RECORD query{VKI_VERSION, 0};
   if (s.entries.query)
@@ -429,13 +432,17 @@ int ImportFileThroughFilter(PlotLayer* layer, const char* path, const char* opti
     }
   }
   runsEnd.Finish();
-  // told once the import's progress text has gone
+  // told once the import's progress text has gone, with the record that
+  // made the file wrong when the filter named it
   if (damaged) {
+    const std::string where = s.fault.empty() ? std::string(path) : std::string(path) + "\n" + s.fault;
+    s.fault.clear();
     SET_ERRLOC();
-    ReportError(5101, path);
+    ReportError(5101, where.c_str());
   }
   return answer;
 }
+
 
 bool HasExtension(const std::string& path, const char* extension)
 {
@@ -575,6 +582,22 @@ int ImportIntoLayerAndFit(PlotLayer* layer, const char* fileList, const char* op
 }
 
 }  // namespace
+
+int NoteImportFault(ImportState& state, const VKI_FAULT* fault)
+{
+  if (!fault)
+    return 1;
+  char text[96];
+  if (fault->number > 0)
+    std::snprintf(text, sizeof text, "Record %d (at byte %ld)", static_cast<int>(fault->number),
+                  static_cast<long>(fault->head.position));
+  else
+    std::snprintf(text, sizeof text, "At byte %ld", static_cast<long>(fault->head.position));
+  state.fault = text;
+  if (fault->reason && *fault->reason)
+    state.fault.append(": ").append(fault->reason, strnlen(fault->reason, 400));
+  return 1;
+}
 
 ImportResult::~ImportResult() = default;
 

@@ -107,6 +107,7 @@ struct ImportState {
   GRECT existingBounds{0, 0, 0, 0};  // page bounds of the objects before the file
   bool haveExistingBounds = false;
   std::vector<DisplayObject*> created;  // the objects of this file, in order
+  std::string fault;                    // the filter's words on the record that made the file wrong
   std::vector<GPOINT> scratchPoints;     // one record's vertices
   std::vector<int> scratchCounts;        // and its ring counts
 };
@@ -126,6 +127,9 @@ int ImportGeoreferenceMethod(int count);
 bool SetupImportGeoreference(ImportState& state, const VKI_CONTROL_POINT* points, int count);
 // The record callback of the object pass.
 int CreateImportedObject(const VKI_HEAD* record, void* state);
+// Keeps what a fault record says of the record that made the file wrong,
+// for the message that names the file; 1.
+int NoteImportFault(ImportState& state, const VKI_FAULT* fault);
 // The progress callback of every run: a nonzero chain goes on to the
 // filter's own callback; otherwise the gauge shows the fraction and Esc
 // sets the cancel word.

@@ -301,11 +301,12 @@ bool HasExtension(const std::string& path)
 // Reads a file's lines (LF, CR LF and CR ends), without their line breaks.
 // `breaks` gets, per line, whether it ended with a line break.
 // Only a regular file of no more than the settings limit is read: a link
-// to a device or a FIFO is refused at once.
-bool ReadLines(const std::string& path, std::vector<std::string>& lines, std::vector<bool>* breaks)
+// to a device or a FIFO is refused at once. `err` gets the reader's errno
+// value when the file cannot be read.
+bool ReadLines(const std::string& path, std::vector<std::string>& lines, std::vector<bool>* breaks, int* err)
 {
     std::string data;
-    if (!lxwin::ReadBoundedFile(path, data, lxwin::kSettingsFileLimit))
+    if (!lxwin::ReadBoundedFile(path, data, lxwin::kSettingsFileLimit, err))
         return false;
     std::string cur;
     for (size_t i = 0; i < data.size(); ++i) {
@@ -810,6 +811,18 @@ bool ParseSettingRecord(const char* line, bool markChanged)
     return true;
 }
 
+bool ReportRefusedSettingsFile(const std::string& path, int err, const char* consequence)
+{
+    if (!lxwin::IsBoundedReadRefusal(err))
+        return false;
+    SET_ERRLOC();
+    ReportError(0, "%s",
+                ("The settings file " + path + " could not be read (" +
+                 lxwin::BoundedReadProblem(err, lxwin::kSettingsFileLimit) + "); " + consequence + ".")
+                    .c_str());
+    return true;
+}
+
 bool LoadDefaultSettings(const char* commandLineFile)
 {
     if (commandLineFile && *commandLineFile)
@@ -830,9 +843,12 @@ bool LoadSettingsFile(const char* pathIn)
         path += ".set";
     const std::string native = lxwin::NativePath(path.c_str());
     std::vector<std::string> lines;
-    if (path.empty() || !ReadLines(native, lines, nullptr)) {
-        SET_ERRLOC();
-        ReportError(5015, path.c_str());
+    int err = 0;
+    if (path.empty() || !ReadLines(native, lines, nullptr, &err)) {
+        if (!ReportRefusedSettingsFile(path, err, "its settings are not used")) {
+            SET_ERRLOC();
+            ReportError(5015, path.c_str());
+        }
         return false;
     }
     // A bad line is reported (the first one in a dialog, every one in the
@@ -928,9 +944,12 @@ bool WriteBackSettingsFile(const char* pathIn)
     const std::string native = lxwin::NativePath(path.c_str());
     std::vector<std::string> lines;
     std::vector<bool> breaks;
-    if (path.empty() || !ReadLines(native, lines, &breaks)) {
-        SET_ERRLOC();
-        ReportError(5015, path.c_str());
+    int err = 0;
+    if (path.empty() || !ReadLines(native, lines, &breaks, &err)) {
+        if (!ReportRefusedSettingsFile(path, err, "the changed settings are not stored in it")) {
+            SET_ERRLOC();
+            ReportError(5015, path.c_str());
+        }
         return false;
     }
 

@@ -268,6 +268,12 @@ bool LoadSettingsFile(const char* path);
 // Writes the changed settings back into the file, replacing it in one step;
 // true when nothing had to be written or all went well.
 bool WriteBackSettingsFile(const char* path);
+// A settings file that is there but is no regular file (a link to a device,
+// a FIFO, a folder) or is too large is reported by its name and the reason,
+// not as a file that cannot be found; `consequence` ends the sentence. True
+// when err (an errno value of the bounded reader) was such a refusal and it
+// was reported.
+bool ReportRefusedSettingsFile(const std::string& path, int err, const char* consequence);
 // Applies one record (one line of the file) to the table; false for an
 // unknown name. A line without name changes nothing (true).
 bool ParseSettingRecord(const char* line, bool markChanged);

@@ -20,6 +20,7 @@
 #include "shell/RunSettings.h"
 #include "core/Messages.h"
 #include "core/StringTable.h"
+#include "win/files.h"
 #include "win/win.h"
 
 CMapApp g_app;
@@ -517,6 +518,15 @@ bool CMapApp::InitInstance()
     SET_ERRLOC();
     ReportError(5015, "map.ini");
     return false;
+  }
+  // A map.ini that is there but is no regular file, or too large, gives
+  // every run setting its default: say so instead of starting silently.
+  {
+    std::string text;
+    int err = 0;
+    const std::string mapIni = lxwin::NativePath(m_mapIniPath);
+    if (!lxwin::ReadBoundedFile(mapIni, text, lxwin::kSettingsFileLimit, &err))
+      ReportRefusedSettingsFile(mapIni, err, "the program starts with its default settings");
   }
 
   SetForcedPair(nullptr, nullptr);

@@ -212,6 +212,17 @@ inline bool SendPoint(RunContext& ctx, long position, int32_t flags, VKI_IDS* id
   rec.y = y;
   return ctx.Send(&rec.head);
 }
+// The record that makes the file wrong; the run's answer (the program
+// names the record in its message).
+inline int SendFault(RunContext& ctx, long position, int32_t number, const char* reason)
+{
+  VKI_FAULT rec{};
+  InitHead(&rec.head, VKI_REC_FAULT, position);
+  rec.number = number;
+  rec.reason = reason;
+  ctx.Send(&rec.head);
+  return VKI_RESULT_WRONG_FORMAT;
+}
 // The end-of-file record; the run's answer.
 inline int SendEnd(RunContext& ctx)
 {

@@ -107,6 +107,7 @@ enum {
   VKI_REC_LAYER_NAME = 13,
   VKI_REC_ZLEVEL = 14,
   VKI_REC_METAFILE = 15,
+  VKI_REC_FAULT = 17,
   VKI_REC_END = 16000
 };
 
@@ -311,6 +312,15 @@ typedef struct VKI_METAFILE {
   size_t size;
   int32_t kind; /* 236: 1 Windows metafile, 2 enhanced metafile */
 } VKI_METAFILE;
+
+/* The record that made the file wrong, sent just before the run answers
+ * VKI_RESULT_WRONG_FORMAT so that the program can name it; a program that
+ * does not know the type ignores it, and the run's answer stays the same. */
+typedef struct VKI_FAULT {
+  VKI_HEAD head;      /* position: byte position of the damaged record */
+  int32_t number;     /* the record's number in the file, 1 for the first; 0 unknown */
+  const char* reason; /* what is wrong with it (UTF-8), or null */
+} VKI_FAULT;
 
 /* ---- The entry table --------------------------------------------------- */
 

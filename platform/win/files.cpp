@@ -390,6 +390,15 @@ bool ReadBoundedFile(const std::string& pathIn, std::string& data, size_t limit,
   return true;
 }
 
+bool IsBoundedReadRefusal(int err) { return err == EINVAL || err == EISDIR || err == EFBIG; }
+
+std::string BoundedReadProblem(int err, size_t limit) {
+  if (err == EINVAL) return "it is not a regular file";
+  if (err == EISDIR) return "it is a folder, not a regular file";
+  if (err == EFBIG) return "it is larger than " + std::to_string(limit >> 20) + " MB";
+  return ErrorText(ErrorFromErrno(err));
+}
+
 namespace {
 std::atomic<ReplaceStepHook> g_replaceHook{nullptr};
 }  // namespace

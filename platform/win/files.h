@@ -179,6 +179,12 @@ bool ReadFileBytes(const std::string& path, std::string& data, int* err = nullpt
 bool ReadBoundedFile(const std::string& path, std::string& data, size_t limit, int* err = nullptr);
 // The limit of the settings files and the registry store.
 constexpr size_t kSettingsFileLimit = size_t(64) << 20;
+// True for the bounded reader's own refusals of a file that is there: no
+// regular file (a device, a FIFO, a socket, a folder) or one over the limit.
+bool IsBoundedReadRefusal(int err);
+// Why the bounded reader could not read a file, as a clause: "it is not a
+// regular file", "it is larger than 64 MB", or the system's text of err.
+std::string BoundedReadProblem(int err, size_t limit);
 
 // Writes data to a temporary file beside path and renames it over path in
 // one step (the old file stays untouched when anything fails). The file gets

@@ -415,10 +415,7 @@ class Registry {
     if (!lxwin::ReadBoundedFile(m_path, text, lxwin::kSettingsFileLimit, &err)) {
       if (err == ENOENT) return;  // no store yet
       m_writable = false;
-      const std::string why =
-          err == EINVAL  ? std::string("it is not a regular file")
-          : err == EFBIG ? "it is larger than " + std::to_string(lxwin::kSettingsFileLimit >> 20) + " MB"
-                         : lxwin::ErrorText(lxwin::ErrorFromErrno(err));
+      const std::string why = lxwin::BoundedReadProblem(err, lxwin::kSettingsFileLimit);
       m_problem = "The registry store " + m_path + " could not be read (" + why +
                   "). The program starts with default settings, and settings changed in this "
                   "session will not be saved.";

@@ -4,6 +4,7 @@
 // goes on; nothing of a refused file is imported.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "worksheet/WksDocView.h"
 #include "worksheet/WksLibrary.h"
 #include "document/LayerList.h"
+#include "win/files.h"
 #include "win/registry.h"
 #include "data/ImportFilterLoader.h"
 #include "docking/Docking.h"
@@ -112,6 +114,55 @@ TEST_F(DamagedInput, DamagedDrawingsAreRefusedWithTheFilesName)
   ImportWithCtrlI(Write("sound.dxf", Drawing("3")));
   EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs[0].text;
   EXPECT_EQ(ObjectsOnTheMap(), 1);
+}
+
+// Shapefiles whose second record holds a vertex that cannot be a
+// coordinate, or whose record header disagrees with the index: refused
+// with the message that names the file and the record, nothing imported.
+TEST_F(DamagedInput, ADamagedShapefileRecordIsNamedInTheMessage)
+{
+  ASSERT_TRUE(view && doc);
+  auto shapefile = [&](const std::string& name, const std::string& second) {
+    const std::string base = (dir / name).string();
+    // (the program's test folder leaves PATH empty of tools)
+    EXPECT_EQ(std::system(("PATH=/usr/bin:/bin; shpcreate '" + base + "' polygon && shpadd '" + base + "' 0 0 1 0 1 1 0 0 && shpadd '" +
+                           base + "' " + second + " && shpadd '" + base + "' 5 5 6 5 6 6 5 5")
+                              .c_str()),
+              0);
+    return base + ".shp";
+  };
+  const struct {
+    std::string path;
+    std::vector<std::string> words;
+  } cases[] = {
+      {shapefile("nan", "0 0 1 0 1 nan 0 0"), {"Record 2 (at byte 220)", "vertex 3", "not a finite number"}},
+      {shapefile("far", "0 0 1e19 0 1 1 0 0"), {"Record 2 (at byte 220)", "vertex 2", "1e+19"}},
+      {[&] {
+         // the second record's header states a length its index does not give
+         const std::string path = shapefile("length", "0 0 2 0 2 2 0 0");
+         std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+         f.seekp(220 + 4);
+         f.write("\x00\x00\x7f\xff", 4);
+         return path;
+       }(),
+       {"Record 2 (at byte 220)", "length"}},
+  };
+  for (const auto& c : cases) {
+    ui.dialogs.clear();
+    ImportWithCtrlI(c.path);
+    ASSERT_EQ(ui.dialogs.size(), 1u) << c.path;
+    const std::string& text = ui.dialogs[0].text;
+    EXPECT_NE(text.find("not in correct format"), std::string::npos) << text;
+    EXPECT_NE(text.find(c.path), std::string::npos) << text;
+    for (const std::string& w : c.words)
+      EXPECT_NE(text.find(w), std::string::npos) << w << " in " << text;
+    EXPECT_EQ(ObjectsOnTheMap(), 0) << c.path;
+  }
+  // a sound one beside them: its three areas, no message
+  ui.dialogs.clear();
+  ImportWithCtrlI(shapefile("sound", "0 0 2 0 2 2 0 0"));
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs[0].text;
+  EXPECT_EQ(ObjectsOnTheMap(), 3);
 }
 
 // The messages of the start-up (the fixture clears the recorder after it).
@@ -239,5 +290,52 @@ TEST_F(RegistryStoreOnADevice, StartsWithDefaultSettingsAndSaysWhy)
   EXPECT_TRUE(Told({registryFile.string(), "not a regular file"})) << ::testing::PrintToString(g_startMessages);
   EXPECT_TRUE(fs::is_symlink(registryFile));  // nothing written over it
 }
+
+// Settings files that are links to a device (the user's copies, which the
+// program reads before its own): each is named with the reason and the
+// program starts with its defaults, writing nothing over them.
+class SettingsFilesOnADevice : public StartMessages {
+ protected:
+  void BeforeStart() override
+  {
+    StartMessages::BeforeStart();
+    fs::create_directories(UserData());
+    for (const char* name : {"map.set", "map.ini"})
+      fs::create_symlink("/dev/zero", UserData() / name);
+  }
+};
+
+TEST_F(SettingsFilesOnADevice, EachIsNamedWithTheReasonAndTheProgramStarts)
+{
+  ASSERT_NE(frame, nullptr);
+  for (const char* name : {"map.set", "map.ini"}) {
+    const std::string path = (UserData() / name).string();
+    EXPECT_TRUE(Told({path, "could not be read", "not a regular file"})) << name << " "
+                                                                         << ::testing::PrintToString(g_startMessages);
+    EXPECT_FALSE(Told({"Unable to find", path})) << ::testing::PrintToString(g_startMessages);
+    EXPECT_TRUE(fs::is_symlink(UserData() / name));
+  }
+}
+
+// A settings file larger than the settings limit is refused by its size.
+class SettingsFileTooLarge : public StartMessages {
+ protected:
+  void BeforeStart() override
+  {
+    StartMessages::BeforeStart();
+    fs::create_directories(UserData());
+    const fs::path big = UserData() / "map.set";
+    { std::ofstream(big) << "; a settings file\n"; }
+    fs::resize_file(big, lxwin::kSettingsFileLimit + 1);  // sparse: no disk taken
+  }
+};
+
+TEST_F(SettingsFileTooLarge, IsRefusedByItsSize)
+{
+  ASSERT_NE(frame, nullptr);
+  EXPECT_TRUE(Told({(UserData() / "map.set").string(), "larger than 64 MB"}))
+      << ::testing::PrintToString(g_startMessages);
+}
+
 
 }  // namespace

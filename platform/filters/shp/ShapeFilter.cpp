@@ -9,7 +9,7 @@
 // and each vertex of a multipoint become point records; null shapes are
 // left out. A shape that cannot be read (a cut .shp or .shx) or a table
 // with fewer rows than the file has shapes makes the run answer "wrong
-// format".
+// format"; a damaged record is first named in a fault record.
 #include <proj.h>
 #include <shapefil.h>
 
@@ -61,19 +61,28 @@ int ReadProjection(const std::string& base, std::string& text)
   return type;
 }
 
-// True when every vertex can be a coordinate of the file's system: finite,
-// and within the globe for a geographic one (longitudes of a map that
-// wraps round it may run past 180) or within a bound no projected system
-// reaches. A vertex outside the header's bounds is still the file's own.
-bool VerticesAreCoordinates(const SHPObject* s, int projectionType)
+// Empty when every vertex can be a coordinate of the file's system:
+// finite, and within the globe for a geographic one (longitudes of a map
+// that wraps round it may run past 180) or within a bound no projected
+// system reaches. A vertex outside the header's bounds is still the
+// file's own. Otherwise what is wrong with the first vertex that cannot be.
+std::string VertexFault(const SHPObject* s, int projectionType)
 {
   const double xLimit = projectionType == 0 ? 720.0 : 1e12;
   const double yLimit = projectionType == 0 ? 90.0001 : 1e12;
-  for (int v = 0; v < s->nVertices; ++v)
-    if (!std::isfinite(s->padfX[v]) || !std::isfinite(s->padfY[v]) || std::fabs(s->padfX[v]) > xLimit ||
-        std::fabs(s->padfY[v]) > yLimit)
-      return false;
-  return true;
+  for (int v = 0; v < s->nVertices; ++v) {
+    const double x = s->padfX[v], y = s->padfY[v];
+    if (std::isfinite(x) && std::isfinite(y) && std::fabs(x) <= xLimit && std::fabs(y) <= yLimit)
+      continue;
+    char text[160];
+    const bool finite = std::isfinite(x) && std::isfinite(y);
+    std::snprintf(text, sizeof text, "vertex %d (%.15g, %.15g) %s", v + 1, x, y,
+                  !finite                ? "is not a finite number"
+                  : projectionType == 0 ? "is no longitude and latitude"
+                                        : "lies beyond the coordinates of any system");
+    return text;
+  }
+  return {};
 }
 
 // True when the record's own header states the length the index gives it:
@@ -232,22 +241,24 @@ int Run(void* handle, const VKI_RUN_RECORD* run)
   std::vector<double> xy;
   std::vector<int32_t> rings;
   for (int i = 0; ok && i < count; ++i) {
+    // a damaged record is named to the user by its number in the file
+    const long position = shp->panRecOffset ? static_cast<long>(shp->panRecOffset[i]) : 0;
     if (!RecordLengthAgrees(shp, i)) {
-      result = VKI_RESULT_WRONG_FORMAT;
+      result = SendFault(ctx, position, i + 1, "the length its header states is not the length the index gives it");
       break;
     }
     SHPObject* s = SHPReadObject(shp, i);
     if (!s) {
-      result = VKI_RESULT_WRONG_FORMAT;
+      result = SendFault(ctx, position, i + 1, "its shape cannot be read");
       break;
     }
-    if (!VerticesAreCoordinates(s, header.projectionType)) {
+    const std::string fault = VertexFault(s, header.projectionType);
+    if (!fault.empty()) {
       SHPDestroyObject(s);
-      result = VKI_RESULT_WRONG_FORMAT;
+      result = SendFault(ctx, position, i + 1, fault.c_str());
       break;
     }
     const VKI_ATTRIBUTE_LIST* attrs = haveTable ? table.Row(i) : nullptr;
-    const long position = shp->panRecOffset ? static_cast<long>(shp->panRecOffset[i]) : 0;
     if (IsPolygonType(s->nSHPType) && s->nVertices > 0) {
       xy.resize(2 * static_cast<size_t>(s->nVertices));
       for (int v = 0; v < s->nVertices; ++v) {
