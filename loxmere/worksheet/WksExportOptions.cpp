@@ -90,9 +90,8 @@ void CWksOptionsDialog::ReportBadOption(int messageId, int keyId, const std::str
 
 BOOL CWksOptionsDialog::OnInitDialog()
 {
-  CWLDialog::OnInitDialog();
+  CWLDialog::OnInitDialog();  // placed where the library's dialogs stand
   SetWindowText(m_title.c_str());
-  CenterWindow();
   return TRUE;
 }
 

@@ -362,8 +362,7 @@ BOOL CWksFileTypeDialog::OnInitDialog()
   if (auto* list = static_cast<CListBox*>(GetDlgItem(100)))
     for (const std::string& line : m_lines)
       list->AddString(line.c_str());
-  CenterWindow();
-  return TRUE;
+  return TRUE;  // placed by the base where the library's dialogs stand
 }
 
 void CWksFileTypeDialog::OnOK()

@@ -1277,8 +1277,10 @@ void TakeReadSheet(CWksDoc* doc, UINT sheetBefore, int flags, const WksDocumentM
 UINT SheetIdOf(HWND sheet) { return E().wksGetSheetId ? E().wksGetSheetId(sheet) : 0; }
 }  // namespace
 
-bool ReadWorksheetFile(CWksDoc* doc, const char* path, const char* options, int flags,
-                       const WksDocumentMaker* docTemplate)
+namespace {
+// A read into the document's own sheet, then the document takes it.
+bool ReadIntoDocument(CWksDoc* doc, int flags, const WksDocumentMaker* docTemplate,
+                      const std::function<bool(HWND sheet)>& read)
 {
   if (!doc) {
     WKS_PLACE("wksafx");
@@ -1286,25 +1288,27 @@ bool ReadWorksheetFile(CWksDoc* doc, const char* path, const char* options, int 
     return false;
   }
   const UINT before = SheetIdOf(doc->GetSheetWindow());
-  if (!ReadWorksheetFileReuse(doc->GetSheetWindow(), path, options, flags, -3))
+  if (!read(doc->GetSheetWindow()))
     return false;
   TakeReadSheet(doc, before, flags, docTemplate);
   return true;
+}
+}  // namespace
+
+bool ReadWorksheetFile(CWksDoc* doc, const char* path, const char* options, int flags,
+                       const WksDocumentMaker* docTemplate)
+{
+  return ReadIntoDocument(doc, flags, docTemplate, [&](HWND sheet) {
+    return ReadWorksheetFileReuse(sheet, path, options, flags, -3) != nullptr;
+  });
 }
 
 bool ImportIntoWorksheetDoc(CWksDoc* doc, HWND owner, int flags, const char* proposedName,
                             const WksDocumentMaker* docTemplate)
 {
-  if (!doc) {
-    WKS_PLACE("wksafx");
-    ReportWksError(WKS_REPORT_ERROR, 19000);
-    return false;
-  }
-  const UINT before = SheetIdOf(doc->GetSheetWindow());
-  if (!OpenWorksheetWithDialog(doc->GetSheetWindow(), owner, flags, proposedName))
-    return false;
-  TakeReadSheet(doc, before, flags, docTemplate);
-  return true;
+  return ReadIntoDocument(doc, flags, docTemplate, [&](HWND sheet) {
+    return OpenWorksheetWithDialog(sheet, owner, flags, proposedName);
+  });
 }
 
 bool OpenWksDocumentFrame(CWksDoc* doc, const WksDocumentMaker& docTemplate)

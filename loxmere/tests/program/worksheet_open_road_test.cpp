@@ -164,6 +164,11 @@ class WorksheetOpenRoad : public lxtest::ProgramFixture {
     std::vector<CDocument*> sheets = windows.worksheets->Documents();
     return sheets.size() > before ? sheets.back() : nullptr;
   }
+  static CView* ViewOf(CDocument* d)
+  {
+    POSITION pos = d ? d->GetFirstViewPosition() : nullptr;
+    return pos ? d->GetNextView(pos) : nullptr;
+  }
   static HWND SheetOf(CDocument* d)
   {
     auto* w = dynamic_cast<CWksDoc*>(d);
@@ -301,8 +306,7 @@ TEST_F(WorksheetOpenRoad, MergeShowsItsProgressWhileReadingAndCopying)
   WriteTable(big, 250000);
   CDocument* sheet = Open(small);
   ASSERT_NE(sheet, nullptr);
-  POSITION pos = sheet->GetFirstViewPosition();
-  CView* sheetView = sheet->GetNextView(pos);
+  CView* sheetView = ViewOf(sheet);
   ASSERT_NE(sheetView, nullptr);
   g_wks.engine.wksSetActiveCell(sheetView->GetSafeHwnd(), 4, 0);
   std::string caption;
@@ -337,8 +341,7 @@ TEST_F(WorksheetOpenRoad, CopyAndPasteShowTheirProgress)
   WriteTable(table, 2000);
   CDocument* sheet = Open(table);
   ASSERT_NE(sheet, nullptr);
-  POSITION pos = sheet->GetFirstViewPosition();
-  CView* sheetView = sheet->GetNextView(pos);
+  CView* sheetView = ViewOf(sheet);
   ASSERT_NE(sheetView, nullptr);
   const WksRange block{0, 0, 2000, 1};
   g_wks.engine.wksClearSelection(sheetView->GetSafeHwnd());

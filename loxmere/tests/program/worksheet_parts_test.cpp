@@ -426,3 +426,43 @@ TEST_F(WorksheetParts, SaveAsComposesTheNameFromTheChosenType)
 }
 
 }  // namespace
+
+namespace {
+
+// The library's dialogs keep one place: the Sort dialog moved and closed
+// with Cancel, the next library dialog (the data file's export options of
+// Save As) opens where the Sort dialog was, not centred.
+TEST_F(WorksheetParts, TheLibrarysDialogsOpenWhereTheLastOneWasClosed)
+{
+  HWND sheet = OpenThroughFileOpen(table);
+  ASSERT_NE(sheet, nullptr);
+  POSITION pos = sheetDoc->GetFirstViewPosition();
+  CView* view = pos ? sheetDoc->GetNextView(pos) : nullptr;
+  ASSERT_NE(view, nullptr);
+  const WksRange all{-1, -1, -1, -1};
+  g_wks.engine.wksClearSelection(view->GetSafeHwnd());
+  g_wks.engine.wksAddSelection(view->GetSafeHwnd(), &all);
+  bool sorted = false;
+  AfxQueueModalAction([&sorted](CWnd* d) {
+    sorted = true;
+    d->SetWindowPos(nullptr, 37, 41, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    static_cast<CDialog*>(d)->OnCancel();
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19108));
+  AfxPumpMessages();
+  AfxClearModalActions();
+  ASSERT_TRUE(sorted);
+  RECT placed{-1, -1, -1, -1};
+  std::string caption;
+  SaveAsThroughTheMenu(dir / "placed.dat",
+                       [&placed](CDialog* d) {
+                         d->GetWindowRect(&placed);
+                         d->EndDialog(IDCANCEL);
+                       },
+                       &caption);
+  EXPECT_EQ(caption, "VKI Data Export Options");
+  EXPECT_EQ(placed.left, 37);
+  EXPECT_EQ(placed.top, 41);
+}
+
+}  // namespace
