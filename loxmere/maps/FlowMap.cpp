@@ -5,7 +5,9 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <strings.h>
+#include <thread>
 #include <unordered_map>
 
 #include "VoDivUze3/LabelFormat.h"
@@ -13,6 +15,7 @@
 #include "core/ProgramContext.h"
 #include "afx/Input.h"
 #include "base/Geometry.h"
+#include "core/ProgressGauge.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "document/LayerDraw.h"
@@ -252,6 +255,11 @@ double FlowLabelAngle(const std::vector<GPOINT>& pts)
 
 // ---- Drawing --------------------------------------------------------------------
 
+namespace {
+// The thread the program's windows run on: the one that starts it.
+const std::thread::id g_interfaceThread = std::this_thread::get_id();
+}  // namespace
+
 bool DrawFlowLines(CProgressGDC* dc, PlotLayer* layer, const FlowMapData& rec, const RECT* rect, bool selectedOnly,
                    bool measureOnly, RECT* boundsOut)
 {
@@ -279,7 +287,15 @@ bool DrawFlowLines(CProgressGDC* dc, PlotLayer* layer, const FlowMapData& rec, c
   DisplayObject* start = nullptr;
   DisplayObject* end = nullptr;
   const int n = rows->GetRowCount();
+  // The pass's gauge, on the interface thread (a drawing thread answers to
+  // its context's progress), advanced per hundredth of the rows; Esc stops it.
+  std::optional<CProgressGauge> gauge;
+  if (!measureOnly && std::this_thread::get_id() == g_interfaceThread)
+    gauge.emplace("Draw flow lines...", 100);
+  const int hundredth = std::max(1, n / 100);
   for (int row = 0; row < n; ++row) {
+    if (gauge && row % hundredth == 0 && !gauge->Step(std::min(100, row / hundredth)))
+      return false;
     std::string a, b;
     double v;
     if (!rows->GetRow(row, &a, &b, &v) || !FlowValueUsable(rec, &v))
