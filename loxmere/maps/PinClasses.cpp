@@ -174,7 +174,54 @@ void CountPinClassMembers(CWksDoc* data, double minimum, double maximum, PinMapD
     rec->classes[i].percentage = total > 0 ? rec->classes[i].count * 100.0 / total : 0.0;
 }
 
-bool ClassifyPinMap(PlotLayer* layer, CWksDoc* data, PinMapData* rec, double minimum, double maximum, bool adjust)
+namespace {
+// The statistics over the rows of the class column, within the user limits
+// when they are set.
+StatisticsOptions ClassColumnOptions(const PinMapData& rec, double minimum, double maximum)
+{
+  StatisticsOptions o;
+  o.kindMask = 7;
+  o.global = true;
+  o.limits = (rec.flags & PIN_USER_LIMITS) != 0;
+  o.lower = minimum;
+  o.upper = maximum;
+  return o;
+}
+}  // namespace
+
+int ComputePinStdDevClasses(PlotLayer* layer, int idColumn, double minimum, double maximum, bool silent, bool adjust,
+                            CWksDoc* data, PinMapData* rec, DataStatistics* statistics)
+{
+  std::unique_ptr<MapValueSource> values = MakeLayerValueSource(layer, idColumn, rec->varColumn);
+  const StatisticsOptions o = ClassColumnOptions(*rec, minimum, maximum);
+  DataStatistics stats;
+  double lo = 0, hi = 0;
+  const int n = ComputeColumnStatistics(*values, o, &lo, &hi, &stats, nullptr);
+  if (statistics)
+    *statistics = stats;
+  if (n <= 0) {
+    if (!silent) {
+      const std::string letters = values->GetColumnLetters();
+      SET_ERRLOC();
+      ReportError(5098, letters.c_str());
+    }
+    return 0;
+  }
+  double factor = rec->sdIncrement;
+  if (adjust) {
+    const int k = AdjustLevelInterval(false, &factor, lo, hi, stats.stdDev, stats.mean, true);
+    if (k != rec->numClasses && k >= 1)
+      InitPinClasses(data, rec, k, true);
+  } else {
+    factor = FitIntervalToClassCount(rec->numClasses, lo, hi, stats.stdDev, stats.mean);
+  }
+  rec->sdIncrement = factor;
+  BuildIntervalClasses(1087, rec->classes, rec->numClasses, factor, lo, hi, stats);
+  return n;
+}
+
+bool ClassifyPinMap(PlotLayer* layer, CWksDoc* data, PinMapData* rec, double minimum, double maximum, bool adjust,
+                    DataStatistics* statistics, double* interval)
 {
   if (rec->pinMethod != PIN_NUMERIC_CLASSES)
     return true;
@@ -183,12 +230,7 @@ bool ClassifyPinMap(PlotLayer* layer, CWksDoc* data, PinMapData* rec, double min
     ThrowError(-1);
   }
   std::unique_ptr<MapValueSource> values = MakeLayerValueSource(layer, layer->m_idColumn, rec->varColumn);
-  StatisticsOptions o;
-  o.kindMask = 7;
-  o.global = true;  // the rows of the class column
-  o.limits = (rec->flags & PIN_USER_LIMITS) != 0;
-  o.lower = minimum;
-  o.upper = maximum;
+  const StatisticsOptions o = ClassColumnOptions(*rec, minimum, maximum);
   DataStatistics stats;
   int n = 0;
   switch (rec->classMethod) {
@@ -198,32 +240,16 @@ bool ClassifyPinMap(PlotLayer* layer, CWksDoc* data, PinMapData* rec, double min
     case CLASS_EQUAL_INTERVALS: {
       double width = 0;
       n = ClassifyEqualIntervals(*values, 1087, rec->classes, rec->numClasses, o, false, &width, &stats);
+      if (interval)
+        *interval = width;
       break;
     }
     case CLASS_USER_DEFINED:
       n = ComputeColumnStatistics(*values, o, nullptr, nullptr, &stats, nullptr);
       break;
-    case CLASS_STD_DEVIATION: {
-      double lo = 0, hi = 0;
-      n = ComputeColumnStatistics(*values, o, &lo, &hi, &stats, nullptr);
-      if (n <= 0) {
-        const std::string letters = values->GetColumnLetters();
-        SET_ERRLOC();
-        ReportError(5098, letters.c_str());
-        break;
-      }
-      double factor = rec->sdIncrement;
-      if (adjust) {
-        const int k = AdjustLevelInterval(false, &factor, lo, hi, stats.stdDev, stats.mean, true);
-        if (k != rec->numClasses && k >= 1)
-          InitPinClasses(data, rec, k, true);
-      } else {
-        factor = FitIntervalToClassCount(rec->numClasses, lo, hi, stats.stdDev, stats.mean);
-      }
-      rec->sdIncrement = factor;
-      BuildIntervalClasses(1087, rec->classes, rec->numClasses, factor, lo, hi, stats);
+    case CLASS_STD_DEVIATION:
+      n = ComputePinStdDevClasses(layer, layer->m_idColumn, minimum, maximum, false, adjust, data, rec, &stats);
       break;
-    }
     case CLASS_NATURAL_BREAKS:
       n = ClassifyNaturalBreaks(*values, 1087, rec->classes, rec->numClasses, o, false, &stats);
       break;
@@ -236,6 +262,8 @@ bool ClassifyPinMap(PlotLayer* layer, CWksDoc* data, PinMapData* rec, double min
     rec->classes[rec->numClasses - 1].max = maximum;
   }
   CountPinClassMembers(data, minimum, maximum, rec);
+  if (statistics)
+    *statistics = stats;
   return n > 0;
 }
 

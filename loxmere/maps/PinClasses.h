@@ -8,6 +8,7 @@
 class CWksDoc;
 class PinMapData;
 class PlotLayer;
+struct DataStatistics;
 
 // The default marker of class i (39 built-in symbols and colours in turn,
 // size 200, outlined in their colour).
@@ -22,8 +23,18 @@ void InitPinClasses(CWksDoc* data, PinMapData* record, int count, bool numeric);
 void CountPinClassMembers(CWksDoc* data, double minimum, double maximum, PinMapData* record);
 // The classes of pin method 1 by the record's method over the class column
 // of the layer's data; true at once for other pin methods. With user limits
-// the first minimum and last maximum are the limits.
-bool ClassifyPinMap(PlotLayer* layer, CWksDoc* data, PinMapData* record, double minimum, double maximum, bool adjust);
+// the first minimum and last maximum are the limits. The statistics of the
+// class column and the interval width of equal intervals are given back
+// where asked for.
+bool ClassifyPinMap(PlotLayer* layer, CWksDoc* data, PinMapData* record, double minimum, double maximum, bool adjust,
+                    DataStatistics* statistics = nullptr, double* interval = nullptr);
+// Standard-deviation classes of the class column (within minimum..maximum
+// with user limits): with adjust the increment is fitted to at most 100
+// classes (the array rebuilt for their count), else to the record's count;
+// the classes are intervals of increment standard deviations with the mean
+// at a class centre. The number of values (0 after 5098 unless silent).
+int ComputePinStdDevClasses(PlotLayer* layer, int idColumn, double minimum, double maximum, bool silent, bool adjust,
+                            CWksDoc* data, PinMapData* record, DataStatistics* statistics);
 // Limits in order from the first minimum (the user minimum with user
 // limits), a last maximum not above the user maximum; 5071 otherwise.
 bool ValidatePinClasses(const PinMapData& record, double userMin, double userMax);

@@ -16,6 +16,7 @@
 #include "base/Undo.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
+#include "document/LayerUndo.h"
 #include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
@@ -52,7 +53,9 @@ enum : int {
   IDK_PINMETHOD = 118, IDK_CLASSCOL = 109, IDK_SYMBOLCOL = 116, IDK_ANGLEDATA = 133, IDK_ANGLECOL = 132,
   IDK_COUNT = 101, IDK_METHOD = 103, IDK_INCREMENT = 122, IDK_TABLE = 100, IDK_USER = 110, IDK_MIN = 112,
   IDK_MAX = 114, IDK_STATS = 120, IDK_FIXEDANGLE = 127, IDK_FREQUENCY = 125, IDK_LOAD = 130, IDK_SAVE = 131,
-  IDK_SAVEWKS = 135, IDC_APPLY = 12321,
+  IDK_SAVEWKS = 135, IDC_APPLY = 12321, IDK_INCLABEL = 121, IDK_INCUNIT = 123, IDK_INCSPIN = 124,
+  IDK_LIMITS = 129, IDK_CLASSGROUP = 105, IDK_CLASSLABEL = 106, IDK_SYMBOLLABEL = 115, IDK_MINLABEL = 111,
+  IDK_MAXLABEL = 113,
 };
 // The class table's columns.
 enum : int { COL_MIN, COL_MAX, COL_PERCENT, COL_COUNT, COL_SYMBOL, COL_SIZE, COL_NAME, COL_TOTAL };
@@ -71,6 +74,7 @@ CComboBox* Combo(CWnd* w, int id) { return static_cast<CComboBox*>(w->GetDlgItem
 
 PinLocationFileChooser g_locationChooser = nullptr;
 PinProjectionChooser g_projectionChooser = nullptr;
+PinProjectionResolver g_projectionResolver = nullptr;
 PinDataFileOpener g_dataFileOpener = nullptr;
 
 void SetFlag(PinMapData* r, WORD flag, bool on) { r->flags = static_cast<WORD>((r->flags & ~flag) | (on ? flag : 0)); }
@@ -395,7 +399,10 @@ class CPinMapClassesPage::ClassTable : public vkc::CTableCtl {
   CPinMapClassesPage* m_owner;
 };
 
-CPinMapClassesPage::CPinMapClassesPage(CPinMapSheet* sheet) : CPropertyPage(542), m_sheet(sheet) {}
+CPinMapClassesPage::CPinMapClassesPage(CPinMapSheet* sheet)
+    : CPropertyPage(542), m_sheet(sheet), m_stats(std::make_unique<DataStatistics>())
+{
+}
 
 CPinMapClassesPage::~CPinMapClassesPage() = default;
 
@@ -433,13 +440,19 @@ BOOL CPinMapClassesPage::OnInitDialog()
   FillColumns(this, IDK_ANGLECOL, columns, r->symbolAngleColumn);
   CheckDlgButton(IDK_ANGLEDATA, (r->flags & PIN_ANGLE_FROM_COLUMN) ? 1 : 0);
   CheckDlgButton(IDK_USER, (r->flags & PIN_USER_LIMITS) ? 1 : 0);
+  m_quietFields = true;
   SetDlgItemInt(IDK_COUNT, r->numClasses);
   SetDlgItemDouble(this, IDK_INCREMENT, "%.2lf", r->sdIncrement);
+  m_quietFields = false;
   SetDlgItemDouble(this, IDK_MIN, "%.14lG", m_sheet->userMin);
   SetDlgItemDouble(this, IDK_MAX, "%.14lG", m_sheet->userMax);
   SetDlgItemIntSigned(this, IDK_FIXEDANGLE, r->symbolAngle);
   SetDlgItemInt(IDK_FREQUENCY, static_cast<UINT>(std::clamp(r->frequency, 1, 100)));
   EnableControls();
+  if (r->pinMethod == PIN_NUMERIC_CLASSES && r->classes)
+    Recompute(false, true, false);
+  else
+    ShowPinClassStatistics();
   ShowClasses();
   return TRUE;
 }
@@ -447,14 +460,233 @@ BOOL CPinMapClassesPage::OnInitDialog()
 void CPinMapClassesPage::EnableControls()
 {
   const int method = std::max(0, Combo(this, IDK_PINMETHOD)->GetCurSel());
-  GetDlgItem(IDK_SYMBOLCOL)->EnableWindow(method == PIN_SYMBOL_COLUMN);
-  GetDlgItem(IDK_CLASSCOL)->EnableWindow(method == PIN_NUMERIC_CLASSES || method == PIN_TEXT_CLASSES);
-  for (int id : {IDK_USER, IDK_COUNT, IDK_METHOD, IDK_INCREMENT, IDK_LOAD, IDK_SAVE})
-    GetDlgItem(id)->EnableWindow(method == PIN_NUMERIC_CLASSES);
+  const auto enable = [this](int id, bool on) {
+    if (CWnd* w = GetDlgItem(id))
+      w->EnableWindow(on);
+  };
+  for (int id : {IDK_SYMBOLLABEL, IDK_SYMBOLCOL})
+    enable(id, method == PIN_SYMBOL_COLUMN);
+  for (int id : {IDK_CLASSGROUP, IDK_CLASSLABEL, IDK_CLASSCOL})
+    enable(id, method == PIN_NUMERIC_CLASSES || method == PIN_TEXT_CLASSES);
+  for (int id : {IDK_LIMITS, IDK_USER, IDK_COUNT, IDK_METHOD, IDK_LOAD, IDK_SAVE})
+    enable(id, method == PIN_NUMERIC_CLASSES);
   const bool user = method == PIN_NUMERIC_CLASSES && IsDlgButtonChecked(IDK_USER);
-  GetDlgItem(IDK_MIN)->EnableWindow(user);
-  GetDlgItem(IDK_MAX)->EnableWindow(user);
-  GetDlgItem(IDK_ANGLECOL)->EnableWindow(IsDlgButtonChecked(IDK_ANGLEDATA) != 0);
+  for (int id : {IDK_MINLABEL, IDK_MIN, IDK_MAXLABEL, IDK_MAX})
+    enable(id, user);
+  enable(IDK_ANGLECOL, IsDlgButtonChecked(IDK_ANGLEDATA) != 0);
+}
+
+void CPinMapClassesPage::SetFieldQuietly(int id, const char* text)
+{
+  const bool was = m_quietFields;
+  m_quietFields = true;
+  SetDlgItemText(id, text);
+  m_quietFields = was;
+}
+
+// Equal intervals: the last interval width in the disabled increment field;
+// standard deviation: the increment with its unit and spin; otherwise the
+// increment fields hidden.
+void CPinMapClassesPage::ShowIncrementFields(int classMethod, bool enable)
+{
+  const PinMapData* r = m_sheet->Edit();
+  const bool intervals = classMethod == CLASS_EQUAL_INTERVALS, sd = classMethod == CLASS_STD_DEVIATION;
+  for (int id : {IDK_INCLABEL, IDK_INCREMENT, IDK_INCUNIT, IDK_INCSPIN}) {
+    CWnd* w = GetDlgItem(id);
+    if (!w)
+      continue;
+    const bool shown = sd || (intervals && (id == IDK_INCLABEL || id == IDK_INCREMENT));
+    w->ShowWindow(shown ? SW_SHOW : SW_HIDE);
+    w->EnableWindow(shown && sd && enable);
+  }
+  if (intervals)
+    SetFieldQuietly(IDK_INCREMENT, lxwin::CrtFormat("%lf", m_interval).c_str());
+  else if (sd && r)
+    SetFieldQuietly(IDK_INCREMENT, lxwin::CrtFormat("%.2lf", r->sdIncrement).c_str());
+}
+
+void CPinMapClassesPage::ShowPinClassStatistics()
+{
+  const PinMapData* r = m_sheet->Edit();
+  if (!GetSafeHwnd() || !r)
+    return;
+  const bool numeric = r->pinMethod == PIN_NUMERIC_CLASSES;
+  ShowIncrementFields(numeric ? r->classMethod : -1, numeric);
+  std::string text;
+  if (numeric)
+    FormatStatisticsText(*m_stats, nullptr, &text);
+  SetDlgItemText(IDK_STATS, text.c_str());
+}
+
+bool CPinMapClassesPage::Recompute(bool silent, bool adjust, bool quiet)
+{
+  PinMapData* r = m_sheet->Edit();
+  if (!r)
+    return false;
+  PlotLayer* layer = m_sheet->Layer();
+  CWksDoc* data = layer->GetLinkedWorksheet();
+  if (r->pinMethod == PIN_UNIFORM || r->pinMethod == PIN_SYMBOL_COLUMN) {
+    if (!r->classes)
+      InitPinClasses(data, r, 1, false);
+    r->classes[0].count = m_sheet->PrepareRecords();
+    ShowClasses();
+    return true;
+  }
+  if (r->pinMethod == PIN_TEXT_CLASSES)
+    return true;
+  if (!r->classes) {
+    SET_ERRLOC();
+    ThrowError(-1);
+  }
+  const bool user = (r->flags & PIN_USER_LIMITS) != 0;
+  const double lo = user ? m_sheet->userMin : -DBL_MAX, hi = user ? m_sheet->userMax : DBL_MAX;
+  const int oldId = layer->m_idColumn;
+  layer->m_idColumn = m_sheet->PidColumn();
+  const int saved = g_nonInteractive;
+  if (quiet)
+    g_nonInteractive = 1;
+  double interval = m_interval;
+  const bool found = ClassifyPinMap(layer, data, r, lo, hi, adjust, m_stats.get(), &interval);
+  g_nonInteractive = saved;
+  if (r->classMethod == CLASS_EQUAL_INTERVALS)
+    m_interval = interval;
+  if (!found && r->classMethod == CLASS_USER_DEFINED && !adjust && !quiet) {
+    const std::string letters = MakeLayerValueSource(layer, layer->m_idColumn, r->varColumn)->GetColumnLetters();
+    SET_ERRLOC();
+    ReportError(5098, letters.c_str());
+  }
+  layer->m_idColumn = oldId;
+  if (!silent && GetSafeHwnd()) {
+    SetFieldQuietly(IDK_COUNT, lxwin::CrtFormat("%d", static_cast<int>(r->numClasses)).c_str());
+    ShowPinClassStatistics();
+  }
+  ShowClasses();
+  return found;
+}
+
+void CPinMapClassesPage::ResetToSingleClass()
+{
+  PinMapData* r = m_sheet->Edit();
+  if (!r)
+    return;
+  r->classMethod = CLASS_USER_DEFINED;
+  CWksDoc* data = m_sheet->Layer()->GetLinkedWorksheet();
+  InitPinClasses(data, r, 1, r->pinMethod == PIN_NUMERIC_CLASSES);
+  if (r->pinMethod == PIN_UNIFORM || r->pinMethod == PIN_SYMBOL_COLUMN)
+    r->classes[0].count = m_sheet->PrepareRecords();
+  if (GetSafeHwnd()) {
+    ShowIncrementFields(-1, false);
+    Combo(this, IDK_METHOD)->SetCurSel(CLASS_USER_DEFINED);
+    const int shown = r->pinMethod == PIN_TEXT_CLASSES ? static_cast<int>(r->numClasses) : 1;
+    SetFieldQuietly(IDK_COUNT, lxwin::CrtFormat("%d", shown).c_str());
+  }
+  ShowClasses();
+}
+
+void CPinMapClassesPage::OnPinMethodChanged()
+{
+  PinMapData* r = m_sheet->Edit();
+  r->pinMethod = std::max(0, Combo(this, IDK_PINMETHOD)->GetCurSel());
+  EnableControls();
+  ShowPinClassStatistics();
+  if (r->pinMethod != PIN_NUMERIC_CLASSES)
+    ResetToSingleClass();
+  else
+    Recompute(false, true, false);
+}
+
+// The number of classes typed: 1 to 100 (text classes: more than one); a
+// wrong entry is reported and the field set to 1.
+void CPinMapClassesPage::OnNumberChanged()
+{
+  PinMapData* r = m_sheet->Edit();
+  CString text;
+  GetDlgItemText(IDK_COUNT, text);
+  std::string typed = static_cast<const char*>(text);
+  typed.erase(0, typed.find_first_not_of(" \t"));
+  typed.erase(typed.find_last_not_of(" \t") + 1);
+  if (typed.empty())
+    return;  // still being typed
+  char* end = nullptr;
+  long n = std::strtol(typed.c_str(), &end, 10);
+  const bool good = end && *end == 0 && (r->pinMethod == PIN_TEXT_CLASSES ? n > 1 : (n >= 1 && n <= 100));
+  if (!good) {
+    dlghelp::ReportCheckFailure(4, 1, 100, this, IDK_COUNT);
+    SetFieldQuietly(IDK_COUNT, "1");
+    n = 1;
+  }
+  if (n == r->numClasses)
+    return;
+  InitPinClasses(m_sheet->Layer()->GetLinkedWorksheet(), r, static_cast<int>(n), r->pinMethod != PIN_TEXT_CLASSES);
+  if (r->pinMethod == PIN_NUMERIC_CLASSES)
+    Recompute(false, false, false);
+  ShowClasses();
+}
+
+// A standard-deviation increment typed: fitted over the classes' range to at
+// most 100 classes, the classes rebuilt for it around the mean.
+void CPinMapClassesPage::OnIncrementChanged()
+{
+  PinMapData* r = m_sheet->Edit();
+  if (r->pinMethod != PIN_NUMERIC_CLASSES || r->classMethod != CLASS_STD_DEVIATION || !r->classes ||
+      r->numClasses < 1 || m_stats->active <= 0)
+    return;
+  CString text;
+  GetDlgItemText(IDK_INCREMENT, text);
+  double increment = 0;
+  if (!dlghelp::ScanNumber(text, increment) || increment <= 0)
+    return;
+  double factor = increment;
+  const double lo = r->classes[0].min, hi = r->classes[r->numClasses - 1].max;
+  const int count = AdjustLevelInterval(false, &factor, lo, hi, m_stats->stdDev, m_stats->mean, true);
+  r->classes[0].max = hi;
+  r->sdIncrement = factor;
+  if (factor != increment)
+    SetFieldQuietly(IDK_INCREMENT, lxwin::CrtFormat("%.2lf", factor).c_str());
+  SetFieldQuietly(IDK_COUNT, lxwin::CrtFormat("%d", std::max(1, count)).c_str());
+  InitPinClasses(m_sheet->Layer()->GetLinkedWorksheet(), r, std::max(1, count), true);
+  RefillIntervals();
+}
+
+void CPinMapClassesPage::RefillIntervals()
+{
+  PinMapData* r = m_sheet->Edit();
+  BuildIntervalClasses(1087, r->classes, r->numClasses, r->sdIncrement, r->classes[0].min, r->classes[0].max, *m_stats);
+  if (r->flags & PIN_USER_LIMITS) {
+    r->classes[0].min = m_sheet->userMin;
+    r->classes[r->numClasses - 1].max = m_sheet->userMax;
+  }
+  CountMembers();
+  ShowClasses();
+}
+
+void CPinMapClassesPage::OnUserLimitsChanged()
+{
+  PinMapData* r = m_sheet->Edit();
+  const bool user = IsDlgButtonChecked(IDK_USER) != 0;
+  SetFlag(r, PIN_USER_LIMITS, user);
+  if (user && r->classes && r->numClasses > 0) {
+    r->classes[0].min = m_sheet->userMin;
+    r->classes[r->numClasses - 1].max = m_sheet->userMax;
+  }
+  EnableControls();
+  if (r->pinMethod == PIN_NUMERIC_CLASSES && r->classes)
+    Recompute(false, true, true);
+}
+
+void CPinMapClassesPage::OnLimitEdited(int id)
+{
+  PinMapData* r = m_sheet->Edit();
+  CString text;
+  GetDlgItemText(id, text);
+  double value = 0;
+  if (!dlghelp::ScanNumber(text, value))
+    return;
+  (id == IDK_MIN ? m_sheet->userMin : m_sheet->userMax) = value;
+  if ((r->flags & PIN_USER_LIMITS) && r->classes && r->numClasses > 0)
+    (id == IDK_MIN ? r->classes[0].min : r->classes[r->numClasses - 1].max) = value;
+  if (r->pinMethod == PIN_NUMERIC_CLASSES && r->classes)
+    Recompute(false, true, true);
 }
 
 void CPinMapClassesPage::ShowClasses()
@@ -674,8 +906,43 @@ BOOL CPinMapClassesPage::OnCommand(WPARAM wParam, LPARAM lParam)
 {
   const int id = LOWORD(wParam);
   const int code = HIWORD(wParam);
-  if ((code == CBN_SELCHANGE && id == IDK_PINMETHOD) || (code == BN_CLICKED && (id == IDK_USER || id == IDK_ANGLEDATA))) {
+  PinMapData* r = m_sheet->Edit();
+  if (code == BN_CLICKED && id == IDK_ANGLEDATA) {
     EnableControls();
+    return TRUE;
+  }
+  if (r && code == CBN_SELCHANGE && id == IDK_PINMETHOD) {
+    OnPinMethodChanged();
+    return TRUE;
+  }
+  if (r && code == CBN_SELCHANGE && id == IDK_METHOD) {
+    r->classMethod = std::max(0, Combo(this, IDK_METHOD)->GetCurSel());
+    if (r->pinMethod == PIN_NUMERIC_CLASSES && r->classes)
+      Recompute(false, true, false);
+    return TRUE;
+  }
+  if (r && code == CBN_SELCHANGE && id == IDK_CLASSCOL) {
+    r->varColumn = ChosenColumn(this, IDK_CLASSCOL, m_sheet->Columns(), r->varColumn);
+    if (r->pinMethod == PIN_TEXT_CLASSES)
+      ResetToSingleClass();
+    else if (r->classes)
+      Recompute(false, true, false);
+    return TRUE;
+  }
+  if (r && code == EN_CHANGE && id == IDK_COUNT && !m_quietFields) {
+    OnNumberChanged();
+    return TRUE;
+  }
+  if (r && code == EN_CHANGE && id == IDK_INCREMENT && !m_quietFields) {
+    OnIncrementChanged();
+    return TRUE;
+  }
+  if (r && code == BN_CLICKED && id == IDK_USER) {
+    OnUserLimitsChanged();
+    return TRUE;
+  }
+  if (r && code == EN_KILLFOCUS && (id == IDK_MIN || id == IDK_MAX)) {
+    OnLimitEdited(id);
     return TRUE;
   }
   if (code == BN_CLICKED && id == IDK_LOAD) {
@@ -885,6 +1152,7 @@ bool CPinMapSheet::ComputeClasses(bool quiet, int count)
 
 void SetPinLocationFileChooser(PinLocationFileChooser chooser) { g_locationChooser = chooser; }
 void SetPinProjectionChooser(PinProjectionChooser chooser) { g_projectionChooser = chooser; }
+void SetPinProjectionResolver(PinProjectionResolver resolver) { g_projectionResolver = resolver; }
 void SetPinDataFileOpener(PinDataFileOpener opener) { g_dataFileOpener = opener; }
 
 int CPinMapSheet::PrepareRecords()
@@ -912,7 +1180,12 @@ int CPinMapSheet::PrepareRecords()
     r->coordUnits = 14;
   PinCheckResult check;
   const PinLocationFile location = LayerPinLocationFile(m_layer);
-  return CheckPinRecords(m_layer->GetLinkedWorksheet(), &location, *r, &check);
+  const int accepted = CheckPinRecords(m_layer->GetLinkedWorksheet(), &location, *r, &check);
+  m_extent[0] = check.extent.left;
+  m_extent[1] = check.extent.top;
+  m_extent[2] = check.extent.right;
+  m_extent[3] = check.extent.bottom;
+  return accepted;
 }
 
 void CPinMapSheet::StoreDefaults()
@@ -940,11 +1213,33 @@ void CPinMapSheet::StoreDefaults()
   SetDefSetLabelFormat(DS_pinLabFmt, &r->labelFormat);
 }
 
+// The document takes the source's system when it has none; pins added to a
+// map in another system are converted.
+bool CPinMapGeneralPage::ValidateDataSource()
+{
+  if (m_sheet->PrepareRecords() <= 0)
+    return false;
+  PinMapData* r = m_sheet->Edit();
+  CPlotDoc* doc = m_sheet->Layer()->GetDocument();
+  if (!doc || !g_projectionResolver)
+    return true;
+  if (doc->m_mapFrame.coordSystem.IsNone())
+    RecordUndoProjection(&doc->m_mapFrame.coordSystem);
+  const double* e = m_sheet->m_extent;
+  const GRECT extent{e[0], e[1], e[2], e[3]};
+  bool convert = r->flag1 != 0, append = r->append != 0;
+  if (!g_projectionResolver(doc, r->projection, extent, &convert, &append))
+    return false;
+  r->flag1 = convert ? 1 : 0;
+  r->append = append ? 1 : 0;
+  return true;
+}
+
 bool CPinMapSheet::Apply()
 {
   if (!m_edit)
     return false;
-  if (PrepareRecords() <= 0)
+  if (!m_general.ValidateDataSource())
     return false;
   CWaitCursor wait;
   if (m_edit->pinMethod == PIN_NUMERIC_CLASSES && (m_edit->flags & PIN_USER_LIMITS)) {

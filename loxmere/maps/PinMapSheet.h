@@ -16,9 +16,12 @@
 #include "maps/MapTypeProtocol.h"
 
 class CFileNameEdit;
+class CPlotDoc;
+struct GRECT;
 class CProjection;
 class PinMapData;
 class PlotLayer;
+struct DataStatistics;
 class CPinMapSheet;
 namespace vkc {
 class CTableCtl;
@@ -32,6 +35,9 @@ class CPinMapGeneralPage : public CPropertyPage {
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   BOOL OnKillActive() override;
   bool Save();
+  // The check pass over the data with the data source's system related to
+  // the document's (its questions asked); false when either fails.
+  bool ValidateDataSource();
 
  private:
   void ShowMethod();
@@ -84,13 +90,35 @@ class CPinMapClassesPage : public CPropertyPage {
   // columns, the classes shown again.
   void RefillColumns();
 
+  // The classes of the page's choices computed again. Silent: no field
+  // refreshed; quiet: no message when no value is found. True when the
+  // class column gave values.
+  bool Recompute(bool silent, bool adjust, bool quiet);
+  // One user-defined class (one per text for text classes), the
+  // increment fields hidden.
+  void ResetToSingleClass();
+
   class ClassTable;
 
  private:
   void EnableControls();
   void CountMembers();
+  // The increment (or the last interval width) and the statistics text as
+  // the classification method shows them.
+  void ShowPinClassStatistics();
+  void ShowIncrementFields(int classMethod, bool enable);
+  void SetFieldQuietly(int id, const char* text);
+  void OnPinMethodChanged();
+  void OnNumberChanged();
+  void OnIncrementChanged();
+  void OnUserLimitsChanged();
+  void OnLimitEdited(int id);
+  void RefillIntervals();
   CPinMapSheet* m_sheet;
   std::unique_ptr<ClassTable> m_table;
+  std::unique_ptr<DataStatistics> m_stats;
+  double m_interval = 0;
+  bool m_quietFields = false;  // the page itself is writing the number or increment field
 };
 
 class CPinMapSheet : public CLXPropertySheet {
@@ -138,6 +166,8 @@ class CPinMapSheet : public CLXPropertySheet {
   bool m_applied = false;
   bool m_initialised = false;
   int m_initialLocMethod = -1;
+  double m_extent[4] = {0, 0, 0, 0};  // of the last check pass: left, top, right, bottom
+  friend class CPinMapGeneralPage;
 };
 
 // "Other Location File": asks for the layer's location file and its key, X
@@ -158,6 +188,14 @@ void SetPinDataFileOpener(PinDataFileOpener opener);
 // false when cancelled.
 using PinProjectionChooser = bool (*)(CWnd* parent, CProjection* projection, int* units, bool* datumAssigned);
 void SetPinProjectionChooser(PinProjectionChooser chooser);
+
+// The data source's system related to the document's before the pins are
+// made: the import road's adoption of the source's system by a document
+// without one, and its questions (installed by the sheets of the data-link
+// commands). convert and append in and out; false cancels.
+using PinProjectionResolver = bool (*)(CPlotDoc* doc, const CProjection& source, const GRECT& extent, bool* convert,
+                                       bool* append);
+void SetPinProjectionResolver(PinProjectionResolver resolver);
 
 // The sheet through the pin command's road: one undo step "Map" kept when
 // an Apply on OK succeeded. The pins come from the rows of the layer's data

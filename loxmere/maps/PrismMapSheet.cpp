@@ -909,8 +909,8 @@ bool CPrismMapSheet::Apply()
       r.texture.flags |= PRISM_TEXTURE_PATTERN;  // the fill pattern stands in
   }
   // the defaults of the next map (a script's commit stores them too)
-  r.heightColors.SaveClr(nullptr, nullptr, DS_prmHeightClrFile, true);
-  r.colorClasses.classColors.SaveClr(nullptr, nullptr, DS_prmClassClrFile, true);
+  r.heightColors.SaveClr(nullptr, "Height.clr", DS_prmHeightClrFile, true);
+  r.colorClasses.classColors.SaveClr(nullptr, "Class.clr", DS_prmClassClrFile, true);
   const auto bit = [](int index, int word, int mask) { SetDefSetInt(index, (word & mask) ? 1 : 0); };
   SetDefSetInt(DS_prmZMin, r.zMin);
   SetDefSetInt(DS_prmZMax, r.zMax);

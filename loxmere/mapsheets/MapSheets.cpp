@@ -5,6 +5,8 @@
 
 #include "afx/CommonDialogs.h"
 #include "data/Import.h"
+#include "data/ImportCoordinates.h"
+#include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "link/WorksheetLinks.h"
 #include "linkcommands/LinkCommands.h"
@@ -74,6 +76,15 @@ bool ChoosePinProjection(CWnd* parent, CProjection* projection, int* units, bool
   return true;
 }
 
+// The pin map's data source against the document: the import road's
+// adoption and questions.
+bool ResolvePinProjection(CPlotDoc* doc, const CProjection& source, const GRECT& extent, bool* convert, bool* append)
+{
+  ImportProjection from;
+  from.system = source;
+  return ResolveImportProjection(doc, from, convert, "", append, true, extent);
+}
+
 }  // namespace
 
 void InstallMapSheets()
@@ -82,6 +93,7 @@ void InstallMapSheets()
   SetChartDataFileOpener(OpenSheetDataFile);
   SetPinLocationFileChooser(ChoosePinLocationFile);
   SetPinProjectionChooser(ChoosePinProjection);
+  SetPinProjectionResolver(ResolvePinProjection);
   SetLineGraphMapSheet(RunLineGraphMapSheet);
   SetPinPageFit(FitPinPage);
   SetVectorMapDialogRunner(RunVectorMapSheet);

@@ -171,6 +171,22 @@ void SetListBoxItemDrawer(CListBox* list, ListBoxItemDrawer drawer)
   l->viewport()->update();
 }
 
+namespace {
+// An image's pixels as 0x00RRGGBB, row by row, with its size.
+std::vector<uint32_t> PixelsOf(const QImage& picture, int* width, int* height)
+{
+  const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+  if (width) *width = image.width();
+  if (height) *height = image.height();
+  std::vector<uint32_t> pixels(size_t(image.width()) * size_t(image.height()));
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x) pixels[size_t(y) * size_t(image.width()) + size_t(x)] = row[x] & 0xFFFFFFu;
+  }
+  return pixels;
+}
+}  // namespace
+
 std::vector<uint32_t> ListBoxItemPixels(CListBox* list, int index, int* width, int* height)
 {
   std::vector<uint32_t> pixels;
@@ -182,15 +198,7 @@ std::vector<uint32_t> ListBoxItemPixels(CListBox* list, int index, int* width, i
   const QRect r = l->visualItemRect(l->item(index)).intersected(l->viewport()->rect());
   if (r.isEmpty()) return pixels;
   // what the list paints, through its delegate
-  const QImage image = l->viewport()->grab(r).toImage().convertToFormat(QImage::Format_RGB32);
-  if (width) *width = image.width();
-  if (height) *height = image.height();
-  pixels.resize(size_t(image.width()) * size_t(image.height()));
-  for (int y = 0; y < image.height(); ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
-    for (int x = 0; x < image.width(); ++x) pixels[size_t(y) * size_t(image.width()) + size_t(x)] = row[x] & 0xFFFFFFu;
-  }
-  return pixels;
+  return PixelsOf(l->viewport()->grab(r).toImage(), width, height);
 }
 
 void SetComboBoxItemDrawer(CComboBox* combo, ListBoxItemDrawer drawer)
@@ -222,7 +230,7 @@ void SetComboBoxItemDrawer(CComboBox* combo, ListBoxItemDrawer drawer)
 
 std::vector<uint32_t> ComboBoxItemPixels(CComboBox* combo, int index, int* width, int* height)
 {
-  std::vector<uint32_t> pixels;
+  std::vector<uint32_t> pixels;  // none for a wrong index
   auto* c = combo ? qobject_cast<QComboBox*>(lxafx::WidgetOf(combo)) : nullptr;
   if (!c || index < -1 || index >= c->count()) return pixels;
   QImage image;
@@ -247,13 +255,5 @@ std::vector<uint32_t> ComboBoxItemPixels(CComboBox* combo, int index, int* width
     QPainter p(&image);
     c->itemDelegate()->paint(&p, option, at);
   }
-  image = image.convertToFormat(QImage::Format_RGB32);
-  if (width) *width = image.width();
-  if (height) *height = image.height();
-  pixels.resize(size_t(image.width()) * size_t(image.height()));
-  for (int y = 0; y < image.height(); ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
-    for (int x = 0; x < image.width(); ++x) pixels[size_t(y) * size_t(image.width()) + size_t(x)] = row[x] & 0xFFFFFFu;
-  }
-  return pixels;
+  return PixelsOf(image, width, height);
 }

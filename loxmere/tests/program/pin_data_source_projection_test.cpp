@@ -33,6 +33,7 @@
 #include "worksheet/WksLibrary.h"
 #include "zadeva/General.h"
 #include "program_fixture.h"
+#include "sample_map_data.h"
 
 namespace {
 
@@ -64,17 +65,7 @@ class PinDataSourceProjection : public lxtest::ProgramFixture {
     ASSERT_NE(doc, nullptr);
     SetProgramFolderForLoader(LX_PROGRAM_DIR);
     ASSERT_TRUE(InitImportLibrary());
-    CurrentDocScope scope(doc, view);
-    layer = doc->GetActiveLayer();
-    ASSERT_NE(layer, nullptr);
-    const int wasNonInteractive = g_nonInteractive;
-    g_nonInteractive = 1;
-    const std::string list = std::string(LX_SOURCE_DIR "/samples/us_states.bna") + std::string(1, '\0');
-    ASSERT_EQ(ImportFilesIntoLayer(layer, list.c_str(), "PrimaryIDField=2", false), 1);
-    g_nonInteractive = wasNonInteractive;
-    char path[512];
-    std::snprintf(path, sizeof path, "%s", LX_SOURCE_DIR "/loxmere/maps/tests/chart_states.csv");
-    ASSERT_TRUE(LinkDataFileToLayer(layer, nullptr, path, "", nullptr, false));
+    lxtest::ImportSampleStates(doc, view, &layer, true);
   }
   void TearDown() override
   {
@@ -151,17 +142,7 @@ TEST_F(PinDataSourceProjection, TheOpenFileButtonTakesAnotherDataFile)
   int xCount = -1;
   AfxQueueModalAction([&](CWnd* d) {
     CWnd* general = static_cast<CPropertySheet*>(d)->GetPage(0);
-    auto* box = dynamic_cast<CFileNameEdit*>(general->GetDlgItem(400));
-    ASSERT_NE(box, nullptr);
-    ASSERT_NE(box->GetToolBar(), nullptr);
-    AfxQueueModalAction([places](CWnd* w) {
-      auto* file = dynamic_cast<CFileDialog*>(w);
-      ASSERT_NE(file, nullptr);
-      file->SetFileNameText(places.c_str());
-      file->Accept();
-    });
-    EXPECT_TRUE(box->GetToolBar()->ClickButton(ID_FNE_OPENFILE));
-    AfxPumpMessages();
+    lxtest::OpenThroughFileBox(general, 400, places);
     CString text;
     general->GetDlgItemText(400, text);
     shown = static_cast<const char*>(text);
@@ -268,6 +249,15 @@ TEST_F(PinsThroughTheSourceProjection, MercatorSourceStretchesTheLatitudes)
   ASSERT_GT(low, 0.0);
   // Mercator: (ln tan 75 - ln tan 60) / ln tan 60 = 1.40
   EXPECT_NEAR(high / low, 1.40, 0.03);
+}
+
+// A map without a projection takes the data source's when the pins are
+// made, as a map made by reading a file takes the file's.
+TEST_F(PinsThroughTheSourceProjection, AnEmptyMapTakesTheSourcesProjection)
+{
+  ASSERT_TRUE(doc->m_mapFrame.coordSystem.IsNone());
+  EXPECT_EQ(PinRows(kProjMercator).size(), 3u);
+  EXPECT_EQ(doc->m_mapFrame.coordSystem.params.type, kProjMercator);
 }
 
 TEST_F(PinsThroughTheSourceProjection, AGeographicSourceKeepsTheLatitudesEven)

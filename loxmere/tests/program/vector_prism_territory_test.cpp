@@ -64,6 +64,7 @@
 #include "worksheet/WksLibrary.h"
 #include "zadeva/General.h"
 #include "program_fixture.h"
+#include "sample_map_data.h"
 
 namespace {
 
@@ -132,17 +133,9 @@ class VectorPrismTerritory : public lxtest::ProgramFixture {
     ASSERT_NE(view, nullptr);
     SetProgramFolderForLoader(LX_PROGRAM_DIR);
     ASSERT_TRUE(InitImportLibrary());
-    CurrentDocScope scope(doc, view);
-    layer = doc->GetActiveLayer();
-    ASSERT_NE(layer, nullptr);
-    const int wasNonInteractive = g_nonInteractive;
-    g_nonInteractive = 1;  // the import takes the option string as it is
-    const std::string list = std::string(LX_SOURCE_DIR "/samples/us_states.bna") + std::string(1, '\0');
-    ASSERT_EQ(ImportFilesIntoLayer(layer, list.c_str(), "PrimaryIDField=2", false), 1);
-    g_nonInteractive = wasNonInteractive;
-    char path[512];
-    std::snprintf(path, sizeof path, "%s", LX_SOURCE_DIR "/loxmere/maps/tests/chart_states.csv");
-    ASSERT_TRUE(LinkDataFileToLayer(layer, nullptr, path, "", nullptr, false));
+    lxtest::ImportSampleStates(doc, view, &layer, true);
+    if (HasFatalFailure())
+      return;
     ASSERT_NE(layer->GetLinkedWorksheet(), nullptr);
     // Vectors gridded quickly: inverse distance on a small grid.
     SetDefSetInt(DS_gdMethod, GRID_METHOD_INVERSE_DISTANCE);
@@ -548,6 +541,23 @@ TEST_F(VectorPrismTerritory, APrismClassColourIsRemembered)
   EXPECT_EQ(first, picked);
 }
 
+// OK on the prism map sheet keeps its height spectrum in "Height.clr" and
+// its class spectrum in "Class.clr", each file its own setting, so neither
+// overwrites the other for the next map.
+TEST_F(VectorPrismTerritory, ThePrismSpectraAreKeptInFilesOfTheirOwn)
+{
+  PrismOnArea();
+  ASSERT_EQ(layer->GetMapType(), MAP_PRISM);
+  CString height, classes;
+  EXPECT_TRUE(GetDefSetString(DS_prmHeightClrFile, "", height));
+  EXPECT_TRUE(GetDefSetString(DS_prmClassClrFile, "", classes));
+  const std::string heightPath = static_cast<const char*>(height), classPath = static_cast<const char*>(classes);
+  EXPECT_EQ(std::filesystem::path(heightPath).filename().string(), "Height.clr") << heightPath;
+  EXPECT_EQ(std::filesystem::path(classPath).filename().string(), "Class.clr") << classPath;
+  EXPECT_TRUE(std::filesystem::exists(heightPath)) << heightPath;
+  EXPECT_TRUE(std::filesystem::exists(classPath)) << classPath;
+}
+
 // An edit of a column the prism map does not use leaves its record; an
 // edit of its height column builds the prisms anew.
 TEST_F(VectorPrismTerritory, AnEditOfAnUnrelatedColumnLeavesThePrismsAlone)
@@ -796,17 +806,7 @@ TEST_F(VectorPrismTerritory, TheBlendDialogsOpenFileButtonLoadsTheSourceAndIsRem
   unsigned width = 0, height = 0;
   std::string shownName;
   AfxQueueModalAction([&](CWnd* d) {
-    auto* box = dynamic_cast<CFileNameEdit*>(d->GetDlgItem(102));
-    ASSERT_NE(box, nullptr);
-    ASSERT_NE(box->GetToolBar(), nullptr);
-    AfxQueueModalAction([image](CWnd* w) {
-      auto* file = dynamic_cast<CFileDialog*>(w);
-      ASSERT_NE(file, nullptr);
-      file->SetFileNameText(image.c_str());
-      file->Accept();
-    });
-    EXPECT_TRUE(box->GetToolBar()->ClickButton(ID_FNE_OPENFILE));
-    AfxPumpMessages();
+    lxtest::OpenThroughFileBox(d, 102, image);
     width = d->GetDlgItemInt(105);
     height = d->GetDlgItemInt(106);
     CString text;
@@ -1011,16 +1011,7 @@ TEST_F(VectorPrismTerritory, TheBlendDialogsPreviewShowsTheLoadedBitmap)
     };
     choose(100);
     before = shown(preview);
-    auto* box = dynamic_cast<CFileNameEdit*>(d->GetDlgItem(102));
-    ASSERT_NE(box, nullptr);
-    AfxQueueModalAction([image](CWnd* w) {
-      auto* file = dynamic_cast<CFileDialog*>(w);
-      ASSERT_NE(file, nullptr);
-      file->SetFileNameText(image.c_str());
-      file->Accept();
-    });
-    EXPECT_TRUE(box->GetToolBar()->ClickButton(ID_FNE_OPENFILE));
-    AfxPumpMessages();
+    lxtest::OpenThroughFileBox(d, 102, image);
     enabledLoaded = preview->IsWindowEnabled() != FALSE;
     loaded = shown(preview);
     choose(101);
@@ -1065,17 +1056,7 @@ TEST_F(VectorPrismTerritory, TheTerritoryDataSourceOpenFileTakesAnotherDataFile)
   std::vector<std::string> available, chosen;
   MapCommand(1091, [&](CWnd* d) {
     CWnd* data = Page(d, 0);
-    auto* box = dynamic_cast<CFileNameEdit*>(data->GetDlgItem(400));
-    ASSERT_NE(box, nullptr);
-    ASSERT_NE(box->GetToolBar(), nullptr);
-    AfxQueueModalAction([other](CWnd* w) {
-      auto* file = dynamic_cast<CFileDialog*>(w);
-      ASSERT_NE(file, nullptr);
-      file->SetFileNameText(other.c_str());
-      file->Accept();
-    });
-    EXPECT_TRUE(box->GetToolBar()->ClickButton(ID_FNE_OPENFILE));
-    AfxPumpMessages();
+    lxtest::OpenThroughFileBox(data, 400, other);
     CString text;
     data->GetDlgItemText(400, text);
     shown = static_cast<const char*>(text);

@@ -1,0 +1,222 @@
+// The pin map sheet's "Classes" page in the program's real windows, off
+// screen: the sample states with their data linked, Map > Pin Map..., and
+// each choice on the page (pin method, class column, classification method,
+// number of classes, increment, user limits) computing the class table and
+// the statistics again at once.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "VoDivUze3/TableCtl.h"
+#include "afx/Controls.h"
+#include "afx/Dialog.h"
+#include "afx/PropSheet.h"
+#include "app/LibraryBinding.h"
+#include "core/Globals.h"
+#include "data/ImportFilterLoader.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "maps/PinMapSheet.h"
+#include "mapview/PlotView.h"
+#include "win/messages.h"
+#include "worksheet/LXWorksheet.h"
+#include "zadeva/General.h"
+#include "program_fixture.h"
+#include "sample_map_data.h"
+
+namespace {
+
+void Command(CWnd* w, int id, int code) { w->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
+
+std::string Text(CWnd* page, int id)
+{
+  CString text;
+  page->GetDlgItemText(id, text);
+  return static_cast<const char*>(text);
+}
+
+void Choose(CWnd* page, int id, int index)
+{
+  static_cast<CComboBox*>(page->GetDlgItem(id))->SetCurSel(index);
+  Command(page, id, CBN_SELCHANGE);
+}
+
+bool ChooseLabel(CWnd* page, int id, const char* label)
+{
+  auto* combo = static_cast<CComboBox*>(page->GetDlgItem(id));
+  for (int i = 0; i < combo->GetCount(); ++i) {
+    CString text;
+    combo->GetLBText(i, text);
+    if (std::string(static_cast<const char*>(text)).find(label) != std::string::npos) {
+      Choose(page, id, i);
+      return true;
+    }
+  }
+  return false;
+}
+
+// What the page showed after one choice.
+struct Shown {
+  int rows = -1;
+  int counted = 0;
+  std::string number, increment, statistics;
+  bool incrementShown = false, incrementEnabled = false, methodEnabled = false;
+  int method = -1;
+};
+
+Shown Look(CWnd* page)
+{
+  Shown s;
+  auto* table = dynamic_cast<vkc::CTableCtl*>(page->GetDlgItem(100));
+  if (table) {
+    s.rows = table->GetRowCount();
+    for (int i = 0; i < s.rows; ++i)
+      s.counted += std::atoi(table->GetCellText(i, 3).c_str());
+  }
+  s.number = Text(page, 101);
+  s.increment = Text(page, 122);
+  s.statistics = Text(page, 120);
+  s.incrementShown = page->GetDlgItem(122)->IsWindowVisible() != FALSE;
+  s.incrementEnabled = page->GetDlgItem(122)->IsWindowEnabled() != FALSE;
+  s.methodEnabled = page->GetDlgItem(103)->IsWindowEnabled() != FALSE;
+  s.method = static_cast<CComboBox*>(page->GetDlgItem(103))->GetCurSel();
+  return s;
+}
+
+class PinClassesPage : public lxtest::ProgramFixture {
+ protected:
+  void BeforeStart() override { VKSetProgramFolder(LX_PROGRAM_DIR); }
+  void SetUp() override
+  {
+    ProgramFixture::SetUp();
+    if (HasFatalFailure())
+      return;
+    ASSERT_NE(doc, nullptr);
+    SetProgramFolderForLoader(LX_PROGRAM_DIR);
+    ASSERT_TRUE(InitImportLibrary());
+    lxtest::ImportSampleStates(doc, view, &layer, true);
+  }
+  void TearDown() override
+  {
+    AfxClearModalActions();
+    if (layer && layer->GetLinkedWorksheet())
+      layer->GetLinkedWorksheet()->SetModifiedFlag(false);
+    SetProgramFolderForLoader(nullptr);
+    ProgramFixture::TearDown();
+    VKSetProgramFolder(nullptr);
+  }
+  PlotLayer* layer = nullptr;
+};
+
+// Binning the farm shares: equal intervals over four classes count every
+// state and show the interval width in the disabled increment field; a
+// class count of 101 is refused and becomes one class; standard deviation
+// shows its increment, and a very small one is widened to at most a hundred
+// classes; the uniform symbol goes back to one user-defined class.
+TEST_F(PinClassesPage, EachChoiceComputesTheClassesAgain)
+{
+  Shown binned, intervals, tooMany, deviation, narrow, uniform;
+  size_t messagesBefore = 0, messagesAfter = 0;
+  std::string message;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* sheet = static_cast<CPropertySheet*>(d);
+    sheet->SetActivePage(2);
+    CWnd* page = sheet->GetPage(2);
+    ASSERT_NE(page->GetSafeHwnd(), nullptr);
+    Choose(page, 118, 1);  // "Bin classes from numeric values in class column"
+    ASSERT_TRUE(ChooseLabel(page, 109, "Farms"));
+    binned = Look(page);
+    Choose(page, 103, 1);  // "Equal Intervals"
+    page->SetDlgItemText(101, "4");
+    intervals = Look(page);
+    messagesBefore = ui.dialogs.size();
+    page->SetDlgItemText(101, "101");
+    tooMany = Look(page);
+    messagesAfter = ui.dialogs.size();
+    if (messagesAfter > messagesBefore)
+      message = ui.dialogs.back().text;
+    Choose(page, 103, 3);  // "Standard deviation"
+    deviation = Look(page);
+    page->SetDlgItemText(122, "0.01");
+    narrow = Look(page);
+    Choose(page, 118, 0);  // "Use uniform symbol"
+    uniform = Look(page);
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1087));
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+
+  EXPECT_TRUE(binned.methodEnabled);
+  EXPECT_NE(binned.statistics.find("49"), std::string::npos) << binned.statistics;
+
+  EXPECT_EQ(intervals.rows, 4);
+  EXPECT_EQ(intervals.counted, 49);
+  EXPECT_TRUE(intervals.incrementShown);
+  EXPECT_FALSE(intervals.incrementEnabled);
+  EXPECT_GT(std::atof(intervals.increment.c_str()), 0.0) << intervals.increment;
+
+  EXPECT_EQ(messagesAfter, messagesBefore + 1);
+  EXPECT_NE(message.find("100"), std::string::npos) << message;
+  EXPECT_EQ(tooMany.number, "1");
+  EXPECT_EQ(tooMany.rows, 1);
+
+  EXPECT_TRUE(deviation.incrementShown);
+  EXPECT_TRUE(deviation.incrementEnabled);
+  EXPECT_GT(deviation.rows, 1);
+  EXPECT_EQ(deviation.counted, 49);
+  EXPECT_EQ(deviation.number, std::to_string(deviation.rows));
+
+  EXPECT_GT(narrow.rows, deviation.rows);
+  EXPECT_LE(narrow.rows, 100);
+  EXPECT_GT(std::atof(narrow.increment.c_str()), 0.01) << narrow.increment;
+  EXPECT_EQ(narrow.number, std::to_string(narrow.rows));
+  EXPECT_EQ(narrow.counted, 49);
+
+  EXPECT_EQ(uniform.rows, 1);
+  EXPECT_EQ(uniform.method, 2);
+  EXPECT_FALSE(uniform.methodEnabled);
+  EXPECT_FALSE(uniform.incrementShown);
+  EXPECT_EQ(uniform.statistics, "");
+  EXPECT_EQ(uniform.counted, 49);
+}
+
+// User limits: checking "&User defined" with limits typed into Min and Max
+// keeps the classes and their counts within them at once.
+TEST_F(PinClassesPage, UserLimitsBoundTheClassesAtOnce)
+{
+  Shown bounded;
+  double first = 0, last = 0;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* sheet = static_cast<CPropertySheet*>(d);
+    sheet->SetActivePage(2);
+    CWnd* page = sheet->GetPage(2);
+    Choose(page, 118, 1);
+    ASSERT_TRUE(ChooseLabel(page, 109, "Farms"));
+    Choose(page, 103, 1);
+    page->SetDlgItemText(101, "2");
+    page->CheckDlgButton(110, 1);
+    Command(page, 110, BN_CLICKED);
+    page->SetDlgItemText(112, "10");
+    Command(page, 112, EN_KILLFOCUS);
+    page->SetDlgItemText(114, "30");
+    Command(page, 114, EN_KILLFOCUS);
+    bounded = Look(page);
+    auto* table = dynamic_cast<vkc::CTableCtl*>(page->GetDlgItem(100));
+    first = std::atof(table->GetCellText(0, 0).c_str());
+    last = std::atof(table->GetCellText(table->GetRowCount() - 1, 1).c_str());
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1087));
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  EXPECT_EQ(bounded.rows, 2);
+  EXPECT_DOUBLE_EQ(first, 10.0);
+  EXPECT_DOUBLE_EQ(last, 30.0);
+  EXPECT_GT(bounded.counted, 0);
+  EXPECT_LT(bounded.counted, 49);
+}
+
+}  // namespace
