@@ -40,6 +40,7 @@
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "program_fixture.h"
+#include "status_texts.h"
 #include "worksheet_entry.h"
 #include "screenshot/Picture.h"
 #include "testsupport/Pictures.h"
@@ -966,24 +967,10 @@ TEST_F(SurfaceMaps, AGradientMapFollowsTheEditsOfItsColumnsAlone)
   EXPECT_GT(GetGriddingCount(), griddings);
   EXPECT_DOUBLE_EQ(rec->variable.userMax, 100000);
   EXPECT_DOUBLE_EQ(rec->colors.dataMax, 100000);
-  const int last = entry.LastRow();
-  ASSERT_GT(last, 100);
-  for (int row = 1; row <= last; ++row) entry.SetText(row, column, "n/a");
-  entry.EnterText(1, column, "n/a");
+  ASSERT_GT(entry.LastRow(), 100);
+  entry.EnterTextInEveryRow(column, "n/a");
   EXPECT_EQ(layer->GetMapType(), MAP_BASE);
   entry.worksheet->SetModifiedFlag(false);  // nothing to save at the end
-}
-
-// What the status bar's first pane showed whenever a gauge read its clock.
-GaugeClock g_textClock = nullptr;
-std::vector<std::string> g_paneTexts;
-long SamplePaneText()
-{
-  if (CMapStatusBar* bar = GetMapStatusBar()) {
-    const std::string text = bar->GetPaneText(0).c_str();
-    if (g_paneTexts.empty() || g_paneTexts.back() != text) g_paneTexts.push_back(text);
-  }
-  return g_textClock();
 }
 
 // A filled contour map shows its stages on the status bar's gauge: the
@@ -1004,16 +991,14 @@ TEST_F(SurfaceMaps, FilledContoursShowTheLinkingOfTheirSegments)
     Command(&levels, 1009);
     PressOK(d);
   });
-  g_paneTexts.clear();
-  g_textClock = SetGaugeClock(&SamplePaneText);
+  lxtest::StatusTexts texts;
   ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1093));
   AfxPumpMessages();
-  SetGaugeClock(g_textClock);
   ASSERT_EQ(layer->GetMapType(), MAP_CONTOUR);
-  const auto traced = std::find(g_paneTexts.begin(), g_paneTexts.end(), "Calculating levels...");
-  const auto linked = std::find(g_paneTexts.begin(), g_paneTexts.end(), "Linking contour segments...");
-  EXPECT_NE(traced, g_paneTexts.end());
-  ASSERT_NE(linked, g_paneTexts.end());
+  const auto traced = texts.Place("Calculating levels...");
+  const auto linked = texts.Place("Linking contour segments...");
+  EXPECT_NE(traced, texts.Shown().end());
+  ASSERT_NE(linked, texts.Shown().end());
   EXPECT_LT(traced, linked);
 }
 
