@@ -117,6 +117,13 @@ bool CCreationRun::End(CDisplayList* sourceList)
 {
   if (sourceList != nullptr) sourceList->MarkSelectionStale();
   if (m_made == 0) m_result.Abandon();
+  if (m_made > 0 && m_doc != nullptr) {
+    // The thematic layers computed from the objects made or taken away.
+    PlotLayer* active = m_doc->GetActiveLayer();
+    m_doc->RefreshAffectedLayers(m_result.Layer(), false, false, false, &m_dirty, false, false, false, false);
+    if (active != nullptr && active != m_result.Layer())
+      m_doc->RefreshAffectedLayers(active, false, false, false, &m_dirty, false, false, false, false);
+  }
   if (m_open) {
     EndUndo(m_made > 0);
     m_open = false;

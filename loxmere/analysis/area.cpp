@@ -5,6 +5,7 @@
 
 #include "analysis/AnalysisGauge.h"
 #include "base/Geometry.h"
+#include "document/PlotDoc.h"
 
 namespace {
 
@@ -275,10 +276,24 @@ bool IntersectAreas(CDisplayList* list, bool selectedOnly, bool deleteOriginals,
   return true;
 }
 
+namespace {
+
+// The thematic layers computed from the active layer's objects made again
+// after a set operation changed them, within its undo step.
+void RefreshActiveLayersDependents()
+{
+  CPlotDoc* doc = GetCurrentPlotDoc();
+  if (doc != nullptr && doc->GetActiveLayer() != nullptr)
+    doc->RefreshAffectedLayers(doc->GetActiveLayer(), false, false, false, nullptr, false, false, false, false);
+}
+
+}  // namespace
+
 bool RunUnionOfAreas(CDisplayList* list, int options)
 {
   CUndoScope undo(7354);
   const bool ok = UnionOfAreas(list, list, true, !(options & 1), !(options & 2), true, false, true);
+  if (ok) RefreshActiveLayersDependents();
   undo.End(ok);
   return ok;
 }
@@ -287,6 +302,7 @@ bool RunIntersectAreas(CDisplayList* list, int options)
 {
   CUndoScope undo(7355);
   const bool ok = IntersectAreas(list, true, !(options & 1), !(options & 2));
+  if (ok) RefreshActiveLayersDependents();
   undo.End(ok);
   if (!ok && !g_nonInteractive) ShowWarning(0, "The areas don't intersect");
   return ok;

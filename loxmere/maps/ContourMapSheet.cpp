@@ -519,6 +519,12 @@ bool CContourMapSheet::InitFromLayer()
     r.lineColors.SetTwoColors(0xFF0000, 0x0000FF);
     r.fillFgColors.SetTwoColors(0xFF0000, 0x0000FF);
     r.fillBgColors.SetTwoColors(0xFF0000, 0x0000FF);
+    if (!g_nonInteractive) {
+      // The spectra the last contour map was made with.
+      r.lineColors.InitFromDefaultFile(0.0, 1.0, DS_conLineClr);
+      r.fillFgColors.InitFromDefaultFile(0.0, 1.0, DS_conFillFgClr);
+      r.fillBgColors.InitFromDefaultFile(0.0, 1.0, DS_conFillBgClr);
+    }
     if (g_nonInteractive) {
       s.method = GRID_METHOD_TRIANGULATION;
       r.classMethod = 0;
@@ -651,6 +657,16 @@ void CContourMapSheet::StoreDefaults()
   SetDefSetFill(DS_conBlnFill, &r.blankStyle.fill);
   SetDefSetFont(DS_conFont, &r.font);
   SetDefSetLabelFormat(DS_conLabFmt, &r.labelFormat);
+  // The three spectra, for the next new contour map.
+  const struct {
+    ColorMap* colors;
+    const char* name;
+    int setting;
+  } spectra[] = {{&m_edit->lineColors, "ContourLine.clr", DS_conLineClr},
+                 {&m_edit->fillFgColors, "ContourFillFg.clr", DS_conFillFgClr},
+                 {&m_edit->fillBgColors, "ContourFillBg.clr", DS_conFillBgClr}};
+  for (const auto& s : spectra)
+    if (s.colors->GetCount() >= 2) s.colors->SaveClr(nullptr, s.name, s.setting, true);
 }
 
 bool CContourMapSheet::Apply()

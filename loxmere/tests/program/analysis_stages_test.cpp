@@ -19,24 +19,11 @@
 #include "objects/DL_Text.h"
 #include "objects/DisplayObject.h"
 #include "states_map_fixture.h"
+#include "status_texts.h"
 
 namespace {
 
 using AnalysisStages = lxtest::StatesMapFixture;
-
-// What the status bar's first pane showed whenever a gauge read its clock.
-GaugeClock g_clock = nullptr;
-std::vector<std::string> g_texts;
-long SampleStatusText()
-{
-  if (CMapStatusBar* bar = GetMapStatusBar()) {
-    const std::string text = bar->GetPaneText(0).c_str();
-    if (g_texts.empty() || g_texts.back() != text) g_texts.push_back(text);
-  }
-  return g_clock();
-}
-
-bool Shown(const char* text) { return std::find(g_texts.begin(), g_texts.end(), text) != g_texts.end(); }
 
 // The first area of the layer, alone selected.
 DisplayObject* SelectFirstArea(CDisplayList* list)
@@ -79,15 +66,13 @@ TEST_F(AnalysisStages, IntersectionPointsShowTheSearchThenTheMaking)
   AfxQueueModalAction([&](CWnd* d) {
     d->SendMessage(WM_COMMAND, IDOK, 0);
   });
-  g_texts.clear();
-  g_clock = SetGaugeClock(&SampleStatusText);
+  lxtest::StatusTexts texts;
   view->SendMessage(WM_COMMAND, 1192);
   AfxPumpMessages();
-  SetGaugeClock(g_clock);
   ASSERT_EQ(AfxPendingModalActions(), 0u);
   EXPECT_GE(Count(list, DOK_POINT), points + 2);
-  EXPECT_TRUE(Shown("Calculating intersection points..."));
-  EXPECT_TRUE(Shown("Creating intersection points..."));
+  EXPECT_TRUE(texts.Showed("Calculating intersection points..."));
+  EXPECT_TRUE(texts.Showed("Creating intersection points..."));
 }
 
 // Thiessen polygons made as points: "Creating points" on the gauge.
@@ -112,14 +97,12 @@ TEST_F(AnalysisStages, ThiessenPointsShowTheirMaking)
     d->SendMessage(WM_COMMAND, MAKEWPARAM(101, CBN_SELCHANGE), 0);
     d->SendMessage(WM_COMMAND, IDOK, 0);
   });
-  g_texts.clear();
-  g_clock = SetGaugeClock(&SampleStatusText);
+  lxtest::StatusTexts texts;
   view->SendMessage(WM_COMMAND, 1191);
   AfxPumpMessages();
-  SetGaugeClock(g_clock);
   ASSERT_EQ(AfxPendingModalActions(), 0u);
   EXPECT_GT(Count(list, DOK_POINT), points);
-  EXPECT_TRUE(Shown("Creating points"));
+  EXPECT_TRUE(texts.Showed("Creating points"));
 }
 
 // Boundary > Disperse Points on two points at one place, then Auto
@@ -153,16 +136,14 @@ TEST_F(AnalysisStages, DispersalAndRearrangementShowTheirStages)
       CreateTextObject(list, DOK_TEXT, at, 0, &doc->m_defFont, "Overlapping", 0, 1, 1);
     }
     AfxQueueModalAction([&](CWnd* d) { d->SendMessage(WM_COMMAND, IDOK, 0); });
-    g_texts.clear();
-    g_clock = SetGaugeClock(&SampleStatusText);
+    lxtest::StatusTexts texts;
     view->SendMessage(WM_COMMAND, stage.command);
     AfxPumpMessages();
-    SetGaugeClock(g_clock);
     ASSERT_EQ(AfxPendingModalActions(), 0u);
-    const auto gathered = std::find(g_texts.begin(), g_texts.end(), stage.gathering);
-    const auto moved = std::find(g_texts.begin(), g_texts.end(), stage.moving);
-    EXPECT_NE(gathered, g_texts.end());
-    ASSERT_NE(moved, g_texts.end());
+    const auto gathered = texts.Place(stage.gathering);
+    const auto moved = texts.Place(stage.moving);
+    EXPECT_NE(gathered, texts.Shown().end());
+    ASSERT_NE(moved, texts.Shown().end());
     EXPECT_LT(gathered, moved);
   }
 }
@@ -172,12 +153,10 @@ TEST_F(AnalysisStages, ReroutingAreasShowsTheirConversion)
 {
   CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
   ASSERT_NE(SelectFirstArea(list), nullptr);
-  g_texts.clear();
-  g_clock = SetGaugeClock(&SampleStatusText);
+  lxtest::StatusTexts texts;
   view->SendMessage(WM_COMMAND, 1324);
   AfxPumpMessages();
-  SetGaugeClock(g_clock);
-  EXPECT_TRUE(Shown("Converting self-intersecting areas..."));
+  EXPECT_TRUE(texts.Showed("Converting self-intersecting areas..."));
 }
 
 }  // namespace

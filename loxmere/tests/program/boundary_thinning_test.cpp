@@ -10,22 +10,11 @@
 #include "mapview/StatusBar.h"
 #include "objects/DisplayObject.h"
 #include "states_map_fixture.h"
+#include "status_texts.h"
 
 namespace {
 
 using BoundaryThinning = lxtest::StatesMapFixture;
-
-// What the status bar's first pane showed whenever a gauge read its clock.
-GaugeClock g_clock = nullptr;
-std::vector<std::string> g_texts;
-long SampleStatusText()
-{
-  if (CMapStatusBar* bar = GetMapStatusBar()) {
-    const std::string text = bar->GetPaneText(0).c_str();
-    if (g_texts.empty() || g_texts.back() != text) g_texts.push_back(text);
-  }
-  return g_clock();
-}
 
 // OK in the dialog with the states selected thins their borders under the
 // "Thinning Points..." gauge.
@@ -42,16 +31,12 @@ TEST_F(BoundaryThinning, ThinningTheSelectedStatesShowsItsGauge)
   }
   list->MarkSelectionStale();
   ASSERT_GT(areas, 40);
-  AfxQueueModalAction([&](CWnd* d) {
-    g_texts.clear();
-    g_clock = SetGaugeClock(&SampleStatusText);
-    d->SendMessage(WM_COMMAND, IDOK, 0);
-    SetGaugeClock(g_clock);
-  });
+  AfxQueueModalAction([&](CWnd* d) { d->SendMessage(WM_COMMAND, IDOK, 0); });
+  lxtest::StatusTexts texts;
   ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Boundary", 1109));
   AfxPumpMessages();
   ASSERT_EQ(AfxPendingModalActions(), 0u);
-  EXPECT_NE(std::find(g_texts.begin(), g_texts.end(), "Thinning Points..."), g_texts.end());
+  EXPECT_TRUE(texts.Showed("Thinning Points..."));
   EXPECT_TRUE(doc->IsModified());
 }
 

@@ -444,10 +444,8 @@ TEST_F(ContourLabels, AnEditOfTheElevationsTakesTheirRangeAndAColumnWithoutNumbe
   entry.Enter(5, column, 100000);
   ASSERT_NE(Record(), nullptr);
   EXPECT_DOUBLE_EQ(Record()->variable.userMax, 100000);
-  const int last = entry.LastRow();
-  ASSERT_GT(last, 100);
-  for (int row = 1; row <= last; ++row) entry.SetText(row, column, "n/a");
-  entry.EnterText(1, column, "n/a");
+  ASSERT_GT(entry.LastRow(), 100);
+  entry.EnterTextInEveryRow(column, "n/a");
   EXPECT_EQ(layer->GetMapType(), MAP_BASE);
   entry.worksheet->SetModifiedFlag(false);  // nothing to save at the end
 }

@@ -40,6 +40,7 @@
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "program_fixture.h"
+#include "status_texts.h"
 #include "worksheet_entry.h"
 #include "screenshot/Picture.h"
 #include "testsupport/Pictures.h"
@@ -493,6 +494,110 @@ TEST_F(SurfaceMapsOnStates, NewGradientMapStartsWithTheLastBorderColourAndSpectr
   EXPECT_TRUE(std::filesystem::exists(std::string(GetUserDataFilePath("Grid.clr"))));
 }
 
+// A new contour map starts with the line and fill spectra the last one was
+// made with ("ContourLine.clr", "ContourFillFg.clr", "ContourFillBg.clr").
+TEST_F(SurfaceMapsOnStates, NewContourMapStartsWithTheLastSpectra)
+{
+  ImportStates();
+  const COLORREF green = RGB(0, 160, 0), yellow = RGB(255, 255, 0), teal = RGB(0, 128, 128),
+                 orange = RGB(255, 128, 0), grey = RGB(96, 96, 96), pink = RGB(255, 160, 200);
+  struct Spectra {
+    COLORREF line[2], fg[2], bg[2];
+  } seen{};
+  auto contour = [&](const std::function<void(ContourMapData&)>& edit) {
+    AfxQueueModalAction([&](CWnd* d) {
+      auto* sheet = dynamic_cast<CContourMapSheet*>(d);
+      ASSERT_NE(sheet, nullptr) << Caption(d);
+      if (sheet->GetActiveIndex() == 0) ChooseColumn(sheet->GetActivePage(), 100, "Area (sq km)");
+      ContourMapData& r = *sheet->GetEditCopy();
+      seen = {{r.lineColors.GetColor(0.0), r.lineColors.GetColor(1.0)},
+              {r.fillFgColors.GetColor(0.0), r.fillFgColors.GetColor(1.0)},
+              {r.fillBgColors.GetColor(0.0), r.fillBgColors.GetColor(1.0)}};
+      edit(r);
+      PressOK(d);
+    });
+    EXPECT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1093));
+    AfxPumpMessages();
+    EXPECT_EQ(AfxPendingModalActions(), 0u);
+    EXPECT_EQ(layer->GetMapType(), MAP_CONTOUR);
+  };
+  contour([&](ContourMapData& r) {
+    r.lineColors.SetTwoColors(green, yellow);
+    r.fillFgColors.SetTwoColors(teal, orange);
+    r.fillBgColors.SetTwoColors(grey, pink);
+  });
+  layer->ResetToBaseMap();
+  ASSERT_EQ(layer->GetMapType(), MAP_BASE);
+  contour([](ContourMapData&) {});
+  EXPECT_EQ(seen.line[0], green);
+  EXPECT_EQ(seen.line[1], yellow);
+  EXPECT_EQ(seen.fg[0], teal);
+  EXPECT_EQ(seen.fg[1], orange);
+  EXPECT_EQ(seen.bg[0], grey);
+  EXPECT_EQ(seen.bg[1], pink);
+  for (const char* name : {"ContourLine.clr", "ContourFillFg.clr", "ContourFillBg.clr"})
+    EXPECT_TRUE(std::filesystem::exists(std::string(GetUserDataFilePath(name)))) << name;
+}
+
+// Commands that make areas of the states of a gradient map, the originals
+// not kept: the map grids again from the states left, the new area without
+// a record among them no datum. Union of Areas (a set operation) and Convex
+// Hull per group (a creation run), each on three neighbouring states.
+TEST_F(SurfaceMapsOnStates, AreasMadeOfTheMapsStatesGridItAgain)
+{
+  ImportStates();
+  struct Run {
+    UINT id;
+    const char* caption;
+    std::vector<const char*> states;
+    std::function<void(CWnd*)> set;
+  };
+  const Run runs[] = {
+      {1103, "Union of Areas", {"KS", "NE", "IA"},
+       [](CWnd* d) { static_cast<CButton*>(d->GetDlgItem(100))->SetCheck(BST_UNCHECKED); }},  // the originals go
+      {1193, "Create Convex Hull", {"TX", "OK", "NM"}, [](CWnd* d) {
+         static_cast<CComboBox*>(d->GetDlgItem(122))->SetCurSel(0);  // per group
+         Command(d, 122, CBN_SELCHANGE);
+         static_cast<CButton*>(d->GetDlgItem(119))->SetCheck(BST_UNCHECKED);  // on the states' layer
+         Command(d, 119);
+         static_cast<CButton*>(d->GetDlgItem(123))->SetCheck(BST_UNCHECKED);  // the originals go
+       }}};
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.caption);
+    layer->ResetToBaseMap();
+    GradientOfAreas(true);
+    auto* rec = dynamic_cast<GradientMapData*>(layer->GetMapTypeData());
+    ASSERT_NE(rec, nullptr);
+    const int before = rec->source.dataCount;
+    ASSERT_GT(before, 40);
+    CDisplayList* list = layer->GetDisplayList();
+    list->DeselectAll(false, false);
+    int selected = 0;
+    for (const char* pid : run.states)
+      if (DisplayObject* state = list->FindByPID(pid, -1)) {
+        state->Select(0, false, false);
+        ++selected;
+      }
+    ASSERT_EQ(selected, 3);
+    list->MarkSelectionStale();
+    std::string caption;
+    AfxQueueModalAction([&](CWnd* d) {
+      caption = Caption(d);
+      run.set(d);
+      Command(d, IDOK);
+    });
+    view->SendMessage(WM_COMMAND, run.id);
+    AfxPumpMessages();
+    ASSERT_EQ(AfxPendingModalActions(), 0u);
+    EXPECT_EQ(caption, run.caption);
+    EXPECT_EQ(list->FindByPID(run.states[0], -1), nullptr);
+    ASSERT_EQ(layer->GetMapType(), MAP_GRADIENT);
+    rec = dynamic_cast<GradientMapData*>(layer->GetMapTypeData());
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(rec->source.dataCount, before - selected);
+  }
+}
+
 // What the status bar's gauges showed, sampled whenever a gauge reads its
 // clock (the program's own clock answers).
 struct GaugeSamples {
@@ -862,24 +967,10 @@ TEST_F(SurfaceMaps, AGradientMapFollowsTheEditsOfItsColumnsAlone)
   EXPECT_GT(GetGriddingCount(), griddings);
   EXPECT_DOUBLE_EQ(rec->variable.userMax, 100000);
   EXPECT_DOUBLE_EQ(rec->colors.dataMax, 100000);
-  const int last = entry.LastRow();
-  ASSERT_GT(last, 100);
-  for (int row = 1; row <= last; ++row) entry.SetText(row, column, "n/a");
-  entry.EnterText(1, column, "n/a");
+  ASSERT_GT(entry.LastRow(), 100);
+  entry.EnterTextInEveryRow(column, "n/a");
   EXPECT_EQ(layer->GetMapType(), MAP_BASE);
   entry.worksheet->SetModifiedFlag(false);  // nothing to save at the end
-}
-
-// What the status bar's first pane showed whenever a gauge read its clock.
-GaugeClock g_textClock = nullptr;
-std::vector<std::string> g_paneTexts;
-long SamplePaneText()
-{
-  if (CMapStatusBar* bar = GetMapStatusBar()) {
-    const std::string text = bar->GetPaneText(0).c_str();
-    if (g_paneTexts.empty() || g_paneTexts.back() != text) g_paneTexts.push_back(text);
-  }
-  return g_textClock();
 }
 
 // A filled contour map shows its stages on the status bar's gauge: the
@@ -900,16 +991,14 @@ TEST_F(SurfaceMaps, FilledContoursShowTheLinkingOfTheirSegments)
     Command(&levels, 1009);
     PressOK(d);
   });
-  g_paneTexts.clear();
-  g_textClock = SetGaugeClock(&SamplePaneText);
+  lxtest::StatusTexts texts;
   ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1093));
   AfxPumpMessages();
-  SetGaugeClock(g_textClock);
   ASSERT_EQ(layer->GetMapType(), MAP_CONTOUR);
-  const auto traced = std::find(g_paneTexts.begin(), g_paneTexts.end(), "Calculating levels...");
-  const auto linked = std::find(g_paneTexts.begin(), g_paneTexts.end(), "Linking contour segments...");
-  EXPECT_NE(traced, g_paneTexts.end());
-  ASSERT_NE(linked, g_paneTexts.end());
+  const auto traced = texts.Place("Calculating levels...");
+  const auto linked = texts.Place("Linking contour segments...");
+  EXPECT_NE(traced, texts.Shown().end());
+  ASSERT_NE(linked, texts.Shown().end());
   EXPECT_LT(traced, linked);
 }
 

@@ -58,6 +58,15 @@ struct WorksheetEntry {
     view->OnEngineNotify(WKSN_END_ENTRY, &success);
     AfxPumpMessages();
   }
+  // Text in every data row of the column, the first entered last (the
+  // rows below the label row, 1 to the last used one).
+  void EnterTextInEveryRow(int column, const char* text)
+  {
+    const int last = LastRow();
+    ASSERT_GT(last, 1);
+    for (int row = 2; row <= last; ++row) SetText(row, column, text);
+    EnterText(1, column, text);
+  }
   // The last used row (-1 when the sheet is empty).
   int LastRow() const
   {
