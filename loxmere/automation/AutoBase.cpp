@@ -146,17 +146,21 @@ HRESULT CAutoObject::Invoke(DISPID member, REFIID iid, LCID lcid, WORD flags, DI
   return hr;
 }
 
+void Unregister(const void* owner, CDispatchBase* object)
+{
+  std::lock_guard<std::recursive_mutex> lock(Reg().mutex);
+  auto range = Reg().dependents.equal_range(owner);
+  for (auto it = range.first; it != range.second; ++it)
+    if (it->second == object) {
+      Reg().dependents.erase(it);
+      break;
+    }
+}
+
 CAutoObject::~CAutoObject()
 {
-  if (m_owner) {
-    std::lock_guard<std::recursive_mutex> lock(Reg().mutex);
-    auto range = Reg().dependents.equal_range(m_owner);
-    for (auto it = range.first; it != range.second; ++it)
-      if (it->second == this) {
-        Reg().dependents.erase(it);
-        break;
-      }
-  }
+  if (m_owner)
+    Unregister(m_owner, this);
   automation::UnlockModule();
 }
 

@@ -44,6 +44,8 @@ struct Registry {
 Registry& Reg();
 // Keeps one reference on object until owner goes (then it is cut off and let go).
 void Hold(const void* owner, IUnknown* object);
+// Takes object out of the objects cut off when owner goes.
+void Unregister(const void* owner, CDispatchBase* object);
 
 // The program's own code of a failed call, as automation clients read it:
 // the message number (the low word of the help context) in wCode, and then

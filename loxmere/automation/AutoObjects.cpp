@@ -210,12 +210,7 @@ public:
   ~CAutoWindow() override
   {
     std::lock_guard<std::recursive_mutex> lock(Reg().mutex);
-    auto range = Reg().dependents.equal_range(m_view);
-    for (auto it = range.first; it != range.second; ++it)
-      if (it->second == this) {
-        Reg().dependents.erase(it);
-        break;
-      }
+    Unregister(m_view, this);
     Forget();
   }
   // A window that goes is no longer the object of its view (another view

@@ -53,15 +53,7 @@ std::string Caption(CWnd* w)
   return static_cast<const char*>(text);
 }
 
-AfxModalAction ChooseFile(const std::string& path)
-{
-  return [path](CWnd* w) {
-    auto* d = dynamic_cast<CFileDialog*>(w);
-    ASSERT_NE(d, nullptr) << Caption(w);
-    d->SetFileNameText(path.c_str());
-    d->Accept();
-  };
-}
+using lxtest::ChooseFile;
 
 // What the Rulers and Grid page of the Options sheet is given.
 struct RulerGridChoice {
@@ -72,19 +64,10 @@ struct RulerGridChoice {
 
 class DocumentHooksRoad : public lxtest::ProgramFixture {
  protected:
-  void Choose(const char* menu, UINT id, std::vector<AfxModalAction> dialogs = {})
-  {
-    for (AfxModalAction& a : dialogs)
-      AfxQueueModalAction(std::move(a));
-    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem(menu, id)) << menu << " " << id;
-    AfxPumpMessages();
-    EXPECT_EQ(AfxPendingModalActions(), 0u) << menu << " " << id << ": a dialog did not open";
-    AfxClearModalActions();
-  }
   // Tools > Options..., its Rulers and Grid page filled in, OK.
   void SetRulersAndGrid(const RulerGridChoice& c)
   {
-    Choose("Tools", 1005, {[&c](CWnd* w) {
+    ChooseFromMenu("Tools", 1005, {[&c](CWnd* w) {
              auto* sheet = dynamic_cast<CPropertySheet*>(w);
              ASSERT_NE(sheet, nullptr) << Caption(w);
              sheet->SetActivePage(1);
@@ -120,9 +103,9 @@ class DocumentHooksRoad : public lxtest::ProgramFixture {
   void CloseAndOpen(const fs::path& path)
   {
     const size_t maps = windows.files->Documents().size();
-    Choose("File", 57602);
+    ChooseFromMenu("File", 57602);
     ASSERT_EQ(windows.files->Documents().size(), maps - 1);
-    Choose("File", 57601, {ChooseFile(path.string())});
+    ChooseFromMenu("File", 57601, {ChooseFile(path.string())});
     ASSERT_EQ(windows.files->Documents().size(), maps) << "the map did not open";
     TakeActiveMap();
     EXPECT_EQ(fs::path(static_cast<const char*>(doc->GetPathName())), path);
@@ -159,7 +142,7 @@ TEST_F(DocumentHooksRoad, MapSavedFromItsWindowAndReopenedKeepsRulersGridAndShow
   };
   const fs::path folder = dir / "maps";
   fs::create_directories(folder);
-  Choose("File", 57600);  // a second map stays open while the first is reopened
+  ChooseFromMenu("File", 57600);  // a second map stays open while the first is reopened
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
     const RulerGridChoice& saved = cases[i];
@@ -168,7 +151,7 @@ TEST_F(DocumentHooksRoad, MapSavedFromItsWindowAndReopenedKeepsRulersGridAndShow
     SetRulersAndGrid(saved);
     ExpectWindowShows(saved);
     const fs::path path = folder / ("view" + std::to_string(i) + ".vkm");
-    Choose("File", 57604, {ChooseFile(path.string())});
+    ChooseFromMenu("File", 57604, {ChooseFile(path.string())});
     ASSERT_TRUE(fs::exists(path));
     // the Options sheet changed again after saving: the settings now say
     // otherwise, and a new map window would take them
@@ -241,7 +224,7 @@ TEST_F(OldTextsRoad, TextsOfAVersion791MapComeBackRescaledOnce)
 
   // saved as a current file and opened again: the same heights
   const fs::path saved = dir / "old791-saved.vkm";
-  Choose("File", 57604, {ChooseFile(saved.string())});
+  ChooseFromMenu("File", 57604, {ChooseFile(saved.string())});
   ASSERT_TRUE(fs::exists(saved));
   CloseAndOpen(saved);
   if (HasFatalFailure())
@@ -296,13 +279,13 @@ TEST_F(DocumentHooksRoad, PastedDocumentsKeepTheLayersPostedData)
   *posted->PostSettingsSlot() = settings;
   const CString sourceTitle = source->GetTitle();
 
-  Choose("File", 57600);
+  ChooseFromMenu("File", 57600);
   TakeActiveMap();
   CPlotDoc* target = doc;
   ASSERT_NE(target, source);
   const int layersBefore = target->m_layers.GetCount();
   bool listed = false;
-  Choose("Edit", 1323, {[&](CWnd* w) {
+  ChooseFromMenu("Edit", 1323, {[&](CWnd* w) {
            auto* list = static_cast<CListBox*>(w->GetDlgItem(101));
            ASSERT_NE(list, nullptr);
            for (int i = 0; i < list->GetCount(); ++i) {
@@ -373,7 +356,7 @@ TEST_F(BaseMapRoad, BaseMapOnABaseMapImportsBoundaries)
   ASSERT_EQ(layer->GetMapType(), 1080);
   ASSERT_EQ(layer->GetDisplayList()->GetCount(), 0);
   std::string title;
-  Choose("Map", 1080, {[&title](CWnd* w) {
+  ChooseFromMenu("Map", 1080, {[&title](CWnd* w) {
            auto* d = dynamic_cast<CFileDialog*>(w);
            ASSERT_NE(d, nullptr) << Caption(w);
            title = d->m_ofn.lpstrTitle ? d->m_ofn.lpstrTitle : Caption(w);
@@ -416,7 +399,7 @@ TEST_F(PinReleaseRoad, BaseMapLeavesThePinsAsOrdinaryPoints)
   const std::string cmd = "/usr/bin/python3 " + std::string(LX_SOURCE_DIR) +
                           "/loxmere/document/tests/data/make_old_docs.py " + dir.string() + " >/dev/null";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
-  Choose("File", 57601, {ChooseFile((dir / "themes16697.vkm").string())});
+  ChooseFromMenu("File", 57601, {ChooseFile((dir / "themes16697.vkm").string())});
   ASSERT_EQ(windows.files->Documents().size(), 2u) << "the old map did not open";
   TakeActiveMap();
   PlotLayer* pins = doc->m_layers.FindByName("Pins");
@@ -437,12 +420,12 @@ TEST_F(PinReleaseRoad, BaseMapLeavesThePinsAsOrdinaryPoints)
   ASSERT_GT(before.first, 0);
   ASSERT_EQ(before.second, before.first) << "every point a pin";
   doc->m_layers.SetActiveLayer(pins);
-  Choose("Map", 1080);
+  ChooseFromMenu("Map", 1080);
   EXPECT_EQ(pins->GetMapType(), 1080);
   const std::pair<int, int> after = marked();
   EXPECT_EQ(after.first, before.first) << "the points stay";
   EXPECT_EQ(after.second, 0) << "no point keeps its pin mark";
-  Choose("Edit", 57643);  // Undo
+  ChooseFromMenu("Edit", 57643);  // Undo
   EXPECT_EQ(pins->GetMapType(), MAP_PIN);
   EXPECT_EQ(marked(), before);
 }
@@ -458,11 +441,11 @@ TEST_F(DocumentHooksRoad, MoveSizeInsetIsCheckedWhileItsToolIsActive)
     state.DoUpdate(frame, TRUE);
     return state.m_nCheck;
   };
-  Choose("Map", 1265);  // New inset: the active one
+  ChooseFromMenu("Map", 1265);  // New inset: the active one
   ASSERT_NE(doc->m_insets.GetActive(), nullptr);
   ASSERT_TRUE(Enabled(1266));
   EXPECT_EQ(checked(1266), 0);
-  Choose("Map", 1266);
+  ChooseFromMenu("Map", 1266);
   ASSERT_NE(doc->GetCurrentTool(), nullptr);
   EXPECT_EQ(doc->GetCurrentTool()->GetToolId(), 1266);
   EXPECT_EQ(checked(1266), 1) << "checked while the tool is active";

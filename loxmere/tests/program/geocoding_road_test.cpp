@@ -44,16 +44,7 @@ fs::path GeoFixture(const char* name)
 
 void Command(CWnd* w, int id, int code = BN_CLICKED) { w->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
 
-// A file dialog answered with the path given.
-AfxModalAction ChooseFile(const std::string& path)
-{
-  return [path](CWnd* w) {
-    auto* d = dynamic_cast<CFileDialog*>(w);
-    ASSERT_NE(d, nullptr);
-    d->SetFileNameText(path.c_str());
-    d->Accept();
-  };
-}
+using lxtest::ChooseFile;
 
 // The entry of a column list whose text ends with the heading given.
 int ColumnEntry(CWnd* dialog, int id, const std::string& heading)
@@ -106,16 +97,6 @@ class GeocodingRoad : public lxtest::ProgramFixture {
     SetWksFilterFolder(nullptr);
     VKSetProgramFolder(nullptr);
   }
-  // A command of the main frame's menu, with the dialogs it opens answered.
-  void Choose(const char* menu, UINT id, std::vector<AfxModalAction> dialogs = {})
-  {
-    for (AfxModalAction& a : dialogs)
-      AfxQueueModalAction(std::move(a));
-    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem(menu, id)) << menu << " " << id;
-    AfxPumpMessages();
-    EXPECT_EQ(AfxPendingModalActions(), 0u) << menu << " " << id << ": a dialog did not open";
-    AfxClearModalActions();
-  }
   int Curves()
   {
     int n = 0;
@@ -137,13 +118,13 @@ class GeocodingRoad : public lxtest::ProgramFixture {
       for (size_t i = 0; i < addresses.size(); ++i)
         out << states[i] << "," << addresses[i] << "\r\n";
     }
-    Choose("File", 1000, {ChooseFile((fs::path(LX_SOURCE_DIR) / "samples" / "us_states.shp").string())});
+    ChooseFromMenu("File", 1000, {ChooseFile((fs::path(LX_SOURCE_DIR) / "samples" / "us_states.shp").string())});
     PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
     if (!layer || !layer->GetDisplayList()->GetHeadPosition()) {
       ADD_FAILURE() << "the import made no objects: " << Told();
       return nullptr;
     }
-    Choose("File", 1002, {ChooseFile(table.string()), [](CWnd* d) { Command(d, IDOK); }});
+    ChooseFromMenu("File", 1002, {ChooseFile(table.string()), [](CWnd* d) { Command(d, IDOK); }});
     EXPECT_NE(layer->GetLinkedWorksheet(), nullptr) << Told();
     ui.dialogs.clear();
     return layer->GetLinkedWorksheet();
@@ -194,7 +175,7 @@ TEST_F(GeocodingRoad, ToolsGeocodeFillsTheColumnsAfterTheTableFromEachStreetSour
     // the output columns the dialog proposes
     std::string longitude, latitude, result;
     ui.answer = 2;  // no pin map after the report
-    Choose("Tools", 1243, {[&](CWnd* d) {
+    ChooseFromMenu("Tools", 1243, {[&](CWnd* d) {
              auto text = [d](int id) {
                auto* combo = static_cast<CComboBox*>(d->GetDlgItem(id));
                CString t;
@@ -242,7 +223,7 @@ TEST_F(GeocodingRoad, TheInteractiveStepPlacesAnAddressOnTheStreetPicked)
   bool lists = false;
   std::string record, streets;
   ui.answer = 2;
-  Choose("Tools", 1243,
+  ChooseFromMenu("Tools", 1243,
          {[](CWnd* d) {
             Command(d, 111);  // Abbreviations...
             AnswerGeocodeDialog(d, true);
@@ -290,7 +271,7 @@ TEST_F(GeocodingRoad, ToolsStreetMapDrawsAStreetFileThroughItsOptionsDialog)
   ASSERT_NE(doc, nullptr);
   ASSERT_EQ(Curves(), 0);
   bool options = false;
-  Choose("Tools", 1312, {ChooseFile(GeoFixture("StreetData/IL/17031.str").string()), [&options](CWnd* d) {
+  ChooseFromMenu("Tools", 1312, {ChooseFile(GeoFixture("StreetData/IL/17031.str").string()), [&options](CWnd* d) {
                            options = d->GetDlgItem(2128) != nullptr;  // the dialog of the street map's options
                            Command(d, IDOK);
                          }});
@@ -307,14 +288,14 @@ TEST_F(GeocodingRoad, ToolsConvertStreetSourcesWritesTheStreetFileBesideTheSourc
   const fs::path sources = dir / "sources";
   fs::create_directories(sources);
   fs::copy_file(GeoFixture("gbs/17031.gbs"), sources / "17031.gbs");
-  Choose("Tools", 1311, {ChooseFile((sources / "17031.gbs").string())});
+  ChooseFromMenu("Tools", 1311, {ChooseFile((sources / "17031.gbs").string())});
   ASSERT_EQ(ui.dialogs.size(), 1u) << Told();
   EXPECT_EQ(ui.dialogs[0].caption, "Conversion successful") << Told();
   EXPECT_EQ(ui.dialogs[0].text.rfind("Start: Day ", 0), 0u) << Told();
   EXPECT_TRUE(fs::exists(sources / "17031.STR"));
   // and the street file it wrote draws as a street map
   ui.dialogs.clear();
-  Choose("Tools", 1312, {ChooseFile((sources / "17031.STR").string()), [](CWnd* d) { Command(d, IDOK); }});
+  ChooseFromMenu("Tools", 1312, {ChooseFile((sources / "17031.STR").string()), [](CWnd* d) { Command(d, IDOK); }});
   EXPECT_EQ(Curves(), 8) << Told();
 }
 

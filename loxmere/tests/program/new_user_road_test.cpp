@@ -138,18 +138,7 @@ void PressOK(CWnd* sheet)
   }
 }
 
-// A file dialog answered with the path given.
-AfxModalAction ChooseFile(const std::string& path, bool* asked = nullptr)
-{
-  return [path, asked](CWnd* w) {
-    auto* d = dynamic_cast<CFileDialog*>(w);
-    ASSERT_NE(d, nullptr) << Caption(w);
-    if (asked)
-      *asked = true;
-    d->SetFileNameText(path.c_str());
-    d->Accept();
-  };
-}
+using lxtest::ChooseFile;
 
 // The bounding box of the pixels that are not white in a picture.
 RECT InkBox(const CPicture& p)
@@ -288,16 +277,6 @@ class NewUserRoad : public lxtest::ProgramFixture {
     child->MDIActivate();
     AfxPumpMessages();
     ASSERT_EQ(frame->GetActiveDocument(), d);
-  }
-  // A command of the main frame's menu, with the dialogs it opens answered.
-  void Choose(const char* menu, UINT id, std::vector<AfxModalAction> dialogs = {})
-  {
-    for (AfxModalAction& a : dialogs)
-      AfxQueueModalAction(std::move(a));
-    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem(menu, id)) << menu << " " << id;
-    AfxPumpMessages();
-    EXPECT_EQ(AfxPendingModalActions(), 0u) << menu << " " << id << ": a dialog did not open";
-    AfxClearModalActions();
   }
   // The map window's picture once its drawing ended.
   CPicture ViewPicture()
@@ -449,13 +428,13 @@ TEST_F(NewUserRoad, FromImportToAReopenedMapWithTheSamePicture)
     EXPECT_EQ(codes.size(), 49u);
   }
   // View > Page: the whole page in the window, as a map opens
-  Choose("View", 1022);
+  ChooseFromMenu("View", 1022);
   ExpectNothingTold("view the page");
 
   // ---- File > Load Data: the table, its ID column
   {
     std::string idCaption;
-    Choose("File", 1002,
+    ChooseFromMenu("File", 1002,
            {ChooseFile(Sample("us_states.csv")), [&idCaption](CWnd* d) {
               idCaption = Caption(d);
               Command(d, IDOK);
@@ -473,7 +452,7 @@ TEST_F(NewUserRoad, FromImportToAReopenedMapWithTheSamePicture)
 
   // ---- Map > Hatch Map: the states' areas in 5 classes of equal number
   // and a "No Data" class
-  Choose("Map", 1081, {[](CWnd* d) {
+  ChooseFromMenu("Map", 1081, {[](CWnd* d) {
            auto* variable = static_cast<CComboBox*>(d->GetDlgItem(100));
            const int row = RowNamed(variable, "Area (sq km)", true);
            ASSERT_GE(row, 0);
@@ -506,7 +485,7 @@ TEST_F(NewUserRoad, FromImportToAReopenedMapWithTheSamePicture)
     const RECT& page = doc->m_pageRect;
     POINT at{page.left + (page.right - page.left) / 4, (e.bottom + page.bottom) / 2};
     view->LogicalToDevice(&at, 1);
-    Choose("Map", 1197, {[](CWnd* d) { Command(d, IDOK); }, [at](CWnd* v) { lxtest::Click(v, at); }});
+    ChooseFromMenu("Map", 1197, {[](CWnd* d) { Command(d, IDOK); }, [at](CWnd* v) { lxtest::Click(v, at); }});
     ExpectNothingTold("legend");
   }
   ASSERT_NE(Legend(), nullptr);
@@ -524,7 +503,7 @@ TEST_F(NewUserRoad, FromImportToAReopenedMapWithTheSamePicture)
   // ---- Map > Pie Map: the area and the rings; the legend follows
   {
     const RECT was = legend->m_bounds;
-    Choose("Map", 1083, {[](CWnd* d) {
+    ChooseFromMenu("Map", 1083, {[](CWnd* d) {
              CWnd* page = static_cast<CPropertySheet*>(d)->GetPage(0);
              for (const char* name : {"Area (sq km)", "Rings"}) {
                if (RowNamed(page->GetDlgItem(100), name, false) >= 0)
@@ -577,7 +556,7 @@ TEST_F(NewUserRoad, FromImportToAReopenedMapWithTheSamePicture)
   const size_t sheetsBefore = windows.worksheets->Documents().size();
   {
     bool asked = false;
-    Choose("File", 57601, {ChooseFile(table.string(), &asked)});
+    ChooseFromMenu("File", 57601, {ChooseFile(table.string(), &asked)});
     ExpectNothingTold("open the table");
     EXPECT_TRUE(asked);
     ASSERT_EQ(windows.worksheets->Documents().size(), sheetsBefore + 1);
@@ -598,7 +577,7 @@ TEST_F(NewUserRoad, FromImportToAReopenedMapWithTheSamePicture)
     g_wks.engine.wksClearSelection(sheetView->GetSafeHwnd());
     g_wks.engine.wksAddSelection(sheetView->GetSafeHwnd(), &all);
     bool shown = false;
-    Choose("Data", 19108, {[&shown](CWnd* d) {
+    ChooseFromMenu("Data", 19108, {[&shown](CWnd* d) {
              auto* dlg = static_cast<CDialog*>(d);
              shown = dlg->GetDlgItem(107) != nullptr;
              dlg->CheckRadioButton(106, 107, 107);
@@ -636,11 +615,11 @@ TEST_F(NewUserRoad, FromImportToAReopenedMapWithTheSamePicture)
     EXPECT_EQ(lxtest::ReadFile(book).substr(0, 2), "PK") << "a workbook";
     EXPECT_FALSE(sheet->IsModified());
     EXPECT_TRUE(states->GetPathName().IsEmpty()) << "the map is not saved by the worksheet's Save As";
-    Choose("File", 57602);
+    ChooseFromMenu("File", 57602);
     ExpectNothingTold("close the workbook");
     EXPECT_EQ(windows.worksheets->Documents().size(), sheetsBefore);
     ASSERT_EQ(windows.files->Documents().size(), 1u);
-    Choose("File", 57601, {ChooseFile(book.string())});
+    ChooseFromMenu("File", 57601, {ChooseFile(book.string())});
     ExpectNothingTold("open the workbook");
     ASSERT_EQ(windows.worksheets->Documents().size(), sheetsBefore + 1);
     sheet = dynamic_cast<CWksDoc*>(windows.worksheets->Documents().back());
@@ -652,23 +631,23 @@ TEST_F(NewUserRoad, FromImportToAReopenedMapWithTheSamePicture)
     EXPECT_EQ(CellText(sheet->GetSheetWindow(), 1, 2), rows.at(descending[0])[2]);
     // and closed again: File > Open in a worksheet window reads data files
     // into that worksheet, the maps are opened from a map window
-    Choose("File", 57602);
+    ChooseFromMenu("File", 57602);
     ExpectNothingTold("close the workbook again");
     EXPECT_EQ(windows.worksheets->Documents().size(), sheetsBefore);
   }
 
   // ---- File > New, the sample terrain through Load Data, a pin map on its
   // X and Y, Map > Contour Map through its sheets with their defaults
-  Choose("File", 57600);
+  ChooseFromMenu("File", 57600);
   ExpectNothingTold("new map");
   ASSERT_EQ(windows.files->Documents().size(), 2u);
   TakeActiveMap();
   CPlotDoc* const terrain = doc;
   ASSERT_NE(terrain, states);
-  Choose("File", 1002, {ChooseFile(Sample("terrain.dat")), [](CWnd* d) { Command(d, IDOK); }});
+  ChooseFromMenu("File", 1002, {ChooseFile(Sample("terrain.dat")), [](CWnd* d) { Command(d, IDOK); }});
   ExpectNothingTold("load the terrain");
   ASSERT_NE(layer->GetLinkedWorksheet(), nullptr);
-  Choose("Map", 1087, {[](CWnd* d) {
+  ChooseFromMenu("Map", 1087, {[](CWnd* d) {
            auto* pin = dynamic_cast<CPropertySheet*>(d);
            ASSERT_NE(pin, nullptr) << Caption(d);
            ChooseColumn(pin->GetPage(0), 107, "X");
@@ -683,7 +662,7 @@ TEST_F(NewUserRoad, FromImportToAReopenedMapWithTheSamePicture)
     int activePage = -1;
     std::vector<double> offered;
     double dataMin = 0, dataMax = 0;
-    Choose("Map", 1093, {[&](CWnd* d) {
+    ChooseFromMenu("Map", 1093, {[&](CWnd* d) {
              auto* contour = dynamic_cast<CContourMapSheet*>(d);
              ASSERT_NE(contour, nullptr) << Caption(d);
              if (CTabCtrl* tabs = contour->GetTabControl(); tabs && tabs->GetItemCount() > 0)
@@ -759,7 +738,7 @@ TEST_F(NewUserRoad, FromImportToAReopenedMapWithTheSamePicture)
   ASSERT_EQ(Legend(), legend);
   {
     const fs::path png = dir / "states.png";
-    Choose("File", 1001, {ChooseFile(png.string())});
+    ChooseFromMenu("File", 1001, {ChooseFile(png.string())});
     ExpectNothingTold("export");
     ASSERT_TRUE(fs::exists(png));
     CPicture picture;
@@ -784,7 +763,7 @@ TEST_F(NewUserRoad, FromImportToAReopenedMapWithTheSamePicture)
     std::printf("pdftoppm is not installed: the printed page is not checked\n");
   } else {
     const fs::path pdf = dir / "printed.pdf";
-    Choose("File", ID_FILE_PRINT,
+    ChooseFromMenu("File", ID_FILE_PRINT,
            {[](CWnd* d) {
               auto* dlg = dynamic_cast<CLoxmerePrintDialog*>(d);
               ASSERT_NE(dlg, nullptr) << Caption(d);
@@ -831,17 +810,17 @@ TEST_F(NewUserRoad, FromImportToAReopenedMapWithTheSamePicture)
   CPicture saved, reopened;
   auto saveCloseReopen = [&](const fs::path& map) {
     SCOPED_TRACE(map.filename().string());
-    Choose("View", 1022);
+    ChooseFromMenu("View", 1022);
     ExpectNothingTold("view the page again");
     saved = ViewPicture();
     CDocument* const was = doc;
-    Choose("File", 57604, {ChooseFile(map.string())});
+    ChooseFromMenu("File", 57604, {ChooseFile(map.string())});
     ExpectNothingTold("save the map");
     ASSERT_TRUE(fs::exists(map));
     EXPECT_FALSE(was->IsModified());
     EXPECT_EQ(fs::path(static_cast<const char*>(was->GetPathName())), map);
     const size_t maps = windows.files->Documents().size();
-    Choose("File", 57602);
+    ChooseFromMenu("File", 57602);
     ExpectNothingTold("close the map");
     ASSERT_EQ(windows.files->Documents().size(), maps - 1);
     doc = nullptr;
@@ -849,7 +828,7 @@ TEST_F(NewUserRoad, FromImportToAReopenedMapWithTheSamePicture)
     layer = nullptr;
     // from the other map's window, which is active now
     ASSERT_NE(dynamic_cast<CPlotDoc*>(frame->GetActiveDocument()), nullptr);
-    Choose("File", 57601, {ChooseFile(map.string())});
+    ChooseFromMenu("File", 57601, {ChooseFile(map.string())});
     ExpectNothingTold("open the map");
     ASSERT_EQ(windows.files->Documents().size(), maps);
     TakeActiveMap();

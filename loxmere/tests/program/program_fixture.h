@@ -13,6 +13,8 @@
 
 #include "ProgramParts.h"
 #include "afx/CmdTarget.h"
+#include "afx/CommonDialogs.h"
+#include "afx/Dialog.h"
 #include "afx/Wnd.h"
 #include "app/DocTemplates.h"
 #include "app/MainFrame.h"
@@ -67,6 +69,17 @@ class ProgramFixture : public ProgramStartupFixture {
     ProgramStartupFixture::TearDown();
   }
 
+  // A command of the main frame's menu, with the dialogs it opens answered.
+  void ChooseFromMenu(const char* menu, UINT id, std::vector<AfxModalAction> dialogs = {})
+  {
+    for (AfxModalAction& a : dialogs)
+      AfxQueueModalAction(std::move(a));
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem(menu, id)) << menu << " " << id;
+    AfxPumpMessages();
+    EXPECT_EQ(AfxPendingModalActions(), 0u) << menu << " " << id << ": a dialog did not open";
+    AfxClearModalActions();
+  }
+
   // The state of a command as the main frame's menus find it.
   bool Enabled(UINT id)
   {
@@ -80,5 +93,21 @@ class ProgramFixture : public ProgramStartupFixture {
   CPlotDoc* doc = nullptr;
   CPlotView* view = nullptr;
 };
+
+// A file dialog answered with the path given (asked: set when it opened).
+inline AfxModalAction ChooseFile(const std::string& path, bool* asked = nullptr)
+{
+  return [path, asked](CWnd* w) {
+    auto* d = dynamic_cast<CFileDialog*>(w);
+    CString caption;
+    if (w)
+      w->GetWindowText(caption);
+    ASSERT_NE(d, nullptr) << static_cast<const char*>(caption);
+    if (asked)
+      *asked = true;
+    d->SetFileNameText(path.c_str());
+    d->Accept();
+  };
+}
 
 }  // namespace lxtest
