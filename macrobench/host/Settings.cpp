@@ -1,5 +1,7 @@
 #include "macrobench/Settings.h"
 
+#include <cstdlib>
+
 #include <sys/stat.h>
 
 #include "win/files.h"
@@ -23,6 +25,14 @@ std::string FindSettingsFile(const std::string& programFolder, const std::string
 {
   std::string beside = Join(programFolder, fileName);
   if (IsFile(beside)) return beside;
+  // then along the search path, in its order
+  if (const char* path = std::getenv("PATH"))
+    for (std::string rest = path; !rest.empty();) {
+      const size_t colon = rest.find(':');
+      const std::string folder = rest.substr(0, colon);
+      rest = colon == std::string::npos ? std::string() : rest.substr(colon + 1);
+      if (!folder.empty() && IsFile(Join(folder, fileName))) return Join(folder, fileName);
+    }
   std::string folder = programFolder;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   size_t slash = folder.rfind('/');

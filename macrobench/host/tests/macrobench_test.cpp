@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -23,7 +24,7 @@ void Write(const std::string& path, const std::string& text)
   f << text;
 }
 
-TEST(Settings, FoundBesideThenAboveElseOneWarning)
+TEST(Settings, FoundBesideThenOnTheSearchPathThenAboveElseOneWarning)
 {
   lxtest::TempDir dir;
   std::string prog = dir.path().string() + "/bin";
@@ -42,6 +43,18 @@ TEST(Settings, FoundBesideThenAboveElseOneWarning)
   EXPECT_EQ(above.app, "Loxmere 7");
   EXPECT_EQ(above.timeOutMs, -1);
   EXPECT_EQ(above.typeLibraryId, "{AB-CD} 1.0");
+
+  // a folder of the search path comes before the folder above the program's
+  const std::string onPath = dir.path().string() + "/path";
+  ::mkdir(onPath.c_str(), 0700);
+  Write(onPath + "/macrobench.ini", "[Application]\nTime Out=125\n");
+  const char* oldPath = std::getenv("PATH");
+  const std::string kept = oldPath ? oldPath : "";
+  ::setenv("PATH", (dir.path().string() + "/none:" + onPath + ":" + kept).c_str(), 1);
+  Settings searched = LoadSettings(prog, &warning);
+  ::setenv("PATH", kept.c_str(), 1);
+  EXPECT_EQ(searched.path, onPath + "/macrobench.ini");
+  EXPECT_EQ(searched.timeOutMs, 125);
 
   Write(prog + "/macrobench.ini", "[Application]\nTime Out=250\n");
   Settings beside = LoadSettings(prog, &warning);

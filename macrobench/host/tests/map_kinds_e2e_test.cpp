@@ -23,8 +23,9 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 
 std::string Samples() { return LX_SOURCE_DIR "/samples"; }
 
-// Each kind in a document of its own over the states and their table.
-const char kKindsScript[] = R"BAS(Dim app As Object
+// What both scripts begin with: the application, the last error as text
+// (cleared), and a document of the states with their table.
+const char kScriptHelpers[] = R"BAS(Dim app As Object
 
 Function E() As String
   E = CStr(Err.Number)
@@ -39,7 +40,10 @@ Function NewStates() As Object
   l.LoadDataFile "@S@/us_states.csv"
   Set NewStates = d
 End Function
+)BAS";
 
+// Each kind in a document of its own over the states and their table.
+const char kKindsScript[] = R"BAS(
 Sub Hatch()
   Dim d As Object, m As Object, m2 As Object
   Set d = NewStates()
@@ -209,6 +213,22 @@ Sub Territory()
   m.SaveTerritoryInfoToDataFile "@D@/t.dat": Debug.Print "ter save " & E()
 End Sub
 
+Sub TerritoryClasses()
+  Dim d As Object, m As Object
+  Dim v(0) As Long
+  v(0) = 3
+  Set d = NewStates()
+  Set m = d.CreateTerritoryMap(v, PIDCol:=1)
+  On Error Resume Next
+  Debug.Print "tcl ul " & m.ClassUserLimitMinVal & " " & m.ClassUserLimitMaxVal & " " & E()
+  m.ClassVarCol = 3: m.ClassMethod = 2: m.NumClasses = 3: Debug.Print "tcl nc " & E() & " " & m.NumClasses & " " & m.NumTerritories
+  m.NumClasses = 1001: Debug.Print "tcl nc1001 " & E()
+  m.SetClassMinMaxVals 2, 200000, 300000: Debug.Print "tcl mm " & E() & " " & m.ClassMaxVal(1) & " " & m.ClassMinVal(2) & " " & m.ClassMaxVal(2) & " " & m.ClassMinVal(3) & " " & m.ClassMethod
+  m.SetClassMinMaxVals 1, 800000, 3: Debug.Print "tcl bad " & E()
+  m.StdDevIncrementValue = 0.5: Debug.Print "tcl sd " & E() & " " & m.ClassMethod
+  m.StdDevIncrementValue = 0: Debug.Print "tcl sd0 " & E() & " " & m.ClassMethod
+End Sub
+
 Sub Grids()
   Dim d As Object, m As Object
   Set d = NewStates()
@@ -257,6 +277,23 @@ Sub Pins()
   m.StdDevIncrementValue = 0.5: Debug.Print "pin sd " & E() & " " & m.ClassMethod & " " & m.NumClasses
 End Sub
 
+Sub Flow()
+  Dim d As Object, m As Object
+  Set d = app.Documents.Add
+  d.Import "@S@/us_states.shp"
+  Set m = d.CreateFlowMap(DataFileName:="@D@/flows.csv", FlowMethod:=2, PIDCol:=1, EPIDCol:=2, VarCol:=3)
+  On Error Resume Next
+  Debug.Print "flow type " & m.Type & " " & E()
+  m.MaxWidth = 0.1: m.MinWidth = 0.4: Debug.Print "flow w " & E() & " " & m.MinWidth & " " & m.MaxWidth
+  m.ClassBulge(1) = 1.5: Debug.Print "flow bulge " & E() & " " & m.ClassBulge(1)
+  m.ClassArrowScale(1) = -7: Debug.Print "flow arrow " & E() & " " & m.ClassArrowScale(1)
+  m.DataMethod = 1: Debug.Print "flow prop " & E() & " " & m.NumClasses & " " & m.ClassMethod
+  m.NumClasses = 4: Debug.Print "flow prop nc " & E() & " " & m.NumClasses
+  m.DataMethod = 2: m.NumClasses = 3: Debug.Print "flow bin nc " & E() & " " & m.NumClasses & " " & m.ClassName(3)
+  m.NumClasses = 101: Debug.Print "flow nc101 " & E()
+  m.StdDevIncrementValue = 0: Debug.Print "flow sd0 " & E() & " " & m.ClassMethod
+End Sub
+
 Sub Posted()
   Dim d As Object, p As Object
   Dim v(2) As Long
@@ -281,8 +318,10 @@ Sub Main
   Prism
   Cartogram
   Territory
+  TerritoryClasses
   Grids
   Pins
+  Flow
   Posted
   app.Documents.CloseAll 2
 End Sub
@@ -296,10 +335,12 @@ struct Expected {
 TEST(MapKindsScript, EachKindsMembersCheckTheirValuesAndReadBackTheirCommit)
 {
   lxtest::TempDir dir;
+  // flows between the states' areas, by their PIDs
+  std::ofstream(dir.str() + "/flows.csv", std::ios::binary) << "From,To,Value\r\nTX,CA,10\r\nNY,FL,20\r\nWA,TX,5\r\nCO,IL,12\r\n";
   mbtest::StartedLoxmere loxmere(dir.str());
   ASSERT_TRUE(loxmere.Running()) << "Loxmere did not register its Application object";
   std::string printed;
-  const int rc = loxmere.RunScript("kinds.bas", Replaced(Replaced(kKindsScript, "@S@", Samples()), "@D@", dir.str()),
+  const int rc = loxmere.RunScript("kinds.bas", Replaced(Replaced(std::string(kScriptHelpers) + kKindsScript, "@S@", Samples()), "@D@", dir.str()),
                                    &printed);
   // the program drew every map as its windows painted, and ends cleanly
   EXPECT_EQ(loxmere.End(), 0) << "Loxmere did not end cleanly";
@@ -402,6 +443,13 @@ TEST(MapKindsScript, EachKindsMembersCheckTheirValuesAndReadBackTheirCommit)
       {"ter dt 0 4", false},
       {"ter out 0", false},
       {"ter save 0", false},
+      {"tcl ul 0 0 0", false},
+      {"tcl nc 0 3 3", false},
+      {"tcl nc1001 5164:Parameter 1 must be >= 1 and <= 1000", false},
+      {"tcl mm 0 200000 200000 300000 300000 3", false},
+      {"tcl bad 5071:Class 1 limits are out of order or not conformal to overall limits", false},
+      {"tcl sd 0 4", false},
+      {"tcl sd0 0 4", false},
       {"con type 14 0", false},
       {"con gm 12", false},
       {"con gm13 5164:Parameter 1 must be >= 1 and <= 12 12", false},
@@ -430,6 +478,15 @@ TEST(MapKindsScript, EachKindsMembersCheckTheirValuesAndReadBackTheirCommit)
       {"pin nc101 5164:Parameter 1 must be >= 1 and <= 100", false},
       {"pin sd0 0 1", false},
       {"pin sd 0 4 ", true},
+      {"flow type 10 0", false},
+      {"flow w 0 0.1 0.4", false},
+      {"flow bulge 5164:Parameter 2 must be >= -1 and <= 1 0.1", false},
+      {"flow arrow 0 -7", false},
+      {"flow prop 0 1 3", false},
+      {"flow prop nc 0 1", false},
+      {"flow bin nc 0 3 Class 3", false},
+      {"flow nc101 5164:Parameter 1 must be >= 1 and <= 100", false},
+      {"flow sd0 0 3", false},
       {"post got 0", false},
       {"post vc4 5164:Parameter 1 must be >= 1 and <= 3", false},
       {"post x0 0 0", false},
@@ -445,22 +502,7 @@ TEST(MapKindsScript, EachKindsMembersCheckTheirValuesAndReadBackTheirCommit)
   }
 }
 
-const char kRelinkScript[] = R"BAS(Dim app As Object
-
-Function E() As String
-  E = CStr(Err.Number)
-  If Err.Number <> 0 Then E = E & ":" & Err.Description
-  Err.Clear
-End Function
-
-Function NewStates() As Object
-  Dim d As Object, l As Object
-  Set d = app.Documents.Add
-  Set l = d.Import("@S@/us_states.shp")
-  l.LoadDataFile "@S@/us_states.csv"
-  Set NewStates = d
-End Function
-
+const char kRelinkScript[] = R"BAS(
 Function Sheets() As String
   Dim i As Integer, t As String
   For i = 1 To app.Documents.Count
@@ -517,7 +559,7 @@ TEST(MapKindsScript, TheMapObjectFollowsTheLayersDataWhenItIsLoadedAnewOrClosed)
   mbtest::StartedLoxmere loxmere(dir.str());
   ASSERT_TRUE(loxmere.Running()) << "Loxmere did not register its Application object";
   std::string printed;
-  const int rc = loxmere.RunScript("relink.bas", Replaced(Replaced(kRelinkScript, "@S@", Samples()), "@D@", dir.str()),
+  const int rc = loxmere.RunScript("relink.bas", Replaced(Replaced(std::string(kScriptHelpers) + kRelinkScript, "@S@", Samples()), "@D@", dir.str()),
                                    &printed);
   EXPECT_EQ(loxmere.End(), 0) << "Loxmere did not end cleanly";
   ASSERT_EQ(rc, 0) << printed;

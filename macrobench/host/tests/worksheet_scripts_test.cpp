@@ -18,64 +18,16 @@
 #include <thread>
 #include <vector>
 
+#include "started_loxmere.h"
 #include "testsupport/TempDir.h"
 
 namespace {
 
-std::string ReadAll(const std::string& path)
-{
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-std::string ProgramFolder()
-{
-  std::string p = MACROBENCH_PROGRAM;
-  return p.substr(0, p.rfind('/'));
-}
-
-int Spawn(const std::vector<std::string>& args, const std::string& output = {})
-{
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    if (!output.empty())
-      if (int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600); fd >= 0) ::dup2(fd, 1);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  return pid;
-}
-
-// Waits for the process; -1 when it has not ended in time (it is killed then).
-int WaitFor(int pid, int seconds)
-{
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  for (;;) {
-    int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 1000;
-    if (std::chrono::steady_clock::now() > end) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-}
-
-bool WaitForPath(const std::string& path, int seconds)
-{
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (::access(path.c_str(), F_OK) != 0) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
+using mbtest::ProgramFolder;
+using mbtest::ReadAll;
+using mbtest::Spawn;
+using mbtest::WaitFor;
+using mbtest::WaitForPath;
 
 std::vector<std::string> Lines(const std::string& text)
 {
