@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "app/LibraryBinding.h"
+#include "beside_peer.h"
 #include "data/Import.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
@@ -203,15 +204,6 @@ void ImportRoad(benchmark::State& state)
 }
 BENCHMARK(ImportRoad)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
-double Median(std::vector<double> v)
-{
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-
 // A longitude/latitude file with its .prj (the areas and perimeters are
 // measured on the ellipsoid) through the import road, beside shapelib
 // reading the same file alone; the two alternate within each iteration.
@@ -240,12 +232,7 @@ void ImportWithPrjBesideShapelib(benchmark::State& state)
     state.SetIterationTime(s);
   }
   state.counters["objects"] = static_cast<double>(objects);
-  state.counters["ours_min_ms"] = 1000 * Min(ours);
-  state.counters["ours_med_ms"] = 1000 * Median(ours);
-  state.counters["shapelib_min_ms"] = 1000 * Min(peer);
-  state.counters["shapelib_med_ms"] = 1000 * Median(peer);
-  state.counters["ratio_min"] = Min(ours) / Min(peer);
-  state.counters["ratio_med"] = Median(ours) / Median(peer);
+  besidepeer::Report(state, ours, peer, "shapelib", 0);
 }
 BENCHMARK(ImportWithPrjBesideShapelib)
     ->Arg(kPolygons / 100)

@@ -40,12 +40,9 @@ TEST_F(ImportMeasures, ImportedAreasKeepTheMeasuresTheyGiveThemselves)
 {
   ASSERT_NE(doc, nullptr);
   SetProgramFolderForLoader(LX_PROGRAM_DIR);
-  const fs::path folder = programDir / "lonlat";
-  fs::create_directories(folder);
-  for (const char* ext : {"shp", "shx", "dbf", "prj"})
-    fs::copy_file(fs::path(LX_SOURCE_DIR) / "samples" / (std::string("us_states.") + ext),
-                  folder / (std::string("us_states.") + ext), fs::copy_options::overwrite_existing);
-  const std::string states = (folder / "us_states.shp").string();
+  // the sample states: longitudes and latitudes, with their .prj
+  const std::string states = std::string(LX_SOURCE_DIR) + "/samples/us_states.shp";
+  ASSERT_TRUE(fs::exists(std::string(LX_SOURCE_DIR) + "/samples/us_states.prj"));
   AfxQueueModalAction([states](CWnd* d) {
     auto* files = dynamic_cast<CFileDialog*>(d);
     ASSERT_NE(files, nullptr);
