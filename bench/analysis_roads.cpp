@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "afx/Wnd.h"
+#include "beside_peer.h"
 #include "analysis/BufferZone.h"
 #include "analysis/BufferZoneCommand.h"
 #include "analysis/SetOpIdOptions.h"
@@ -70,28 +71,8 @@ void Select(DisplayObject* o)
   o->MarkSelectionStale();
 }
 
-double Median(std::vector<double> v)
-{
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-
 // Minimum and median of ours and of the yardstick, with their ratios.
-void Report(benchmark::State& state, const std::vector<double>& ours, const std::vector<double>& peer,
-            const char* peerName, double target)
-{
-  if (ours.empty() || peer.empty()) return;
-  state.counters["ours_min_ms"] = 1000 * Min(ours);
-  state.counters["ours_med_ms"] = 1000 * Median(ours);
-  state.counters[std::string(peerName) + "_min_ms"] = 1000 * Min(peer);
-  state.counters[std::string(peerName) + "_med_ms"] = 1000 * Median(peer);
-  state.counters["ratio_min"] = Min(ours) / Min(peer);
-  state.counters["ratio_med"] = Median(ours) / Median(peer);
-  state.counters["target_ratio"] = target;
-}
+using besidepeer::Report;
 
 // --- Thiessen polygons as points beside curves ----------------------------
 

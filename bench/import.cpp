@@ -5,6 +5,10 @@
 // with shapelib alone (every SHPReadObject and DBFRead*). The target: the
 // import within 3 s and at least half the speed of shapelib alone.
 //
+// The same road for a longitude/latitude file with its .prj, where every
+// area is measured on the ellipsoid, at 1 000, 10 000 and 100 000 polygons,
+// alternating with shapelib's read of the same file.
+//
 // The filter reads through shapelib with file hooks of its own (a window of
 // the file, filters/shp/ShapeFileHooks.h) and shapelib's fast read mode;
 // ShapelibAloneWindowed reads the file the same way, so that the program's
@@ -13,6 +17,8 @@
 #include <benchmark/benchmark.h>
 #include <shapefil.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -21,11 +27,13 @@
 #include <vector>
 
 #include "app/LibraryBinding.h"
+#include "beside_peer.h"
 #include "data/Import.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "filters/shp/ShapeFileHooks.h"
 #include "objects/DisplayList.h"
+#include "projection/Projection.h"
 #include "shell/DefaultSettings.h"
 #include "shell/MapApp.h"
 
@@ -44,37 +52,50 @@ const std::string& Folder()
   return folder;
 }
 
-// The shapefile, written once per run of the benchmark program.
+// A shapefile of `polygons` polygons on a longitude/latitude grid, with a
+// .prj of WGS 84 when asked; written once per run of the benchmark program.
+std::string WriteShapefile(const std::string& name, int polygons, bool withPrj)
+{
+  std::string b = Folder() + "/" + name;
+  SHPHandle shp = SHPCreate(b.c_str(), SHPT_POLYGON);
+  DBFHandle dbf = DBFCreate(b.c_str());
+  DBFAddField(dbf, "PID", FTString, 12, 0);
+  DBFAddField(dbf, "VALUE", FTDouble, 12, 3);
+  std::vector<double> x(kVertices);
+  std::vector<double> y(kVertices);
+  // rows of 1 000 ellipses round the globe, from 75 degrees south
+  for (int i = 0; i < polygons; ++i) {
+    const double cx = (i % 1000) * 0.36 - 180 + 0.18;
+    const double cy = (i / 1000) * 1.5 - 75 + 0.75;
+    for (int k = 0; k < kVertices - 1; ++k) {
+      const double a = -2 * M_PI * k / (kVertices - 1);
+      x[k] = cx + 0.15 * std::cos(a);
+      y[k] = cy + 0.6 * std::sin(a);
+    }
+    x[kVertices - 1] = x[0];
+    y[kVertices - 1] = y[0];
+    SHPObject* o = SHPCreateSimpleObject(SHPT_POLYGON, kVertices, x.data(), y.data(), nullptr);
+    SHPWriteObject(shp, -1, o);
+    SHPDestroyObject(o);
+    DBFWriteStringAttribute(dbf, i, 0, ("P" + std::to_string(i)).c_str());
+    DBFWriteDoubleAttribute(dbf, i, 1, i * 0.5);
+  }
+  SHPClose(shp);
+  DBFClose(dbf);
+  if (withPrj)
+    if (FILE* f = std::fopen((b + ".prj").c_str(), "w")) {
+      std::fputs("GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],"
+                 "PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]",
+                 f);
+      std::fclose(f);
+    }
+  return b;
+}
+
+// The big file without a .prj: its coordinates are plain map units.
 const std::string& BigShapefile()
 {
-  static std::string base = [] {
-    std::string b = Folder() + "/big";
-    SHPHandle shp = SHPCreate(b.c_str(), SHPT_POLYGON);
-    DBFHandle dbf = DBFCreate(b.c_str());
-    DBFAddField(dbf, "PID", FTString, 12, 0);
-    DBFAddField(dbf, "VALUE", FTDouble, 12, 3);
-    std::vector<double> x(kVertices);
-    std::vector<double> y(kVertices);
-    for (int i = 0; i < kPolygons; ++i) {
-      const double cx = (i % 1000) * 0.36 - 180 + 0.18;
-      const double cy = (i / 1000) * 1.5 - 75 + 0.75;
-      for (int k = 0; k < kVertices - 1; ++k) {
-        const double a = -2 * M_PI * k / (kVertices - 1);
-        x[k] = cx + 0.15 * std::cos(a);
-        y[k] = cy + 0.6 * std::sin(a);
-      }
-      x[kVertices - 1] = x[0];
-      y[kVertices - 1] = y[0];
-      SHPObject* o = SHPCreateSimpleObject(SHPT_POLYGON, kVertices, x.data(), y.data(), nullptr);
-      SHPWriteObject(shp, -1, o);
-      SHPDestroyObject(o);
-      DBFWriteStringAttribute(dbf, i, 0, ("P" + std::to_string(i)).c_str());
-      DBFWriteDoubleAttribute(dbf, i, 1, i * 0.5);
-    }
-    SHPClose(shp);
-    DBFClose(dbf);
-    return b;
-  }();
+  static std::string base = WriteShapefile("big", kPolygons, false);
   return base;
 }
 
@@ -127,38 +148,99 @@ void ShapelibAloneWindowed(benchmark::State& state)
 }
 BENCHMARK(ShapelibAloneWindowed)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The program's start for the import road: map.set, the filters and the
+// default projections the measures of a longitude/latitude map go through.
+void StartImportLibrary()
+{
+  static bool started = [] {
+    InitAlbersMetreProjection(&g_defaultProjections[0]);
+    InitEquidistantMetreProjection(&g_defaultProjections[1]);
+    std::filesystem::copy_file(LX_SOURCE_DIR "/loxmere/resources/data/map.set", Folder() + "/map.set",
+                               std::filesystem::copy_options::overwrite_existing);
+    LoadSettingsFile((Folder() + "/map.set").c_str());
+    SetProgramFolderForLoader(LX_PROGRAM_DIR);
+    InitImportLibrary();
+    return true;
+  }();
+  (void)started;
+}
+
+// One import of the file into a new document, as File > Import does it;
+// the seconds it took (negative when it failed) and the objects made.
+double ImportOnce(const std::string& shp, long* objects)
+{
+  std::string list = shp;
+  list.push_back('\0');
+  auto doc = std::make_unique<CPlotDoc>();
+  double seconds = -1;
+  {
+    CurrentDocScope scope(doc.get(), nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    const int result = ImportFilesIntoLayer(doc->GetActiveLayer(), list.c_str(), nullptr, false);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (result != 1)
+      seconds = -1;
+    *objects = static_cast<long>(doc->GetActiveLayer()->GetDisplayList()->GetCount());
+  }
+  {
+    CurrentDocScope scope(doc.get(), nullptr);
+    doc.reset();
+  }
+  return seconds;
+}
+
 void ImportRoad(benchmark::State& state)
 {
   const std::string base = BigShapefile();
-  std::filesystem::copy_file(LX_SOURCE_DIR "/loxmere/resources/data/map.set", Folder() + "/map.set",
-                             std::filesystem::copy_options::overwrite_existing);
-  LoadSettingsFile((Folder() + "/map.set").c_str());
-  SetProgramFolderForLoader(LX_PROGRAM_DIR);
-  InitImportLibrary();
-  std::string list = base + ".shp";
-  list.push_back('\0');
+  StartImportLibrary();
   long objects = 0;
   for (auto _ : state) {
-    state.PauseTiming();
-    auto doc = std::make_unique<CPlotDoc>();
-    {
-      CurrentDocScope scope(doc.get(), nullptr);
-      state.ResumeTiming();
-      if (ImportFilesIntoLayer(doc->GetActiveLayer(), list.c_str(), nullptr, false) != 1)
-        state.SkipWithError("the import failed");
-      state.PauseTiming();
-      objects = static_cast<long>(doc->GetActiveLayer()->GetDisplayList()->GetCount());
-    }
-    {
-      CurrentDocScope scope(doc.get(), nullptr);
-      doc.reset();
-    }
-    state.ResumeTiming();
+    const double s = ImportOnce(base + ".shp", &objects);
+    if (s < 0)
+      state.SkipWithError("the import failed");
+    state.SetIterationTime(s);
   }
   state.counters["objects"] = static_cast<double>(objects);
-  ReleaseImportFilterInstance();
 }
-BENCHMARK(ImportRoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ImportRoad)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+// A longitude/latitude file with its .prj (the areas and perimeters are
+// measured on the ellipsoid) through the import road, beside shapelib
+// reading the same file alone; the two alternate within each iteration.
+// The counters give the minimum and the median of each and their ratios.
+void ImportWithPrjBesideShapelib(benchmark::State& state)
+{
+  const int polygons = static_cast<int>(state.range(0));
+  const std::string base = WriteShapefile("lonlat" + std::to_string(polygons), polygons, true);
+  StartImportLibrary();
+  std::vector<double> ours, peer;
+  long objects = 0;
+  for (auto _ : state) {
+    const double s = ImportOnce(base + ".shp", &objects);
+    if (s < 0) {
+      state.SkipWithError("the import failed");
+      return;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    SHPHandle shp = SHPOpen((base + ".shp").c_str(), "rb");
+    DBFHandle dbf = DBFOpen((base + ".dbf").c_str(), "rb");
+    benchmark::DoNotOptimize(ReadEverything(shp, dbf));
+    DBFClose(dbf);
+    SHPClose(shp);
+    peer.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    ours.push_back(s);
+    state.SetIterationTime(s);
+  }
+  state.counters["objects"] = static_cast<double>(objects);
+  besidepeer::Report(state, ours, peer, "shapelib", 0);
+}
+BENCHMARK(ImportWithPrjBesideShapelib)
+    ->Arg(kPolygons / 100)
+    ->Arg(kPolygons / 10)
+    ->Arg(kPolygons)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseManualTime();
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 
 #include "worksheet/WksLibrary.h"
 #include "worksheet/WksSort.h"
+#include "beside_peer.h"
 #include "worksheet_support.h"
 
 namespace {
@@ -71,15 +72,6 @@ double PandasSeconds(int rows)
   return ::pclose(p) == 0 ? s : -1;
 }
 
-double Median(std::vector<double> v)
-{
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-
 void BM_SortByAColumnBesidePandas(benchmark::State& state)
 {
   if (!wksbench::Start()) {
@@ -118,13 +110,7 @@ void BM_SortByAColumnBesidePandas(benchmark::State& state)
     pandas.push_back(peer);
     state.SetIterationTime(seconds);
   }
-  state.counters["ours_min_ms"] = 1000 * Min(ours);
-  state.counters["ours_med_ms"] = 1000 * Median(ours);
-  state.counters["pandas_min_ms"] = 1000 * Min(pandas);
-  state.counters["pandas_med_ms"] = 1000 * Median(pandas);
-  state.counters["ratio_min"] = Min(ours) / Min(pandas);
-  state.counters["ratio_med"] = Median(ours) / Median(pandas);
-  state.counters["target_ratio"] = 1.0;
+  besidepeer::Report(state, ours, pandas, "pandas", 1.0);
 }
 BENCHMARK(BM_SortByAColumnBesidePandas)
     ->Arg(100000)

@@ -28,6 +28,7 @@
 #include "attributes/Attributes.h"
 #include "vazudur2/Gdc.h"
 #include "objects/DisplayList.h"
+#include "objects/PerimeterWork.h"
 #include "objects/ObjectUndo.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
@@ -464,9 +465,12 @@ int ImportPolygonRecord(const VKI_POLYGON* rec, ImportState& state)
     ReportError(5001);
     return 1;
   }
-  DL_Area* area = CreateAreaObject(state.targetList, 0, 0, 1.0, static_cast<GPOINT*>(block),
-                                   static_cast<int>(points.size()), ringBlock, static_cast<int>(counts.size()), &line,
-                                   &fill, 1);
+  DL_Area* area = nullptr;
+  {
+    CNewAreaPerimeterScope beside(state.perimeters);
+    area = CreateAreaObject(state.targetList, 0, 0, 1.0, static_cast<GPOINT*>(block), static_cast<int>(points.size()),
+                            ringBlock, static_cast<int>(counts.size()), &line, &fill, 1);
+  }
   if (!area)
     return StoreFailed(state);
   state.created.push_back(area);

@@ -33,6 +33,7 @@
 #include "mapview/StatusBar.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
+#include "objects/PerimeterWork.h"
 #include "objects/ObjectUndo.h"
 #include "shell/DefaultSettings.h"
 #include "vazudur2/VKBitmap.h"
@@ -384,9 +385,16 @@ int ImportFileThroughFilter(PlotLayer* layer, const char* path, const char* opti
       state.cursors.Close();
       state.call = nullptr;
       state.created.clear();
+      state.perimeters = nullptr;
     }
     ~RunsEnd() { Finish(); }
   } runsEnd{host, s, call, gauge};
+  // The new areas' geodesic perimeters are measured on helper threads
+  // while the file is read; every one is written before anything else
+  // sees the objects (the pool is joined below, and first when an
+  // exception leaves).
+  CPerimeterWork perimeters;
+  s.perimeters = &perimeters;
   VKI_RUN_RECORD run{};
   run.flags = static_cast<uint16_t>(VKI_RUN_EXTENT_PASS |
                                     (GetImportFlags().specifyOptions && !image ? VKI_RUN_ASK_OPTIONS
@@ -416,6 +424,8 @@ int ImportFileThroughFilter(PlotLayer* layer, const char* path, const char* opti
       result = 0;
     }
   }
+  perimeters.Finish();
+  s.perimeters = nullptr;
   bool damaged = false;
   if (answer == 0) {
     if (result == VKI_RESULT_WRONG_FORMAT) {

@@ -29,6 +29,8 @@ constexpr GRECT kEmptyImportExtent{DBL_MAX, -DBL_MAX, -DBL_MAX, DBL_MAX};
 // The object of one import call: the gauge of the running pass, the
 // progress callback the filter had installed, and whether a map document
 // was merged.
+class CPerimeterWork;
+
 struct ImportResult {
   virtual ~ImportResult();
   CStatusGauge* gauge = nullptr;
@@ -108,6 +110,7 @@ struct ImportState {
   bool haveExistingBounds = false;
   std::vector<DisplayObject*> created;  // the objects of this file, in order
   std::string fault;                    // the filter's words on the record that made the file wrong
+  CPerimeterWork* perimeters = nullptr;  // where the new areas' geodesic perimeters are measured
   std::vector<GPOINT> scratchPoints;     // one record's vertices
   std::vector<int> scratchCounts;        // and its ring counts
 };

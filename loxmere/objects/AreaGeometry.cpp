@@ -24,6 +24,7 @@
 #include "objects/GeometryBuffers.h"
 #include "objects/ObjectDocument.h"
 #include "objects/ObjectUndo.h"
+#include "objects/PerimeterWork.h"
 #include "objects/RecordBlocks.h"
 #include "objects/RingRepair.h"
 #include "objects/TensionSpline.h"
@@ -248,15 +249,19 @@ void DL_Area::UpdateBounds(bool, bool labelPoint, bool bounds, bool measures, bo
       RecordUndoValue(&m_area);
       RecordUndoValue(&m_clockwise);
     }
+    // a new area's geodesic perimeter may be measured beside the road that
+    // makes it (the measures of an object not yet in any journal)
+    CPerimeterWork* perimeters = noUndo ? CNewAreaPerimeterScope::Current() : nullptr;
     if (page != pts) {
       // the vertices on the page are this call's own copy: measured as
       // they are (the measures work on their points in place)
       m_length = 0;
       m_area = 0;
       const bool several = counts && m_nRings > 1;
-      MeasureArea(page, n, several ? counts : &n, several ? m_nRings : 1, &m_length, &m_area, &m_clockwise, doc);
+      MeasureArea(page, n, several ? counts : &n, several ? m_nRings : 1, &m_length, &m_area, &m_clockwise, doc,
+                  perimeters);
     } else {
-      MeasureTransformed(pts, n, counts, &m_length, &m_area, &m_clockwise);
+      MeasureTransformed(pts, n, counts, &m_length, &m_area, &m_clockwise, perimeters);
     }
   }
   if (mapTypeExtent)
@@ -380,7 +385,7 @@ constexpr int kNestingIndexRings = 16;  // fewer rings are tested directly
 }  // namespace
 
 bool DL_Area::MeasureTransformed(const GPOINT* points, int n, const int* counts, double* length, double* area,
-                                 BYTE* clockwise) const
+                                 BYTE* clockwise, CPerimeterWork* perimeters) const
 {
   *length = 0;
   *area = 0;
@@ -393,11 +398,11 @@ bool DL_Area::MeasureTransformed(const GPOINT* points, int n, const int* counts,
   }
   const bool several = counts && m_nRings > 1;
   return MeasureArea(copy, n, several ? counts : &n, several ? m_nRings : 1, length, area, clockwise,
-                     CurrentObjectDocumentOrDefault());
+                     CurrentObjectDocumentOrDefault(), perimeters);
 }
 
 bool MeasureArea(GPOINT* points, int n, const int* counts, int rings, double* length, double* area,
-                 BYTE* clockwise, const CObjectDocument& doc)
+                 BYTE* clockwise, const CObjectDocument& doc, CPerimeterWork* perimeters)
 {
   *length = 0;
   *area = 0;
@@ -407,6 +412,14 @@ bool MeasureArea(GPOINT* points, int n, const int* counts, int rings, double* le
   GPOINT* lonLat = kind == -1 ? points : ScratchCopy(1, points, n);
   if (kind > 0 && !doc.MapToLonLat(lonLat, n))
     return false;
+  // the geodesic perimeter, when handed on, from the longitudes and
+  // latitudes as they are now
+  const bool handedOn = perimeters && kind != -1;
+  if (handedOn) {
+    double a, f;
+    GetMeasuringEllipsoid(&a, &f);
+    perimeters->Add(length, lonLat, counts, rings, a, f);
+  }
   if (kind != -1)
     doc.MapToMetres(points, n);
   double perimeter = 0, sum = 0, largest = -1;
@@ -415,7 +428,8 @@ bool MeasureArea(GPOINT* points, int n, const int* counts, int rings, double* le
   int at = 0;
   for (int r = 0; r < rings; ++r) {
     const int k = counts[r];
-    perimeter += kind == -1 ? PolylineLength(lonLat + at, k) : GeoPolylineLengthMetres(lonLat + at, k);
+    if (!handedOn)
+      perimeter += kind == -1 ? PolylineLength(lonLat + at, k) : GeoPolylineLengthMetres(lonLat + at, k);
     const double s = PolygonSignedArea(points + at, k);
     const double a = std::fabs(s);
     if (a > largest) {
@@ -430,7 +444,8 @@ bool MeasureArea(GPOINT* points, int n, const int* counts, int rings, double* le
     sum += where == 1 ? -a : a;
     at += k;
   }
-  *length = perimeter;
+  if (!handedOn)
+    *length = perimeter;
   *area = std::fabs(sum);
   return true;
 }

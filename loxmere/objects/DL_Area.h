@@ -20,6 +20,7 @@
 
 #include "objects/DisplayObject.h"
 
+class CPerimeterWork;
 class CAutoBuffer;
 class CImaPolygon;
 class CObjectDocument;
@@ -113,9 +114,10 @@ class DL_Area : public DisplayObject {
   // of the integer bounds, widest span).
   void LabelPoint(const GPOINT* points, int n, const int* counts);
   // Length, area and orientation of the drawn vertices through the
-  // object's transform, in the document's measures.
+  // object's transform, in the document's measures; a geodesic length goes
+  // to `perimeters` when given (written by its Finish).
   bool MeasureTransformed(const GPOINT* points, int n, const int* counts, double* length, double* area,
-                          BYTE* clockwise) const;
+                          BYTE* clockwise, CPerimeterWork* perimeters = nullptr) const;
   // 1 inside, 0 on a ring, -1 outside, -2 in a lake; skip: one byte per
   // ring, non-zero leaves the ring out.
   int LocatePoint(const GPOINT& p, const BYTE* skip = nullptr) const;
@@ -186,9 +188,11 @@ int ExpandSplineVertices(bool close, double tension, const GPOINT* points, int n
 // A point inside one ring (scan line through the middle of its bounds).
 void GetInteriorPoint(const GPOINT* ring, int n, GPOINT* out);
 // Perimeter, area (lakes subtracted) and orientation flag of the largest
-// ring; the points are page coordinates and are converted in place.
+// ring; the points are page coordinates and are converted in place. With
+// `perimeters`, a geodesic perimeter is measured there and written to
+// *length by its Finish (a plain one at once).
 bool MeasureArea(GPOINT* points, int n, const int* counts, int rings, double* length, double* area,
-                 BYTE* clockwise, const CObjectDocument& doc);
+                 BYTE* clockwise, const CObjectDocument& doc, CPerimeterWork* perimeters = nullptr);
 // Adds the transformed drawn rings of every area of the list as contours.
 bool AddListAreasToPolygon(CDisplayList* list, CImaPolygon* polygon);
 

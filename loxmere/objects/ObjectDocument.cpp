@@ -122,12 +122,19 @@ void MeasuringEllipsoid(double* a, double* f)
 
 }  // namespace
 
-double GeoPolylineLengthMetres(const GPOINT* lonLat, int n)
+void GetMeasuringEllipsoid(double* a, double* f) { MeasuringEllipsoid(a, f); }
+
+double GeoPolylineLengthMetresOn(double a, double f, const GPOINT* lonLat, int n)
 {
   static_assert(sizeof(GPOINT) == sizeof(ZORide::PROJPOINT));
+  return ZORide::GeodPolylineLength(a, f, reinterpret_cast<const ZORide::PROJPOINT*>(lonLat), n);
+}
+
+double GeoPolylineLengthMetres(const GPOINT* lonLat, int n)
+{
   double a, f;
   MeasuringEllipsoid(&a, &f);
-  return ZORide::GeodPolylineLength(a, f, reinterpret_cast<const ZORide::PROJPOINT*>(lonLat), n);
+  return GeoPolylineLengthMetresOn(a, f, lonLat, n);
 }
 
 double GeoPolygonAreaSquareMetres(const GPOINT* lonLat, int n)

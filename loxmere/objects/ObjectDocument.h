@@ -113,6 +113,11 @@ const CObjectDocument& CurrentObjectDocumentOrDefault();
 // measured as the sphere of 6370997 m). The one place geographic lengths
 // are computed.
 double GeoPolylineLengthMetres(const GPOINT* lonLat, int n);
+// The ellipsoid those lengths are measured on (radius, flattening), and the
+// same length on a given one: GeoPolylineLengthMetres is
+// GeoPolylineLengthMetresOn with the measuring ellipsoid.
+void GetMeasuringEllipsoid(double* a, double* f);
+double GeoPolylineLengthMetresOn(double a, double f, const GPOINT* lonLat, int n);
 // Area in square metres of a ring of longitude / latitude points, bounded by
 // geodesics of the same ellipsoid.
 double GeoPolygonAreaSquareMetres(const GPOINT* lonLat, int n);

@@ -28,6 +28,7 @@
 #include <QImage>
 #include <QPalette>
 #include <QPixmap>
+#include <clocale>
 #include <cstdio>
 #include <functional>
 #include <cstring>
@@ -1201,6 +1202,10 @@ void AfxEnsureWindowSystem() {
   static char name[] = "loxmere";
   static char* argv[] = {name, nullptr};
   new QApplication(argc, argv);
+  // The toolkit takes every category of the C library's locale from the
+  // environment; numbers in files, settings and scripts are read and
+  // written with a decimal point whatever the user's locale.
+  std::setlocale(LC_NUMERIC, "C");
 }
 
 BOOL AfxSetWindowPicture(CWnd* pWnd, const DWORD* pixels, int width, int height) {

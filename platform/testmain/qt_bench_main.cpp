@@ -4,10 +4,13 @@
 
 #include <QGuiApplication>
 
+#include <clocale>
+
 int main(int argc, char** argv)
 {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");  // as the program: a decimal point in any locale
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv))
     return 1;

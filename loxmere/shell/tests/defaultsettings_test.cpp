@@ -514,8 +514,16 @@ TEST_F(DefaultSettingsTest, ALinkToADeviceOrAFifoIsRefusedAtOnce)
         ui.dialogs.clear();
         EXPECT_FALSE(LoadSettingsFile(p.c_str())) << p;
         ASSERT_EQ(ui.dialogs.size(), 1u) << p;
-        EXPECT_EQ(ui.dialogs[0].text, "Unable to find " + p.string());
+        // named with the reason, not as a file that cannot be found
+        EXPECT_NE(ui.dialogs[0].text.find("The settings file " + p.string() + " could not be read (it is not a regular file)"),
+                  std::string::npos)
+            << ui.dialogs[0].text;
     }
+    // a missing file is still one that cannot be found
+    ui.dialogs.clear();
+    EXPECT_FALSE(LoadSettingsFile((dir / "missing.set").c_str()));
+    ASSERT_EQ(ui.dialogs.size(), 1u);
+    EXPECT_EQ(ui.dialogs[0].text, "Unable to find " + (dir / "missing.set").string());
 }
 
 TEST_F(DefaultSettingsTest, UnknownNameReportsItsLineAndTheRestStillApplies)

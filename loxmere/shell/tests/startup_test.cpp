@@ -432,7 +432,8 @@ class ProgramRun : public DataEnvFixture {
     ShipStartupDataFiles();
   }
 
-  RunResult Run(std::vector<std::string> args, const fs::path& folder = {})
+  RunResult Run(std::vector<std::string> args, const fs::path& folder = {},
+                const std::vector<std::string>& moreEnvironment = {})
   {
     fs::path errFile = root / "stderr.txt";
     std::vector<std::string> env = {"HOME=" + home.string(),
@@ -447,6 +448,7 @@ class ProgramRun : public DataEnvFixture {
     for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
       if (const char* value = std::getenv(name))
         env.push_back(std::string(name) + "=" + value);
+    env.insert(env.end(), moreEnvironment.begin(), moreEnvironment.end());
     std::vector<char*> envp;
     for (auto& e : env)
       envp.push_back(e.data());
@@ -553,6 +555,23 @@ TEST_F(ProgramRun, AMissingRelativeDocumentIsReportedWithItsFullPath)
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("Unable to find " + (work / "maps" / "gone.vkm").string()), std::string::npos)
       << run.err;
+}
+
+// A user whose locale writes numbers with a decimal comma: the program reads
+// its own files (the type library's defaults, the settings) with a decimal
+// point as everywhere else, starts and ends normally.
+TEST_F(ProgramRun, StartsInALocaleWithADecimalComma)
+{
+  const fs::path locales = root / "locales";
+  fs::create_directories(locales);
+  const std::string make = "PATH=/usr/bin:/bin; localedef -i de_DE -f UTF-8 '" + (locales / "de_DE.UTF-8").string() +
+                           "' >/dev/null 2>&1";
+  if (std::system(make.c_str()) != 0 || !fs::exists(locales / "de_DE.UTF-8"))
+    GTEST_SKIP() << "no locale with a decimal comma can be made here (the locales' sources are not installed)";
+  WriteFile(programDir / "map.ini", "[Loxmere]\n");
+  RunResult run = Run({}, {}, {"LOCPATH=" + locales.string(), "LC_ALL=de_DE.UTF-8"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err.find("bad default"), std::string::npos) << run.err;
 }
 
 TEST_F(ProgramRun, HelpPrintsUsage)

@@ -162,23 +162,26 @@ TEST_F(LineCaptureRoad, ThePointerOnTheEdgeScrollsTheMap)
   Start(TOOL_CURVE);
   lxtest::Click(view, middle);
   lxtest::Click(view, POINT{middle.x + 20, middle.y});
-  struct Edge {
-    POINT at;
-    bool horizontal;
-  };
-  for (const Edge& e : {Edge{POINT{client.right - 1, middle.y}, true}, Edge{POINT{middle.x, client.bottom - 1}, false},
-                        Edge{POINT{client.left, middle.y}, true}}) {
+  // the edges as they are when the pointer gets there: the frame may have
+  // laid out its bars again since, a pixel or two higher or lower in the
+  // fonts of the machine
+  for (int side = 0; side < 3; ++side) {  // right, bottom, left
+    view->GetViewClientRect(&client);
+    const POINT at = side == 0   ? POINT{client.right - 1, middle.y}
+                     : side == 1 ? POINT{middle.x, client.bottom - 1}
+                                 : POINT{client.left, middle.y};
+    const bool horizontal = side != 1;
     GPOINT before{double(middle.x), double(middle.y)};
     view->DeviceToLogicalD(&before, 1);
-    lxtest::MouseMove(view, e.at);
+    lxtest::MouseMove(view, at);
     AfxPumpMessages();
     GPOINT after{double(middle.x), double(middle.y)};
     view->DeviceToLogicalD(&after, 1);
-    if (e.horizontal) {
-      EXPECT_NE(before.x, after.x) << e.at.x;
+    if (horizontal) {
+      EXPECT_NE(before.x, after.x) << at.x;
       EXPECT_EQ(before.y, after.y);
     } else {
-      EXPECT_NE(before.y, after.y) << e.at.y;
+      EXPECT_NE(before.y, after.y) << at.y;
     }
   }
   ASSERT_NE(Capture(), nullptr);

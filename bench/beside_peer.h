@@ -1,0 +1,39 @@
+// What the benchmarks that time ours beside a peer in the same run share:
+// the minimum and the median of each side's times (seconds) and their
+// ratios as counters, with the target ratio when one is named.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace besidepeer {
+
+inline double Median(std::vector<double> v)
+{
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+inline double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+// target <= 0: none named.
+inline void Report(benchmark::State& state, const std::vector<double>& ours, const std::vector<double>& peer,
+                   const char* peerName, double target)
+{
+  if (ours.empty() || peer.empty())
+    return;
+  state.counters["ours_min_ms"] = 1000 * Min(ours);
+  state.counters["ours_med_ms"] = 1000 * Median(ours);
+  state.counters[std::string(peerName) + "_min_ms"] = 1000 * Min(peer);
+  state.counters[std::string(peerName) + "_med_ms"] = 1000 * Median(peer);
+  state.counters["ratio_min"] = Min(ours) / Min(peer);
+  state.counters["ratio_med"] = Median(ours) / Median(peer);
+  if (target > 0)
+    state.counters["target_ratio"] = target;
+}
+
+}  // namespace besidepeer

@@ -1,0 +1,115 @@
+#include "objects/PerimeterWork.h"
+
+#include <algorithm>
+
+#include "objects/ObjectDocument.h"
+
+namespace {
+
+thread_local CPerimeterWork* t_newAreaPerimeters = nullptr;
+
+// Points queued beyond which the caller measures its perimeters itself:
+// the helpers are behind, and the queue's copies stay bounded (16 MB).
+constexpr size_t kQueuedPointLimit = size_t(1) << 20;
+
+}  // namespace
+
+CPerimeterWork::CPerimeterWork(int threads)
+{
+  if (threads < 0) {
+    const unsigned cores = std::thread::hardware_concurrency();
+    threads = cores > 1 ? static_cast<int>(std::min(cores - 1, 4u)) : 0;
+  }
+  m_threadCount = threads;
+  std::fegetenv(&m_environment);
+}
+
+CPerimeterWork::~CPerimeterWork()
+{
+  Finish();
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_stopping = true;
+  }
+  m_ready.notify_all();
+  for (std::thread& t : m_threads)
+    t.join();
+}
+
+double CPerimeterWork::Measure(double a, double f, const GPOINT* lonLat, const int* counts, int rings)
+{
+  // as the area's own measuring sums its rings
+  double perimeter = 0;
+  size_t at = 0;
+  for (int r = 0; r < rings; ++r) {
+    perimeter += GeoPolylineLengthMetresOn(a, f, lonLat + at, counts[r]);
+    at += static_cast<size_t>(counts[r]);
+  }
+  return perimeter;
+}
+
+void CPerimeterWork::Add(double* length, const GPOINT* lonLat, const int* counts, int rings, double a, double f)
+{
+  size_t n = 0;
+  for (int r = 0; r < rings; ++r)
+    n += static_cast<size_t>(counts[r]);
+  {
+    std::unique_lock<std::mutex> hold(m_lock);
+    if (m_threadCount > 0 && m_queuedPoints + n <= kQueuedPointLimit) {
+      Job job;
+      job.length = length;
+      job.a = a;
+      job.f = f;
+      job.counts.assign(counts, counts + rings);
+      job.points.assign(lonLat, lonLat + n);
+      if (m_threads.empty())
+        for (int i = 0; i < m_threadCount; ++i)
+          m_threads.emplace_back([this] { Work(); });
+      m_queuedPoints += n;
+      m_queue.push_back(std::move(job));
+      hold.unlock();
+      m_ready.notify_one();
+      return;
+    }
+  }
+  *length = Measure(a, f, lonLat, counts, rings);
+}
+
+void CPerimeterWork::Work()
+{
+  std::fesetenv(&m_environment);
+  for (;;) {
+    Job job;
+    {
+      std::unique_lock<std::mutex> hold(m_lock);
+      m_ready.wait(hold, [this] { return m_stopping || !m_queue.empty(); });
+      if (m_queue.empty())
+        return;
+      job = std::move(m_queue.front());
+      m_queue.pop_front();
+      m_queuedPoints -= job.points.size();
+      ++m_busy;
+    }
+    const double perimeter =
+        Measure(job.a, job.f, job.points.data(), job.counts.data(), static_cast<int>(job.counts.size()));
+    std::lock_guard<std::mutex> hold(m_lock);
+    *job.length = perimeter;
+    if (--m_busy == 0 && m_queue.empty())
+      m_idle.notify_all();
+  }
+}
+
+void CPerimeterWork::Finish()
+{
+  std::unique_lock<std::mutex> hold(m_lock);
+  m_idle.wait(hold, [this] { return m_queue.empty() && m_busy == 0; });
+}
+
+CNewAreaPerimeterScope::CNewAreaPerimeterScope(CPerimeterWork* work) : m_previous(t_newAreaPerimeters)
+{
+  t_newAreaPerimeters = work;
+}
+
+CNewAreaPerimeterScope::~CNewAreaPerimeterScope() { t_newAreaPerimeters = m_previous; }
+
+CPerimeterWork* CNewAreaPerimeterScope::Current() { return t_newAreaPerimeters; }

@@ -1,0 +1,72 @@
+// Geodesic perimeters of new areas measured on helper threads while the
+// road that makes the areas goes on (the import of a longitude/latitude
+// file, where measuring every boundary on the ellipsoid is most of the
+// work). Each perimeter is the one the area's own measuring gives, to the
+// last bit, whatever the number of threads: the rings are measured in
+// their order on the ellipsoid read when the area was made.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <cfenv>
+
+#include "base/Geometry.h"
+
+class CPerimeterWork {
+ public:
+  // threads < 0: as many as the machine spares, at most four; 0: every
+  // perimeter is measured at once by the caller.
+  explicit CPerimeterWork(int threads = -1);
+  ~CPerimeterWork();
+  CPerimeterWork(const CPerimeterWork&) = delete;
+  CPerimeterWork& operator=(const CPerimeterWork&) = delete;
+
+  // The geodesic perimeter of the rings (longitude / latitude points,
+  // `counts` per ring) on the ellipsoid (a, f), written to *length by the
+  // time Finish returns; *length must stay where it is until then.
+  void Add(double* length, const GPOINT* lonLat, const int* counts, int rings, double a, double f);
+  // Waits until every perimeter added is written.
+  void Finish();
+  int Threads() const { return m_threadCount; }
+
+ private:
+  struct Job {
+    double* length = nullptr;
+    double a = 0, f = 0;
+    std::vector<GPOINT> points;
+    std::vector<int> counts;
+  };
+  static double Measure(double a, double f, const GPOINT* lonLat, const int* counts, int rings);
+  void Work();
+
+  int m_threadCount;
+  std::mutex m_lock;
+  std::condition_variable m_ready, m_idle;
+  std::deque<Job> m_queue;
+  size_t m_queuedPoints = 0;
+  int m_busy = 0;
+  bool m_stopping = false;
+  std::vector<std::thread> m_threads;  // started with the first perimeter
+  fenv_t m_environment;                // the caller's, for every helper
+};
+
+// While it lives, the areas this thread makes and measures (their bounds
+// update with the measures and without undo) hand their geodesic
+// perimeters to `work` instead of measuring them at once. Null: measured
+// at once, as without a scope.
+class CNewAreaPerimeterScope {
+ public:
+  explicit CNewAreaPerimeterScope(CPerimeterWork* work);
+  ~CNewAreaPerimeterScope();
+  CNewAreaPerimeterScope(const CNewAreaPerimeterScope&) = delete;
+  CNewAreaPerimeterScope& operator=(const CNewAreaPerimeterScope&) = delete;
+  // The work of the innermost scope of this thread, or null.
+  static CPerimeterWork* Current();
+
+ private:
+  CPerimeterWork* m_previous;
+};
