@@ -56,6 +56,7 @@
 #include "worksheet/WksLibrary.h"
 #include "zadeva/General.h"
 #include "program_fixture.h"
+#include "sample_states.h"
 
 namespace {
 
@@ -64,28 +65,12 @@ namespace fs = std::filesystem;
 void Command(CWnd* w, int id, int code) { w->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
 CWnd* MainPage(CWnd* sheet) { return static_cast<CPropertySheet*>(sheet)->GetPage(0); }
 
-// The row of a list or combo whose text holds `name`; -1 if none does.
-int RowNamed(CWnd* control, const char* name, bool combo)
-{
-  const int n = combo ? static_cast<CComboBox*>(control)->GetCount() : static_cast<CListBox*>(control)->GetCount();
-  for (int i = 0; i < n; ++i) {
-    CString text;
-    if (combo)
-      static_cast<CComboBox*>(control)->GetLBText(i, text);
-    else
-      static_cast<CListBox*>(control)->GetText(i, text);
-    if (std::string(text).find(name) != std::string::npos)
-      return i;
-  }
-  return -1;
-}
-
 // The "Hatch Map" dialog: "Farms" in `classes` classes of equal number
 // and a "No Data" class, then OK.
 void ChooseHatchClasses(CWnd* d, int classes)
 {
   auto* variable = static_cast<CComboBox*>(d->GetDlgItem(100));
-  variable->SetCurSel(RowNamed(variable, "Farms", true));
+  variable->SetCurSel(lxtest::RowNamed(variable, "Farms", true));
   Command(d, 100, CBN_SELCHANGE);
   d->SetDlgItemText(103, std::to_string(classes).c_str());
   Command(d, 103, EN_KILLFOCUS);
@@ -102,10 +87,10 @@ void ChooseChartColumns(CWnd* d, int addButton)
 {
   CWnd* page = MainPage(d);
   for (const char* name : {"Farms", "Forest", "Water"}) {
-    if (RowNamed(page->GetDlgItem(100), name, false) >= 0)
+    if (lxtest::RowNamed(page->GetDlgItem(100), name, false) >= 0)
       continue;
     auto* available = static_cast<CListBox*>(page->GetDlgItem(101));
-    const int row = RowNamed(available, name, false);
+    const int row = lxtest::RowNamed(available, name, false);
     ASSERT_GE(row, 0) << name;
     available->SetCurSel(row);
     Command(page, addButton, BN_CLICKED);
@@ -117,7 +102,7 @@ void ChooseChartColumns(CWnd* d, int addButton)
 void ChooseDensityColumn(CWnd* d)
 {
   auto* variable = static_cast<CComboBox*>(d->GetDlgItem(100));
-  variable->SetCurSel(RowNamed(variable, "Farms", true));
+  variable->SetCurSel(lxtest::RowNamed(variable, "Farms", true));
   Command(d, 100, CBN_SELCHANGE);
   Command(d, IDOK, BN_CLICKED);
 }
@@ -138,19 +123,12 @@ class LegendAndOutput : public lxtest::ProgramFixture {
     // and the chart columns of the map tests' sample data linked
     SetProgramFolderForLoader(LX_PROGRAM_DIR);
     ASSERT_TRUE(InitImportLibrary());
-    CurrentDocScope scope(doc, view);
     layer = doc->GetActiveLayer();
     ASSERT_NE(layer, nullptr);
-    const int wasNonInteractive = g_nonInteractive;
-    g_nonInteractive = 1;  // the import takes the option string as it is
-    const std::string list = std::string(LX_SOURCE_DIR "/samples/us_states.bna") + std::string(1, '\0');
-    ASSERT_EQ(ImportFilesIntoLayer(layer, list.c_str(), "PrimaryIDField=2", false), 1);
-    g_nonInteractive = wasNonInteractive;
-    char path[512];
-    std::snprintf(path, sizeof path, "%s", LX_SOURCE_DIR "/loxmere/maps/tests/chart_states.csv");
-    ASSERT_TRUE(LinkDataFileToLayer(layer, nullptr, path, "", nullptr, false))
-        << (ui.dialogs.empty() ? std::string("no message") : std::string(ui.dialogs.back().text));
-    ASSERT_NE(layer->GetLinkedWorksheet(), nullptr);
+    lxtest::ImportSampleStatesAndChartData(doc, view, layer, ui);
+    if (HasFatalFailure())
+      return;
+    CurrentDocScope scope(doc, view);
     ShowWholePage();
   }
   void TearDown() override
