@@ -12,6 +12,7 @@
 #include "attributes/SamplePainters.h"
 #include "base/Undo.h"
 #include "core/Messages.h"
+#include "document/MapTypeDefaults.h"
 #include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
@@ -562,6 +563,11 @@ bool CBarMapSheet::InitFromLayer(int idColumn, const std::vector<int>& columns)
       chosen.erase(std::remove_if(chosen.begin(), chosen.end(),
                                   [&](int c) { return std::find(known.begin(), known.end(), c) == known.end(); }),
                    chosen.end());
+    // A new map starts from the look remembered in the default settings.
+    BarMapData remembered(0);
+    LoadBarDefaults(&remembered);
+    m_vars.Rebuild({});
+    m_vars.Edit()->CopyFrom(remembered);
     m_vars.Rebuild(chosen);
   }
   bool ok = RefreshStatistics(true);

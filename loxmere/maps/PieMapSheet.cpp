@@ -11,6 +11,7 @@
 #include "attributes/SamplePainters.h"
 #include "base/Undo.h"
 #include "core/Messages.h"
+#include "document/MapTypeDefaults.h"
 #include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
@@ -571,12 +572,11 @@ bool CPieMapSheet::InitFromLayer(int idColumn, const std::vector<int>& columns)
     if (!g_nonInteractive)
       GetDefSetInt(DS_datPID, 0, pid, DSCHECK_GE, 0, 0);
     m_idColumn = idColumn >= 0 ? idColumn : pid;
+    // A new map starts from the look remembered in the default settings.
+    PieMapData remembered(0);
+    LoadPieDefaults(&remembered);
     m_edit = std::make_unique<PieMapData>(0);
-    InitLineBundle(&m_edit->outline, 0, 0, 0);
-    InitLineBundle(&m_edit->leadLine, 0, 0, 0);
-    InitFillBundle(&m_edit->wallFill, 0xB3B3B3, 0xFFFFFF, 2, -2, 1.0, 2);
-    m_edit->font.height = 3;
-    m_edit->font.bkColor = 0xFFFFFF;
+    m_edit->CopyFrom(remembered);
   }
   Resize(chosen);
   m_edit->SyncSizeMappingFlag();

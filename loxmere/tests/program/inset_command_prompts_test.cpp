@@ -20,35 +20,46 @@
 
 namespace {
 
+// Each inset command's prompt: the status bar's text and the tool tip.
+const struct InsetPrompt {
+  UINT id;
+  const char* status;
+  const char* tip;
+} kInsetPrompts[] = {
+    {1265, "Create a new inset", "New Inset"},
+    {1282, "Delete selected inset", "Delete Inset"},
+    {1283, "Activate/deactivate the single selected inset", "Activate/Deactivate Inset"},
+    {1284, "Show selected insets", "Show Inset"},
+    {1285, "Hide selected insets", "Hide Inset"},
+    {1286, "Edit properties of the single selected inset", "Inset Properties"},
+    {1287, "Manage layers in the single selected inset", "Manage Layers"},
+    {1288, "Move selected insets forward one position in the inset list drawing order", "Move Forward"},
+    {1289, "Move selected insets backward one position in the inset list drawing order", "Move Backward"},
+    {1290, "Move selected insets to front of inset list drawing", "Move to Front"},
+    {1291, "Move selected insets to back of inset list drawing", "Move to Back"},
+    {1292, "Show all insets", "Show All Insets"},
+    {1293, "Hide all insets", "Hide All Insets"},
+    {1294, "Selected all insets", "Select All Insets"},
+    {1299, "Rename single selected inset", "Rename"},
+    {1266, "Move/Size the active inset box", "Move/Size Inset"},
+    {1295, "Fit entire drawing to the active inset box", "Fit to Inset"},
+};
+
+const InsetPrompt& PromptOf(UINT id)
+{
+  for (const InsetPrompt& p : kInsetPrompts)
+    if (p.id == id)
+      return p;
+  ADD_FAILURE() << id;
+  return kInsetPrompts[0];
+}
+
 class InsetCommandPrompts : public lxtest::ProgramFixture {};
 
 TEST_F(InsetCommandPrompts, TheStatusBarShowsEachInsetCommandsPromptWhileItsItemIsHighlighted)
 {
-  const struct {
-    UINT id;
-    const char* status;
-    const char* tip;
-  } rows[] = {
-      {1265, "Create a new inset", "New Inset"},
-      {1282, "Delete selected inset", "Delete Inset"},
-      {1283, "Activate/deactivate the single selected inset", "Activate/Deactivate Inset"},
-      {1284, "Show selected insets", "Show Inset"},
-      {1285, "Hide selected insets", "Hide Inset"},
-      {1286, "Edit properties of the single selected inset", "Inset Properties"},
-      {1287, "Manage layers in the single selected inset", "Manage Layers"},
-      {1288, "Move selected insets forward one position in the inset list drawing order", "Move Forward"},
-      {1289, "Move selected insets backward one position in the inset list drawing order", "Move Backward"},
-      {1290, "Move selected insets to front of inset list drawing", "Move to Front"},
-      {1291, "Move selected insets to back of inset list drawing", "Move to Back"},
-      {1292, "Show all insets", "Show All Insets"},
-      {1293, "Hide all insets", "Hide All Insets"},
-      {1294, "Selected all insets", "Select All Insets"},
-      {1299, "Rename single selected inset", "Rename"},
-      {1266, "Move/Size the active inset box", "Move/Size Inset"},
-      {1295, "Fit entire drawing to the active inset box", "Fit to Inset"},
-  };
   CMapStatusBar& bar = frame->StatusBar();
-  for (const auto& row : rows) {
+  for (const InsetPrompt& row : kInsetPrompts) {
     SCOPED_TRACE(row.id);
     // what the menu sends while the pointer rests on the command's item
     frame->SendMessage(WM_MENUSELECT, MAKEWPARAM(row.id, 0), 1);
@@ -91,16 +102,9 @@ TEST_F(InsetCommandPrompts, ThePanesButtonsShowTheirToolTipAndPrompt)
     }
   }
   EXPECT_EQ(insets.GetButtonRect(1266).left, insets.GetButtonRect(1289).right + CPaneButtonBar::kSeparatorWidth);
-  const struct {
-    UINT id;
-    const char* status;
-    const char* tip;
-  } rows[] = {
-      {1265, "Create a new inset", "New Inset"},
-      {1282, "Delete selected inset", "Delete Inset"},
-      {1286, "Edit properties of the single selected inset", "Inset Properties"},
-  };
-  for (const auto& row : rows) {
+
+  for (UINT id : {1265u, 1282u, 1286u}) {
+    const InsetPrompt& row = PromptOf(id);
     SCOPED_TRACE(row.id);
     lxtest::MouseMove(&insets, centre(insets, row.id));
     AfxPumpMessages();

@@ -39,26 +39,11 @@
 #include "zadeva/General.h"
 #include "VoDivUze3/Attrib.h"
 #include "program_fixture.h"
+#include "sample_states.h"
 
 namespace {
 
 void Command(CWnd* w, int id, int code) { w->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
-
-// The row of a list or combo whose text holds `name`; -1 if none does.
-int RowNamed(CWnd* control, const char* name, bool combo)
-{
-  const int n = combo ? static_cast<CComboBox*>(control)->GetCount() : static_cast<CListBox*>(control)->GetCount();
-  for (int i = 0; i < n; ++i) {
-    CString text;
-    if (combo)
-      static_cast<CComboBox*>(control)->GetLBText(i, text);
-    else
-      static_cast<CListBox*>(control)->GetText(i, text);
-    if (std::string(text).find(name) != std::string::npos)
-      return i;
-  }
-  return -1;
-}
 
 bool SameRect(const RECT& a, const RECT& b)
 {
@@ -86,18 +71,11 @@ class ThematicObjectBounds : public lxtest::ProgramFixture {
     ASSERT_NE(view, nullptr);
     SetProgramFolderForLoader(LX_PROGRAM_DIR);
     ASSERT_TRUE(InitImportLibrary());
-    CurrentDocScope scope(doc, view);
     layer = doc->GetActiveLayer();
     ASSERT_NE(layer, nullptr);
-    const int wasNonInteractive = g_nonInteractive;
-    g_nonInteractive = 1;  // the import takes the option string as it is
-    const std::string list = std::string(LX_SOURCE_DIR "/samples/us_states.bna") + std::string(1, '\0');
-    ASSERT_EQ(ImportFilesIntoLayer(layer, list.c_str(), "PrimaryIDField=2", false), 1);
-    g_nonInteractive = wasNonInteractive;
-    char path[512];
-    std::snprintf(path, sizeof path, "%s", LX_SOURCE_DIR "/loxmere/maps/tests/chart_states.csv");
-    ASSERT_TRUE(LinkDataFileToLayer(layer, nullptr, path, "", nullptr, false))
-        << (ui.dialogs.empty() ? std::string("no message") : std::string(ui.dialogs.back().text));
+    lxtest::ImportSampleStatesAndChartData(doc, view, layer, ui);
+    if (HasFatalFailure())
+      return;
     for (DL_Area* a : States())
       outline[a] = a->m_bounds;
     ASSERT_GT(outline.size(), 40u);
@@ -140,16 +118,7 @@ class ThematicObjectBounds : public lxtest::ProgramFixture {
   void MakePieMap()
   {
     MapCommand(1083, [](CWnd* d) {
-      CWnd* page = static_cast<CPropertySheet*>(d)->GetPage(0);
-      for (const char* name : {"Farms", "Forest", "Water"}) {
-        if (RowNamed(page->GetDlgItem(100), name, false) >= 0)
-          continue;
-        auto* available = static_cast<CListBox*>(page->GetDlgItem(101));
-        const int row = RowNamed(available, name, false);
-        ASSERT_GE(row, 0) << name;
-        available->SetCurSel(row);
-        Command(page, 108, BN_CLICKED);
-      }
+      lxtest::ChooseChartColumns(d, 108);
       Command(d, IDOK, BN_CLICKED);
     });
     ASSERT_EQ(layer->GetMapType(), MAP_PIE);
