@@ -67,14 +67,9 @@ class GeocodingRoad : public lxtest::ProgramFixture {
   // The program as installed, with the ZIP tables beside it.
   void BeforeStart() override
   {
-    for (const auto& entry : fs::directory_iterator(fs::path(LX_SOURCE_DIR) / "loxmere" / "resources" / "data"))
-      if (entry.path().filename() != "map.ini")
-        fs::copy_file(entry.path(), programDir / entry.path().filename(), fs::copy_options::overwrite_existing);
+    lxtest::InstallAsShipped(programDir);
     for (const char* table : {"ExtendedZIP5.CSV", "AlternateFIPS4ZIP.CSV"})
       fs::copy_file(GeoFixture(table), programDir / table, fs::copy_options::overwrite_existing);
-    SetProgramFolderForLoader(LX_PROGRAM_DIR);
-    VKSetProgramFolder(LX_PROGRAM_DIR);
-    SetWksFilterFolder(LX_PROGRAM_DIR);
   }
   void SetUp() override
   {
@@ -93,9 +88,7 @@ class GeocodingRoad : public lxtest::ProgramFixture {
       d->SetModifiedFlag(false);
     ProgramFixture::TearDown();
     SetZipLookupTables(nullptr, nullptr);
-    SetProgramFolderForLoader(nullptr);
-    SetWksFilterFolder(nullptr);
-    VKSetProgramFolder(nullptr);
+    lxtest::UninstallAsShipped();
   }
   int Curves()
   {

@@ -213,12 +213,7 @@ class NewUserRoad : public lxtest::ProgramFixture {
   // worksheet filters beside it.
   void BeforeStart() override
   {
-    for (const auto& entry : fs::directory_iterator(fs::path(LX_SOURCE_DIR) / "loxmere" / "resources" / "data"))
-      if (entry.path().filename() != "map.ini")
-        fs::copy_file(entry.path(), programDir / entry.path().filename(), fs::copy_options::overwrite_existing);
-    SetProgramFolderForLoader(LX_PROGRAM_DIR);
-    VKSetProgramFolder(LX_PROGRAM_DIR);
-    SetWksFilterFolder(LX_PROGRAM_DIR);
+    lxtest::InstallAsShipped(programDir);
   }
   void SetUp() override
   {
@@ -237,9 +232,7 @@ class NewUserRoad : public lxtest::ProgramFixture {
     for (CDocument* d : windows.worksheets->Documents())
       d->SetModifiedFlag(false);
     ProgramFixture::TearDown();
-    SetProgramFolderForLoader(nullptr);
-    SetWksFilterFolder(nullptr);
-    VKSetProgramFolder(nullptr);
+    lxtest::UninstallAsShipped();
   }
 
   // What the user was told since the last look, as one text.

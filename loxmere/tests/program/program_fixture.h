@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -17,11 +18,14 @@
 #include "afx/Dialog.h"
 #include "afx/Wnd.h"
 #include "app/DocTemplates.h"
+#include "app/LibraryBinding.h"
 #include "app/MainFrame.h"
 #include "app/tests/program_startup_fixture.h"
 #include "document/PlotDoc.h"
 #include "mapview/PlotView.h"
 #include "shell/MapApp.h"
+#include "worksheet/WksFiles.h"
+#include "zadeva/General.h"
 
 namespace lxtest {
 
@@ -108,6 +112,28 @@ inline AfxModalAction ChooseFile(const std::string& path, bool* asked = nullptr)
     d->SetFileNameText(path.c_str());
     d->Accept();
   };
+}
+
+// The program as installed: its data files (all but map.ini) copied into
+// programDir, and the library loader, the worksheet engine and the
+// worksheet filters looking in the program's folder.
+inline void InstallAsShipped(const std::filesystem::path& programDir)
+{
+  namespace fs = std::filesystem;
+  for (const auto& entry : fs::directory_iterator(fs::path(LX_SOURCE_DIR) / "loxmere" / "resources" / "data"))
+    if (entry.path().filename() != "map.ini")
+      fs::copy_file(entry.path(), programDir / entry.path().filename(), fs::copy_options::overwrite_existing);
+  SetProgramFolderForLoader(LX_PROGRAM_DIR);
+  VKSetProgramFolder(LX_PROGRAM_DIR);
+  SetWksFilterFolder(LX_PROGRAM_DIR);
+}
+
+// The folders InstallAsShipped set, back to their defaults.
+inline void UninstallAsShipped()
+{
+  SetProgramFolderForLoader(nullptr);
+  SetWksFilterFolder(nullptr);
+  VKSetProgramFolder(nullptr);
 }
 
 }  // namespace lxtest
