@@ -680,6 +680,60 @@ TEST_F(SurfaceMaps, GriddingMovesTheStatusBarGauge)
   EXPECT_GE(g_gauge.shown.size(), 3u) << seen;
 }
 
+// Once started, a gridding runs to its end: Esc held all through it stops
+// nothing, and the time remaining it shows carries no cancel hint.
+struct HeldEsc {
+  GaugeClock clock = nullptr;
+  long now = 0;
+  std::vector<std::string> remaining;  // the third pane's texts, each change once
+} g_held;
+
+long SampleRemaining()
+{
+  if (CMapStatusBar* bar = GetMapStatusBar()) {
+    const std::string text = bar->GetPaneText(2).c_str();
+    if (!text.empty() && (g_held.remaining.empty() || g_held.remaining.back() != text))
+      g_held.remaining.push_back(text);
+  }
+  g_held.now += 1000;  // every report of progress is shown
+  return g_held.now;
+}
+
+bool EscHeld() { return true; }
+
+TEST_F(SurfaceMaps, EscDoesNotStopAGriddingOnceStarted)
+{
+  LoadTerrain();
+  PinTerrain();
+  ASSERT_EQ(CountPoints(), 2000);
+  g_held = HeldEsc();
+  InterruptPoll poll = nullptr;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* sheet = dynamic_cast<CContourMapSheet*>(d);
+    ASSERT_NE(sheet, nullptr) << Caption(d);
+    ChooseColumn(sheet->GetActivePage(), 100, "Z");
+    g_held.clock = SetGaugeClock(&SampleRemaining);
+    poll = SetInterruptPoll(&EscHeld);
+    PressOK(d);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1093));
+  AfxPumpMessages();
+  SetInterruptPoll(poll);
+  SetGaugeClock(g_held.clock);
+  EXPECT_EQ(layer->GetMapType(), MAP_CONTOUR);
+  auto* rec = dynamic_cast<ContourMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_NE(rec->source.grid.GetData(), nullptr);
+  EXPECT_GE(rec->levels.GetCount(), 2);
+  ASSERT_FALSE(g_held.remaining.empty());
+  bool timeShown = false;
+  for (const std::string& text : g_held.remaining) {
+    timeShown = timeShown || text.rfind("Time remaining", 0) == 0;
+    EXPECT_EQ(text.find("Esc"), std::string::npos) << text;
+  }
+  EXPECT_TRUE(timeShown);
+}
+
 
 // The contour sheet opened on the terrain's points with the Z column, for a
 // test to drive its pages; cancelled afterwards.
