@@ -123,13 +123,16 @@ void CountContourLevelMembers(MapValueSource* source, ContourMapData* record, bo
 namespace {
 
 // Standard-deviation classification of the data: statistics, the range,
-// the level count or the increment, then the levels.
+// the level count or the increment, then the levels. The mean and standard
+// deviation are the variable's, whichever the levels are based on; levels
+// based on the grid nodes span the grid's Z range. Without linked data the
+// statistics are the grid nodes'.
 int ClassifyStandardDeviation(ContourMapData* record, MapValueSource* source, bool limits, double limitMin,
                               double limitMax, bool incrementFixed, bool quiet, DataStatistics* stats)
 {
   const grd::CGrid& grid = record->source.grid;
   double low = grid.GetZMin(), high = grid.GetZMax();
-  if (record->levelSourceType == CONTOUR_LEVELS_FROM_GRID || !source) {
+  if (!source) {
     std::vector<double> values;
     const int n = ComputeGridZLimits(grid, &values);
     if (n < 1)
@@ -149,11 +152,13 @@ int ClassifyStandardDeviation(ContourMapData* record, MapValueSource* source, bo
       }
       return 0;
     }
-    low = std::min(stats->min, grid.GetZMin());
-    high = std::max(stats->max, grid.GetZMax());
-    if (limits) {
-      low = std::min(low, limitMin);
-      high = std::max(high, limitMax);
+    if (record->levelSourceType != CONTOUR_LEVELS_FROM_GRID) {
+      low = std::min(stats->min, grid.GetZMin());
+      high = std::max(stats->max, grid.GetZMax());
+      if (limits) {
+        low = std::min(low, limitMin);
+        high = std::max(high, limitMax);
+      }
     }
   }
   if (incrementFixed) {

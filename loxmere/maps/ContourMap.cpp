@@ -207,7 +207,8 @@ bool BuildContourMap(ContourMapData* record, PlotLayer* layer, bool interactive,
   }
   if (record->levelSourceType == CONTOUR_LEVELS_FROM_GRID) {
     DataStatistics stats;
-    ClassifyContourLevels(record, nullptr, false, nullptr, limits, record->variable.userMin,
+    std::unique_ptr<MapValueSource> values = MakeLayerValueSource(layer, layer->m_idColumn, record->variable.column);
+    ClassifyContourLevels(record, values.get(), false, nullptr, limits, record->variable.userMin,
                           record->variable.userMax, false, true, &stats);
   }
   const grd::CGrid& grid = record->source.grid;

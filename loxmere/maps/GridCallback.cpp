@@ -97,7 +97,11 @@ std::intptr_t GridCallback(unsigned code, std::intptr_t handle, const void* data
       const auto* rec = static_cast<const grd::GrdProgressStart*>(data);
       if (!rec)
         return 0;
-      CStatusGauge* gauge = new (std::nothrow) CStatusGauge(rec->text ? rec->text : "", rec->flags, rec->n);
+      // A gridding runs to its end once started: the gauge never takes Esc
+      // for a cancel and its time remaining shows no cancel hint, whatever
+      // the library asks for.
+      const int options = rec->flags & ~GAUGE_ESC_CANCELS;
+      CStatusGauge* gauge = new (std::nothrow) CStatusGauge(rec->text ? rec->text : "", options, rec->n);
       if (!gauge)
         return 0;
       GaugeHandle* h = new (std::nothrow) GaugeHandle(gauge);
@@ -118,7 +122,6 @@ std::intptr_t GridCallback(unsigned code, std::intptr_t handle, const void* data
     case grd::GRD_CB_CONTINUE:
       if (!handle)
         return 1;
-      // A cancel holds for the progress reports that are not passed on too.
       Handle(handle)->answer = Gauge(handle)->ContinueOrCancel();
       return Handle(handle)->answer ? 1 : 0;
     case grd::GRD_CB_PROGRESS_FRACTION: {

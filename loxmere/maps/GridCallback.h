@@ -1,7 +1,8 @@
 // The program's side of the gridding library's callback: its error
 // messages and questions go through the program's message dispatcher, its
-// progress scopes become status-bar gauges (Esc cancels the cancellable
-// ones), and its report windows are asked for here.
+// progress scopes become status-bar gauges (which Esc does not stop: a
+// gridding runs to its end once started), and its report windows are asked
+// for here.
 #pragma once
 
 #include <cstdint>

@@ -63,8 +63,9 @@ bool ShowObjectsCommand(CPlotDoc* doc)
   dlg.m_shownKinds = list->m_showKinds;
   dlg.m_themeOfHidden = (layer->GetFlags() & PLF_THEME_OF_HIDDEN) != 0;
   if (dlg.DoModal() != IDOK) return false;
-  list->m_showKinds = dlg.m_shownKinds;
-  list->MarkStale();
+  // The objects of the kinds hidden now are hidden (and deselected) too,
+  // as one step the user can undo.
+  list->SetShownKinds(dlg.m_shownKinds);
   layer->m_flags = static_cast<WORD>(dlg.m_themeOfHidden ? layer->m_flags | PLF_THEME_OF_HIDDEN
                                                          : layer->m_flags & ~PLF_THEME_OF_HIDDEN);
   doc->InvalidateViews(nullptr);

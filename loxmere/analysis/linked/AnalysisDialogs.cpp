@@ -4,6 +4,7 @@
 #include <string>
 
 #include "afx/CmdTarget.h"
+#include "VoDivUze3/OwnerDraw.h"
 #include "afx/Controls.h"
 #include "analysis/DisperseDlg.h"
 #include "attributes/AttributeEdits.h"
@@ -25,6 +26,7 @@
 #include "shell/AttribSettings.h"
 #include "shell/DefaultSettings.h"
 #include "shell/DialogHelpers.h"
+#include "shell/Swatches.h"
 #include "vkwks/WksEngine.h"
 #include "worksheet/LXWorksheet.h"
 #include "worksheet/WksLibrary.h"
@@ -469,6 +471,10 @@ class CWeightedMeanCenterDlg : public CLXDialog {
     int fr, fc, lr, lc;
     dataColumn = GetUsedExtent(sheet, &fr, &fc, &lr, &lc) && pidColumn == fc ? fc + 1 : fc;
     SelectNumericComboColumn(Combo(this, 2198), sheet, &dataColumn);
+    // The Symbol button shows the symbol the point gets.
+    m_symbolButton.SubclassSwatch(2196, this, [this](LPDRAWITEMSTRUCT item) {
+      DrawSymbolSwatch(item, &symbol, &m_doc->GetFontTable());
+    });
     return TRUE;
   }
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
@@ -480,6 +486,7 @@ class CWeightedMeanCenterDlg : public CLXDialog {
     }
     if (HIWORD(wParam) == BN_CLICKED && id == 2196) {
       EditMarkerAttributes(&symbol, true, 2, this);
+      m_symbolButton.Invalidate(FALSE);
       return TRUE;
     }
     return CLXDialog::OnCommand(wParam, lParam);
@@ -503,6 +510,7 @@ class CWeightedMeanCenterDlg : public CLXDialog {
 
  private:
   CPlotDoc* m_doc;
+  vkc::CDrawnWnd m_symbolButton;
 };
 
 // ---------------------------------------------------------------------------

@@ -1,7 +1,8 @@
 // The gridding library's callback as the program answers it, code by code:
 // messages through the dispatcher (the internal error with its location),
 // questions asked or answered silently under automation, gauges made,
-// polled (Esc cancels a cancellable one) and ended, unknown codes ignored.
+// polled (a gridding runs to its end: Esc stops no gauge) and ended,
+// unknown codes ignored.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -70,10 +71,10 @@ TEST_F(GridCallbackTest, GaugesAndUnknownCodes)
   const double half = 0.5;
   EXPECT_EQ(GridCallback(grd::GRD_CB_CONTINUE, a, nullptr), 1);
   EXPECT_EQ(GridCallback(grd::GRD_CB_PROGRESS_FRACTION, a, &half), 1);
-  // Esc: the cancellable gauge stops the work, the other goes on.
+  // Esc: neither gauge stops the work, even the one asked for as cancellable.
   g_escPressed = true;
-  EXPECT_EQ(GridCallback(grd::GRD_CB_CONTINUE, a, nullptr), 0);
-  EXPECT_EQ(GridCallback(grd::GRD_CB_PROGRESS_FRACTION, a, &half), 0);
+  EXPECT_EQ(GridCallback(grd::GRD_CB_CONTINUE, a, nullptr), 1);
+  EXPECT_EQ(GridCallback(grd::GRD_CB_PROGRESS_FRACTION, a, &half), 1);
   EXPECT_EQ(GridCallback(grd::GRD_CB_CONTINUE, b, nullptr), 1);
   EXPECT_EQ(GridCallback(grd::GRD_CB_PROGRESS_FRACTION, b, &half), 1);
   EXPECT_EQ(GridCallback(grd::GRD_CB_PROGRESS_END, b, nullptr), 0);
@@ -121,8 +122,7 @@ long CountingClock()
 }  // namespace
 
 // Reports of progress per datum reach the gauge (and its clock) only when
-// they move a thousandth or every few hundred reports, and Esc still stops
-// the work within those.
+// they move a thousandth or every few hundred reports.
 TEST_F(GridCallbackTest, ProgressPerDatumIsPassedOnSparingly)
 {
   InterruptPoll old = SetInterruptPoll(Poll);
@@ -142,7 +142,7 @@ TEST_F(GridCallbackTest, ProgressPerDatumIsPassedOnSparingly)
   int reports = 0;
   const double f = 0.1;
   while (reports < 1000 && GridCallback(grd::GRD_CB_PROGRESS_FRACTION, h, &f) == 1) ++reports;
-  EXPECT_LT(reports, 300);
+  EXPECT_EQ(reports, 1000);  // Esc stops no gridding
   EXPECT_EQ(GridCallback(grd::GRD_CB_PROGRESS_END, h, nullptr), 0);
   SetGaugeClock(oldClock);
   SetInterruptPoll(old);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "base/DataFiles.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "maps/ContourLevels.h"
 #include "maps/ContourMap.h"
 #include "maps/ContourMapSheet.h"
 #include "maps/GradientMap.h"
@@ -678,6 +680,117 @@ TEST_F(SurfaceMaps, GriddingMovesTheStatusBarGauge)
   ASSERT_FALSE(g_gauge.shown.empty());
   EXPECT_GT(*std::max_element(g_gauge.shown.begin(), g_gauge.shown.end()), 0) << seen;
   EXPECT_GE(g_gauge.shown.size(), 3u) << seen;
+}
+
+// Once started, a gridding runs to its end: Esc held all through it stops
+// nothing, and the time remaining it shows carries no cancel hint.
+struct HeldEsc {
+  GaugeClock clock = nullptr;
+  long now = 0;
+  std::vector<std::string> remaining;  // the third pane's texts, each change once
+} g_held;
+
+long SampleRemaining()
+{
+  if (CMapStatusBar* bar = GetMapStatusBar()) {
+    const std::string text = bar->GetPaneText(2).c_str();
+    if (!text.empty() && (g_held.remaining.empty() || g_held.remaining.back() != text))
+      g_held.remaining.push_back(text);
+  }
+  g_held.now += 1000;  // every report of progress is shown
+  return g_held.now;
+}
+
+bool EscHeld() { return true; }
+
+TEST_F(SurfaceMaps, EscDoesNotStopAGriddingOnceStarted)
+{
+  LoadTerrain();
+  PinTerrain();
+  ASSERT_EQ(CountPoints(), 2000);
+  g_held = HeldEsc();
+  InterruptPoll poll = nullptr;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* sheet = dynamic_cast<CContourMapSheet*>(d);
+    ASSERT_NE(sheet, nullptr) << Caption(d);
+    ChooseColumn(sheet->GetActivePage(), 100, "Z");
+    g_held.clock = SetGaugeClock(&SampleRemaining);
+    poll = SetInterruptPoll(&EscHeld);
+    PressOK(d);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1093));
+  AfxPumpMessages();
+  SetInterruptPoll(poll);
+  SetGaugeClock(g_held.clock);
+  EXPECT_EQ(layer->GetMapType(), MAP_CONTOUR);
+  auto* rec = dynamic_cast<ContourMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_NE(rec->source.grid.GetData(), nullptr);
+  EXPECT_GE(rec->levels.GetCount(), 2);
+  ASSERT_FALSE(g_held.remaining.empty());
+  bool timeShown = false;
+  for (const std::string& text : g_held.remaining) {
+    timeShown = timeShown || text.rfind("Time remaining", 0) == 0;
+    EXPECT_EQ(text.find("Esc"), std::string::npos) << text;
+  }
+  EXPECT_TRUE(timeShown);
+}
+
+// Standard-deviation levels based on the grid nodes: the steps between the
+// levels are the chosen increment of the data's standard deviation (not the
+// grid nodes'), and the levels span the grid's Z range.
+TEST_F(SurfaceMaps, StandardDeviationLevelsOnTheGridNodesStepByTheDatasDeviation)
+{
+  std::vector<double> z;
+  {
+    std::ifstream in(SamplePath("terrain.dat"));
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) z.push_back(std::stod(line.substr(line.rfind(',') + 1)));
+  }
+  ASSERT_EQ(z.size(), 2000u);
+  double mean = 0;
+  for (double v : z) mean += v;
+  mean /= z.size();
+  double squares = 0;
+  for (double v : z) squares += (v - mean) * (v - mean);
+  const double deviation = std::sqrt(squares / (z.size() - 1));
+
+  LoadTerrain();
+  PinTerrain();
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* sheet = dynamic_cast<CContourMapSheet*>(d);
+    ASSERT_NE(sheet, nullptr) << Caption(d);
+    ChooseColumn(sheet->GetActivePage(), 100, "Z");
+    sheet->SetActivePage(2);  // Levels
+    CWnd* levels = sheet->GetActivePage();
+    ASSERT_NE(dynamic_cast<CContourLevelsPage*>(levels), nullptr);
+    Choose(levels, 1003, 3);  // "Standard deviation"
+    Choose(levels, 1004, 1);  // "Based on grid nodes"
+    PressOK(d);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1093));
+  AfxPumpMessages();
+  ASSERT_EQ(AfxPendingModalActions(), 0u);
+  ASSERT_EQ(layer->GetMapType(), MAP_CONTOUR);
+  auto* rec = dynamic_cast<ContourMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  ASSERT_EQ(rec->classMethod, 3);
+  ASSERT_EQ(rec->levelSourceType, CONTOUR_LEVELS_FROM_GRID);
+  const grd::CGrid& grid = rec->source.grid;
+  const int n = rec->levels.GetCount();
+  ASSERT_GE(n, 4);
+  EXPECT_DOUBLE_EQ(rec->levels[0].value, grid.GetZMin());
+  EXPECT_DOUBLE_EQ(rec->levels[n - 1].value, grid.GetZMax());
+  const double step = rec->sdIncrement * deviation;
+  ASSERT_GT(step, 0);
+  int steps = 0;
+  for (int i = 1; i + 1 < n - 1; ++i) {
+    if (rec->levels[i + 1].value >= grid.GetZMax()) break;
+    EXPECT_NEAR(rec->levels[i + 1].value - rec->levels[i].value, step, step * 1e-6) << i;
+    ++steps;
+  }
+  EXPECT_GE(steps, 1);
 }
 
 

@@ -539,8 +539,18 @@ TEST_F(AnalysisWindows, WeightedMeanCenterOfTwoStatesFromTheLinkedWeights)
   }
   const size_t layers = doc->GetLayerList().GetCount();
   std::string caption;
+  // The Symbol button shows the symbol the point gets (the document's
+  // default marker while no symbol is remembered): a large magenta one.
+  const COLORREF magenta = RGB(255, 0, 255);
+  doc->m_defMarker.size = 150;
+  doc->m_defMarker.fillColor = doc->m_defMarker.lineColor = magenta;
+  int symbolPixels = 0;
   AfxQueueModalAction([&](CWnd* dlg) {
     caption = Caption(dlg);
+    AfxPumpMessages();
+    CPicture shot;
+    if (CWnd* button = dlg->GetDlgItem(2196); button && GrabWindowPicture(button, shot))
+      for (uint32_t p : shot.pixels) symbolPixels += (p & 0xFFFFFFu) == 0xFF00FFu;
     static_cast<CButton*>(dlg->GetDlgItem(2192))->SetCheck(BST_CHECKED);
     Click(dlg, 2192);
     Choose(dlg, 2194, 0);  // [New Layer]
@@ -549,6 +559,7 @@ TEST_F(AnalysisWindows, WeightedMeanCenterOfTwoStatesFromTheLinkedWeights)
   view->SendMessage(WM_COMMAND, 1267);
   AfxPumpMessages();
   EXPECT_EQ(caption, "Weighted Mean Center");
+  EXPECT_GT(symbolPixels, 0);
   ASSERT_EQ(doc->GetLayerList().GetCount(), layers + 1);
   PlotLayer* added = doc->GetLayerList().GetLayerAt(doc->GetLayerList().GetTailPosition());
   ASSERT_NE(added, nullptr);
