@@ -764,15 +764,19 @@ bool SelectBoundaryFile(char* buffer)
 {
   if (!buffer)
     return false;
-  std::vector<char> names(250000, 0);
+  // The answer in the open-file dialog's form within the 256 characters:
+  // one path, or the folder and each name, a NUL after each and one more.
   CString folder;
   GetDefSetString(DS_fiFile, "", folder);
-  std::snprintf(names.data(), 256, "%s", static_cast<const char*>(folder));
-  if (ChooseImportFiles(g_importFilterHost, kImportFilterSection, "Select Boundary File", 525, names.data(),
-                        static_cast<int>(names.size()), true) != 1)
-    return false;
-  std::snprintf(buffer, 256, "%s", names.data());
-  return true;
+  std::snprintf(buffer, 256, "%s", static_cast<const char*>(folder));
+  const int r = ChooseImportFiles(g_importFilterHost, kImportFilterSection, "Select Boundary File", 525, buffer, 256,
+                                  true);
+  if (r == 3) {
+    buffer[0] = '\0';
+    SET_ERRLOC();
+    ReportError(5096);
+  }
+  return r == 1;
 }
 
 namespace {

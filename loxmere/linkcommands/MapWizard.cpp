@@ -1,6 +1,7 @@
 #include "linkcommands/MapWizard.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include "afx/Controls.h"
@@ -64,7 +65,15 @@ std::vector<std::string> AskBoundaryFiles()
   char buffer[256] = "";
   if (!SelectBoundaryFile(buffer))
     return {};
-  return {buffer};
+  // one path, or the folder followed by the names chosen in it
+  const std::string first = buffer;
+  const char* next = buffer + first.size() + 1;
+  if (next >= buffer + sizeof buffer || !*next)
+    return {first};
+  std::vector<std::string> paths;
+  for (; next < buffer + sizeof buffer && *next; next += std::strlen(next) + 1)
+    paths.push_back((std::filesystem::path(first) / next).string());
+  return paths;
 }
 
 // One path as it is; several as their names in double quotes, each with a

@@ -301,7 +301,7 @@ const CommandRow kCommands[] = {
     {1324, "", "Ctrl+Shift+R", "Re-route self-intersecting line segments in each selected area", "a", "100010"},
     {1325, "", "Ctrl+Shift+C", "", "", "111111"},
     {1326, "", "", "", "", "111111"},
-    {1328, "Map &Wizard...", "", "", "", "111111"},
+    {1328, "Map &Wizard...", "", "Create a new map using a wizard\nMap Wizard", "", "111111"},
     {57603, "&Save\tCtrl+S", "Ctrl+S", "Save the active document\nSave", "", "111111"},
     {57604, "Save &As...", "", "Save the active document with a new name\nSave As", "", "111111"},
     {57607, "&Print...\tCtrl+P", "Ctrl+P", "Print the active document\nPrint", "", "111111"},
