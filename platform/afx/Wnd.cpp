@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLocale>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -1204,8 +1205,10 @@ void AfxEnsureWindowSystem() {
   new QApplication(argc, argv);
   // The toolkit takes every category of the C library's locale from the
   // environment; numbers in files, settings and scripts are read and
-  // written with a decimal point whatever the user's locale.
+  // written with a decimal point whatever the user's locale, and the
+  // controls' number fields show and take them the same way.
   std::setlocale(LC_NUMERIC, "C");
+  QLocale::setDefault(QLocale::c());
 }
 
 BOOL AfxSetWindowPicture(CWnd* pWnd, const DWORD* pixels, int width, int height) {

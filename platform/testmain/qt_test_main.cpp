@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QLocale>
 #include <clocale>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // as the program does: numbers with a decimal point in any locale
     std::setlocale(LC_NUMERIC, "C");
+    QLocale::setDefault(QLocale::c());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
