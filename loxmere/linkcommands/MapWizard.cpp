@@ -13,6 +13,7 @@
 #include "document/LayerList.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "thematic/MapTypeNames.h"
 #include "linkcommands/LinkCommands.h"
 
 #ifndef TVE_EXPAND
@@ -51,10 +52,6 @@ DIALOG 711 "Finish"
   PUSHBUTTON 2 "Cancel" ROW
 END
 )";
-
-const char* const kTypeNames[] = {"Base Map",    "Hatch Map",      "Density Map",  "Pie Map",      "Bar Map",
-                                  "Symbol Map",  "Prism Map",      "Pin Map",      "Line Graph Map", "Flow Map",
-                                  "Gradient Map", "Territory Map", "Cartogram Map"};
 
 WizardBoundaryDialog g_boundaryDialog;
 
@@ -97,7 +94,7 @@ std::string FilesText(const std::vector<std::string>& paths, bool trailingBlank)
 
 const char* MapWizardTypeName(int index)
 {
-  return index >= 0 && index < 13 ? kTypeNames[index] : "Unknown";
+  return index >= 0 && index < 13 ? g_mapTypeNames[index] : "Unknown";
 }
 
 void SetWizardBoundaryDialog(WizardBoundaryDialog dialog)

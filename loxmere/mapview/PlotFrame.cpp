@@ -4,12 +4,16 @@
 #include "docking/Docking.h"
 #include "mapview/PlotView.h"
 #include "shell/MapApp.h"
+#include "view/DrawingContexts.h"
+#include "vazudur2/WindowDC.h"
 
 IMPLEMENT_DYNCREATE(LXMDIChildWnd, CMDIChildWnd)
 IMPLEMENT_DYNCREATE(CPlotFrame, LXMDIChildWnd)
 
 BEGIN_MESSAGE_MAP(CPlotFrame, LXMDIChildWnd)
 ON_WM_SIZE()
+ON_MESSAGE(WM_PAINT, OnPaintMsg)
+ON_MESSAGE(WM_ERASEBKGND, OnEraseBackgroundMsg)
 END_MESSAGE_MAP()
 
 namespace {
@@ -65,6 +69,8 @@ bool CPlotFrame::CreateRulers()
                     (m_vRuler.GetSafeHwnd() || m_vRuler.Create(nullptr, "", WS_CHILD, none, this, 170));
   if (!made)
     ReportError(5188);
+  // The frame paints the corner where the rulers meet.
+  if (m_hWnd) EnableWindowPainting(m_hWnd);
   return made;
 }
 
@@ -95,6 +101,50 @@ void CPlotFrame::LayoutRulers(UINT type, int cx, int cy)
     place(m_vRuler, m_layout.vRuler, true);
   }
   place(*view, m_layout.view, false);
+  if (view->m_rulersShown && m_hWnd) {
+    const RECT corner = CornerBox();
+    ::InvalidateRect(m_hWnd, &corner, TRUE);
+  }
+}
+
+RECT CPlotFrame::CornerBox() const
+{
+  RECT h{}, v{};
+  if (m_hRuler.m_hWnd) m_hRuler.GetWindowRect(&h);
+  if (m_vRuler.m_hWnd) m_vRuler.GetWindowRect(&v);
+  return RECT{0, 0, v.right - v.left, h.bottom - h.top};
+}
+
+LRESULT CPlotFrame::OnPaintMsg(WPARAM, LPARAM)
+{
+  PAINTSTRUCT ps;
+  if (::BeginPaint(m_hWnd, &ps)) ::EndPaint(m_hWnd, &ps);
+  return 0;
+}
+
+// The frame's own background is white; with the rulers shown, the box where
+// they meet is drawn with the context's pen and brush.
+LRESULT CPlotFrame::OnEraseBackgroundMsg(WPARAM wParam, LPARAM)
+{
+  HDC target = reinterpret_cast<HDC>(wParam);
+  CHdcGDC dc(target);
+  if (!dc.GetHGDC()) return 0;
+  RECT client;
+  GetClientRect(&client);
+  dc.SetMapMode(IMA_MM_TEXT);
+  dc.SetLineStyle(IMA_LS_NULL);
+  dc.SetFillStyle(IMA_FS_SOLID);
+  dc.SetFillColor(RGB(255, 255, 255));
+  dc.Rectangle(client.left, client.top, client.right, client.bottom);
+  CPlotView* view = GetPlotView();
+  if (view && view->m_rulersShown) {
+    const RECT corner = CornerBox();
+    dc.SetLineStyle(IMA_LS_SOLID);
+    dc.SetLineColor(RGB(0, 0, 0));
+    dc.Rectangle(corner.left, corner.top, corner.right, corner.bottom);
+  }
+  dc.Flush();
+  return 1;
 }
 
 void CPlotFrame::OnSize(UINT type, int cx, int cy)

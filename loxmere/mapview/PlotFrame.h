@@ -53,6 +53,12 @@ class CPlotFrame : public LXMDIChildWnd {
   // WM_SIZE: the rulers and the view follow the client size (the view's
   // relayout request, type -1, uses the current client size).
   void OnSize(UINT type, int cx, int cy);
+  // The box where the rulers meet (frame client coordinates): as wide as
+  // the vertical ruler and as high as the horizontal one.
+  RECT CornerBox() const;
+  LRESULT OnPaintMsg(WPARAM, LPARAM);
+  // WM_ERASEBKGND: the corner box is drawn while the rulers are shown.
+  LRESULT OnEraseBackgroundMsg(WPARAM wParam, LPARAM);
   DECLARE_MESSAGE_MAP()
 
  private:

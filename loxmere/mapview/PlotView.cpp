@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "VIDuvUzu/OptionTree.h"
+#include "afx/HelpHitTest.h"
 #include "afx/Input.h"
 #include "VoDivUze3/VkcDC.h"
 #include "base/Rounding.h"
@@ -41,6 +42,7 @@ ON_MESSAGE(WM_CREATE, OnCreateMsg)
 ON_MESSAGE(WM_PAINT, OnPaintMsg)
 ON_MESSAGE(WM_ERASEBKGND, OnEraseBackgroundMsg)
 ON_MESSAGE(32783, OnViewActivated)
+ON_MESSAGE(WM_HELPHITTEST, OnHelpHitTest)
 ON_MESSAGE(WM_LX_POSTINITIALZOOM, OnPostInitialZoom)
 ON_COMMAND(1201, OnInitialZoom)
 ON_COMMAND(1021, OnFitToWindow)
@@ -755,4 +757,12 @@ CPlotView* ViewShowingDocument(CPlotDoc* doc)
       if (view->GetSafeHwnd())
         return view;
   return nullptr;
+}
+
+LRESULT CPlotView::OnHelpHitTest(WPARAM, LPARAM lParam)
+{
+  RECT client;
+  GetClientRect(&client);
+  const POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+  return PtInRect(&client, p) ? 327847 : 0;
 }

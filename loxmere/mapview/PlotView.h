@@ -148,6 +148,8 @@ class CPlotView : public CZoomView, public CDrawWindow {
   LRESULT OnKeyUpMsg(WPARAM, LPARAM);
   LRESULT OnSetCursorMsg(WPARAM, LPARAM);
   LRESULT OnContextMenuMsg(WPARAM, LPARAM);
+  // Context help: the map view's topic where the point is the view's own.
+  LRESULT OnHelpHitTest(WPARAM, LPARAM lParam);
   // The clipboard's promised formats of a copy made in this view: the map
   // clipboard's renderers (set by it) give them when they are asked for
   // (WM_RENDERFORMAT: the block put on the clipboard, or the default

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "afx/Frame.h"
+#include "afx/HelpHitTest.h"
 #include "base/Rounding.h"
 #include "mapview/ZoomView.h"
 #include "core/Globals.h"
@@ -232,7 +233,10 @@ ON_MESSAGE(WM_PAINT, OnPaintMsg)
 ON_MESSAGE(WM_ERASEBKGND, OnEraseBackgroundMsg)
 ON_MESSAGE(WM_LBUTTONDBLCLK, OnLButtonDblClkMsg)
 ON_MESSAGE(WM_CONTEXTMENU, OnContextMenuMsg)
+ON_MESSAGE(WM_HELPHITTEST, OnHelpHitTest)
 END_MESSAGE_MAP()
+
+LRESULT CRulerWnd::OnHelpHitTest(WPARAM, LPARAM) { return m_horizontal ? 327849 : 327850; }
 
 // A double click opens the ruler and grid settings of the view.
 LRESULT CRulerWnd::OnLButtonDblClkMsg(WPARAM, LPARAM)

@@ -90,6 +90,8 @@ class CRulerWnd : public CWnd {
   LRESULT OnEraseBackgroundMsg(WPARAM, LPARAM);
   LRESULT OnLButtonDblClkMsg(WPARAM, LPARAM);
   LRESULT OnContextMenuMsg(WPARAM, LPARAM);
+  // Context help: the horizontal ruler's topic or the vertical one's.
+  LRESULT OnHelpHitTest(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()
 
  private:

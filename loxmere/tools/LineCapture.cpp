@@ -384,7 +384,8 @@ void CLineCapture::OnMouseMove(CPlotView* view, UINT flags, POINT device)
     AddVertex(view, PreparePoint(view, device, true), false);
     return;
   }
-  if (IsTracing() && (flags & MK_LBUTTON) && (flags & MK_CONTROL)) {
+  // a trace follows the boundary while the press streams with Ctrl held
+  if (m_streaming && IsTracing() && (flags & MK_LBUTTON) && (flags & MK_CONTROL)) {
     GPOINT p{double(device.x), double(device.y)};
     view->DeviceToLogicalD(&p, 1);
     TraceStep(view, p);

@@ -72,7 +72,11 @@ BOOL CTransparentColorDlg::OnInitDialog()
   CLXDialog::OnInitDialog();
   m_colors.clear();
   if (m_bitmap && m_bitmap->m_pTransparentColors)
-    m_colors.assign(m_bitmap->m_pTransparentColors, m_bitmap->m_pTransparentColors + m_bitmap->m_nTransparentColors);
+    m_colors.assign(m_bitmap->m_pTransparentColors,
+                    m_bitmap->m_pTransparentColors +
+                        std::clamp(m_bitmap->m_nTransparentColors, 0, kMaxTransparentColors));
+  m_entries.fill(0);
+  std::copy(m_colors.begin(), m_colors.end(), m_entries.begin());
   RECT r{0, 0, 200, 120};
   if (CWnd* placeholder = GetDlgItem(IDC_TABLE)) {
     placeholder->GetWindowRect(&r);
@@ -108,7 +112,7 @@ void CTransparentColorDlg::AddRow()
     ShowWarning(5221);
     return;
   }
-  m_colors.push_back(RGB(0, 0, 0));
+  m_colors.push_back(m_entries[m_colors.size()]);
   m_row = static_cast<int>(m_colors.size()) - 1;
   Refresh();
 }
@@ -116,7 +120,9 @@ void CTransparentColorDlg::AddRow()
 void CTransparentColorDlg::DeleteRow()
 {
   if (m_row < 0 || m_row >= static_cast<int>(m_colors.size())) return;
+  // later rows move up; the entry after the new last row keeps its colour
   m_colors.erase(m_colors.begin() + m_row);
+  std::copy(m_colors.begin(), m_colors.end(), m_entries.begin());
   if (m_row >= static_cast<int>(m_colors.size())) m_row = static_cast<int>(m_colors.size()) - 1;
   Refresh();
 }
@@ -124,6 +130,7 @@ void CTransparentColorDlg::DeleteRow()
 void CTransparentColorDlg::DeleteAll()
 {
   m_colors.clear();
+  m_entries.fill(0);
   m_row = -1;
   Refresh();
 }
@@ -143,6 +150,7 @@ void CTransparentColorDlg::SetPickedColor(COLORREF color)
   }
   const int row = m_row >= 0 && m_row < static_cast<int>(m_colors.size()) ? m_row : 0;
   m_colors[static_cast<size_t>(row)] = color;
+  m_entries[static_cast<size_t>(row)] = color;
   m_row = row;
   Refresh();
 }

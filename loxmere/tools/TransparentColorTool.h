@@ -6,6 +6,7 @@
 // each; OK and Cancel end the tool.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -58,6 +59,9 @@ class CTransparentColorDlg : public CLXDialog {
   CPlotDoc* m_doc;
   DL_Bitmap* m_bitmap;
   std::vector<COLORREF> m_colors;
+  // The dialog's 256 entries: the rows in use are m_colors; an added row
+  // gets what its entry still holds (black in a fresh dialog).
+  std::array<COLORREF, kMaxTransparentColors> m_entries{};
   int m_row = -1;
   bool m_done = false;
   std::unique_ptr<ColorTable> m_table;

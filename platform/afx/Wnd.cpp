@@ -1,6 +1,7 @@
 #include "afx/Wnd.h"
 #include "afx/PaintScope.h"
 
+#include "afx/HelpHitTest.h"
 #include "afx/Input.h"
 
 #include <QAbstractButton>
@@ -12,6 +13,7 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -202,6 +204,18 @@ class WndFilter : public QObject {
                                                                                : 0;
         if (!ch || !AfxFindMessageEntry(m_wnd->GetMessageMap(), WM_CHAR, 0, 0)) return false;
         m_wnd->PostMessage(WM_CHAR, ch, 1);
+        return true;
+      }
+      case QEvent::WhatsThis: {
+        // context help mode: the window under the click names its topic
+        if (!AfxFindMessageEntry(m_wnd->GetMessageMap(), WM_HELPHITTEST, 0, 0)) return false;
+        const QPoint at = static_cast<QHelpEvent*>(ev)->pos();
+        const LRESULT context = m_wnd->SendMessage(WM_HELPHITTEST, 0, MAKELPARAM(at.x(), at.y()));
+        if (!context) return false;
+        // the mode ends with the topic, as when a text is shown
+        QWhatsThis::leaveWhatsThisMode();
+        if (CWinApp* app = AfxGetApp()) app->WinHelp(static_cast<DWORD_PTR>(context), kAfxHelpContext);
+        ev->accept();
         return true;
       }
       case QEvent::FocusIn:

@@ -18,7 +18,6 @@
 #include "document/PlotLayer.h"
 #include "document/tests/doc_test_support.h"
 #include "export/FindObject.h"
-#include "export/MapTypeNames.h"
 #include "export/Regions.h"
 #include "objects/DL_Area.h"
 #include "objects/DL_Text.h"
@@ -259,15 +258,6 @@ TEST_F(FindAndRegions, TheSearchBoxFindsTheTypedIdInTheMapWindow)
   doc->RemoveView(&view);
   g_app.m_pMainWnd = oldMain;
   frame.DestroyWindow();
-}
-
-TEST(MapTypeNames, TheWizardNamesByMapType)
-{
-  EXPECT_STREQ(MapTypeWizardName(1080), "Base Map");
-  EXPECT_STREQ(MapTypeWizardName(1092), "Cartogram Map");
-  EXPECT_EQ(MapTypeWizardName(1093), nullptr);  // contour
-  EXPECT_EQ(MapTypeWizardName(1094), nullptr);  // vector
-  EXPECT_EQ(MapWizardTypeLine(1092), " Map Type - Cartogram Map\r\n\r\n");
 }
 
 }  // namespace

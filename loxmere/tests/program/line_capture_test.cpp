@@ -17,6 +17,7 @@
 #include "document/PlotLayer.h"
 #include "document/Tool.h"
 #include "mapview/PlotView.h"
+#include "core/ProgramContext.h"
 #include "mapview/StatusBar.h"
 #include "objects/DL_Area.h"
 #include "objects/DL_Curve.h"
@@ -120,6 +121,49 @@ TEST_F(LineCaptureRoad, AHeldPressStreamsAVertexAtEveryMove)
     GPOINT* v = nullptr;
     EXPECT_EQ(LastCurve()->GetVertices(&v), static_cast<int>(moves.size()) + 2);
   }
+}
+
+// A Ctrl+press on a vertex of an area starts a trace; the boundary is
+// followed only once the press streams (a quarter second held) with Ctrl
+// down: quicker Ctrl moves add nothing.
+TEST_F(LineCaptureRoad, ATraceFollowsTheBoundaryOnlyWhileStreaming)
+{
+  ASSERT_NE(view, nullptr);
+  std::vector<GPOINT> corners;
+  for (const POINT d : {POINT{100, 100}, POINT{200, 100}, POINT{200, 200}, POINT{100, 200}}) {
+    GPOINT g{double(d.x), double(d.y)};
+    view->DeviceToLogicalD(&g, 1);
+    corners.push_back(GPOINT{std::round(g.x), std::round(g.y)});
+  }
+  {
+    CurrentDocScope scope(doc, view);
+    auto* block = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * 5));
+    std::copy(corners.begin(), corners.end(), block);
+    block[4] = corners[0];
+    ASSERT_NE(CreateAreaObject(doc->GetActiveLayer()->GetDisplayList(), 0, 0, 0.0, block, 5, nullptr, 1, nullptr,
+                               nullptr, 1),
+              nullptr);
+    doc->InvalidateViews(nullptr);
+    AfxPumpMessages();
+  }
+  Start(TOOL_CURVE);
+  lxtest::MousePress(view, POINT{100, 100}, lxtest::kLeft, lxtest::kControl);
+  ASSERT_NE(Capture(), nullptr);
+  ASSERT_TRUE(Capture()->IsTracing());
+  ASSERT_EQ(Capture()->Vertices().size(), 1u);
+  EXPECT_FALSE(Capture()->IsStreaming());
+  lxtest::MouseMove(view, POINT{196, 102}, lxtest::kLeft, lxtest::kControl);
+  AfxPumpMessages();
+  EXPECT_EQ(Capture()->Vertices().size(), 1u) << "no trace before the press streams";
+  Wait(320);
+  ASSERT_TRUE(Capture()->IsStreaming());
+  lxtest::MouseMove(view, POINT{198, 101}, lxtest::kLeft, lxtest::kControl);
+  AfxPumpMessages();
+  ASSERT_EQ(Capture()->Vertices().size(), 2u) << "streaming with Ctrl follows the boundary";
+  EXPECT_EQ(Capture()->Vertices().back().x, corners[1].x);
+  EXPECT_EQ(Capture()->Vertices().back().y, corners[1].y);
+  lxtest::MouseRelease(view, POINT{198, 101}, lxtest::kLeft, lxtest::kControl);
+  lxtest::Key(view, VK_ESCAPE);
 }
 
 // Shift during a capture shows the zoom-in magnifier, Ctrl with it the

@@ -1,7 +1,9 @@
 // Drawing areas and curves by line capture in a map window, and measuring.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "base/Geometry.h"
 #include "objects/DL_Area.h"
@@ -373,6 +375,18 @@ class TraceTest : public DrawingToolsTest {
   }
   const CLineCapture& Cap() { return dynamic_cast<CLineInputTool*>(doc->GetCurrentTool())->Capture(); }
   void MoveHeld(int x, int y) { lxtest::MouseMove(&view, Device(x, y), lxtest::kLeft, lxtest::kControl); }
+  // The press held still until it streams (a quarter second): only then do
+  // Ctrl moves follow the boundary.
+  void HoldUntilStreaming()
+  {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(320);
+    while (std::chrono::steady_clock::now() < end) {
+      AfxPumpMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    AfxPumpMessages();
+    ASSERT_TRUE(Cap().IsStreaming());
+  }
   static bool At(const GPOINT& p, double x, double y) { return p.x == x && p.y == y; }
 };
 
@@ -384,6 +398,9 @@ TEST_F(TraceTest, TracingASharedBorderForwardAndBackEndsOnTheStartVertex)
   ASSERT_EQ(Cap().Vertices().size(), 1u);
   EXPECT_TRUE(At(Cap().Vertices()[0], 2000, 2000));  // snapped onto A's corner
   EXPECT_EQ(Cap().AdjacentObjects().size(), 1u);     // B shares A's vertices
+  MoveHeld(4000, 2000);
+  EXPECT_EQ(Cap().Vertices().size(), 1u) << "no trace before the press streams";
+  HoldUntilStreaming();
   MoveHeld(4000, 2000);
   ASSERT_EQ(Cap().Vertices().size(), 2u);
   EXPECT_TRUE(At(Cap().Vertices()[1], 4000, 2000));
@@ -410,6 +427,7 @@ TEST_F(TraceTest, ReleasingCtrlEndsTheTraceAndKeepsTheTracedVertices)
 {
   Command(1051);
   lxtest::MousePress(&view, Device(2010, 2010), lxtest::kLeft, lxtest::kControl);
+  HoldUntilStreaming();
   MoveHeld(4000, 2000);
   MoveHeld(4000, 4000);
   ASSERT_EQ(Cap().Vertices().size(), 3u);
