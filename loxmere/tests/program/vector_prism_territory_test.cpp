@@ -669,10 +669,12 @@ TEST_F(VectorPrismTerritory, TheBlendedBoundaryBitmapShowsItsGaugesAndEscMakesNo
   EXPECT_TRUE(Shown("Rendering edges...")) << ::testing::PrintToString(g_shown);
   EXPECT_TRUE(Shown("Blending boundaries...")) << ::testing::PrintToString(g_shown);
   EXPECT_TRUE(Bitmaps().empty());
+  EXPECT_FALSE(Shown("Creating blended boundary bitmap...")) << "no picture, no bitmap made";
   g_abortAt.clear();
   g_shown.clear();
   BlendSelectedStates();
   ASSERT_EQ(Bitmaps().size(), 1u);
+  EXPECT_TRUE(Shown("Creating blended boundary bitmap...")) << ::testing::PrintToString(g_shown);
 }
 
 // Cropping the blended bitmap to one state shows "Cropping bitmap..."; Esc
