@@ -12,10 +12,12 @@
 class PlotLayer;
 class PrismMapData;
 namespace vkc {
+class CColorButton;
 class CDrawnWnd;
 }
 class CPrismMapSheet;
 class CLightDirCtl;
+class CColorMapButton;
 
 class CPrismOptionsPage : public CPropertyPage {
  public:
@@ -58,11 +60,14 @@ class CPrismLightPage : public CPropertyPage {
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
  private:
   void EnableGroups();
   CPrismMapSheet* m_sheet;
   std::unique_ptr<CLightDirCtl> m_direction;
+  std::unique_ptr<CColorMapButton> m_spectrum;  // the interpolated height colours
+  std::unique_ptr<vkc::CColorButton> m_edge;     // the prisms' edge colour
   bool m_guard = false;
 };
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "VoDivUze3/AttribDialogs.h"
 #include "afx/CommonDialogs.h"
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
@@ -539,6 +540,55 @@ TEST_F(VectorPrismTerritory, APrismClassColourIsRemembered)
     Command(d, IDCANCEL, BN_CLICKED);
   });
   EXPECT_EQ(first, picked);
+}
+
+// The Light and Material page: the height colour button is open only for
+// interpolated height colours, the edge colour button only for edges in a
+// colour of their own; what they are given is the new map's.
+TEST_F(VectorPrismTerritory, TheLightPagesButtonsGiveTheHeightColoursAndTheEdgeColour)
+{
+  const int chosen = OtherSpectrum();
+  ASSERT_GE(chosen, 0) << "no named spectrum to choose";
+  const ColorMap& named = g_colorSpectra.GetSpectrum(chosen);
+  const COLORREF edge = RGB(200, 30, 90);
+  std::vector<bool> spectrumOpen, edgeOpen;
+  MapCommand(1086, [&](CWnd* d) {
+    auto* s = static_cast<CPrismMapSheet*>(d);
+    s->GetEditCopy()->variable.column = kArea;
+    CPrismLightPage& light = s->GetLightPage();
+    s->SetActivePage(&light);
+    CWnd* spectrum = light.GetDlgItem(116);
+    CWnd* colour = light.GetDlgItem(121);
+    ASSERT_NE(dynamic_cast<CColorMapButton*>(spectrum), nullptr);
+    ASSERT_NE(dynamic_cast<vkc::CColorButton*>(colour), nullptr);
+    for (int method : {0, 2}) {
+      static_cast<CComboBox*>(light.GetDlgItem(112))->SetCurSel(method);
+      Command(&light, 112, CBN_SELCHANGE);
+      spectrumOpen.push_back(spectrum->IsWindowEnabled() != FALSE);
+    }
+    AfxQueueModalAction([chosen](CWnd* popup) {
+      static_cast<CColorMapPopupDlg*>(popup)->GetTableCtl()->ClickItem(chosen);
+    });
+    lxtest::Click(spectrum, Centre(spectrum));
+    AfxPumpMessages();
+    for (int check : {0, 1}) {
+      light.CheckDlgButton(123, check);
+      Command(&light, 123, BN_CLICKED);
+      edgeOpen.push_back(colour->IsWindowEnabled() != FALSE);
+    }
+    static_cast<vkc::CColorButton*>(colour)->SetColor(edge);
+    NMHDR changed{colour->GetSafeHwnd(), 121, vkc::DBN_CHANGED};
+    light.SendMessage(WM_NOTIFY, 121, reinterpret_cast<LPARAM>(&changed));
+    Command(d, IDOK, BN_CLICKED);
+  });
+  EXPECT_EQ(spectrumOpen, (std::vector<bool>{false, true}));
+  EXPECT_EQ(edgeOpen, (std::vector<bool>{false, true}));
+  ASSERT_EQ(layer->GetMapType(), MAP_PRISM);
+  const auto* rec = dynamic_cast<const PrismMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->colorMethod, 2);
+  EXPECT_TRUE(SameNodes(rec->heightColors, named));
+  EXPECT_EQ(rec->edgeColor & 0xFFFFFF, edge);
 }
 
 // OK on the prism map sheet keeps its height spectrum in "Height.clr" and
