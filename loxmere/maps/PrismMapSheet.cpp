@@ -257,6 +257,10 @@ void CPrismOptionsPage::EnableGroups()
 void CPrismOptionsPage::DoDataExchange(CDataExchange* pDX)
 {
   PrismMapData& r = *m_sheet->GetEditCopy();
+  vkc::DDX_SpinPageUnits(pDX, IDC_MINSPIN, m_minSpin, 0, 10, 0.01, vkc::SPIN_CLAMP);
+  vkc::DDX_SpinPageUnits(pDX, IDC_MAXSPIN, m_maxSpin, 0.01, 10, 0.01, vkc::SPIN_CLAMP);
+  vkc::DDX_SpinPageUnits(pDX, IDC_OFFSETSPIN, m_offsetSpin, 0, 10, 0.01, vkc::SPIN_CLAMP);
+  vkc::DDX_Spin(pDX, IDC_SCALESPIN, m_scaleSpin, 50, 100, 5, vkc::SPIN_CLAMP);
   if (!pDX->m_bSaveAndValidate) {
     if (!(r.variable.options & VAR_ABSOLUTE)) r.flags &= static_cast<WORD>(~PRISM_MIN_HEIGHT_IS_ZERO);
     CheckDlgButton(IDC_BOX, (r.flags & PRISM_BOUNDING_BOX) ? 1 : 0);
@@ -396,6 +400,8 @@ void CPrismLightPage::EnableGroups()
 void CPrismLightPage::DoDataExchange(CDataExchange* pDX)
 {
   PrismMapData& r = *m_sheet->GetEditCopy();
+  vkc::DDX_Spin(pDX, IDC_HORZSPIN, m_horzSpin, -360, 360, 5, vkc::SPIN_WRAP);
+  vkc::DDX_Spin(pDX, IDC_VERTSPIN, m_vertSpin, 0, 90, 5, vkc::SPIN_WRAP);
   if (!pDX->m_bSaveAndValidate) {
     m_guard = true;
     CheckDlgButton(IDC_LIGHTING, (r.materialFlags & LIGHT_ENABLE) ? 1 : 0);

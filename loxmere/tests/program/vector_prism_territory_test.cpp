@@ -591,6 +591,59 @@ TEST_F(VectorPrismTerritory, TheLightPagesButtonsGiveTheHeightColoursAndTheEdgeC
   EXPECT_EQ(rec->edgeColor & 0xFFFFFF, edge);
 }
 
+// The spin arrows of the prism pages: heights and the vector offset in
+// hundredths of an inch up to 10 inches, the XY scale by 5 within 50..100,
+// the light angles by 5, wrapping at their ends.
+TEST_F(VectorPrismTerritory, ThePrismPagesSpinsStepWithinTheirRanges)
+{
+  struct Seen {
+    int page, spin;
+    double min, max, step;
+  };
+  std::vector<Seen> seen;
+  std::string scaleAfter, vertAfter;
+  MapCommand(1086, [&](CWnd* d) {
+    auto* s = static_cast<CPrismMapSheet*>(d);
+    CPropertyPage* pages[2] = {&s->GetOptionsPage(), &s->GetLightPage()};
+    for (CPropertyPage* p : pages) s->SetActivePage(p);
+    const std::pair<int, int> spins[] = {{0, 104}, {0, 105}, {0, 130}, {0, 124}, {1, 105}, {1, 107}};
+    for (const auto& [page, id] : spins) {
+      auto* spin = dynamic_cast<vkc::CSpinDoubleCtrl*>(pages[page]->GetDlgItem(id));
+      ASSERT_NE(spin, nullptr) << id;
+      seen.push_back({page, id, spin->GetMinimum(), spin->GetMaximum(), spin->GetStep()});
+    }
+    pages[0]->SetDlgItemText(123, "100");
+    dynamic_cast<vkc::CSpinDoubleCtrl*>(pages[0]->GetDlgItem(124))->Step(-1);
+    char text[32] = {0};
+    pages[0]->GetDlgItemText(123, text, 32);
+    scaleAfter = text;
+    pages[1]->SetDlgItemText(106, "90");
+    dynamic_cast<vkc::CSpinDoubleCtrl*>(pages[1]->GetDlgItem(107))->Step(1);
+    pages[1]->GetDlgItemText(106, text, 32);
+    vertAfter = text;
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  ASSERT_EQ(seen.size(), 6u);
+  EXPECT_EQ(seen[3].min, 50);
+  EXPECT_EQ(seen[3].max, 100);
+  EXPECT_EQ(seen[3].step, 5);
+  EXPECT_EQ(seen[4].min, -360);
+  EXPECT_EQ(seen[4].max, 360);
+  EXPECT_EQ(seen[4].step, 5);
+  EXPECT_EQ(seen[5].min, 0);
+  EXPECT_EQ(seen[5].max, 90);
+  EXPECT_EQ(seen[5].step, 5);
+  for (int i : {0, 1, 2}) {
+    SCOPED_TRACE(seen[static_cast<size_t>(i)].spin);
+    EXPECT_GT(seen[static_cast<size_t>(i)].max, seen[static_cast<size_t>(i)].min);
+    EXPECT_GT(seen[static_cast<size_t>(i)].step, 0);
+    EXPECT_LT(seen[static_cast<size_t>(i)].step, 0.1);
+  }
+  EXPECT_LT(seen[0].min, seen[1].min) << "a maximum height of 0 is not offered";
+  EXPECT_EQ(scaleAfter, "95");
+  EXPECT_EQ(vertAfter, "0") << "the vertical angle wraps";
+}
+
 // OK on the prism map sheet keeps its height spectrum in "Height.clr" and
 // its class spectrum in "Class.clr", each file its own setting, so neither
 // overwrites the other for the next map.
