@@ -40,6 +40,8 @@
 #include "maps/SymbolMap.h"
 #include "maps/SymbolMapSheet.h"
 #include "maps/TerritoryList.h"
+#include "maps/TerritoryClassesDlg.h"
+#include "maps/TerritoryMap.h"
 #include "maps/TerritoryMapSheet.h"
 #include "maps/VectorMap.h"
 #include "mapview/StatusBar.h"
@@ -1252,6 +1254,55 @@ TEST_F(VectorPrismTerritory, ASymbolMapFollowsItsDataColumnInTheWorksheetWindow)
   AfxPumpMessages();
   Undo();
   EXPECT_EQ(width(ca), california) << "the data range of before";
+}
+
+// Territories by the classes of the area column, made from the Map menu: an
+// edit of a state's area in the worksheet window moves it into the class
+// of its new value; Edit > Undo in the map window takes it back.
+TEST_F(VectorPrismTerritory, TerritoriesByClassesFollowAnEditOfTheClassColumn)
+{
+  const std::string cls = (programDir / "two.cls").string();
+  {
+    std::ofstream out(cls, std::ios::binary);
+    out << "[Class Version]\r\nVer=1\r\nType=5\r\nClasses=2\r\n"
+           "[Class 0]\r\nMinMax=0 100000\r\nName=Small\r\n"
+           "[Class 1]\r\nMinMax=100000 1000000\r\nName=Large\r\n";
+  }
+  MapCommand(1091, [&](CWnd* d) {
+    auto* s = static_cast<CTerritoryMapSheet*>(d);
+    ASSERT_TRUE(s->SetActivePage(1));
+    AfxQueueModalAction([&](CWnd* w) {
+      auto* dlg = static_cast<CTerritoryClassesDlg*>(w);
+      auto* columns = static_cast<CComboBox*>(dlg->GetDlgItem(2224));
+      for (int i = 0; i < columns->GetCount(); ++i) {
+        CString text;
+        columns->GetLBText(i, text);
+        if (std::string(static_cast<const char*>(text)).find("Area") != std::string::npos)
+          columns->SetCurSel(i);
+      }
+      Command(dlg, 2224, CBN_SELCHANGE);
+      ASSERT_TRUE(dlg->LoadClasses(cls.c_str()));
+      Command(dlg, IDOK, BN_CLICKED);
+    });
+    Command(&s->GetTerritoryPage(), 131, BN_CLICKED);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_EQ(layer->GetMapType(), MAP_TERRITORY);
+  const auto* rec = dynamic_cast<const TerritoryMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  ASSERT_TRUE(rec->flags & TF_BY_CLASSES);
+  ASSERT_EQ(rec->numTerritories, 2);
+  DisplayObject* ri = StateArea(layer, "RI");
+  ASSERT_NE(ri, nullptr);
+  ASSERT_EQ(GetObjectTerritory(ri, 2), 0);
+  EditCell(RowOf("RI"), kArea, 500000);
+  EXPECT_EQ(GetObjectTerritory(ri, 2), 1) << "large now";
+  auto* mapFrame = dynamic_cast<CMDIChildWnd*>(view->GetParentFrame());
+  ASSERT_NE(mapFrame, nullptr);
+  frame->MDIActivate(mapFrame);
+  AfxPumpMessages();
+  Undo();
+  EXPECT_EQ(GetObjectTerritory(ri, 2), 0);
 }
 
 }  // namespace
