@@ -43,6 +43,7 @@
 #include "maps/TerritoryClassesDlg.h"
 #include "maps/TerritoryMap.h"
 #include "maps/TerritoryMapSheet.h"
+#include "maps/TerritoryTool.h"
 #include "maps/VectorMap.h"
 #include "mapview/StatusBar.h"
 #include "objects/DL_Area.h"
@@ -1303,6 +1304,42 @@ TEST_F(VectorPrismTerritory, TerritoriesByClassesFollowAnEditOfTheClassColumn)
   AfxPumpMessages();
   Undo();
   EXPECT_EQ(GetObjectTerritory(ri, 2), 0);
+}
+
+// Map > Territories > Add to Territory: a click on a state puts it into the
+// active territory and ends the tool; Edit > Undo takes it out again.
+TEST_F(VectorPrismTerritory, AddToTerritoryFromTheMenuPutsTheClickedStateIntoTheActiveTerritory)
+{
+  MapCommand(1091, [&](CWnd* d) { Command(d, IDOK, BN_CLICKED); });
+  ASSERT_EQ(layer->GetMapType(), MAP_TERRITORY);
+  const auto* rec = dynamic_cast<const TerritoryMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  ASSERT_GE(rec->numTerritories, 1);
+  // A second territory from Map > Territories > Add, made the active one
+  // (the manager's check mark, proved with the manager itself).
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1277));
+  AfxPumpMessages();
+  rec = dynamic_cast<const TerritoryMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  ASSERT_EQ(rec->numTerritories, 2);
+  const_cast<TerritoryMapData*>(rec)->index = 1;
+  DisplayObject* tx = StateArea(layer, "TX");
+  ASSERT_NE(tx, nullptr);
+  const int before = GetObjectTerritory(tx, rec->numTerritories);
+  ASSERT_NE(before, rec->index);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1204));
+  AfxPumpMessages();
+  ASSERT_NE(doc->GetCurrentTool(), nullptr);
+  ASSERT_EQ(doc->GetCurrentTool()->GetToolId(), TOOL_TERRITORY);
+  // Texas's middle lies inside it.
+  POINT at{(tx->m_bounds.left + tx->m_bounds.right) / 2, (tx->m_bounds.top + tx->m_bounds.bottom) / 2};
+  view->LogicalToDevice(&at, 1);
+  lxtest::Click(view, at);
+  AfxPumpMessages();
+  EXPECT_EQ(GetObjectTerritory(tx, rec->numTerritories), rec->index);
+  EXPECT_TRUE(doc->GetCurrentTool() == nullptr || doc->GetCurrentTool()->GetToolId() != TOOL_TERRITORY) << "ended";
+  Undo();
+  EXPECT_EQ(GetObjectTerritory(tx, rec->numTerritories), before);
 }
 
 }  // namespace
