@@ -1342,4 +1342,45 @@ TEST_F(VectorPrismTerritory, AddToTerritoryFromTheMenuPutsTheClickedStateIntoThe
   EXPECT_EQ(GetObjectTerritory(tx, rec->numTerritories), before);
 }
 
+// Map > Territories > Add Selected Objects to Territory puts the selected
+// states into the active territory in one undo step; Select Objects in
+// Active Territory selects them again, keeping what was selected.
+TEST_F(VectorPrismTerritory, SelectedStatesGoIntoTheActiveTerritoryAndAreSelectedAgain)
+{
+  MapCommand(1091, [&](CWnd* d) { Command(d, IDOK, BN_CLICKED); });
+  ASSERT_EQ(layer->GetMapType(), MAP_TERRITORY);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1277));
+  AfxPumpMessages();
+  auto* rec = const_cast<TerritoryMapData*>(dynamic_cast<const TerritoryMapData*>(layer->GetMapTypeData()));
+  ASSERT_NE(rec, nullptr);
+  ASSERT_EQ(rec->numTerritories, 2);
+  rec->index = 1;  // the manager's check mark
+  CDisplayList* list = layer->GetDisplayList();
+  DisplayObject* tx = StateArea(layer, "TX");
+  DisplayObject* ca = StateArea(layer, "CA");
+  DisplayObject* ri = StateArea(layer, "RI");
+  ASSERT_TRUE(tx && ca && ri);
+  const int before = GetObjectTerritory(tx, 2);
+  ASSERT_NE(before, 1);
+  list->DeselectAll(false, false);
+  tx->Select(0, false, false);
+  ca->Select(0, false, false);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1275));
+  AfxPumpMessages();
+  EXPECT_EQ(GetObjectTerritory(tx, 2), 1);
+  EXPECT_EQ(GetObjectTerritory(ca, 2), 1);
+  EXPECT_NE(GetObjectTerritory(ri, 2), 1);
+  list->DeselectAll(false, false);
+  ri->Select(0, false, false);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1279));
+  AfxPumpMessages();
+  EXPECT_TRUE(tx->IsSelected());
+  EXPECT_TRUE(ca->IsSelected());
+  EXPECT_TRUE(ri->IsSelected()) << "what was selected stays";
+  EXPECT_EQ(list->GetSelectedCount(), 3);
+  Undo();
+  EXPECT_EQ(GetObjectTerritory(tx, 2), before);
+  EXPECT_EQ(GetObjectTerritory(ca, 2), before);
+}
+
 }  // namespace
