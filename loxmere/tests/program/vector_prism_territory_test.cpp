@@ -1383,4 +1383,49 @@ TEST_F(VectorPrismTerritory, SelectedStatesGoIntoTheActiveTerritoryAndAreSelecte
   EXPECT_EQ(GetObjectTerritory(ca, 2), before);
 }
 
+// The territory classes dialog's increment arrows step a standard-deviation
+// class width by tenths, within 0.1..100, and the classes follow.
+TEST_F(VectorPrismTerritory, TheTerritoryClassIncrementSpinStepsByTenths)
+{
+  double min = 0, max = 0, step = 0, increment = 0;
+  std::string shown;
+  MapCommand(1091, [&](CWnd* d) {
+    auto* s = static_cast<CTerritoryMapSheet*>(d);
+    ASSERT_TRUE(s->SetActivePage(1));
+    AfxQueueModalAction([&](CWnd* w) {
+      auto* dlg = static_cast<CTerritoryClassesDlg*>(w);
+      auto* columns = static_cast<CComboBox*>(dlg->GetDlgItem(2224));
+      for (int i = 0; i < columns->GetCount(); ++i) {
+        CString text;
+        columns->GetLBText(i, text);
+        if (std::string(static_cast<const char*>(text)).find("Area") != std::string::npos)
+          columns->SetCurSel(i);
+      }
+      Command(dlg, 2224, CBN_SELCHANGE);
+      static_cast<CComboBox*>(dlg->GetDlgItem(2230))->SetCurSel(CLASS_STD_DEVIATION);
+      Command(dlg, 2230, CBN_SELCHANGE);
+      auto* spin = dynamic_cast<vkc::CSpinDoubleCtrl*>(dlg->GetDlgItem(2233));
+      ASSERT_NE(spin, nullptr);
+      min = spin->GetMinimum();
+      max = spin->GetMaximum();
+      step = spin->GetStep();
+      dlg->SetDlgItemText(2232, "1");
+      spin->Step(1);
+      Command(dlg, 2232, EN_KILLFOCUS);  // the focus moves on
+      char text[32] = {0};
+      dlg->GetDlgItemText(2232, text, 32);
+      shown = text;
+      increment = dlg->GetData()->sdIncrement;
+      Command(dlg, IDCANCEL, BN_CLICKED);
+    });
+    Command(&s->GetTerritoryPage(), 131, BN_CLICKED);
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  EXPECT_DOUBLE_EQ(min, 0.1);
+  EXPECT_DOUBLE_EQ(max, 100);
+  EXPECT_DOUBLE_EQ(step, 0.1);
+  EXPECT_NEAR(std::atof(shown.c_str()), 1.1, 1e-9) << shown;
+  EXPECT_NEAR(increment, 1.1, 1e-9);
+}
+
 }  // namespace
