@@ -42,6 +42,8 @@
 #include "maps/TerritoryList.h"
 #include "maps/TerritoryClassesDlg.h"
 #include "maps/TerritoryMap.h"
+#include "maps/TerritoryList.h"
+#include "maps/TerritoryManager.h"
 #include "maps/TerritoryMapSheet.h"
 #include "maps/TerritoryTool.h"
 #include "maps/VectorMap.h"
@@ -1426,6 +1428,59 @@ TEST_F(VectorPrismTerritory, TheTerritoryClassIncrementSpinStepsByTenths)
   EXPECT_DOUBLE_EQ(step, 0.1);
   EXPECT_NEAR(std::atof(shown.c_str()), 1.1, 1e-9) << shown;
   EXPECT_NEAR(increment, 1.1, 1e-9);
+}
+
+// A click in the territory manager's Active column while Add to Territory
+// is current marks that territory active and keeps the tool, so the next
+// click on the map goes into it; a click there while another tool is
+// current ends that tool.
+TEST_F(VectorPrismTerritory, TheManagersActiveMarkKeepsTheAddToTerritoryToolAndEndsOthers)
+{
+  MapCommand(1091, [&](CWnd* d) { Command(d, IDOK, BN_CLICKED); });
+  ASSERT_EQ(layer->GetMapType(), MAP_TERRITORY);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1277));
+  AfxPumpMessages();
+  CTerritoryManagerBar* manager = GetTerritoryManager();
+  ASSERT_NE(manager, nullptr);
+  if (!manager->GetListCtrl()->IsWindowVisible()) {
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("View", 1202));
+    AfxPumpMessages();
+  }
+  CTerritoryListCtrl& list = *manager->GetListCtrl();
+  ASSERT_EQ(list.GetItemCount(), 2);
+  auto activeMark = [&](int row) {
+    RECT r{};
+    EXPECT_TRUE(list.GetItemRect(row, &r, LVIR_BOUNDS));
+    return POINT{r.left + 4, (r.top + r.bottom) / 2};
+  };
+  const auto* rec = dynamic_cast<const TerritoryMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  ASSERT_NE(rec->index, 1);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1204));
+  AfxPumpMessages();
+  lxtest::Click(&list, activeMark(1));
+  AfxPumpMessages();
+  rec = dynamic_cast<const TerritoryMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->index, 1);
+  ASSERT_NE(doc->GetCurrentTool(), nullptr);
+  EXPECT_EQ(doc->GetCurrentTool()->GetToolId(), TOOL_TERRITORY) << "the tool stays";
+  DisplayObject* tx = StateArea(layer, "TX");
+  ASSERT_NE(tx, nullptr);
+  POINT at{(tx->m_bounds.left + tx->m_bounds.right) / 2, (tx->m_bounds.top + tx->m_bounds.bottom) / 2};
+  view->LogicalToDevice(&at, 1);
+  lxtest::Click(view, at);
+  AfxPumpMessages();
+  EXPECT_EQ(GetObjectTerritory(tx, 2), 1);
+  // Another tool ends at a click in the list.
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Draw", 1055));
+  AfxPumpMessages();
+  ASSERT_NE(doc->GetCurrentTool(), nullptr);
+  ASSERT_EQ(doc->GetCurrentTool()->GetToolId(), TOOL_POINT);
+  lxtest::Click(&list, activeMark(0));
+  AfxPumpMessages();
+  ASSERT_NE(doc->GetCurrentTool(), nullptr);
+  EXPECT_NE(doc->GetCurrentTool()->GetToolId(), TOOL_POINT);
 }
 
 }  // namespace
