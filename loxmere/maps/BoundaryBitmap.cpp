@@ -290,11 +290,15 @@ void SetupFlatPageView(const GRECT& r, int w, int h, double elevation, bool ligh
 }
 
 // The current picture as a packed bitmap and its coverage as a one-bit
-// mask; false when either cannot be read.
-bool ReadGLPicture(CGLDib& dib, int w, int h, std::vector<BYTE>* image, std::vector<BYTE>* mask)
+// mask; false when either cannot be read. The gauge, when given, moves to
+// 0.4 once the mask is made and to 0.8 once the image is.
+bool ReadGLPicture(CGLDib& dib, int w, int h, std::vector<BYTE>* image, std::vector<BYTE>* mask,
+                   CProgressGauge* gauge = nullptr)
 {
-  BITMAPINFOHEADER* packed = dib.GetPackedDIB(true);
   BITMAPINFOHEADER* cover = ReadDepthMaskDIB(w, h);
+  if (gauge) gauge->Fraction(0.4);
+  BITMAPINFOHEADER* packed = dib.GetPackedDIB(true);
+  if (gauge) gauge->Fraction(0.8);
   const bool ok = packed && cover;
   if (ok) {
     image->assign(reinterpret_cast<BYTE*>(packed), reinterpret_cast<BYTE*>(packed) + VKBitmap::PackedSize(packed, SIZE_MAX / 2));
@@ -620,6 +624,7 @@ DL_Bitmap* MakeBlendedBoundaryBitmap(PlotLayer* layer, int source, const VKBitma
     source0 = Packed(*bitmap);
   }
   std::vector<BYTE> image, mask;
+  std::unique_ptr<CProgressGauge> creating;
   {
     CGLDib dib;
     dib.Create(w, h, 24, 0);
@@ -704,7 +709,10 @@ DL_Bitmap* MakeBlendedBoundaryBitmap(PlotLayer* layer, int source, const VKBitma
     gluDeleteTess(tess);
     glFinish();
     if (!ok) return nullptr;
-    ReadGLPicture(dib, w, h, &image, &mask);
+    // The picture is made: what follows is not stopped by Esc.
+    creating = std::make_unique<CProgressGauge>("Creating blended boundary bitmap...", 0);
+    creating->Fraction(0.1);
+    ReadGLPicture(dib, w, h, &image, &mask, creating.get());
   }
   if (image.empty() || mask.empty()) return nullptr;
   if (source == 1 && removeSelected) {
@@ -718,6 +726,7 @@ DL_Bitmap* MakeBlendedBoundaryBitmap(PlotLayer* layer, int source, const VKBitma
   if (bits == 8 && !picture.ConvertColorDepth(8, nullptr, 236, 1)) return nullptr;
   auto* transparency = new CBitmapImage;
   transparency->TakeDIB(std::move(mask));
+  creating->Fraction(0.9);
   list->MarkSelectionStale();
   return CreateBitmapObject(list, picture, transparency, e, 1 | 2);
 }

@@ -11,6 +11,7 @@
 
 #include "afx/Controls.h"
 #include "afx/Input.h"
+#include "VoDivUze3/AttribDialogs.h"
 #include "VoDivUze3/OwnerDraw.h"
 #include "vazudur2/WindowDC.h"
 #include "attributes/AttributeEdits.h"
@@ -35,6 +36,7 @@
 #include "shell/AttribSettings.h"
 #include "shell/DefaultSettings.h"
 #include "shell/DialogHelpers.h"
+#include "thematic/ColorMapButton.h"
 #include "thematic/LightDirCtl.h"
 #include "thematic/PrismPinTerritoryRecords.h"
 #include "view/DrawingContexts.h"
@@ -53,6 +55,7 @@ enum : int {
   IDC_LIGHTING = 100, IDC_HORZ = 104, IDC_HORZSPIN = 105, IDC_VERT = 106, IDC_VERTSPIN = 107, IDC_DIRECTION = 108,
   IDC_DEFAULTANGLES = 111, IDC_COLORMETHOD = 112, IDC_TEXTURE = 113, IDC_CLASSES = 114, IDC_EMISSION = 119,
   IDC_EDGECOLORLABEL = 122, IDC_EDGES = 123, IDC_AREAEDGE = 124, IDC_WHITEWALLS = 125, IDC_TOPEDGE = 126,
+  IDC_HEIGHTCOLORSLABEL = 115, IDC_HEIGHTCOLORS = 116, IDC_EDGECOLOR = 121,
 };
 enum : WORD {
   LIGHT_ENABLE = 0x1, LIGHT_EMISSION = 0x2, LIGHT_ADD_EDGE = 0x4, LIGHT_AREA_EDGE_COLOR = 0x8,
@@ -254,6 +257,10 @@ void CPrismOptionsPage::EnableGroups()
 void CPrismOptionsPage::DoDataExchange(CDataExchange* pDX)
 {
   PrismMapData& r = *m_sheet->GetEditCopy();
+  vkc::DDX_SpinPageUnits(pDX, IDC_MINSPIN, m_minSpin, 0, 10, 0.01, vkc::SPIN_CLAMP);
+  vkc::DDX_SpinPageUnits(pDX, IDC_MAXSPIN, m_maxSpin, 0.01, 10, 0.01, vkc::SPIN_CLAMP);
+  vkc::DDX_SpinPageUnits(pDX, IDC_OFFSETSPIN, m_offsetSpin, 0, 10, 0.01, vkc::SPIN_CLAMP);
+  vkc::DDX_Spin(pDX, IDC_SCALESPIN, m_scaleSpin, 50, 100, 5, vkc::SPIN_CLAMP);
   if (!pDX->m_bSaveAndValidate) {
     if (!(r.variable.options & VAR_ABSOLUTE)) r.flags &= static_cast<WORD>(~PRISM_MIN_HEIGHT_IS_ZERO);
     CheckDlgButton(IDC_BOX, (r.flags & PRISM_BOUNDING_BOX) ? 1 : 0);
@@ -361,6 +368,11 @@ BOOL CPrismLightPage::OnInitDialog()
   m_direction = std::make_unique<CLightDirCtl>();
   m_direction->SubclassDlgItem(IDC_DIRECTION, this);
   m_direction->SetAngles(r.horzLight, r.vertLight);
+  m_spectrum = std::make_unique<CColorMapButton>();
+  m_spectrum->SubclassDlgItem(IDC_HEIGHTCOLORS, this);
+  m_edge = std::make_unique<vkc::CColorButton>();
+  m_edge->SubclassDlgItem(IDC_EDGECOLOR, this);
+  m_edge->Initialize(r.edgeColor, 552);
   FillComboBox(Combo(this, IDC_COLORMETHOD), kColorMethods, 3, std::clamp(r.colorMethod, 0, 2));
   UpdateData(FALSE);
   return TRUE;
@@ -375,16 +387,21 @@ void CPrismLightPage::EnableGroups()
   const int method = Combo(this, IDC_COLORMETHOD)->GetCurSel();
   GetDlgItem(IDC_CLASSES)->EnableWindow(method == 0);
   GetDlgItem(IDC_TEXTURE)->EnableWindow(method == 1);
+  GetDlgItem(IDC_HEIGHTCOLORSLABEL)->EnableWindow(method == 2);
+  GetDlgItem(IDC_HEIGHTCOLORS)->EnableWindow(method == 2);
   const bool edges = IsDlgButtonChecked(IDC_EDGES) != 0;
   GetDlgItem(IDC_AREAEDGE)->EnableWindow(edges);
   GetDlgItem(IDC_TOPEDGE)->EnableWindow(edges && !(r.flags & PRISM_PYRAMIDS));
   GetDlgItem(IDC_WHITEWALLS)->EnableWindow(!(r.flags & PRISM_PYRAMIDS));
   GetDlgItem(IDC_EDGECOLORLABEL)->EnableWindow(edges && !IsDlgButtonChecked(IDC_AREAEDGE));
+  GetDlgItem(IDC_EDGECOLOR)->EnableWindow(edges && !IsDlgButtonChecked(IDC_AREAEDGE));
 }
 
 void CPrismLightPage::DoDataExchange(CDataExchange* pDX)
 {
   PrismMapData& r = *m_sheet->GetEditCopy();
+  vkc::DDX_Spin(pDX, IDC_HORZSPIN, m_horzSpin, -360, 360, 5, vkc::SPIN_WRAP);
+  vkc::DDX_Spin(pDX, IDC_VERTSPIN, m_vertSpin, 0, 90, 5, vkc::SPIN_WRAP);
   if (!pDX->m_bSaveAndValidate) {
     m_guard = true;
     CheckDlgButton(IDC_LIGHTING, (r.materialFlags & LIGHT_ENABLE) ? 1 : 0);
@@ -396,6 +413,8 @@ void CPrismLightPage::DoDataExchange(CDataExchange* pDX)
     SetDlgItemDouble(this, IDC_HORZ, "%.0lf", r.horzLight);
     SetDlgItemDouble(this, IDC_VERT, "%.0lf", r.vertLight);
     Combo(this, IDC_COLORMETHOD)->SetCurSel(std::clamp(r.colorMethod, 0, 2));
+    if (m_spectrum) m_spectrum->SetColorMap(r.heightColors, 552);
+    if (m_edge) m_edge->SetColor(r.edgeColor);
     m_guard = false;
     EnableGroups();
     return;
@@ -473,6 +492,19 @@ BOOL CPrismLightPage::OnCommand(WPARAM wParam, LPARAM lParam)
   return CPropertyPage::OnCommand(wParam, lParam);
 }
 
+
+BOOL CPrismLightPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+  const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+  if (hdr && hdr->code == vkc::DBN_CHANGED && (hdr->idFrom == IDC_HEIGHTCOLORS || hdr->idFrom == IDC_EDGECOLOR)) {
+    PrismMapData& r = *m_sheet->GetEditCopy();
+    if (hdr->idFrom == IDC_HEIGHTCOLORS && m_spectrum) m_spectrum->GetColorMap(r.heightColors);
+    if (hdr->idFrom == IDC_EDGECOLOR && m_edge) r.edgeColor = m_edge->GetColor();
+    SetModified(TRUE);
+    return TRUE;
+  }
+  return CPropertyPage::OnNotify(wParam, lParam, result);
+}
 
 // ---- Texture Mapping ------------------------------------------------------------------
 

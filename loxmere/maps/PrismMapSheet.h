@@ -6,16 +6,19 @@
 
 #include <memory>
 
+#include "VoDivUze3/SpinCtrls.h"
 #include "attributes/DialogBases.h"
 #include "maps/MapTypeProtocol.h"
 
 class PlotLayer;
 class PrismMapData;
 namespace vkc {
+class CColorButton;
 class CDrawnWnd;
 }
 class CPrismMapSheet;
 class CLightDirCtl;
+class CColorMapButton;
 
 class CPrismOptionsPage : public CPropertyPage {
  public:
@@ -46,6 +49,8 @@ class CPrismOptionsPage : public CPropertyPage {
   void ProjectAndRedraw();
   CPrismMapSheet* m_sheet;
   std::unique_ptr<vkc::CDrawnWnd> m_preview;
+  vkc::CSpinDoubleCtrl m_minSpin, m_maxSpin, m_offsetSpin;  // page lengths
+  vkc::CSpinIntCtrl m_scaleSpin;                            // XY scale (%)
   POINT m_points[28] = {};
   RECT m_bounds = {0, 0, 0, 0};
   bool m_initialised = false;
@@ -58,11 +63,15 @@ class CPrismLightPage : public CPropertyPage {
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
  private:
   void EnableGroups();
   CPrismMapSheet* m_sheet;
   std::unique_ptr<CLightDirCtl> m_direction;
+  std::unique_ptr<CColorMapButton> m_spectrum;  // the interpolated height colours
+  std::unique_ptr<vkc::CColorButton> m_edge;     // the prisms' edge colour
+  vkc::CSpinIntCtrl m_horzSpin, m_vertSpin;      // the light angles
   bool m_guard = false;
 };
 

@@ -228,6 +228,10 @@ BOOL CTerritoryClassesDlg::OnInitDialog()
   GetDlgItem(IDC_MAX)->EnableWindow((d.flags & TF_USER_LIMITS) != 0);
   if (auto* spin = static_cast<CSpinButtonCtrl*>(GetDlgItem(IDC_COUNTSPIN)))
     spin->SetRange32(1, kMaxTerritoryClasses);
+  if (m_incrementSpin.SubclassDlgItem(IDC_INCSPIN, this)) {
+    m_incrementSpin.SetRange(0.1, 100, 0.1, vkc::SPIN_CLAMP);
+    m_incrementSpin.Attach();
+  }
   InitTerritoryClasses(&d, std::clamp(d.numTerritories, 1, kMaxTerritoryClasses));
   RECT r{0, 0, 0, 0};
   if (CWnd* placeholder = GetDlgItem(IDC_TABLE)) {

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "VoDivUze3/SpinCtrls.h"
 #include "attributes/DialogBases.h"
 #include "maps/Classification.h"
 
@@ -48,6 +49,7 @@ class CTerritoryClassesDlg : public CLXDialog {
   void UpdateMethodControls();
   CTerritoryMapSheet* m_sheet;
   std::unique_ptr<ClassTable> m_table;
+  vkc::CSpinDoubleCtrl m_incrementSpin;  // standard deviations, by tenths
   std::vector<int> m_columns;
   DataStatistics m_stats;
   double m_interval = 1.0;

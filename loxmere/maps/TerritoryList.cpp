@@ -16,11 +16,13 @@
 #include "core/ProgramContext.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "document/Tool.h"
 #include "maps/MapTypeProtocol.h"
 #include "maps/TerritoryCombine.h"
 #include "maps/TerritoryMap.h"
 #include "link/MapVariables.h"
 #include "link/WorksheetWindows.h"
+#include "mapview/PlotView.h"
 #include "maps/TerritoryAssignmentsDlg.h"
 #include "maps/TerritoryOutputs.h"
 #include "thematic/ColorMap.h"
@@ -117,10 +119,23 @@ bool CTerritoryListCtrl::PaintFillCell(int row, int width, int height, std::vect
   return true;
 }
 
+bool CTerritoryListCtrl::BeginManagerAction()
+{
+  if (!m_inManager)
+    return true;
+  CommitPendingEdits();
+  CPlotDoc* doc = GetDocument();
+  CTool* tool = doc ? doc->GetCurrentTool() : nullptr;
+  // CancelTool answers true when the tool refuses to end.
+  return !(tool && tool->GetToolId() != TOOL_TERRITORY && doc->CancelTool());
+}
+
 void CTerritoryListCtrl::OnRButtonDown(UINT, POINT) { SetFocus(); }
 
 LRESULT CTerritoryListCtrl::OnRButtonUpMsg(WPARAM, LPARAM lParam)
 {
+  if (!BeginManagerAction())
+    return 0;
   POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
   ClientToScreen(&p);
   ShowContextMenu(p);
@@ -130,7 +145,7 @@ LRESULT CTerritoryListCtrl::OnRButtonUpMsg(WPARAM, LPARAM lParam)
 void CTerritoryListCtrl::OnColumnClick(NMHDR* pNMHDR, LRESULT* pResult)
 {
   const auto* nm = reinterpret_cast<const NMLISTVIEW*>(pNMHDR);
-  if (nm->iSubItem == 2)
+  if (nm->iSubItem == 2 && BeginManagerAction())
     OnInterpolateFills();
   if (pResult)
     *pResult = 0;
@@ -479,6 +494,8 @@ void CTerritoryListCtrl::OnInterpolateFills()
 
 void CTerritoryListCtrl::OnLButtonDown(UINT nFlags, POINT point)
 {
+  if (!BeginManagerAction())
+    return;
   int column = -1;
   const int row = HitTestCell(point, column);
   if (m_inManager && GetLayer() && column == 0 && GetLayer()->WarnIfLocked())
@@ -503,6 +520,8 @@ void CTerritoryListCtrl::OnLButtonDown(UINT nFlags, POINT point)
 
 void CTerritoryListCtrl::OnLButtonDblClk(UINT nFlags, POINT point)
 {
+  if (!BeginManagerAction())
+    return;
   int column = -1;
   const int row = HitTestCell(point, column);
   TerritoryMapData* d = GetTerritoryData();

@@ -98,6 +98,10 @@ class CTerritoryListCtrl : public CEditListCtrl {
   DECLARE_MESSAGE_MAP()
 
  private:
+  // In the manager: the inspector's pending edits land and the current
+  // tool ends (the add-to-territory tool stays); false when the tool will
+  // not end, and the action is dropped.
+  bool BeginManagerAction();
   // Opens the manager's undo step with the pane marker; false on a page.
   bool BeginManagerStep();
   void EndManagerStep(bool keep);

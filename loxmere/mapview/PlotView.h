@@ -31,6 +31,8 @@ void RemoveMapCommandTarget(CCmdTarget* target);
 // the property inspector's pending edits are committed (null: nothing).
 using PendingEditsCommitHook = void (*)();
 PendingEditsCommitHook SetPendingEditsCommitHook(PendingEditsCommitHook hook);
+// The same commit, from a pane that acts on the document (a territory list).
+void CommitPendingEdits();
 // The same commit when the active view of the frame's active window is a
 // map view (a press on a tool bar, a map window closing).
 void CommitPendingEditsForMapView(CFrameWnd* mainFrame);

@@ -106,6 +106,12 @@ PendingEditsCommitHook SetPendingEditsCommitHook(PendingEditsCommitHook hook)
   return previous;
 }
 
+void CommitPendingEdits()
+{
+  if (g_commitPendingEdits)
+    g_commitPendingEdits();
+}
+
 void CommitPendingEditsForMapView(CFrameWnd* mainFrame)
 {
   CFrameWnd* active = mainFrame ? mainFrame->GetActiveFrame() : nullptr;

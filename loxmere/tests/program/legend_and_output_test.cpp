@@ -36,6 +36,7 @@
 #include "link/WorksheetLinks.h"
 #include "linkcommands/LinkCommands.h"
 #include "maps/MapTypeProtocol.h"
+#include "maps/PrismMapSheet.h"
 #include "mapview/PlotView.h"
 #include "mapview/StatusBar.h"
 #include "objects/DisplayList.h"
@@ -47,6 +48,7 @@
 #include "thematic/ChartRecords.h"
 #include "thematic/ClassedAreaRecords.h"
 #include "thematic/MapTypeData.h"
+#include "thematic/PrismPinTerritoryRecords.h"
 #include "tools/PlacementTool.h"
 #include "tools/RubberRectTool.h"
 #include "vazudur2/Gdi.h"
@@ -308,6 +310,44 @@ TEST_F(LegendAndOutput, EachMapDialogsOkGivesTheLegendTheItemsOfTheNewMapType)
     ASSERT_EQ(Legend(), legend);
     EXPECT_EQ(LegendTexts(), shown[i]) << i;
   }
+}
+
+// A prism map with interpolated colours: the legend names the height column
+// for both heights and colours, gives the tallest and shortest prism in the
+// legend's order, the colour method, and one row a height step from the
+// tallest down to the shortest; with lighting its angles are given.
+TEST_F(LegendAndOutput, ThePrismLegendDescribesTheHeightsAndStepsThroughThem)
+{
+  MapCommand(1086, [](CWnd* d) {
+    PrismMapData* edit = static_cast<CPrismMapSheet*>(d)->GetEditCopy();
+    edit->colorMethod = 2;
+    edit->materialFlags |= 0x1;
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_EQ(layer->GetMapType(), MAP_PRISM);
+  MakeLegend();
+  const auto* rec = dynamic_cast<const PrismMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  ASSERT_EQ(rec->colorMethod, 2);
+  const std::vector<std::string> texts = LegendTexts();
+  ASSERT_GE(texts.size(), 5u) << ::testing::PrintToString(texts);
+  const std::string column = texts[0].substr(0, texts[0].find('\n'));
+  ASSERT_EQ(column.rfind("Height data column: ", 0), 0u) << texts[0];
+  EXPECT_EQ(texts[0], column + "\nColor data column: " + column.substr(20));
+  LegendProps props;
+  GetLayerLegendSettings(layer, props, false);
+  const bool ascending = (props.options & LEG_ASCEND) != 0;
+  const std::string tallest = vkc::FormatNumberString(&props.numberFormat, rec->variable.userMax);
+  const std::string shortest = vkc::FormatNumberString(&props.numberFormat, rec->variable.userMin);
+  EXPECT_EQ(texts[1].substr(0, texts[1].find("\nPrism")),
+            ascending ? "Shortest prism: " + shortest + "\nTallest prism: " + tallest
+                      : "\nTallest prism: " + tallest + "\nShortest prism: " + shortest);
+  EXPECT_EQ(texts[2].rfind("Horizontal lighting angle: ", 0), 0u) << texts[2];
+  EXPECT_NE(texts[2].find("\nVertical lighting angle: "), std::string::npos) << texts[2];
+  EXPECT_EQ(texts[3], "Color method: Interpolated colors");
+  const std::vector<std::string> rows(texts.begin() + 4, texts.end());
+  ASSERT_EQ(rows.size(), static_cast<size_t>(std::max(1, props.sampleCount)));
+  EXPECT_EQ(ascending ? rows.back() : rows.front(), tallest);
 }
 
 // A class count changed in the Hatch Map dialog gives a legend with the new

@@ -85,30 +85,7 @@ Shown Look(CWnd* page)
   return s;
 }
 
-class PinClassesPage : public lxtest::ProgramFixture {
- protected:
-  void BeforeStart() override { VKSetProgramFolder(LX_PROGRAM_DIR); }
-  void SetUp() override
-  {
-    ProgramFixture::SetUp();
-    if (HasFatalFailure())
-      return;
-    ASSERT_NE(doc, nullptr);
-    SetProgramFolderForLoader(LX_PROGRAM_DIR);
-    ASSERT_TRUE(InitImportLibrary());
-    lxtest::ImportSampleStates(doc, view, &layer, true);
-  }
-  void TearDown() override
-  {
-    AfxClearModalActions();
-    if (layer && layer->GetLinkedWorksheet())
-      layer->GetLinkedWorksheet()->SetModifiedFlag(false);
-    SetProgramFolderForLoader(nullptr);
-    ProgramFixture::TearDown();
-    VKSetProgramFolder(nullptr);
-  }
-  PlotLayer* layer = nullptr;
-};
+class PinClassesPage : public lxtest::StatesWithData {};
 
 // Binning the farm shares: equal intervals over four classes count every
 // state and show the interval width in the disabled increment field; a

@@ -54,30 +54,7 @@ bool ChooseByData(CWnd* dialog, int id, DWORD_PTR data)
   return false;
 }
 
-class PinDataSourceProjection : public lxtest::ProgramFixture {
- protected:
-  void BeforeStart() override { VKSetProgramFolder(LX_PROGRAM_DIR); }
-  void SetUp() override
-  {
-    ProgramFixture::SetUp();
-    if (HasFatalFailure())
-      return;
-    ASSERT_NE(doc, nullptr);
-    SetProgramFolderForLoader(LX_PROGRAM_DIR);
-    ASSERT_TRUE(InitImportLibrary());
-    lxtest::ImportSampleStates(doc, view, &layer, true);
-  }
-  void TearDown() override
-  {
-    AfxClearModalActions();
-    if (layer && layer->GetLinkedWorksheet())
-      layer->GetLinkedWorksheet()->SetModifiedFlag(false);
-    SetProgramFolderForLoader(nullptr);
-    ProgramFixture::TearDown();
-    VKSetProgramFolder(nullptr);
-  }
-  PlotLayer* layer = nullptr;
-};
+class PinDataSourceProjection : public lxtest::StatesWithData {};
 
 // Coordinates as the locating method enable the button; it opens "Define
 // Data Source Projection" with its two lines, and OK there gives the sheet's

@@ -1,6 +1,7 @@
 // Steps the map tests share on a started program: the sample states read
-// into the active layer with the sample data file linked to them, and a file
-// chosen through a file box's Open File button as the user picks it.
+// into the active layer with the sample data file linked to them (also as a
+// fixture), and a file chosen through a file box's Open File button as the
+// user picks it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,7 +18,10 @@
 #include "document/PlotLayer.h"
 #include "link/WorksheetLinks.h"
 #include "mapview/PlotView.h"
+#include "app/LibraryBinding.h"
 #include "shell/FileNameEdit.h"
+#include "zadeva/General.h"
+#include "program_fixture.h"
 
 namespace lxtest {
 
@@ -55,5 +59,32 @@ inline void OpenThroughFileBox(CWnd* dialog, int boxId, const std::string& path)
   EXPECT_TRUE(box->GetToolBar()->ClickButton(ID_FNE_OPENFILE));
   AfxPumpMessages();
 }
+
+// The started program with the sample states in its map and their data
+// file linked; the import filters loaded from the program's folder.
+class StatesWithData : public ProgramFixture {
+ protected:
+  void BeforeStart() override { VKSetProgramFolder(LX_PROGRAM_DIR); }
+  void SetUp() override
+  {
+    ProgramFixture::SetUp();
+    if (HasFatalFailure())
+      return;
+    ASSERT_NE(doc, nullptr);
+    SetProgramFolderForLoader(LX_PROGRAM_DIR);
+    ASSERT_TRUE(InitImportLibrary());
+    ImportSampleStates(doc, view, &layer, true);
+  }
+  void TearDown() override
+  {
+    AfxClearModalActions();
+    if (layer && layer->GetLinkedWorksheet())
+      layer->GetLinkedWorksheet()->SetModifiedFlag(false);
+    SetProgramFolderForLoader(nullptr);
+    ProgramFixture::TearDown();
+    VKSetProgramFolder(nullptr);
+  }
+  PlotLayer* layer = nullptr;
+};
 
 }  // namespace lxtest

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "VoDivUze3/AttribDialogs.h"
 #include "afx/CommonDialogs.h"
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
@@ -39,7 +40,12 @@
 #include "maps/SymbolMap.h"
 #include "maps/SymbolMapSheet.h"
 #include "maps/TerritoryList.h"
+#include "maps/TerritoryClassesDlg.h"
+#include "maps/TerritoryMap.h"
+#include "maps/TerritoryList.h"
+#include "maps/TerritoryManager.h"
 #include "maps/TerritoryMapSheet.h"
+#include "maps/TerritoryTool.h"
 #include "maps/VectorMap.h"
 #include "mapview/StatusBar.h"
 #include "objects/DL_Area.h"
@@ -541,6 +547,108 @@ TEST_F(VectorPrismTerritory, APrismClassColourIsRemembered)
   EXPECT_EQ(first, picked);
 }
 
+// The Light and Material page: the height colour button is open only for
+// interpolated height colours, the edge colour button only for edges in a
+// colour of their own; what they are given is the new map's.
+TEST_F(VectorPrismTerritory, TheLightPagesButtonsGiveTheHeightColoursAndTheEdgeColour)
+{
+  const int chosen = OtherSpectrum();
+  ASSERT_GE(chosen, 0) << "no named spectrum to choose";
+  const ColorMap& named = g_colorSpectra.GetSpectrum(chosen);
+  const COLORREF edge = RGB(200, 30, 90);
+  std::vector<bool> spectrumOpen, edgeOpen;
+  MapCommand(1086, [&](CWnd* d) {
+    auto* s = static_cast<CPrismMapSheet*>(d);
+    s->GetEditCopy()->variable.column = kArea;
+    CPrismLightPage& light = s->GetLightPage();
+    s->SetActivePage(&light);
+    CWnd* spectrum = light.GetDlgItem(116);
+    CWnd* colour = light.GetDlgItem(121);
+    ASSERT_NE(dynamic_cast<CColorMapButton*>(spectrum), nullptr);
+    ASSERT_NE(dynamic_cast<vkc::CColorButton*>(colour), nullptr);
+    for (int method : {0, 2}) {
+      static_cast<CComboBox*>(light.GetDlgItem(112))->SetCurSel(method);
+      Command(&light, 112, CBN_SELCHANGE);
+      spectrumOpen.push_back(spectrum->IsWindowEnabled() != FALSE);
+    }
+    AfxQueueModalAction([chosen](CWnd* popup) {
+      static_cast<CColorMapPopupDlg*>(popup)->GetTableCtl()->ClickItem(chosen);
+    });
+    lxtest::Click(spectrum, Centre(spectrum));
+    AfxPumpMessages();
+    for (int check : {0, 1}) {
+      light.CheckDlgButton(123, check);
+      Command(&light, 123, BN_CLICKED);
+      edgeOpen.push_back(colour->IsWindowEnabled() != FALSE);
+    }
+    static_cast<vkc::CColorButton*>(colour)->SetColor(edge);
+    NMHDR changed{colour->GetSafeHwnd(), 121, vkc::DBN_CHANGED};
+    light.SendMessage(WM_NOTIFY, 121, reinterpret_cast<LPARAM>(&changed));
+    Command(d, IDOK, BN_CLICKED);
+  });
+  EXPECT_EQ(spectrumOpen, (std::vector<bool>{false, true}));
+  EXPECT_EQ(edgeOpen, (std::vector<bool>{false, true}));
+  ASSERT_EQ(layer->GetMapType(), MAP_PRISM);
+  const auto* rec = dynamic_cast<const PrismMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->colorMethod, 2);
+  EXPECT_TRUE(SameNodes(rec->heightColors, named));
+  EXPECT_EQ(rec->edgeColor & 0xFFFFFF, edge);
+}
+
+// The spin arrows of the prism pages: heights and the vector offset in
+// hundredths of an inch up to 10 inches, the XY scale by 5 within 50..100,
+// the light angles by 5, wrapping at their ends.
+TEST_F(VectorPrismTerritory, ThePrismPagesSpinsStepWithinTheirRanges)
+{
+  struct Seen {
+    int page, spin;
+    double min, max, step;
+  };
+  std::vector<Seen> seen;
+  std::string scaleAfter, vertAfter;
+  MapCommand(1086, [&](CWnd* d) {
+    auto* s = static_cast<CPrismMapSheet*>(d);
+    CPropertyPage* pages[2] = {&s->GetOptionsPage(), &s->GetLightPage()};
+    for (CPropertyPage* p : pages) s->SetActivePage(p);
+    const std::pair<int, int> spins[] = {{0, 104}, {0, 105}, {0, 130}, {0, 124}, {1, 105}, {1, 107}};
+    for (const auto& [page, id] : spins) {
+      auto* spin = dynamic_cast<vkc::CSpinDoubleCtrl*>(pages[page]->GetDlgItem(id));
+      ASSERT_NE(spin, nullptr) << id;
+      seen.push_back({page, id, spin->GetMinimum(), spin->GetMaximum(), spin->GetStep()});
+    }
+    pages[0]->SetDlgItemText(123, "100");
+    dynamic_cast<vkc::CSpinDoubleCtrl*>(pages[0]->GetDlgItem(124))->Step(-1);
+    char text[32] = {0};
+    pages[0]->GetDlgItemText(123, text, 32);
+    scaleAfter = text;
+    pages[1]->SetDlgItemText(106, "90");
+    dynamic_cast<vkc::CSpinDoubleCtrl*>(pages[1]->GetDlgItem(107))->Step(1);
+    pages[1]->GetDlgItemText(106, text, 32);
+    vertAfter = text;
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  ASSERT_EQ(seen.size(), 6u);
+  EXPECT_EQ(seen[3].min, 50);
+  EXPECT_EQ(seen[3].max, 100);
+  EXPECT_EQ(seen[3].step, 5);
+  EXPECT_EQ(seen[4].min, -360);
+  EXPECT_EQ(seen[4].max, 360);
+  EXPECT_EQ(seen[4].step, 5);
+  EXPECT_EQ(seen[5].min, 0);
+  EXPECT_EQ(seen[5].max, 90);
+  EXPECT_EQ(seen[5].step, 5);
+  for (int i : {0, 1, 2}) {
+    SCOPED_TRACE(seen[static_cast<size_t>(i)].spin);
+    EXPECT_GT(seen[static_cast<size_t>(i)].max, seen[static_cast<size_t>(i)].min);
+    EXPECT_GT(seen[static_cast<size_t>(i)].step, 0);
+    EXPECT_LT(seen[static_cast<size_t>(i)].step, 0.1);
+  }
+  EXPECT_LT(seen[0].min, seen[1].min) << "a maximum height of 0 is not offered";
+  EXPECT_EQ(scaleAfter, "95");
+  EXPECT_EQ(vertAfter, "0") << "the vertical angle wraps";
+}
+
 // OK on the prism map sheet keeps its height spectrum in "Height.clr" and
 // its class spectrum in "Class.clr", each file its own setting, so neither
 // overwrites the other for the next map.
@@ -669,10 +777,12 @@ TEST_F(VectorPrismTerritory, TheBlendedBoundaryBitmapShowsItsGaugesAndEscMakesNo
   EXPECT_TRUE(Shown("Rendering edges...")) << ::testing::PrintToString(g_shown);
   EXPECT_TRUE(Shown("Blending boundaries...")) << ::testing::PrintToString(g_shown);
   EXPECT_TRUE(Bitmaps().empty());
+  EXPECT_FALSE(Shown("Creating blended boundary bitmap...")) << "no picture, no bitmap made";
   g_abortAt.clear();
   g_shown.clear();
   BlendSelectedStates();
   ASSERT_EQ(Bitmaps().size(), 1u);
+  EXPECT_TRUE(Shown("Creating blended boundary bitmap...")) << ::testing::PrintToString(g_shown);
 }
 
 // Cropping the blended bitmap to one state shows "Cropping bitmap..."; Esc
@@ -1147,6 +1257,230 @@ TEST_F(VectorPrismTerritory, ASymbolMapFollowsItsDataColumnInTheWorksheetWindow)
   AfxPumpMessages();
   Undo();
   EXPECT_EQ(width(ca), california) << "the data range of before";
+}
+
+// Territories by the classes of the area column, made from the Map menu: an
+// edit of a state's area in the worksheet window moves it into the class
+// of its new value; Edit > Undo in the map window takes it back.
+TEST_F(VectorPrismTerritory, TerritoriesByClassesFollowAnEditOfTheClassColumn)
+{
+  const std::string cls = (programDir / "two.cls").string();
+  {
+    std::ofstream out(cls, std::ios::binary);
+    out << "[Class Version]\r\nVer=1\r\nType=5\r\nClasses=2\r\n"
+           "[Class 0]\r\nMinMax=0 100000\r\nName=Small\r\n"
+           "[Class 1]\r\nMinMax=100000 1000000\r\nName=Large\r\n";
+  }
+  MapCommand(1091, [&](CWnd* d) {
+    auto* s = static_cast<CTerritoryMapSheet*>(d);
+    ASSERT_TRUE(s->SetActivePage(1));
+    AfxQueueModalAction([&](CWnd* w) {
+      auto* dlg = static_cast<CTerritoryClassesDlg*>(w);
+      auto* columns = static_cast<CComboBox*>(dlg->GetDlgItem(2224));
+      for (int i = 0; i < columns->GetCount(); ++i) {
+        CString text;
+        columns->GetLBText(i, text);
+        if (std::string(static_cast<const char*>(text)).find("Area") != std::string::npos)
+          columns->SetCurSel(i);
+      }
+      Command(dlg, 2224, CBN_SELCHANGE);
+      ASSERT_TRUE(dlg->LoadClasses(cls.c_str()));
+      Command(dlg, IDOK, BN_CLICKED);
+    });
+    Command(&s->GetTerritoryPage(), 131, BN_CLICKED);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_EQ(layer->GetMapType(), MAP_TERRITORY);
+  const auto* rec = dynamic_cast<const TerritoryMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  ASSERT_TRUE(rec->flags & TF_BY_CLASSES);
+  ASSERT_EQ(rec->numTerritories, 2);
+  DisplayObject* ri = StateArea(layer, "RI");
+  ASSERT_NE(ri, nullptr);
+  ASSERT_EQ(GetObjectTerritory(ri, 2), 0);
+  EditCell(RowOf("RI"), kArea, 500000);
+  EXPECT_EQ(GetObjectTerritory(ri, 2), 1) << "large now";
+  auto* mapFrame = dynamic_cast<CMDIChildWnd*>(view->GetParentFrame());
+  ASSERT_NE(mapFrame, nullptr);
+  frame->MDIActivate(mapFrame);
+  AfxPumpMessages();
+  Undo();
+  EXPECT_EQ(GetObjectTerritory(ri, 2), 0);
+}
+
+// Map > Territories > Add to Territory: a click on a state puts it into the
+// active territory and ends the tool; Edit > Undo takes it out again.
+TEST_F(VectorPrismTerritory, AddToTerritoryFromTheMenuPutsTheClickedStateIntoTheActiveTerritory)
+{
+  MapCommand(1091, [&](CWnd* d) { Command(d, IDOK, BN_CLICKED); });
+  ASSERT_EQ(layer->GetMapType(), MAP_TERRITORY);
+  const auto* rec = dynamic_cast<const TerritoryMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  ASSERT_GE(rec->numTerritories, 1);
+  // A second territory from Map > Territories > Add, made the active one
+  // (the manager's check mark, proved with the manager itself).
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1277));
+  AfxPumpMessages();
+  rec = dynamic_cast<const TerritoryMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  ASSERT_EQ(rec->numTerritories, 2);
+  const_cast<TerritoryMapData*>(rec)->index = 1;
+  DisplayObject* tx = StateArea(layer, "TX");
+  ASSERT_NE(tx, nullptr);
+  const int before = GetObjectTerritory(tx, rec->numTerritories);
+  ASSERT_NE(before, rec->index);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1204));
+  AfxPumpMessages();
+  ASSERT_NE(doc->GetCurrentTool(), nullptr);
+  ASSERT_EQ(doc->GetCurrentTool()->GetToolId(), TOOL_TERRITORY);
+  // Texas's middle lies inside it.
+  POINT at{(tx->m_bounds.left + tx->m_bounds.right) / 2, (tx->m_bounds.top + tx->m_bounds.bottom) / 2};
+  view->LogicalToDevice(&at, 1);
+  lxtest::Click(view, at);
+  AfxPumpMessages();
+  EXPECT_EQ(GetObjectTerritory(tx, rec->numTerritories), rec->index);
+  EXPECT_TRUE(doc->GetCurrentTool() == nullptr || doc->GetCurrentTool()->GetToolId() != TOOL_TERRITORY) << "ended";
+  Undo();
+  EXPECT_EQ(GetObjectTerritory(tx, rec->numTerritories), before);
+}
+
+// Map > Territories > Add Selected Objects to Territory puts the selected
+// states into the active territory in one undo step; Select Objects in
+// Active Territory selects them again, keeping what was selected.
+TEST_F(VectorPrismTerritory, SelectedStatesGoIntoTheActiveTerritoryAndAreSelectedAgain)
+{
+  MapCommand(1091, [&](CWnd* d) { Command(d, IDOK, BN_CLICKED); });
+  ASSERT_EQ(layer->GetMapType(), MAP_TERRITORY);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1277));
+  AfxPumpMessages();
+  auto* rec = const_cast<TerritoryMapData*>(dynamic_cast<const TerritoryMapData*>(layer->GetMapTypeData()));
+  ASSERT_NE(rec, nullptr);
+  ASSERT_EQ(rec->numTerritories, 2);
+  rec->index = 1;  // the manager's check mark
+  CDisplayList* list = layer->GetDisplayList();
+  DisplayObject* tx = StateArea(layer, "TX");
+  DisplayObject* ca = StateArea(layer, "CA");
+  DisplayObject* ri = StateArea(layer, "RI");
+  ASSERT_TRUE(tx && ca && ri);
+  const int before = GetObjectTerritory(tx, 2);
+  ASSERT_NE(before, 1);
+  list->DeselectAll(false, false);
+  tx->Select(0, false, false);
+  ca->Select(0, false, false);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1275));
+  AfxPumpMessages();
+  EXPECT_EQ(GetObjectTerritory(tx, 2), 1);
+  EXPECT_EQ(GetObjectTerritory(ca, 2), 1);
+  EXPECT_NE(GetObjectTerritory(ri, 2), 1);
+  list->DeselectAll(false, false);
+  ri->Select(0, false, false);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1279));
+  AfxPumpMessages();
+  EXPECT_TRUE(tx->IsSelected());
+  EXPECT_TRUE(ca->IsSelected());
+  EXPECT_TRUE(ri->IsSelected()) << "what was selected stays";
+  EXPECT_EQ(list->GetSelectedCount(), 3);
+  Undo();
+  EXPECT_EQ(GetObjectTerritory(tx, 2), before);
+  EXPECT_EQ(GetObjectTerritory(ca, 2), before);
+}
+
+// The territory classes dialog's increment arrows step a standard-deviation
+// class width by tenths, within 0.1..100, and the classes follow.
+TEST_F(VectorPrismTerritory, TheTerritoryClassIncrementSpinStepsByTenths)
+{
+  double min = 0, max = 0, step = 0, increment = 0;
+  std::string shown;
+  MapCommand(1091, [&](CWnd* d) {
+    auto* s = static_cast<CTerritoryMapSheet*>(d);
+    ASSERT_TRUE(s->SetActivePage(1));
+    AfxQueueModalAction([&](CWnd* w) {
+      auto* dlg = static_cast<CTerritoryClassesDlg*>(w);
+      auto* columns = static_cast<CComboBox*>(dlg->GetDlgItem(2224));
+      for (int i = 0; i < columns->GetCount(); ++i) {
+        CString text;
+        columns->GetLBText(i, text);
+        if (std::string(static_cast<const char*>(text)).find("Area") != std::string::npos)
+          columns->SetCurSel(i);
+      }
+      Command(dlg, 2224, CBN_SELCHANGE);
+      static_cast<CComboBox*>(dlg->GetDlgItem(2230))->SetCurSel(CLASS_STD_DEVIATION);
+      Command(dlg, 2230, CBN_SELCHANGE);
+      auto* spin = dynamic_cast<vkc::CSpinDoubleCtrl*>(dlg->GetDlgItem(2233));
+      ASSERT_NE(spin, nullptr);
+      min = spin->GetMinimum();
+      max = spin->GetMaximum();
+      step = spin->GetStep();
+      dlg->SetDlgItemText(2232, "1");
+      spin->Step(1);
+      Command(dlg, 2232, EN_KILLFOCUS);  // the focus moves on
+      char text[32] = {0};
+      dlg->GetDlgItemText(2232, text, 32);
+      shown = text;
+      increment = dlg->GetData()->sdIncrement;
+      Command(dlg, IDCANCEL, BN_CLICKED);
+    });
+    Command(&s->GetTerritoryPage(), 131, BN_CLICKED);
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  EXPECT_DOUBLE_EQ(min, 0.1);
+  EXPECT_DOUBLE_EQ(max, 100);
+  EXPECT_DOUBLE_EQ(step, 0.1);
+  EXPECT_NEAR(std::atof(shown.c_str()), 1.1, 1e-9) << shown;
+  EXPECT_NEAR(increment, 1.1, 1e-9);
+}
+
+// A click in the territory manager's Active column while Add to Territory
+// is current marks that territory active and keeps the tool, so the next
+// click on the map goes into it; a click there while another tool is
+// current ends that tool.
+TEST_F(VectorPrismTerritory, TheManagersActiveMarkKeepsTheAddToTerritoryToolAndEndsOthers)
+{
+  MapCommand(1091, [&](CWnd* d) { Command(d, IDOK, BN_CLICKED); });
+  ASSERT_EQ(layer->GetMapType(), MAP_TERRITORY);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1277));
+  AfxPumpMessages();
+  CTerritoryManagerBar* manager = GetTerritoryManager();
+  ASSERT_NE(manager, nullptr);
+  if (!manager->GetListCtrl()->IsWindowVisible()) {
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("View", 1202));
+    AfxPumpMessages();
+  }
+  CTerritoryListCtrl& list = *manager->GetListCtrl();
+  ASSERT_EQ(list.GetItemCount(), 2);
+  auto activeMark = [&](int row) {
+    RECT r{};
+    EXPECT_TRUE(list.GetItemRect(row, &r, LVIR_BOUNDS));
+    return POINT{r.left + 4, (r.top + r.bottom) / 2};
+  };
+  const auto* rec = dynamic_cast<const TerritoryMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  ASSERT_NE(rec->index, 1);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1204));
+  AfxPumpMessages();
+  lxtest::Click(&list, activeMark(1));
+  AfxPumpMessages();
+  rec = dynamic_cast<const TerritoryMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->index, 1);
+  ASSERT_NE(doc->GetCurrentTool(), nullptr);
+  EXPECT_EQ(doc->GetCurrentTool()->GetToolId(), TOOL_TERRITORY) << "the tool stays";
+  DisplayObject* tx = StateArea(layer, "TX");
+  ASSERT_NE(tx, nullptr);
+  POINT at{(tx->m_bounds.left + tx->m_bounds.right) / 2, (tx->m_bounds.top + tx->m_bounds.bottom) / 2};
+  view->LogicalToDevice(&at, 1);
+  lxtest::Click(view, at);
+  AfxPumpMessages();
+  EXPECT_EQ(GetObjectTerritory(tx, 2), 1);
+  // Another tool ends at a click in the list.
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Draw", 1055));
+  AfxPumpMessages();
+  ASSERT_NE(doc->GetCurrentTool(), nullptr);
+  ASSERT_EQ(doc->GetCurrentTool()->GetToolId(), TOOL_POINT);
+  lxtest::Click(&list, activeMark(0));
+  AfxPumpMessages();
+  ASSERT_NE(doc->GetCurrentTool(), nullptr);
+  EXPECT_NE(doc->GetCurrentTool()->GetToolId(), TOOL_POINT);
 }
 
 }  // namespace
