@@ -1,4 +1,5 @@
 #include "testmain/TestInput.h"
+#include "testmain/MenuInput.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -46,10 +46,5 @@ void DoubleClickChildAt(CWnd* wnd, POINT p);
 // box), replacing what it showed, then presses Enter there; false when the
 // window holds no editable combo box.
 bool TypeIntoComboBox(CWnd* wnd, const char* text);
-// The pointer over an item of a menu bar's menu (the item whose text begins
-// with item, in the menu named menu), then that menu closed; false when the
-// window is no menu bar or holds no such item.
-bool HoverMenuItem(CWnd* menuBar, const char* menu, const char* item);
-bool CloseMenu(CWnd* menuBar, const char* menu);
 
 }  // namespace lxtest

@@ -29,7 +29,7 @@
 #include "screenshot/Picture.h"
 #include "testsupport/Pictures.h"
 #include "testsupport/TempDir.h"
-#include "testmain/TestInput.h"
+#include "testmain/MenuInput.h"
 #include "win/registry.h"
 #include "zadeva/ModuleInfo.h"
 // the small automation object of the local server's own tests, served by this program
@@ -879,6 +879,25 @@ TEST_F(MacrobenchWindows, AHighlightedMenuItemShowsItsPromptInTheStatusBar)
     ASSERT_TRUE(lxtest::CloseMenu(&frame->MenuBar(), c.menu));
     EXPECT_TRUE(PumpUntil([&]() { return std::string(static_cast<const char*>(frame->StatusBar().GetPaneText(0))) == before; }, 2000));
   }
+}
+
+// The window's caption follows the script shown; a script with a file of
+// its own joins the recent list when it is shown, a new one without a file
+// does not.
+TEST_F(MacrobenchWindows, AScriptShownFromItsFileJoinsTheRecentList)
+{
+  Start();
+  const std::string path = dir.str() + "/shown.bas";
+  Write(path, "Sub Main\r\nEnd Sub\r\n");
+  const size_t before = app->RecentFiles().size();
+  Host().NewScript();
+  EXPECT_EQ(app->RecentFiles().size(), before);
+  ASSERT_TRUE(app->Document()->OnOpenDocument(path.c_str()));
+  ASSERT_FALSE(app->RecentFiles().empty());
+  EXPECT_EQ(app->RecentFiles()[0], path);
+  CString title;
+  app->MainFrame()->GetWindowText(title);
+  EXPECT_NE(std::string(static_cast<const char*>(title)).find("shown.bas"), std::string::npos) << title;
 }
 
 }  // namespace
