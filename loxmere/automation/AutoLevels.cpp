@@ -308,7 +308,12 @@ public:
   }
 
 private:
-  void Notify() const { m_context.Notify(1, 0); }
+  // Levels the script gave (values, levels added, removed or read from a
+  // file) are reported with the kind flag: the owner keeps them as the
+  // user's instead of classifying them again by its class method. Label and
+  // hachure patterns change no value and leave the method as it is.
+  void Notify() const { m_context.Notify(1, 1); }
+  void NotifyFlags() const { m_context.Notify(1, 0); }
   vkc::CLineStyleTable* StyleTable() const { return m_context.doc ? &m_context.doc->m_lineStyleTable : nullptr; }
   vkc::CFillPatternTable* FillTable() const
   {
@@ -326,7 +331,7 @@ private:
       else
         level.flags &= WORD(~flag);
     }
-    Notify();
+    NotifyFlags();
     return S_OK;
   }
   CLevelTable* m_table;

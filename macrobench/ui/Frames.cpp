@@ -199,6 +199,80 @@ std::string ProgramFolderWithSlash()
   std::string p(buf, size_t(n));
   return p.substr(0, p.rfind('/') + 1);
 }
+// The status-bar prompt of each command, then "\n" and its tool tip where
+// it has one.
+const char* CommandPrompt(UINT id)
+{
+  struct Prompt {
+    UINT first, last;
+    const char* text;
+  };
+  static const Prompt kPrompts[] = {
+      {22770, 22770, "Create a new code module\nNew Code Module"},
+      {22771, 22771, "Start or resume the script\nRun"},
+      {22772, 22772, "Pause the script (can resume)\nPause"},
+      {22773, 22773, "Stop the script (can't resume)\nEnd"},
+      {22774, 22774, "Close the current script\nClose"},
+      {22777, 22777, "Edit module properties"},
+      {22778, 22778, "Step into the next statement\nStep Into"},
+      {22779, 22779, "Step over the next statement\nStep Over"},
+      {22780, 22780, "Step to the statement under the cursor\nStep to Cursor"},
+      {22781, 22781, "View variables and expressions in the immediate window\nQuick Watch"},
+      {22782, 22782, "Add variables and expressions in the immediate window\nAdd Watch"},
+      {22783, 22783, "View the selected object's methods and properties\nBrowse"},
+      {22784, 22784, "Set current line as the next statement\nSet Next Statement"},
+      {22785, 22785, "Show the next statement\nShow Next Statement"},
+      {22789, 22789, "Edit a UserDialog\nEdit UserDialog"},
+      {22790, 22790, "Create a new object module\nNew Object Module"},
+      {22792, 22792, "Create a new class module\nNew Class Module"},
+      {22793, 22793, "Select the display font\nFont"},
+      {22794, 22794, "Toggle break point\nToggle Break"},
+      {22798, 22798, "Step out of the current procedure\nStep Out"},
+      {22799, 22799, "Open '#Uses in the current script\nOpen Uses"},
+      {22800, 22800, "Close all scripts\nClose All"},
+      {22801, 22809, "View this script"},
+      {22812, 22812, "Clear all break points/nClear All Breaks"},
+      {22831, 22835, "View help on this item"},
+      {23787, 23787, "Select the display text colors\nColors"},
+      {32795, 32795, "Edit script/module references"},
+      {32797, 32797, "Show the immediate evaluation window"},
+      {32801, 32801, "Show the watch expression window"},
+      {32802, 32802, "Show the call stack window"},
+      {32803, 32803, "Show the loaded scripts/modules window"},
+      {32804, 32804, "Toggle the split on/off"},
+      {32806, 32813, "Set tab width"},
+      // the frame's and the edit view's common commands
+      {57600, 57600, "Create a new script\nNew"},
+      {57601, 57601, "Open an existing script\nOpen"},
+      {57602, 57602, "Close the active script\nClose"},
+      {57603, 57603, "Save the active script\nSave"},
+      {57604, 57604, "Save the active script with a new name\nSave As"},
+      {57606, 57606, "Change the printer and printing options\nPrint Setup"},
+      {57607, 57607, "Print the active script\nPrint"},
+      {57616, 57631, "Open this script"},
+      {57632, 57632, "Erase the selection\nDelete"},
+      {57634, 57634, "Copy the selection and put it on the Clipboard\nCopy"},
+      {57635, 57635, "Cut the selection and put it on the Clipboard\nCut"},
+      {57636, 57636, "Find the specified text\nFind"},
+      {57637, 57637, "Insert Clipboard contents\nPaste"},
+      {57640, 57640, "Repeat the last find\nFind Next"},
+      {57641, 57641, "Replace specific text with different text\nReplace"},
+      {57642, 57642, "Select the entire script\nSelect All"},
+      {57643, 57643, "Undo the last action\nUndo"},
+      {57644, 57644, "Redo the previously undone action\nRedo"},
+      {57664, 57664, "Display program information, version number and copyright\nAbout"},
+      {57665, 57665, "Quit the program; prompts to save scripts\nExit"},
+      {57667, 57667, "List Help topics\nHelp Topics"},
+      {57669, 57669, "Display help for clicked buttons, menus and windows\nHelp"},
+      {57670, 57670, "Display help for the current task or command\nHelp"},
+      {59392, 59392, "Show or hide the toolbar\nToggle ToolBar"},
+      {59393, 59393, "Show or hide the status bar\nToggle StatusBar"},
+  };
+  for (const Prompt& p : kPrompts)
+    if (id >= p.first && id <= p.last) return p.text;
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterMacrobenchResources()
@@ -975,6 +1049,23 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       return 0;
     }
     break;
+  case WM_MENUSELECT: {
+    // a highlighted item shows its prompt (up to the line break); the
+    // message pane comes back when the menu closes
+    if (!m_statusBar.GetSafeHwnd()) break;
+    if (HIWORD(wParam) == 0xFFFF && lParam == 0) {
+      if (m_menuTracking) m_statusBar.SetPaneText(0, m_idleText.c_str());
+      m_menuTracking = false;
+    } else {
+      if (!m_menuTracking) m_idleText = static_cast<const char*>(m_statusBar.GetPaneText(0));
+      m_menuTracking = true;
+      const char* text = CommandPrompt(LOWORD(wParam));
+      std::string prompt = text ? text : "";
+      prompt = prompt.substr(0, prompt.find('\n'));
+      m_statusBar.SetPaneText(0, prompt.c_str());
+    }
+    return 0;
+  }
   case WM_INITMENUPOPUP: {
     auto* popup = reinterpret_cast<CMenu*>(wParam);
     if (!HIWORD(lParam)) BuildSheetMenu(popup);

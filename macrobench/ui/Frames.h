@@ -153,6 +153,9 @@ private:
   CMacrobenchView* m_pView = nullptr;
   bool m_statusShown = true;
   bool m_pollArmed = false;
+  // while a menu is open: the message pane's text from before it
+  bool m_menuTracking = false;
+  std::string m_idleText;
 };
 
 // The menu resource 128 and the accelerators of the program.

@@ -1,8 +1,11 @@
 #include "testmain/TestInput.h"
+#include "testmain/MenuInput.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -242,6 +245,37 @@ bool TypeIntoComboBox(CWnd* wnd, const char* text)
   QKeyEvent enterUp(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
   QApplication::sendEvent(edit, &enter);
   QApplication::sendEvent(edit, &enterUp);
+  return true;
+}
+
+namespace {
+QMenu* MenuOf(CWnd* menuBar, const char* menu)
+{
+  auto* bar = qobject_cast<QMenuBar*>(WidgetOf(menuBar));
+  if (!bar) return nullptr;
+  for (QAction* top : bar->actions())
+    if (top->text() == QString::fromUtf8(menu) && top->menu()) return top->menu();
+  return nullptr;
+}
+}  // namespace
+
+bool HoverMenuItem(CWnd* menuBar, const char* menu, const char* item)
+{
+  QMenu* m = MenuOf(menuBar, menu);
+  if (!m) return false;
+  for (QAction* a : m->actions())
+    if (!a->isSeparator() && a->text().startsWith(QString::fromUtf8(item))) {
+      a->hover();
+      return true;
+    }
+  return false;
+}
+
+bool CloseMenu(CWnd* menuBar, const char* menu)
+{
+  QMenu* m = MenuOf(menuBar, menu);
+  if (!m) return false;
+  emit m->aboutToHide();
   return true;
 }
 

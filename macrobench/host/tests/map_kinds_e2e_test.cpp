@@ -572,4 +572,77 @@ TEST(MapKindsScript, TheMapObjectFollowsTheLayersDataWhenItIsLoadedAnewOrClosed)
             "end 0\n");
 }
 
+const char kLevelsScript[] = R"BAS(
+Function Values(m As Object) As String
+  Dim i As Integer, t As String
+  t = CStr(m.Levels.Count) & ":"
+  For i = 1 To m.Levels.Count
+    t = t & " " & CStr(m.Levels.Item(i).Value)
+  Next i
+  Values = t
+End Function
+
+Sub Main
+  Dim d As Object, m As Object, lv As Object
+  Dim given(1 To 3) As Double
+  Set app = GetObject(, "Loxmere.Application")
+  app.Documents.CloseAll 2
+  On Error Resume Next
+  Set d = NewStates()
+  Set m = d.CreateContourMap(PIDCol:=1, VarCol:=3)
+  m.AutoDetermineLevels = False
+  Set lv = m.Levels
+  lv.AutoGenerate 0, 100, 10
+  Debug.Print "gen " & E() & " " & m.ClassMethod & " " & Values(m)
+  given(1) = 30: given(2) = 10: given(3) = 20
+  lv.Set given
+  Debug.Print "set " & E() & " " & Values(m)
+  lv.AddLevel 2
+  Debug.Print "add " & E() & " " & Values(m)
+  lv.DeleteLevel 1
+  Debug.Print "del " & E() & " " & Values(m)
+  lv.Item(2).Value = 12.5
+  Debug.Print "val " & E() & " " & Values(m)
+  ' a later put of the map keeps the script's levels
+  m.SmoothContours = 2
+  Debug.Print "kept " & E() & " " & m.ClassMethod & " " & Values(m)
+  ' levels the class method makes again once the script asks for them
+  m.AutoDetermineLevels = True
+  Debug.Print "auto " & E() & " " & m.ClassMethod & " " & CStr(m.Levels.Item(1).Value <> 20)
+  ' a map made with automatic levels takes the script's levels as they are
+  Dim d2 As Object, m2 As Object
+  Set d2 = NewStates()
+  Set m2 = d2.CreateContourMap(PIDCol:=1, VarCol:=3)
+  m2.Levels.AutoGenerate 5, 5, 1
+  Debug.Print "one " & E() & " " & m2.ClassMethod & " " & Values(m2)
+  app.Documents.CloseAll 2
+  Debug.Print "end " & E()
+End Sub
+)BAS";
+
+// The levels a script gives a contour map through its Levels object are the
+// map's from then on: the class method becomes user defined, the values stay
+// as given (in the script's order) through the commit and later puts, until
+// the script asks for automatic levels again.
+TEST(MapKindsScript, TheLevelsAScriptGivesAContourMapStay)
+{
+  lxtest::TempDir dir;
+  mbtest::StartedLoxmere loxmere(dir.str());
+  ASSERT_TRUE(loxmere.Running()) << "Loxmere did not register its Application object";
+  std::string printed;
+  const int rc = loxmere.RunScript("levels.bas", Replaced(std::string(kScriptHelpers) + kLevelsScript, "@S@", Samples()), &printed);
+  EXPECT_EQ(loxmere.End(), 0) << "Loxmere did not end cleanly";
+  ASSERT_EQ(rc, 0) << printed;
+  EXPECT_EQ(printed,
+            "gen 0 3 11: 0 10 20 30 40 50 60 70 80 90 100\n"
+            "set 0 3: 30 10 20\n"
+            "add 0 4: 30 20 10 20\n"
+            "del 0 3: 20 10 20\n"
+            "val 0 3: 20 12.5 20\n"
+            "kept 0 3 3: 20 12.5 20\n"
+            "auto 0 2 True\n"
+            "one 0 3 1: 5\n"
+            "end 0\n");
+}
+
 }  // namespace

@@ -29,6 +29,7 @@
 #include "screenshot/Picture.h"
 #include "testsupport/Pictures.h"
 #include "testsupport/TempDir.h"
+#include "testmain/MenuInput.h"
 #include "win/registry.h"
 #include "zadeva/ModuleInfo.h"
 // the small automation object of the local server's own tests, served by this program
@@ -851,6 +852,52 @@ TEST_F(MacrobenchWindows, FileCommandsFollowTheEngineAndTheStatusBarToggles)
   app->MainFrame()->SendMessage(WM_COMMAND, 59393);
   EXPECT_NE(app->MainFrame()->StatusBarShown(), shown);
   EXPECT_EQ(ReadSetting("Status Bar", 7), shown ? 0 : 1);
+}
+
+// A menu item under the pointer shows its prompt in the status bar's message
+// pane, without its tool tip; the pane's text comes back when the menu closes.
+TEST_F(MacrobenchWindows, AHighlightedMenuItemShowsItsPromptInTheStatusBar)
+{
+  Start();
+  CMainFrame* frame = app->MainFrame();
+  const std::string before = static_cast<const char*>(frame->StatusBar().GetPaneText(0));
+  struct Case {
+    const char* menu;
+    const char* item;
+    const char* prompt;
+  } cases[] = {
+      {"&Macro", "&Run", "Start or resume the script"},
+      {"&Debug", "&Clear All Breaks", "Clear all break points/nClear All Breaks"},
+      {"&View", "&Immediate", "Show the immediate evaluation window"},
+      {"&Sheet", "Close &All", "Close all scripts"},
+      {"&File", "&Open...", "Open an existing script"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    ASSERT_TRUE(lxtest::HoverMenuItem(&frame->MenuBar(), c.menu, c.item));
+    EXPECT_EQ(std::string(static_cast<const char*>(frame->StatusBar().GetPaneText(0))), c.prompt);
+    ASSERT_TRUE(lxtest::CloseMenu(&frame->MenuBar(), c.menu));
+    EXPECT_TRUE(PumpUntil([&]() { return std::string(static_cast<const char*>(frame->StatusBar().GetPaneText(0))) == before; }, 2000));
+  }
+}
+
+// The window's caption follows the script shown; a script with a file of
+// its own joins the recent list when it is shown, a new one without a file
+// does not.
+TEST_F(MacrobenchWindows, AScriptShownFromItsFileJoinsTheRecentList)
+{
+  Start();
+  const std::string path = dir.str() + "/shown.bas";
+  Write(path, "Sub Main\r\nEnd Sub\r\n");
+  const size_t before = app->RecentFiles().size();
+  Host().NewScript();
+  EXPECT_EQ(app->RecentFiles().size(), before);
+  ASSERT_TRUE(app->Document()->OnOpenDocument(path.c_str()));
+  ASSERT_FALSE(app->RecentFiles().empty());
+  EXPECT_EQ(app->RecentFiles()[0], path);
+  CString title;
+  app->MainFrame()->GetWindowText(title);
+  EXPECT_NE(std::string(static_cast<const char*>(title)).find("shown.bas"), std::string::npos) << title;
 }
 
 }  // namespace
