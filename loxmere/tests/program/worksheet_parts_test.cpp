@@ -166,6 +166,18 @@ class WorksheetParts : public lxtest::ProgramFixture {
     AfxClearModalActions();
   }
 
+  // The window of the worksheet opened last, and a block selected in it.
+  CView* SheetView() const
+  {
+    POSITION pos = sheetDoc ? sheetDoc->GetFirstViewPosition() : nullptr;
+    return pos ? sheetDoc->GetNextView(pos) : nullptr;
+  }
+  static void Select(CView* view, const WksRange& block)
+  {
+    g_wks.engine.wksClearSelection(view->GetSafeHwnd());
+    g_wks.engine.wksAddSelection(view->GetSafeHwnd(), &block);
+  }
+
   AfxMessageBoxHook oldBox = nullptr;
   fs::path table;
   CDocument* sheetDoc = nullptr;
@@ -436,12 +448,9 @@ TEST_F(WorksheetParts, TheLibrarysDialogsOpenWhereTheLastOneWasClosed)
 {
   HWND sheet = OpenThroughFileOpen(table);
   ASSERT_NE(sheet, nullptr);
-  POSITION pos = sheetDoc->GetFirstViewPosition();
-  CView* view = pos ? sheetDoc->GetNextView(pos) : nullptr;
+  CView* view = SheetView();
   ASSERT_NE(view, nullptr);
-  const WksRange all{-1, -1, -1, -1};
-  g_wks.engine.wksClearSelection(view->GetSafeHwnd());
-  g_wks.engine.wksAddSelection(view->GetSafeHwnd(), &all);
+  Select(view, WksRange{-1, -1, -1, -1});
   bool sorted = false;
   AfxQueueModalAction([&sorted](CWnd* d) {
     sorted = true;
@@ -477,12 +486,9 @@ TEST_F(WorksheetParts, NumberToTextAndTextToNumberFromTheDataMenu)
 {
   HWND sheet = OpenThroughFileOpen(table);
   ASSERT_NE(sheet, nullptr);
-  POSITION pos = sheetDoc->GetFirstViewPosition();
-  CView* view = pos ? sheetDoc->GetNextView(pos) : nullptr;
+  CView* view = SheetView();
   ASSERT_NE(view, nullptr);
-  const WksRange numbers{1, 0, 2, 2};
-  g_wks.engine.wksClearSelection(view->GetSafeHwnd());
-  g_wks.engine.wksAddSelection(view->GetSafeHwnd(), &numbers);
+  Select(view, WksRange{1, 0, 2, 2});
   g_wks.engine.wksSetActiveCell(view->GetSafeHwnd(), 1, 0);
   struct Seen {
     bool fixed = false, zeros = false, digitsEnabled = false;
