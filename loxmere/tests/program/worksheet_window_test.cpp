@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <thread>
@@ -28,6 +29,7 @@
 #include "testmain/TestInput.h"
 #include "vkwks/testinput/WksTestInput.h"
 #include "worksheet/LXWorksheet.h"
+#include "worksheet/WksErrors.h"
 #include "worksheet/WksLibrary.h"
 
 namespace {
@@ -563,3 +565,125 @@ TEST_F(WorksheetWindow, CtrlSOnAnUntitledMapOpensSaveAs)
 }
 
 }  // namespace
+
+// Edit > Insert, Delete and Clear on the worksheet window, chosen as a user
+// does: a block asks which way the cells move (the dialog opens on its first
+// button every time), each command is one undo step named after it that
+// Edit > Undo takes back, Cancel changes nothing and leaves no step, and
+// several selections are refused with a warning before anything happens.
+TEST_F(WorksheetWindow, InsertDeleteAndClearFromTheEditMenuAreEachOneUndoStep)
+{
+  CDocument* sheet = OpenThroughFileOpen(table);
+  ASSERT_NE(sheet, nullptr);
+  AfxPumpMessages();
+  CView* sheetView = ViewOf(sheet);
+  ASSERT_NE(sheetView, nullptr);
+  HWND s = SheetOf(sheet);
+  HWND v = sheetView->GetSafeHwnd();
+  const std::string al = CellText(s, 1, 0), az = CellText(s, 2, 0), ar = CellText(s, 3, 0);
+  const std::string alabama = CellText(s, 1, 1), arizona = CellText(s, 2, 1);
+  ASSERT_EQ(al, "AL");
+  auto select = [&](std::initializer_list<WksRange> ranges) {
+    g_wks.engine.wksClearSelection(v);
+    for (const WksRange& r : ranges)
+      g_wks.engine.wksAddSelection(v, &r);
+  };
+  auto undoName = [&] {
+    char name[40] = "";
+    return g_wks.engine.wksGetUndoName(s, name, sizeof name) ? std::string(name) : std::string();
+  };
+  // the dialog answered with the button given (0: Cancel); whether it opened
+  // with its first button chosen
+  auto answer = [](int button, bool* firstChosen, std::string* caption) {
+    AfxQueueModalAction([=](CWnd* d) {
+      auto* dlg = static_cast<CDialog*>(d);
+      CString text;
+      dlg->GetWindowText(text);
+      *caption = text.c_str();
+      *firstChosen = dlg->IsDlgButtonChecked(101) == BST_CHECKED;
+      if (!button) {
+        dlg->EndDialog(IDCANCEL);
+        return;
+      }
+      dlg->CheckRadioButton(101, 104, button);
+      dlg->OnOK();
+    });
+  };
+
+  // Insert, Shift Cells Down over A2:A3: the first column moves down two rows
+  select({WksRange{1, 0, 2, 0}});
+  bool first = false;
+  std::string caption;
+  answer(102, &first, &caption);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 19101));
+  AfxPumpMessages();
+  EXPECT_EQ(caption, "Insert");
+  EXPECT_TRUE(first);
+  EXPECT_EQ(CellText(s, 1, 0), "");
+  EXPECT_EQ(CellText(s, 3, 0), al);
+  EXPECT_EQ(CellText(s, 4, 0), az);
+  EXPECT_EQ(CellText(s, 1, 1), alabama) << "the next column stays";
+  EXPECT_EQ(undoName(), "Insert");
+  EXPECT_TRUE(sheet->IsModified());
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57643));
+  AfxPumpMessages();
+  EXPECT_EQ(CellText(s, 1, 0), al);
+  EXPECT_EQ(CellText(s, 2, 0), az);
+
+  // Insert cancelled: nothing moves, no step is added
+  const std::string before = undoName();
+  select({WksRange{1, 0, 1, 0}});
+  answer(0, &first, &caption);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 19101));
+  AfxPumpMessages();
+  EXPECT_EQ(CellText(s, 1, 0), al);
+  EXPECT_EQ(undoName(), before);
+
+  // Delete, Entire Row from a cell of row 2: the rows below move up
+  select({WksRange{1, 2, 1, 2}});
+  first = false;
+  answer(103, &first, &caption);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 19102));
+  AfxPumpMessages();
+  EXPECT_EQ(caption, "Delete");
+  EXPECT_TRUE(first) << "the dialog opens on its first button every time";
+  EXPECT_EQ(CellText(s, 1, 0), az);
+  EXPECT_EQ(CellText(s, 1, 1), arizona);
+  EXPECT_EQ(CellText(s, 2, 0), ar);
+  EXPECT_EQ(undoName(), "Delete");
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57643));
+  AfxPumpMessages();
+  EXPECT_EQ(CellText(s, 1, 0), al);
+  EXPECT_EQ(CellText(s, 1, 1), alabama);
+
+  // Clear (no dialog) empties the block and is one step
+  select({WksRange{1, 0, 2, 1}});
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 19103));
+  AfxPumpMessages();
+  EXPECT_EQ(CellText(s, 1, 0), "");
+  EXPECT_EQ(CellText(s, 2, 1), "");
+  EXPECT_EQ(CellText(s, 3, 0), ar);
+  EXPECT_EQ(undoName(), "Clear");
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57643));
+  AfxPumpMessages();
+  EXPECT_EQ(CellText(s, 2, 1), arizona);
+
+  // two selections: the warning, no dialog, nothing changes
+  select({WksRange{1, 0, 1, 0}, WksRange{3, 0, 3, 0}});
+  ResetLastWksReport();
+  bool opened = false;
+  AfxQueueModalAction([&opened](CWnd* d) {
+    opened = true;
+    static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 19101));
+  AfxPumpMessages();
+  AfxClearModalActions();
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(LastWksReportId(), 19020);
+  EXPECT_EQ(std::string(LastWksReportText()), "Cannot use this command on multiple selections");
+  EXPECT_EQ(CellText(s, 1, 0), al);
+  char redo[40] = "";
+  EXPECT_TRUE(g_wks.engine.wksGetRedoName(s, redo, sizeof redo));
+  EXPECT_STREQ(redo, "Clear") << "the refused command left no step";
+}
