@@ -668,6 +668,24 @@ TEST_F(WorksheetWindow, InsertDeleteAndClearFromTheEditMenuAreEachOneUndoStep)
   AfxPumpMessages();
   EXPECT_EQ(CellText(s, 2, 1), arizona);
 
+  // Clear takes every selected range and the active cell: A2, A4 and the
+  // active B5 go, A3 between them stays
+  select({WksRange{1, 0, 1, 0}, WksRange{3, 0, 3, 0}});
+  g_wks.engine.wksSetActiveCell(v, 4, 1);
+  const std::string b5 = CellText(s, 4, 1);
+  ASSERT_FALSE(b5.empty());
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 19103));
+  AfxPumpMessages();
+  EXPECT_EQ(CellText(s, 1, 0), "");
+  EXPECT_EQ(CellText(s, 2, 0), az);
+  EXPECT_EQ(CellText(s, 3, 0), "");
+  EXPECT_EQ(CellText(s, 4, 1), "");
+  EXPECT_EQ(undoName(), "Clear");
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57643));
+  AfxPumpMessages();
+  EXPECT_EQ(CellText(s, 3, 0), ar);
+  EXPECT_EQ(CellText(s, 4, 1), b5);
+
   // two selections: the warning, no dialog, nothing changes
   select({WksRange{1, 0, 1, 0}, WksRange{3, 0, 3, 0}});
   ResetLastWksReport();
