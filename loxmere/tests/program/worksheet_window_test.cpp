@@ -26,6 +26,7 @@
 #include "app/SplashWindow.h"
 #include "docking/Docking.h"
 #include "program_fixture.h"
+#include "shell/MessageDialog.h"
 #include "testmain/TestInput.h"
 #include "vkwks/testinput/WksTestInput.h"
 #include "worksheet/LXWorksheet.h"
@@ -689,17 +690,21 @@ TEST_F(WorksheetWindow, InsertDeleteAndClearFromTheEditMenuAreEachOneUndoStep)
   // two selections: the warning, no dialog, nothing changes
   select({WksRange{1, 0, 1, 0}, WksRange{3, 0, 3, 0}});
   ResetLastWksReport();
-  bool opened = false;
-  AfxQueueModalAction([&opened](CWnd* d) {
-    opened = true;
-    static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+  IMessageUi* recording = InstallMessageDialogUi();  // the program's own message box
+  std::vector<std::string> shown;
+  AfxQueueModalAction([&shown](CWnd* d) {
+    CString text;
+    d->GetDlgItemText(100, text);
+    shown.emplace_back(text.c_str());
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   });
   ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 19101));
   AfxPumpMessages();
   AfxClearModalActions();
-  EXPECT_FALSE(opened);
+  SetMessageUi(recording);
   EXPECT_EQ(LastWksReportId(), 19020);
-  EXPECT_EQ(std::string(LastWksReportText()), "Cannot use this command on multiple selections");
+  ASSERT_EQ(shown.size(), 1u) << "the warning only, no Insert dialog";
+  EXPECT_EQ(shown[0], "Cannot use this command on multiple selections");
   EXPECT_EQ(CellText(s, 1, 0), al);
   char redo[40] = "";
   EXPECT_TRUE(g_wks.engine.wksGetRedoName(s, redo, sizeof redo));
