@@ -710,3 +710,77 @@ TEST_F(WorksheetWindow, InsertDeleteAndClearFromTheEditMenuAreEachOneUndoStep)
   EXPECT_TRUE(g_wks.engine.wksGetRedoName(s, redo, sizeof redo));
   EXPECT_STREQ(redo, "Clear") << "the refused command left no step";
 }
+
+// The Edit menu names the step that Undo and Redo take: a Cut is recorded as
+// "Delete". A change too large for the memory left to undo asks whether to go
+// on without undo: No changes nothing, Yes changes the cells and leaves no
+// step behind.
+TEST_F(WorksheetWindow, TheEditMenuNamesTheStepAndALargeChangeAsksAboutUndo)
+{
+  CDocument* sheet = OpenThroughFileOpen(table);
+  ASSERT_NE(sheet, nullptr);
+  AfxPumpMessages();
+  CView* sheetView = ViewOf(sheet);
+  ASSERT_NE(sheetView, nullptr);
+  HWND s = SheetOf(sheet);
+  HWND v = sheetView->GetSafeHwnd();
+  const std::string al = CellText(s, 1, 0);
+  auto item = [this](UINT id) {
+    CCmdUI state;
+    state.m_nID = id;
+    state.DoUpdate(frame, FALSE);
+    return std::make_pair(bool(state.m_bEnabled), std::string(state.m_strText.GetString()));
+  };
+  auto select = [v](const WksRange& r) {
+    g_wks.engine.wksClearSelection(v);
+    g_wks.engine.wksAddSelection(v, &r);
+  };
+  EXPECT_FALSE(item(57643).first) << "nothing to undo yet";
+
+  select(WksRange{1, 0, 2, 1});
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57635));
+  AfxPumpMessages();
+  EXPECT_EQ(CellText(s, 1, 0), "");
+  EXPECT_EQ(item(57643), std::make_pair(true, std::string("&Undo Delete")));
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57643));
+  AfxPumpMessages();
+  EXPECT_EQ(CellText(s, 1, 0), al);
+  EXPECT_EQ(item(57644), std::make_pair(true, std::string("&Redo Delete")));
+  EXPECT_FALSE(item(57643).first);
+
+  // a large table, and little memory left for undo data
+  const fs::path large = dir / "large.csv";
+  {
+    std::ofstream out(large);
+    out << "N,Square,Name\n";
+    for (int i = 1; i <= 40000; ++i)
+      out << i << ',' << i * i << ",row" << i << '\n';
+  }
+  windows.files->GetDocumentFrame(doc)->MDIActivate();  // File > Open from the map window
+  AfxPumpMessages();
+  CDocument* big = OpenThroughFileOpen(large);
+  ASSERT_NE(big, nullptr);
+  AfxPumpMessages();
+  HWND bs = SheetOf(big);
+  HWND bv = ViewOf(big)->GetSafeHwnd();
+  ASSERT_EQ(CellText(bs, 40000, 2), "row40000");
+  struct MemoryForUndo {
+    explicit MemoryForUndo(long long bytes) { SetWksAvailableMemoryForTests(bytes); }
+    ~MemoryForUndo() { SetWksAvailableMemoryForTests(0); }
+  } little(1 << 20);
+  for (int answer : {IDNO, IDYES}) {
+    SCOPED_TRACE(answer);
+    g_boxes.clear();
+    g_boxAnswer = answer;
+    const WksRange columns{-1, 0, -1, 2};
+    g_wks.engine.wksClearSelection(bv);
+    g_wks.engine.wksAddSelection(bv, &columns);
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 19103));
+    AfxPumpMessages();
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0], "The selection is too large.  Continue without undo?");
+    EXPECT_EQ(CellText(bs, 40000, 2), answer == IDYES ? "" : "row40000");
+    EXPECT_FALSE(item(57643).first) << "no step to undo either way";
+  }
+  g_boxAnswer = IDOK;
+}
