@@ -21,6 +21,7 @@
 
 #include "afx/CommonDialogs.h"
 #include "afx/DeferredCall.h"
+#include "afx/Controls.h"
 #include "afx/Dialog.h"
 #include "afx/Input.h"
 #include "app/SplashWindow.h"
@@ -29,6 +30,7 @@
 #include "shell/MessageDialog.h"
 #include "testmain/TestInput.h"
 #include "vkwks/testinput/WksTestInput.h"
+#include "win/files.h"
 #include "worksheet/LXWorksheet.h"
 #include "worksheet/WksErrors.h"
 #include "worksheet/WksLibrary.h"
@@ -783,4 +785,80 @@ TEST_F(WorksheetWindow, TheEditMenuNamesTheStepAndALargeChangeAsksAboutUndo)
     EXPECT_FALSE(item(57643).first) << "no step to undo either way";
   }
   g_boxAnswer = IDOK;
+}
+
+namespace {
+int g_beeps = 0;
+void CountBeep(UINT) { ++g_beeps; }
+}  // namespace
+
+// Edit > Paste Special after a Copy of cells: the dialog lists the formats on
+// the clipboard that the worksheet reads, the first chosen; OK with none
+// chosen beeps and keeps the dialog; a double-click on a format pastes with
+// it, as one step "Paste".
+TEST_F(WorksheetWindow, PasteSpecialOffersTheClipboardsFormatsAndADoubleClickPastes)
+{
+  CDocument* sheet = OpenThroughFileOpen(table);
+  ASSERT_NE(sheet, nullptr);
+  AfxPumpMessages();
+  CView* sheetView = ViewOf(sheet);
+  ASSERT_NE(sheetView, nullptr);
+  HWND s = SheetOf(sheet);
+  HWND v = sheetView->GetSafeHwnd();
+  const WksRange block{1, 0, 2, 1};
+  g_wks.engine.wksClearSelection(v);
+  g_wks.engine.wksAddSelection(v, &block);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57634));
+  AfxPumpMessages();
+  g_wks.engine.wksClearSelection(v);  // the active cell H2 is the target
+  g_wks.engine.wksSetActiveCell(v, 1, 7);
+
+  g_beeps = 0;
+  lxwin::BeepSink oldBeep = lxwin::SetBeepSink(&CountBeep);
+  std::string caption;
+  std::vector<std::string> entries;
+  int firstChosen = -2;
+  bool stayed = false, closedByDoubleClick = false;
+  int beepsOnEmptyOk = 0;
+  AfxQueueModalAction([&](CWnd* d) {
+    CString text;
+    d->GetWindowText(text);
+    caption = text.c_str();
+    auto* list = static_cast<CListBox*>(d->GetDlgItem(100));
+    ASSERT_NE(list, nullptr);
+    for (int i = 0; i < list->GetCount(); ++i) {
+      CString item;
+      list->GetText(i, item);
+      entries.emplace_back(item.c_str());
+    }
+    firstChosen = list->GetCurSel();
+    list->SetCurSel(-1);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    beepsOnEmptyOk = g_beeps;
+    stayed = d->IsWindowVisible() != FALSE;
+    list->SetCurSel(0);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(100, LBN_DBLCLK), LPARAM(list->GetSafeHwnd()));
+    closedByDoubleClick = !d->IsWindowVisible();
+    if (!closedByDoubleClick)
+      static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 19106));
+  AfxPumpMessages();
+  const bool pending = AfxPendingModalActions() != 0;
+  AfxClearModalActions();
+  lxwin::SetBeepSink(oldBeep);
+  ASSERT_FALSE(pending) << "no dialog";
+  EXPECT_EQ(caption, "Paste Special");
+  ASSERT_FALSE(entries.empty());
+  for (const std::string& e : entries)
+    EXPECT_NE(e.find(" ["), std::string::npos) << e;
+  EXPECT_EQ(firstChosen, 0);
+  EXPECT_EQ(beepsOnEmptyOk, 1);
+  EXPECT_TRUE(stayed);
+  EXPECT_TRUE(closedByDoubleClick);
+  EXPECT_EQ(CellText(s, 1, 7), CellText(s, 1, 0));
+  EXPECT_EQ(CellText(s, 2, 8), CellText(s, 2, 1));
+  char name[40] = "";
+  ASSERT_TRUE(g_wks.engine.wksGetUndoName(s, name, sizeof name));
+  EXPECT_STREQ(name, "Paste");
 }
