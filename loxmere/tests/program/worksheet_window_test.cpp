@@ -862,3 +862,65 @@ TEST_F(WorksheetWindow, PasteSpecialOffersTheClipboardsFormatsAndADoubleClickPas
   ASSERT_TRUE(g_wks.engine.wksGetUndoName(s, name, sizeof name));
   EXPECT_STREQ(name, "Paste");
 }
+
+// Data > Statistics, copied into the worksheet: labels in the first row are
+// taken from the selection, the destination proposed is two columns right of
+// it; a destination holding data asks before overwriting (Cancel keeps the
+// dialog), another cell takes the table, as one step "Statistics".
+TEST_F(WorksheetWindow, StatisticsCopiedToTheWorksheetAskBeforeOverwritingAndAreOneStep)
+{
+  CDocument* sheet = OpenThroughFileOpen(table);
+  ASSERT_NE(sheet, nullptr);
+  AfxPumpMessages();
+  CView* sheetView = ViewOf(sheet);
+  ASSERT_NE(sheetView, nullptr);
+  HWND s = SheetOf(sheet);
+  HWND v = sheetView->GetSafeHwnd();
+  const WksRange areas{0, 2, 10, 3};  // C1:D11, the titles and ten states
+  const std::string rings = CellText(s, 1, 5);
+  ASSERT_FALSE(rings.empty());
+  g_wks.engine.wksClearSelection(v);
+  g_wks.engine.wksAddSelection(v, &areas);
+  std::string proposed;
+  bool labels = false, stayed = false;
+  std::vector<std::string> asked;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* dlg = static_cast<CDialog*>(d);
+    labels = dlg->IsDlgButtonChecked(105) == BST_CHECKED;
+    dlg->CheckRadioButton(106, 107, 107);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(107, BN_CLICKED), 0);
+    CString text;
+    d->GetDlgItemText(109, text);
+    proposed = text.c_str();
+    g_boxAnswer = IDCANCEL;
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    asked = g_boxes;
+    stayed = d->IsWindowVisible() != FALSE;
+    g_boxAnswer = IDOK;
+    d->SetDlgItemText(109, "H1");
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    if (d->IsWindowVisible())
+      dlg->EndDialog(IDCANCEL);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19109));
+  AfxPumpMessages();
+  AfxClearModalActions();
+  EXPECT_TRUE(labels) << "every cell of the first row holds text";
+  EXPECT_EQ(proposed, "F1");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], "Destination area is not blank.  Overwrite existing data?");
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(CellText(s, 1, 5), rings) << "the declined destination keeps its data";
+  EXPECT_EQ(CellText(s, 0, 7), "");
+  EXPECT_EQ(CellText(s, 0, 8), "Area (sq km)");
+  EXPECT_EQ(CellText(s, 0, 9), "Centroid longitude");
+  EXPECT_EQ(CellText(s, 1, 7), "Number of values");
+  EXPECT_EQ(CellText(s, 1, 8), "10");
+  char name[40] = "";
+  ASSERT_TRUE(g_wks.engine.wksGetUndoName(s, name, sizeof name));
+  EXPECT_STREQ(name, "Statistics");
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57643));
+  AfxPumpMessages();
+  EXPECT_EQ(CellText(s, 0, 8), "");
+  EXPECT_EQ(CellText(s, 1, 7), "");
+}
