@@ -155,6 +155,23 @@ class WorksheetWindow : public lxtest::ProgramFixture {
     std::vector<CDocument*> sheets = windows.worksheets->Documents();
     return sheets.size() > before ? sheets.back() : nullptr;
   }
+  // File > Open of the sample table: its worksheet, view, sheet and the
+  // view's window.
+  struct Opened {
+    CDocument* doc = nullptr;
+    CView* view = nullptr;
+    HWND sheet = nullptr, window = nullptr;
+  };
+  Opened OpenTable()
+  {
+    Opened o;
+    o.doc = OpenThroughFileOpen(table);
+    AfxPumpMessages();
+    o.view = ViewOf(o.doc);
+    o.sheet = SheetOf(o.doc);
+    o.window = o.view ? o.view->GetSafeHwnd() : nullptr;
+    return o;
+  }
   CView* ViewOf(CDocument* d)
   {
     POSITION pos = d ? d->GetFirstViewPosition() : nullptr;
@@ -576,13 +593,9 @@ TEST_F(WorksheetWindow, CtrlSOnAnUntitledMapOpensSaveAs)
 // several selections are refused with a warning before anything happens.
 TEST_F(WorksheetWindow, InsertDeleteAndClearFromTheEditMenuAreEachOneUndoStep)
 {
-  CDocument* sheet = OpenThroughFileOpen(table);
-  ASSERT_NE(sheet, nullptr);
-  AfxPumpMessages();
-  CView* sheetView = ViewOf(sheet);
-  ASSERT_NE(sheetView, nullptr);
-  HWND s = SheetOf(sheet);
-  HWND v = sheetView->GetSafeHwnd();
+  const Opened t = OpenTable();
+  ASSERT_NE(t.view, nullptr);
+  HWND s = t.sheet, v = t.window;
   const std::string al = CellText(s, 1, 0), az = CellText(s, 2, 0), ar = CellText(s, 3, 0);
   const std::string alabama = CellText(s, 1, 1), arizona = CellText(s, 2, 1);
   ASSERT_EQ(al, "AL");
@@ -627,7 +640,7 @@ TEST_F(WorksheetWindow, InsertDeleteAndClearFromTheEditMenuAreEachOneUndoStep)
   EXPECT_EQ(CellText(s, 4, 0), az);
   EXPECT_EQ(CellText(s, 1, 1), alabama) << "the next column stays";
   EXPECT_EQ(undoName(), "Insert");
-  EXPECT_TRUE(sheet->IsModified());
+  EXPECT_TRUE(t.doc->IsModified());
   ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57643));
   AfxPumpMessages();
   EXPECT_EQ(CellText(s, 1, 0), al);
@@ -719,13 +732,9 @@ TEST_F(WorksheetWindow, InsertDeleteAndClearFromTheEditMenuAreEachOneUndoStep)
 // step behind.
 TEST_F(WorksheetWindow, TheEditMenuNamesTheStepAndALargeChangeAsksAboutUndo)
 {
-  CDocument* sheet = OpenThroughFileOpen(table);
-  ASSERT_NE(sheet, nullptr);
-  AfxPumpMessages();
-  CView* sheetView = ViewOf(sheet);
-  ASSERT_NE(sheetView, nullptr);
-  HWND s = SheetOf(sheet);
-  HWND v = sheetView->GetSafeHwnd();
+  const Opened t = OpenTable();
+  ASSERT_NE(t.view, nullptr);
+  HWND s = t.sheet, v = t.window;
   const std::string al = CellText(s, 1, 0);
   auto item = [this](UINT id) {
     CCmdUI state;
@@ -798,13 +807,9 @@ void CountBeep(UINT) { ++g_beeps; }
 // it, as one step "Paste".
 TEST_F(WorksheetWindow, PasteSpecialOffersTheClipboardsFormatsAndADoubleClickPastes)
 {
-  CDocument* sheet = OpenThroughFileOpen(table);
-  ASSERT_NE(sheet, nullptr);
-  AfxPumpMessages();
-  CView* sheetView = ViewOf(sheet);
-  ASSERT_NE(sheetView, nullptr);
-  HWND s = SheetOf(sheet);
-  HWND v = sheetView->GetSafeHwnd();
+  const Opened t = OpenTable();
+  ASSERT_NE(t.view, nullptr);
+  HWND s = t.sheet, v = t.window;
   const WksRange block{1, 0, 2, 1};
   g_wks.engine.wksClearSelection(v);
   g_wks.engine.wksAddSelection(v, &block);
@@ -869,13 +874,9 @@ TEST_F(WorksheetWindow, PasteSpecialOffersTheClipboardsFormatsAndADoubleClickPas
 // dialog), another cell takes the table, as one step "Statistics".
 TEST_F(WorksheetWindow, StatisticsCopiedToTheWorksheetAskBeforeOverwritingAndAreOneStep)
 {
-  CDocument* sheet = OpenThroughFileOpen(table);
-  ASSERT_NE(sheet, nullptr);
-  AfxPumpMessages();
-  CView* sheetView = ViewOf(sheet);
-  ASSERT_NE(sheetView, nullptr);
-  HWND s = SheetOf(sheet);
-  HWND v = sheetView->GetSafeHwnd();
+  const Opened t = OpenTable();
+  ASSERT_NE(t.view, nullptr);
+  HWND s = t.sheet, v = t.window;
   const WksRange areas{0, 2, 10, 3};  // C1:D11, the titles and ten states
   const std::string rings = CellText(s, 1, 5);
   ASSERT_FALSE(rings.empty());
