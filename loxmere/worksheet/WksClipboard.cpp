@@ -12,6 +12,7 @@
 #include "afx/Input.h"
 #include "afx/Wnd.h"
 #include "shell/DialogHelpers.h"
+#include "win/files.h"
 #include "win/memory.h"
 #include "worksheet/WksErrors.h"
 #include "worksheet/WksLibrary.h"
@@ -424,14 +425,21 @@ class PasteSpecialDialog : public CDialog {
     auto* list = static_cast<CListBox*>(GetDlgItem(100));
     int index = list ? list->GetCurSel() : -1;
     if (index < 0 || index >= static_cast<int>(m_choices.size())) {
-      return;  // nothing chosen: the dialog stays
+      MessageBeep(MB_ICONEXCLAMATION);  // nothing chosen: the dialog stays
+      return;
     }
     selected = index;
     CDialog::OnOK();
   }
+  void OnDblClkList() { OnOK(); }
   int selected = -1;
   std::vector<WksPasteChoice> m_choices;
+  DECLARE_MESSAGE_MAP()
 };
+
+BEGIN_MESSAGE_MAP(PasteSpecialDialog, CDialog)
+ON_LBN_DBLCLK(100, OnDblClkList)
+END_MESSAGE_MAP()
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 // time and keeps the folder chosen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,10 +17,14 @@
 #include "afx/CommonDialogs.h"
 #include "afx/Dialog.h"
 #include "afx/Input.h"
+#include "app/LibraryBinding.h"
 #include "app/SplashWindow.h"
 #include "calibration/Digitize.h"
 #include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "objects/DisplayList.h"
 #include "program_fixture.h"
+#include "projection/reproject/ProjectionDialogs.h"
 #include "shell/DefaultSettings.h"
 #include "testmain/TestInput.h"
 
@@ -197,6 +202,89 @@ TEST_F(MapFrameElementsRoad, ReprojectDataFileStartsInTheDataFolderAndKeepsTheOn
   char kept[512] = "";
   ASSERT_TRUE(GetDefSetText(DS_datFile, "", kept, sizeof kept));
   EXPECT_EQ(fs::path(kept).lexically_normal(), (chosen / "").lexically_normal()) << kept;
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::vector<UINT>> g_popups;
+UINT g_popupChoice = 0;
+UINT RecordPopup(CMenu* menu)
+{
+  std::vector<UINT> ids;
+  for (UINT i = 0; i < menu->GetMenuItemCount(); ++i)
+    ids.push_back(menu->GetMenuItemID(int(i)));
+  g_popups.push_back(ids);
+  return g_popupChoice;
+}
+
+// Convert Map Projection from the map window's context menu: offered only
+// once the map has a coordinate system; the Map Projection dialog opens on
+// the map's projection, and OK with another type converts the map in one
+// step that Edit > Undo takes back.
+TEST_F(MapFrameElementsRoad, ConvertProjectionFromTheContextMenuIsOneUndoStep)
+{
+  ASSERT_TRUE(doc->m_mapFrame.coordSystem.IsNone());
+  EXPECT_FALSE(Enabled(1098)) << "a map without a coordinate system has nothing to convert";
+  // File > Import of the sample states, whose projection file says
+  // longitude/latitude
+  namespace fs = std::filesystem;
+  SetProgramFolderForLoader(LX_PROGRAM_DIR);
+  const fs::path folder = dir / "states";
+  fs::create_directories(folder);
+  for (const auto& entry : fs::directory_iterator(fs::path(LX_SOURCE_DIR) / "samples"))
+    if (entry.path().stem() == "us_states")
+      fs::copy_file(entry.path(), folder / entry.path().filename(), fs::copy_options::overwrite_existing);
+  const std::string states = (folder / "us_states.shp").string();
+  AfxQueueModalAction([states](CWnd* d) {
+    auto* files = dynamic_cast<CFileDialog*>(d);
+    ASSERT_NE(files, nullptr);
+    files->SetFileNameText(states.c_str());
+    files->Accept();
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 1000));
+  AfxPumpMessages();
+  SetProgramFolderForLoader(nullptr);
+  ASSERT_EQ(AfxPendingModalActions(), 0u);
+  ASSERT_GT(doc->GetActiveLayer()->GetDisplayList()->GetCount(), 40);
+  ASSERT_EQ(doc->GetCoordSystemKind(), kProjLatLon);
+  ASSERT_TRUE(Enabled(1098));
+
+  std::string caption, suitability;
+  int shownType = -2;
+  AfxQueueModalAction([&](CWnd* d) {
+    caption = TextOf(d);
+    auto* types = static_cast<CComboBox*>(d->GetDlgItem(101));
+    ASSERT_NE(types, nullptr);
+    shownType = int(types->GetItemData(types->GetCurSel()));
+    ASSERT_TRUE(SelectComboItemData(types, kProjMercator));
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(101, CBN_SELCHANGE), 0);
+    suitability = TextOf(d->GetDlgItem(107));
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  const int undo = doc->m_nUndoCount;
+  g_popups.clear();
+  g_popupChoice = 1098;
+  AfxPopupMenuHook old = AfxSetPopupMenuHook(&RecordPopup);
+  CRect client;
+  view->GetClientRect(&client);
+  lxtest::Click(view, POINT{client.Width() / 2, client.Height() / 2}, lxtest::kRight);
+  AfxPumpMessages();
+  AfxSetPopupMenuHook(old);
+  g_popupChoice = 0;
+  AfxClearModalActions();
+  ASSERT_EQ(g_popups.size(), 1u);
+  EXPECT_NE(std::find(g_popups[0].begin(), g_popups[0].end(), 1098u), g_popups[0].end());
+  EXPECT_EQ(caption, "Map Projection");
+  EXPECT_EQ(shownType, kProjLatLon);
+  EXPECT_EQ(suitability, "World, region/sea.\nOther scales may cause undesirable results.");
+  EXPECT_EQ(doc->m_mapFrame.coordSystem.params.type, kProjMercator);
+  EXPECT_EQ(doc->m_nUndoCount, undo + 1);
+  frame->SendMessage(WM_COMMAND, 57643);  // Edit > Undo
+  AfxPumpMessages();
+  EXPECT_EQ(doc->m_mapFrame.coordSystem.params.type, kProjLatLon);
   EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
 }
 

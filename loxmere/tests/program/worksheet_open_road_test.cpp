@@ -169,6 +169,11 @@ class WorksheetOpenRoad : public lxtest::ProgramFixture {
     POSITION pos = d ? d->GetFirstViewPosition() : nullptr;
     return pos ? d->GetNextView(pos) : nullptr;
   }
+  static void Select(CView* view, const WksRange& block)
+  {
+    g_wks.engine.wksClearSelection(view->GetSafeHwnd());
+    g_wks.engine.wksAddSelection(view->GetSafeHwnd(), &block);
+  }
   static HWND SheetOf(CDocument* d)
   {
     auto* w = dynamic_cast<CWksDoc*>(d);
@@ -343,9 +348,7 @@ TEST_F(WorksheetOpenRoad, CopyAndPasteShowTheirProgress)
   ASSERT_NE(sheet, nullptr);
   CView* sheetView = ViewOf(sheet);
   ASSERT_NE(sheetView, nullptr);
-  const WksRange block{0, 0, 2000, 1};
-  g_wks.engine.wksClearSelection(sheetView->GetSafeHwnd());
-  g_wks.engine.wksAddSelection(sheetView->GetSafeHwnd(), &block);
+  Select(sheetView, WksRange{0, 0, 2000, 1});
   ProgressSeen copying;
   g_progressSeen = &copying;
   sheetView->SendMessage(WM_COMMAND, 57634);  // Edit > Copy
@@ -353,9 +356,7 @@ TEST_F(WorksheetOpenRoad, CopyAndPasteShowTheirProgress)
   EXPECT_TRUE(copying.windowShown);
   EXPECT_EQ(copying.title, "Copying Clipboard Data");
   EXPECT_EQ(copying.description, "Copying Cell Data");
-  const WksRange target{0, 3, 2000, 4};
-  g_wks.engine.wksClearSelection(sheetView->GetSafeHwnd());
-  g_wks.engine.wksAddSelection(sheetView->GetSafeHwnd(), &target);
+  Select(sheetView, WksRange{0, 3, 2000, 4});
   g_wks.engine.wksSetActiveCell(sheetView->GetSafeHwnd(), 0, 3);
   ProgressSeen pasting;
   g_progressSeen = &pasting;

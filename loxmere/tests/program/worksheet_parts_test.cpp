@@ -166,6 +166,18 @@ class WorksheetParts : public lxtest::ProgramFixture {
     AfxClearModalActions();
   }
 
+  // The window of the worksheet opened last, and a block selected in it.
+  CView* SheetView() const
+  {
+    POSITION pos = sheetDoc ? sheetDoc->GetFirstViewPosition() : nullptr;
+    return pos ? sheetDoc->GetNextView(pos) : nullptr;
+  }
+  static void Select(CView* view, const WksRange& block)
+  {
+    g_wks.engine.wksClearSelection(view->GetSafeHwnd());
+    g_wks.engine.wksAddSelection(view->GetSafeHwnd(), &block);
+  }
+
   AfxMessageBoxHook oldBox = nullptr;
   fs::path table;
   CDocument* sheetDoc = nullptr;
@@ -436,12 +448,9 @@ TEST_F(WorksheetParts, TheLibrarysDialogsOpenWhereTheLastOneWasClosed)
 {
   HWND sheet = OpenThroughFileOpen(table);
   ASSERT_NE(sheet, nullptr);
-  POSITION pos = sheetDoc->GetFirstViewPosition();
-  CView* view = pos ? sheetDoc->GetNextView(pos) : nullptr;
+  CView* view = SheetView();
   ASSERT_NE(view, nullptr);
-  const WksRange all{-1, -1, -1, -1};
-  g_wks.engine.wksClearSelection(view->GetSafeHwnd());
-  g_wks.engine.wksAddSelection(view->GetSafeHwnd(), &all);
+  Select(view, WksRange{-1, -1, -1, -1});
   bool sorted = false;
   AfxQueueModalAction([&sorted](CWnd* d) {
     sorted = true;
@@ -463,6 +472,70 @@ TEST_F(WorksheetParts, TheLibrarysDialogsOpenWhereTheLastOneWasClosed)
   EXPECT_EQ(caption, "VKI Data Export Options");
   EXPECT_EQ(placed.left, 37);
   EXPECT_EQ(placed.top, 41);
+}
+
+}  // namespace
+
+namespace {
+
+// Data > Number to Text on the selected numbers: the dialog starts with
+// fixed width, 5 digits and leading zeros, 3 digits typed give "001"; the
+// next time it shows the 3; Data > Text to Number makes them numbers
+// again; each is one step of Edit > Undo.
+TEST_F(WorksheetParts, NumberToTextAndTextToNumberFromTheDataMenu)
+{
+  HWND sheet = OpenThroughFileOpen(table);
+  ASSERT_NE(sheet, nullptr);
+  CView* view = SheetView();
+  ASSERT_NE(view, nullptr);
+  Select(view, WksRange{1, 0, 2, 2});
+  g_wks.engine.wksSetActiveCell(view->GetSafeHwnd(), 1, 0);
+  struct Seen {
+    bool fixed = false, zeros = false, digitsEnabled = false;
+    std::string digits;
+  } first, second;
+  auto answer = [](Seen* seen, const char* digits) {
+    AfxQueueModalAction([seen, digits](CWnd* d) {
+      auto* dlg = static_cast<CDialog*>(d);
+      seen->fixed = dlg->IsDlgButtonChecked(100) != 0;
+      seen->zeros = dlg->IsDlgButtonChecked(103) != 0;
+      seen->digitsEnabled = dlg->GetDlgItem(102)->IsWindowEnabled() != 0;
+      CString text;
+      dlg->GetDlgItemText(102, text);
+      seen->digits = text.str();
+      if (digits) {
+        dlg->SetDlgItemText(102, digits);
+        dlg->OnOK();
+      } else {
+        dlg->OnCancel();
+      }
+    });
+  };
+  answer(&first, "3");
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19113));
+  AfxPumpMessages();
+  EXPECT_TRUE(first.fixed);
+  EXPECT_TRUE(first.zeros);
+  EXPECT_TRUE(first.digitsEnabled);
+  EXPECT_EQ(first.digits, "5");
+  EXPECT_EQ(g_wks.engine.wksGetCellType(sheet, 1, 0), WKS_TEXT);
+  EXPECT_EQ(CellText(sheet, 1, 0), "001");
+  EXPECT_EQ(CellText(sheet, 2, 2), "006");
+  EXPECT_EQ(g_wks.engine.wksGetCellType(sheet, 0, 0), WKS_TEXT) << "the header stays";
+
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19112));
+  AfxPumpMessages();
+  EXPECT_EQ(g_wks.engine.wksGetCellType(sheet, 1, 0), WKS_NUMBER);
+  EXPECT_EQ(CellText(sheet, 2, 2), "6");
+  frame->SendMessage(WM_COMMAND, 57643);  // Edit > Undo: the texts again
+  AfxPumpMessages();
+  EXPECT_EQ(CellText(sheet, 2, 2), "006");
+
+  answer(&second, nullptr);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19113));
+  AfxPumpMessages();
+  EXPECT_EQ(second.digits, "3");
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
 }
 
 }  // namespace

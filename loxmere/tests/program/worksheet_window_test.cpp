@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <thread>
@@ -20,14 +21,18 @@
 
 #include "afx/CommonDialogs.h"
 #include "afx/DeferredCall.h"
+#include "afx/Controls.h"
 #include "afx/Dialog.h"
 #include "afx/Input.h"
 #include "app/SplashWindow.h"
 #include "docking/Docking.h"
 #include "program_fixture.h"
+#include "shell/MessageDialog.h"
 #include "testmain/TestInput.h"
 #include "vkwks/testinput/WksTestInput.h"
+#include "win/files.h"
 #include "worksheet/LXWorksheet.h"
+#include "worksheet/WksErrors.h"
 #include "worksheet/WksLibrary.h"
 
 namespace {
@@ -149,6 +154,23 @@ class WorksheetWindow : public lxtest::ProgramFixture {
     EXPECT_TRUE(asked);
     std::vector<CDocument*> sheets = windows.worksheets->Documents();
     return sheets.size() > before ? sheets.back() : nullptr;
+  }
+  // File > Open of the sample table: its worksheet, view, sheet and the
+  // view's window.
+  struct Opened {
+    CDocument* doc = nullptr;
+    CView* view = nullptr;
+    HWND sheet = nullptr, window = nullptr;
+  };
+  Opened OpenTable()
+  {
+    Opened o;
+    o.doc = OpenThroughFileOpen(table);
+    AfxPumpMessages();
+    o.view = ViewOf(o.doc);
+    o.sheet = SheetOf(o.doc);
+    o.window = o.view ? o.view->GetSafeHwnd() : nullptr;
+    return o;
   }
   CView* ViewOf(CDocument* d)
   {
@@ -581,3 +603,343 @@ TEST_F(WorksheetWindow, CtrlSOnAnUntitledMapOpensSaveAs)
 }
 
 }  // namespace
+
+// Edit > Insert, Delete and Clear on the worksheet window, chosen as a user
+// does: a block asks which way the cells move (the dialog opens on its first
+// button every time), each command is one undo step named after it that
+// Edit > Undo takes back, Cancel changes nothing and leaves no step, and
+// several selections are refused with a warning before anything happens.
+TEST_F(WorksheetWindow, InsertDeleteAndClearFromTheEditMenuAreEachOneUndoStep)
+{
+  const Opened t = OpenTable();
+  ASSERT_NE(t.view, nullptr);
+  HWND s = t.sheet, v = t.window;
+  const std::string al = CellText(s, 1, 0), az = CellText(s, 2, 0), ar = CellText(s, 3, 0);
+  const std::string alabama = CellText(s, 1, 1), arizona = CellText(s, 2, 1);
+  ASSERT_EQ(al, "AL");
+  auto select = [&](std::initializer_list<WksRange> ranges) {
+    g_wks.engine.wksClearSelection(v);
+    for (const WksRange& r : ranges)
+      g_wks.engine.wksAddSelection(v, &r);
+  };
+  auto undoName = [&] {
+    char name[40] = "";
+    return g_wks.engine.wksGetUndoName(s, name, sizeof name) ? std::string(name) : std::string();
+  };
+  // the dialog answered with the button given (0: Cancel); whether it opened
+  // with its first button chosen
+  auto answer = [](int button, bool* firstChosen, std::string* caption) {
+    AfxQueueModalAction([=](CWnd* d) {
+      auto* dlg = static_cast<CDialog*>(d);
+      CString text;
+      dlg->GetWindowText(text);
+      *caption = text.c_str();
+      *firstChosen = dlg->IsDlgButtonChecked(101) == BST_CHECKED;
+      if (!button) {
+        dlg->EndDialog(IDCANCEL);
+        return;
+      }
+      dlg->CheckRadioButton(101, 104, button);
+      dlg->OnOK();
+    });
+  };
+
+  // Insert, Shift Cells Down over A2:A3: the first column moves down two rows
+  select({WksRange{1, 0, 2, 0}});
+  bool first = false;
+  std::string caption;
+  answer(102, &first, &caption);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 19101));
+  AfxPumpMessages();
+  EXPECT_EQ(caption, "Insert");
+  EXPECT_TRUE(first);
+  EXPECT_EQ(CellText(s, 1, 0), "");
+  EXPECT_EQ(CellText(s, 3, 0), al);
+  EXPECT_EQ(CellText(s, 4, 0), az);
+  EXPECT_EQ(CellText(s, 1, 1), alabama) << "the next column stays";
+  EXPECT_EQ(undoName(), "Insert");
+  EXPECT_TRUE(t.doc->IsModified());
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57643));
+  AfxPumpMessages();
+  EXPECT_EQ(CellText(s, 1, 0), al);
+  EXPECT_EQ(CellText(s, 2, 0), az);
+
+  // Insert cancelled: nothing moves, no step is added
+  const std::string before = undoName();
+  select({WksRange{1, 0, 1, 0}});
+  answer(0, &first, &caption);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 19101));
+  AfxPumpMessages();
+  EXPECT_EQ(CellText(s, 1, 0), al);
+  EXPECT_EQ(undoName(), before);
+
+  // Delete, Entire Row from a cell of row 2: the rows below move up
+  select({WksRange{1, 2, 1, 2}});
+  first = false;
+  answer(103, &first, &caption);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 19102));
+  AfxPumpMessages();
+  EXPECT_EQ(caption, "Delete");
+  EXPECT_TRUE(first) << "the dialog opens on its first button every time";
+  EXPECT_EQ(CellText(s, 1, 0), az);
+  EXPECT_EQ(CellText(s, 1, 1), arizona);
+  EXPECT_EQ(CellText(s, 2, 0), ar);
+  EXPECT_EQ(undoName(), "Delete");
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57643));
+  AfxPumpMessages();
+  EXPECT_EQ(CellText(s, 1, 0), al);
+  EXPECT_EQ(CellText(s, 1, 1), alabama);
+
+  // Clear (no dialog) empties the block and is one step
+  select({WksRange{1, 0, 2, 1}});
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 19103));
+  AfxPumpMessages();
+  EXPECT_EQ(CellText(s, 1, 0), "");
+  EXPECT_EQ(CellText(s, 2, 1), "");
+  EXPECT_EQ(CellText(s, 3, 0), ar);
+  EXPECT_EQ(undoName(), "Clear");
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57643));
+  AfxPumpMessages();
+  EXPECT_EQ(CellText(s, 2, 1), arizona);
+
+  // Clear takes every selected range and the active cell: A2, A4 and the
+  // active B5 go, A3 between them stays
+  select({WksRange{1, 0, 1, 0}, WksRange{3, 0, 3, 0}});
+  g_wks.engine.wksSetActiveCell(v, 4, 1);
+  const std::string b5 = CellText(s, 4, 1);
+  ASSERT_FALSE(b5.empty());
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 19103));
+  AfxPumpMessages();
+  EXPECT_EQ(CellText(s, 1, 0), "");
+  EXPECT_EQ(CellText(s, 2, 0), az);
+  EXPECT_EQ(CellText(s, 3, 0), "");
+  EXPECT_EQ(CellText(s, 4, 1), "");
+  EXPECT_EQ(undoName(), "Clear");
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57643));
+  AfxPumpMessages();
+  EXPECT_EQ(CellText(s, 3, 0), ar);
+  EXPECT_EQ(CellText(s, 4, 1), b5);
+
+  // two selections: the warning, no dialog, nothing changes
+  select({WksRange{1, 0, 1, 0}, WksRange{3, 0, 3, 0}});
+  ResetLastWksReport();
+  IMessageUi* recording = InstallMessageDialogUi();  // the program's own message box
+  std::vector<std::string> shown;
+  AfxQueueModalAction([&shown](CWnd* d) {
+    CString text;
+    d->GetDlgItemText(100, text);
+    shown.emplace_back(text.c_str());
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 19101));
+  AfxPumpMessages();
+  AfxClearModalActions();
+  SetMessageUi(recording);
+  EXPECT_EQ(LastWksReportId(), 19020);
+  ASSERT_EQ(shown.size(), 1u) << "the warning only, no Insert dialog";
+  EXPECT_EQ(shown[0], "Cannot use this command on multiple selections");
+  EXPECT_EQ(CellText(s, 1, 0), al);
+  char redo[40] = "";
+  EXPECT_TRUE(g_wks.engine.wksGetRedoName(s, redo, sizeof redo));
+  EXPECT_STREQ(redo, "Clear") << "the refused command left no step";
+}
+
+// The Edit menu names the step that Undo and Redo take: a Cut is recorded as
+// "Delete". A change too large for the memory left to undo asks whether to go
+// on without undo: No changes nothing, Yes changes the cells and leaves no
+// step behind.
+TEST_F(WorksheetWindow, TheEditMenuNamesTheStepAndALargeChangeAsksAboutUndo)
+{
+  const Opened t = OpenTable();
+  ASSERT_NE(t.view, nullptr);
+  HWND s = t.sheet, v = t.window;
+  const std::string al = CellText(s, 1, 0);
+  auto item = [this](UINT id) {
+    CCmdUI state;
+    state.m_nID = id;
+    state.DoUpdate(frame, FALSE);
+    return std::make_pair(bool(state.m_bEnabled), std::string(state.m_strText.GetString()));
+  };
+  auto select = [v](const WksRange& r) {
+    g_wks.engine.wksClearSelection(v);
+    g_wks.engine.wksAddSelection(v, &r);
+  };
+  EXPECT_FALSE(item(57643).first) << "nothing to undo yet";
+
+  select(WksRange{1, 0, 2, 1});
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57635));
+  AfxPumpMessages();
+  EXPECT_EQ(CellText(s, 1, 0), "");
+  EXPECT_EQ(item(57643), std::make_pair(true, std::string("&Undo Delete")));
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57643));
+  AfxPumpMessages();
+  EXPECT_EQ(CellText(s, 1, 0), al);
+  EXPECT_EQ(item(57644), std::make_pair(true, std::string("&Redo Delete")));
+  EXPECT_FALSE(item(57643).first);
+
+  // a large table, and little memory left for undo data
+  const fs::path large = dir / "large.csv";
+  {
+    std::ofstream out(large);
+    out << "N,Square,Name\n";
+    for (int i = 1; i <= 40000; ++i)
+      out << i << ',' << i * i << ",row" << i << '\n';
+  }
+  windows.files->GetDocumentFrame(doc)->MDIActivate();  // File > Open from the map window
+  AfxPumpMessages();
+  CDocument* big = OpenThroughFileOpen(large);
+  ASSERT_NE(big, nullptr);
+  AfxPumpMessages();
+  HWND bs = SheetOf(big);
+  HWND bv = ViewOf(big)->GetSafeHwnd();
+  ASSERT_EQ(CellText(bs, 40000, 2), "row40000");
+  struct MemoryForUndo {
+    explicit MemoryForUndo(long long bytes) { SetWksAvailableMemoryForTests(bytes); }
+    ~MemoryForUndo() { SetWksAvailableMemoryForTests(0); }
+  } little(1 << 20);
+  for (int answer : {IDNO, IDYES}) {
+    SCOPED_TRACE(answer);
+    g_boxes.clear();
+    g_boxAnswer = answer;
+    const WksRange columns{-1, 0, -1, 2};
+    g_wks.engine.wksClearSelection(bv);
+    g_wks.engine.wksAddSelection(bv, &columns);
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 19103));
+    AfxPumpMessages();
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0], "The selection is too large.  Continue without undo?");
+    EXPECT_EQ(CellText(bs, 40000, 2), answer == IDYES ? "" : "row40000");
+    EXPECT_FALSE(item(57643).first) << "no step to undo either way";
+  }
+  g_boxAnswer = IDOK;
+}
+
+namespace {
+int g_beeps = 0;
+void CountBeep(UINT) { ++g_beeps; }
+}  // namespace
+
+// Edit > Paste Special after a Copy of cells: the dialog lists the formats on
+// the clipboard that the worksheet reads, the first chosen; OK with none
+// chosen beeps and keeps the dialog; a double-click on a format pastes with
+// it, as one step "Paste".
+TEST_F(WorksheetWindow, PasteSpecialOffersTheClipboardsFormatsAndADoubleClickPastes)
+{
+  const Opened t = OpenTable();
+  ASSERT_NE(t.view, nullptr);
+  HWND s = t.sheet, v = t.window;
+  const WksRange block{1, 0, 2, 1};
+  g_wks.engine.wksClearSelection(v);
+  g_wks.engine.wksAddSelection(v, &block);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57634));
+  AfxPumpMessages();
+  g_wks.engine.wksClearSelection(v);  // the active cell H2 is the target
+  g_wks.engine.wksSetActiveCell(v, 1, 7);
+
+  g_beeps = 0;
+  lxwin::BeepSink oldBeep = lxwin::SetBeepSink(&CountBeep);
+  std::string caption;
+  std::vector<std::string> entries;
+  int firstChosen = -2;
+  bool stayed = false, closedByDoubleClick = false;
+  int beepsOnEmptyOk = 0;
+  AfxQueueModalAction([&](CWnd* d) {
+    CString text;
+    d->GetWindowText(text);
+    caption = text.c_str();
+    auto* list = static_cast<CListBox*>(d->GetDlgItem(100));
+    ASSERT_NE(list, nullptr);
+    for (int i = 0; i < list->GetCount(); ++i) {
+      CString item;
+      list->GetText(i, item);
+      entries.emplace_back(item.c_str());
+    }
+    firstChosen = list->GetCurSel();
+    list->SetCurSel(-1);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    beepsOnEmptyOk = g_beeps;
+    stayed = d->IsWindowVisible() != FALSE;
+    list->SetCurSel(0);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(100, LBN_DBLCLK), LPARAM(list->GetSafeHwnd()));
+    closedByDoubleClick = !d->IsWindowVisible();
+    if (!closedByDoubleClick)
+      static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 19106));
+  AfxPumpMessages();
+  const bool pending = AfxPendingModalActions() != 0;
+  AfxClearModalActions();
+  lxwin::SetBeepSink(oldBeep);
+  ASSERT_FALSE(pending) << "no dialog";
+  EXPECT_EQ(caption, "Paste Special");
+  ASSERT_FALSE(entries.empty());
+  for (const std::string& e : entries)
+    EXPECT_NE(e.find(" ["), std::string::npos) << e;
+  EXPECT_EQ(firstChosen, 0);
+  EXPECT_EQ(beepsOnEmptyOk, 1);
+  EXPECT_TRUE(stayed);
+  EXPECT_TRUE(closedByDoubleClick);
+  EXPECT_EQ(CellText(s, 1, 7), CellText(s, 1, 0));
+  EXPECT_EQ(CellText(s, 2, 8), CellText(s, 2, 1));
+  char name[40] = "";
+  ASSERT_TRUE(g_wks.engine.wksGetUndoName(s, name, sizeof name));
+  EXPECT_STREQ(name, "Paste");
+}
+
+// Data > Statistics, copied into the worksheet: labels in the first row are
+// taken from the selection, the destination proposed is two columns right of
+// it; a destination holding data asks before overwriting (Cancel keeps the
+// dialog), another cell takes the table, as one step "Statistics".
+TEST_F(WorksheetWindow, StatisticsCopiedToTheWorksheetAskBeforeOverwritingAndAreOneStep)
+{
+  const Opened t = OpenTable();
+  ASSERT_NE(t.view, nullptr);
+  HWND s = t.sheet, v = t.window;
+  const WksRange areas{0, 2, 10, 3};  // C1:D11, the titles and ten states
+  const std::string rings = CellText(s, 1, 5);
+  ASSERT_FALSE(rings.empty());
+  g_wks.engine.wksClearSelection(v);
+  g_wks.engine.wksAddSelection(v, &areas);
+  std::string proposed;
+  bool labels = false, stayed = false;
+  std::vector<std::string> asked;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* dlg = static_cast<CDialog*>(d);
+    labels = dlg->IsDlgButtonChecked(105) == BST_CHECKED;
+    dlg->CheckRadioButton(106, 107, 107);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(107, BN_CLICKED), 0);
+    CString text;
+    d->GetDlgItemText(109, text);
+    proposed = text.c_str();
+    g_boxAnswer = IDCANCEL;
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    asked = g_boxes;
+    stayed = d->IsWindowVisible() != FALSE;
+    g_boxAnswer = IDOK;
+    d->SetDlgItemText(109, "H1");
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    if (d->IsWindowVisible())
+      dlg->EndDialog(IDCANCEL);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19109));
+  AfxPumpMessages();
+  AfxClearModalActions();
+  EXPECT_TRUE(labels) << "every cell of the first row holds text";
+  EXPECT_EQ(proposed, "F1");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], "Destination area is not blank.  Overwrite existing data?");
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(CellText(s, 1, 5), rings) << "the declined destination keeps its data";
+  EXPECT_EQ(CellText(s, 0, 7), "");
+  EXPECT_EQ(CellText(s, 0, 8), "Area (sq km)");
+  EXPECT_EQ(CellText(s, 0, 9), "Centroid longitude");
+  EXPECT_EQ(CellText(s, 1, 7), "Number of values");
+  EXPECT_EQ(CellText(s, 1, 8), "10");
+  char name[40] = "";
+  ASSERT_TRUE(g_wks.engine.wksGetUndoName(s, name, sizeof name));
+  EXPECT_STREQ(name, "Statistics");
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57643));
+  AfxPumpMessages();
+  EXPECT_EQ(CellText(s, 0, 8), "");
+  EXPECT_EQ(CellText(s, 1, 7), "");
+}
