@@ -63,7 +63,6 @@ namespace {
 namespace fs = std::filesystem;
 
 void Command(CWnd* w, int id, int code) { w->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
-CWnd* MainPage(CWnd* sheet) { return static_cast<CPropertySheet*>(sheet)->GetPage(0); }
 
 // The "Hatch Map" dialog: "Farms" in `classes` classes of equal number
 // and a "No Data" class, then OK.
@@ -81,20 +80,10 @@ void ChooseHatchClasses(CWnd* d, int classes)
   Command(d, IDOK, BN_CLICKED);
 }
 
-// Farms, Forest and Water picked from "A&vailable columns:" of a chart
-// sheet with its add button unless the sheet has them already, then OK.
+// The chart columns chosen in a chart sheet, then OK.
 void ChooseChartColumns(CWnd* d, int addButton)
 {
-  CWnd* page = MainPage(d);
-  for (const char* name : {"Farms", "Forest", "Water"}) {
-    if (lxtest::RowNamed(page->GetDlgItem(100), name, false) >= 0)
-      continue;
-    auto* available = static_cast<CListBox*>(page->GetDlgItem(101));
-    const int row = lxtest::RowNamed(available, name, false);
-    ASSERT_GE(row, 0) << name;
-    available->SetCurSel(row);
-    Command(page, addButton, BN_CLICKED);
-  }
+  lxtest::ChooseChartColumns(d, addButton);
   Command(d, IDOK, BN_CLICKED);
 }
 
@@ -107,38 +96,15 @@ void ChooseDensityColumn(CWnd* d)
   Command(d, IDOK, BN_CLICKED);
 }
 
-class LegendAndOutput : public lxtest::ProgramFixture {
+class LegendAndOutput : public lxtest::SampleStatesProgram {
  protected:
-  // The worksheet engine and its file readers from the program's own
-  // folder, as the program finds them there.
-  void BeforeStart() override { VKSetProgramFolder(LX_PROGRAM_DIR); }
   void SetUp() override
   {
-    ProgramFixture::SetUp();
-    if (HasFatalFailure())
-      return;
-    ASSERT_NE(doc, nullptr);
-    ASSERT_NE(view, nullptr);
-    // the sample states with the import filters of the program's folder,
-    // and the chart columns of the map tests' sample data linked
-    SetProgramFolderForLoader(LX_PROGRAM_DIR);
-    ASSERT_TRUE(InitImportLibrary());
-    layer = doc->GetActiveLayer();
-    ASSERT_NE(layer, nullptr);
-    lxtest::ImportSampleStatesAndChartData(doc, view, layer, ui);
+    SampleStatesProgram::SetUp();
     if (HasFatalFailure())
       return;
     CurrentDocScope scope(doc, view);
     ShowWholePage();
-  }
-  void TearDown() override
-  {
-    AfxClearModalActions();
-    if (layer && layer->GetLinkedWorksheet())
-      layer->GetLinkedWorksheet()->SetModifiedFlag(false);
-    SetProgramFolderForLoader(nullptr);
-    ProgramFixture::TearDown();
-    VKSetProgramFolder(nullptr);
   }
 
   void ShowWholePage()
@@ -147,14 +113,6 @@ class LegendAndOutput : public lxtest::ProgramFixture {
     view->ZoomToRect(page.left, page.top, page.right, page.bottom, false, false, nullptr, nullptr);
     doc->InvalidateViews(nullptr);
     AfxPumpMessages();
-  }
-  // A map command chosen from the Map menu with the dialog's steps.
-  void MapCommand(UINT id, AfxModalAction dialog)
-  {
-    AfxQueueModalAction(std::move(dialog));
-    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", id));
-    AfxPumpMessages();
-    EXPECT_EQ(AfxPendingModalActions(), 0u);
   }
   // The device point of a page point in the view.
   POINT Device(POINT logical)
@@ -244,8 +202,6 @@ class LegendAndOutput : public lxtest::ProgramFixture {
     return out;
   }
   static uint32_t Rgb(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
-
-  PlotLayer* layer = nullptr;
 };
 
 // A hatch map with its legend; each later map command's OK gives the

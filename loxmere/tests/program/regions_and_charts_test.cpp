@@ -45,48 +45,21 @@
 #include "worksheet/WksLibrary.h"
 #include "zadeva/General.h"
 #include "program_fixture.h"
+#include "sample_states.h"
 
 namespace {
 
 void Command(CWnd* w, int id, int code) { w->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
 
-class RegionsAndCharts : public lxtest::ProgramFixture {
+class RegionsAndCharts : public lxtest::SampleStatesProgram {
  protected:
-  // The worksheet engine and its file readers from the program's own
-  // folder, as the program finds them there.
-  void BeforeStart() override { VKSetProgramFolder(LX_PROGRAM_DIR); }
   void SetUp() override
   {
-    ProgramFixture::SetUp();
+    SampleStatesProgram::SetUp();
     if (HasFatalFailure())
       return;
-    ASSERT_NE(doc, nullptr);
-    ASSERT_NE(view, nullptr);
-    SetProgramFolderForLoader(LX_PROGRAM_DIR);
-    ASSERT_TRUE(InitImportLibrary());
     CurrentDocScope scope(doc, view);
-    layer = doc->GetActiveLayer();
-    ASSERT_NE(layer, nullptr);
-    const int wasNonInteractive = g_nonInteractive;
-    g_nonInteractive = 1;  // the import takes the option string as it is
-    const std::string list = std::string(LX_SOURCE_DIR "/samples/us_states.bna") + std::string(1, '\0');
-    ASSERT_EQ(ImportFilesIntoLayer(layer, list.c_str(), "PrimaryIDField=2", false), 1);
-    g_nonInteractive = wasNonInteractive;
-    char path[512];
-    std::snprintf(path, sizeof path, "%s", LX_SOURCE_DIR "/loxmere/maps/tests/chart_states.csv");
-    ASSERT_TRUE(LinkDataFileToLayer(layer, nullptr, path, "", nullptr, false))
-        << (ui.dialogs.empty() ? std::string("no message") : std::string(ui.dialogs.back().text));
-    ASSERT_NE(layer->GetLinkedWorksheet(), nullptr);
     ShowWholePage();
-  }
-  void TearDown() override
-  {
-    AfxClearModalActions();
-    if (layer && layer->GetLinkedWorksheet())
-      layer->GetLinkedWorksheet()->SetModifiedFlag(false);
-    SetProgramFolderForLoader(nullptr);
-    ProgramFixture::TearDown();
-    VKSetProgramFolder(nullptr);
   }
 
   void ShowWholePage()
@@ -195,41 +168,7 @@ class RegionsAndCharts : public lxtest::ProgramFixture {
 
   // ---- chart maps and legends
 
-  // A map command chosen from the Map menu with the dialog's steps.
-  void MapCommand(UINT id, AfxModalAction dialog)
-  {
-    AfxQueueModalAction(std::move(dialog));
-    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", id));
-    AfxPumpMessages();
-    EXPECT_EQ(AfxPendingModalActions(), 0u);
-    AfxClearModalActions();
-  }
-  // Farms, Forest and Water picked from "A&vailable columns:" of a chart
-  // sheet with its add button unless the sheet has them already.
-  static void ChooseChartColumns(CWnd* d, int addButton)
-  {
-    CWnd* page = static_cast<CPropertySheet*>(d)->GetPage(0);
-    for (const char* name : {"Farms", "Forest", "Water"}) {
-      if (RowNamed(page->GetDlgItem(100), name) >= 0)
-        continue;
-      auto* available = static_cast<CListBox*>(page->GetDlgItem(101));
-      const int row = RowNamed(available, name);
-      ASSERT_GE(row, 0) << name;
-      available->SetCurSel(row);
-      Command(page, addButton, BN_CLICKED);
-    }
-  }
-  static int RowNamed(CWnd* control, const char* name)
-  {
-    auto* list = static_cast<CListBox*>(control);
-    for (int i = 0; i < list->GetCount(); ++i) {
-      CString text;
-      list->GetText(i, text);
-      if (std::string(text).find(name) != std::string::npos)
-        return i;
-    }
-    return -1;
-  }
+  static void ChooseChartColumns(CWnd* d, int addButton) { lxtest::ChooseChartColumns(d, addButton); }
   // Map > Legend..., OK in the legend dialog and a click below the states.
   void MakeLegend()
   {
@@ -295,7 +234,6 @@ class RegionsAndCharts : public lxtest::ProgramFixture {
     return out;
   }
 
-  PlotLayer* layer = nullptr;
 };
 
 // ---- Regions -------------------------------------------------------------------
