@@ -24,7 +24,9 @@
 #include "shell/DefaultSettings.h"
 #include "shell/FileDialogs.h"
 #include "shell/MapApp.h"
+#include "core/Globals.h"
 #include "core/Messages.h"
+#include "core/ProgramContext.h"
 
 IMPLEMENT_DYNAMIC(LXDocTemplate, CDocTemplate)
 IMPLEMENT_DYNAMIC(WksDocTemplate, CDocTemplate)
@@ -475,8 +477,32 @@ bool CAppFileCommands::FileSaveAs(CDocument* doc, const char* path)
   return !chosen.IsEmpty() && DoSave(doc, chosen);
 }
 
+namespace {
+// Before a map closes, a running digitize tool is asked whether it can end
+// (its editor may hold unsaved points, with the document and its first map
+// view current); a refusal keeps the map open, else the tool ends here.
+bool EndDigitizeBeforeClose(CDocument* doc)
+{
+  auto* plot = dynamic_cast<CPlotDoc*>(doc);
+  CTool* tool = plot ? plot->GetCurrentTool() : nullptr;
+  if (g_nonInteractive || !tool || tool->GetToolId() != TOOL_DIGITIZE)
+    return true;
+  POSITION pos = plot->GetFirstViewPosition();
+  CView* view = pos ? plot->GetNextView(pos) : nullptr;
+  if (!view || !CProgramContext::IsMapView(view))
+    return true;
+  CurrentDocScope scope(plot, view);
+  if (!tool->CanEnd())
+    return false;
+  delete plot->PopTool();
+  return true;
+}
+}  // namespace
+
 bool CAppFileCommands::SaveModified(CDocument* doc)
 {
+  if (!EndDigitizeBeforeClose(doc))
+    return false;
   if (!doc->IsModified())
     return true;
   switch (m_askSave ? m_askSave(doc->GetTitle()) : IDNO) {
