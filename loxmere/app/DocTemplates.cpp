@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
 #include <vector>
@@ -425,13 +426,29 @@ CDocument* CAppFileCommands::OpenDocumentFile(const char* path)
   return doc;
 }
 
+namespace {
+// The name the save dialog proposes for a map: its own file (the dialog
+// opens in its folder), else its title with the map files' extension. Other
+// documents' dialogs take the title.
+CString ProposedSaveName(CDocument* doc)
+{
+  if (!dynamic_cast<CPlotDoc*>(doc))
+    return doc->GetTitle();
+  if (!doc->GetPathName().IsEmpty())
+    return doc->GetPathName();
+  std::filesystem::path name(doc->GetTitle().str());
+  name.replace_extension(".vkm");
+  return CString(name.string().c_str());
+}
+}  // namespace
+
 bool CAppFileCommands::DoSave(CDocument* doc, const char* path)
 {
   CString target = path ? CString(path) : doc->GetPathName();
   if (target.IsEmpty()) {
     if (!m_askSavePath)
       return false;
-    target = m_askSavePath(doc->GetTitle());
+    target = m_askSavePath(ProposedSaveName(doc));
     if (target.IsEmpty())
       return false;
   }
@@ -473,7 +490,7 @@ bool CAppFileCommands::FileSaveAs(CDocument* doc, const char* path)
     return DoSave(doc, path);
   if (!m_askSavePath)
     return false;
-  CString chosen = m_askSavePath(doc->GetTitle());
+  CString chosen = m_askSavePath(ProposedSaveName(doc));
   return !chosen.IsEmpty() && DoSave(doc, chosen);
 }
 
