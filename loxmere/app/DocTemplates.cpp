@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
 #include <vector>
@@ -25,7 +26,9 @@
 #include "shell/FileDialogs.h"
 #include "shell/MapApp.h"
 #include "core/AutomationOwner.h"
+#include "core/Globals.h"
 #include "core/Messages.h"
+#include "core/ProgramContext.h"
 
 IMPLEMENT_DYNAMIC(LXDocTemplate, CDocTemplate)
 IMPLEMENT_DYNAMIC(WksDocTemplate, CDocTemplate)
@@ -424,13 +427,29 @@ CDocument* CAppFileCommands::OpenDocumentFile(const char* path)
   return doc;
 }
 
+namespace {
+// The name the save dialog proposes for a map: its own file (the dialog
+// opens in its folder), else its title with the map files' extension. Other
+// documents' dialogs take the title.
+CString ProposedSaveName(CDocument* doc)
+{
+  if (!dynamic_cast<CPlotDoc*>(doc))
+    return doc->GetTitle();
+  if (!doc->GetPathName().IsEmpty())
+    return doc->GetPathName();
+  std::filesystem::path name(doc->GetTitle().str());
+  name.replace_extension(".vkm");
+  return CString(name.string().c_str());
+}
+}  // namespace
+
 bool CAppFileCommands::DoSave(CDocument* doc, const char* path)
 {
   CString target = path ? CString(path) : doc->GetPathName();
   if (target.IsEmpty()) {
     if (!m_askSavePath)
       return false;
-    target = m_askSavePath(doc->GetTitle());
+    target = m_askSavePath(ProposedSaveName(doc));
     if (target.IsEmpty())
       return false;
   }
@@ -472,12 +491,36 @@ bool CAppFileCommands::FileSaveAs(CDocument* doc, const char* path)
     return DoSave(doc, path);
   if (!m_askSavePath)
     return false;
-  CString chosen = m_askSavePath(doc->GetTitle());
+  CString chosen = m_askSavePath(ProposedSaveName(doc));
   return !chosen.IsEmpty() && DoSave(doc, chosen);
 }
 
+namespace {
+// Before a map closes, a running digitize tool is asked whether it can end
+// (its editor may hold unsaved points, with the document and its first map
+// view current); a refusal keeps the map open, else the tool ends here.
+bool EndDigitizeBeforeClose(CDocument* doc)
+{
+  auto* plot = dynamic_cast<CPlotDoc*>(doc);
+  CTool* tool = plot ? plot->GetCurrentTool() : nullptr;
+  if (g_nonInteractive || !tool || tool->GetToolId() != TOOL_DIGITIZE)
+    return true;
+  POSITION pos = plot->GetFirstViewPosition();
+  CView* view = pos ? plot->GetNextView(pos) : nullptr;
+  if (!view || !CProgramContext::IsMapView(view))
+    return true;
+  CurrentDocScope scope(plot, view);
+  if (!tool->CanEnd())
+    return false;
+  delete plot->PopTool();
+  return true;
+}
+}  // namespace
+
 bool CAppFileCommands::SaveModified(CDocument* doc)
 {
+  if (!EndDigitizeBeforeClose(doc))
+    return false;
   if (!doc->IsModified())
     return true;
   switch (m_askSave ? m_askSave(doc->GetTitle()) : IDNO) {

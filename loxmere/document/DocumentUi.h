@@ -46,6 +46,9 @@ class CDocumentUi {
   // gradient, cartogram, contour, vector and territory layers and panes,
   // the Coordinates Manager.
   virtual void UndoRefresh(CPlotDoc* doc, const UndoRefreshFlags& flags) {}
+  // The document's page changed its size: the rulers of its views start
+  // again at the page's corner.
+  virtual void PageChanged(CPlotDoc* doc) {}
   // The document is going away: every pane that shows it lets go.
   virtual void DocumentClosing(CPlotDoc* doc) {}
   // A stop message box with the text (not called in non-interactive mode).

@@ -284,6 +284,7 @@ void CPlotDoc::ApplyPageSetup(const PageSetupInfo& setup, bool remember)
 {
   SetPageSize(setup.width, setup.height);
   m_landscape = setup.landscape == 1;
+  DocumentUi().PageChanged(this);
   InvalidateViews(nullptr);
   SetModifiedFlag(true);
   if (remember) {

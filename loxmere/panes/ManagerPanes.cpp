@@ -11,6 +11,7 @@
 #include "document/PlotLayer.h"
 #include "inspector/PropertyInspectorPane.h"
 #include "maps/TerritoryManager.h"
+#include "mapview/PlotView.h"
 #include "panes/DataManagers.h"
 #include "panes/InsetManagerBar.h"
 #include "panes/LayerManagerBar.h"
@@ -194,7 +195,16 @@ class CManagerPanesUi : public CDocumentUi {
       if (insets->GetAttachedDocument() == doc)
         insets->Refresh(true);
     RefreshTerritoryManagerAfterUndo(doc, flags);
+    PageChanged(doc);  // an undone page setup puts the old paper back
     m_next->UndoRefresh(doc, flags);
+  }
+  void PageChanged(CPlotDoc* doc) override
+  {
+    for (POSITION pos = doc->GetFirstViewPosition(); pos;)
+      if (auto* view = dynamic_cast<CPlotView*>(doc->GetNextView(pos)))
+        if (view->GetHorizontalRuler() && view->GetVerticalRuler())
+          view->SetRulerOrigins();
+    m_next->PageChanged(doc);
   }
   void DocumentClosing(CPlotDoc* doc) override
   {

@@ -56,13 +56,13 @@ std::string Selected(CWnd* page, int id)
   return std::string(text);
 }
 
-class ChartMapDefaults : public lxtest::ProgramFixture {
+class ChartMapDefaults : public lxtest::SampleStatesProgram {
  protected:
   // The program's own map.set beside it, with the chart settings a user
   // has edited, and the worksheet engine from the program's folder.
   void BeforeStart() override
   {
-    VKSetProgramFolder(LX_PROGRAM_DIR);
+    SampleStatesProgram::BeforeStart();
     std::ifstream in(std::string(LX_SOURCE_DIR) + "/loxmere/resources/data/map.set");
     ASSERT_TRUE(in.good());
     std::stringstream settings;
@@ -88,38 +88,8 @@ class ChartMapDefaults : public lxtest::ProgramFixture {
   }
   void SetUp() override
   {
-    ProgramFixture::SetUp();
-    if (HasFatalFailure())
-      return;
-    ASSERT_NE(doc, nullptr);
-    ASSERT_NE(view, nullptr);
-    SetProgramFolderForLoader(LX_PROGRAM_DIR);
-    ASSERT_TRUE(InitImportLibrary());
-    layer = doc->GetActiveLayer();
-    ASSERT_NE(layer, nullptr);
-    lxtest::ImportSampleStatesAndChartData(doc, view, layer, ui);
-    if (HasFatalFailure())
-      return;
+    SampleStatesProgram::SetUp();
     ui.dialogs.clear();
-  }
-  void TearDown() override
-  {
-    AfxClearModalActions();
-    if (layer && layer->GetLinkedWorksheet())
-      layer->GetLinkedWorksheet()->SetModifiedFlag(false);
-    SetProgramFolderForLoader(nullptr);
-    ProgramFixture::TearDown();
-    VKSetProgramFolder(nullptr);
-  }
-
-  // A command of the Map menu with the steps of the dialog it opens.
-  void MapCommand(UINT id, AfxModalAction dialog)
-  {
-    AfxQueueModalAction(std::move(dialog));
-    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", id));
-    AfxPumpMessages();
-    EXPECT_EQ(AfxPendingModalActions(), 0u);
-    AfxClearModalActions();
   }
   // The texts of the messages shown since the set-up, one a line.
   std::string Messages() const
@@ -129,8 +99,6 @@ class ChartMapDefaults : public lxtest::ProgramFixture {
       all += d.text + "\n";
     return all;
   }
-
-  PlotLayer* layer = nullptr;
 };
 
 // Map > Bar Map... on the states: "&3D bar", the value texts, the text side

@@ -2,7 +2,8 @@
 // made through its own Application object: the windows' captions carry
 // their numbers, the close button of one of two windows closes only that
 // window, and the close button of the last window of a modified document
-// asks whether to save it.
+// asks whether to save it. A map whose Digitize editor holds unsaved points
+// asks about them first, and a cancel keeps the map open.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +11,9 @@
 
 #include "afx/Wnd.h"
 #include "automation/AutoObjects.h"
+#include "calibration/Digitize.h"
+#include "document/Tool.h"
+#include "testmain/TestInput.h"
 #include "program_fixture.h"
 
 namespace {
@@ -118,6 +122,58 @@ TEST_F(DocumentWindowsInTheProgram, WindowNewWindowOpensASecondWindowOnTheActive
   AfxPumpMessages();
   EXPECT_FALSE(Enabled(57648));
   EXPECT_FALSE(frame->MenuBar().ChooseMenuItem("Window", 57648));
+TEST_F(DocumentWindowsInTheProgram, ClosingAMapAsksFirstAboutTheDigitizedPointsAndCancelKeepsIt)
+{
+  ASSERT_NE(view, nullptr);
+  frame->SendMessage(WM_COMMAND, MAKEWPARAM(TOOL_DIGITIZE, 0), 0);
+  AfxPumpMessages();
+  ASSERT_NE(doc->GetCurrentTool(), nullptr);
+  ASSERT_EQ(doc->GetCurrentTool()->GetToolId(), TOOL_DIGITIZE);
+  lxtest::Click(view, POINT{60, 60});
+  AfxPumpMessages();
+  auto* tool = dynamic_cast<CDigitizeTool*>(doc->GetCurrentTool());
+  ASSERT_NE(tool, nullptr);
+  ASSERT_NE(tool->Editor(), nullptr);
+  ASSERT_FALSE(doc->IsModified());
+  // cancelled: the map, its window, the tool and its points stay
+  g_answer = IDCANCEL;
+  windows.files->GetDocumentFrame(doc)->SendMessage(WM_CLOSE);
+  AfxPumpMessages();
+  ASSERT_EQ(g_asked, std::vector<std::string>{"Save changes to 'digit.dat'?"});
+  ASSERT_EQ(windows.files->Documents().size(), 1u);
+  EXPECT_EQ(doc->GetCurrentTool(), tool);
+  ASSERT_NE(tool->Editor(), nullptr);
+  EXPECT_FALSE(tool->Editor()->Text().empty());
+  // the same with a changed map: the points are asked about before the map
+  doc->SetModifiedFlag(true);
+  g_asked.clear();
+  windows.files->GetDocumentFrame(doc)->SendMessage(WM_CLOSE);
+  AfxPumpMessages();
+  ASSERT_EQ(g_asked, std::vector<std::string>{"Save changes to 'digit.dat'?"});
+  EXPECT_EQ(windows.files->Documents().size(), 1u);
+  // the points let go, the map's own question comes next; cancelled, the
+  // map stays with the tool ended
+  g_asked.clear();
+  const std::string title = static_cast<const char*>(doc->GetTitle());
+  AfxSetMessageBoxHook([](const char* text, const char*, UINT) {
+    g_asked.emplace_back(text ? text : "");
+    return g_asked.size() == 1 ? IDNO : IDCANCEL;
+  });
+  windows.files->GetDocumentFrame(doc)->SendMessage(WM_CLOSE);
+  AfxPumpMessages();
+  ASSERT_EQ(g_asked, (std::vector<std::string>{"Save changes to 'digit.dat'?", "Save changes to " + title + "?"}));
+  ASSERT_EQ(windows.files->Documents().size(), 1u);
+  ASSERT_NE(doc->GetCurrentTool(), nullptr);
+  EXPECT_EQ(doc->GetCurrentTool()->GetToolId(), TOOL_SELECT);
+  // with no points left to ask about, No closes the map without a question
+  // from the tool
+  g_asked.clear();
+  g_answer = IDNO;
+  AfxSetMessageBoxHook(&RecordBox);
+  windows.files->GetDocumentFrame(doc)->SendMessage(WM_CLOSE);
+  AfxPumpMessages();
+  EXPECT_EQ(g_asked, std::vector<std::string>{"Save changes to " + title + "?"});
+  EXPECT_TRUE(windows.files->Documents().empty());
   doc = nullptr;
 }
 

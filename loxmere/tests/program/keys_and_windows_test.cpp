@@ -439,6 +439,7 @@ class FileDialogFolders : public lxtest::ProgramFixture {
     std::string folder;
     std::vector<std::string> filters;
     unsigned filterIndex = 0;
+    std::string name;
   };
   Shown Open(const char* menu, UINT id, const std::string& choose = "")
   {
@@ -447,6 +448,7 @@ class FileDialogFolders : public lxtest::ProgramFixture {
       auto* d = dynamic_cast<CFileDialog*>(w);
       ASSERT_NE(d, nullptr);
       shown.folder = d->GetInitialFolder().str();
+      shown.name = std::filesystem::path(d->GetFileNameText().str()).filename().string();
       for (const CString& f : d->GetNameFilters())
         shown.filters.push_back(f.str());
       shown.filterIndex = d->m_ofn.nFilterIndex;
@@ -487,6 +489,26 @@ TEST_F(FileDialogFolders, FileDialogsStartInTheUsersFolderThenInTheLastOneUsed)
   Open("File", 57601, (home / "maps" / "missing.vkm").string());
   ui.dialogs.clear();
   EXPECT_EQ(Open("File", 1002).folder, (home / "maps").string());
+}
+
+TEST_F(FileDialogFolders, SaveAsOfASavedMapStartsInItsFolderWithItsName)
+{
+  ASSERT_NE(doc, nullptr);
+  const std::filesystem::path maps = home / "maps", data = home / "data";
+  std::filesystem::create_directories(maps);
+  std::filesystem::create_directories(data);
+  // a new map: its title with the map files' extension
+  const std::string title = static_cast<const char*>(doc->GetTitle());
+  const Shown first = Open("File", 57604, (maps / "first.vkm").string());
+  EXPECT_EQ(first.name, title + ".vkm");
+  ASSERT_EQ(std::string(doc->GetPathName()), (maps / "first.vkm").string());
+  // another folder used since: Save As still starts at the map's own file
+  Open("File", 57601, (data / "missing.vkm").string());
+  ui.dialogs.clear();
+  ASSERT_EQ(Open("File", 1002).folder, data.string());
+  const Shown again = Open("File", 57604);
+  EXPECT_EQ(again.folder, maps.string());
+  EXPECT_EQ(again.name, "first.vkm");
 }
 
 }  // namespace

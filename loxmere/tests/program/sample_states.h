@@ -1,8 +1,8 @@
 // What the map tests on the sample states share: the states imported into a
 // layer with the import filters of the program's folder and the chart
 // columns of the map tests' sample data linked to them, and the row of a
-// list or combo box by its text, and chart columns chosen in a chart
-// map's sheet.
+// list or combo box by its text, chart columns chosen in a chart map's
+// sheet, and the started program with the states in its first layer.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 
 #include "afx/Controls.h"
 #include "afx/PropSheet.h"
+#include "app/LibraryBinding.h"
 #include "core/Globals.h"
 #include "data/Import.h"
 #include "data/ImportFilterLoader.h"
@@ -21,6 +22,9 @@
 #include "mapview/PlotView.h"
 #include "shell/MapApp.h"
 #include "testsupport/MessageFixture.h"
+#include "worksheet/LXWorksheet.h"
+#include "zadeva/General.h"
+#include "program_fixture.h"
 
 namespace lxtest {
 
@@ -75,5 +79,48 @@ inline void ImportSampleStatesAndChartData(CPlotDoc* doc, CPlotView* view, PlotL
       << (ui.dialogs.empty() ? std::string("no message") : std::string(ui.dialogs.back().text));
   ASSERT_NE(layer->GetLinkedWorksheet(), nullptr);
 }
+
+// The program started with the worksheet engine and the import filters of
+// its own folder, as it finds them there, and the sample states with their
+// chart data in the first document's active layer.
+class SampleStatesProgram : public ProgramFixture {
+ protected:
+  void BeforeStart() override { VKSetProgramFolder(LX_PROGRAM_DIR); }
+  void SetUp() override
+  {
+    ProgramFixture::SetUp();
+    if (HasFatalFailure())
+      return;
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(view, nullptr);
+    SetProgramFolderForLoader(LX_PROGRAM_DIR);
+    ASSERT_TRUE(InitImportLibrary());
+    layer = doc->GetActiveLayer();
+    ASSERT_NE(layer, nullptr);
+    ImportSampleStatesAndChartData(doc, view, layer, ui);
+  }
+  void TearDown() override
+  {
+    AfxClearModalActions();
+    if (layer && layer->GetLinkedWorksheet())
+      layer->GetLinkedWorksheet()->SetModifiedFlag(false);
+    SetProgramFolderForLoader(nullptr);
+    ProgramFixture::TearDown();
+    VKSetProgramFolder(nullptr);
+  }
+  // A command chosen from the Map menu, with the steps of the dialog it
+  // opens when it opens one.
+  void MapCommand(UINT id, AfxModalAction dialog = nullptr)
+  {
+    if (dialog)
+      AfxQueueModalAction(std::move(dialog));
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", id));
+    AfxPumpMessages();
+    EXPECT_EQ(AfxPendingModalActions(), 0u);
+    AfxClearModalActions();
+  }
+
+  PlotLayer* layer = nullptr;
+};
 
 }  // namespace lxtest

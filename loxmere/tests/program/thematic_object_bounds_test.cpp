@@ -57,37 +57,16 @@ bool NearRect(const RECT& a, const RECT& b)
          std::abs(a.bottom - b.bottom) <= 1;
 }
 
-class ThematicObjectBounds : public lxtest::ProgramFixture {
+class ThematicObjectBounds : public lxtest::SampleStatesProgram {
  protected:
-  // The worksheet engine and its file readers from the program's own
-  // folder, as the program finds them there.
-  void BeforeStart() override { VKSetProgramFolder(LX_PROGRAM_DIR); }
   void SetUp() override
   {
-    ProgramFixture::SetUp();
-    if (HasFatalFailure())
-      return;
-    ASSERT_NE(doc, nullptr);
-    ASSERT_NE(view, nullptr);
-    SetProgramFolderForLoader(LX_PROGRAM_DIR);
-    ASSERT_TRUE(InitImportLibrary());
-    layer = doc->GetActiveLayer();
-    ASSERT_NE(layer, nullptr);
-    lxtest::ImportSampleStatesAndChartData(doc, view, layer, ui);
+    SampleStatesProgram::SetUp();
     if (HasFatalFailure())
       return;
     for (DL_Area* a : States())
       outline[a] = a->m_bounds;
     ASSERT_GT(outline.size(), 40u);
-  }
-  void TearDown() override
-  {
-    AfxClearModalActions();
-    if (layer && layer->GetLinkedWorksheet())
-      layer->GetLinkedWorksheet()->SetModifiedFlag(false);
-    SetProgramFolderForLoader(nullptr);
-    ProgramFixture::TearDown();
-    VKSetProgramFolder(nullptr);
   }
 
   std::vector<DL_Area*> States() const
@@ -98,16 +77,6 @@ class ThematicObjectBounds : public lxtest::ProgramFixture {
       if (auto* a = dynamic_cast<DL_Area*>(list->GetNextObject(pos)))
         out.push_back(a);
     return out;
-  }
-  // A map command chosen from the Map menu, with the steps of its dialog
-  // when it opens one.
-  void MapCommand(UINT id, AfxModalAction dialog = nullptr)
-  {
-    if (dialog)
-      AfxQueueModalAction(std::move(dialog));
-    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", id));
-    AfxPumpMessages();
-    EXPECT_EQ(AfxPendingModalActions(), 0u);
   }
   void Undo()
   {
@@ -157,7 +126,6 @@ class ThematicObjectBounds : public lxtest::ProgramFixture {
     return outside;
   }
 
-  PlotLayer* layer = nullptr;
   std::map<DL_Area*, RECT> outline;
 };
 
