@@ -24,7 +24,7 @@
 #include "worksheet/WksLibrary.h"
 #include "zadeva/General.h"
 #include "program_fixture.h"
-#include "sample_states.h"
+#include "states_fixture.h"
 
 namespace {
 
@@ -56,13 +56,13 @@ std::string Selected(CWnd* page, int id)
   return std::string(text);
 }
 
-class ChartMapDefaults : public lxtest::SampleStatesProgram {
+class ChartMapDefaults : public lxtest::StatesFixture {
  protected:
   // The program's own map.set beside it, with the chart settings a user
   // has edited, and the worksheet engine from the program's folder.
   void BeforeStart() override
   {
-    SampleStatesProgram::BeforeStart();
+    StatesFixture::BeforeStart();
     std::ifstream in(std::string(LX_SOURCE_DIR) + "/loxmere/resources/data/map.set");
     ASSERT_TRUE(in.good());
     std::stringstream settings;
@@ -88,7 +88,7 @@ class ChartMapDefaults : public lxtest::SampleStatesProgram {
   }
   void SetUp() override
   {
-    SampleStatesProgram::SetUp();
+    StatesFixture::SetUp();
     ui.dialogs.clear();
   }
   // The texts of the messages shown since the set-up, one a line.

@@ -122,6 +122,10 @@ TEST_F(DocumentWindowsInTheProgram, WindowNewWindowOpensASecondWindowOnTheActive
   AfxPumpMessages();
   EXPECT_FALSE(Enabled(57648));
   EXPECT_FALSE(frame->MenuBar().ChooseMenuItem("Window", 57648));
+}
+
+// Closing a map while the Digitize tool holds points asks about the points
+// first; Cancel keeps the map, its window and the tool.
 TEST_F(DocumentWindowsInTheProgram, ClosingAMapAsksFirstAboutTheDigitizedPointsAndCancelKeepsIt)
 {
   ASSERT_NE(view, nullptr);

@@ -64,30 +64,13 @@ namespace {
 namespace fs = std::filesystem;
 
 void Command(CWnd* w, int id, int code) { w->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
-CWnd* MainPage(CWnd* sheet) { return static_cast<CPropertySheet*>(sheet)->GetPage(0); }
-
-// The row of a list or combo whose text holds `name`; -1 if none does.
-int RowNamed(CWnd* control, const char* name, bool combo)
-{
-  const int n = combo ? static_cast<CComboBox*>(control)->GetCount() : static_cast<CListBox*>(control)->GetCount();
-  for (int i = 0; i < n; ++i) {
-    CString text;
-    if (combo)
-      static_cast<CComboBox*>(control)->GetLBText(i, text);
-    else
-      static_cast<CListBox*>(control)->GetText(i, text);
-    if (std::string(text).find(name) != std::string::npos)
-      return i;
-  }
-  return -1;
-}
 
 // The "Hatch Map" dialog: "Farms" in `classes` classes of equal number
 // and a "No Data" class, then OK.
 void ChooseHatchClasses(CWnd* d, int classes)
 {
   auto* variable = static_cast<CComboBox*>(d->GetDlgItem(100));
-  variable->SetCurSel(RowNamed(variable, "Farms", true));
+  variable->SetCurSel(lxtest::RowNamed(variable, "Farms", true));
   Command(d, 100, CBN_SELCHANGE);
   d->SetDlgItemText(103, std::to_string(classes).c_str());
   Command(d, 103, EN_KILLFOCUS);
@@ -98,28 +81,12 @@ void ChooseHatchClasses(CWnd* d, int classes)
   Command(d, IDOK, BN_CLICKED);
 }
 
-// Farms, Forest and Water picked from "A&vailable columns:" of a chart
-// sheet with its add button unless the sheet has them already, then OK.
-void ChooseChartColumns(CWnd* d, int addButton)
-{
-  CWnd* page = MainPage(d);
-  for (const char* name : {"Farms", "Forest", "Water"}) {
-    if (RowNamed(page->GetDlgItem(100), name, false) >= 0)
-      continue;
-    auto* available = static_cast<CListBox*>(page->GetDlgItem(101));
-    const int row = RowNamed(available, name, false);
-    ASSERT_GE(row, 0) << name;
-    available->SetCurSel(row);
-    Command(page, addButton, BN_CLICKED);
-  }
-  Command(d, IDOK, BN_CLICKED);
-}
 
 // The dot density dialog: "Farms", then OK.
 void ChooseDensityColumn(CWnd* d)
 {
   auto* variable = static_cast<CComboBox*>(d->GetDlgItem(100));
-  variable->SetCurSel(RowNamed(variable, "Farms", true));
+  variable->SetCurSel(lxtest::RowNamed(variable, "Farms", true));
   Command(d, 100, CBN_SELCHANGE);
   Command(d, IDOK, BN_CLICKED);
 }
@@ -257,8 +224,14 @@ TEST_F(LegendAndOutput, EachMapDialogsOkGivesTheLegendTheItemsOfTheNewMapType)
     int mapType;
     AfxModalAction dialog;
   } rows[] = {
-      {1083, MAP_PIE, [](CWnd* d) { ChooseChartColumns(d, 108); }},
-      {1084, MAP_BAR, [](CWnd* d) { ChooseChartColumns(d, 107); }},
+      {1083, MAP_PIE, [](CWnd* d) {
+         lxtest::ChooseChartColumns(d, 108);
+         Command(d, IDOK, BN_CLICKED);
+       }},
+      {1084, MAP_BAR, [](CWnd* d) {
+         lxtest::ChooseChartColumns(d, 107);
+         Command(d, IDOK, BN_CLICKED);
+       }},
       {1082, MAP_DENSITY, ChooseDensityColumn},
       {1085, MAP_SYMBOL, [](CWnd* d) { Command(d, IDOK, BN_CLICKED); }},
       {1086, MAP_PRISM, [](CWnd* d) { Command(d, IDOK, BN_CLICKED); }},

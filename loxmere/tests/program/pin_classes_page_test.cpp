@@ -24,7 +24,7 @@
 #include "worksheet/LXWorksheet.h"
 #include "zadeva/General.h"
 #include "program_fixture.h"
-#include "sample_map_data.h"
+#include "states_fixture.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ Shown Look(CWnd* page)
   return s;
 }
 
-class PinClassesPage : public lxtest::StatesWithData {};
+class PinClassesPage : public lxtest::StatesFixture {};
 
 // Binning the farm shares: equal intervals over four classes count every
 // state and show the interval width in the disabled increment field; a

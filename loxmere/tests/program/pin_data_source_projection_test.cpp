@@ -33,7 +33,7 @@
 #include "worksheet/WksLibrary.h"
 #include "zadeva/General.h"
 #include "program_fixture.h"
-#include "sample_map_data.h"
+#include "states_fixture.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ bool ChooseByData(CWnd* dialog, int id, DWORD_PTR data)
   return false;
 }
 
-class PinDataSourceProjection : public lxtest::StatesWithData {};
+class PinDataSourceProjection : public lxtest::StatesFixture {};
 
 // Coordinates as the locating method enable the button; it opens "Define
 // Data Source Projection" with its two lines, and OK there gives the sheet's

@@ -1,13 +1,22 @@
-// The program as it starts, with the sample states imported into the first
-// map's active layer (their postal codes as IDs) and a data file of the
-// states linked to it, through the import filters and the worksheet engine
-// of the program's own folder.
+// The sample states in a started program: their boundaries imported into
+// the first map's active layer (their postal codes as IDs) and a data file
+// of the states linked to it, through the import filters and the worksheet
+// engine of the program's own folder (also as a fixture); with the steps
+// the map tests on them share: a row of a list by its text, chart columns
+// chosen in a chart sheet, a file picked through a file box's Open File
+// button.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
+#include "afx/CommonDialogs.h"
+#include "afx/Controls.h"
 #include "afx/Dialog.h"
+#include "afx/PropSheet.h"
 #include "app/LibraryBinding.h"
 #include "core/Globals.h"
 #include "data/Import.h"
@@ -15,16 +24,93 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "link/WorksheetLinks.h"
+#include "mapview/PlotView.h"
 #include "program_fixture.h"
+#include "shell/FileNameEdit.h"
 #include "worksheet/LXWorksheet.h"
 #include "zadeva/General.h"
 
 namespace lxtest {
 
+inline const char* const kStatesChartData = LX_SOURCE_DIR "/loxmere/maps/tests/chart_states.csv";
+
+// The states' boundaries (their second field the primary ID) into the
+// document's active layer, and the data file linked to them when one is
+// given.
+inline void ImportSampleStates(CPlotDoc* doc, CPlotView* view, PlotLayer** layer,
+                               const std::string& dataFile = kStatesChartData)
+{
+  CurrentDocScope scope(doc, view);
+  *layer = doc->GetActiveLayer();
+  ASSERT_NE(*layer, nullptr);
+  const int wasNonInteractive = g_nonInteractive;
+  g_nonInteractive = 1;  // the import takes the option string as it is
+  const std::string list = std::string(LX_SOURCE_DIR "/samples/us_states.bna") + std::string(1, '\0');
+  ASSERT_EQ(ImportFilesIntoLayer(*layer, list.c_str(), "PrimaryIDField=2", false), 1);
+  g_nonInteractive = wasNonInteractive;
+  if (dataFile.empty())
+    return;
+  char path[512];
+  std::snprintf(path, sizeof path, "%s", dataFile.c_str());
+  ASSERT_TRUE(LinkDataFileToLayer(*layer, nullptr, path, "", nullptr, false));
+  ASSERT_NE((*layer)->GetLinkedWorksheet(), nullptr);
+}
+
+// The row of a list or combo whose text holds `name`; -1 if none does.
+inline int RowNamed(CWnd* control, const char* name, bool combo)
+{
+  const int n = combo ? static_cast<CComboBox*>(control)->GetCount() : static_cast<CListBox*>(control)->GetCount();
+  for (int i = 0; i < n; ++i) {
+    CString text;
+    if (combo)
+      static_cast<CComboBox*>(control)->GetLBText(i, text);
+    else
+      static_cast<CListBox*>(control)->GetText(i, text);
+    if (std::string(text).find(name) != std::string::npos)
+      return i;
+  }
+  return -1;
+}
+
+// Farms, Forest and Water moved from "A&vailable columns:" (101) to the
+// variables (100) of a chart map sheet's first page with its add button,
+// unless the variables hold them already.
+inline void ChooseChartColumns(CWnd* sheet, int addButton)
+{
+  CWnd* page = static_cast<CPropertySheet*>(sheet)->GetPage(0);
+  for (const char* name : {"Farms", "Forest", "Water"}) {
+    if (RowNamed(page->GetDlgItem(100), name, false) >= 0)
+      continue;
+    auto* available = static_cast<CListBox*>(page->GetDlgItem(101));
+    const int row = RowNamed(available, name, false);
+    ASSERT_GE(row, 0) << name;
+    available->SetCurSel(row);
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(addButton, BN_CLICKED), 0);
+  }
+}
+
+// The file box's Open File button clicked, its file dialog given path.
+inline void OpenThroughFileBox(CWnd* dialog, int boxId, const std::string& path)
+{
+  auto* box = dynamic_cast<CFileNameEdit*>(dialog->GetDlgItem(boxId));
+  ASSERT_NE(box, nullptr);
+  ASSERT_NE(box->GetToolBar(), nullptr);
+  AfxQueueModalAction([path](CWnd* w) {
+    auto* file = dynamic_cast<CFileDialog*>(w);
+    ASSERT_NE(file, nullptr);
+    file->SetFileNameText(path.c_str());
+    file->Accept();
+  });
+  EXPECT_TRUE(box->GetToolBar()->ClickButton(ID_FNE_OPENFILE));
+  AfxPumpMessages();
+}
+
+// The started program with the sample states in its map and their data
+// file linked; the import filters loaded from the program's folder.
 class StatesFixture : public ProgramFixture {
  protected:
   // The data file linked to the states (called in SetUp, after the start).
-  virtual std::string StatesDataFile() { return LX_SOURCE_DIR "/loxmere/maps/tests/chart_states.csv"; }
+  virtual std::string StatesDataFile() { return kStatesChartData; }
   void BeforeStart() override { VKSetProgramFolder(LX_PROGRAM_DIR); }
   void SetUp() override
   {
@@ -35,19 +121,9 @@ class StatesFixture : public ProgramFixture {
     ASSERT_NE(view, nullptr);
     SetProgramFolderForLoader(LX_PROGRAM_DIR);
     ASSERT_TRUE(InitImportLibrary());
-    CurrentDocScope scope(doc, view);
-    layer = doc->GetActiveLayer();
-    ASSERT_NE(layer, nullptr);
-    const int wasNonInteractive = g_nonInteractive;
-    g_nonInteractive = 1;  // the import takes the option string as it is
-    const std::string list = std::string(LX_SOURCE_DIR "/samples/us_states.bna") + std::string(1, '\0');
-    ASSERT_EQ(ImportFilesIntoLayer(layer, list.c_str(), "PrimaryIDField=2", false), 1);
-    g_nonInteractive = wasNonInteractive;
-    char path[512];
-    std::snprintf(path, sizeof path, "%s", StatesDataFile().c_str());
-    ASSERT_TRUE(LinkDataFileToLayer(layer, nullptr, path, "", nullptr, false))
-        << (ui.dialogs.empty() ? std::string("no message") : std::string(ui.dialogs.back().text));
-    ASSERT_NE(layer->GetLinkedWorksheet(), nullptr);
+    ImportSampleStates(doc, view, &layer, StatesDataFile());
+    if (HasFatalFailure() && !ui.dialogs.empty())
+      ADD_FAILURE() << "last message: " << ui.dialogs.back().text;
   }
   void TearDown() override
   {
@@ -57,6 +133,18 @@ class StatesFixture : public ProgramFixture {
     SetProgramFolderForLoader(nullptr);
     ProgramFixture::TearDown();
     VKSetProgramFolder(nullptr);
+  }
+
+  // A command chosen from the Map menu, with the steps of the dialog it
+  // opens when it opens one.
+  void MapCommand(UINT id, AfxModalAction dialog = nullptr)
+  {
+    if (dialog)
+      AfxQueueModalAction(std::move(dialog));
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", id));
+    AfxPumpMessages();
+    EXPECT_EQ(AfxPendingModalActions(), 0u);
+    AfxClearModalActions();
   }
 
   PlotLayer* layer = nullptr;

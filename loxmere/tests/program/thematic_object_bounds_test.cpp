@@ -39,7 +39,7 @@
 #include "zadeva/General.h"
 #include "VoDivUze3/Attrib.h"
 #include "program_fixture.h"
-#include "sample_states.h"
+#include "states_fixture.h"
 
 namespace {
 
@@ -57,11 +57,11 @@ bool NearRect(const RECT& a, const RECT& b)
          std::abs(a.bottom - b.bottom) <= 1;
 }
 
-class ThematicObjectBounds : public lxtest::SampleStatesProgram {
+class ThematicObjectBounds : public lxtest::StatesFixture {
  protected:
   void SetUp() override
   {
-    SampleStatesProgram::SetUp();
+    StatesFixture::SetUp();
     if (HasFatalFailure())
       return;
     for (DL_Area* a : States())

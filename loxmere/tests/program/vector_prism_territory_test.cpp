@@ -70,7 +70,7 @@
 #include "worksheet/WksLibrary.h"
 #include "zadeva/General.h"
 #include "program_fixture.h"
-#include "sample_map_data.h"
+#include "states_fixture.h"
 
 namespace {
 
@@ -139,7 +139,7 @@ class VectorPrismTerritory : public lxtest::ProgramFixture {
     ASSERT_NE(view, nullptr);
     SetProgramFolderForLoader(LX_PROGRAM_DIR);
     ASSERT_TRUE(InitImportLibrary());
-    lxtest::ImportSampleStates(doc, view, &layer, true);
+    lxtest::ImportSampleStates(doc, view, &layer);
     if (HasFatalFailure())
       return;
     ASSERT_NE(layer->GetLinkedWorksheet(), nullptr);
