@@ -172,10 +172,10 @@ class ProgramWorksheetWindows : public WorksheetWindows {
       return true;
     char path[kDataPathSize];
     GetWorksheetPath(worksheet, path, sizeof path);
-    const std::string text =
-        std::string("Save changes to worksheet  ") + (path[0] ? path : worksheet->GetTitle().c_str()) + " ?";
-    const int answer = AfxShowMessageBox(text.c_str(), AfxGetAppName(),
-                                         (withCancel ? MB_YESNOCANCEL : MB_YESNO) | MB_ICONQUESTION);
+    // asked through the worksheets' own save question ("Save changes to
+    // %s?"), which the program's roads answer for its scripts and tests
+    const std::string what = std::string("worksheet  ") + (path[0] ? path : worksheet->GetTitle().c_str()) + " ";
+    const int answer = Sheets()->m_askSave ? Sheets()->m_askSave(what.c_str()) : IDNO;
     if (answer == IDCANCEL)
       return !withCancel;
     bool ok = true;
@@ -333,8 +333,13 @@ END_MESSAGE_MAP()
 
 void CLinkedWksView::OnMergeDataFile()
 {
-  if (auto* worksheet = dynamic_cast<LXWksDoc*>(GetDocument()))
+  // a worksheet of a layer merges data files; one no layer links keeps the
+  // worksheet library's own Merge
+  auto* worksheet = dynamic_cast<LXWksDoc*>(GetDocument());
+  if (worksheet && CountWorksheetLinks(worksheet) > 0)
     MergeDataFileCmd(worksheet, this, true);
+  else
+    OnMerge();
 }
 
 void CLinkedWksView::OnUndoAndNotify()

@@ -120,6 +120,8 @@ TEST_F(DocumentWindowsInTheProgram, WindowNewWindowOpensASecondWindowOnTheActive
   EXPECT_EQ(windows.files->Documents().size(), 1u);
   windows.files->DiscardAll();
   AfxPumpMessages();
+  doc = nullptr;
+  view = nullptr;
   EXPECT_FALSE(Enabled(57648));
   EXPECT_FALSE(frame->MenuBar().ChooseMenuItem("Window", 57648));
 }
