@@ -56,6 +56,7 @@
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "program_fixture.h"
+#include "states_fixture.h"
 #include "screenshot/Picture.h"
 #include "testmain/TestInput.h"
 #include "testsupport/Pictures.h"
@@ -90,22 +91,6 @@ int RecordBox(const char* text, const char*, UINT)
 {
   g_boxes.emplace_back(text ? text : "");
   return IDOK;
-}
-
-// The row of a list or combo whose text holds `name`; -1 if none does.
-int RowNamed(CWnd* control, const char* name, bool combo)
-{
-  const int n = combo ? static_cast<CComboBox*>(control)->GetCount() : static_cast<CListBox*>(control)->GetCount();
-  for (int i = 0; i < n; ++i) {
-    CString text;
-    if (combo)
-      static_cast<CComboBox*>(control)->GetLBText(i, text);
-    else
-      static_cast<CListBox*>(control)->GetText(i, text);
-    if (std::string(text).find(name) != std::string::npos)
-      return i;
-  }
-  return -1;
 }
 
 // A column list's entry whose text ends in the heading given, chosen.
@@ -447,7 +432,7 @@ TEST_F(NewUserRoad, FromImportToAReopenedMapWithTheSamePicture)
   // and a "No Data" class
   ChooseFromMenu("Map", 1081, {[](CWnd* d) {
            auto* variable = static_cast<CComboBox*>(d->GetDlgItem(100));
-           const int row = RowNamed(variable, "Area (sq km)", true);
+           const int row = lxtest::RowNamed(variable, "Area (sq km)", true);
            ASSERT_GE(row, 0);
            variable->SetCurSel(row);
            Command(d, 100, CBN_SELCHANGE);
@@ -499,10 +484,10 @@ TEST_F(NewUserRoad, FromImportToAReopenedMapWithTheSamePicture)
     ChooseFromMenu("Map", 1083, {[](CWnd* d) {
              CWnd* page = static_cast<CPropertySheet*>(d)->GetPage(0);
              for (const char* name : {"Area (sq km)", "Rings"}) {
-               if (RowNamed(page->GetDlgItem(100), name, false) >= 0)
+               if (lxtest::RowNamed(page->GetDlgItem(100), name, false) >= 0)
                  continue;
                auto* available = static_cast<CListBox*>(page->GetDlgItem(101));
-               const int row = RowNamed(available, name, false);
+               const int row = lxtest::RowNamed(available, name, false);
                ASSERT_GE(row, 0) << name;
                available->SetCurSel(row);
                Command(page, 108);
