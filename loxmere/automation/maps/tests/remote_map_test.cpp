@@ -5,10 +5,8 @@
 // program draws.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -18,10 +16,10 @@
 #include <vector>
 
 #include "automation/AutoObjects.h"
+#include "automation/tests/server_process_support.h"
 #include "com/LocalServer.h"
 #include "win/registry.h"
 
-extern char** environ;
 
 namespace {
 
@@ -48,13 +46,7 @@ protected:
     setenv("LX_APPDATA_DIR", (root + "/home").c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     prctl(PR_SET_CHILD_SUBREAPER, 1);
-    char* argv[] = {const_cast<char*>(LX_PROGRAM), const_cast<char*>("/RegServer"), nullptr};
-    pid_t pid;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    lxwin::RegistryReset();
+    lxtest::RegisterTheProgramsServer();
   }
   static void TearDownTestSuite()
   {
