@@ -27,10 +27,7 @@ void CPlacementTool::CentreOn(CPlotView* view, POINT devicePoint)
   POINT corner{p.x - m_width / 2, p.y - m_height / 2};
   view->SnapToGrid(&corner);
   m_rect = RECT{corner.x, corner.y, corner.x + m_width, corner.y + m_height};
-  if (CMapStatusBar* bar = GetMapStatusBar()) {
-    bar->ShowCursorPosition(p.x, p.y);
-    bar->ShowObjectInfo(&m_rect);
-  }
+  m_centre = p;
 }
 
 void CPlacementTool::Begin(CPlotView* view)
@@ -50,13 +47,22 @@ void CPlacementTool::Begin(CPlotView* view)
 
 void CPlacementTool::MoveOutline(CPlotView* view, POINT point)
 {
-  if (m_drawn)
+  // The outline's state always matches the window: a painting of the view
+  // in between (the status bar's repainting may bring one) restores the
+  // picture and draws the outline only while it is shown.
+  if (m_drawn) {
     DrawShapeOnWindow(view);  // erase
+    m_drawn = false;
+  }
   POINT d = point;
   view->TrackRulers(&d, false);
   CentreOn(view, point);
   DrawShapeOnWindow(view);
   m_drawn = true;
+  if (CMapStatusBar* bar = GetMapStatusBar()) {
+    bar->ShowCursorPosition(m_centre.x, m_centre.y);
+    bar->ShowObjectInfo(&m_rect);
+  }
 }
 
 void CPlacementTool::OnLButtonDown(CPlotView* view, UINT, POINT point)

@@ -40,6 +40,7 @@ class CPlacementTool : public CRubberRectTool {
   void MoveOutline(CPlotView* view, POINT devicePoint);
   void Finish(CPlotView* view, bool placed);
   int m_width, m_height;
+  POINT m_centre{};  // the pointer in page units
   bool m_finished = false;
   bool m_placed = false;
 };

@@ -915,21 +915,25 @@ struct ImaDevice : ImaState {
     if (textBkMode == IMA_OPAQUE) p->fillRect(box, Qc(textBk));
     p->setFont(font);
     p->setPen(Qc(textColor));
-    // A plain line's glyphs are shaped once per font and drawn into an
-    // image as the painter would draw them from the text. Turned texts go
-    // the painter's own road (it draws their glyphs otherwise), and so do
-    // texts for printers, PDF and SVG, which keep the characters themselves.
-    const bool cached = plain && !font.underline() && !font.strikeOut() && t.type() <= QTransform::TxScale &&
-                        p->device() && p->device()->devType() == QInternal::Image && p->paintEngine() &&
+    // Into an image, a line is drawn from its glyphs: a plain line's are
+    // shaped once per font and kept, any other line's are shaped here. Both
+    // reach the pixels the same way, so a kept line looks exactly as it does
+    // shaped anew, whatever the font (the painter's own text road rounds
+    // glyph positions its own way). Turned texts go the painter's own road
+    // (it draws their glyphs otherwise), and so do texts for printers, PDF
+    // and SVG, which keep the characters themselves.
+    const bool glyphs = !font.underline() && !font.strikeOut() && t.type() <= QTransform::TxScale && p->device() &&
+                        p->device()->devType() == QInternal::Image && p->paintEngine() &&
                         p->paintEngine()->type() == QPaintEngine::Raster;
     for (size_t i = 0; i < lines.size(); ++i) {
-      const QGlyphRun* run = cached
-                                 ? imatext::PlainGlyphRun(key, font, lines[i])
-                                 : nullptr;
-      if (run)
+      const QGlyphRun* run = glyphs && plain ? imatext::PlainGlyphRun(key, font, lines[i]) : nullptr;
+      if (run) {
         p->drawGlyphRun(origins[i], *run);
-      else
+      } else if (glyphs) {
+        for (const QGlyphRun& shaped : imatext::ShapedGlyphRuns(font, lines[i])) p->drawGlyphRun(origins[i], shaped);
+      } else {
         p->drawText(origins[i], lines[i]);
+      }
     }
     p->restore();
     return true;

@@ -191,22 +191,28 @@ const QGlyphRun* PlainGlyphRun(const FontKey& key, const QFont& font, const QStr
       it = t_runs.emplace(std::move(k), std::move(run)).first;
       return &*it->second;
     }
-    QTextLayout layout(line, font);
-    layout.beginLayout();
-    QTextLine l = layout.createLine();
-    layout.endLayout();
-    QList<QGlyphRun> runs = layout.glyphRuns();
-    if (runs.size() == 1 && l.isValid()) {
-      // Positions from the line's start on its baseline.
-      QList<QPointF> at = runs[0].positions();
-      const double baseline = l.ascent();
-      for (QPointF& q : at) q.ry() -= baseline;
-      runs[0].setPositions(at);
-      run = runs[0];
-    }
+    QList<QGlyphRun> runs = ShapedGlyphRuns(font, line);
+    if (runs.size() == 1) run = runs[0];
     it = t_runs.emplace(std::move(k), std::move(run)).first;
   }
   return it->second ? &*it->second : nullptr;
+}
+
+QList<QGlyphRun> ShapedGlyphRuns(const QFont& font, const QString& line) {
+  QTextLayout layout(line, font);
+  layout.beginLayout();
+  QTextLine l = layout.createLine();
+  layout.endLayout();
+  if (!l.isValid()) return {};
+  QList<QGlyphRun> runs = layout.glyphRuns();
+  // Positions from the line's start on its baseline.
+  const double baseline = l.ascent();
+  for (QGlyphRun& run : runs) {
+    QList<QPointF> at = run.positions();
+    for (QPointF& q : at) q.ry() -= baseline;
+    run.setPositions(at);
+  }
+  return runs;
 }
 
 void SetPlainTextShortcut(bool on) { g_on = on; }

@@ -34,6 +34,10 @@ bool PlainTextLines(const FontKey& key, QFont (*make)(const void* context), cons
 // one run of glyphs (the caller then draws the text itself).
 const QGlyphRun* PlainGlyphRun(const FontKey& key, const QFont& font, const QString& line);
 
+// The glyph runs of one line shaped now in `font`, with their baseline at 0
+// (a line of characters from several fonts gives a run for each).
+QList<QGlyphRun> ShapedGlyphRuns(const QFont& font, const QString& line);
+
 // Switched on by default; off, every text is shaped (for comparing the two).
 void SetPlainTextShortcut(bool on);
 bool PlainTextShortcut();
