@@ -6,6 +6,7 @@
 // colour remembered for the next map.
 #include <gtest/gtest.h>
 
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -62,6 +63,7 @@
 #include "thematic/ColorMapButton.h"
 #include "thematic/ColorSpectrumTable.h"
 #include "thematic/GridMapRecords.h"
+#include "thematic/LightDirCtl.h"
 #include "thematic/PrismPinTerritoryRecords.h"
 #include "thematic/SymbolRecords.h"
 #include "thematic/SpectrumDialogs.h"
@@ -594,6 +596,53 @@ TEST_F(VectorPrismTerritory, TheLightPagesButtonsGiveTheHeightColoursAndTheEdgeC
   EXPECT_EQ(rec->colorMethod, 2);
   EXPECT_TRUE(SameNodes(rec->heightColors, named));
   EXPECT_EQ(rec->edgeColor & 0xFFFFFF, edge);
+}
+
+// The sun of the Light and Material page: a drag on the disc sets the two
+// angle edits as it goes; a press beyond the rim lays the sun on the disc's
+// plane; the angles the page shows are the new map's.
+TEST_F(VectorPrismTerritory, DraggingTheSunSetsTheLightAnglesOfTheMap)
+{
+  std::vector<std::pair<std::string, std::string>> shown;
+  MapCommand(1086, [&](CWnd* d) {
+    auto* s = static_cast<CPrismMapSheet*>(d);
+    s->GetEditCopy()->variable.column = kArea;
+    CPrismLightPage& light = s->GetLightPage();
+    s->SetActivePage(&light);
+    CWnd* sun = light.GetDlgItem(108);
+    ASSERT_NE(dynamic_cast<CLightDirCtl*>(sun), nullptr);
+    sun->UpdateWindow();
+    RECT r{};
+    sun->GetClientRect(&r);
+    const POINT c{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    const int reach = std::min(r.right - r.left, r.bottom - r.top) / 2;
+    auto edits = [&] {
+      char h[32] = {0}, v[32] = {0};
+      light.GetDlgItemText(104, h, 32);
+      light.GetDlgItemText(106, v, 32);
+      shown.emplace_back(h, v);
+    };
+    // the centre: straight above the disc
+    lxtest::Click(sun, c);
+    edits();
+    // beyond the rim, straight above the centre on the screen: bearing 90,
+    // height 0
+    lxtest::Drag(sun, c, POINT{c.x, c.y - reach * 95 / 100});
+    edits();
+    // beyond the rim to the left
+    lxtest::Click(sun, POINT{c.x - reach * 95 / 100, c.y});
+    edits();
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0], (std::pair<std::string, std::string>{"0", "90"}));
+  EXPECT_EQ(shown[1], (std::pair<std::string, std::string>{"90", "0"}));
+  EXPECT_EQ(shown[2], (std::pair<std::string, std::string>{"180", "0"}));
+  ASSERT_EQ(layer->GetMapType(), MAP_PRISM);
+  const auto* rec = dynamic_cast<const PrismMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_DOUBLE_EQ(rec->horzLight, 180);
+  EXPECT_DOUBLE_EQ(rec->vertLight, 0);
 }
 
 // The spin arrows of the prism pages: heights and the vector offset in
