@@ -47,6 +47,9 @@
 #include "screenshot/Picture.h"
 #include "testsupport/Pictures.h"
 #include "thematic/GridMapRecords.h"
+#include "thematic/LevelCells.h"
+#include "thematic/LevelRangeDlg.h"
+#include "thematic/LevelTable.h"
 #include "win/messages.h"
 
 namespace {
@@ -321,6 +324,109 @@ TEST_F(SurfaceMaps, ContourMapFromTheTerrainPointsOpensOnTheDataPageWithStoredDe
   const Hues was = CountHues(before), now = CountHues(after);
   EXPECT_GT(now.blue, was.blue + after.width * after.height / 50);
   EXPECT_GT(now.red, was.red + after.width * after.height / 50);
+}
+
+// The Levels page edits its levels as the user does: choosing the Level
+// column asks for an evenly spaced range, a double click on a Label cell
+// switches the level's label and on a Level cell asks for its value, Save
+// writes a level file and Load reads one back; OK gives the map those levels.
+TEST_F(SurfaceMaps, TheLevelsPageEditsItsLevelsThroughItsListTheRangeDialogAndLevelFiles)
+{
+  LoadTerrain();
+  PinTerrain();
+  lxtest::TempDir dir("lx_contour_levels");
+  const std::string file = dir.File("mine.lvl");
+  auto values = [](const CLevelTable& t) {
+    std::vector<double> v;
+    for (int i = 0; i < t.GetCount(); ++i) v.push_back(t[i].value);
+    return v;
+  };
+  std::string limits;
+  std::vector<double> ranged, edited, saved, loaded;
+  int labelOnce = -1, labelTwice = -1;
+  std::string header;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* sheet = dynamic_cast<CContourMapSheet*>(d);
+    ASSERT_NE(sheet, nullptr) << Caption(d);
+    ChooseColumn(sheet->GetActivePage(), 100, "Z");
+    CContourLevelsPage& page = sheet->GetLevelsPage();
+    sheet->SetActivePage(&page);
+    CLevelTableCtl* list = page.GetLevelList();
+    ASSERT_NE(list, nullptr);
+    const CLevelTable& levels = sheet->GetEditCopy()->levels;
+    // the Level column: the range dialog
+    AfxQueueModalAction([&](CWnd* range) {
+      CString text;
+      range->GetDlgItemText(IDC_LR_LIMITS, text);
+      limits = static_cast<const char*>(text);
+      range->SetDlgItemText(IDC_LR_MINIMUM, "0");
+      range->SetDlgItemText(IDC_LR_MAXIMUM, "100");
+      range->SetDlgItemText(IDC_LR_INTERVAL, "25");
+      Command(range, IDOK);
+    });
+    list->ClickItem(0 * LEVEL_COLUMNS + LEVEL_COL_VALUE);
+    AfxPumpMessages();
+    ranged = values(levels);
+    // the Label cell of the second level, once and twice
+    const int before = levels[1].flags & 1;
+    list->DoubleClickItem(1 * LEVEL_COLUMNS + LEVEL_COL_LABEL);
+    labelOnce = (levels[1].flags & 1) != before;
+    list->DoubleClickItem(1 * LEVEL_COLUMNS + LEVEL_COL_LABEL);
+    labelTwice = (levels[1].flags & 1) != before;
+    // the Level cell of the third level: its value
+    AfxQueueModalAction([](CWnd* prompt) {
+      prompt->SetDlgItemText(100, "60");
+      Command(prompt, IDOK);
+    });
+    list->DoubleClickItem(2 * LEVEL_COLUMNS + LEVEL_COL_VALUE);
+    AfxPumpMessages();
+    edited = values(levels);
+    // Save, then another range, then Load the saved file back
+    AfxQueueModalAction([&](CWnd* w) {
+      auto* box = dynamic_cast<CFileDialog*>(w);
+      ASSERT_NE(box, nullptr);
+      box->SetFileNameText(file.c_str());
+      box->Accept();
+    });
+    Command(&page, 1015);
+    AfxPumpMessages();
+    saved = values(levels);
+    AfxQueueModalAction([](CWnd* range) {
+      range->SetDlgItemText(IDC_LR_MINIMUM, "10");
+      range->SetDlgItemText(IDC_LR_MAXIMUM, "20");
+      range->SetDlgItemText(IDC_LR_INTERVAL, "5");
+      Command(range, IDOK);
+    });
+    list->ClickItem(0 * LEVEL_COLUMNS + LEVEL_COL_VALUE);
+    AfxPumpMessages();
+    AfxQueueModalAction([&](CWnd* w) {
+      auto* box = dynamic_cast<CFileDialog*>(w);
+      ASSERT_NE(box, nullptr);
+      box->SetFileNameText(file.c_str());
+      box->Accept();
+    });
+    Command(&page, 1014);
+    AfxPumpMessages();
+    loaded = values(levels);
+    PressOK(d);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1093));
+  AfxPumpMessages();
+  ASSERT_EQ(AfxPendingModalActions(), 0u);
+  EXPECT_NE(limits.find(" to "), std::string::npos) << limits;
+  EXPECT_EQ(ranged, (std::vector<double>{0, 25, 50, 75, 100}));
+  EXPECT_EQ(labelOnce, 1);
+  EXPECT_EQ(labelTwice, 0);
+  EXPECT_EQ(edited, (std::vector<double>{0, 25, 60, 75, 100}));
+  EXPECT_EQ(saved, edited);
+  std::ifstream in(file);
+  std::getline(in, header);
+  EXPECT_EQ(header, "LVL2\r");  // a text file's lines end in CR LF
+  EXPECT_EQ(loaded, edited);
+  ASSERT_EQ(layer->GetMapType(), MAP_CONTOUR);
+  auto* rec = dynamic_cast<ContourMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(values(rec->levels), edited);
 }
 
 // The Gradient Map command on the terrain's points: the sheet opens on its
