@@ -244,7 +244,7 @@ namespace {
 CDataReport::LinkedLayerWriter g_linkedLayerWriter = nullptr;
 }  // namespace
 
-void CDataReport::WriteMapReport(vkc::CReport& r, CPlotDoc* doc)
+void CDataReport::WriteMapReport(vkc::CReport& r, CPlotDoc* doc, bool includeRanking)
 {
   WriteHeader(r, "Map Report", "\n\n\n");
   r.SetTextColor(0);
@@ -446,7 +446,7 @@ void CDataReport::WriteMapReport(vkc::CReport& r, CPlotDoc* doc)
     }
     r.Printf("   Data File Loaded\t%s\n",
              layer->m_dataPath[0] ? MakeSheetPath(layer->m_dataPath, layer->m_sheetName).c_str() : "None");
-    if (g_linkedLayerWriter && layer->GetLinkedWorksheet()) g_linkedLayerWriter(r, layer);
+    if (g_linkedLayerWriter && layer->GetLinkedWorksheet()) g_linkedLayerWriter(r, layer, includeRanking);
   }
 }
 
@@ -457,13 +457,13 @@ CDataReport::LinkedLayerWriter CDataReport::SetLinkedLayerWriter(LinkedLayerWrit
   return old;
 }
 
-void CDataReport::ShowMapReport()
+void CDataReport::ShowMapReport(bool includeRanking)
 {
   CPlotDoc* doc = GetCurrentPlotDoc();
   if (doc == nullptr) return;
   auto window = std::make_unique<vkc::CReport>(kReportRect, true);
   m_report = window.get();
-  WriteMapReport(*m_report, doc);
+  WriteMapReport(*m_report, doc, includeRanking);
   m_report->ShowWindow();
   m_report = nullptr;
   LastReport() = std::move(window);

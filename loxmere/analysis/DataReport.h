@@ -30,11 +30,13 @@ class CDataReport {
   static void WriteCentroidReport(vkc::CReport& report, CPlotDoc* doc, int unit, bool bnaForm, bool quoteIds);
   // The map document report: projection parameters and datum, extents
   // (longitude and latitude too with a projection), units, and each layer
-  // with its object counts, boundary files and data file.
-  static void WriteMapReport(vkc::CReport& report, CPlotDoc* doc);
+  // with its object counts, boundary files and data file; with the ranking,
+  // the objects' standing by their data after each column's statistics.
+  static void WriteMapReport(vkc::CReport& report, CPlotDoc* doc, bool includeRanking);
   // What the map report writes of a layer's linked worksheet (its map
-  // statistics and the rows no object uses); the linked analysis installs it.
-  using LinkedLayerWriter = void (*)(vkc::CReport& report, PlotLayer* layer);
+  // statistics, the objects' standing when asked for, and the rows no object
+  // uses); the linked analysis installs it.
+  using LinkedLayerWriter = void (*)(vkc::CReport& report, PlotLayer* layer, bool includeRanking);
   static LinkedLayerWriter SetLinkedLayerWriter(LinkedLayerWriter writer);
   // The datum block of a transformation record relative to WGS 84.
   static void WriteDatumParameters(vkc::CReport& report, const CObjectDocument* doc, int method, int ellipsoid,
@@ -44,7 +46,7 @@ class CDataReport {
   // Open a window, write, show it; the window stays for the user.
   void Show(const char* title, const std::string& text, const std::vector<int>& widths);
   void ShowCentroidReport(int unit, bool bnaForm, bool quoteIds);
-  void ShowMapReport();
+  void ShowMapReport(bool includeRanking);
 
   // The window the last show wrote (null before any); it stays open.
   static const vkc::CReport* LastWindow();

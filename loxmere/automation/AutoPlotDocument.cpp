@@ -481,13 +481,13 @@ public:
     return S_OK;
   }
 
-  // The map document report in a report window; the standing rows of the
-  // linked worksheets are written as the report always writes them.
-  HRESULT MapReport(VARIANT_BOOL /*includeStanding*/)
+  // The map document report in a report window, with the objects' standing
+  // by their data when asked for.
+  HRESULT MapReport(VARIANT_BOOL includeStanding)
   {
     CurrentDocScope scope(m_plot, nullptr);
     CDataReport report;
-    report.ShowMapReport();
+    report.ShowMapReport(includeStanding != VARIANT_FALSE);
     return S_OK;
   }
 

@@ -725,7 +725,7 @@ class CAnalysisCommands : public CCmdTarget {
   {
     if (GetCurrentPlotDoc() == nullptr) return;
     CMapReportDlg dlg;
-    if (dlg.DoModal() == IDOK) CDataReport().ShowMapReport();
+    if (dlg.DoModal() == IDOK) CDataReport().ShowMapReport(g_reportOptions.ranking);
   }
   void OnTravel() { RunTravelDistanceCommand(GetCurrentPlotDoc()); }
   void OnTabulated() { RunTabulatedDistanceCommand(GetCurrentPlotDoc()); }

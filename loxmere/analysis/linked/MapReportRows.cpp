@@ -63,7 +63,7 @@ std::string ColumnTitle(HWND sheet, int firstRow, int column)
   return title;
 }
 
-void WriteLinkedLayer(vkc::CReport& r, PlotLayer* layer)
+void WriteLinkedLayer(vkc::CReport& r, PlotLayer* layer, bool ranking)
 {
   LXWksDoc* sheet = layer->GetLinkedWorksheet();
   int fr, fc, lr, lc;
@@ -81,7 +81,7 @@ void WriteLinkedLayer(vkc::CReport& r, PlotLayer* layer)
         if (!source || ComputeColumnStatisticsByArea(*source, c.options, &stats, &values) < 1) continue;
       }
       const std::string title = ColumnTitle(sheet->GetSheetWindow(), fr, c.column);
-      WriteColumnStatistics(r, doc, values, title.c_str(), stats, true, c.paired);
+      WriteColumnStatistics(r, doc, values, title.c_str(), stats, ranking, c.paired);
     }
   }
   const int count = CountUnlinkedRows(sheet, layer);

@@ -134,7 +134,7 @@ class MapReport : public Reports {
   std::string Report()
   {
     vkc::CReport report(RECT{100, 100, 400, 500}, true);
-    CDataReport::WriteMapReport(report, doc.get());
+    CDataReport::WriteMapReport(report, doc.get(), false);
     return report.GetPlainText();
   }
 };

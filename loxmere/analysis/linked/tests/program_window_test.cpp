@@ -1023,7 +1023,7 @@ TEST_F(AnalysisWindows, MapReportGivesTheStatisticsOfTheColumnsTheMapTypeShows)
     layer->SetMapType(c.type);
     layer->SetMapTypeData(c.record);
     vkc::CReport report(RECT{100, 100, 400, 500}, true);
-    CDataReport::WriteMapReport(report, doc);
+    CDataReport::WriteMapReport(report, doc, true);  // with the standing, as the cases read it
     const std::string text = report.GetPlainText();
     for (const std::string& e : c.expected) EXPECT_NE(text.find(e), std::string::npos) << c.type << "\n" << text;
     for (const std::string& e : c.absent) EXPECT_EQ(text.find(e), std::string::npos) << c.type << "\n" << text;
