@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -62,6 +63,7 @@
 #include "testmain/TestInput.h"
 #include "thematic/ColorMapButton.h"
 #include "thematic/ColorSpectrumTable.h"
+#include "thematic/CustomColorMapDlg.h"
 #include "thematic/GridMapRecords.h"
 #include "thematic/LightDirCtl.h"
 #include "thematic/PrismPinTerritoryRecords.h"
@@ -596,6 +598,59 @@ TEST_F(VectorPrismTerritory, TheLightPagesButtonsGiveTheHeightColoursAndTheEdgeC
   EXPECT_EQ(rec->colorMethod, 2);
   EXPECT_TRUE(SameNodes(rec->heightColors, named));
   EXPECT_EQ(rec->edgeColor & 0xFFFFFF, edge);
+}
+
+// "Custom..." under the height colours' spectrum button: the custom
+// spectrum dialog edits a node, adds the spectrum to the named spectra under
+// the user's name and, answered Yes, keeps the table in ColorSpectrum.ini;
+// the new map takes the edited spectrum.
+TEST_F(VectorPrismTerritory, ACustomSpectrumAddedToTheListIsKeptAndGivesTheHeightColours)
+{
+  const int before = g_colorSpectra.GetSize();
+  const COLORREF picked = RGB(100, 110, 120);
+  std::vector<std::string> asked;
+  MapCommand(1086, [&](CWnd* d) {
+    auto* s = static_cast<CPrismMapSheet*>(d);
+    s->GetEditCopy()->variable.column = kArea;
+    CPrismLightPage& light = s->GetLightPage();
+    s->SetActivePage(&light);
+    static_cast<CComboBox*>(light.GetDlgItem(112))->SetCurSel(2);  // interpolated height colours
+    Command(&light, 112, CBN_SELCHANGE);
+    CWnd* spectrum = light.GetDlgItem(116);
+    AfxQueueModalAction([](CWnd* popup) { Command(popup, IDC_SP_CUSTOM, BN_CLICKED); });
+    AfxQueueModalAction([&](CWnd* custom) {
+      auto* dlg = dynamic_cast<CCustomColorMapDlg*>(custom);
+      ASSERT_NE(dlg, nullptr);
+      dlg->OnColorChosen(picked);  // the first node
+      custom->SetDlgItemText(IDC_CS_NAME, "Heights of mine");
+      Command(custom, IDC_CS_ADD, BN_CLICKED);
+      ui.answer = 1;  // Yes: the changes are permanent
+      ui.onDialog = nullptr;
+      Command(custom, IDOK, BN_CLICKED);
+    });
+    lxtest::Click(spectrum, Centre(spectrum));
+    AfxPumpMessages();
+    for (const auto& call : ui.dialogs) asked.push_back(call.text);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  // the new entry at the end (after "Unknown" when the opening spectrum was
+  // not in the list)
+  ASSERT_GT(g_colorSpectra.GetSize(), before);
+  const int mine = g_colorSpectra.GetSize() - 1;
+  EXPECT_STREQ(g_colorSpectra.GetNamePtr(mine), "Heights of mine");
+  EXPECT_EQ(g_colorSpectra.GetSpectrum(mine).GetNodes()[0].color, picked);
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked.back(), "Make color spectrum table changes permanent?");
+  // the user's own copy (in this test's folder)
+  const std::filesystem::path iniPath(static_cast<const char*>(g_colorSpectrumIniPath));
+  EXPECT_EQ(iniPath.string().rfind(dir.string(), 0), 0u) << iniPath;
+  std::ifstream ini(iniPath);
+  const std::string kept((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
+  EXPECT_NE(kept.find("Heights of mine"), std::string::npos);
+  const auto* rec = dynamic_cast<const PrismMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->colorMethod, 2);
+  EXPECT_EQ(rec->heightColors.GetNodes()[0].color, picked);
 }
 
 // The sun of the Light and Material page: a drag on the disc sets the two
