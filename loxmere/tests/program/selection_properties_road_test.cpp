@@ -30,9 +30,14 @@ std::string Captions(CWnd* d)
   return captions;
 }
 
-// The line page's style list set to its third entry (dots).
-void ChooseDots(CWnd* sheet)
+// The sheet's title and pages noted, the line page's style list set to its
+// third entry (dots), then OK.
+void ChooseDots(CWnd* sheet, std::string* title, std::string* captions)
 {
+  CString text;
+  sheet->GetWindowText(text);
+  *title = static_cast<const char*>(text);
+  *captions = Captions(sheet);
   CWnd* page = static_cast<CPropertySheet*>(sheet)->GetActivePage();
   static_cast<CComboBox*>(page->GetDlgItem(vkc::IDC_LA_STYLE))->SetCurSel(2);
   page->SendMessage(WM_COMMAND, MAKEWPARAM(vkc::IDC_LA_STYLE, CBN_SELCHANGE), 0);
@@ -77,13 +82,7 @@ TEST_F(SelectionProperties, NothingSelectedPredefinesTheLineOfNewObjectsWithoutA
   doc->SetModifiedFlag(false);
   const std::string undoBefore = UndoText();
   std::string title, captions;
-  Properties([&](CWnd* d) {
-    CString text;
-    d->GetWindowText(text);
-    title = static_cast<const char*>(text);
-    captions = Captions(d);
-    ChooseDots(d);
-  });
+  Properties([&](CWnd* d) { ChooseDots(d, &title, &captions); });
   EXPECT_EQ(title, "Predefine Properties");
   EXPECT_EQ(captions, "Line|Fill|Symbol|Text Properties|");
   EXPECT_EQ(doc->m_defLine.style, vkc::LS_DOT);
@@ -105,13 +104,7 @@ TEST_F(SelectionProperties, TwoSelectedStatesTakeTheLineInOneUndoStep)
   c->GetLineBundle(&before);
   ASSERT_NE(before.style, vkc::LS_DOT);
   std::string title, captions;
-  Properties([&](CWnd* d) {
-    CString text;
-    d->GetWindowText(text);
-    title = static_cast<const char*>(text);
-    captions = Captions(d);
-    ChooseDots(d);
-  });
+  Properties([&](CWnd* d) { ChooseDots(d, &title, &captions); });
   EXPECT_EQ(title, "Properties");
   // the states carry ID labels: the label page follows line and fill
   EXPECT_EQ(captions, "Line|Fill|ID Position|");

@@ -355,17 +355,21 @@ TEST_F(SurfaceMaps, TheLevelsPageEditsItsLevelsThroughItsListTheRangeDialogAndLe
     ASSERT_NE(list, nullptr);
     const CLevelTable& levels = sheet->GetEditCopy()->levels;
     // the Level column: the range dialog
-    AfxQueueModalAction([&](CWnd* range) {
-      CString text;
-      range->GetDlgItemText(IDC_LR_LIMITS, text);
-      limits = static_cast<const char*>(text);
-      range->SetDlgItemText(IDC_LR_MINIMUM, "0");
-      range->SetDlgItemText(IDC_LR_MAXIMUM, "100");
-      range->SetDlgItemText(IDC_LR_INTERVAL, "25");
-      Command(range, IDOK);
-    });
-    list->ClickItem(0 * LEVEL_COLUMNS + LEVEL_COL_VALUE);
-    AfxPumpMessages();
+    // the Level column chosen, the range dialog given first, last, interval
+    auto range = [&](const char* first, const char* last, const char* interval) {
+      AfxQueueModalAction([&](CWnd* dialog) {
+        CString text;
+        dialog->GetDlgItemText(IDC_LR_LIMITS, text);
+        limits = static_cast<const char*>(text);
+        dialog->SetDlgItemText(IDC_LR_MINIMUM, first);
+        dialog->SetDlgItemText(IDC_LR_MAXIMUM, last);
+        dialog->SetDlgItemText(IDC_LR_INTERVAL, interval);
+        Command(dialog, IDOK);
+      });
+      list->ClickItem(0 * LEVEL_COLUMNS + LEVEL_COL_VALUE);
+      AfxPumpMessages();
+    };
+    range("0", "100", "25");
     ranged = values(levels);
     // the Label cell of the second level, once and twice
     const int before = levels[1].flags & 1;
@@ -382,31 +386,21 @@ TEST_F(SurfaceMaps, TheLevelsPageEditsItsLevelsThroughItsListTheRangeDialogAndLe
     AfxPumpMessages();
     edited = values(levels);
     // Save, then another range, then Load the saved file back
-    AfxQueueModalAction([&](CWnd* w) {
-      auto* box = dynamic_cast<CFileDialog*>(w);
-      ASSERT_NE(box, nullptr);
-      box->SetFileNameText(file.c_str());
-      box->Accept();
-    });
-    Command(&page, 1015);
-    AfxPumpMessages();
+    // the page's file buttons, their file dialog given the level file
+    auto fileButton = [&](int id) {
+      AfxQueueModalAction([&](CWnd* w) {
+        auto* box = dynamic_cast<CFileDialog*>(w);
+        ASSERT_NE(box, nullptr);
+        box->SetFileNameText(file.c_str());
+        box->Accept();
+      });
+      Command(&page, id);
+      AfxPumpMessages();
+    };
+    fileButton(1015);
     saved = values(levels);
-    AfxQueueModalAction([](CWnd* range) {
-      range->SetDlgItemText(IDC_LR_MINIMUM, "10");
-      range->SetDlgItemText(IDC_LR_MAXIMUM, "20");
-      range->SetDlgItemText(IDC_LR_INTERVAL, "5");
-      Command(range, IDOK);
-    });
-    list->ClickItem(0 * LEVEL_COLUMNS + LEVEL_COL_VALUE);
-    AfxPumpMessages();
-    AfxQueueModalAction([&](CWnd* w) {
-      auto* box = dynamic_cast<CFileDialog*>(w);
-      ASSERT_NE(box, nullptr);
-      box->SetFileNameText(file.c_str());
-      box->Accept();
-    });
-    Command(&page, 1014);
-    AfxPumpMessages();
+    range("10", "20", "5");
+    fileButton(1014);
     loaded = values(levels);
     PressOK(d);
   });
