@@ -160,6 +160,48 @@ TEST_F(DamagedInput, DamagedBoundaryTextIsRefusedWithTheLineAtFault)
   EXPECT_GT(ObjectsOnTheMap(), 0);  // the area (and the labels of its names)
 }
 
+// Interchange files (.mif with its .mid) whose second object is damaged:
+// refused with the object's number and why, nothing imported.
+TEST_F(DamagedInput, ADamagedInterchangeObjectIsNamedInTheMessage)
+{
+  ASSERT_TRUE(view && doc);
+  const std::string head = "Version 300\r\nDelimiter \",\"\r\nColumns 1\r\n  Name Char(20)\r\nData\r\n";
+  const std::string first = "Region 1\r\n  5\r\n0 0\r\n4 0\r\n4 4\r\n0 4\r\n0 0\r\n";
+  const size_t second = head.size() + first.size();  // where the second object begins
+  const std::string rows = "\"A\"\r\n\"B\"\r\n";
+  const struct {
+    const char* name;
+    std::string mif;
+    std::string mid;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"nan", head + first + "Region 1\r\n  5\r\n5 5\r\n6 5\r\n6 nan\r\n5 6\r\n5 5\r\n", rows,
+       {"vertex 3: \"nan\" is not a finite number"}},
+      {"cut", head + first + "Region 1\r\n  5\r\n5 5\r\n6 5\r\n", rows, {"ends after 2 of the object's 5 vertices"}},
+      {"count", head + first + "Pline\r\n  x\r\n5 5\r\n6 5\r\n", rows, {"\"x\" is not a count of vertices"}},
+      {"rows", head + first + "Point 5 5\r\n", "\"A\"\r\n", {"no row for it: it holds 1 row"}},
+  };
+  for (const auto& c : cases) {
+    ui.dialogs.clear();
+    Write(std::string(c.name) + ".mid", c.mid);
+    const std::string path = Write(std::string(c.name) + ".mif", c.mif);
+    ImportWithCtrlI(path);
+    ASSERT_EQ(ui.dialogs.size(), 1u) << c.name;
+    const std::string& text = ui.dialogs[0].text;
+    EXPECT_NE(text.find("not in correct format"), std::string::npos) << text;
+    EXPECT_NE(text.find(path), std::string::npos) << text;
+    EXPECT_NE(text.find("Record 2 (at byte " + std::to_string(second) + ")"), std::string::npos) << text;
+    for (const std::string& w : c.words)
+      EXPECT_NE(text.find(w), std::string::npos) << w << " in " << text;
+    EXPECT_EQ(ObjectsOnTheMap(), 0) << c.name;
+  }
+  ui.dialogs.clear();
+  Write("sound.mid", rows);
+  ImportWithCtrlI(Write("sound.mif", head + first + "Point 5 5\r\n"));
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs[0].text;
+  EXPECT_GT(ObjectsOnTheMap(), 0);
+}
+
 // Shapefiles whose second record holds a vertex that cannot be a
 // coordinate, or whose record header disagrees with the index: refused
 // with the message that names the file and the record, nothing imported.
