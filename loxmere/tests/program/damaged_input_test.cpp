@@ -72,6 +72,21 @@ class DamagedInput : public lxtest::ProgramFixture {
       n += static_cast<int>(doc->m_layers.GetNextLayer(p)->GetDisplayList()->GetCount());
     return n;
   }
+
+  // A damaged file imported: refused with one message that names the file
+  // and holds the words, nothing of it on the map.
+  void ExpectImportRefused(const std::string& path, const std::vector<std::string>& words)
+  {
+    ui.dialogs.clear();
+    ImportWithCtrlI(path);
+    ASSERT_EQ(ui.dialogs.size(), 1u) << path;
+    const std::string& text = ui.dialogs[0].text;
+    EXPECT_NE(text.find("not in correct format"), std::string::npos) << text;
+    EXPECT_NE(text.find(path), std::string::npos) << text;
+    for (const std::string& w : words)
+      EXPECT_NE(text.find(w), std::string::npos) << w << " in " << text;
+    EXPECT_EQ(ObjectsOnTheMap(), 0) << path;
+  }
 };
 
 // Group code and value lines of a drawing: one lightweight polyline.
@@ -105,18 +120,8 @@ TEST_F(DamagedInput, DamagedDrawingsAreRefusedWithTheFileAndTheLineAtFault)
       {"byte.dxf", Drawing("3", "1\xfe"), {"Line 14 (at byte ", "\"1\\xfe\"", "not a finite number"}},
       {"cut.dxf", sound.substr(0, sound.find("ENDSEC")), {"Line 25 (at byte ", "ends before its EOF group"}},
   };
-  for (const auto& c : cases) {
-    ui.dialogs.clear();
-    const std::string path = Write(c.name, c.text);
-    ImportWithCtrlI(path);
-    ASSERT_EQ(ui.dialogs.size(), 1u) << c.name;
-    const std::string& text = ui.dialogs[0].text;
-    EXPECT_NE(text.find("not in correct format"), std::string::npos) << text;
-    EXPECT_NE(text.find(path), std::string::npos) << text;
-    for (const std::string& w : c.words)
-      EXPECT_NE(text.find(w), std::string::npos) << w << " in " << text;
-    EXPECT_EQ(ObjectsOnTheMap(), 0) << c.name;
-  }
+  for (const auto& c : cases)
+    ExpectImportRefused(Write(c.name, c.text), c.words);
   // the sound drawing beside them is imported
   ui.dialogs.clear();
   ImportWithCtrlI(Write("sound.dxf", sound));
@@ -142,18 +147,8 @@ TEST_F(DamagedInput, DamagedBoundaryTextIsRefusedWithTheLineAtFault)
       {"huge.bna", "\"Ohio\",\"OH\",99999999\r\n" + ring, {"Line 1 (at byte 0)", "99999999 is more than the file holds"}},
       {"second.bna", head + ring + "Iowa,5\r\n" + ring, {"Line 7 (at byte 40)", "\"Iowa,5\" is not a line of quoted names"}},
   };
-  for (const auto& c : cases) {
-    ui.dialogs.clear();
-    const std::string path = Write(c.name, c.text);
-    ImportWithCtrlI(path);
-    ASSERT_EQ(ui.dialogs.size(), 1u) << c.name;
-    const std::string& text = ui.dialogs[0].text;
-    EXPECT_NE(text.find("not in correct format"), std::string::npos) << text;
-    EXPECT_NE(text.find(path), std::string::npos) << text;
-    for (const std::string& w : c.words)
-      EXPECT_NE(text.find(w), std::string::npos) << w << " in " << text;
-    EXPECT_EQ(ObjectsOnTheMap(), 0) << c.name;
-  }
+  for (const auto& c : cases)
+    ExpectImportRefused(Write(c.name, c.text), c.words);
   ui.dialogs.clear();
   ImportWithCtrlI(Write("sound.bna", head + ring));
   EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs[0].text;
@@ -182,18 +177,10 @@ TEST_F(DamagedInput, ADamagedInterchangeObjectIsNamedInTheMessage)
       {"rows", head + first + "Point 5 5\r\n", "\"A\"\r\n", {"no row for it: it holds 1 row"}},
   };
   for (const auto& c : cases) {
-    ui.dialogs.clear();
     Write(std::string(c.name) + ".mid", c.mid);
-    const std::string path = Write(std::string(c.name) + ".mif", c.mif);
-    ImportWithCtrlI(path);
-    ASSERT_EQ(ui.dialogs.size(), 1u) << c.name;
-    const std::string& text = ui.dialogs[0].text;
-    EXPECT_NE(text.find("not in correct format"), std::string::npos) << text;
-    EXPECT_NE(text.find(path), std::string::npos) << text;
-    EXPECT_NE(text.find("Record 2 (at byte " + std::to_string(second) + ")"), std::string::npos) << text;
-    for (const std::string& w : c.words)
-      EXPECT_NE(text.find(w), std::string::npos) << w << " in " << text;
-    EXPECT_EQ(ObjectsOnTheMap(), 0) << c.name;
+    std::vector<std::string> words = c.words;
+    words.push_back("Record 2 (at byte " + std::to_string(second) + ")");
+    ExpectImportRefused(Write(std::string(c.name) + ".mif", c.mif), words);
   }
   ui.dialogs.clear();
   Write("sound.mid", rows);
@@ -233,17 +220,8 @@ TEST_F(DamagedInput, ADamagedShapefileRecordIsNamedInTheMessage)
        }(),
        {"Record 2 (at byte 220)", "length"}},
   };
-  for (const auto& c : cases) {
-    ui.dialogs.clear();
-    ImportWithCtrlI(c.path);
-    ASSERT_EQ(ui.dialogs.size(), 1u) << c.path;
-    const std::string& text = ui.dialogs[0].text;
-    EXPECT_NE(text.find("not in correct format"), std::string::npos) << text;
-    EXPECT_NE(text.find(c.path), std::string::npos) << text;
-    for (const std::string& w : c.words)
-      EXPECT_NE(text.find(w), std::string::npos) << w << " in " << text;
-    EXPECT_EQ(ObjectsOnTheMap(), 0) << c.path;
-  }
+  for (const auto& c : cases)
+    ExpectImportRefused(c.path, c.words);
   // a sound one beside them: its three areas, no message
   ui.dialogs.clear();
   ImportWithCtrlI(shapefile("sound", "0 0 2 0 2 2 0 0"));
