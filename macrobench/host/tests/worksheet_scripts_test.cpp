@@ -2,7 +2,8 @@
 // its own, "macrobench script.bas /x" attaches to it and works with
 // worksheets. Worksheet errors give Err.Number the message number, as the
 // program's own errors do, with the message's text and help context; an
-// .xlsx workbook the program wrote opens again through Documents.Open.
+// .xlsx workbook the program wrote opens again through Documents.Open, and
+// a workbook of several sheets opens on its first without asking.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -142,6 +143,24 @@ TEST(WorksheetScripts, AnXlsxWorkbookOpensAsAWorksheetThroughDocumentsOpen)
   in.read(magic, 2);
   EXPECT_EQ(std::string(magic, 2), "PK");
   EXPECT_EQ(printed, "IA|145746\n");
+}
+
+// A workbook of two sheets opened by a script: no sheet dialog waits for a
+// user who is not there; the first sheet is read and the call answers.
+TEST(WorksheetScripts, AWorkbookOfSeveralSheetsOpensOnItsFirstWithoutAsking)
+{
+  lxtest::TempDir dir;
+  const std::string book = std::string(LX_SOURCE_DIR) + "/loxmere/worksheet/tests/fixtures/two_sheets.xlsx";
+  std::string printed;
+  ASSERT_TRUE(RunScriptAgainstLoxmere(dir,
+                                      "Sub Main\r\n"
+                                      "  Dim app As Object, wb As Object\r\n"
+                                      "  Set app = GetObject(, \"Loxmere.Application\")\r\n"
+                                      "  Set wb = app.Documents.Open(\"" + book + "\")\r\n"
+                                      "  Debug.Print wb.Cells(1, 1).Value & \"|\" & wb.Cells(2, 1).Value\r\n"
+                                      "End Sub\r\n",
+                                      &printed));
+  EXPECT_EQ(printed, "1|2\n");
 }
 
 }  // namespace
