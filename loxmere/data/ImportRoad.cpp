@@ -599,8 +599,8 @@ int NoteImportFault(ImportState& state, const VKI_FAULT* fault)
     return 1;
   char text[96];
   if (fault->number > 0)
-    std::snprintf(text, sizeof text, "Record %d (at byte %ld)", static_cast<int>(fault->number),
-                  static_cast<long>(fault->head.position));
+    std::snprintf(text, sizeof text, "%s %d (at byte %ld)", (fault->head.flags & VKI_FAULT_LINE) ? "Line" : "Record",
+                  static_cast<int>(fault->number), static_cast<long>(fault->head.position));
   else
     std::snprintf(text, sizeof text, "At byte %ld", static_cast<long>(fault->head.position));
   state.fault = text;

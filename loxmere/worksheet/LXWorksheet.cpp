@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "afx/Input.h"
+#include "core/Messages.h"
 #include "docking/Docking.h"
 #include "win/messages.h"
 
@@ -82,6 +83,8 @@ WksAutomationHooks g_automationHooks;
 }
 
 void SetWksAutomationHooks(const WksAutomationHooks& hooks) { g_automationHooks = hooks; }
+
+bool LXWksHost::IsInteractive() const { return !IsInCall() && !g_nonInteractive; }
 
 void LXWksHost::BeginCall()
 {

@@ -43,12 +43,14 @@ class LXWksFrame : public CMDIChildWnd {
 
 // The program's host: not interactive while an outside call is busy (the
 // automation server, when it runs, brackets its calls with BeginCall and
-// EndCall; the calls nest).
+// EndCall; the calls nest), nor while the program itself runs without its
+// user (a call of the map program's automation).
 class LXWksHost : public WksHost {
  public:
   void BeginCall() override;
   void EndCall() override;
   bool IsInCall() const override { return m_depth > 0; }
+  bool IsInteractive() const override;
   // The automation objects, from the automation server's hooks.
   bool GetDocumentDispatch(HWND sheet, void** dispatch) override;
   bool GetWindowDispatch(HWND window, void** dispatch) override;

@@ -1747,10 +1747,41 @@ private:
     for (const Expr* x = &e; x->kind == EK::Binary; x = x->base.get())
       chain.push_back(x);
     R l = Expression(*chain.back()->base, -1);
+    // Texts joined by & one after another are folded into one text,
+    // appended in place: one constant, however many texts the line joins.
+    std::string text;
+    bool folding = false;  // l stands for text
+    auto settle = [&] {
+      if (!folding) return;
+      l = Const(Value::String(std::move(text)));
+      text.clear();
+      folding = false;
+    };
+    auto isText = [](const R& x) { return x.known && x.value.vt() == vtString; };
+    // The temporaries from here on belong to the chain: a join's partial
+    // text goes into the temporary that held the last one, and what the
+    // right operand took is free again, so a long line of joins holds one
+    // partial text rather than one per join.
+    const int mark = next_;
     for (size_t i = chain.size(); i-- > 0;) {
       R r = Expression(*chain[i]->right, -1);
-      l = i == 0 ? Operator(*chain[i], l, r, hint, hintVt) : Operator(*chain[i], l, r, -1, vtVariant);
+      if (chain[i]->op == Op::Concat && isText(r) && (folding || isText(l))) {
+        if (!folding) text = l.value.Str();
+        folding = true;
+        text += r.value.Str();
+        continue;
+      }
+      settle();
+      if (i == 0) {
+        l = Operator(*chain[i], l, r, hint, hintVt);
+      } else if (chain[i]->op == Op::Concat && !l.known && l.op >= mark) {
+        l = Operator(*chain[i], l, r, l.op, vtVariant);
+        if (!l.known && l.op >= mark) next_ = l.op + 1;
+      } else {
+        l = Operator(*chain[i], l, r, -1, vtVariant);
+      }
     }
+    settle();
     return l;
   }
 

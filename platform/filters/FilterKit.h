@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vki.h"
@@ -78,6 +79,8 @@ class LineReader {
   bool IsOpen() const { return m_file != nullptr; }
   // The byte position of the line that the next Next() returns.
   long Position() const { return m_position; }
+  // The number of the line the last Next() returned, 1 for the first.
+  long Line() const { return m_line; }
   bool Next(std::string& line)
   {
     line.clear();
@@ -86,6 +89,7 @@ class LineReader {
     int c = std::fgetc(m_file);
     if (c == EOF)
       return false;
+    ++m_line;
     ++m_position;
     while (c != EOF && c != '\n' && c != '\r') {
       line.push_back(static_cast<char>(c));
@@ -116,6 +120,7 @@ class LineReader {
  private:
   std::FILE* m_file;
   long m_position = 0;
+  long m_line = 0;
 };
 
 // The query of a vector filter: no special file type.
@@ -147,6 +152,26 @@ inline bool ParseVertex(const std::string& line, double& x, double& y)
   while (*end == ' ' || *end == '\t')
     ++end;
   return *end == 0 && std::isfinite(x) && std::isfinite(y);
+}
+
+// A text of the file as a message shows it: quoted, at most 40
+// characters, bytes that are not printable ASCII as \xNN.
+inline std::string ShownText(std::string_view text)
+{
+  std::string out = "\"";
+  for (size_t i = 0; i < text.size() && i < 40; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x7f) {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    }
+  }
+  if (text.size() > 40)
+    out += "...";
+  return out + "\"";
 }
 
 inline void InitHead(VKI_HEAD* head, int type, long position)
@@ -213,11 +238,12 @@ inline bool SendPoint(RunContext& ctx, long position, int32_t flags, VKI_IDS* id
   return ctx.Send(&rec.head);
 }
 // The record that makes the file wrong; the run's answer (the program
-// names the record in its message).
-inline int SendFault(RunContext& ctx, long position, int32_t number, const char* reason)
+// names the record, or with VKI_FAULT_LINE the line, in its message).
+inline int SendFault(RunContext& ctx, long position, int32_t number, const char* reason, int32_t flags = 0)
 {
   VKI_FAULT rec{};
   InitHead(&rec.head, VKI_REC_FAULT, position);
+  rec.head.flags = flags;
   rec.number = number;
   rec.reason = reason;
   ctx.Send(&rec.head);

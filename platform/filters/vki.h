@@ -316,9 +316,11 @@ typedef struct VKI_METAFILE {
 /* The record that made the file wrong, sent just before the run answers
  * VKI_RESULT_WRONG_FORMAT so that the program can name it; a program that
  * does not know the type ignores it, and the run's answer stays the same. */
+enum { VKI_FAULT_LINE = 0x01 }; /* head.flags: number is a line of a text file */
+
 typedef struct VKI_FAULT {
   VKI_HEAD head;      /* position: byte position of the damaged record */
-  int32_t number;     /* the record's number in the file, 1 for the first; 0 unknown */
+  int32_t number;     /* the record's (or line's) number in the file, 1 for the first; 0 unknown */
   const char* reason; /* what is wrong with it (UTF-8), or null */
 } VKI_FAULT;
 

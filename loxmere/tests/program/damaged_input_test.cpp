@@ -72,6 +72,21 @@ class DamagedInput : public lxtest::ProgramFixture {
       n += static_cast<int>(doc->m_layers.GetNextLayer(p)->GetDisplayList()->GetCount());
     return n;
   }
+
+  // A damaged file imported: refused with one message that names the file
+  // and holds the words, nothing of it on the map.
+  void ExpectImportRefused(const std::string& path, const std::vector<std::string>& words)
+  {
+    ui.dialogs.clear();
+    ImportWithCtrlI(path);
+    ASSERT_EQ(ui.dialogs.size(), 1u) << path;
+    const std::string& text = ui.dialogs[0].text;
+    EXPECT_NE(text.find("not in correct format"), std::string::npos) << text;
+    EXPECT_NE(text.find(path), std::string::npos) << text;
+    for (const std::string& w : words)
+      EXPECT_NE(text.find(w), std::string::npos) << w << " in " << text;
+    EXPECT_EQ(ObjectsOnTheMap(), 0) << path;
+  }
 };
 
 // Group code and value lines of a drawing: one lightweight polyline.
@@ -86,34 +101,92 @@ std::string Drawing(const std::string& count, const std::string& x = "0", const 
   return out;
 }
 
-TEST_F(DamagedInput, DamagedDrawingsAreRefusedWithTheFilesName)
+TEST_F(DamagedInput, DamagedDrawingsAreRefusedWithTheFileAndTheLineAtFault)
 {
   ASSERT_TRUE(view && doc);
+  const std::string sound = Drawing("3");
+  // (line 8 is the layer's name, 10 the vertex count, 14 the first x)
   const struct {
     const char* name;
     std::string text;
+    std::vector<std::string> words;  // of the line at fault
   } cases[] = {
-      {"hugecount.dxf", Drawing("99999999999")},  // crashed dxflib
-      {"maxcount.dxf", Drawing("2147483647")},    // crashed dxflib
-      {"longline.dxf", Drawing("3", "0", std::string(1500, 'L'))},  // hung dxflib's reader
-      {"nan.dxf", Drawing("3", "nan")},
-      {"inf.dxf", Drawing("3", "inf")},
-      {"byte.dxf", Drawing("3", "1\xfe")},
+      {"hugecount.dxf", Drawing("99999999999"), {"Line 10 (at byte ", "count \"99999999999\" of group code 90"}},  // crashed dxflib
+      {"maxcount.dxf", Drawing("2147483647"), {"Line 10 (at byte ", "more than the file holds"}},  // crashed dxflib
+      {"fewer.dxf", Drawing("4"), {"Line 25 (at byte ", "states 4 vertices and holds 3"}},
+      {"longline.dxf", Drawing("3", "0", std::string(1500, 'L')), {"Line 8 (at byte 43)", "longer than"}},  // hung dxflib's reader
+      {"nan.dxf", Drawing("3", "nan"), {"Line 14 (at byte ", "\"nan\" of group code 10 is not a finite number"}},
+      {"inf.dxf", Drawing("3", "inf"), {"Line 14 (at byte ", "\"inf\"", "not a finite number"}},
+      {"byte.dxf", Drawing("3", "1\xfe"), {"Line 14 (at byte ", "\"1\\xfe\"", "not a finite number"}},
+      {"cut.dxf", sound.substr(0, sound.find("ENDSEC")), {"Line 25 (at byte ", "ends before its EOF group"}},
   };
-  for (const auto& c : cases) {
-    ui.dialogs.clear();
-    const std::string path = Write(c.name, c.text);
-    ImportWithCtrlI(path);
-    ASSERT_EQ(ui.dialogs.size(), 1u) << c.name;
-    EXPECT_NE(ui.dialogs[0].text.find("not in correct format"), std::string::npos) << ui.dialogs[0].text;
-    EXPECT_NE(ui.dialogs[0].text.find(path), std::string::npos) << ui.dialogs[0].text;
-    EXPECT_EQ(ObjectsOnTheMap(), 0) << c.name;
-  }
+  for (const auto& c : cases)
+    ExpectImportRefused(Write(c.name, c.text), c.words);
   // the sound drawing beside them is imported
   ui.dialogs.clear();
-  ImportWithCtrlI(Write("sound.dxf", Drawing("3")));
+  ImportWithCtrlI(Write("sound.dxf", sound));
   EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs[0].text;
   EXPECT_EQ(ObjectsOnTheMap(), 1);
+}
+
+// Boundary text files cut or damaged: refused with the line at fault and
+// why, nothing of them imported.
+TEST_F(DamagedInput, DamagedBoundaryTextIsRefusedWithTheLineAtFault)
+{
+  ASSERT_TRUE(view && doc);
+  const std::string head = "\"Ohio\",\"OH\",5\r\n";
+  const std::string ring = "0,0\r\n4,0\r\n4,4\r\n0,4\r\n0,0\r\n";
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"nan.bna", head + "0,0\r\n4,0\r\n4,nan\r\n0,4\r\n0,0\r\n", {"Line 4 (at byte 25)", "\"4,nan\" is not a vertex"}},
+      {"cut.bna", head + "0,0\r\n4,0\r\n4,4\r\n", {"Line 4", "ends after 3 of the object's 5 vertices"}},
+      {"zero.bna", "\"Ohio\",\"OH\",0\r\n" + ring, {"Line 1 (at byte 0)", "vertex count of 0"}},
+      {"huge.bna", "\"Ohio\",\"OH\",99999999\r\n" + ring, {"Line 1 (at byte 0)", "99999999 is more than the file holds"}},
+      {"second.bna", head + ring + "Iowa,5\r\n" + ring, {"Line 7 (at byte 40)", "\"Iowa,5\" is not a line of quoted names"}},
+  };
+  for (const auto& c : cases)
+    ExpectImportRefused(Write(c.name, c.text), c.words);
+  ui.dialogs.clear();
+  ImportWithCtrlI(Write("sound.bna", head + ring));
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs[0].text;
+  EXPECT_GT(ObjectsOnTheMap(), 0);  // the area (and the labels of its names)
+}
+
+// Interchange files (.mif with its .mid) whose second object is damaged:
+// refused with the object's number and why, nothing imported.
+TEST_F(DamagedInput, ADamagedInterchangeObjectIsNamedInTheMessage)
+{
+  ASSERT_TRUE(view && doc);
+  const std::string head = "Version 300\r\nDelimiter \",\"\r\nColumns 1\r\n  Name Char(20)\r\nData\r\n";
+  const std::string first = "Region 1\r\n  5\r\n0 0\r\n4 0\r\n4 4\r\n0 4\r\n0 0\r\n";
+  const size_t second = head.size() + first.size();  // where the second object begins
+  const std::string rows = "\"A\"\r\n\"B\"\r\n";
+  const struct {
+    const char* name;
+    std::string mif;
+    std::string mid;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"nan", head + first + "Region 1\r\n  5\r\n5 5\r\n6 5\r\n6 nan\r\n5 6\r\n5 5\r\n", rows,
+       {"vertex 3: \"nan\" is not a finite number"}},
+      {"cut", head + first + "Region 1\r\n  5\r\n5 5\r\n6 5\r\n", rows, {"ends after 2 of the object's 5 vertices"}},
+      {"count", head + first + "Pline\r\n  x\r\n5 5\r\n6 5\r\n", rows, {"\"x\" is not a count of vertices"}},
+      {"rows", head + first + "Point 5 5\r\n", "\"A\"\r\n", {"no row for it: it holds 1 row"}},
+  };
+  for (const auto& c : cases) {
+    Write(std::string(c.name) + ".mid", c.mid);
+    std::vector<std::string> words = c.words;
+    words.push_back("Record 2 (at byte " + std::to_string(second) + ")");
+    ExpectImportRefused(Write(std::string(c.name) + ".mif", c.mif), words);
+  }
+  ui.dialogs.clear();
+  Write("sound.mid", rows);
+  ImportWithCtrlI(Write("sound.mif", head + first + "Point 5 5\r\n"));
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs[0].text;
+  EXPECT_GT(ObjectsOnTheMap(), 0);
 }
 
 // Shapefiles whose second record holds a vertex that cannot be a
@@ -147,17 +220,8 @@ TEST_F(DamagedInput, ADamagedShapefileRecordIsNamedInTheMessage)
        }(),
        {"Record 2 (at byte 220)", "length"}},
   };
-  for (const auto& c : cases) {
-    ui.dialogs.clear();
-    ImportWithCtrlI(c.path);
-    ASSERT_EQ(ui.dialogs.size(), 1u) << c.path;
-    const std::string& text = ui.dialogs[0].text;
-    EXPECT_NE(text.find("not in correct format"), std::string::npos) << text;
-    EXPECT_NE(text.find(c.path), std::string::npos) << text;
-    for (const std::string& w : c.words)
-      EXPECT_NE(text.find(w), std::string::npos) << w << " in " << text;
-    EXPECT_EQ(ObjectsOnTheMap(), 0) << c.path;
-  }
+  for (const auto& c : cases)
+    ExpectImportRefused(c.path, c.words);
   // a sound one beside them: its three areas, no message
   ui.dialogs.clear();
   ImportWithCtrlI(shapefile("sound", "0 0 2 0 2 2 0 0"));

@@ -1,6 +1,7 @@
 // A map's layers written and read through the program's File commands: the
-// status-bar gauge of each layer's objects, and a damaged picture that is
-// left out while the rest of the map opens.
+// status-bar gauge of each layer's objects, a damaged picture that is
+// left out while the rest of the map opens, and a damaged text that makes
+// the map a damaged file.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "mapview/StatusBar.h"
 #include "objects/DL_Area.h"
 #include "objects/DL_Metafile.h"
+#include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "gauge_watch.h"
 #include "program_fixture.h"
@@ -126,6 +128,43 @@ TEST_F(LayerRecordsInTheProgram, ADamagedPictureIsLeftOutAndTheMapOpens)
   for (POSITION pos = list->GetHeadPosition(); pos;)
     EXPECT_NE(list->GetNextObject(pos)->m_kind, DOK_METAFILE);
   EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs[0].text;
+}
+
+// A text whose alignment word was damaged after the save (no horizontal
+// alignment): the map is refused as a damaged file and no internal error is
+// reported.
+TEST_F(LayerRecordsInTheProgram, ADamagedTextAlignmentIsADamagedFile)
+{
+  {
+    CurrentDocScope scope(doc, view);
+    DL_Text* text = CreateTextObject(doc->GetActiveLayer()->GetDisplayList(), DOK_TEXT, GPOINT{2000, 4000}, 0.0,
+                                     nullptr, "Findme", 0, 1, 1.0);
+    ASSERT_NE(text, nullptr);
+  }
+  SaveAndClose();
+  std::string bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  // the text's font word: before its 24-byte font, the label flags and the
+  // text's length byte
+  const size_t at = bytes.find("\x06" "Findme");
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_GE(at, 26u);
+  const size_t word = at - 26;
+  bytes[word] = static_cast<char>(bytes[word] | 0x03);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  ui.dialogs.clear();
+  CPlotDoc* opened = Reopen();
+  EXPECT_EQ(opened, nullptr);
+  ASSERT_FALSE(ui.dialogs.empty());
+  for (const auto& d : ui.dialogs)
+    EXPECT_EQ(d.text.find("Internal Error"), std::string::npos) << d.text;
+  bool named = false;
+  for (const auto& d : ui.dialogs)
+    named = named || d.text.find("states.vkm") != std::string::npos;
+  EXPECT_TRUE(named) << ui.dialogs[0].text;
 }
 
 }  // namespace

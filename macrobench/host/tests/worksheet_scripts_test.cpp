@@ -2,7 +2,9 @@
 // its own, "macrobench script.bas /x" attaches to it and works with
 // worksheets. Worksheet errors give Err.Number the message number, as the
 // program's own errors do, with the message's text and help context; an
-// .xlsx workbook the program wrote opens again through Documents.Open.
+// .xlsx workbook the program wrote opens again through Documents.Open, a
+// workbook of several sheets opens on its first without asking, and a
+// damaged dBASE table is refused with the reason.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -142,6 +145,63 @@ TEST(WorksheetScripts, AnXlsxWorkbookOpensAsAWorksheetThroughDocumentsOpen)
   in.read(magic, 2);
   EXPECT_EQ(std::string(magic, 2), "PK");
   EXPECT_EQ(printed, "IA|145746\n");
+}
+
+// A workbook of two sheets opened by a script: no sheet dialog waits for a
+// user who is not there; the first sheet is read and the call answers.
+TEST(WorksheetScripts, AWorkbookOfSeveralSheetsOpensOnItsFirstWithoutAsking)
+{
+  lxtest::TempDir dir;
+  const std::string book = std::string(LX_SOURCE_DIR) + "/loxmere/worksheet/tests/fixtures/two_sheets.xlsx";
+  std::string printed;
+  ASSERT_TRUE(RunScriptAgainstLoxmere(dir,
+                                      "Sub Main\r\n"
+                                      "  Dim app As Object, wb As Object\r\n"
+                                      "  Set app = GetObject(, \"Loxmere.Application\")\r\n"
+                                      "  Set wb = app.Documents.Open(\"" + book + "\")\r\n"
+                                      "  Debug.Print wb.Cells(1, 1).Value & \"|\" & wb.Cells(2, 1).Value\r\n"
+                                      "End Sub\r\n",
+                                      &printed));
+  EXPECT_EQ(printed, "1|2\n");
+}
+
+// dBASE tables whose header disagrees with the file, opened by a script:
+// each is refused with an error that says why, and nothing is read short.
+TEST(WorksheetScripts, ADamagedDbaseTableIsRefusedWithTheReason)
+{
+  lxtest::TempDir dir;
+  std::string table;
+  {
+    std::ifstream in(std::string(LX_SOURCE_DIR) + "/samples/us_states.dbf", std::ios::binary);
+    table.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_GT(table.size(), 12u);
+  auto put = [](std::string bytes, size_t at, uint32_t value, int size) {
+    for (int i = 0; i < size; ++i)
+      bytes[at + i] = static_cast<char>(value >> (8 * i));
+    return bytes;
+  };
+  const std::string many = dir.str() + "/many.dbf", wide = dir.str() + "/wide.dbf", cut = dir.str() + "/cut.dbf";
+  std::ofstream(many, std::ios::binary) << put(table, 4, 1000000, 4);  // a count of 1 000 000
+  std::ofstream(wide, std::ios::binary) << put(table, 10, 32768, 2);   // a record length of 32 768
+  std::ofstream(cut, std::ios::binary) << table.substr(0, table.size() - 400);
+  std::string script = "Sub Main\r\n  Dim app As Object, t As Object\r\n"
+                       "  Set app = GetObject(, \"Loxmere.Application\")\r\n  On Error Resume Next\r\n";
+  for (const std::string& path : {many, wide, cut})
+    script += "  Err.Clear\r\n  Set t = Nothing\r\n  Set t = app.Documents.Open(\"" + path +
+              "\")\r\n  Debug.Print Err.Number & \"|\" & (t Is Nothing) & \"|\" & Err.Description\r\n";
+  script += "End Sub\r\n";
+  std::string printed;
+  ASSERT_TRUE(RunScriptAgainstLoxmere(dir, script, &printed));
+  const std::vector<std::string> lines = Lines(printed);
+  ASSERT_EQ(lines.size(), 3u) << printed;
+  const char* reasons[] = {"it says it holds 1000000 records", "its records are said to be 32768 bytes long",
+                           "records"};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_NE(lines[i].rfind("0|", 0), 0u) << lines[i];  // an error number
+    EXPECT_NE(lines[i].find("|True|"), std::string::npos) << lines[i];
+    EXPECT_NE(lines[i].find(reasons[i]), std::string::npos) << lines[i];
+  }
 }
 
 }  // namespace

@@ -68,8 +68,23 @@ TEST(ScriptLimits, LongFlatExpressionsAreOneLevelDeep)
   // (empty texts: what is measured is the depth, not the copying)
   EXPECT_EQ(Printed("Dim s\ns = \"\"\nx = \"a\" & s" + Repeat(" & s", 99999) + "\nDebug.Print x"), "a\n");
   EXPECT_EQ(Printed("x = 1" + Repeat(" _\n + 1", 10000) + "\nDebug.Print x"), "10001\n");
+  // 100 000 texts joined, written out or in a variable: one partial text at
+  // a time, not one kept per join
+  EXPECT_EQ(Printed("x = \"ab\"" + Repeat(" & \"ab\"", 99999) + "\nDebug.Print Len(x)"), "200000\n");
+  EXPECT_EQ(Printed("Dim s\ns = \"ab\"\nx = s" + Repeat(" & s", 99999) + "\nDebug.Print Len(x)"), "200000\n");
   EXPECT_EQ(Printed("x = 2 > 1" + Repeat(" = True", 10000) + "\nIf x" + Repeat(" And x", 10000) + " Then Debug.Print \"t\""),
             "t\n");
+}
+
+TEST(ScriptLimits, JoinedTextsKeepTheirOrder)
+{
+  // texts written out are joined at compile time, the rest as it runs
+  EXPECT_EQ(Printed("Dim s\ns = \"X\"\nDebug.Print \"a\" & \"b\" & s & \"c\" & \"d\""), "abXcd\n");
+  EXPECT_EQ(Printed("Dim s\ns = \"X\"\nDebug.Print s & \"a\" & \"b\" & s & s"), "XabXX\n");
+  EXPECT_EQ(Printed("Debug.Print 1 & 2 & \"a\" & \"b\" & 3"), "12ab3\n");
+  EXPECT_EQ(Printed("Debug.Print \"a\" & \"b\" + \"c\" & \"d\""), "abcd\n");
+  EXPECT_EQ(Printed("Dim n\nn = 4\nDebug.Print \"n=\" & n + 1 & \"!\" & \"\""), "n=5!\n");
+  EXPECT_EQ(Printed("Dim v\nv = Null\nDebug.Print IsNull(v & v)\nDebug.Print \"a\" & v & \"b\""), "True\nab\n");
 }
 
 TEST(ScriptLimits, EndlessRecursionIsAScriptError)

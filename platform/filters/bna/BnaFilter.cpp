@@ -14,7 +14,8 @@
 // primary and secondary identifiers. The extent is known only at the end,
 // so the program reads the file twice. A count of 0 or -1, a count that is
 // not a number, a vertex that is not two numbers or a file that ends inside
-// an object makes the run answer "wrong format".
+// an object makes the run answer "wrong format", the program told the line
+// at fault and why.
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -110,8 +111,13 @@ int Run(void* handle, const VKI_RUN_RECORD* run)
   long first = in.Position();
   while (in.Next(line) && line.find_first_not_of(" \t") == std::string::npos)
     first = in.Position();
+  // The line at fault and why, named in the program's message.
+  auto refuse = [&](long at, const std::string& reason) {
+    return SendFault(ctx, at, static_cast<int32_t>(in.Line()), reason.c_str(), VKI_FAULT_LINE);
+  };
+  const char* kNotAHeader = " is not a line of quoted names and a vertex count";
   if (!ParseHeaderLine(line, fields, count))
-    return VKI_RESULT_WRONG_FORMAT;
+    return line.empty() ? VKI_RESULT_WRONG_FORMAT : refuse(first, ShownText(line) + kNotAHeader);
   const size_t columns = fields.size();
   ObjectNames header;
   header.Set(fields, columns);
@@ -141,20 +147,24 @@ int Run(void* handle, const VKI_RUN_RECORD* run)
       if (line.find_first_not_of(" \t") == std::string::npos)
         continue;
       if (!ParseHeaderLine(line, fields, count))
-        return VKI_RESULT_WRONG_FORMAT;
+        return refuse(position, ShownText(line) + kNotAHeader);
     }
     haveHeader = false;
     if (count == 0 || count == -1)
-      return VKI_RESULT_WRONG_FORMAT;
+      return refuse(position, "no object has a vertex count of " + std::to_string(count));
     const long vertices = count < 0 ? -count : count;
     if (static_cast<double>(vertices) > size)  // more vertices than bytes left
-      return VKI_RESULT_WRONG_FORMAT;
+      return refuse(position, "the vertex count " + std::to_string(count) + " is more than the file holds");
     xy.clear();
     for (long v = 0; v < vertices; ++v) {
       double x = 0;
       double y = 0;
-      if (!in.Next(line) || !ParseVertex(line, x, y))
-        return VKI_RESULT_WRONG_FORMAT;
+      const long at = in.Position();
+      if (!in.Next(line))
+        return refuse(at, "the file ends after " + std::to_string(v) + " of the object's " +
+                              std::to_string(vertices) + " vertices");
+      if (!ParseVertex(line, x, y))
+        return refuse(at, ShownText(line) + " is not a vertex of two finite numbers");
       xy.push_back(x);
       xy.push_back(y);
     }

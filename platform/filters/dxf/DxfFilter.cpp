@@ -14,11 +14,13 @@
 // the file: line lengths, group codes, every number (finite, wholly read)
 // and every count (not negative, no more than the groups that follow; the
 // vertex count of a lightweight polyline equal to its vertices). A file
-// that fails is "wrong format", with nothing of it imported.
+// that fails is "wrong format", with nothing of it imported; the program
+// is told the line at fault and why.
 #include <dxflib/dl_codes.h>
 #include <dxflib/dl_creationadapter.h>
 #include <dxflib/dl_dxf.h>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -141,17 +143,6 @@ class Reader : public DL_CreationAdapter {
   std::vector<double> m_xy;
 };
 
-// The last group of the file is "0" / "EOF".
-bool EndsWithEof(const std::string& text)
-{
-  size_t end = text.find_last_not_of(" \t\r\n");
-  if (end == std::string::npos || end < 2)
-    return false;
-  size_t start = text.find_last_of("\r\n", end);
-  start = start == std::string::npos ? 0 : start + 1;
-  return text.compare(start, end - start + 1, "EOF") == 0;
-}
-
 // The longest line dxflib's reader takes whole, its line end included.
 constexpr size_t kLongestLine = DL_DXF_MAXLINE - 1;
 
@@ -216,56 +207,90 @@ bool IsCountCode(std::string_view entity, long long c)
   return false;
 }
 
-// True when every group of the file is one dxflib reads as it is meant.
-bool GroupsAreSound(const std::string& text)
+// A value as the message shows it.
+std::string Shown(std::string_view value) { return ShownText(Stripped(value)); }
+
+// The first line dxflib would not read as it is meant.
+struct Fault {
+  long line = 0;  // 1 for the first
+  long position = 0;
+  std::string reason;
+};
+
+// True when every group of the file is one dxflib reads as it is meant and
+// the last is 0 / EOF; otherwise the line at fault.
+bool GroupsAreSound(const std::string& text, Fault& fault)
 {
   std::vector<std::string_view> lines;
   for (size_t at = 0; at < text.size();) {
     size_t end = text.find('\n', at);
     if (end == std::string::npos)
       end = text.size();
-    if (end - at > kLongestLine)
+    if (end - at > kLongestLine) {
+      fault = {static_cast<long>(lines.size() + 1), static_cast<long>(at),
+               "the line is longer than the " + std::to_string(kLongestLine) + " characters a line may hold"};
       return false;
+    }
     lines.emplace_back(text.data() + at, end - at);
     at = end + 1;
   }
+  auto fail = [&](size_t i, std::string reason) {
+    fault = {static_cast<long>(i + 1), static_cast<long>(lines[i].data() - text.data()), std::move(reason)};
+    return false;
+  };
   const long long groups = static_cast<long long>(lines.size() / 2);
   std::string_view entity;
   long long vertexCount = -1;  // of the open lightweight polyline
   long long vertices = 0;
   auto polylineIsWhole = [&] { return vertexCount < 0 || vertexCount == vertices; };
+  auto polylineFault = [&] {
+    return "the polyline states " + std::to_string(vertexCount) + " vertices and holds " + std::to_string(vertices);
+  };
   bool ended = false;  // the last group read is 0 / EOF
   for (size_t i = 0; i + 1 < lines.size(); i += 2) {
     long long code = 0;
     if (!ReadInteger(lines[i], code) || code < 0 || code > 1071)
-      return false;
+      return fail(i, Shown(lines[i]) + " is not a group code");
     const std::string_view value = lines[i + 1];
     ended = false;
     if (code == 0) {
       if (!polylineIsWhole())
-        return false;
+        return fail(i, polylineFault());
       entity = Stripped(value);
       ended = entity == "EOF";
       vertexCount = -1;
       vertices = 0;
     } else if (IsRealCode(code)) {
       if (!ReadReal(value))
-        return false;
+        return fail(i + 1, "the value " + Shown(value) + " of group code " + std::to_string(code) +
+                               " is not a finite number");
       if (entity == "LWPOLYLINE" && code == 10)
         ++vertices;
     } else if (IsIntegerCode(code)) {
       long long n = 0;
-      if (!ReadInteger(value, n) || n < INT_MIN || n > INT_MAX)
-        return false;
+      if (!ReadInteger(value, n))
+        return fail(i + 1, "the value " + Shown(value) + " of group code " + std::to_string(code) +
+                               " is not a whole number");
       if (IsCountCode(entity, code)) {
         if (n < 0 || n > groups || n > INT_MAX / 4)
-          return false;
+          return fail(i + 1, "the count " + Shown(value) + " of group code " + std::to_string(code) +
+                                 " is more than the file holds");
         if (entity == "LWPOLYLINE")
           vertexCount = n;
+      } else if (n < INT_MIN || n > INT_MAX) {
+        return fail(i + 1, "the value " + Shown(value) + " of group code " + std::to_string(code) +
+                               " is out of range");
       }
     }
   }
-  return ended && polylineIsWhole();
+  if (!polylineIsWhole())
+    return fail(lines.size() - 1, polylineFault());
+  if (!ended) {
+    fault = {static_cast<long>(lines.size()), static_cast<long>(text.size()),
+             "the file ends before its EOF group"};
+    return false;
+  }
+  return true;
 }
 
 int Run(void* handle, const VKI_RUN_RECORD* run)
@@ -273,9 +298,13 @@ int Run(void* handle, const VKI_RUN_RECORD* run)
   if (!handle || !run || !run->path || !run->entries)
     return 0;
   std::string text;
-  if (!ReadWholeFile(run->path, text) || !EndsWithEof(text) || !GroupsAreSound(text))
+  if (!ReadWholeFile(run->path, text))
     return VKI_RESULT_WRONG_FORMAT;
   RunContext ctx(run);
+  Fault fault;
+  if (!GroupsAreSound(text, fault))
+    return SendFault(ctx, fault.position, static_cast<int32_t>(std::min<long>(fault.line, INT32_MAX)),
+                     fault.reason.c_str(), VKI_FAULT_LINE);
   VKI_HEADER h{};
   InitHead(&h.head, VKI_REC_HEADER, 0);
   h.description = "Drawing exchange file";

@@ -15,8 +15,10 @@
 // The data section is read as tokens, so that coordinates may be laid out
 // over lines as the writer likes. Column types Char and Date are text,
 // Integer and Smallint integers, Float and Decimal reals, Logical booleans.
-// A file cut inside an object, a count that is not a number or a table
-// with fewer rows than objects makes the run answer "wrong format".
+// A file cut inside an object, a count that is not a number, a coordinate
+// that is not a finite number or a table with fewer rows than objects makes
+// the run answer "wrong format", the program told the object at fault (its
+// number and byte position) and why.
 #include <strings.h>
 
 #include <cctype>
@@ -268,13 +270,23 @@ int Run(void* handle, const VKI_RUN_RECORD* run)
     pending = Pending{};
     return ok ? 1 : 0;
   };
-  // n vertices into the pending object; false when the file ends first.
+  // What is wrong with the object being read, for the program's message.
+  std::string why;
+  // n vertices into the pending object; false when the file ends first or
+  // a coordinate is not a finite number.
   auto vertices = [&](long n) {
     for (long i = 0; i < n; ++i) {
       double x = 0;
       double y = 0;
-      if (t + 1 >= tokens.size() || !Number(tokens[t], x) || !Number(tokens[t + 1], y))
+      if (t + 1 >= tokens.size()) {
+        why = "the file ends after " + std::to_string(i) + " of the object's " + std::to_string(n) + " vertices";
         return false;
+      }
+      for (size_t k = t; k < t + 2; ++k)
+        if (!Number(tokens[k], k == t ? x : y)) {
+          why = "vertex " + std::to_string(i + 1) + ": " + ShownText(tokens[k].text) + " is not a finite number";
+          return false;
+        }
       t += 2;
       pending.xy.push_back(x);
       pending.xy.push_back(y);
@@ -301,6 +313,27 @@ int Run(void* handle, const VKI_RUN_RECORD* run)
 
   std::vector<double> args;
   long count = 0;
+  // The object at fault, named by its number and position, and why.
+  auto refuse = [&]() {
+    return SendFault(ctx, pending.position, static_cast<int32_t>(object + 1), why.c_str());
+  };
+  auto tableFault = [&]() {
+    why = "the table (.mid) has no row for it: it holds " + std::to_string(rows.size()) +
+          (rows.size() == 1 ? " row" : " rows");
+    return SendFault(ctx, pending.position, static_cast<int32_t>(object + 1), why.c_str());
+  };
+  // A count of the object's vertices, parts or rings.
+  auto countOf = [&](long& n, const char* what) {
+    if (t >= tokens.size()) {
+      why = std::string("the file ends before the object's count of ") + what;
+      return false;
+    }
+    if (!Count(tokens[t++], n)) {
+      why = ShownText(tokens[t - 1].text) + " is not a count of " + what;
+      return false;
+    }
+    return true;
+  };
   while (t < tokens.size()) {
     const std::string w = Lower(tokens[t].text);
     if (tokens[t].quoted) {
@@ -310,7 +343,7 @@ int Run(void* handle, const VKI_RUN_RECORD* run)
     if (IsObjectWord(w)) {
       int r = flush();
       if (r < 0)
-        return VKI_RESULT_WRONG_FORMAT;
+        return tableFault();
       if (r == 0)
         return VKI_RESULT_OK;
       ++object;
@@ -319,37 +352,37 @@ int Run(void* handle, const VKI_RUN_RECORD* run)
       if (w == "point") {
         pending.type = VKI_REC_POINT;
         if (!vertices(1))
-          return VKI_RESULT_WRONG_FORMAT;
+          return refuse();
       } else if (w == "multipoint") {
         pending.type = VKI_REC_POINT;
-        if (t >= tokens.size() || !Count(tokens[t++], count) || !vertices(count))
-          return VKI_RESULT_WRONG_FORMAT;
+        if (!countOf(count, "vertices") || !vertices(count))
+          return refuse();
       } else if (w == "line") {
         pending.type = VKI_REC_POLYLINE;
         if (!vertices(2))
-          return VKI_RESULT_WRONG_FORMAT;
+          return refuse();
         pending.rings = {2};
       } else if (w == "pline") {
         pending.type = VKI_REC_POLYLINE;
         long parts = 1;
         if (t < tokens.size() && Lower(tokens[t].text) == "multiple") {
           ++t;
-          if (t >= tokens.size() || !Count(tokens[t++], parts))
-            return VKI_RESULT_WRONG_FORMAT;
+          if (!countOf(parts, "parts"))
+            return refuse();
         }
         for (long p = 0; p < parts; ++p) {
-          if (t >= tokens.size() || !Count(tokens[t++], count) || !vertices(count))
-            return VKI_RESULT_WRONG_FORMAT;
+          if (!countOf(count, "vertices") || !vertices(count))
+            return refuse();
           pending.rings.push_back(static_cast<int32_t>(count));
         }
       } else if (w == "region") {
         pending.type = VKI_REC_POLYGON;
         long rings = 0;
-        if (t >= tokens.size() || !Count(tokens[t++], rings))
-          return VKI_RESULT_WRONG_FORMAT;
+        if (!countOf(rings, "rings"))
+          return refuse();
         for (long p = 0; p < rings; ++p) {
-          if (t >= tokens.size() || !Count(tokens[t++], count) || !vertices(count))
-            return VKI_RESULT_WRONG_FORMAT;
+          if (!countOf(count, "vertices") || !vertices(count))
+            return refuse();
           pending.rings.push_back(static_cast<int32_t>(count));
         }
         if (rings == 0)
@@ -361,16 +394,20 @@ int Run(void* handle, const VKI_RUN_RECORD* run)
     }
     ++t;
     if (w == "pen") {
-      if (!clause(args))
-        return VKI_RESULT_WRONG_FORMAT;
+      if (!clause(args)) {
+        why = "the Pen clause after it is not a whole list in parentheses";
+        return refuse();
+      }
       if (args.size() >= 3) {
         pending.hasLine = true;
         pending.line.style = args[1] == 1 ? 5 : args[1] == 2 ? 0 : 1;
         SetColour(&pending.line.blue, static_cast<long>(args[2]));
       }
     } else if (w == "brush") {
-      if (!clause(args))
-        return VKI_RESULT_WRONG_FORMAT;
+      if (!clause(args)) {
+        why = "the Brush clause after it is not a whole list in parentheses";
+        return refuse();
+      }
       if (args.size() >= 2) {
         pending.hasFill = true;
         pending.fill.kind = args[0] == 1 ? 0 : 1;
@@ -383,7 +420,7 @@ int Run(void* handle, const VKI_RUN_RECORD* run)
   }
   int r = flush();
   if (r < 0)
-    return VKI_RESULT_WRONG_FORMAT;
+    return tableFault();
   if (r == 0)
     return VKI_RESULT_OK;
   return SendEnd(ctx);
