@@ -114,6 +114,28 @@ bool CPaneButtonBar::IsButtonEnabled(UINT id) const
   return false;
 }
 
+bool CPaneButtonBar::CheckButton(UINT id, bool check)
+{
+  for (Button& b : m_buttons)
+    if (b.id == id) {
+      if (b.checked != check) {
+        b.checked = check;
+        if (m_hWnd)
+          Invalidate(FALSE);
+      }
+      return true;
+    }
+  return false;
+}
+
+bool CPaneButtonBar::IsButtonChecked(UINT id) const
+{
+  for (const Button& b : m_buttons)
+    if (b.id == id)
+      return b.checked;
+  return false;
+}
+
 bool CPaneButtonBar::HasImage(UINT id) const
 {
   for (const Button& b : m_buttons)
@@ -144,12 +166,13 @@ void CPaneButtonBar::Paint(HDC hdc, const RECT& clip)
   for (size_t i = 0; i < m_buttons.size(); ++i) {
     const Button& b = m_buttons[i];
     const RECT r = GetButtonRect(b.id);
-    if (static_cast<int>(i) == m_pressed) {
+    if (static_cast<int>(i) == m_pressed || (b.checked && b.id)) {
       dc.SetLineStyle(0);
       dc.SetLineWidthLogical(1);
       dc.SetLineColor(RGB(128, 128, 128));
       dc.SetFillStyle(IMA_FS_SOLID);
-      dc.SetFillColor(RGB(220, 220, 220));
+      // a checked button shows a lighter face while it is not held
+      dc.SetFillColor(static_cast<int>(i) == m_pressed ? RGB(220, 220, 220) : RGB(240, 240, 240));
       dc.Rectangle(r.left, r.top, r.right - 1, r.bottom - 1);
     }
     if (b.argb.empty())

@@ -14,6 +14,7 @@
 
 #include "VoDivUze3/AttribDialogs.h"
 #include "VoDivUze3/Report.h"
+#include "VoDivUze3/SpinCtrls.h"
 #include "afx/Controls.h"
 #include "analysis/DataReport.h"
 #include "afx/Input.h"
@@ -914,6 +915,52 @@ TEST_F(AnalysisWindows, BoundaryBackdropColourButtonsShowAndSetTheColours)
   const BYTE* corner = bitmap->m_image.Bits();  // a corner beyond the rounded band
   EXPECT_EQ((std::array<int, 3>{corner[2], corner[1], corner[0]}), (std::array<int, 3>{255, 0, 0}));
   SetDefSetColor(DS_bbOuterColor, RGB(255, 255, 255));
+}
+
+// A hidden point of the layer gives its soft edge too (the areas only when
+// they are shown); the tolerance's spin steps by a hundredth within 0 and
+// 0.5; after the run the status bar counts the cleared selection.
+TEST_F(AnalysisWindows, BoundaryBackdropTakesHiddenPointsAndStepsItsTolerance)
+{
+  DL_Area* square = nullptr;
+  CPlotView* view = NewMapWithSquare(&square);
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  DL_Point* hidden = nullptr;
+  {
+    CurrentDocScope current(doc, view);
+    hidden = NamedPoint(list, GPOINT{9000, 3000}, nullptr);
+    ASSERT_NE(hidden, nullptr);
+    hidden->m_flags |= DOF_HIDDEN;
+  }
+  std::vector<std::string> tolerances;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    auto* spin = dynamic_cast<vkc::CSpinDoubleCtrl*>(dlg->GetDlgItem(112));
+    ASSERT_NE(spin, nullptr);
+    char text[32];
+    spin->Step(1);
+    dlg->GetDlgItemText(111, text, sizeof text);
+    tolerances.push_back(text);
+    spin->Step(100);
+    dlg->GetDlgItemText(111, text, sizeof text);
+    tolerances.push_back(text);
+    dlg->SetDlgItemText(111, "0.01");
+    dlg->SetDlgItemText(100, "1000");
+    static_cast<CButton*>(dlg->GetDlgItem(106))->SetCheck(BST_UNCHECKED);
+    dlg->SetDlgItemText(104, "100");
+    dlg->SetDlgItemText(105, "100");
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  view->SendMessage(WM_COMMAND, 1205);
+  AfxPumpMessages();
+  ASSERT_EQ(tolerances.size(), 2u);
+  EXPECT_DOUBLE_EQ(std::atof(tolerances[0].c_str()), 0.02);
+  EXPECT_DOUBLE_EQ(std::atof(tolerances[1].c_str()), 0.5);
+  DisplayObject* o = list->GetObjectAt(list->GetHeadPosition());
+  ASSERT_EQ(o->m_kind, DOK_BITMAP);
+  EXPECT_GT(static_cast<DL_Bitmap*>(o)->m_frame.right, 9000) << "the hidden point's edge is in the image";
+  EXPECT_EQ(list->GetSelectedCount(), 0);
 }
 
 TEST_F(AnalysisWindows, MapReportListsTheRowsNoStateUses)
