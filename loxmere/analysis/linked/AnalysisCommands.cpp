@@ -145,6 +145,11 @@ class CTravelDistanceDlg : public CLXDialog {
   }
   DisplayObject* Mark() const { return m_mark; }
 
+  void DoDataExchange(CDataExchange* pDX) override
+  {
+    CLXDialog::DoDataExchange(pDX);
+    vkc::DDX_Spin(pDX, 110, m_digitsSpin, 0, 9, 1, vkc::SPIN_CLAMP);
+  }
   BOOL OnInitDialog() override
   {
     CLXDialog::OnInitDialog();
@@ -290,6 +295,7 @@ class CTravelDistanceDlg : public CLXDialog {
   CLocationList m_stops;
   std::vector<TripLeg> m_legs;
   std::string m_format = "%.2f", m_units;
+  vkc::CSpinIntCtrl m_digitsSpin;
 };
 
 // ---------------------------------------------------------------------------
@@ -309,6 +315,11 @@ class CShortestPathDlg : public CLXDialog {
     m_mark = LastObject(m_list);
   }
   DisplayObject* Mark() const { return m_mark; }
+  void DoDataExchange(CDataExchange* pDX) override
+  {
+    CLXDialog::DoDataExchange(pDX);
+    vkc::DDX_Spin(pDX, 104, m_digitsSpin, 0, 9, 1, vkc::SPIN_CLAMP);
+  }
   BOOL OnInitDialog() override
   {
     CLXDialog::OnInitDialog();
@@ -339,6 +350,12 @@ class CShortestPathDlg : public CLXDialog {
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
   {
     const int id = LOWORD(wParam);
+    if (id == 100 && HIWORD(wParam) == CBN_SELCHANGE) {
+      // another start: the route shown was another's
+      static_cast<CListCtrl*>(GetDlgItem(107))->DeleteAllItems();
+      m_legs.clear();
+      return TRUE;
+    }
     if (HIWORD(wParam) != BN_CLICKED) return CLXDialog::OnCommand(wParam, lParam);
     switch (id) {
       case 101: g_pathOptions.append = IsDlgButtonChecked(101) != 0; return TRUE;
@@ -406,6 +423,7 @@ class CShortestPathDlg : public CLXDialog {
   std::vector<TravelStop> m_stops;
   std::vector<TripLeg> m_legs;
   std::string m_format = "%.2f", m_units;
+  vkc::CSpinIntCtrl m_digitsSpin;
 };
 
 // ---------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "app/SplashWindow.h"
 #include "app/ProgramStartup.h"
 #include "app/tests/program_startup_fixture.h"
+#include "base/Geometry.h"
 #include "base/Undo.h"
 #include "docking/Docking.h"
 #include "core/StringTable.h"
@@ -661,6 +662,62 @@ TEST_F(MapUndo, EachModifyingCommandIsOneUndoStepNamedInTheEditMenu)
     AfxPumpMessages();
     EXPECT_EQ(Signature(list), before);
   }
+}
+
+// What the boundary conversions make, chosen from the main frame: three
+// points give one curve through them from the one drawn last, in the place
+// of the lowest; a curve gives an area closed by its first vertex with a
+// positive signed area, in the curve's place; an area gives a curve with its
+// ring, in the area's place.
+TEST_F(MapUndo, BoundaryConversionsMakeTheirObjectsInTheSourcesPlace)
+{
+  MakeObjects();
+  auto positionOf = [this](DisplayObject* o) {
+    int i = 0;
+    for (POSITION p = list->GetHeadPosition(); p; ++i)
+      if (list->GetNextObject(p) == o)
+        return i;
+    return -1;
+  };
+  auto vertices = [](DisplayObject* o) {
+    GPOINT* v = nullptr;
+    const int n = o->GetVertices(&v);
+    return std::vector<GPOINT>(v, v + n);
+  };
+
+  Select("Q");
+  const int lowest = positionOf(points[0]);
+  frame->SendMessage(WM_COMMAND, 1168);
+  AfxPumpMessages();
+  ASSERT_EQ(list->GetSelectedCount(), 1);
+  DisplayObject* curve = list->GetSelectedObject();
+  ASSERT_EQ(curve->m_kind, DOK_CURVE);
+  EXPECT_EQ(vertices(curve), (std::vector<GPOINT>{{2200, 5000}, {1600, 5000}, {1000, 5000}}));
+  EXPECT_EQ(positionOf(curve), lowest);
+  EXPECT_EQ(list->FindObject(points[0]), nullptr);
+
+  Select("c");
+  const int curvePlace = positionOf(curves[0]);
+  frame->SendMessage(WM_COMMAND, 1112);
+  AfxPumpMessages();
+  ASSERT_EQ(list->GetSelectedCount(), 1);
+  DisplayObject* area = list->GetSelectedObject();
+  ASSERT_EQ(area->m_kind, DOK_AREA);
+  const std::vector<GPOINT> ring = vertices(area);
+  ASSERT_EQ(ring.size(), 4u) << "closed once by the first vertex";
+  EXPECT_EQ(ring.front(), ring.back());
+  EXPECT_GT(PolygonSignedArea(ring.data(), int(ring.size())), 0);
+  EXPECT_EQ(positionOf(area), curvePlace);
+
+  Select("a");
+  const int areaPlace = positionOf(areas[0]);
+  frame->SendMessage(WM_COMMAND, 1113);
+  AfxPumpMessages();
+  ASSERT_EQ(list->GetSelectedCount(), 1);
+  DisplayObject* outline = list->GetSelectedObject();
+  ASSERT_EQ(outline->m_kind, DOK_CURVE);
+  EXPECT_GE(vertices(outline).size(), 4u);
+  EXPECT_EQ(positionOf(outline), areaPlace);
 }
 
 // The rules that ask for a linked worksheet or a thematic record: with a
