@@ -92,12 +92,12 @@ BOOL CPaneButtonBar::CreateBar(CWnd* parent, UINT id, const RECT& rect, std::str
   return TRUE;
 }
 
-bool CPaneButtonBar::EnableButton(UINT id, bool enable)
+bool CPaneButtonBar::SetButtonState(UINT id, bool Button::*state, bool value)
 {
   for (Button& b : m_buttons)
     if (b.id == id) {
-      if (b.enabled != enable) {
-        b.enabled = enable;
+      if (b.*state != value) {
+        b.*state = value;
         if (m_hWnd)
           Invalidate(FALSE);
       }
@@ -106,35 +106,18 @@ bool CPaneButtonBar::EnableButton(UINT id, bool enable)
   return false;
 }
 
-bool CPaneButtonBar::IsButtonEnabled(UINT id) const
+bool CPaneButtonBar::ButtonState(UINT id, bool Button::*state) const
 {
   for (const Button& b : m_buttons)
     if (b.id == id)
-      return b.enabled;
+      return b.*state;
   return false;
 }
 
-bool CPaneButtonBar::CheckButton(UINT id, bool check)
-{
-  for (Button& b : m_buttons)
-    if (b.id == id) {
-      if (b.checked != check) {
-        b.checked = check;
-        if (m_hWnd)
-          Invalidate(FALSE);
-      }
-      return true;
-    }
-  return false;
-}
-
-bool CPaneButtonBar::IsButtonChecked(UINT id) const
-{
-  for (const Button& b : m_buttons)
-    if (b.id == id)
-      return b.checked;
-  return false;
-}
+bool CPaneButtonBar::EnableButton(UINT id, bool enable) { return SetButtonState(id, &Button::enabled, enable); }
+bool CPaneButtonBar::IsButtonEnabled(UINT id) const { return ButtonState(id, &Button::enabled); }
+bool CPaneButtonBar::CheckButton(UINT id, bool check) { return SetButtonState(id, &Button::checked, check); }
+bool CPaneButtonBar::IsButtonChecked(UINT id) const { return ButtonState(id, &Button::checked); }
 
 bool CPaneButtonBar::HasImage(UINT id) const
 {

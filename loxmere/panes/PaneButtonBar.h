@@ -57,6 +57,9 @@ class CPaneButtonBar : public CWnd {
     bool checked = false;
     std::vector<uint32_t> argb;  // 16 x 15, empty without an image
   };
+  // One state of a command's button: set (redrawn when it changes) and read.
+  bool SetButtonState(UINT id, bool Button::*state, bool value);
+  bool ButtonState(UINT id, bool Button::*state) const;
   std::vector<Button> m_buttons;
   CWnd* m_owner = nullptr;
   int m_pressed = -1;

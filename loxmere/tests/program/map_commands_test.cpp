@@ -685,39 +685,38 @@ TEST_F(MapUndo, BoundaryConversionsMakeTheirObjectsInTheSourcesPlace)
     return std::vector<GPOINT>(v, v + n);
   };
 
-  Select("Q");
-  const int lowest = positionOf(points[0]);
-  frame->SendMessage(WM_COMMAND, 1168);
-  AfxPumpMessages();
-  ASSERT_EQ(list->GetSelectedCount(), 1);
-  DisplayObject* curve = list->GetSelectedObject();
-  ASSERT_EQ(curve->m_kind, DOK_CURVE);
+  // The command on the selection: the one object it made, selected, of the
+  // kind asked, in the place of the source.
+  auto convert = [&](const char* selection, DisplayObject* source, UINT id, int kind) -> DisplayObject* {
+    Select(selection);
+    const int place = positionOf(source);
+    frame->SendMessage(WM_COMMAND, id);
+    AfxPumpMessages();
+    if (list->GetSelectedCount() != 1) {
+      ADD_FAILURE() << id << ": " << list->GetSelectedCount() << " selected";
+      return nullptr;
+    }
+    DisplayObject* made = list->GetSelectedObject();
+    EXPECT_EQ(made->m_kind, kind) << id;
+    EXPECT_EQ(positionOf(made), place) << id;
+    return made;
+  };
+
+  DisplayObject* curve = convert("Q", points[0], 1168, DOK_CURVE);  // in the lowest point's place
+  ASSERT_NE(curve, nullptr);
   EXPECT_EQ(vertices(curve), (std::vector<GPOINT>{{2200, 5000}, {1600, 5000}, {1000, 5000}}));
-  EXPECT_EQ(positionOf(curve), lowest);
   EXPECT_EQ(list->FindObject(points[0]), nullptr);
 
-  Select("c");
-  const int curvePlace = positionOf(curves[0]);
-  frame->SendMessage(WM_COMMAND, 1112);
-  AfxPumpMessages();
-  ASSERT_EQ(list->GetSelectedCount(), 1);
-  DisplayObject* area = list->GetSelectedObject();
-  ASSERT_EQ(area->m_kind, DOK_AREA);
+  DisplayObject* area = convert("c", curves[0], 1112, DOK_AREA);
+  ASSERT_NE(area, nullptr);
   const std::vector<GPOINT> ring = vertices(area);
   ASSERT_EQ(ring.size(), 4u) << "closed once by the first vertex";
   EXPECT_EQ(ring.front(), ring.back());
   EXPECT_GT(PolygonSignedArea(ring.data(), int(ring.size())), 0);
-  EXPECT_EQ(positionOf(area), curvePlace);
 
-  Select("a");
-  const int areaPlace = positionOf(areas[0]);
-  frame->SendMessage(WM_COMMAND, 1113);
-  AfxPumpMessages();
-  ASSERT_EQ(list->GetSelectedCount(), 1);
-  DisplayObject* outline = list->GetSelectedObject();
-  ASSERT_EQ(outline->m_kind, DOK_CURVE);
+  DisplayObject* outline = convert("a", areas[0], 1113, DOK_CURVE);
+  ASSERT_NE(outline, nullptr);
   EXPECT_GE(vertices(outline).size(), 4u);
-  EXPECT_EQ(positionOf(outline), areaPlace);
 }
 
 // The rules that ask for a linked worksheet or a thematic record: with a
