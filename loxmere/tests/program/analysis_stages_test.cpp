@@ -164,8 +164,7 @@ TEST_F(AnalysisStages, ReroutingAreasShowsTheirConversion)
 namespace {
 
 // Analysis > Query within Range, "Select" on the states within about 500 km
-// of Kansas: the status bar counts the new selection, and the selection
-// handles are hidden while the query runs.
+// of Kansas: the status bar counts the new selection.
 TEST_F(AnalysisStages, QueryWithinRangeCountsItsSelectionInTheStatusBar)
 {
   CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
