@@ -657,6 +657,14 @@ void CMainFrame::RefreshPanes(bool whole, int updateLock)
   UpdatePanesForSelection();
 }
 
+void CMainFrame::OnIdleUpdateCmdUI()
+{
+  CBCGPMDIFrameWnd::OnIdleUpdateCmdUI();
+  for (int pane = 0; pane < PaneCount; ++pane)
+    if (m_contents[pane] && m_panes[pane].GetSafeHwnd() && m_panes[pane].IsVisible())
+      m_contents[pane]->UpdateCommandStates();
+}
+
 void CMainFrame::ShowMapContextMenu(CWnd* owner, POINT screen)
 {
   auto* doc = dynamic_cast<CPlotDoc*>(g_app.GetCurrentDocument());

@@ -51,6 +51,9 @@ class CPaneContents {
   virtual void Clear() {}
   // Refills what the pane shows (whole: rebuilt from the document).
   virtual void Refresh(bool whole) {}
+  // The pane's own buttons follow their update rules (checks, enabling);
+  // the frame asks at idle time while the pane is shown.
+  virtual void UpdateCommandStates() {}
   // The single selected object of the active layer, or none (null).
   virtual void ShowSelectedObject(CDocument* doc, void* object) {}
   // The tree that Delete goes to (the layer and inset managers), or null.
@@ -150,6 +153,8 @@ class CMainFrame : public CBCGPMDIFrameWnd, public CFrameServices {
   void UpdatePanesForDocument(CDocument* doc) override;
   void ClearMapPanes() override;
   void RefreshPanes(bool whole, int updateLock) override;
+  // The bars' update handlers, then the shown panes' own buttons.
+  void OnIdleUpdateCmdUI() override;
   void UpdatePanesForSelection() override;
   void ShowMapContextMenu(CWnd* owner, POINT screenPoint) override;
   void RefreshObjectManager(bool whole, int updateLock);

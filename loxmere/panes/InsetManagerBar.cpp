@@ -782,8 +782,10 @@ void CInsetManagerBar::UpdateButtons()
 {
   if (!m_toolBar.GetSafeHwnd())
     return;
-  for (UINT id : kInsetButtons)
+  for (UINT id : kInsetButtons) {
     m_toolBar.EnableButton(id, IsCommandEnabled(id));
+    m_toolBar.CheckButton(id, IsCommandChecked(id));
+  }
 }
 
 bool CInsetManagerBar::RunCommand(UINT id)

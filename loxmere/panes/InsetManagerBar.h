@@ -161,6 +161,7 @@ class CInsetManagerBar : public CPaneWindow, public CPaneContents {
   void AttachDocument(CDocument* doc) override;
   void Clear() override;
   void Refresh(bool whole) override;
+  void UpdateCommandStates() override { UpdateButtons(); }
   CWnd* GetKeyTree() override { return &m_tree; }
 
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;

@@ -92,12 +92,12 @@ BOOL CPaneButtonBar::CreateBar(CWnd* parent, UINT id, const RECT& rect, std::str
   return TRUE;
 }
 
-bool CPaneButtonBar::EnableButton(UINT id, bool enable)
+bool CPaneButtonBar::SetButtonState(UINT id, bool Button::*state, bool value)
 {
   for (Button& b : m_buttons)
     if (b.id == id) {
-      if (b.enabled != enable) {
-        b.enabled = enable;
+      if (b.*state != value) {
+        b.*state = value;
         if (m_hWnd)
           Invalidate(FALSE);
       }
@@ -106,13 +106,18 @@ bool CPaneButtonBar::EnableButton(UINT id, bool enable)
   return false;
 }
 
-bool CPaneButtonBar::IsButtonEnabled(UINT id) const
+bool CPaneButtonBar::ButtonState(UINT id, bool Button::*state) const
 {
   for (const Button& b : m_buttons)
     if (b.id == id)
-      return b.enabled;
+      return b.*state;
   return false;
 }
+
+bool CPaneButtonBar::EnableButton(UINT id, bool enable) { return SetButtonState(id, &Button::enabled, enable); }
+bool CPaneButtonBar::IsButtonEnabled(UINT id) const { return ButtonState(id, &Button::enabled); }
+bool CPaneButtonBar::CheckButton(UINT id, bool check) { return SetButtonState(id, &Button::checked, check); }
+bool CPaneButtonBar::IsButtonChecked(UINT id) const { return ButtonState(id, &Button::checked); }
 
 bool CPaneButtonBar::HasImage(UINT id) const
 {
@@ -144,12 +149,13 @@ void CPaneButtonBar::Paint(HDC hdc, const RECT& clip)
   for (size_t i = 0; i < m_buttons.size(); ++i) {
     const Button& b = m_buttons[i];
     const RECT r = GetButtonRect(b.id);
-    if (static_cast<int>(i) == m_pressed) {
+    if (static_cast<int>(i) == m_pressed || (b.checked && b.id)) {
       dc.SetLineStyle(0);
       dc.SetLineWidthLogical(1);
       dc.SetLineColor(RGB(128, 128, 128));
       dc.SetFillStyle(IMA_FS_SOLID);
-      dc.SetFillColor(RGB(220, 220, 220));
+      // a checked button shows a lighter face while it is not held
+      dc.SetFillColor(static_cast<int>(i) == m_pressed ? RGB(220, 220, 220) : RGB(240, 240, 240));
       dc.Rectangle(r.left, r.top, r.right - 1, r.bottom - 1);
     }
     if (b.argb.empty())

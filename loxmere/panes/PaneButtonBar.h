@@ -28,6 +28,9 @@ class CPaneButtonBar : public CWnd {
   UINT GetButtonCommand(int index) const { return m_buttons[index].id; }
   bool EnableButton(UINT id, bool enable);
   bool IsButtonEnabled(UINT id) const;
+  // A checked button is drawn pressed in (a command whose tool is active).
+  bool CheckButton(UINT id, bool check);
+  bool IsButtonChecked(UINT id) const;
   bool HasImage(UINT id) const;
   // The client rectangle of a command's button (empty when none).
   RECT GetButtonRect(UINT id) const;
@@ -51,8 +54,12 @@ class CPaneButtonBar : public CWnd {
   struct Button {
     UINT id = 0;
     bool enabled = true;
+    bool checked = false;
     std::vector<uint32_t> argb;  // 16 x 15, empty without an image
   };
+  // One state of a command's button: set (redrawn when it changes) and read.
+  bool SetButtonState(UINT id, bool Button::*state, bool value);
+  bool ButtonState(UINT id, bool Button::*state) const;
   std::vector<Button> m_buttons;
   CWnd* m_owner = nullptr;
   int m_pressed = -1;

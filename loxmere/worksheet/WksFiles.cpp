@@ -1002,8 +1002,9 @@ bool ExportWorksheetBytes(HWND sheet, int format, const char* options, void** da
   rq.options = options ? options : "";
   rq.message = message;
   rq.messageSize = sizeof message;
+  rq.toFile = 1;
   if (!E().wksExportData(sheet, &rq)) {
-    ReportEngineFailure(sheet, message);
+    ReportEngineFailure(sheet, message);  // silent when the user kept the formats
     return false;
   }
   *data = rq.data;

@@ -777,6 +777,26 @@ bool ExportRange(Window* w, const WksExportRequest* rq, WksRange* out)
   return true;
 }
 
+// Whether a cell of the block, or a row or column through it, has a format
+// of its own.
+bool BlockHasOwnFormats(const Sheet& s, const WksRange& r)
+{
+  for (int row = r.firstRow; row <= r.lastRow; ++row)
+    if (s.RowHasFormat(row))
+      return true;
+  for (int col = r.firstCol; col <= r.lastCol; ++col) {
+    if (s.ColumnHasFormat(col))
+      return true;
+    int first = 0, last = -1;
+    if (!s.ColumnExtent(col, &first, &last))
+      continue;
+    for (int row = std::max(first, r.firstRow); row <= std::min(last, r.lastRow); ++row)
+      if (s.HasOwnFormat(row, col))
+        return true;
+  }
+  return false;
+}
+
 BOOL ExportThrough(Window* w, WksExportRequest* rq, const char* path)
 {
   WksRange r;
@@ -795,6 +815,14 @@ BOOL ExportThrough(Window* w, WksExportRequest* rq, const char* path)
   WksFormatInfo info{};
   if (!FindFormatInfo(rq->format, &info))
     return Fail(w, WKSERR_FORMAT);
+  // Only the engine's own file keeps the cells' formats: a file of another
+  // type made from formatted cells asks the host first (2: do not write).
+  if ((path || rq->toFile) && rq->format != WKS_FORMAT_NATIVE && BlockHasOwnFormats(s, r)) {
+    char name[sizeof info.description + 1] = {};
+    std::memcpy(name, info.description, sizeof info.description);
+    if (Notify(w->hwnd, WKSN_FORMAT_LOSS, name) == 2)
+      return Fail(w, WKSERR_CANCELLED);
+  }
   std::string message;
   int error = WKSERR_NONE;
   void* data = nullptr;

@@ -232,6 +232,9 @@ struct WksExportRequest {
   void* progressData = nullptr;
   char* message = nullptr;  // out (may be null): what went wrong, zero-ended
   int32_t messageSize = 0;
+  // nonzero: the bytes become a file of this format (a file export asks the
+  // host before cell formats the format cannot keep are lost)
+  int32_t toFile = 0;
 };
 
 struct WksEngineTable {

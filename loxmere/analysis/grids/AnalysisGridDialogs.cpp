@@ -28,6 +28,7 @@
 #include "panes/DataManagers.h"
 #include "projection/Projection.h"
 #include "shell/DialogHelpers.h"
+#include "shell/FrameServices.h"
 #include "vkwks/WksEngine.h"
 #include "worksheet/LXWorksheet.h"
 #include "worksheet/WksLibrary.h"
@@ -359,6 +360,7 @@ class CZoneRecordsDlg : public CRecordListDlg {
   {
     CLXDialog::OnInitDialog();
     CheckDlgButton(114, m_partial);
+    GetWindowRect(&m_full);
     ApplyDetails();
     InitObjectListColumns(List(), 15, 15, 13, 13);
     InitGrid();
@@ -411,7 +413,21 @@ class CZoneRecordsDlg : public CRecordListDlg {
 
  private:
   void OnDoubleClick() override { SelectOne(true); }
-  void ApplyDetails() { SetDlgItemText(113, g_zoneDetailsHidden ? "&Details >>" : "<< &Details"); m_grid.ShowWindow(g_zoneDetailsHidden ? SW_HIDE : SW_SHOW); }
+  // Hidden details cut the window at the record grid's left edge; shown,
+  // the window has its full width again.
+  void ApplyDetails()
+  {
+    SetDlgItemText(113, g_zoneDetailsHidden ? "&Details >>" : "<< &Details");
+    int width = m_full.right - m_full.left;
+    if (g_zoneDetailsHidden && m_grid.GetSafeHwnd()) {
+      RECT grid, window;
+      m_grid.GetWindowRect(&grid);
+      GetWindowRect(&window);
+      width = grid.left - window.left;
+    }
+    SetWindowPos(nullptr, 0, 0, width, m_full.bottom - m_full.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    m_grid.ShowWindow(g_zoneDetailsHidden ? SW_HIDE : SW_SHOW);
+  }
   void SelectOne(bool select)
   {
     const int item = FirstSelectedItem(List());
@@ -427,6 +443,8 @@ class CZoneRecordsDlg : public CRecordListDlg {
     }
     ShowHandles(true);
     if (shown) InvalidateSelection(nullptr);
+    // the inspector and the status bar's count follow
+    if (CFrameServices* frame = GetFrameServices()) frame->UpdatePanesForSelection();
   }
   void SelectAll(bool select)
   {
@@ -446,6 +464,7 @@ class CZoneRecordsDlg : public CRecordListDlg {
     if (shown) InvalidateSelection(nullptr);
     if (m_doc) m_doc->InvalidateViews(nullptr);
   }
+  RECT m_full{0, 0, 0, 0};
 };
 
 // ---------------------------------------------------------------------------

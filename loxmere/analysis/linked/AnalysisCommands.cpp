@@ -24,9 +24,12 @@
 #include "linked/ObjectKindIcons.h"
 #include "linked/SoftEdge.h"
 #include "mapview/PlotView.h"
+#include "mapview/SelectionHandles.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "shell/DialogHelpers.h"
+#include "shell/FrameServices.h"
+#include "VoDivUze3/SpinCtrls.h"
 
 // A list view's notice of Enter on it.
 #ifndef NM_RETURN
@@ -142,6 +145,11 @@ class CTravelDistanceDlg : public CLXDialog {
   }
   DisplayObject* Mark() const { return m_mark; }
 
+  void DoDataExchange(CDataExchange* pDX) override
+  {
+    CLXDialog::DoDataExchange(pDX);
+    vkc::DDX_Spin(pDX, 110, m_digitsSpin, 0, 9, 1, vkc::SPIN_CLAMP);
+  }
   BOOL OnInitDialog() override
   {
     CLXDialog::OnInitDialog();
@@ -287,6 +295,7 @@ class CTravelDistanceDlg : public CLXDialog {
   CLocationList m_stops;
   std::vector<TripLeg> m_legs;
   std::string m_format = "%.2f", m_units;
+  vkc::CSpinIntCtrl m_digitsSpin;
 };
 
 // ---------------------------------------------------------------------------
@@ -306,6 +315,11 @@ class CShortestPathDlg : public CLXDialog {
     m_mark = LastObject(m_list);
   }
   DisplayObject* Mark() const { return m_mark; }
+  void DoDataExchange(CDataExchange* pDX) override
+  {
+    CLXDialog::DoDataExchange(pDX);
+    vkc::DDX_Spin(pDX, 104, m_digitsSpin, 0, 9, 1, vkc::SPIN_CLAMP);
+  }
   BOOL OnInitDialog() override
   {
     CLXDialog::OnInitDialog();
@@ -336,6 +350,12 @@ class CShortestPathDlg : public CLXDialog {
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
   {
     const int id = LOWORD(wParam);
+    if (id == 100 && HIWORD(wParam) == CBN_SELCHANGE) {
+      // another start: the route shown was another's
+      static_cast<CListCtrl*>(GetDlgItem(107))->DeleteAllItems();
+      m_legs.clear();
+      return TRUE;
+    }
     if (HIWORD(wParam) != BN_CLICKED) return CLXDialog::OnCommand(wParam, lParam);
     switch (id) {
       case 101: g_pathOptions.append = IsDlgButtonChecked(101) != 0; return TRUE;
@@ -403,6 +423,7 @@ class CShortestPathDlg : public CLXDialog {
   std::vector<TravelStop> m_stops;
   std::vector<TripLeg> m_legs;
   std::string m_format = "%.2f", m_units;
+  vkc::CSpinIntCtrl m_digitsSpin;
 };
 
 // ---------------------------------------------------------------------------
@@ -617,6 +638,11 @@ class CSmoothDlg : public CLXDialog {
     SetDlgItemText(101, "0.01");
     return TRUE;
   }
+  void DoDataExchange(CDataExchange* pDX) override
+  {
+    CLXDialog::DoDataExchange(pDX);
+    vkc::DDX_Spin(pDX, 102, m_spin, 0, 1, 0.01, vkc::SPIN_CLAMP);
+  }
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
   {
     if (LOWORD(wParam) == 104 && HIWORD(wParam) == BN_CLICKED) {
@@ -627,15 +653,24 @@ class CSmoothDlg : public CLXDialog {
   }
   void OnOK() override
   {
-    if (Read() && m_session.Ok()) EndDialog(IDOK);
+    if (Read() && m_session.Ok()) {
+      ObjectChanged();
+      EndDialog(IDOK);
+    }
   }
   void OnCancel() override
   {
     m_session.Cancel();
+    ObjectChanged();
     EndDialog(IDCANCEL);
   }
 
  private:
+  // The object panes show the object as it now is.
+  static void ObjectChanged()
+  {
+    if (GetFrameServices() != nullptr) GetFrameServices()->UpdatePanesForSelection();
+  }
   bool Read()
   {
     CString points, tension;
@@ -646,6 +681,7 @@ class CSmoothDlg : public CLXDialog {
     return true;  // the session checks the ranges
   }
   CSmoothSession m_session;
+  vkc::CSpinDoubleCtrl m_spin;
 };
 
 // ---------------------------------------------------------------------------
@@ -793,6 +829,8 @@ bool RunSmoothBoundaryCommand(CPlotDoc* doc)
   CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
   DisplayObject* o = list->GetSelectedCount() == 1 ? list->GetSelectedObject() : nullptr;
   if (o == nullptr || (o->m_kind != DOK_AREA && o->m_kind != DOK_CURVE)) return false;
+  // the handles would cover the preview while the dialog is open
+  CHideHandles hideHandles;
   CSmoothDlg dlg(o);
   const bool ok = dlg.DoModal() == IDOK;
   doc->InvalidateViews(nullptr);

@@ -20,10 +20,13 @@
 #include "link/QueryZones.h"
 #include "link/WorksheetLinks.h"
 #include "link/WorksheetWindows.h"
+#include "mapview/SelectionHandles.h"
 #include "objects/DL_Point.h"
 #include "objects/DL_Solid.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
+#include "shell/DialogHelpers.h"
+#include "shell/FrameServices.h"
 #include "vkwks/WksEngine.h"
 #include "worksheet/LXWorksheet.h"
 #include "worksheet/WksLibrary.h"
@@ -98,6 +101,7 @@ bool QueryObjectsWithinDistance(const QueryRangeArgs& a)
   selected->GetCenter(&centre);
   const double radius = doc->GroundDistanceToPage(centre, a.distance);
   if (radius < 0) return false;
+  CHideHandles hideHandles;  // shown again, over the new selection, at the end
   const bool partial = (a.flags & 1) != 0, allLayers = (a.flags & 2) != 0;
   const WORD mask = a.typeMask & 0xFF;
 
@@ -245,6 +249,8 @@ bool QueryObjectsWithinDistance(const QueryRangeArgs& a)
       undo->End(true);
       break;
     case QWR_WORKSHEET:
+      // the zone's record list would show other rows than the new sheet
+      if (g_zoneRecordsDlg) DestroyModelessDialog(g_zoneRecordsDlg);
       GetWorksheetWindows().Show(sheet, true);
       break;
     case QWR_REPORT:
@@ -257,7 +263,9 @@ bool QueryObjectsWithinDistance(const QueryRangeArgs& a)
     default:
       break;
   }
-  // The Object Manager follows the new selection.
+  // The Object Manager follows the new selection; the data, coordinates
+  // and property panes and the status bar's count follow what was done.
   if (a.action == QWR_SELECT) RefreshObjectManagerIfShowing(doc, activeList);
+  if (CFrameServices* frame = GetFrameServices()) frame->UpdatePanesForSelection();
   return true;
 }

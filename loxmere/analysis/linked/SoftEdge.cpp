@@ -33,8 +33,10 @@
 #include "shell/AttribSettings.h"
 #include "shell/DefaultSettings.h"
 #include "shell/DialogHelpers.h"
+#include "shell/FrameServices.h"
 #include "view/GLDib.h"
 #include "VoDivUze3/AttribDialogs.h"
+#include "VoDivUze3/SpinCtrls.h"
 
 namespace {
 
@@ -200,20 +202,24 @@ bool CreateBoundaryBackdrop(bool allLayers, double width, double tolerance, Plot
       CDisplayList* list = layer->GetDisplayList();
       // The boundary objects are the visible areas, curves and points; the
       // region outlines of the user are none of them.
+      // Every point and curve gives its edge (hidden ones too), the areas
+      // only when selected.
       std::vector<DisplayObject*> objects;
+      int selected = 0;
       for (POSITION pos = list->GetHeadPosition(); pos;) {
         DisplayObject* o = list->GetNextObject(pos);
         const bool boundary = (o->m_kind == DOK_AREA || o->m_kind == DOK_CURVE || o->m_kind == DOK_POINT) &&
                               !(o->m_flags & DOF_REGION);
         if (boundary && !o->IsHidden()) {
           o->Select(0, false, false);
-          objects.push_back(o);
+          ++selected;
         } else {
           o->Deselect(false, false);
         }
+        if (boundary && (o->m_kind != DOK_AREA || !o->IsHidden())) objects.push_back(o);
       }
       list->MarkSelectionStale();
-      if (objects.empty()) continue;
+      if (selected == 0) continue;
       UnionOfAreas(list, &unions, true, false, false, false, false, false);
       CStatusGauge gauge("Creating inner edge...", GAUGE_ESC_CANCELS, 0);
       int done = 0;
@@ -299,6 +305,11 @@ bool CreateBoundaryBackdrop(bool allLayers, double width, double tolerance, Plot
   }
   undo.End(true);
   doc->InvalidateViews(&bitmap->m_bounds);
+  // the panes and the status bar's selection count follow the cleared selections
+  if (CFrameServices* frame = GetFrameServices()) {
+    frame->RefreshPanes(false, 0);
+    frame->UpdatePanesForSelection();
+  }
   return true;
 }
 
@@ -347,6 +358,11 @@ class CSoftEdgeDlg : public CLXDialog {
     m_doc->GetLayerList().FillLayerCombo(layers, false, false, true);
     layers->EnableWindow(FALSE);
     return TRUE;
+  }
+  void DoDataExchange(CDataExchange* pDX) override
+  {
+    CLXDialog::DoDataExchange(pDX);
+    vkc::DDX_Spin(pDX, 112, m_toleranceSpin, 0, 0.5, 0.01, vkc::SPIN_CLAMP);
   }
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
   {
@@ -435,6 +451,7 @@ class CSoftEdgeDlg : public CLXDialog {
   RECT m_extent;
   bool m_updating = false;
   vkc::CColorButton m_innerButton, m_outerButton;
+  vkc::CSpinDoubleCtrl m_toleranceSpin;
 };
 
 class CBackdropCommand : public CCmdTarget {

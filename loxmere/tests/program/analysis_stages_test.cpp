@@ -160,3 +160,48 @@ TEST_F(AnalysisStages, ReroutingAreasShowsTheirConversion)
 }
 
 }  // namespace
+
+namespace {
+
+// Analysis > Query within Range, "Select" on the states within about 500 km
+// of Kansas: the status bar counts the new selection.
+TEST_F(AnalysisStages, QueryWithinRangeCountsItsSelectionInTheStatusBar)
+{
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  DisplayObject* kansas = nullptr;
+  for (POSITION p = list->GetHeadPosition(); p;) {
+    DisplayObject* o = list->GetNextObject(p);
+    if (o->m_kind == DOK_AREA && o->GetPIDLabel() && std::string(o->GetPIDLabel()->m_text.c_str()) == "KS")
+      kansas = o;
+  }
+  ASSERT_NE(kansas, nullptr);
+  list->DeselectAll(false, false);
+  kansas->Select(0, false, false);
+  list->MarkSelectionStale();
+  frame->StatusBar().ShowSelectionCount();
+  const std::string before = frame->StatusBar().GetPaneText(0).str();
+  AfxQueueModalAction([&](CWnd* dlg) {
+    auto* action = static_cast<CComboBox*>(dlg->GetDlgItem(101));
+    action->SetCurSel(0);  // Select
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(101, CBN_SELCHANGE), reinterpret_cast<LPARAM>(action->GetSafeHwnd()));
+    auto* types = static_cast<CListBox*>(dlg->GetDlgItem(114));
+    for (int i = 0; i < types->GetCount(); ++i)
+      types->SetSel(i, types->GetItemData(i) == 0x2);  // Areas
+    char unit[64] = "";
+    dlg->GetDlgItemText(106, unit, sizeof unit);
+    const std::string u = unit;
+    dlg->SetDlgItemText(105, u == "Kilometers" ? "500" : u == "Miles" ? "310" : u == "Meters" ? "500000" : "?");
+    static_cast<CButton*>(dlg->GetDlgItem(107))->SetCheck(BST_CHECKED);  // partially within range
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Analysis", 1122));
+  AfxPumpMessages();
+  ASSERT_EQ(AfxPendingModalActions(), 0u);
+  list->MarkSelectionStale();
+  const int selected = list->GetSelectedCount();
+  ASSERT_GE(selected, 3) << "Kansas and its near neighbours";
+  EXPECT_NE(frame->StatusBar().GetPaneText(0).str(), before);
+  EXPECT_EQ(frame->StatusBar().GetPaneText(0).str(), std::to_string(selected) + " Objects Selected");
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
-// Boundary > Thin Boundary on the sample states in the program's windows,
-// off screen: the thinning shows its gauge while the borders are thinned.
+// Boundary > Thin Boundary and Smooth Boundary on the sample states in the
+// program's windows, off screen: the thinning shows its gauge while the
+// borders are thinned; the smoothing previews, takes back and keeps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,10 +8,13 @@
 #include <vector>
 
 #include "afx/Dialog.h"
+#include "mapview/PlotView.h"
 #include "mapview/StatusBar.h"
+#include "objects/DL_Area.h"
 #include "objects/DisplayObject.h"
 #include "states_map_fixture.h"
 #include "status_texts.h"
+#include "VoDivUze3/SpinCtrls.h"
 
 namespace {
 
@@ -38,6 +42,136 @@ TEST_F(BoundaryThinning, ThinningTheSelectedStatesShowsItsGauge)
   ASSERT_EQ(AfxPendingModalActions(), 0u);
   EXPECT_TRUE(texts.Showed("Thinning Points..."));
   EXPECT_TRUE(doc->IsModified());
+}
+
+// The one selected state's outline, transform included.
+struct Outline {
+  std::vector<GPOINT> vertices;
+  std::vector<int> rings;
+  RECT bounds{};
+  bool operator==(const Outline& o) const
+  {
+    return vertices == o.vertices && rings == o.rings && bounds.left == o.bounds.left &&
+           bounds.top == o.bounds.top && bounds.right == o.bounds.right && bounds.bottom == o.bounds.bottom;
+  }
+};
+
+Outline OutlineOf(DL_Area* a)
+{
+  Outline o;
+  o.vertices.assign(a->m_pVertices, a->m_pVertices + a->m_nVertices);
+  if (a->m_pRingCounts)
+    o.rings.assign(a->m_pRingCounts, a->m_pRingCounts + a->m_nRings);
+  o.bounds = a->m_bounds;
+  return o;
+}
+
+class BoundarySmoothing : public lxtest::StatesMapFixture {
+ protected:
+  // Selects the first state of one ring with a few hundred vertices at most.
+  DL_Area* SelectOneState()
+  {
+    CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+    DL_Area* chosen = nullptr;
+    for (POSITION p = list->GetHeadPosition(); p;) {
+      DisplayObject* o = list->GetNextObject(p);
+      if (!chosen && o->m_kind == DOK_AREA && static_cast<DL_Area*>(o)->m_nRings == 1 &&
+          o->GetVertexCount() >= 20 && o->GetVertexCount() <= 400)
+        chosen = static_cast<DL_Area*>(o);
+    }
+    if (chosen) {
+      chosen->Select(0, false, false);
+      list->MarkSelectionStale();
+    }
+    return chosen;
+  }
+  static std::string Text(CWnd* d, int id)
+  {
+    CString t;
+    d->GetDlgItemText(id, t);
+    return t.c_str();
+  }
+  static void Press(CWnd* d, int id) { d->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+};
+
+// Preview twice with other counts, then Cancel: the state is as before the
+// dialog; the handles are hidden while it is open, shown again after.
+TEST_F(BoundarySmoothing, PreviewsAreTakenBackByCancel)
+{
+  DL_Area* state = SelectOneState();
+  ASSERT_NE(state, nullptr);
+  const Outline before = OutlineOf(state);
+  const int v = state->GetVertexCount();
+  ASSERT_TRUE(Enabled(1110));
+  bool handlesHidden = false;
+  int afterFirst = 0, afterSecond = 0;
+  std::string shownAfterPreview;
+  AfxQueueModalAction([&](CWnd* d) {
+    CString caption;
+    d->GetWindowText(caption);
+    EXPECT_EQ(std::string(caption.c_str()), "Spline Smooth Boundary");
+    EXPECT_EQ(Text(d, 100), std::to_string(v));
+    EXPECT_EQ(Text(d, 103), std::to_string(10 * v));
+    EXPECT_EQ(Text(d, 101), "0.01");
+    handlesHidden = view->Handles().shown == 0;
+    // the tension's spin steps by a hundredth within 0 and 1
+    auto* spin = dynamic_cast<vkc::CSpinDoubleCtrl*>(d->GetDlgItem(102));
+    ASSERT_NE(spin, nullptr);
+    spin->Step(2);
+    EXPECT_DOUBLE_EQ(std::atof(Text(d, 101).c_str()), 0.03);
+    spin->Step(-10);
+    EXPECT_DOUBLE_EQ(std::atof(Text(d, 101).c_str()), 0.0);
+    d->SetDlgItemText(103, "50");
+    Press(d, 104);
+    afterFirst = state->GetVertexCount();
+    shownAfterPreview = Text(d, 100);
+    d->SetDlgItemText(103, "80");
+    Press(d, 104);
+    afterSecond = state->GetVertexCount();
+    d->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Boundary", 1110));
+  AfxPumpMessages();
+  ASSERT_EQ(AfxPendingModalActions(), 0u);
+  EXPECT_TRUE(handlesHidden) << "the handles are hidden while the dialog is open";
+  EXPECT_EQ(afterFirst, 50);
+  EXPECT_EQ(shownAfterPreview, "50");
+  EXPECT_EQ(afterSecond, 80);
+  EXPECT_TRUE(OutlineOf(state) == before) << "Cancel puts the outline back exactly";
+  EXPECT_GT(view->Handles().shown, 0) << "the handles come back";
+}
+
+// A count below five per ring is refused with its range and the dialog
+// stays; OK then keeps the smoothed outline as one step Edit > Undo takes
+// back, and the Coordinates Manager shows the new vertices.
+TEST_F(BoundarySmoothing, OkKeepsTheSplineAsOneUndoStep)
+{
+  DL_Area* state = SelectOneState();
+  ASSERT_NE(state, nullptr);
+  const Outline before = OutlineOf(state);
+  bool stayedOpen = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    d->SetDlgItemText(103, "4");
+    d->SendMessage(WM_COMMAND, IDOK, 0);
+    stayedOpen = d->GetSafeHwnd() && d->IsWindowVisible() && state->GetVertexCount() == int(before.vertices.size());
+    d->SetDlgItemText(103, "60");
+    d->SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  ui.dialogs.clear();
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Boundary", 1110));
+  AfxPumpMessages();
+  ASSERT_EQ(AfxPendingModalActions(), 0u);
+  EXPECT_TRUE(stayedOpen);
+  bool refused = false;
+  for (const auto& m : ui.dialogs)
+    refused = refused || m.text.find("Value must be >= 5 and <= 100000") != std::string::npos;
+  EXPECT_TRUE(refused);
+  ASSERT_EQ(state->GetVertexCount(), 60);
+  EXPECT_EQ(state->m_pVertices[0], state->m_pVertices[59]) << "the ring is closed";
+  EXPECT_TRUE(doc->IsModified());
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57643));  // Undo
+  AfxPumpMessages();
+  EXPECT_TRUE(OutlineOf(state) == before) << "one step takes the smoothing back";
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "app/MainFrame.h"
+#include "document/PlotDoc.h"
+#include "document/Tool.h"
+#include "shell/MapApp.h"
 #include "core/StringTable.h"
 #include "mapview/StatusBar.h"
 #include "panes/InsetManagerBar.h"
@@ -129,6 +132,42 @@ TEST_F(InsetCommandPrompts, ThePanesButtonsShowTheirToolTipAndPrompt)
   EXPECT_EQ(layers.GetShownTip(), "") << "a press takes the tip away";
   lxtest::MouseRelease(&layers, POINT{-5, -5});
   AfxPumpMessages();
+}
+
+// The Inset Manager's Move/Size Inset button is pressed in while its tool is
+// the map's current tool: a click on it starts the tool and the idle update
+// checks it; Esc ends the tool and the next idle update lets it out again.
+TEST_F(InsetCommandPrompts, TheMoveSizeInsetButtonIsCheckedWhileItsToolIsActive)
+{
+  ASSERT_NE(doc, nullptr);
+  ASSERT_NE(view, nullptr);
+  CInsetManagerBar* manager = CInsetManagerBar::GetInstance();
+  ASSERT_NE(manager, nullptr);
+  CBCGPDockingControlBar& pane = frame->Pane(PaneInset);
+  if (!pane.IsVisible())
+    frame->TogglePane(PaneInset);
+  ASSERT_TRUE(pane.IsVisible());
+  CPaneButtonBar& buttons = manager->ToolBar();
+  ChooseFromMenu("Map", 1265);  // a new inset, the active one
+  ASSERT_NE(doc->m_insets.GetActive(), nullptr);
+  g_app.OnIdle(0);
+  ASSERT_TRUE(buttons.IsButtonEnabled(1266));
+  EXPECT_FALSE(buttons.IsButtonChecked(1266));
+
+  const RECT r = buttons.GetButtonRect(1266);
+  lxtest::Click(&buttons, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  AfxPumpMessages();
+  ASSERT_NE(doc->GetCurrentTool(), nullptr);
+  ASSERT_EQ(doc->GetCurrentTool()->GetToolId(), 1266);
+  g_app.OnIdle(0);
+  EXPECT_TRUE(buttons.IsButtonChecked(1266)) << "pressed in while the tool is active";
+  EXPECT_FALSE(buttons.IsButtonChecked(1295));
+
+  lxtest::Key(view, VK_ESCAPE);
+  AfxPumpMessages();
+  ASSERT_TRUE(doc->GetCurrentTool() == nullptr || doc->GetCurrentTool()->GetToolId() != 1266);
+  g_app.OnIdle(0);
+  EXPECT_FALSE(buttons.IsButtonChecked(1266)) << "let out when the tool ends";
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "app/SplashWindow.h"
 #include "app/ProgramStartup.h"
 #include "app/tests/program_startup_fixture.h"
+#include "base/Geometry.h"
 #include "base/Undo.h"
 #include "docking/Docking.h"
 #include "core/StringTable.h"
@@ -661,6 +662,61 @@ TEST_F(MapUndo, EachModifyingCommandIsOneUndoStepNamedInTheEditMenu)
     AfxPumpMessages();
     EXPECT_EQ(Signature(list), before);
   }
+}
+
+// What the boundary conversions make, chosen from the main frame: three
+// points give one curve through them from the one drawn last, in the place
+// of the lowest; a curve gives an area closed by its first vertex with a
+// positive signed area, in the curve's place; an area gives a curve with its
+// ring, in the area's place.
+TEST_F(MapUndo, BoundaryConversionsMakeTheirObjectsInTheSourcesPlace)
+{
+  MakeObjects();
+  auto positionOf = [this](DisplayObject* o) {
+    int i = 0;
+    for (POSITION p = list->GetHeadPosition(); p; ++i)
+      if (list->GetNextObject(p) == o)
+        return i;
+    return -1;
+  };
+  auto vertices = [](DisplayObject* o) {
+    GPOINT* v = nullptr;
+    const int n = o->GetVertices(&v);
+    return std::vector<GPOINT>(v, v + n);
+  };
+
+  // The command on the selection: the one object it made, selected, of the
+  // kind asked, in the place of the source.
+  auto convert = [&](const char* selection, DisplayObject* source, UINT id, int kind) -> DisplayObject* {
+    Select(selection);
+    const int place = positionOf(source);
+    frame->SendMessage(WM_COMMAND, id);
+    AfxPumpMessages();
+    if (list->GetSelectedCount() != 1) {
+      ADD_FAILURE() << id << ": " << list->GetSelectedCount() << " selected";
+      return nullptr;
+    }
+    DisplayObject* made = list->GetSelectedObject();
+    EXPECT_EQ(made->m_kind, kind) << id;
+    EXPECT_EQ(positionOf(made), place) << id;
+    return made;
+  };
+
+  DisplayObject* curve = convert("Q", points[0], 1168, DOK_CURVE);  // in the lowest point's place
+  ASSERT_NE(curve, nullptr);
+  EXPECT_EQ(vertices(curve), (std::vector<GPOINT>{{2200, 5000}, {1600, 5000}, {1000, 5000}}));
+  EXPECT_EQ(list->FindObject(points[0]), nullptr);
+
+  DisplayObject* area = convert("c", curves[0], 1112, DOK_AREA);
+  ASSERT_NE(area, nullptr);
+  const std::vector<GPOINT> ring = vertices(area);
+  ASSERT_EQ(ring.size(), 4u) << "closed once by the first vertex";
+  EXPECT_EQ(ring.front(), ring.back());
+  EXPECT_GT(PolygonSignedArea(ring.data(), int(ring.size())), 0);
+
+  DisplayObject* outline = convert("a", areas[0], 1113, DOK_CURVE);
+  ASSERT_NE(outline, nullptr);
+  EXPECT_GE(vertices(outline).size(), 4u);
 }
 
 // The rules that ask for a linked worksheet or a thematic record: with a

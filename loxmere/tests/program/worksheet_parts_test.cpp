@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -31,10 +32,11 @@ namespace {
 namespace fs = std::filesystem;
 
 std::vector<std::string> g_boxes;
+int g_boxAnswer = IDOK;
 int RecordBox(const char* text, const char*, UINT)
 {
   g_boxes.emplace_back(text ? text : "");
-  return IDOK;
+  return g_boxAnswer;
 }
 
 std::string CellText(HWND sheet, int row, int col)
@@ -59,6 +61,7 @@ class WorksheetParts : public lxtest::ProgramFixture {
     lxtest::ProgramFixture::SetUp();
     CSplashWnd::HideSplash();
     g_boxes.clear();
+    g_boxAnswer = IDOK;
     oldBox = AfxSetMessageBoxHook(&RecordBox);
     // a header row of text, two rows of numbers (a zero in B3) and a row of
     // text only
@@ -334,6 +337,43 @@ TEST_F(WorksheetParts, SaveAsADataFileAsksItsDelimiterAndKeepsIt)
   ASSERT_TRUE(ReadExportOptions(1, kept, sizeof kept));
   EXPECT_STREQ(kept, "Delimiter=semicolon;TextQualifier=none");
   EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
+// Save As a data file of a worksheet whose cell has a format of its own:
+// the question of the formats that the file type cannot keep comes before
+// anything is written; Cancel writes nothing, OK writes the file.
+TEST_F(WorksheetParts, SaveAsATypeThatLosesTheFormatsAsksFirst)
+{
+  HWND sheet = OpenThroughFileOpen(table);
+  ASSERT_NE(sheet, nullptr);
+  WksFormat format{};
+  ASSERT_TRUE(g_wks.engine.wksGetCellFormat(sheet, 1, 1, &format));
+  format.numericType = 1;  // fixed
+  format.digits = 3;
+  ASSERT_TRUE(g_wks.engine.wksSetCellFormat(sheet, 1, 1, &format));
+  WksFormatInfo info{};
+  ASSERT_TRUE(g_wks.engine.wksGetFormatInfo(WKS_FORMAT_DAT, &info));
+  const std::string question = std::string("Formatting may be lost by using the ") +
+                               std::string(info.description, strnlen(info.description, sizeof info.description)) +
+                               " file type.\r\n\r\nProceed?";
+  std::string caption;
+  const auto accept = [](CDialog* d) { d->OnOK(); };
+
+  const fs::path refused = dir / "refused.dat";
+  g_boxAnswer = IDCANCEL;
+  SaveAsThroughTheMenu(refused, accept, &caption);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0], question);
+  EXPECT_FALSE(fs::exists(refused)) << "nothing written after Cancel";
+
+  g_boxes.clear();
+  g_boxAnswer = IDOK;
+  const fs::path kept = dir / "kept.dat";
+  SaveAsThroughTheMenu(kept, accept, &caption);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0], question);
+  ASSERT_TRUE(fs::exists(kept));
+  EXPECT_NE(ReadWhole(kept).find("4"), std::string::npos);
 }
 
 // Save As an Excel workbook: the Excel export options dialog comes with

@@ -14,6 +14,7 @@
 
 #include "VoDivUze3/AttribDialogs.h"
 #include "VoDivUze3/Report.h"
+#include "VoDivUze3/SpinCtrls.h"
 #include "afx/Controls.h"
 #include "analysis/DataReport.h"
 #include "afx/Input.h"
@@ -183,6 +184,13 @@ TEST_F(AnalysisWindows, DistanceOfTravelOverThreeStatesShowsRowsAndTheTrace)
     auto* locations = static_cast<CListCtrl*>(dlg->GetDlgItem(104));
     SelectRows(locations, {"WA", "TX", "FL"});
     Click(dlg, 101);  // Add >>
+    // the decimal digits' spin steps one down from 2, within 0 and 9
+    auto* spin = dynamic_cast<vkc::CSpinDoubleCtrl*>(dlg->GetDlgItem(110));
+    ASSERT_NE(spin, nullptr);
+    spin->Step(-1);
+    dlg->GetDlgItemText(109, text, sizeof text);
+    EXPECT_STREQ(text, "1");
+    spin->Step(1);
     Click(dlg, 103);  // Calculate
     auto* result = static_cast<CListCtrl*>(dlg->GetDlgItem(116));
     for (int r = 0; r < result->GetItemCount(); ++r)
@@ -274,19 +282,37 @@ TEST_F(AnalysisWindows, ShortestPathFromTheChosenStartBackToIt)
       point->Select(0, false, false);
     }
   }
-  std::vector<std::string> rows;
+  std::vector<std::string> rows, digits;
+  int rowsAfterOtherStart = -1;
   AfxQueueModalAction([&](CWnd* dlg) {
     static_cast<CButton*>(dlg->GetDlgItem(109))->SetCheck(BST_CHECKED);  // return to the start
     Click(dlg, 105);
     auto* result = static_cast<CListCtrl*>(dlg->GetDlgItem(107));
     for (int r = 0; r < result->GetItemCount(); ++r)
       rows.push_back(std::string(result->GetItemText(r, 0)) + ">" + std::string(result->GetItemText(r, 1)));
+    // the decimal digits' spin, within 0 and 9
+    auto* spin = dynamic_cast<vkc::CSpinDoubleCtrl*>(dlg->GetDlgItem(104));
+    ASSERT_NE(spin, nullptr);
+    char text[32];
+    for (int step : {3, 10}) {
+      spin->Step(step);
+      dlg->GetDlgItemText(103, text, sizeof text);
+      digits.push_back(text);
+    }
+    // another start: the result list is emptied
+    auto* start = static_cast<CComboBox*>(dlg->GetDlgItem(100));
+    start->SetCurSel(1);
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(100, CBN_SELCHANGE), reinterpret_cast<LPARAM>(start->GetSafeHwnd()));
+    rowsAfterOtherStart = result->GetItemCount();
+    Click(dlg, 105);  // a second calculation replaces the first trace
     dlg->SendMessage(WM_COMMAND, IDOK, 0);
   });
   view->SendMessage(WM_COMMAND, 1137);
   AfxPumpMessages();
   // From the first point of the sorted start list (PFL), always to the nearest, then back.
   EXPECT_EQ(rows, (std::vector<std::string>{"PFL>POR", "POR>PWA", "PWA>PFL"})) << ::testing::PrintToString(rows);
+  EXPECT_EQ(digits, (std::vector<std::string>{"5", "9"}));
+  EXPECT_EQ(rowsAfterOtherStart, 0);
   int curves = 0;
   for (POSITION p = list->GetHeadPosition(); p;)
     if (list->GetNextObject(p)->m_kind == DOK_CURVE) ++curves;
@@ -695,7 +721,9 @@ TEST_F(AnalysisWindows, ZoneRecordsListTheZoneAndSelectAllSelectsThem)
   std::vector<std::string> items;
   std::vector<int> images;
   int greenAtTheLeft = 0, greenElsewhere = 0;
-  std::string status;
+  std::string status, detailsBefore, detailsHidden;
+  std::vector<long> widths;
+  bool buttonInside = false;
   AfxQueueModalAction([&](CWnd* dlg) {
     auto* l = static_cast<CListCtrl*>(dlg->GetDlgItem(108));
     for (int i = 0; i < l->GetItemCount(); ++i) {
@@ -713,6 +741,23 @@ TEST_F(AnalysisWindows, ZoneRecordsListTheZoneAndSelectAllSelectsThem)
     char text[256];
     dlg->GetDlgItemText(107, text, sizeof text);
     status = text;
+    // "<< &Details" cuts the window at the record grid's left edge, and
+    // "&Details >>" gives it its full width again
+    RECT full, grid, cut, again;
+    dlg->GetWindowRect(&full);
+    dlg->GetDlgItem(101)->GetWindowRect(&grid);
+    dlg->GetDlgItemText(113, text, sizeof text);
+    detailsBefore = text;
+    Click(dlg, 113);
+    dlg->GetWindowRect(&cut);
+    RECT button;
+    dlg->GetDlgItem(113)->GetWindowRect(&button);
+    buttonInside = button.right <= cut.right;
+    dlg->GetDlgItemText(113, text, sizeof text);
+    detailsHidden = text;
+    Click(dlg, 113);
+    dlg->GetWindowRect(&again);
+    widths = {full.right - full.left, grid.left - full.left, cut.right - cut.left, again.right - again.left};
     Click(dlg, 122);  // Select All
     dlg->SendMessage(WM_COMMAND, IDOK, 0);
   });
@@ -725,6 +770,15 @@ TEST_F(AnalysisWindows, ZoneRecordsListTheZoneAndSelectAllSelectsThem)
   EXPECT_EQ(greenElsewhere, 0);
   EXPECT_EQ(std::find(items.begin(), items.end(), "WA"), items.end());
   EXPECT_EQ(status, std::to_string(items.size()) + " records in specified zone.");
+  EXPECT_EQ(detailsBefore, "<< &Details");
+  EXPECT_EQ(detailsHidden, "&Details >>");
+  ASSERT_EQ(widths.size(), 4u);
+  EXPECT_LT(widths[1], widths[0]);
+  // cut at the grid's left edge, no narrower than the buttons need
+  EXPECT_LT(widths[2], widths[0]) << "cut";
+  EXPECT_GE(widths[2], widths[1]);
+  EXPECT_EQ(widths[3], widths[0]) << "the full width again";
+  EXPECT_TRUE(buttonInside) << "the Details button stays in the cut window";
   EXPECT_TRUE(areas["KS"]->IsSelected());
   EXPECT_FALSE(areas["WA"]->IsSelected());
   EXPECT_EQ(refreshed, 1);
@@ -914,6 +968,52 @@ TEST_F(AnalysisWindows, BoundaryBackdropColourButtonsShowAndSetTheColours)
   const BYTE* corner = bitmap->m_image.Bits();  // a corner beyond the rounded band
   EXPECT_EQ((std::array<int, 3>{corner[2], corner[1], corner[0]}), (std::array<int, 3>{255, 0, 0}));
   SetDefSetColor(DS_bbOuterColor, RGB(255, 255, 255));
+}
+
+// A hidden point of the layer gives its soft edge too (the areas only when
+// they are shown); the tolerance's spin steps by a hundredth within 0 and
+// 0.5; after the run the status bar counts the cleared selection.
+TEST_F(AnalysisWindows, BoundaryBackdropTakesHiddenPointsAndStepsItsTolerance)
+{
+  DL_Area* square = nullptr;
+  CPlotView* view = NewMapWithSquare(&square);
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  DL_Point* hidden = nullptr;
+  {
+    CurrentDocScope current(doc, view);
+    hidden = NamedPoint(list, GPOINT{9000, 3000}, nullptr);
+    ASSERT_NE(hidden, nullptr);
+    hidden->m_flags |= DOF_HIDDEN;
+  }
+  std::vector<std::string> tolerances;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    auto* spin = dynamic_cast<vkc::CSpinDoubleCtrl*>(dlg->GetDlgItem(112));
+    ASSERT_NE(spin, nullptr);
+    char text[32];
+    spin->Step(1);
+    dlg->GetDlgItemText(111, text, sizeof text);
+    tolerances.push_back(text);
+    spin->Step(100);
+    dlg->GetDlgItemText(111, text, sizeof text);
+    tolerances.push_back(text);
+    dlg->SetDlgItemText(111, "0.01");
+    dlg->SetDlgItemText(100, "1000");
+    static_cast<CButton*>(dlg->GetDlgItem(106))->SetCheck(BST_UNCHECKED);
+    dlg->SetDlgItemText(104, "100");
+    dlg->SetDlgItemText(105, "100");
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  view->SendMessage(WM_COMMAND, 1205);
+  AfxPumpMessages();
+  ASSERT_EQ(tolerances.size(), 2u);
+  EXPECT_DOUBLE_EQ(std::atof(tolerances[0].c_str()), 0.02);
+  EXPECT_DOUBLE_EQ(std::atof(tolerances[1].c_str()), 0.5);
+  DisplayObject* o = list->GetObjectAt(list->GetHeadPosition());
+  ASSERT_EQ(o->m_kind, DOK_BITMAP);
+  EXPECT_GT(static_cast<DL_Bitmap*>(o)->m_frame.right, 9000) << "the hidden point's edge is in the image";
+  EXPECT_EQ(list->GetSelectedCount(), 0);
 }
 
 TEST_F(AnalysisWindows, MapReportListsTheRowsNoStateUses)
