@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <unordered_map>
 
@@ -446,12 +447,22 @@ bool CBoundaryThinner::BuildTopology()
   }
   auto inTable = [&](DisplayObject* o) { return m_inTable.count(o) != 0; };
   std::vector<Piece> pieces, neighbourPieces;
+  // The status bar counts the selected objects done.
+  CAnalysisGauge gauge("Objects thinned: 0", false);
+  long done = 0;
+  auto counted = [&] {
+    char text[64];
+    std::snprintf(text, sizeof text, "Objects thinned: %ld", ++done);
+    gauge.SetMessage(text);
+    gauge.Step(done, static_cast<long>(selected.size()));
+  };
   for (DisplayObject* o : selected) {
     if (inTable(o)) {
       // Met first as a neighbour: its arcs are thinned all the same.
       for (const Entry& e : m_objects)
         if (e.object == o)
           for (int k = 0; k < e.partCount; ++k) m_arcs[m_parts[e.firstPart + k].arc].thin = true;
+      counted();
       continue;
     }
     RecordObjectForThinning(o);
@@ -464,6 +475,7 @@ bool CBoundaryThinner::BuildTopology()
       FindNeighbours(n, neighbourPieces);
       AddArcs(neighbourPieces, false);
     }
+    counted();
   }
   return !m_objects.empty();
 }

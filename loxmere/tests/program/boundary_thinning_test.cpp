@@ -41,6 +41,9 @@ TEST_F(BoundaryThinning, ThinningTheSelectedStatesShowsItsGauge)
   AfxPumpMessages();
   ASSERT_EQ(AfxPendingModalActions(), 0u);
   EXPECT_TRUE(texts.Showed("Thinning Points..."));
+  // the running count of the selected states as their borders are gathered
+  EXPECT_TRUE(texts.Showed("Objects thinned: 1"));
+  EXPECT_TRUE(texts.Showed(("Objects thinned: " + std::to_string(areas)).c_str()));
   EXPECT_TRUE(doc->IsModified());
 }
 
