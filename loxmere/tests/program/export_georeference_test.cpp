@@ -22,43 +22,11 @@
 #include "objects/DisplayList.h"
 #include "projection/Projection.h"
 #include "program_fixture.h"
+#include "system_tools.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string Shell(const std::string& command)
-{
-  std::string out;
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p)
-    return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-    out.append(buf, n);
-  pclose(p);
-  return out;
-}
-// A tool of the system's own folders; "" when none has it.
-std::string SystemTool(const char* name)
-{
-  for (const char* folder : {"/usr/bin", "/bin", "/usr/local/bin"}) {
-    const fs::path p = fs::path(folder) / name;
-    if (fs::exists(p))
-      return p.string();
-  }
-  return "";
-}
-
 
 // The sample states imported through File > Import into the first map,
 // their longitudes and latitudes on NAD 27.
@@ -113,7 +81,7 @@ TEST_F(ExportOnADatum, TheGeoTiffIsOnTheDatumWithTheExtentsCornersAsTiePoints)
   ASSERT_TRUE(fs::exists(programDir / "out.tfw"));
   // the states lie between 125 and 66 degrees west, 24 and 50 north: the
   // world file's top-left pixel is in the north west of them
-  std::istringstream tfw(ReadAll(programDir / "out.tfw"));
+  std::istringstream tfw(lxtest::ReadWholeFile(programDir / "out.tfw"));
   std::vector<double> world(6);
   for (double& v : world)
     tfw >> v;
@@ -121,10 +89,10 @@ TEST_F(ExportOnADatum, TheGeoTiffIsOnTheDatumWithTheExtentsCornersAsTiePoints)
   EXPECT_LT(world[3], 0);
   EXPECT_LT(world[4], -100);
   EXPECT_GT(world[5], 40);
-  const std::string listgeo = SystemTool("listgeo");
+  const std::string listgeo = lxtest::SystemTool("listgeo");
   if (listgeo.empty())
     GTEST_SKIP() << "listgeo (geotiff-bin) is not installed";
-  const std::string geo = Shell(listgeo + " " + out.string());
+  const std::string geo = lxtest::ShellOutput(listgeo + " " + out.string());
   EXPECT_NE(geo.find("GCS_NAD27"), std::string::npos) << geo;
   const size_t at = geo.find("ModelTiepointTag (8,3):");
   ASSERT_NE(at, std::string::npos) << geo;

@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +21,7 @@
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "states_map_fixture.h"
+#include "system_tools.h"
 #include "testmain/TestInput.h"
 
 namespace {
@@ -32,16 +31,10 @@ constexpr int kAngleEdit = 100, kGroupPivot = 102;
 
 class RotateRoad : public lxtest::StatesMapFixture {
  protected:
-  // The program's own settings file beside it: the dialogs remember their
-  // choices there.
   void BeforeStart() override
   {
     StatesMapFixture::BeforeStart();
-    std::ifstream in(std::string(LX_SOURCE_DIR) + "/loxmere/resources/data/map.set");
-    ASSERT_TRUE(in.good());
-    std::stringstream settings;
-    settings << in.rdbuf();
-    std::ofstream(programDir / "map.set") << settings.str();
+    lxtest::PutShippedSettings(programDir);
   }
   CDisplayList* List() { return doc->GetActiveLayer()->GetDisplayList(); }
   // The bounds of the states (their areas; the labels go with them).

@@ -5,8 +5,6 @@
 // Deselect of two rows leaves all the others selected.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "afx/Controls.h"
@@ -18,22 +16,17 @@
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "states_map_fixture.h"
+#include "system_tools.h"
 #include "testmain/TestInput.h"
 
 namespace {
 
 class SelectionDialogsRoad : public lxtest::StatesMapFixture {
  protected:
-  // The program's own settings file beside it: the dialogs remember their
-  // choices there.
   void BeforeStart() override
   {
     StatesMapFixture::BeforeStart();
-    std::ifstream in(std::string(LX_SOURCE_DIR) + "/loxmere/resources/data/map.set");
-    ASSERT_TRUE(in.good());
-    std::stringstream settings;
-    settings << in.rdbuf();
-    std::ofstream(programDir / "map.set") << settings.str();
+    lxtest::PutShippedSettings(programDir);
   }
   CDisplayList* List() { return doc->GetActiveLayer()->GetDisplayList(); }
   // Edit > Select... (F6) or Select/Deselect From List... (F7) with the
