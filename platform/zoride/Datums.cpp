@@ -154,14 +154,7 @@ std::string DatGeographicWellKnownText(DatumType code)
     return "";
   PJ_CONTEXT* ctx = CurrentThreadContext()->ctx;
   const std::string g = std::to_string(geographic);
-  PJ* crs = proj_create_from_database(ctx, "EPSG", g.c_str(), PJ_CATEGORY_CRS, 0, nullptr);
-  if (!crs)
-    return "";
-  const char* const options[] = {"MULTILINE=NO", nullptr};
-  const char* text = proj_as_wkt(ctx, crs, PJ_WKT1_ESRI, options);
-  std::string wkt = text ? text : "";
-  proj_destroy(crs);
-  return wkt;
+  return TakeEsriWellKnownText(ctx, proj_create_from_database(ctx, "EPSG", g.c_str(), PJ_CATEGORY_CRS, 0, nullptr));
 }
 
 HDATUM DatCreateDatum(const DATUMXFORM& xform)
