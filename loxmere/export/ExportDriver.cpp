@@ -38,10 +38,6 @@ bool g_expExtendedAttr = false;
 bool g_expWksData = false;
 
 namespace {
-const char* const kWgs84Wkt =
-    "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],"
-    "PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]";
-
 bool HasProjection(const CPlotDoc* doc) { return doc && !doc->m_mapFrame.coordSystem.IsNone(); }
 
 std::string FileNamePart(const char* path)
@@ -339,8 +335,7 @@ bool PrepareMapExport(IMAEXPFILE* file, IMAEXPORTDATA* data, const RECT& extent,
     data->dwFlags |= 0x20;
   std::memcpy(data->szOptions, file->szOptions, sizeof data->szOptions);
   data->nLogPerInch = g_logPerInch;
-  // centimetres: 1 / 2.54 exactly
-  data->dPageFactor = doc->GetPageUnits() == PU_CENTIMETRES ? 1 / 2.54 : 1.0;
+  data->dPageFactor = doc->GetPageUnits() == PU_CENTIMETRES ? 0.3937 : 1.0;
   data->dPageLeft = doc->GetPageRect().left;
   data->dPageBottom = doc->GetPageRect().bottom;
   data->rcExtent = data->rcExtent2 = extent;
@@ -368,18 +363,6 @@ bool PrepareMapExport(IMAEXPFILE* file, IMAEXPORTDATA* data, const RECT& extent,
   data->mapCorners[0] = {map[0].x, map[0].y};
   data->mapCorners[1] = {map[1].x, map[1].y};
   data->geographic = geographic;
-  const CProjection& system = doc->m_mapFrame.coordSystem;
-  if (geographic) {
-    data->projectionWkt = kWgs84Wkt;
-  } else if (system.IsProjected()) {
-    // The document's own system, in the units the coordinates leave in:
-    // map units, or the metres converted to the chosen unit.
-    const double metresPerUnit = conversion ? 1.0 / MetresToCoordUnit(g_expOutputCoordUnits, 1.0, false, nullptr)
-                                            : 1.0 / system.UnitsPerMetre();
-    ZORide::PROJDATA record;
-    system.params.ToLibraryRecord(&record);
-    data->projectionWkt = ZORide::ProjWellKnownText(record, metresPerUnit);
-  }
   data->format = *format;
   data->continueCallback = [](void*) -> BOOL { return TRUE; };
   data->progressCallback = ExportProgressCallback;
@@ -421,8 +404,34 @@ bool PrepareMapExport(IMAEXPFILE* file, IMAEXPORTDATA* data, const RECT& extent,
   dc->SetViewportExt(data->nDeviceWidth, data->nDeviceHeight);
   doc->m_exportCancelled = false;
   dc->ClearClip();
-  if (hasProjection)
-    dc->ExportEscape(IMA_ESC_PROJECTION, &doc->m_mapFrame.coordSystem.params);
+  if (hasProjection) {
+    // the system of the coordinates as they leave: with conversion its unit
+    // factor is the output units per metre
+    const CProjection& system = doc->m_mapFrame.coordSystem;
+    ZORide::PROJDATA projection;
+    system.params.ToLibraryRecord(&projection);
+    if (conversion && !geographic)
+      projection.scale = MetresToCoordUnit(g_expOutputCoordUnits, 1.0, false, nullptr);
+    dc->ExportProjection(projection);
+    IMAEXPDATUM datum{};
+    datum.nDatum = system.datumType;
+    system.GetLibraryDatum(&datum.params);
+    dc->ExportDatum(datum);
+  }
+  if (code == 125) {
+    // each corner pixel of the bitmap at the map coordinates of the
+    // extent's matching corner; pixel (0, 0) is its left-top one
+    const double w = job->bitmap.nWidth, h = job->bitmap.nHeight;
+    const IMAPOINT lt = data->mapCorners[0], rb = data->mapCorners[1];
+    const ZORide::GEOREFCONTROLPOINT controls[4] = {
+        {{0, h}, {lt.x, rb.y}}, {{w, h}, {rb.x, rb.y}}, {{w, 0}, {rb.x, lt.y}}, {{0, 0}, {lt.x, lt.y}}};
+    IMAEXPGEOREF georef{};
+    georef.nKind = 2;
+    georef.ref.method = ZORide::GEOREF_AFFINE;
+    georef.ref.count = 4;
+    georef.ref.points = controls;
+    dc->ExportGeoreference(georef);
+  }
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include "document/LayerUndo.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "document/Tool.h"
 #include "mapview/ZoomCommands.h"
 #include "mapview/ZoomView.h"
 #include "objects/DisplayList.h"
@@ -663,6 +664,7 @@ bool CInsetManagerBar::CreateIn(CWnd* bar)
                            static_cast<int>(std::size(kInsetButtons))))
     return false;
   m_toolBar.SetOwnerWnd(this);
+  m_toolBar.SetKeepToolButton(ID_INSET_MOVE_SIZE);
   m_toolBar.SetWindowText("Inset Settings");
   if (!m_tree.CreateTree(this, kTreeId, CRect(1, 25, rect.Width() - 1, rect.Height() - 1)))
     return false;
@@ -961,6 +963,13 @@ bool CInsetManagerBar::FitToInsetBox()
 
 BOOL CInsetManagerBar::OnCommand(WPARAM wParam, LPARAM lParam)
 {
+  // the tool the bar started stays: the command goes the map window's way
+  // to the current tool
+  if (LOWORD(wParam) == ID_KEEP_TOOL) {
+    if (CWnd* main = AfxGetMainWnd())
+      main->SendMessage(WM_COMMAND, MAKEWPARAM(ID_KEEP_TOOL, 0), 0);
+    return TRUE;
+  }
   if (RunCommand(LOWORD(wParam)))
     return TRUE;
   return CWnd::OnCommand(wParam, lParam);

@@ -5,7 +5,9 @@
 #include "afx/Input.h"
 #include "app/ToolBarArt.h"
 #include "core/StringTable.h"
+#include "document/Tool.h"
 #include "linkcommands/InplaceToolTip.h"
+#include "mapview/PlotView.h"
 #include "mapview/StatusBar.h"
 #include "panes/PaneSupport.h"
 #include "vazudur2/WindowDC.h"
@@ -20,6 +22,7 @@ BEGIN_MESSAGE_MAP(CPaneButtonBar, CWnd)
 ON_MESSAGE(WM_PAINT, OnTakenMessage)
 ON_MESSAGE(WM_LBUTTONDOWN, OnTakenMessage)
 ON_MESSAGE(WM_LBUTTONUP, OnTakenMessage)
+ON_MESSAGE(WM_LBUTTONDBLCLK, OnTakenMessage)
 ON_MESSAGE(WM_MOUSEMOVE, OnTakenMessage)
 ON_MESSAGE(WM_MOUSELEAVE, OnTakenMessage)
 END_MESSAGE_MAP()
@@ -201,6 +204,7 @@ LRESULT CPaneButtonBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       return 0;
     case WM_LBUTTONDOWN: {
       HoverAt(POINT{-1, -1});
+      CommitPendingEditsForMapView(dynamic_cast<CFrameWnd*>(AfxGetMainWnd()));
       const int i = hit();
       m_pressed = i >= 0 && m_buttons[i].enabled ? i : -1;
       Invalidate(FALSE);
@@ -217,6 +221,16 @@ LRESULT CPaneButtonBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
           owner->SendMessage(WM_COMMAND, MAKEWPARAM(m_buttons[i].id, BN_CLICKED), reinterpret_cast<LPARAM>(m_hWnd));
       }
       return 0;
+    }
+    case WM_LBUTTONDBLCLK: {
+      const int i = hit();
+      if (i >= 0 && m_keepToolButton && m_buttons[i].id == m_keepToolButton) {
+        CWnd* owner = m_owner ? m_owner : GetParent();
+        if (owner)
+          owner->SendMessage(WM_COMMAND, MAKEWPARAM(ID_KEEP_TOOL, 0), 0);
+        return 0;
+      }
+      break;
     }
     default:
       break;

@@ -1,6 +1,7 @@
 // A row of image buttons at the top of a pane (the Layer Manager's "Layer
 // Settings"): 16 x 15 images on 23 x 22 buttons, greyed when disabled; a
-// click on an enabled button sends its command to the owner.
+// click on an enabled button sends its command to the owner. A press first
+// lands the property inspector's pending edits of a map window.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,9 @@ class CPaneButtonBar : public CWnd {
   // command 0 is a separator (a gap between buttons).
   BOOL CreateBar(CWnd* parent, UINT id, const RECT& rect, std::string_view art, const UINT* commands, int count);
   void SetOwnerWnd(CWnd* owner) { m_owner = owner; }
+  // The one button whose double click asks the tool it started to stay for
+  // repeated use (1200 to the owner, else the parent); 0: none.
+  void SetKeepToolButton(UINT id) { m_keepToolButton = id; }
 
   int GetButtonCount() const { return static_cast<int>(m_buttons.size()); }
   UINT GetButtonCommand(int index) const { return m_buttons[index].id; }
@@ -62,6 +66,7 @@ class CPaneButtonBar : public CWnd {
   bool ButtonState(UINT id, bool Button::*state) const;
   std::vector<Button> m_buttons;
   CWnd* m_owner = nullptr;
+  UINT m_keepToolButton = 0;
   int m_pressed = -1;
   int m_hover = -1;
   CLXInplaceToolTipCtrl* m_tip = nullptr;

@@ -381,6 +381,18 @@ int CProgressGDC::ExportAttributeFields(const IMAATTRIBFIELD* fields, int count)
   return ExportEscape(IMA_ESC_ATTRIBUTE_FIELDS, &list);
 }
 
+int CProgressGDC::ExportProjection(const ZORide::PROJDATA& projection)
+{
+  return ExportEscape(IMA_ESC_PROJECTION, &projection);
+}
+
+int CProgressGDC::ExportDatum(const IMAEXPDATUM& datum) { return ExportEscape(IMA_ESC_DATUM, &datum); }
+
+int CProgressGDC::ExportGeoreference(const IMAEXPGEOREF& georef)
+{
+  return ExportEscape(IMA_ESC_GEOREFERENCE, &georef);
+}
+
 bool CProgressGDC::ExportKeepsLayers() const
 {
   return m_hgdc && GetGDCType() == GDC_EXPORT && (GetOutputCaps(IMA_CAP_EXPORT_FLAGS) & 0x100) != 0;

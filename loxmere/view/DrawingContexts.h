@@ -66,6 +66,9 @@ class CProgressGDC : public vkc::VkcDC {
   int ExportValue(double value);                                        // 5
   int ExportLayerStart(int index, const char* name);                    // 8
   int ExportAttributeFields(const IMAATTRIBFIELD* fields, int count);   // 12
+  int ExportProjection(const ZORide::PROJDATA& projection);             // 6
+  int ExportDatum(const IMAEXPDATUM& datum);                            // 7
+  int ExportGeoreference(const IMAEXPGEOREF& georef);                   // 10
   int ExportEscape(int code, const void* record);
   // Whether the device keeps layers itself (output capability 0x100).
   bool ExportKeepsLayers() const;

@@ -37,6 +37,52 @@ std::string Num(double v)
   return b;
 }
 
+const char* const kWgs84Wkt =
+    "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],"
+    "PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]";
+
+}  // namespace
+
+bool ExportGeodesy::Escape(int code, const void* record)
+{
+  if (!record)
+    return false;
+  switch (code) {
+    case IMA_ESC_PROJECTION:
+      projection = *static_cast<const ZORide::PROJDATA*>(record);
+      hasProjection = true;
+      return true;
+    case IMA_ESC_DATUM: {
+      const auto* d = static_cast<const IMAEXPDATUM*>(record);
+      datum = d->nDatum;
+      datumParams = d->params;
+      hasDatum = true;
+      return true;
+    }
+    case IMA_ESC_GEOREFERENCE: {
+      const auto* g = static_cast<const IMAEXPGEOREF*>(record);
+      georefKind = g->nKind;
+      controls.assign(g->ref.points, g->ref.points + std::max(0, g->ref.points ? g->ref.count : 0));
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+std::string ExportGeodesy::WellKnownText(bool geographic) const
+{
+  if (geographic) {
+    std::string wkt = hasDatum ? ZORide::DatGeographicWellKnownText(datum) : std::string();
+    return wkt.empty() ? kWgs84Wkt : wkt;
+  }
+  if (!hasProjection || !(projection.scale > 0))
+    return "";
+  return ZORide::ProjWellKnownText(projection, 1.0 / projection.scale);
+}
+
+namespace {
+
 std::string Base(const std::string& path)
 {
   const size_t dot = path.find_last_of('.'), slash = path.find_last_of('/');
@@ -216,6 +262,7 @@ class VectorWriter : public ImaExportWriter {
         return 1;
       }
       default:
+        m_geodesy.Escape(code, record);
         return 1;
     }
   }
@@ -244,6 +291,7 @@ class VectorWriter : public ImaExportWriter {
     return it == f.attrs.end() ? std::string() : it->second;
   }
   IMAEXPORTDATA m_data;
+  ExportGeodesy m_geodesy;
   std::vector<Field> m_fields;
   std::vector<PendingEscape> m_escapes;
   bool m_keepsLayers;
@@ -791,8 +839,9 @@ class ShapeWriter : public VectorWriter {
          TakeMemoryFile(std::string(kMemoryShape) + ".dbf", &dbfData);
     DropMemoryFiles();
     // the projection and the table first, the shapes last
-    if (ok && !m_data.projectionWkt.empty())
-      ok = lxwin::WriteFileAtomic(base + ".prj", m_data.projectionWkt);
+    const std::string wkt = m_geodesy.WellKnownText(m_data.geographic);
+    if (ok && !wkt.empty())
+      ok = lxwin::WriteFileAtomic(base + ".prj", wkt);
     ok = ok && lxwin::WriteFileAtomic(base + ".dbf", dbfData) && lxwin::WriteFileAtomic(base + ".shx", shxData) &&
          lxwin::WriteFileAtomic(base + ".shp", shpData);
     return ok;
@@ -841,7 +890,11 @@ class RasterWriter : public ImaExportWriter {
     if (data)
       m_data = *data;
   }
-  int Escape(int, const void*, UINT) override { return 1; }
+  int Escape(int code, const void* record, UINT) override
+  {
+    m_geodesy.Escape(code, record);
+    return 1;
+  }
   int GetOutputCaps(int) const override { return 0; }
   bool Finish(HENHMETAFILE drawing, const IMAEXPFILE& file) override
   {
@@ -853,7 +906,8 @@ class RasterWriter : public ImaExportWriter {
   bool Write(const std::string& path, const QImage& image)
   {
     if (m_geo)
-      return WriteGeoTiff(path, image.width(), image.height(), image.constBits(), image.bytesPerLine(), m_data);
+      return WriteGeoTiff(path, image.width(), image.height(), image.constBits(), image.bytesPerLine(), m_data,
+                          m_geodesy);
     if (std::strcmp(m_format, "png") == 0) {
       // straight from the bitmap's rows: about a third of the time of the
       // window system's writer
@@ -876,6 +930,7 @@ class RasterWriter : public ImaExportWriter {
   }
 
   IMAEXPORTDATA m_data;
+  ExportGeodesy m_geodesy;
   const char* m_format;
   bool m_geo;
 };

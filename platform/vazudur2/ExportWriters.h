@@ -21,8 +21,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "vazudur2/Gdc.h"
+#include "zoride/zoride.h"
 
 // The size of the georeferenced bitmap (format 125).
 struct VKOBITEXPDATA {
@@ -63,10 +65,9 @@ struct IMAEXPORTDATA {
   // drawing's device units), and its resolution.
   int nDeviceWidth = 0, nDeviceHeight = 0;
   int nDpi = 96;
-  // The coordinate system of the output as well-known text (.prj, GeoTIFF);
-  // empty: none.
-  std::string projectionWkt;
-  bool geographic = false;  // output coordinates are longitude and latitude
+  // Output coordinates are longitude and latitude (the system is then the
+  // datum's of escape 7); else the projected system of escape 6.
+  bool geographic = false;
 };
 
 // Escape codes the writers read (see the export context).
@@ -97,10 +98,44 @@ struct IMAATTRIBUTE {
   int nType;
   const char* pszValue;
 };
+// Escape 6 is the projection library's projection record (ZORide::PROJDATA)
+// of the output coordinates: its scale is the output units per metre.
+// Escape 7: the datum of the coordinates, a datum code with its parameters
+// (used for code 0, user defined).
+struct IMAEXPDATUM {
+  int nDatum;
+  ZORide::DATUM2WGS84 params;
+};
+// Escape 10: control points tying device pixels (source) to output
+// coordinates (map); kind 2 ties the corner pixels of a bitmap.
+struct IMAEXPGEOREF {
+  int nKind;
+  ZORide::GEOREF ref;
+};
 // Escape 8: the layer the next objects belong to.
 struct IMALAYERSTART {
   int nIndex;
   const char* pszName;
+};
+
+// What the escapes 6, 7 and 10 told a writer about the output's
+// coordinates: its projected system, its datum, its georeference.
+struct ExportGeodesy {
+  // False for other codes.
+  bool Escape(int code, const void* record);
+  // The system of the output coordinates as well-known text (.prj):
+  // longitude and latitude on the datum (WGS 84 when none or an unknown one
+  // was given), or the projected system in its output units; empty when no
+  // projection was given or the library cannot make it.
+  std::string WellKnownText(bool geographic) const;
+
+  bool hasProjection = false;
+  ZORide::PROJDATA projection{};
+  bool hasDatum = false;
+  int datum = 0;
+  ZORide::DATUM2WGS84 datumParams{};
+  int georefKind = 0;
+  std::vector<ZORide::GEOREFCONTROLPOINT> controls;
 };
 
 // Registers every format of the table above once; the index of a code

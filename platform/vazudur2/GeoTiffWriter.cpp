@@ -22,7 +22,7 @@ std::string Num(double v)
 }  // namespace
 
 bool WriteGeoTiff(const std::string& path, int width, int height, const unsigned char* pixels, int rowBytes,
-                  const IMAEXPORTDATA& data)
+                  const IMAEXPORTDATA& data, const ExportGeodesy& geodesy)
 {
   if (width <= 0 || height <= 0 || !pixels)
     return false;
@@ -39,22 +39,34 @@ bool WriteGeoTiff(const std::string& path, int width, int height, const unsigned
   TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
   TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);
 
-  // Four tie points (pixel i, j, 0 -> map x, y, 0): the corners.
-  const IMAPOINT lt = data.mapCorners[0], rb = data.mapCorners[1];
-  const double ties[4][6] = {
-      {0, double(height), 0, lt.x, rb.y, 0},
-      {double(width), double(height), 0, rb.x, rb.y, 0},
-      {double(width), 0, 0, rb.x, lt.y, 0},
-      {0, 0, 0, lt.x, lt.y, 0},
-  };
-  TIFFSetField(tif, TIFFTAG_GEOTIEPOINTS, 24, &ties[0][0]);
+  // Tie points (pixel i, j, 0 -> map x, y, 0): the georeference's control
+  // points, else the corners of the extent.
+  IMAPOINT lt = data.mapCorners[0], rb = data.mapCorners[1];
+  std::vector<double> ties;
+  if (!geodesy.controls.empty()) {
+    for (const ZORide::GEOREFCONTROLPOINT& c : geodesy.controls)
+      ties.insert(ties.end(), {c.source.x, c.source.y, 0, c.map.x, c.map.y, 0});
+    // the world file's pixel size from the control points' extremes
+    lt = rb = {geodesy.controls[0].map.x, geodesy.controls[0].map.y};
+    for (const ZORide::GEOREFCONTROLPOINT& c : geodesy.controls) {
+      if (c.source.x == 0 && c.source.y == 0)
+        lt = {c.map.x, c.map.y};
+      if (c.source.x == width && c.source.y == height)
+        rb = {c.map.x, c.map.y};
+    }
+  } else {
+    ties = {0, double(height), 0, lt.x, rb.y, 0, double(width), double(height), 0, rb.x, rb.y, 0,
+            double(width), 0, 0, rb.x, lt.y, 0, 0, 0, 0, lt.x, lt.y, 0};
+  }
+  TIFFSetField(tif, TIFFTAG_GEOTIEPOINTS, static_cast<int>(ties.size()), ties.data());
   GTIF* gtif = GTIFNew(tif);
   bool ok = gtif != nullptr;
   if (gtif) {
     GTIFKeySet(gtif, GTRasterTypeGeoKey, TYPE_SHORT, 1, RasterPixelIsArea);
     if (data.geographic) {
       GTIFKeySet(gtif, GTModelTypeGeoKey, TYPE_SHORT, 1, ModelGeographic);
-      GTIFKeySet(gtif, GeographicTypeGeoKey, TYPE_SHORT, 1, GCS_WGS_84);
+      const int epsg = geodesy.hasDatum ? ZORide::DatEpsgGeographic(geodesy.datum) : 0;
+      GTIFKeySet(gtif, GeographicTypeGeoKey, TYPE_SHORT, 1, epsg > 0 && epsg < 32768 ? epsg : GCS_WGS_84);
     } else {
       GTIFKeySet(gtif, GTModelTypeGeoKey, TYPE_SHORT, 1, ModelProjected);
       GTIFKeySet(gtif, ProjectedCSTypeGeoKey, TYPE_SHORT, 1, KvUserDefined);

@@ -147,6 +147,16 @@ bool DatGetDatumParams(DatumType code, DATUM2WGS84* params)
   return true;
 }
 
+std::string DatGeographicWellKnownText(DatumType code)
+{
+  const int geographic = DatEpsgGeographic(code);
+  if (!geographic)
+    return "";
+  PJ_CONTEXT* ctx = CurrentThreadContext()->ctx;
+  const std::string g = std::to_string(geographic);
+  return TakeEsriWellKnownText(ctx, proj_create_from_database(ctx, "EPSG", g.c_str(), PJ_CATEGORY_CRS, 0, nullptr));
+}
+
 HDATUM DatCreateDatum(const DATUMXFORM& xform)
 {
   DATUM2WGS84 src{};

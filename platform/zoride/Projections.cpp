@@ -292,7 +292,11 @@ std::string ProjWellKnownText(const PROJDATA& data, double metresPerUnit)
   step += metresPerUnit == 1.0 ? metres : " +to_meter=" + FormatExact(metresPerUnit);
   step += " +no_defs +type=crs";
   PJ_CONTEXT* ctx = CurrentThreadContext()->ctx;
-  PJ* crs = proj_create(ctx, step.c_str());
+  return TakeEsriWellKnownText(ctx, proj_create(ctx, step.c_str()));
+}
+
+std::string TakeEsriWellKnownText(PJ_CONTEXT* ctx, PJ* crs)
+{
   if (!crs)
     return "";
   const char* const options[] = {"MULTILINE=NO", nullptr};

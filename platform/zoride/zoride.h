@@ -185,6 +185,10 @@ bool DatReversible(DatumType code);
 // transformation to WGS 84 (0 for unknown codes).
 int DatEpsgGeographic(DatumType code);
 int DatEpsgTransformation(DatumType code);
+// The geographic system of a datum (longitude and latitude in degrees on
+// it) as the well-known text that shapefiles carry beside them (.prj);
+// empty when the datum names no system the library knows.
+std::string DatGeographicWellKnownText(DatumType code);
 HDATUM DatCreateDatum(const DATUMXFORM& xform);
 bool DatConvertDatum(HDATUM h, DATUMPOINT* points, int n);
 bool DatHadUnplottables(HDATUM h);

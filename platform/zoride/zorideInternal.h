@@ -27,6 +27,9 @@ struct ThreadContext {
   ThreadContext& operator=(const ThreadContext&) = delete;
 };
 const std::shared_ptr<ThreadContext>& CurrentThreadContext();
+// The system as the single-line well-known text shapefiles carry beside
+// them (.prj); destroys crs; "" when it has none.
+std::string TakeEsriWellKnownText(PJ_CONTEXT* ctx, PJ* crs);
 
 // One PROJ definition (a pipeline string), made into a PJ per thread in that
 // thread's context the first time the thread asks for it.

@@ -58,6 +58,7 @@
 #include "worksheet/WksLibrary.h"
 #include "zadeva/General.h"
 #include "states_fixture.h"
+#include "system_tools.h"
 
 namespace {
 
@@ -406,17 +407,7 @@ RECT InkBox(const CPicture& p)
   return box;
 }
 
-// A tool of the system's own folders (the program runs with a PATH of its
-// own); "" when none has it.
-std::string SystemTool(const char* name)
-{
-  for (const char* folder : {"/usr/bin", "/bin", "/usr/local/bin"}) {
-    const fs::path p = fs::path(folder) / name;
-    if (fs::exists(p))
-      return p.string();
-  }
-  return "";
-}
+using lxtest::SystemTool;
 
 // A file dialog's name typed and accepted.
 AfxModalAction SaveAs(const std::string& path)

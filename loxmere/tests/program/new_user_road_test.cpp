@@ -57,6 +57,7 @@
 #include "objects/DisplayObject.h"
 #include "program_fixture.h"
 #include "states_fixture.h"
+#include "system_tools.h"
 #include "screenshot/Picture.h"
 #include "testmain/TestInput.h"
 #include "testsupport/Pictures.h"
@@ -142,16 +143,7 @@ RECT InkBox(const CPicture& p)
   return box;
 }
 
-// A tool of the system's own folders; "" when none has it.
-std::string SystemTool(const char* name)
-{
-  for (const char* folder : {"/usr/bin", "/bin", "/usr/local/bin"}) {
-    const fs::path p = fs::path(folder) / name;
-    if (fs::exists(p))
-      return p.string();
-  }
-  return "";
-}
+using lxtest::SystemTool;
 
 uint32_t Rgb(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
 

@@ -1,0 +1,192 @@
+// Arrange > Rotate... and Arrange > Free Rotate on the sample states in the
+// program's windows: the dialog's angle turns each state about its own
+// centre or the group's, -90 is taken as 270 and shown again next time with
+// the pivot choice of the run; the free rotate tool turns the selection
+// about its centre by the angle the drag made, shown in the status bar;
+// each is one undo step "Rotate".
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "afx/Dialog.h"
+#include "app/MainFrame.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "document/Tool.h"
+#include "mapview/PlotView.h"
+#include "mapview/StatusBar.h"
+#include "objects/DisplayList.h"
+#include "objects/DisplayObject.h"
+#include "states_map_fixture.h"
+#include "system_tools.h"
+#include "testmain/TestInput.h"
+
+namespace {
+
+constexpr UINT kRotate = 1074, kFreeRotate = 1075, kSelectAll = 1013, kUndo = 57643;
+constexpr int kAngleEdit = 100, kGroupPivot = 102;
+
+class RotateRoad : public lxtest::StatesMapFixture {
+ protected:
+  void BeforeStart() override
+  {
+    StatesMapFixture::BeforeStart();
+    lxtest::PutShippedSettings(programDir);
+  }
+  CDisplayList* List() { return doc->GetActiveLayer()->GetDisplayList(); }
+  // The bounds of the states (their areas; the labels go with them).
+  std::vector<RECT> Bounds()
+  {
+    std::vector<RECT> out;
+    for (POSITION p = List()->GetHeadPosition(); p;)
+      if (DisplayObject* o = List()->GetNextObject(p); o->m_kind == DOK_AREA)
+        out.push_back(o->m_bounds);
+    return out;
+  }
+  std::string UndoText()
+  {
+    CCmdUI state;
+    state.m_nID = kUndo;
+    state.DoUpdate(frame, FALSE);
+    return state.m_bTextChanged ? state.m_strText.GetString() : "";
+  }
+  int ToolId()
+  {
+    CTool* tool = doc->GetCurrentTool();
+    return tool ? tool->GetToolId() : 0;
+  }
+  POINT Device(double x, double y)
+  {
+    POINT p{static_cast<LONG>(std::lround(x)), static_cast<LONG>(std::lround(y))};
+    view->LogicalToDevice(&p, 1);
+    return p;
+  }
+};
+
+TEST_F(RotateRoad, TheDialogTurnsEachStateAboutItsOwnCentreAndRemembers)
+{
+  ChooseFromMenu("Edit", kSelectAll);
+  const std::vector<RECT> before = Bounds();
+  ASSERT_GT(before.size(), 40u);
+  bool pivotShown = false;
+  ChooseFromMenu("Arrange", kRotate, {[&](CWnd* d) {
+                   pivotShown = d->IsDlgButtonChecked(kGroupPivot) == BST_CHECKED;
+                   d->SetDlgItemText(kAngleEdit, "-90");
+                   d->CheckDlgButton(kGroupPivot, BST_UNCHECKED);
+                   d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                 }});
+  EXPECT_TRUE(pivotShown) << "the group pivot at the first opening";
+  const std::vector<RECT> after = Bounds();
+  ASSERT_EQ(after.size(), before.size());
+  int turned = 0;
+  for (size_t i = 0; i < before.size(); ++i) {
+    const RECT &a = before[i], &b = after[i];
+    // a quarter turn: width and height exchanged, the state staying where
+    // it was (the group's centre would carry it far away)
+    EXPECT_NEAR(b.right - b.left, a.bottom - a.top, 3) << i;
+    EXPECT_NEAR(b.bottom - b.top, a.right - a.left, 3) << i;
+    const double size = std::max(a.right - a.left, a.bottom - a.top);
+    EXPECT_LT(std::abs((double(b.left) + b.right) - (double(a.left) + a.right)) / 2, size / 4) << i;
+    EXPECT_LT(std::abs((double(b.top) + b.bottom) - (double(a.top) + a.bottom)) / 2, size / 4) << i;
+    turned += std::abs((b.right - b.left) - (a.right - a.left)) > 10;
+  }
+  EXPECT_GT(turned, 20);
+  EXPECT_EQ(UndoText(), "&Undo Rotate\tCtrl+Z");
+
+  // the angle comes back as 270, the pivot as left in this run
+  std::string angleShown;
+  ChooseFromMenu("Arrange", kRotate, {[&](CWnd* d) {
+                   CString text;
+                   d->GetDlgItemText(kAngleEdit, text);
+                   angleShown = text.GetString();
+                   pivotShown = d->IsDlgButtonChecked(kGroupPivot) == BST_CHECKED;
+                   d->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                 }});
+  EXPECT_EQ(angleShown, "270");
+  EXPECT_FALSE(pivotShown);
+  ASSERT_EQ(Bounds().size(), after.size());
+  EXPECT_EQ(Bounds()[0].left, after[0].left) << "Cancel turns nothing";
+
+  ChooseFromMenu("Edit", kUndo);
+  const std::vector<RECT> undone = Bounds();
+  for (size_t i = 0; i < before.size(); ++i) {
+    EXPECT_NEAR(undone[i].left, before[i].left, 1) << i;
+    EXPECT_NEAR(undone[i].bottom, before[i].bottom, 1) << i;
+  }
+}
+
+// A drag from east of the selection's centre to north or south of it is a
+// quarter turn: the group's bounds exchange width and height about the same
+// centre; the status bar shows the angle while dragging; the tool then ends.
+TEST_F(RotateRoad, FreeRotateTurnsTheSelectionByTheAngleOfTheDrag)
+{
+  ChooseFromMenu("Edit", kSelectAll);
+  RECT group;
+  ASSERT_TRUE(List()->GetBounds(&group, true, false, true, true));
+  const double cx = (double(group.left) + group.right) / 2, cy = (double(group.top) + group.bottom) / 2;
+  const double reach = std::min(std::abs(group.right - group.left), std::abs(group.bottom - group.top)) / 3.0;
+  const std::vector<RECT> before = Bounds();
+  ChooseFromMenu("Arrange", kFreeRotate);
+  ASSERT_EQ(ToolId(), int(kFreeRotate));
+  const POINT from = Device(cx + reach, cy), to = Device(cx, cy + reach);
+  lxtest::MousePress(view, from);
+  lxtest::MouseMove(view, to, lxtest::kLeft);
+  AfxPumpMessages();
+  const std::string shown = frame->StatusBar().GetPaneText(2).str();
+  ASSERT_FALSE(shown.empty());
+  const double angle = std::atof(shown.c_str());
+  EXPECT_TRUE(std::abs(angle - 90) < 2 || std::abs(angle - 270) < 2) << shown;
+  EXPECT_NE(shown.find("\xC2\xB0"), std::string::npos) << "degrees: " << shown;
+  lxtest::MouseRelease(view, to);
+  AfxPumpMessages();
+  EXPECT_EQ(ToolId(), TOOL_SELECT) << "one rotation ends the tool";
+  RECT turned;
+  ASSERT_TRUE(List()->GetBounds(&turned, true, false, true, true));
+  const double tolerance = 0.05 * std::abs(group.right - group.left);
+  EXPECT_NEAR(std::abs(turned.right - turned.left), std::abs(group.bottom - group.top), tolerance);
+  EXPECT_NEAR(std::abs(turned.bottom - turned.top), std::abs(group.right - group.left), tolerance);
+  EXPECT_NEAR((double(turned.left) + turned.right) / 2, cx, tolerance / 10);
+  EXPECT_EQ(UndoText(), "&Undo Rotate\tCtrl+Z");
+  ChooseFromMenu("Edit", kUndo);
+  const std::vector<RECT> undone = Bounds();
+  ASSERT_EQ(undone.size(), before.size());
+  for (size_t i = 0; i < before.size(); ++i) {
+    EXPECT_NEAR(undone[i].left, before[i].left, 1) << i;
+    EXPECT_NEAR(undone[i].top, before[i].top, 1) << i;
+  }
+}
+
+// A press outside the selection starts nothing; Esc during a drag turns
+// nothing and ends the tool.
+TEST_F(RotateRoad, EscDuringAFreeRotationTurnsNothing)
+{
+  ChooseFromMenu("Edit", kSelectAll);
+  RECT group;
+  ASSERT_TRUE(List()->GetBounds(&group, true, false, true, true));
+  const std::vector<RECT> before = Bounds();
+  ChooseFromMenu("Arrange", kFreeRotate);
+  const double cx = (double(group.left) + group.right) / 2, cy = (double(group.top) + group.bottom) / 2;
+  const double w = std::abs(group.right - group.left);
+  const POINT outside = Device(std::max(group.left, group.right) + w / 10, cy);
+  lxtest::MousePress(view, outside);
+  lxtest::MouseMove(view, Device(cx, cy + w / 4), lxtest::kLeft);
+  lxtest::MouseRelease(view, Device(cx, cy + w / 4));
+  AfxPumpMessages();
+  EXPECT_EQ(ToolId(), int(kFreeRotate)) << "a press outside the selection starts nothing";
+  EXPECT_EQ(Bounds()[0].left, before[0].left);
+  lxtest::MousePress(view, Device(cx + w / 4, cy));
+  lxtest::MouseMove(view, Device(cx, cy + w / 4), lxtest::kLeft);
+  lxtest::Key(view, VK_ESCAPE);
+  AfxPumpMessages();
+  EXPECT_EQ(ToolId(), TOOL_SELECT);
+  lxtest::MouseRelease(view, Device(cx, cy + w / 4));
+  AfxPumpMessages();
+  const std::vector<RECT> after = Bounds();
+  for (size_t i = 0; i < before.size(); ++i)
+    EXPECT_EQ(after[i].left, before[i].left) << i;
+}
+
+}  // namespace
