@@ -1,0 +1,187 @@
+// The thematic records of a map's layer through the program's File menu:
+// each kind of map made from the Map menu on the sample states, saved with
+// File > Save As, closed and opened again with File > Open, comes back with
+// the same record and the same posted-data settings (posted from Map >
+// Post Data..., one undo step); and a class count
+// changed in the Hatch Map dialog is one step Edit > Undo takes back to the
+// old record.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "afx/Controls.h"
+#include "afx/Dialog.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "furniture/PostData.h"
+#include "objects/DisplayObject.h"
+#include "testsupport/ArchiveBytes.h"
+#include "thematic/ChartRecords.h"
+#include "thematic/ClassedAreaRecords.h"
+#include "thematic/MapTypeData.h"
+#include "thematic/PostSettings.h"
+#include "thematic/ThematicFile.h"
+#include "states_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void Command(CWnd* w, int id, int code = BN_CLICKED) { w->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
+
+// The "Post Data" dialog: the PID column the states' names, "Farms" the one
+// variable, posted above the centroids, OK.
+void PostFarms(CWnd* d)
+{
+  ASSERT_NE(dynamic_cast<CPostDlg*>(d), nullptr);
+  static_cast<CComboBox*>(d->GetDlgItem(CPostDlg::IDC_PID))->SetCurSel(0);
+  Command(d, CPostDlg::IDC_PID, CBN_SELCHANGE);
+  auto* available = static_cast<CListBox*>(d->GetDlgItem(CPostDlg::IDC_AVAILABLE));
+  available->SetSel(-1, FALSE);
+  const int farms = lxtest::RowNamed(available, "Farms", false);
+  ASSERT_GE(farms, 0);
+  available->SetSel(farms, TRUE);
+  Command(d, CPostDlg::IDC_AVAILABLE, LBN_SELCHANGE);
+  Command(d, CPostDlg::IDC_ADD);
+  auto* variables = static_cast<CListBox*>(d->GetDlgItem(CPostDlg::IDC_VARIABLES));
+  if (variables->GetCount() == 2) {  // the default first one goes
+    variables->SetCurSel(0);
+    Command(d, CPostDlg::IDC_VARIABLES, LBN_SELCHANGE);
+    Command(d, CPostDlg::IDC_REMOVE);
+  }
+  ASSERT_EQ(variables->GetCount(), 1);
+  variables->SetCurSel(0);
+  Command(d, CPostDlg::IDC_VARIABLES, LBN_SELCHANGE);
+  static_cast<CComboBox*>(d->GetDlgItem(CPostDlg::IDC_OFFSET_TYPE))->SetCurSel(3);  // Above
+  Command(d, CPostDlg::IDC_OFFSET_TYPE, CBN_SELCHANGE);
+  Command(d, IDOK);
+}
+
+class ThematicRecordsRoad : public lxtest::StatesFixture {
+ protected:
+  // The layer's record and posted-data settings as the document file holds
+  // them, written with its document current.
+  lxtest::Bytes RecordBytes()
+  {
+    CurrentDocScope scope(doc, view);
+    CObjectStreamContext objects;
+    CObjectStreamScope stream(&objects);
+    return lxtest::StoreBytes([&](CArchive& ar) {
+      SerializeMapTypeData(ar, layer->GetMapTypeData(), layer->GetMapType());
+      SerializePostSettings(ar, layer->PostSettingsSlot());
+    });
+  }
+  // File > Save As to the path, File > Close, File > Open of it: the map
+  // opened is the fixture's document and its active layer the fixture's
+  // layer from then on.
+  void SaveCloseAndOpen(const fs::path& path)
+  {
+    const size_t documents = windows.files->Documents().size();
+    ChooseFromMenu("File", 57604, {lxtest::ChooseFile(path.string())});
+    ASSERT_TRUE(fs::exists(path));
+    ChooseFromMenu("File", 57602);
+    ASSERT_LT(windows.files->Documents().size(), documents);
+    layer = nullptr;
+    doc = nullptr;
+    view = nullptr;
+    ChooseFromMenu("File", 57601, {lxtest::ChooseFile(path.string())});
+    doc = dynamic_cast<CPlotDoc*>(frame->GetActiveDocument());
+    ASSERT_NE(doc, nullptr) << "the map did not open";
+    ASSERT_EQ(fs::path(doc->GetPathName().GetString()), path);
+    POSITION first = doc->GetFirstViewPosition();
+    view = first ? dynamic_cast<CPlotView*>(doc->GetNextView(first)) : nullptr;
+    ASSERT_NE(view, nullptr);
+    layer = doc->GetActiveLayer();
+    ASSERT_NE(layer, nullptr);
+  }
+};
+
+TEST_F(ThematicRecordsRoad, EachMapKindComesBackFromItsFileWithTheRecordItWasSavedWith)
+{
+  const struct {
+    UINT command;
+    int mapType;
+    AfxModalAction dialog;
+  } rows[] = {
+      {1081, MAP_HATCH, [](CWnd* d) { lxtest::ChooseHatchClasses(d, 4); }},
+      {1082, MAP_DENSITY, lxtest::ChooseDensityColumn},
+      {1083, MAP_PIE,
+       [](CWnd* d) {
+         lxtest::ChooseChartColumns(d, 108);
+         Command(d, IDOK);
+       }},
+      {1084, MAP_BAR,
+       [](CWnd* d) {
+         lxtest::ChooseChartColumns(d, 107);
+         Command(d, IDOK);
+       }},
+      {1085, MAP_SYMBOL, [](CWnd* d) { Command(d, IDOK); }},
+      {1086, MAP_PRISM, [](CWnd* d) { Command(d, IDOK); }},
+      {1088, MAP_LINEGRAPH, [](CWnd* d) { Command(d, IDOK); }},
+      {1092, MAP_CARTOGRAM,
+       [](CWnd* d) {
+         auto* variable = static_cast<CComboBox*>(d->GetDlgItem(100));
+         variable->SetCurSel(lxtest::RowNamed(variable, "Farms", true));
+         Command(d, 100, CBN_SELCHANGE);
+         static_cast<CComboBox*>(d->GetDlgItem(115))->SetCurSel(0);  // Dorling circles
+         Command(d, 115, CBN_SELCHANGE);
+         Command(d, IDOK);
+       }},
+  };
+  // the states' farms posted above them (Map > Post Data...), one step
+  MapCommand(1195, PostFarms);
+  const PostSettings* post = *layer->PostSettingsSlot();
+  ASSERT_NE(post, nullptr);
+  ASSERT_EQ(post->GetCount(), 1);
+  EXPECT_EQ(post->Variables()[0].offsetType, 3);
+  ChooseFromMenu("Edit", 57643);
+  EXPECT_EQ(*layer->PostSettingsSlot(), nullptr);
+  ChooseFromMenu("Edit", 57644);
+  ASSERT_NE(*layer->PostSettingsSlot(), nullptr);
+  const fs::path folder = dir / "maps";
+  fs::create_directories(folder);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.command);
+    MapCommand(row.command, row.dialog);
+    ASSERT_EQ(layer->GetMapType(), row.mapType);
+    ASSERT_NE(layer->GetMapTypeData(), nullptr);
+    const lxtest::Bytes saved = RecordBytes();
+    const std::string name = layer->GetName().GetString();
+    SaveCloseAndOpen(folder / ("map" + std::to_string(row.command) + ".vkm"));
+    if (HasFatalFailure())
+      return;
+    EXPECT_STREQ(layer->GetName().GetString(), name.c_str());
+    ASSERT_EQ(layer->GetMapType(), row.mapType);
+    ASSERT_NE(layer->GetMapTypeData(), nullptr);
+    EXPECT_EQ(layer->GetMapTypeData()->typeId, row.mapType - 981);
+    EXPECT_EQ(RecordBytes(), saved);
+    ASSERT_NE(*layer->PostSettingsSlot(), nullptr) << "the posted data came back";
+    EXPECT_EQ((*layer->PostSettingsSlot())->GetCount(), 1);
+    EXPECT_FALSE(doc->IsModified());
+  }
+}
+
+TEST_F(ThematicRecordsRoad, ANewHatchClassCountIsOneStepUndoTakesBackToTheOldRecord)
+{
+  MapCommand(1081, [](CWnd* d) { lxtest::ChooseHatchClasses(d, 4); });
+  const auto* four = dynamic_cast<const HatchMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(four, nullptr);
+  ASSERT_EQ(four->numRanges, 4);
+  const lxtest::Bytes before = RecordBytes();
+  MapCommand(1081, [](CWnd* d) { lxtest::ChooseHatchClasses(d, 6); });
+  const auto* six = dynamic_cast<const HatchMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(six, nullptr);
+  EXPECT_EQ(six->numRanges, 6);
+  ChooseFromMenu("Edit", 57643);
+  const auto* back = dynamic_cast<const HatchMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->numRanges, 4);
+  EXPECT_EQ(RecordBytes(), before);
+  ChooseFromMenu("Edit", 57644);
+  const auto* again = dynamic_cast<const HatchMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->numRanges, 6);
+}
+
+}  // namespace
