@@ -4,11 +4,13 @@
 // the same record and the same posted-data settings (posted from Map >
 // Post Data..., one undo step); and a class count
 // changed in the Hatch Map dialog is one step Edit > Undo takes back to the
-// old record.
+// old record; the dialog saves its class table as a worksheet file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
@@ -182,6 +184,55 @@ TEST_F(ThematicRecordsRoad, ANewHatchClassCountIsOneStepUndoTakesBackToTheOldRec
   const auto* again = dynamic_cast<const HatchMapData*>(layer->GetMapTypeData());
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->numRanges, 6);
+}
+
+// The Hatch Map dialog's "Save Class Info to Worksheet File" button: the
+// file dialog proposes the hatch map's own file name and the file written
+// holds a heading row and a row per class of the map, "No Data" the last.
+TEST_F(ThematicRecordsRoad, TheHatchDialogSavesItsClassTableAsAWorksheetFile)
+{
+  const fs::path path = dir / "classes.dat";
+  std::string proposed;
+  MapCommand(1081, [&](CWnd* d) {
+    // five classes and "No Data" in the dialog, then the button
+    auto* variable = static_cast<CComboBox*>(d->GetDlgItem(100));
+    variable->SetCurSel(lxtest::RowNamed(variable, "Farms", true));
+    Command(d, 100, CBN_SELCHANGE);
+    d->SetDlgItemText(103, "5");
+    Command(d, 103, EN_KILLFOCUS);
+    d->CheckDlgButton(105, 1);
+    Command(d, 105);
+    AfxQueueModalAction([&](CWnd* w) {
+      auto* files = dynamic_cast<CFileDialog*>(w);
+      ASSERT_NE(files, nullptr);
+      proposed = files->GetFileNameText().GetString();
+      files->SetFileNameText(path.string().c_str());
+      files->Accept();
+    });
+    Command(d, 126);
+    Command(d, IDOK);
+  });
+  EXPECT_EQ(proposed, "HatchMapClasses.dat");
+  ASSERT_TRUE(fs::exists(path));
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line != "\r")
+      lines.push_back(line);
+  ASSERT_EQ(lines.size(), 7u) << "a heading and six classes";
+  for (const char* heading : {">=Minimum", "<Maximum", "Percentage", "Count", "Name"})
+    EXPECT_NE(lines[0].find(heading), std::string::npos) << lines[0];
+  // a row per class of the map made, in its order, the "No Data" class last
+  const auto* hatch = dynamic_cast<const HatchMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(hatch, nullptr);
+  ASSERT_EQ(hatch->GetClassCount(), 6);
+  EXPECT_EQ(hatch->Classes()[5].classFlags, 1);
+  for (int i = 0; i < 6; ++i) {
+    const std::string& row = lines[static_cast<size_t>(i) + 1];
+    const std::string name = hatch->Classes()[i].name;
+    EXPECT_EQ(row.substr(row.rfind(',') + 1, name.size()), name) << row;
+    EXPECT_NE(row.find("," + std::to_string(hatch->Classes()[i].count) + ","), std::string::npos) << row;
+  }
 }
 
 }  // namespace
