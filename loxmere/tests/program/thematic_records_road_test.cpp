@@ -164,6 +164,43 @@ TEST_F(ThematicRecordsRoad, EachMapKindComesBackFromItsFileWithTheRecordItWasSav
   }
 }
 
+// The grid-based kinds: the gradient, vector and contour sheets on "Farms",
+// OK; the record with its gridded result comes back from the file.
+TEST_F(ThematicRecordsRoad, TheGridBasedKindsComeBackFromTheirFilesWithTheirGrids)
+{
+  const struct {
+    UINT command;
+    int mapType;
+  } rows[] = {{1090, MAP_GRADIENT}, {1094, MAP_VECTOR}, {1093, MAP_CONTOUR}};
+  const fs::path folder = dir / "grids";
+  fs::create_directories(folder);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.command);
+    MapCommand(row.command, [](CWnd* d) {
+      auto* sheet = dynamic_cast<CPropertySheet*>(d);
+      ASSERT_NE(sheet, nullptr);
+      sheet->SetActivePage(0);
+      CWnd* page = sheet->GetPage(0);
+      auto* column = static_cast<CComboBox*>(page->GetDlgItem(100));
+      ASSERT_NE(column, nullptr);
+      column->SetCurSel(lxtest::RowNamed(column, "Farms", true));
+      Command(page, 100, CBN_SELCHANGE);
+      Command(d, IDOK);
+      if (d->GetSafeHwnd() && d->IsWindowVisible()) {
+        ADD_FAILURE() << "the sheet stayed open";
+        Command(d, IDCANCEL);
+      }
+    });
+    ASSERT_EQ(layer->GetMapType(), row.mapType);
+    const lxtest::Bytes saved = RecordBytes();
+    SaveCloseAndOpen(folder / ("grid" + std::to_string(row.command) + ".vkm"));
+    if (HasFatalFailure())
+      return;
+    ASSERT_EQ(layer->GetMapType(), row.mapType);
+    EXPECT_EQ(RecordBytes(), saved);
+  }
+}
+
 TEST_F(ThematicRecordsRoad, ANewHatchClassCountIsOneStepUndoTakesBackToTheOldRecord)
 {
   MapCommand(1081, [](CWnd* d) { lxtest::ChooseHatchClasses(d, 4); });
