@@ -15,6 +15,7 @@
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
 #include "document/PlotDoc.h"
+#include "document/LegendAppearance.h"
 #include "document/PlotLayer.h"
 #include "furniture/PostData.h"
 #include "objects/DisplayObject.h"
@@ -25,6 +26,7 @@
 #include "thematic/PostSettings.h"
 #include "thematic/ThematicFile.h"
 #include "states_fixture.h"
+#include "testmain/TestInput.h"
 
 namespace {
 
@@ -199,6 +201,42 @@ TEST_F(ThematicRecordsRoad, TheGridBasedKindsComeBackFromTheirFilesWithTheirGrid
     ASSERT_EQ(layer->GetMapType(), row.mapType);
     EXPECT_EQ(RecordBytes(), saved);
   }
+}
+
+// A hatch map's legend made from Map > Legend... with "No edge" ticked: the
+// layer's legend look (its record) and the legend come back from the file.
+TEST_F(ThematicRecordsRoad, TheLegendsLookComesBackFromTheFile)
+{
+  MapCommand(1081, [](CWnd* d) { lxtest::ChooseHatchClasses(d, 4); });
+  RECT client;
+  view->GetClientRect(&client);
+  const POINT at{(client.left + client.right) / 2, client.bottom - 60};
+  AfxQueueModalAction([](CWnd* d) {
+    d->CheckDlgButton(114, 1);  // no edge
+    Command(d, 114);
+    Command(d, IDOK);
+  });
+  AfxQueueModalAction([at](CWnd* v) { lxtest::Click(v, at); });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1197));
+  AfxPumpMessages();
+  ASSERT_EQ(AfxPendingModalActions(), 0u);
+  ASSERT_NE(layer->m_pLegend, nullptr);
+  EXPECT_EQ(layer->m_legendProps.options & 0x0080, 0x0080);
+  auto look = [this] {
+    CurrentDocScope scope(doc, view);
+    CObjectStreamContext objects;
+    CObjectStreamScope stream(&objects);
+    return lxtest::StoreBytes([&](CArchive& ar) { layer->m_legendProps.Write(ar); });
+  };
+  const lxtest::Bytes saved = look();
+  const RECT bounds = layer->m_pLegend->m_bounds;
+  SaveCloseAndOpen(dir / "legend.vkm");
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(layer->m_pLegend, nullptr) << "the legend object came back";
+  EXPECT_EQ(look(), saved);
+  EXPECT_NEAR(layer->m_pLegend->m_bounds.left, bounds.left, 2);
+  EXPECT_NEAR(layer->m_pLegend->m_bounds.top, bounds.top, 2);
 }
 
 TEST_F(ThematicRecordsRoad, ANewHatchClassCountIsOneStepUndoTakesBackToTheOldRecord)
