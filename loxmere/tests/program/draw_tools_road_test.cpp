@@ -49,13 +49,6 @@ class DrawToolsRoad : public lxtest::ProgramFixture {
     lxtest::Drag(view, a, POINT{a.x + dx, a.y + dy});
     AfxPumpMessages();
   }
-  std::string UndoName()
-  {
-    CCmdUI state;
-    state.m_nID = 57643;
-    state.DoUpdate(frame, FALSE);
-    return state.m_bTextChanged ? state.m_strText.GetString() : "";
-  }
   DisplayObject* Last() { return list->GetCount() ? list->GetObjectAt(list->GetTailPosition()) : nullptr; }
   DL_Solid* LastSolid() { return dynamic_cast<DL_Solid*>(Last()); }
   // The page point of a window point.
@@ -88,7 +81,7 @@ TEST_F(DrawToolsRoad, EachDrawCommandMakesItsShapeInOneStepAndEnds)
     ASSERT_NE(solid, nullptr);
     EXPECT_EQ(solid->m_kind, row.kind);
     EXPECT_GT(solid->m_rect.right - solid->m_rect.left, 0);
-    EXPECT_NE(UndoName().find("Creation"), std::string::npos) << UndoName();
+    EXPECT_NE(UndoMenuText().find("Creation"), std::string::npos) << UndoMenuText();
     EXPECT_EQ(Tool(), base) << "the tool ends after one shape";
   }
   // Edit > Undo takes the last shape away
@@ -98,11 +91,11 @@ TEST_F(DrawToolsRoad, EachDrawCommandMakesItsShapeInOneStepAndEnds)
 
 TEST_F(DrawToolsRoad, ADragOfTwoPixelsMakesNothing)
 {
-  const std::string before = UndoName();
+  const std::string before = UndoMenuText();
   ChooseFromMenu("Draw", 1057);
   DragBy(2, 2);
   EXPECT_EQ(list->GetCount(), 0);
-  EXPECT_EQ(UndoName(), before) << "no step";
+  EXPECT_EQ(UndoMenuText(), before) << "no step";
   EXPECT_EQ(Tool(), base);
 }
 
@@ -159,7 +152,7 @@ TEST_F(DrawToolsRoad, TheTextToolAsksForTheTextWhereItIsClicked)
   EXPECT_STREQ(text->m_text.GetString(), "Lake Erie");
   const POINT page = Page(at);
   EXPECT_TRUE(text->m_bounds.left <= page.x && page.x <= text->m_bounds.right) << "placed at the click";
-  EXPECT_NE(UndoName().find("Creation"), std::string::npos) << UndoName();
+  EXPECT_NE(UndoMenuText().find("Creation"), std::string::npos) << UndoMenuText();
   EXPECT_EQ(Tool(), base);
   // Cancel: nothing, and the tool ends
   ChooseFromMenu("Draw", 1056);
@@ -187,7 +180,7 @@ TEST_F(DrawToolsRoad, ThePointToolPutsAPointWithTheMapsMarkerAtTheClick)
   EXPECT_NEAR(point->m_position.y, page.y, 1);
   EXPECT_EQ(point->m_marker.symbol, doc->m_defMarker.symbol);
   EXPECT_EQ(point->m_marker.size, doc->m_defMarker.size);
-  EXPECT_NE(UndoName().find("Creation"), std::string::npos) << UndoName();
+  EXPECT_NE(UndoMenuText().find("Creation"), std::string::npos) << UndoMenuText();
   EXPECT_EQ(Tool(), base);
 }
 

@@ -29,16 +29,6 @@ int RecordBox(const char* text, const char*, UINT type)
   return (type & MB_TYPEMASK) == MB_OKCANCEL ? IDCANCEL : IDOK;
 }
 
-GPOINT* Square(double x, double y, double size)
-{
-  auto* block = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * 4));
-  block[0] = {x, y};
-  block[1] = {x + size, y};
-  block[2] = {x + size, y + size};
-  block[3] = {x, y + size};
-  return block;
-}
-
 class LayerListRoad : public lxtest::ProgramFixture {
  protected:
   void SetUp() override
@@ -64,7 +54,7 @@ class LayerListRoad : public lxtest::ProgramFixture {
   {
     CurrentDocScope scope(doc, view);
     for (int i = 0; i < 3; ++i)
-      ASSERT_NE(CreateAreaObject(layer->GetDisplayList(), 0, 0, 0.0, Square(1000 + 300 * i, 1000, 200), 4, nullptr, 1,
+      ASSERT_NE(CreateAreaObject(layer->GetDisplayList(), 0, 0, 0.0, lxtest::SquareBlock(1000 + 300 * i, 1000, 200), 4, nullptr, 1,
                                  nullptr, nullptr, 1),
                 nullptr);
   }
@@ -102,14 +92,6 @@ class LayerListRoad : public lxtest::ProgramFixture {
     }
     return out;
   }
-  // The Edit menu's Undo item as the frame's menus show it.
-  std::string UndoName()
-  {
-    CCmdUI state;
-    state.m_nID = 57643;
-    state.DoUpdate(frame, FALSE);
-    return state.m_bTextChanged ? state.m_strText.GetString() : "";
-  }
 
   CLayerManagerBar* pane = nullptr;
   AfxMessageBoxHook oldHook = nullptr;
@@ -132,7 +114,7 @@ TEST_F(LayerListRoad, NewLayerTakesTheNumberAfterTheLargestOneAndUndoTakesItAway
   EXPECT_EQ(list.GetActiveLayer(), made);
   EXPECT_EQ(TreeNames(), (std::vector<std::string>{"Layer #8", "Layer #", "Layer #7", "Layer #1"}));
   EXPECT_STREQ(pane->GetTitle().GetString(), "Layer Manager - Layer #8");
-  EXPECT_NE(UndoName().find("Create Layer"), std::string::npos) << UndoName();
+  EXPECT_NE(UndoMenuText().find("Create Layer"), std::string::npos) << UndoMenuText();
   ChooseFromMenu("Edit", 57643);
   EXPECT_EQ(list.GetCount(), 3);
   EXPECT_EQ(TreeNames(), (std::vector<std::string>{"Layer #", "Layer #7", "Layer #1"}));
@@ -186,7 +168,7 @@ TEST_F(LayerListRoad, DeleteRefusesToTakeEveryLayerAndAsksBeforeALayerWithObject
   EXPECT_FALSE(list.Contains(states));
   EXPECT_EQ(list.GetActiveLayer(), empty);
   EXPECT_EQ(TreeNames(), (std::vector<std::string>{"Layer #1"}));
-  EXPECT_NE(UndoName().find("Delete Layer"), std::string::npos) << UndoName();
+  EXPECT_NE(UndoMenuText().find("Delete Layer"), std::string::npos) << UndoMenuText();
   ChooseFromMenu("Edit", 57643);
   ASSERT_EQ(list.GetCount(), 2);
   EXPECT_TRUE(list.Contains(states));
@@ -249,7 +231,7 @@ TEST_F(LayerListRoad, MoveToANewLayerKeepsTheActiveLayerAndALockedLayerIsNoTarge
   EXPECT_EQ(states->GetDisplayList()->GetCount(), 0);
   EXPECT_EQ(made->GetDisplayList()->GetCount(), 3);
   EXPECT_EQ(made->GetDisplayList()->GetSelectedCount(), 0) << "the copies are not selected";
-  EXPECT_NE(UndoName().find("Move to Another Layer"), std::string::npos) << UndoName();
+  EXPECT_NE(UndoMenuText().find("Move to Another Layer"), std::string::npos) << UndoMenuText();
   ChooseFromMenu("Edit", 57643);
   EXPECT_EQ(list.GetCount(), 2);
   EXPECT_EQ(states->GetDisplayList()->GetCount(), 3);
@@ -261,7 +243,7 @@ TEST_F(LayerListRoad, MoveToANewLayerKeepsTheActiveLayerAndALockedLayerIsNoTarge
   EXPECT_EQ(offered, (std::vector<std::string>{"[New Layer]", "Layer #4"})) << "the active layer is no target";
   EXPECT_EQ(other->GetDisplayList()->GetCount(), 3);
   EXPECT_EQ(states->GetDisplayList()->GetCount(), 3);
-  EXPECT_NE(UndoName().find("Copy to Another Layer"), std::string::npos) << UndoName();
+  EXPECT_NE(UndoMenuText().find("Copy to Another Layer"), std::string::npos) << UndoMenuText();
   ChooseFromMenu("Edit", 57643);
   EXPECT_EQ(other->GetDisplayList()->GetCount(), 0);
   // a locked layer is not offered as the target: nothing is copied

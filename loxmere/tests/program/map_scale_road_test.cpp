@@ -83,13 +83,6 @@ class MapScaleRoad : public lxtest::StatesMapFixture {
   static double W(const RECT& r) { return r.right - r.left; }
   static double CX(const RECT& r) { return (r.left + r.right) / 2.0; }
   static double CY(const RECT& r) { return (r.top + r.bottom) / 2.0; }
-  std::string UndoName()
-  {
-    CCmdUI state;
-    state.m_nID = 57643;
-    state.DoUpdate(frame, FALSE);
-    return state.m_bTextChanged ? state.m_strText.GetString() : "";
-  }
 
   CDisplayList* list = nullptr;
 };
@@ -129,7 +122,7 @@ TEST_F(MapScaleRoad, HalfTheRepresentativeFractionDoublesTheMapAboutItsCentre)
         << static_cast<DL_Text*>(o)->m_text.GetString();
   }
   EXPECT_GT(labels, 40);
-  EXPECT_NE(UndoName().find("Scale"), std::string::npos) << UndoName();
+  EXPECT_NE(UndoMenuText().find("Scale"), std::string::npos) << UndoMenuText();
   ChooseFromMenu("Edit", 57643);
   EXPECT_NEAR(W(Extent()), W(before), 2);
 }
@@ -155,7 +148,7 @@ TEST_F(MapScaleRoad, TypedLimitsClipTheMapAndUndoTakesTheClipAway)
   EXPECT_EQ(doc->m_mapFrame.flags & MFF_CLIP_OUTLINE, MFF_CLIP_OUTLINE);
   const RECT map = Extent();
   EXPECT_NEAR(doc->m_mapFrame.outline.bounds.right, CX(map), W(map) * 0.02) << "clipped at the middle";
-  EXPECT_NE(UndoName().find("Limits"), std::string::npos) << UndoName();
+  EXPECT_NE(UndoMenuText().find("Limits"), std::string::npos) << UndoMenuText();
   ChooseFromMenu("Edit", 57643);
   EXPECT_EQ(doc->m_mapFrame.flags & MFF_CLIP_OUTLINE, 0);
   // the data limits hold the whole map: no clip
@@ -188,7 +181,7 @@ TEST_F(MapScaleRoad, EmphasizeScalesTheSelectedStatesByThePercentageGiven)
   EXPECT_NEAR(W(a->m_bounds), W(ra) / 2, W(ra) * 0.02 + 1);
   EXPECT_NEAR(CX(a->m_bounds), CX(ra), W(ra) * 0.02 + 1);
   EXPECT_NEAR(CX(b->m_bounds), CX(rb), W(rb) * 0.02 + 1);
-  EXPECT_NE(UndoName().find("Emphasize"), std::string::npos) << UndoName();
+  EXPECT_NE(UndoMenuText().find("Emphasize"), std::string::npos) << UndoMenuText();
   ChooseFromMenu("Edit", 57643);
   EXPECT_NEAR(W(a->m_bounds), W(ra), 2);
   SelectOnly(a, b);

@@ -50,13 +50,6 @@ class ScaleBarDialogGroups : public lxtest::ProgramFixture {
         return bar;
     return nullptr;
   }
-  std::string UndoName()
-  {
-    CCmdUI state;
-    state.m_nID = 57643;
-    state.DoUpdate(frame, FALSE);
-    return state.m_bTextChanged ? state.m_strText.GetString() : "";
-  }
 };
 
 TEST_F(ScaleBarDialogGroups, TheDialogShowsItsGroups)
@@ -114,7 +107,7 @@ TEST_F(ScaleBarDialogGroups, OkPlacesTheBarWhereClickedAndTheNextOneStartsFromIt
   view->DeviceToLogical(&page, 1);
   EXPECT_NEAR((bar->m_bounds.left + bar->m_bounds.right) / 2.0, page.x, 0.02 * (bar->m_bounds.right - bar->m_bounds.left) + 50)
       << "centred where clicked";
-  EXPECT_NE(UndoName().find("Create Scale Bar"), std::string::npos) << UndoName();
+  EXPECT_NE(UndoMenuText().find("Create Scale Bar"), std::string::npos) << UndoMenuText();
   // the next bar's dialog starts from the choices; a spacing above ten
   // times the measured one is refused at its box
   std::string style, cycles, spacing;
