@@ -3,7 +3,9 @@
 // places the bar where the user clicks, in the style and cycles chosen, as
 // one "Create Scale Bar" step, and the next bar starts from those choices; a
 // cycle spacing above ten times the measured one keeps the dialog open with
-// its message.
+// its message. The bar's frame holds its texts: a description set above the
+// bar stands above the labels when they stand above too, else one gap above
+// the bar.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -16,6 +18,7 @@
 #include "objects/DisplayList.h"
 #include "VoDivUze3/Attrib.h"
 #include "objects/DL_ScaleBar.h"
+#include "core/Globals.h"
 #include "program_fixture.h"
 #include "testmain/TestInput.h"
 
@@ -140,6 +143,52 @@ TEST_F(ScaleBarDialogGroups, OkPlacesTheBarWhereClickedAndTheNextOneStartsFromIt
   for (POSITION pos = list->GetHeadPosition(); pos;)
     bars += dynamic_cast<DL_Scale*>(list->GetNextObject(pos)) != nullptr;
   EXPECT_EQ(bars, 1);
+}
+
+TEST_F(ScaleBarDialogGroups, TheDescriptionStandsAboveTheLabelsOrOneGapAboveTheBar)
+{
+  AddSquare();
+  RECT client;
+  view->GetClientRect(&client);
+  const POINT at{(client.left + client.right) / 2, (client.top + client.bottom) / 2};
+  // a bar with a description above it and the labels above or below it,
+  // no other texts; its frame measured from its anchor
+  auto place = [&](bool labelsAbove, double* above, double* below) {
+    AfxQueueModalAction([labelsAbove](CWnd* d) {
+      d->SetDlgItemText(122, "Road miles");
+      Command(d, 122, EN_CHANGE);
+      for (int id : {117, 129, 131}) {
+        d->CheckDlgButton(id, 0);
+        Command(d, id);
+      }
+      d->CheckDlgButton(119, labelsAbove ? 1 : 0);
+      Command(d, 119);
+      d->CheckDlgButton(124, 1);
+      Command(d, 124);
+      Command(d, IDOK);
+    });
+    AfxQueueModalAction([at](CWnd* v) { lxtest::Click(v, at); });
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1244));
+    AfxPumpMessages();
+    ASSERT_EQ(AfxPendingModalActions(), 0u);
+    DL_Scale* bar = nullptr;
+    CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+    for (POSITION pos = list->GetHeadPosition(); pos;)
+      if (auto* b = dynamic_cast<DL_Scale*>(list->GetNextObject(pos)))
+        bar = b;  // the last one placed
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->m_description, "Road miles");
+    *above = bar->m_anchor.y - bar->m_frame.top;
+    *below = bar->m_frame.bottom - (bar->m_anchor.y + GetScaleBarHeight(bar->m_style));
+  };
+  double bothAbove = 0, bothBelow = 0, descAbove = 0, labelsBelow = 0;
+  place(true, &bothAbove, &bothBelow);
+  place(false, &descAbove, &labelsBelow);
+  const double gap = g_logPerInch / 20.0;
+  EXPECT_NEAR(bothBelow, 0, 1) << "nothing under the bar";
+  EXPECT_GT(labelsBelow, gap) << "the labels under the bar";
+  EXPECT_GT(descAbove, gap) << "the description one gap above the bar";
+  EXPECT_GT(bothAbove, descAbove + gap) << "the description above the labels";
 }
 
 }  // namespace
