@@ -26,6 +26,7 @@
 #include "mapview/StatusBar.h"
 #include "objects/GeometryBuffers.h"
 #include "objects/DL_ScaleBar.h"
+#include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/ObjectUndo.h"
 #include "projection/Projection.h"
@@ -433,8 +434,11 @@ int ScaleMapCoordinates(CPlotDoc* doc, double xFactor, double yFactor, const REC
     for (POSITION p = list->GetHeadPosition(); p;) {
       DisplayObject* obj = list->GetNextObject(p);
       gauge.Step(++seen, total, 256);
-      if (obj->IsIDLabel() && obj->GetParentObject())
-        continue;  // moved with its owner
+      // An ID label goes with its owner (a selected one is left to itself
+      // by the owner's move).
+      if (obj->IsIDLabel() &&
+          (obj->GetParentObject() || (static_cast<DL_Text*>(obj)->m_pOwner && !obj->IsSelected())))
+        continue;
       if (obj->m_kind == DOK_LEGEND && !resizeLegends)
         continue;
       if (obj->m_kind == DOK_SCALE) {

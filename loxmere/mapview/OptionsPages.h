@@ -92,6 +92,10 @@ class CUnitsPage : public CPropertyPage {
   CUnitsPage();
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
+  // The lists are read back only when the sheet is confirmed: leaving the
+  // page keeps the units in force when the sheet opened for the other pages.
+  BOOL OnKillActive() override { return TRUE; }
+  void OnOK() override { UpdateData(TRUE); }
 
   int m_pageUnits = 1;
   int m_coordDisplayUnits = 3;

@@ -548,7 +548,7 @@ void CUnitsPage::DoDataExchange(CDataExchange* pDX)
   m_coordDisplayUnits = SelectedCode(Combo(this, IDC_OPT_COORDUNITS), m_coordDisplayUnits);
   m_distUnits = SelectedCode(Combo(this, IDC_OPT_DISTUNITS), m_distUnits);
   m_areaUnits = SelectedCode(Combo(this, IDC_OPT_AREAUNITS), m_areaUnits);
-  // the page lengths of the other pages follow at once
+  // what the sheet applies next is in the new units
   if (m_pDoc && m_pDoc->GetPageUnits() != m_pageUnits) {
     m_pDoc->SetPageUnits(static_cast<WORD>(m_pageUnits));
     vkc::SetPageUnits(m_pageUnits);

@@ -291,6 +291,13 @@ void DL_Scale::ComputeFrame()
   const double d = GetCyclePageLength();
   GRECT bar{m_anchor.x, m_anchor.y, m_anchor.x + m_numCycles * d, m_anchor.y + GetScaleBarHeight(m_style)};
   CHdcGDC measure(nullptr);
+  // Texts of the page's own units are far too tall for the measuring
+  // context's pixels (it measures nothing above its glyph limit): they are
+  // measured as at a thousand units per inch, the bounds coming back in page
+  // units through the context's transform.
+  const double down = g_logPerInch > 1000 ? 1000.0 / g_logPerInch : 1.0;
+  const IMAXFORM scale{down, 0, 0, down, 0, 0};
+  measure.SetCTM(&scale, 0);
   DrawTexts(&measure, (bar.left + bar.right) / 2, d, &bar, false);
   m_frame = bar;
 }

@@ -220,7 +220,9 @@ class CManagerPanesUi : public CDocumentUi {
       coords->DetachPlotDocument(doc);
     m_next->DocumentClosing(doc);
   }
-  void StopMessage(const char* text) override { m_next->StopMessage(text); }
+  // The program's own stop box (the document's callers leave it out in
+  // non-interactive mode).
+  void StopMessage(const char* text) override { AfxMessageBox(text, MB_OK | MB_ICONSTOP); }
   void CloseWorksheetWindows(PlotLayer* layer) override { m_next->CloseWorksheetWindows(layer); }
 
  private:

@@ -24,16 +24,6 @@
 
 namespace {
 
-GPOINT* Square(double x, double y, double size)
-{
-  auto* block = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * 4));
-  block[0] = {x, y};
-  block[1] = {x + size, y};
-  block[2] = {x + size, y + size};
-  block[3] = {x, y + size};
-  return block;
-}
-
 HENHMETAFILE RedSquare()
 {
   RECT frame{0, 0, 5000, 5000};
@@ -62,7 +52,7 @@ class LayerRecordsInTheProgram : public lxtest::ProgramFixture {
     layer->SetName("States");
     CDisplayList* list = layer->GetDisplayList();
     for (int i = 0; i < 150; ++i)
-      ASSERT_NE(CreateAreaObject(list, 0, 0, 0.0, Square(1000 + 30 * i, 1000, 20), 4, nullptr, 1, nullptr, nullptr, 1),
+      ASSERT_NE(CreateAreaObject(list, 0, 0, 0.0, lxtest::SquareBlock(1000 + 30 * i, 1000, 20), 4, nullptr, 1, nullptr, nullptr, 1),
                 nullptr);
     ASSERT_NE(CreateEnhancedMetafileObject(list, RedSquare(), GRECT{6000, 2000, 6500, 2500}, 1), nullptr);
     path = (root / "states.vkm").string();

@@ -66,31 +66,8 @@ namespace fs = std::filesystem;
 
 void Command(CWnd* w, int id, int code) { w->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
 
-// The "Hatch Map" dialog: "Farms" in `classes` classes of equal number
-// and a "No Data" class, then OK.
-void ChooseHatchClasses(CWnd* d, int classes)
-{
-  auto* variable = static_cast<CComboBox*>(d->GetDlgItem(100));
-  variable->SetCurSel(lxtest::RowNamed(variable, "Farms", true));
-  Command(d, 100, CBN_SELCHANGE);
-  d->SetDlgItemText(103, std::to_string(classes).c_str());
-  Command(d, 103, EN_KILLFOCUS);
-  static_cast<CComboBox*>(d->GetDlgItem(115))->SetCurSel(0);
-  Command(d, 115, CBN_SELCHANGE);
-  d->CheckDlgButton(105, 1);
-  Command(d, 105, BN_CLICKED);
-  Command(d, IDOK, BN_CLICKED);
-}
-
-
-// The dot density dialog: "Farms", then OK.
-void ChooseDensityColumn(CWnd* d)
-{
-  auto* variable = static_cast<CComboBox*>(d->GetDlgItem(100));
-  variable->SetCurSel(lxtest::RowNamed(variable, "Farms", true));
-  Command(d, 100, CBN_SELCHANGE);
-  Command(d, IDOK, BN_CLICKED);
-}
+using lxtest::ChooseDensityColumn;
+using lxtest::ChooseHatchClasses;
 
 class LegendAndOutput : public lxtest::StatesFixture {
  protected:

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -84,6 +85,16 @@ class ProgramFixture : public ProgramStartupFixture {
     AfxClearModalActions();
   }
 
+  // The Edit menu's Undo item as the frame's menus show it ("&Undo <step>
+  // ..."; empty when the menu keeps its own text).
+  std::string UndoMenuText()
+  {
+    CCmdUI state;
+    state.m_nID = 57643;
+    state.DoUpdate(frame, FALSE);
+    return state.m_bTextChanged ? state.m_strText.GetString() : "";
+  }
+
   // The state of a command as the main frame's menus find it.
   bool Enabled(UINT id)
   {
@@ -97,6 +108,17 @@ class ProgramFixture : public ProgramStartupFixture {
   CPlotDoc* doc = nullptr;
   CPlotView* view = nullptr;
 };
+
+// The four corners of a square (a block the area objects take over).
+inline GPOINT* SquareBlock(double x, double y, double size)
+{
+  auto* block = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * 4));
+  block[0] = {x, y};
+  block[1] = {x + size, y};
+  block[2] = {x + size, y + size};
+  block[3] = {x, y + size};
+  return block;
+}
 
 // A file dialog answered with the path given (asked: set when it opened).
 inline AfxModalAction ChooseFile(const std::string& path, bool* asked = nullptr)

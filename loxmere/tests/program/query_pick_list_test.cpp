@@ -17,16 +17,6 @@
 
 namespace {
 
-GPOINT* Square(double x, double y, double size)
-{
-  auto* block = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * 4));
-  block[0] = {x, y};
-  block[1] = {x + size, y};
-  block[2] = {x + size, y + size};
-  block[3] = {x, y + size};
-  return block;
-}
-
 class QueryPickList : public lxtest::ProgramFixture {
  protected:
   void SetUp() override
@@ -36,7 +26,7 @@ class QueryPickList : public lxtest::ProgramFixture {
       return;
     CurrentDocScope scope(doc, view);
     CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
-    DisplayObject* area = CreateAreaObject(list, 0, 0, 0.0, Square(1000, 1000, 1000), 4, nullptr, 1, nullptr, nullptr, 1);
+    DisplayObject* area = CreateAreaObject(list, 0, 0, 0.0, lxtest::SquareBlock(1000, 1000, 1000), 4, nullptr, 1, nullptr, nullptr, 1);
     ASSERT_NE(area, nullptr);
     ASSERT_TRUE(area->SetAttributeText(1, "Ohio"));  // its PID label, a text of the same list
     ASSERT_NE(CreateTextObject(list, DOK_TEXT, GPOINT{4000, 4000}, 0.0, nullptr, "Lake", 0, 1, 1.0), nullptr);

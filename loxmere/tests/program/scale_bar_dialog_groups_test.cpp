@@ -1,5 +1,11 @@
 // Map > Scale Bar... in the program's windows: the Scale Bar dialog shows
-// its settings in their groups, each group box holding its caption.
+// its settings in their groups, each group box holding its caption; its OK
+// places the bar where the user clicks, in the style and cycles chosen, as
+// one "Create Scale Bar" step, and the next bar starts from those choices; a
+// cycle spacing above ten times the measured one keeps the dialog open with
+// its message. The bar's frame holds its texts: a description set above the
+// bar stands above the labels when they stand above too, else one gap above
+// the bar.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -11,16 +17,25 @@
 #include "objects/DL_Area.h"
 #include "objects/DisplayList.h"
 #include "VoDivUze3/Attrib.h"
+#include "objects/DL_ScaleBar.h"
+#include "core/Globals.h"
 #include "program_fixture.h"
+#include "testmain/TestInput.h"
 
 namespace {
 
-class ScaleBarDialogGroups : public lxtest::ProgramFixture {};
-
-TEST_F(ScaleBarDialogGroups, TheDialogShowsItsGroups)
-{
+class ScaleBarDialogGroups : public lxtest::ProgramFixture {
+ protected:
+  // map.set as shipped: the bar's choices are remembered
+  void BeforeStart() override { lxtest::InstallAsShipped(programDir); }
+  void TearDown() override
   {
-    // a map to measure: one square
+    ProgramFixture::TearDown();
+    lxtest::UninstallAsShipped();
+  }
+  // A map to measure: one square.
+  void AddSquare()
+  {
     CurrentDocScope scope(doc, view);
     LINEBUNDLE line;
     FILLBUNDLE fill;
@@ -30,6 +45,19 @@ TEST_F(ScaleBarDialogGroups, TheDialogShowsItsGroups)
                                    {{0, 0}, {30000, 0}, {30000, 30000}, {0, 30000}, {0, 0}}, {5}, &line, &fill, 1),
               nullptr);
   }
+  DL_Scale* Bar()
+  {
+    CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+    for (POSITION pos = list->GetHeadPosition(); pos;)
+      if (auto* bar = dynamic_cast<DL_Scale*>(list->GetNextObject(pos)))
+        return bar;
+    return nullptr;
+  }
+};
+
+TEST_F(ScaleBarDialogGroups, TheDialogShowsItsGroups)
+{
+  AddSquare();
   std::set<std::string> groups;
   std::string caption;
   AfxQueueModalAction([&](CWnd* d) {
@@ -50,6 +78,117 @@ TEST_F(ScaleBarDialogGroups, TheDialogShowsItsGroups)
   ASSERT_EQ(AfxPendingModalActions(), 0u) << "the dialog opened";
   EXPECT_EQ(caption, "Scale Bar");
   EXPECT_EQ(groups, (std::set<std::string>{"Labels", "Parallel true to scale", "Bar", "RF (representative fraction) scale"}));
+}
+
+void Command(CWnd* d, int id, int code = BN_CLICKED) { d->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
+
+TEST_F(ScaleBarDialogGroups, OkPlacesTheBarWhereClickedAndTheNextOneStartsFromItsChoices)
+{
+  AddSquare();
+  RECT client;
+  view->GetClientRect(&client);
+  const POINT at{(client.left + client.right) / 2, client.bottom - 40};
+  // style "Comb", three cycles, OK, then the click that places it
+  AfxQueueModalAction([](CWnd* d) {
+    auto* styles = static_cast<CComboBox*>(d->GetDlgItem(130));
+    ASSERT_EQ(styles->GetCount(), 8);
+    styles->SetCurSel(4);
+    Command(d, 130, CBN_SELCHANGE);
+    d->SetDlgItemText(102, "3");
+    Command(d, 102, EN_CHANGE);
+    Command(d, IDOK);
+  });
+  AfxQueueModalAction([at](CWnd* v) { lxtest::Click(v, at); });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1244));
+  AfxPumpMessages();
+  ASSERT_EQ(AfxPendingModalActions(), 0u);
+  DL_Scale* bar = Bar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->m_style, 4);
+  EXPECT_EQ(bar->m_numCycles, 3);
+  POINT page = at;
+  view->DeviceToLogical(&page, 1);
+  EXPECT_NEAR((bar->m_bounds.left + bar->m_bounds.right) / 2.0, page.x, 0.02 * (bar->m_bounds.right - bar->m_bounds.left) + 50)
+      << "centred where clicked";
+  EXPECT_NE(UndoMenuText().find("Create Scale Bar"), std::string::npos) << UndoMenuText();
+  // the next bar's dialog starts from the choices; a spacing above ten
+  // times the measured one is refused at its box
+  std::string style, cycles, spacing;
+  bool stayedOpen = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* styles = static_cast<CComboBox*>(d->GetDlgItem(130));
+    CString text;
+    styles->GetLBText(styles->GetCurSel(), text);
+    style = text.GetString();
+    d->GetDlgItemText(102, text);
+    cycles = text.GetString();
+    d->GetDlgItemText(100, text);
+    spacing = text.GetString();
+    d->SetDlgItemText(100, std::to_string(std::stod(spacing) * 20).c_str());
+    Command(d, IDOK);
+    stayedOpen = d->IsWindowVisible() != 0;
+    Command(d, IDCANCEL);
+  });
+  ui.dialogs.clear();
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1244));
+  AfxPumpMessages();
+  EXPECT_EQ(style, "Comb");
+  EXPECT_EQ(cycles, "3");
+  EXPECT_TRUE(stayedOpen);
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_EQ(ui.dialogs[0].text.rfind("Value must be > 0 and <= ", 0), 0u) << ui.dialogs[0].text;
+  // the cancelled second bar is not added
+  int bars = 0;
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  for (POSITION pos = list->GetHeadPosition(); pos;)
+    bars += dynamic_cast<DL_Scale*>(list->GetNextObject(pos)) != nullptr;
+  EXPECT_EQ(bars, 1);
+}
+
+TEST_F(ScaleBarDialogGroups, TheDescriptionStandsAboveTheLabelsOrOneGapAboveTheBar)
+{
+  AddSquare();
+  RECT client;
+  view->GetClientRect(&client);
+  const POINT at{(client.left + client.right) / 2, (client.top + client.bottom) / 2};
+  // a bar with a description above it and the labels above or below it,
+  // no other texts; its frame measured from its anchor
+  auto place = [&](bool labelsAbove, double* above, double* below) {
+    AfxQueueModalAction([labelsAbove](CWnd* d) {
+      d->SetDlgItemText(122, "Road miles");
+      Command(d, 122, EN_CHANGE);
+      for (int id : {117, 129, 131}) {
+        d->CheckDlgButton(id, 0);
+        Command(d, id);
+      }
+      d->CheckDlgButton(119, labelsAbove ? 1 : 0);
+      Command(d, 119);
+      d->CheckDlgButton(124, 1);
+      Command(d, 124);
+      Command(d, IDOK);
+    });
+    AfxQueueModalAction([at](CWnd* v) { lxtest::Click(v, at); });
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1244));
+    AfxPumpMessages();
+    ASSERT_EQ(AfxPendingModalActions(), 0u);
+    DL_Scale* bar = nullptr;
+    CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+    for (POSITION pos = list->GetHeadPosition(); pos;)
+      if (auto* b = dynamic_cast<DL_Scale*>(list->GetNextObject(pos)))
+        bar = b;  // the last one placed
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->m_description, "Road miles");
+    *above = bar->m_anchor.y - bar->m_frame.top;
+    *below = bar->m_frame.bottom - (bar->m_anchor.y + GetScaleBarHeight(bar->m_style));
+  };
+  double bothAbove = 0, bothBelow = 0, descAbove = 0, labelsBelow = 0;
+  place(true, &bothAbove, &bothBelow);
+  place(false, &descAbove, &labelsBelow);
+  const double gap = g_logPerInch / 20.0;
+  EXPECT_NEAR(bothBelow, 0, 1) << "nothing under the bar";
+  EXPECT_GT(labelsBelow, gap) << "the labels under the bar";
+  EXPECT_GT(descAbove, gap) << "the description one gap above the bar";
+  EXPECT_GT(bothAbove, descAbove + gap) << "the description above the labels";
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 // of the states linked to it, through the import filters and the worksheet
 // engine of the program's own folder (also as a fixture); with the steps
 // the map tests on them share: a row of a list by its text, chart columns
-// chosen in a chart sheet, a file picked through a file box's Open File
-// button.
+// chosen in a chart sheet, the hatch and dot density dialogs answered, a
+// file picked through a file box's Open File button.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -87,6 +87,32 @@ inline void ChooseChartColumns(CWnd* sheet, int addButton)
     available->SetCurSel(row);
     page->SendMessage(WM_COMMAND, MAKEWPARAM(addButton, BN_CLICKED), 0);
   }
+}
+
+// The "Hatch Map" dialog: "Farms" in `classes` classes of equal number
+// and a "No Data" class, then OK.
+inline void ChooseHatchClasses(CWnd* d, int classes)
+{
+  auto command = [d](int id, int code) { d->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); };
+  auto* variable = static_cast<CComboBox*>(d->GetDlgItem(100));
+  variable->SetCurSel(RowNamed(variable, "Farms", true));
+  command(100, CBN_SELCHANGE);
+  d->SetDlgItemText(103, std::to_string(classes).c_str());
+  command(103, EN_KILLFOCUS);
+  static_cast<CComboBox*>(d->GetDlgItem(115))->SetCurSel(0);
+  command(115, CBN_SELCHANGE);
+  d->CheckDlgButton(105, 1);
+  command(105, BN_CLICKED);
+  command(IDOK, BN_CLICKED);
+}
+
+// The dot density dialog: "Farms", then OK.
+inline void ChooseDensityColumn(CWnd* d)
+{
+  auto* variable = static_cast<CComboBox*>(d->GetDlgItem(100));
+  variable->SetCurSel(RowNamed(variable, "Farms", true));
+  d->SendMessage(WM_COMMAND, MAKEWPARAM(100, CBN_SELCHANGE), 0);
+  d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
 }
 
 // The file box's Open File button clicked, its file dialog given path.

@@ -1,0 +1,187 @@
+// The drawing tools of the Draw menu in the program's real windows, off
+// screen: each solid shape command draws its kind of shape with a drag in
+// the map window as one "Creation" step and ends; a drag of two pixels
+// makes nothing; a double click on the tool's button keeps the tool for
+// several shapes until its own command is chosen again. The Text tool asks
+// for the text in the text properties dialog at the click (Cancel makes
+// nothing); the Point tool puts a point with the document's marker where
+// it is clicked.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "afx/Wnd.h"
+#include "app/MainFrame.h"
+#include "attributes/MarkerFontEdits.h"
+#include "document/PlotLayer.h"
+#include "document/Tool.h"
+#include "objects/DL_Point.h"
+#include "objects/DL_Solid.h"
+#include "objects/DL_Text.h"
+#include "objects/DisplayList.h"
+#include "program_fixture.h"
+#include "testmain/TestInput.h"
+
+namespace {
+
+class DrawToolsRoad : public lxtest::ProgramFixture {
+ protected:
+  void SetUp() override
+  {
+    ProgramFixture::SetUp();
+    if (HasFatalFailure())
+      return;
+    ASSERT_NE(view, nullptr);
+    list = doc->GetActiveLayer()->GetDisplayList();
+    base = Tool();  // the selection tool under every other
+  }
+  POINT Centre()
+  {
+    RECT client;
+    view->GetClientRect(&client);
+    return POINT{(client.left + client.right) / 2, (client.top + client.bottom) / 2};
+  }
+  // A drag in the map window from the centre by (dx, dy) pixels.
+  void DragBy(int dx, int dy, int from = 0)
+  {
+    const POINT c = Centre();
+    const POINT a{c.x - 60 + from, c.y - 40 + from};
+    lxtest::Drag(view, a, POINT{a.x + dx, a.y + dy});
+    AfxPumpMessages();
+  }
+  DisplayObject* Last() { return list->GetCount() ? list->GetObjectAt(list->GetTailPosition()) : nullptr; }
+  DL_Solid* LastSolid() { return dynamic_cast<DL_Solid*>(Last()); }
+  // The page point of a window point.
+  POINT Page(POINT device)
+  {
+    view->DeviceToLogical(&device, 1);
+    return device;
+  }
+  CTool* Tool() { return doc->GetCurrentTool(); }
+
+  CDisplayList* list = nullptr;
+  CTool* base = nullptr;
+};
+
+TEST_F(DrawToolsRoad, EachDrawCommandMakesItsShapeInOneStepAndEnds)
+{
+  const struct {
+    UINT command;
+    int kind;
+  } rows[] = {{1057, 4}, {1058, 5}, {1059, 6}, {1060, 7}, {1061, 8}};
+  int count = list->GetCount();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.command);
+    ChooseFromMenu("Draw", row.command);
+    ASSERT_NE(Tool(), base);
+    EXPECT_EQ(Tool()->GetToolId(), static_cast<int>(row.command));
+    DragBy(120, 70);
+    ASSERT_EQ(list->GetCount(), ++count);
+    DL_Solid* solid = LastSolid();
+    ASSERT_NE(solid, nullptr);
+    EXPECT_EQ(solid->m_kind, row.kind);
+    EXPECT_GT(solid->m_rect.right - solid->m_rect.left, 0);
+    EXPECT_NE(UndoMenuText().find("Creation"), std::string::npos) << UndoMenuText();
+    EXPECT_EQ(Tool(), base) << "the tool ends after one shape";
+  }
+  // Edit > Undo takes the last shape away
+  ChooseFromMenu("Edit", 57643);
+  EXPECT_EQ(list->GetCount(), count - 1);
+}
+
+TEST_F(DrawToolsRoad, ADragOfTwoPixelsMakesNothing)
+{
+  const std::string before = UndoMenuText();
+  ChooseFromMenu("Draw", 1057);
+  DragBy(2, 2);
+  EXPECT_EQ(list->GetCount(), 0);
+  EXPECT_EQ(UndoMenuText(), before) << "no step";
+  EXPECT_EQ(Tool(), base);
+}
+
+TEST_F(DrawToolsRoad, ADoubleClickOnTheButtonKeepsTheToolUntilItsCommandComesAgain)
+{
+  CBCGPToolBar* bar = nullptr;
+  int index = -1;
+  for (int i = 0; i < kToolBarCount && !bar; ++i) {
+    index = frame->ToolBar(i).CommandToIndex(1060);
+    if (index >= 0)
+      bar = &frame->ToolBar(i);
+  }
+  ASSERT_NE(bar, nullptr) << "no tool bar holds Ellipse";
+  RECT r{};
+  ASSERT_TRUE(bar->GetItemRect(index, &r));
+  lxtest::DoubleClickChildAt(bar, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  AfxPumpMessages();
+  ASSERT_EQ(Tool()->GetToolId(), 1060);
+  for (int i = 0; i < 3; ++i)
+    DragBy(80, 50, 30 * i);
+  EXPECT_EQ(list->GetCount(), 3);
+  EXPECT_EQ(Tool()->GetToolId(), 1060) << "the tool stays";
+  // Ellipse chosen again: the tool ends and no new one starts
+  ChooseFromMenu("Draw", 1060);
+  EXPECT_EQ(Tool(), base);
+  DragBy(80, 50);
+  EXPECT_EQ(list->GetCount(), 3);
+}
+
+// The text properties dialog: the text typed, OK (or Cancel).
+AfxModalAction TypeText(const char* text, bool ok = true)
+{
+  return [text, ok](CWnd* d) {
+    ASSERT_NE(dynamic_cast<CTextPropertiesDlg*>(d), nullptr);
+    ASSERT_NE(d->GetDlgItem(IDC_TP_TEXT), nullptr);
+    d->SetDlgItemText(IDC_TP_TEXT, text);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(ok ? IDOK : IDCANCEL, BN_CLICKED), 0);
+  };
+}
+
+TEST_F(DrawToolsRoad, TheTextToolAsksForTheTextWhereItIsClicked)
+{
+  const POINT at = Centre();
+  ChooseFromMenu("Draw", 1056);
+  ASSERT_EQ(Tool()->GetToolId(), 1056);
+  AfxQueueModalAction(TypeText("Lake Erie"));
+  lxtest::Click(view, at);
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u) << "no dialog at the click";
+  ASSERT_EQ(list->GetCount(), 1);
+  auto* text = dynamic_cast<DL_Text*>(Last());
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->m_kind, DOK_TEXT);
+  EXPECT_STREQ(text->m_text.GetString(), "Lake Erie");
+  const POINT page = Page(at);
+  EXPECT_TRUE(text->m_bounds.left <= page.x && page.x <= text->m_bounds.right) << "placed at the click";
+  EXPECT_NE(UndoMenuText().find("Creation"), std::string::npos) << UndoMenuText();
+  EXPECT_EQ(Tool(), base);
+  // Cancel: nothing, and the tool ends
+  ChooseFromMenu("Draw", 1056);
+  AfxQueueModalAction(TypeText("Lake Huron", false));
+  lxtest::Click(view, POINT{at.x + 40, at.y + 40});
+  AfxPumpMessages();
+  EXPECT_EQ(list->GetCount(), 1);
+  EXPECT_EQ(Tool(), base);
+  ChooseFromMenu("Edit", 57643);
+  EXPECT_EQ(list->GetCount(), 0);
+}
+
+TEST_F(DrawToolsRoad, ThePointToolPutsAPointWithTheMapsMarkerAtTheClick)
+{
+  const POINT at{Centre().x + 25, Centre().y - 15};
+  ChooseFromMenu("Draw", 1055);
+  ASSERT_EQ(Tool()->GetToolId(), 1055);
+  lxtest::Click(view, at);
+  AfxPumpMessages();
+  ASSERT_EQ(list->GetCount(), 1);
+  auto* point = dynamic_cast<DL_Point*>(Last());
+  ASSERT_NE(point, nullptr);
+  const POINT page = Page(at);
+  EXPECT_NEAR(point->m_position.x, page.x, 1);
+  EXPECT_NEAR(point->m_position.y, page.y, 1);
+  EXPECT_EQ(point->m_marker.symbol, doc->m_defMarker.symbol);
+  EXPECT_EQ(point->m_marker.size, doc->m_defMarker.size);
+  EXPECT_NE(UndoMenuText().find("Creation"), std::string::npos) << UndoMenuText();
+  EXPECT_EQ(Tool(), base);
+}
+
+}  // namespace

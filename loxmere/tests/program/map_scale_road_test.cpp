@@ -1,0 +1,202 @@
+// How the map lies on the page, through the program's menus on the imported
+// states: Map > Scale... with half the representative fraction doubles the
+// map about its centre, the states' labels with them, in one "Scale" step; Map > Limits... with a typed
+// X-Max clips the map and Edit > Undo takes the clip away; Boundary >
+// Emphasize... and Emphasize Group... scale the selected states by the
+// percentage given, which the next time is offered again.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "afx/Controls.h"
+#include "afx/Dialog.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "furniture/MapLimitsDlg.h"
+#include "furniture/ScaleDlg.h"
+#include "objects/DisplayList.h"
+#include "objects/DisplayObject.h"
+#include "objects/DL_Text.h"
+#include "shell/DefaultSettings.h"
+#include "states_map_fixture.h"
+
+namespace {
+
+void Command(CWnd* d, int id, int code = BN_CLICKED) { d->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
+std::string Text(CWnd* d, int id)
+{
+  CString text;
+  d->GetDlgItemText(id, text);
+  return text.GetString();
+}
+
+class MapScaleRoad : public lxtest::StatesMapFixture {
+ protected:
+  // map.set as shipped: the settings it marks are remembered
+  void BeforeStart() override { lxtest::InstallAsShipped(programDir); }
+  void TearDown() override
+  {
+    StatesMapFixture::TearDown();
+    lxtest::UninstallAsShipped();
+  }
+  void SetUp() override
+  {
+    StatesMapFixture::SetUp();
+    if (HasFatalFailure())
+      return;
+    list = doc->GetActiveLayer()->GetDisplayList();
+  }
+  // The union of the states' bounds (their areas).
+  RECT Extent()
+  {
+    RECT all{};
+    bool first = true;
+    for (POSITION pos = list->GetHeadPosition(); pos;) {
+      DisplayObject* o = list->GetNextObject(pos);
+      if (o->m_kind != DOK_AREA)
+        continue;
+      const RECT& b = o->m_bounds;
+      if (first)
+        all = b;
+      else
+        UnionRect(&all, &all, &b);
+      first = false;
+    }
+    return all;
+  }
+  void SelectOnly(DisplayObject* a, DisplayObject* b)
+  {
+    CurrentDocScope scope(doc, view);
+    list->DeselectAll(false, false);
+    a->Select(0, false, false);
+    b->Select(0, false, false);
+  }
+  // The first and second state of the layer.
+  DisplayObject* State(int i)
+  {
+    POSITION pos = list->GetHeadPosition();
+    DisplayObject* o = list->GetNextObject(pos);
+    for (; i > 0 && pos; --i)
+      o = list->GetNextObject(pos);
+    return o;
+  }
+  static double W(const RECT& r) { return r.right - r.left; }
+  static double CX(const RECT& r) { return (r.left + r.right) / 2.0; }
+  static double CY(const RECT& r) { return (r.top + r.bottom) / 2.0; }
+
+  CDisplayList* list = nullptr;
+};
+
+TEST_F(MapScaleRoad, HalfTheRepresentativeFractionDoublesTheMapAboutItsCentre)
+{
+  const RECT before = Extent();
+  std::string shown;
+  ChooseFromMenu("Map", 1245, {[&shown](CWnd* d) {
+                   ASSERT_NE(dynamic_cast<CScaleDlg*>(d), nullptr);
+                   auto* method = static_cast<CComboBox*>(d->GetDlgItem(CScaleDlg::IDC_METHOD));
+                   method->SetCurSel(CScaleDlg::kRepresentativeFraction);
+                   Command(d, CScaleDlg::IDC_METHOD, CBN_SELCHANGE);
+                   shown = Text(d, CScaleDlg::IDC_RF);
+                   const double half = std::stod(shown) / 2;
+                   d->SetDlgItemText(CScaleDlg::IDC_RF, std::to_string(half).c_str());
+                   Command(d, CScaleDlg::IDC_RF, EN_CHANGE);
+                   Command(d, IDOK);
+                 }});
+  ASSERT_FALSE(shown.empty());
+  const RECT after = Extent();
+  EXPECT_NEAR(W(after), 2 * W(before), W(before) * 0.01);
+  EXPECT_NEAR(CX(after), CX(before), W(before) * 0.01);
+  EXPECT_NEAR(CY(after), CY(before), W(before) * 0.01);
+  EXPECT_NEAR(doc->m_mapScaleDenominator, std::stod(shown) / 2, 1);
+  // the states' ID labels go with them, once: each stays inside its state
+  int labels = 0;
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    DisplayObject* owner = o->IsIDLabel() ? static_cast<DL_Text*>(o)->m_pOwner : nullptr;
+    if (!owner)
+      continue;
+    ++labels;
+    const RECT& b = owner->m_bounds;
+    const RECT& l = o->m_bounds;
+    EXPECT_TRUE(CX(l) >= b.left && CX(l) <= b.right && CY(l) >= b.top && CY(l) <= b.bottom)
+        << static_cast<DL_Text*>(o)->m_text.GetString();
+  }
+  EXPECT_GT(labels, 40);
+  EXPECT_NE(UndoMenuText().find("Scale"), std::string::npos) << UndoMenuText();
+  ChooseFromMenu("Edit", 57643);
+  EXPECT_NEAR(W(Extent()), W(before), 2);
+}
+
+TEST_F(MapScaleRoad, TypedLimitsClipTheMapAndUndoTakesTheClipAway)
+{
+  ASSERT_EQ(doc->m_mapFrame.flags & MFF_CLIP_OUTLINE, 0);
+  std::string xMin, xMax;
+  ChooseFromMenu("Map", 1246, {[&](CWnd* d) {
+                   ASSERT_NE(dynamic_cast<CMapLimitsDlg*>(d), nullptr);
+                   EXPECT_TRUE(d->IsDlgButtonChecked(CMapLimitsDlg::IDC_DATA_LIMITS));
+                   EXPECT_FALSE(d->GetDlgItem(CMapLimitsDlg::IDC_SELECTED_AREA)->IsWindowEnabled())
+                       << "no state selected";
+                   xMin = Text(d, CMapLimitsDlg::IDC_X_MIN);
+                   xMax = Text(d, CMapLimitsDlg::IDC_X_MAX);
+                   const double middle = (std::stod(xMin) + std::stod(xMax)) / 2;
+                   d->SetDlgItemText(CMapLimitsDlg::IDC_X_MAX, std::to_string(middle).c_str());
+                   Command(d, CMapLimitsDlg::IDC_X_MAX, EN_CHANGE);
+                   EXPECT_TRUE(d->IsDlgButtonChecked(CMapLimitsDlg::IDC_RECTANGLE)) << "typing chooses a rectangle";
+                   Command(d, IDOK);
+                 }});
+  ASSERT_LT(std::stod(xMin), std::stod(xMax));
+  EXPECT_EQ(doc->m_mapFrame.flags & MFF_CLIP_OUTLINE, MFF_CLIP_OUTLINE);
+  const RECT map = Extent();
+  EXPECT_NEAR(doc->m_mapFrame.outline.bounds.right, CX(map), W(map) * 0.02) << "clipped at the middle";
+  EXPECT_NE(UndoMenuText().find("Limits"), std::string::npos) << UndoMenuText();
+  ChooseFromMenu("Edit", 57643);
+  EXPECT_EQ(doc->m_mapFrame.flags & MFF_CLIP_OUTLINE, 0);
+  // the data limits hold the whole map: no clip
+  ChooseFromMenu("Map", 1246, {[](CWnd* d) {
+                   d->CheckRadioButton(CMapLimitsDlg::IDC_RECTANGLE, CMapLimitsDlg::IDC_SELECTED_AREA,
+                                       CMapLimitsDlg::IDC_DATA_LIMITS);
+                   Command(d, CMapLimitsDlg::IDC_DATA_LIMITS);
+                   Command(d, IDOK);
+                 }});
+  EXPECT_EQ(doc->m_mapFrame.flags & MFF_CLIP_OUTLINE, 0);
+}
+
+TEST_F(MapScaleRoad, EmphasizeScalesTheSelectedStatesByThePercentageGiven)
+{
+  DisplayObject* a = State(0);
+  DisplayObject* b = State(1);
+  SelectOnly(a, b);
+  const RECT ra = a->m_bounds, rb = b->m_bounds;
+  std::string offered;
+  auto answer = [&offered](const char* percent) {
+    return [&offered, percent](CWnd* d) {
+      offered = Text(d, 100);
+      d->SetDlgItemText(100, percent);
+      Command(d, IDOK);
+    };
+  };
+  ChooseFromMenu("Boundary", 1106, {answer("50")});
+  EXPECT_EQ(offered, "75") << "the setting's default";
+  // each about its own centre
+  EXPECT_NEAR(W(a->m_bounds), W(ra) / 2, W(ra) * 0.02 + 1);
+  EXPECT_NEAR(CX(a->m_bounds), CX(ra), W(ra) * 0.02 + 1);
+  EXPECT_NEAR(CX(b->m_bounds), CX(rb), W(rb) * 0.02 + 1);
+  EXPECT_NE(UndoMenuText().find("Emphasize"), std::string::npos) << UndoMenuText();
+  ChooseFromMenu("Edit", 57643);
+  EXPECT_NEAR(W(a->m_bounds), W(ra), 2);
+  SelectOnly(a, b);
+  // as a group: both move towards the selection's centre
+  ChooseFromMenu("Boundary", 1107, {answer("50")});
+  EXPECT_EQ(offered, "50") << "the last percentage is offered again";
+  EXPECT_NEAR(W(a->m_bounds), W(ra) / 2, W(ra) * 0.02 + 1);
+  RECT both;
+  UnionRect(&both, &ra, &rb);
+  EXPECT_NEAR(CX(a->m_bounds), CX(both) + (CX(ra) - CX(both)) / 2, W(both) * 0.02 + 1);
+  // 100 changes nothing
+  const RECT now = a->m_bounds;
+  ChooseFromMenu("Boundary", 1106, {answer("100")});
+  EXPECT_EQ(a->m_bounds.left, now.left);
+  EXPECT_EQ(a->m_bounds.right, now.right);
+}
+
+}  // namespace
