@@ -1,0 +1,192 @@
+// A worksheet's page setup and printing in the program's real windows, off
+// screen: File > Page Setup in the worksheet window edits the worksheet's
+// own print settings (a margin that does not fit is refused and the page
+// kept; OK stores the new margin, and the next Page Setup opens on the page
+// last used); File > Print prints the sheet through the print dialog, a
+// printer that writes files asks "Print to File" for the name, and the
+// pages carry the worksheet's name in their header.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "afx/CommonDialogs.h"
+#include "afx/Dialog.h"
+#include "afx/PropSheet.h"
+#include "afx/Wnd.h"
+#include "app/SplashWindow.h"
+#include "program_fixture.h"
+#include "worksheet/LXWorksheet.h"
+#include "worksheet/WksLibrary.h"
+#include "worksheet/WksPrintSettings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string TextOf(CWnd* w)
+{
+  CString text;
+  if (w)
+    w->GetWindowText(text);
+  return text.str();
+}
+
+std::string Output(const std::string& command)
+{
+  std::string out;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  if (!pipe)
+    return out;
+  char buffer[4096];
+  while (size_t n = fread(buffer, 1, sizeof buffer, pipe.get()))
+    out.append(buffer, n);
+  return out;
+}
+
+class WorksheetPrintRoad : public lxtest::ProgramFixture {
+ protected:
+  void SetUp() override
+  {
+    lxtest::ProgramFixture::SetUp();
+    if (HasFatalFailure())
+      return;
+    CSplashWnd::HideSplash();
+    table = dir / "us_states.csv";
+    fs::copy_file(fs::path(LX_SOURCE_DIR) / "samples" / "us_states.csv", table);
+    // File > Open of the table: a worksheet window
+    AfxQueueModalAction([this](CWnd* d) {
+      auto* f = dynamic_cast<CFileDialog*>(d);
+      ASSERT_NE(f, nullptr);
+      f->SetFileNameText(table.c_str());
+      f->Accept();
+    });
+    frame->SendMessage(WM_COMMAND, 57601);
+    AfxPumpMessages();
+    ASSERT_FALSE(windows.worksheets->Documents().empty());
+    sheet = dynamic_cast<CWksDoc*>(windows.worksheets->Documents().back());
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(frame->GetShownMenuId(), 102u) << "the worksheet window is active";
+    ui.dialogs.clear();
+  }
+  void TearDown() override
+  {
+    AfxClearModalActions();
+    lxtest::ProgramFixture::TearDown();
+  }
+  static void Press(CWnd* d, int id) { d->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+
+  fs::path table;
+  CWksDoc* sheet = nullptr;
+};
+
+// Page Setup of the worksheet menu: the Margins page shows the worksheet's
+// margins; a left margin that leaves no room beside the right one is
+// refused with "Margin does not fit on page" and the page stays; OK with a
+// fitting one stores it in the worksheet's settings, and the next Page
+// Setup opens on the Margins page with that value.
+TEST_F(WorksheetPrintRoad, PageSetupEditsTheWorksheetsMarginsAndReopensOnThePageLastUsed)
+{
+  const int before = sheet->GetPrintSettings().leftMargin;
+  EXPECT_EQ(before, 254) << "a new worksheet's default margin";
+  std::string caption, shownLeft;
+  bool refusedKeptThePage = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* ps = dynamic_cast<CPropertySheet*>(d);
+    ASSERT_NE(ps, nullptr);
+    caption = TextOf(d);
+    ps->SetActivePage(1);
+    CWnd* page = ps->GetActivePage();
+    shownLeft = TextOf(page->GetDlgItem(103));
+    // millimetres or inches, as the locale says: a left margin wider than
+    // the paper is refused either way
+    page->SetDlgItemText(103, "3000");
+    refusedKeptThePage = !ps->SetActivePage(2) && ps->GetActiveIndex() == 1;
+    page->SetDlgItemText(103, "0");
+    Press(d, IDOK);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 19111));
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u) << "no Page Setup";
+  EXPECT_EQ(caption, "Page Setup");
+  EXPECT_FALSE(shownLeft.empty());
+  EXPECT_TRUE(refusedKeptThePage);
+  bool toldMargin = false;
+  for (const auto& m : ui.dialogs)
+    toldMargin = toldMargin || m.text.find("Margin does not fit on page") != std::string::npos;
+  EXPECT_TRUE(toldMargin) << (ui.dialogs.empty() ? "no message" : ui.dialogs.back().text);
+  EXPECT_EQ(sheet->GetPrintSettings().leftMargin, 0) << "OK stores the margin in the worksheet";
+
+  int openedOn = -1;
+  std::string leftAgain;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* ps = static_cast<CPropertySheet*>(d);
+    openedOn = ps->GetActiveIndex();
+    leftAgain = TextOf(ps->GetActivePage()->GetDlgItem(103));
+    Press(d, IDCANCEL);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 19111));
+  AfxPumpMessages();
+  EXPECT_EQ(openedOn, 1) << "the page active at the last OK";
+  EXPECT_EQ(leftAgain.find('0'), 0u) << leftAgain;
+  EXPECT_EQ(sheet->GetPrintSettings().leftMargin, 0) << "Cancel changes nothing";
+}
+
+// Print of the worksheet menu: the print dialog on the worksheet's
+// printer; a printer that writes files asks "Print to File" proposing
+// "Output.prn"; Cancel there prints nothing; a name gets the pages, whose
+// header centres the worksheet's file name.
+TEST_F(WorksheetPrintRoad, PrintWritesThePagesWhereTheUserSaid)
+{
+  const fs::path out = root / "states.pdf";
+  for (bool cancel : {true, false}) {
+    SCOPED_TRACE(cancel ? "file name cancelled" : "file name given");
+    bool printDialog = false;
+    std::string fileTitle, proposed;
+    AfxQueueModalAction([&](CWnd* d) {
+      auto* dlg = dynamic_cast<CPrintDialog*>(d);
+      ASSERT_NE(dlg, nullptr);
+      printDialog = true;
+      ASSERT_TRUE(dlg->SelectPrinter("Print to PDF"));
+      dlg->Accept();
+    });
+    AfxQueueModalAction([&](CWnd* d) {
+      auto* f = dynamic_cast<CFileDialog*>(d);
+      ASSERT_NE(f, nullptr);
+      fileTitle = f->m_ofn.lpstrTitle ? f->m_ofn.lpstrTitle : "";
+      proposed = f->GetFileNameText().c_str();
+      if (cancel) {
+        static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+        return;
+      }
+      f->SetFileNameText(out.c_str());
+      f->Accept();
+    });
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 57607));
+    AfxPumpMessages();
+    EXPECT_EQ(AfxPendingModalActions(), 0u);
+    AfxClearModalActions();
+    EXPECT_TRUE(printDialog);
+    EXPECT_EQ(fileTitle, "Print to File");
+    EXPECT_EQ(proposed, "Output.prn");
+    EXPECT_EQ(fs::exists(out), !cancel);
+    EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
+  }
+  ASSERT_GT(fs::file_size(out), 0u);
+  std::ifstream pdf(out, std::ios::binary);
+  std::string magic(4, '\0');
+  pdf.read(magic.data(), 4);
+  EXPECT_EQ(magic, "%PDF");
+  if (Output("command -v pdftotext").empty())
+    return;  // the words are read where poppler-utils are installed
+  const std::string first = Output("pdftotext -f 1 -l 1 '" + out.string() + "' - 2>/dev/null");
+  ASSERT_FALSE(first.empty());
+  EXPECT_NE(first.find("us_states.csv"), std::string::npos) << "the default header names the worksheet";
+  EXPECT_NE(first.find("Page 1 of"), std::string::npos) << "the default footer counts the pages";
+}
+
+}  // namespace
