@@ -4,7 +4,8 @@
 // Graticule's and Map Collar's OK are each one undo step that Edit > Undo
 // takes back; Digitize turns clicks on the map into lines of its editor;
 // Reproject Data File asks for its files in the data files' folder of last
-// time and keeps the folder chosen.
+// time and keeps the folder chosen; Text Look-Up Table reports the map's
+// texts sorted, with the options of its dialog kept for the next time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,16 +18,19 @@
 #include "afx/CommonDialogs.h"
 #include "afx/Dialog.h"
 #include "afx/Input.h"
+#include "analysis/DataReport.h"
 #include "app/LibraryBinding.h"
 #include "app/SplashWindow.h"
 #include "calibration/Digitize.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "program_fixture.h"
 #include "projection/reproject/ProjectionDialogs.h"
 #include "shell/DefaultSettings.h"
 #include "testmain/TestInput.h"
+#include "VoDivUze3/Report.h"
 
 namespace {
 
@@ -285,6 +289,67 @@ TEST_F(MapFrameElementsRoad, ConvertProjectionFromTheContextMenuIsOneUndoStep)
   frame->SendMessage(WM_COMMAND, 57643);  // Edit > Undo
   AfxPumpMessages();
   EXPECT_EQ(doc->m_mapFrame.coordSystem.params.type, kProjLatLon);
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
+// Text Look-Up Table of the View menu: dialog "Report Text Coordinates";
+// the report "Text Look-up Table" counts the texts, sorts them by their
+// bytes (a lower-case initial after every capital), keeps equal texts side
+// by side, quotes them and leaves hidden texts out while "Visible text
+// only" is checked; unchecked, the next report lists the hidden one too and
+// the dialog opens with the box as it was left.
+TEST_F(MapFrameElementsRoad, TextLookUpTableReportsTheTextsSortedWithTheOptionsKept)
+{
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  ASSERT_NE(list, nullptr);
+  CreateTextObject(list, DOK_TEXT, {1000, 1000}, 0, nullptr, "Zebra", 0, 1, 1);
+  CreateTextObject(list, DOK_TEXT, {2000, 1000}, 0, nullptr, "apple", 0, 1, 1);
+  CreateTextObject(list, DOK_TEXT, {3000, 1000}, 0, nullptr, "Zebra", 0, 1, 1);
+  DL_Text* hidden = CreateTextObject(list, DOK_TEXT, {4000, 1000}, 0, nullptr, "Mole", 0, 1, 1);
+  hidden->m_flags |= DOF_HIDDEN;
+  const struct {
+    bool visibleOnly;
+    int entries;
+    const char* lines;
+  } kRuns[] = {
+      {true, 3, "\"Zebra\"\t(|\"Zebra\"\t(|\"apple\"\t("},
+      {false, 4, "\"Mole\"\t(|\"Zebra\"\t(|\"Zebra\"\t(|\"apple\"\t("},
+  };
+  for (const auto& run : kRuns) {
+    SCOPED_TRACE(run.visibleOnly ? "visible only" : "hidden too");
+    std::string caption;
+    bool shownVisibleOnly = false;
+    AfxQueueModalAction([&](CWnd* d) {
+      caption = TextOf(d);
+      shownVisibleOnly = d->IsDlgButtonChecked(2075) != 0;
+      d->CheckDlgButton(2075, run.visibleOnly ? 1 : 0);
+      d->SendMessage(WM_COMMAND, MAKEWPARAM(2075, BN_CLICKED), 0);
+      d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("View", 1207));
+    AfxPumpMessages();
+    EXPECT_EQ(AfxPendingModalActions(), 0u);
+    AfxClearModalActions();
+    EXPECT_EQ(caption, "Report Text Coordinates");
+    EXPECT_TRUE(shownVisibleOnly) << "checked at first, and as the first run left it";
+    const vkc::CReport* report = CDataReport::LastWindow();
+    ASSERT_NE(report, nullptr);
+    const std::string text = report->GetPlainText();
+    EXPECT_EQ(text.find("Text Look-up Table"), 0u) << "the report's heading";
+    EXPECT_NE(text.find("Total entries: " + std::to_string(run.entries)), std::string::npos) << text;
+    EXPECT_NE(text.find("Name\tCoordinates"), std::string::npos) << text;
+    // the rows in their order
+    size_t at = 0;
+    std::string lines = run.lines;
+    for (size_t start = 0; start <= lines.size();) {
+      const size_t bar = std::min(lines.find('|', start), lines.size());
+      const std::string row = lines.substr(start, bar - start);
+      const size_t found = text.find(row, at);
+      ASSERT_NE(found, std::string::npos) << row << " after " << at << " in\n" << text;
+      at = found + row.size();
+      start = bar + 1;
+    }
+  }
   EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
 }
 

@@ -1,5 +1,7 @@
-// A worksheet's page setup and printing in the program's real windows, off
-// screen: File > Page Setup in the worksheet window edits the worksheet's
+// A worksheet's cell formats, page setup and printing in the program's real
+// windows, off screen: Format > Cell Properties formats the selected cells
+// with the number form chosen (its sample shows it first, 19 digits are
+// refused), one step Edit > Undo takes back; File > Page Setup in the worksheet window edits the worksheet's
 // own print settings (a margin that does not fit is refused and the page
 // kept; OK stores the new margin, and the next Page Setup opens on the page
 // last used); File > Print prints the sheet through the print dialog, a
@@ -36,6 +38,13 @@ std::string TextOf(CWnd* w)
   return text.str();
 }
 
+std::string CellText(HWND sheet, int row, int col)
+{
+  char buffer[256] = "";
+  g_wks.engine.wksGetCellText(sheet, row, col, buffer, sizeof buffer);
+  return buffer;
+}
+
 std::string Output(const std::string& command)
 {
   std::string out;
@@ -48,7 +57,7 @@ std::string Output(const std::string& command)
   return out;
 }
 
-class WorksheetPrintRoad : public lxtest::ProgramFixture {
+class WorksheetFormatPrintRoad : public lxtest::ProgramFixture {
  protected:
   void SetUp() override
   {
@@ -89,7 +98,7 @@ class WorksheetPrintRoad : public lxtest::ProgramFixture {
 // refused with "Margin does not fit on page" and the page stays; OK with a
 // fitting one stores it in the worksheet's settings, and the next Page
 // Setup opens on the Margins page with that value.
-TEST_F(WorksheetPrintRoad, PageSetupEditsTheWorksheetsMarginsAndReopensOnThePageLastUsed)
+TEST_F(WorksheetFormatPrintRoad, PageSetupEditsTheWorksheetsMarginsAndReopensOnThePageLastUsed)
 {
   const int before = sheet->GetPrintSettings().leftMargin;
   EXPECT_EQ(before, 254) << "a new worksheet's default margin";
@@ -140,7 +149,7 @@ TEST_F(WorksheetPrintRoad, PageSetupEditsTheWorksheetsMarginsAndReopensOnThePage
 // printer; a printer that writes files asks "Print to File" proposing
 // "Output.prn"; Cancel there prints nothing; a name gets the pages, whose
 // header centres the worksheet's file name.
-TEST_F(WorksheetPrintRoad, PrintWritesThePagesWhereTheUserSaid)
+TEST_F(WorksheetFormatPrintRoad, PrintWritesThePagesWhereTheUserSaid)
 {
   const fs::path out = root / "states.pdf";
   for (bool cancel : {true, false}) {
@@ -187,6 +196,57 @@ TEST_F(WorksheetPrintRoad, PrintWritesThePagesWhereTheUserSaid)
   ASSERT_FALSE(first.empty());
   EXPECT_NE(first.find("us_states.csv"), std::string::npos) << "the default header names the worksheet";
   EXPECT_NE(first.find("Page 1 of"), std::string::npos) << "the default footer counts the pages";
+}
+
+// Cell Properties of the Format menu on a block of areas: the Number page
+// shows the sample of the active cell as it would look, refuses 19 decimal
+// digits with its message and keeps the page; Fixed with 2 digits formats
+// every selected cell and no other, as one step that Edit > Undo takes back.
+TEST_F(WorksheetFormatPrintRoad, CellPropertiesFormatsTheSelectionAsOneUndoStep)
+{
+  POSITION pos = sheet->GetFirstViewPosition();
+  CView* view = pos ? sheet->GetNextView(pos) : nullptr;
+  ASSERT_NE(view, nullptr);
+  HWND cells = sheet->GetSheetWindow();
+  const std::string area = CellText(cells, 1, 2), below = CellText(cells, 6, 2);
+  ASSERT_EQ(area, "135998");
+  g_wks.engine.wksClearSelection(view->GetSafeHwnd());
+  const WksRange block{1, 2, 5, 2};
+  g_wks.engine.wksAddSelection(view->GetSafeHwnd(), &block);
+  g_wks.engine.wksSetActiveCell(view->GetSafeHwnd(), 1, 2);
+  std::string caption, sample;
+  bool refused = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* ps = dynamic_cast<CPropertySheet*>(d);
+    ASSERT_NE(ps, nullptr);
+    caption = TextOf(d);
+    ps->SetActivePage(0);
+    CWnd* page = ps->GetActivePage();
+    page->CheckRadioButton(101, 105, 102);
+    Press(page, 102);  // Fixed
+    page->SetDlgItemText(111, "19");
+    refused = !ps->SetActivePage(1) && ps->GetActiveIndex() == 0;
+    page->SetDlgItemText(111, "2");
+    sample = TextOf(page->GetDlgItem(116));
+    Press(d, IDOK);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Format", 19107));
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u) << "no Cell Format";
+  EXPECT_EQ(caption, "Cell Format");
+  EXPECT_TRUE(refused);
+  bool told = false;
+  for (const auto& m : ui.dialogs)
+    told = told || m.text.find("less than or equal to 18") != std::string::npos;
+  EXPECT_TRUE(told) << (ui.dialogs.empty() ? "no message" : ui.dialogs.back().text);
+  EXPECT_EQ(sample, "135998.00");
+  EXPECT_EQ(CellText(cells, 1, 2), "135998.00");
+  EXPECT_NE(CellText(cells, 5, 2).find(".00"), std::string::npos) << CellText(cells, 5, 2);
+  EXPECT_EQ(CellText(cells, 6, 2), below) << "outside the selection nothing changes";
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57643));
+  AfxPumpMessages();
+  EXPECT_EQ(CellText(cells, 1, 2), area);
+  EXPECT_EQ(CellText(cells, 5, 2).find(".00"), std::string::npos) << "one step takes back every cell";
 }
 
 }  // namespace
