@@ -29,6 +29,7 @@
 #include "program_fixture.h"
 #include "projection/reproject/ProjectionDialogs.h"
 #include "shell/DefaultSettings.h"
+#include "shell/EditListCtrl.h"
 #include "testmain/TestInput.h"
 #include "VoDivUze3/Report.h"
 
@@ -96,6 +97,32 @@ class MapFrameElementsRoad : public lxtest::ProgramFixture {
     AfxPumpMessages();
     AfxClearModalActions();
     return opened ? caption : std::string("(nothing opened)");
+  }
+
+  // File > Import of the sample states, whose projection file says
+  // longitude/latitude.
+  void ImportStates()
+  {
+    namespace fs = std::filesystem;
+    SetProgramFolderForLoader(LX_PROGRAM_DIR);
+    const fs::path folder = dir / "states";
+    fs::create_directories(folder);
+    for (const auto& entry : fs::directory_iterator(fs::path(LX_SOURCE_DIR) / "samples"))
+      if (entry.path().stem() == "us_states")
+        fs::copy_file(entry.path(), folder / entry.path().filename(), fs::copy_options::overwrite_existing);
+    const std::string states = (folder / "us_states.shp").string();
+    AfxQueueModalAction([states](CWnd* d) {
+      auto* files = dynamic_cast<CFileDialog*>(d);
+      ASSERT_NE(files, nullptr);
+      files->SetFileNameText(states.c_str());
+      files->Accept();
+    });
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 1000));
+    AfxPumpMessages();
+    SetProgramFolderForLoader(nullptr);
+    ASSERT_EQ(AfxPendingModalActions(), 0u);
+    ASSERT_GT(doc->GetActiveLayer()->GetDisplayList()->GetCount(), 40);
+    ASSERT_EQ(doc->GetCoordSystemKind(), kProjLatLon);
   }
 
   AfxMessageBoxHook oldBox = nullptr;
@@ -232,28 +259,9 @@ TEST_F(MapFrameElementsRoad, ConvertProjectionFromTheContextMenuIsOneUndoStep)
 {
   ASSERT_TRUE(doc->m_mapFrame.coordSystem.IsNone());
   EXPECT_FALSE(Enabled(1098)) << "a map without a coordinate system has nothing to convert";
-  // File > Import of the sample states, whose projection file says
-  // longitude/latitude
-  namespace fs = std::filesystem;
-  SetProgramFolderForLoader(LX_PROGRAM_DIR);
-  const fs::path folder = dir / "states";
-  fs::create_directories(folder);
-  for (const auto& entry : fs::directory_iterator(fs::path(LX_SOURCE_DIR) / "samples"))
-    if (entry.path().stem() == "us_states")
-      fs::copy_file(entry.path(), folder / entry.path().filename(), fs::copy_options::overwrite_existing);
-  const std::string states = (folder / "us_states.shp").string();
-  AfxQueueModalAction([states](CWnd* d) {
-    auto* files = dynamic_cast<CFileDialog*>(d);
-    ASSERT_NE(files, nullptr);
-    files->SetFileNameText(states.c_str());
-    files->Accept();
-  });
-  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 1000));
-  AfxPumpMessages();
-  SetProgramFolderForLoader(nullptr);
-  ASSERT_EQ(AfxPendingModalActions(), 0u);
-  ASSERT_GT(doc->GetActiveLayer()->GetDisplayList()->GetCount(), 40);
-  ASSERT_EQ(doc->GetCoordSystemKind(), kProjLatLon);
+  ImportStates();
+  if (HasFatalFailure())
+    return;
   ASSERT_TRUE(Enabled(1098));
 
   std::string caption, suitability;
@@ -351,6 +359,87 @@ TEST_F(MapFrameElementsRoad, TextLookUpTableReportsTheTextsSortedWithTheOptionsK
     }
   }
   EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
+// The Settings and Custom buttons of the Map Projection dialog: "Modify
+// Projection Settings" shows the chosen type's parameters and offers
+// Compute From Map Limits for a map with limits; equal standard parallels
+// of a Lambert conformal conic are refused with 5054 and the dialog stays;
+// the parallels confirmed there and the user datum's shift typed in
+// "Custom Datum Definition" (with "Apply datum conversion") reach the map
+// when it is converted.
+TEST_F(MapFrameElementsRoad, ProjectionSettingsAndCustomDatumReachTheConvertedMap)
+{
+  ImportStates();
+  if (HasFatalFailure())
+    return;
+  auto list = [](CWnd* d, int id) { return static_cast<CEditListCtrl*>(d->GetDlgItem(id)); };
+  auto press = [](CWnd* d, int id, int code = BN_CLICKED) { d->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); };
+  std::string settingsCaption, settingsName, customCaption, shownParallel;
+  bool computeOffered = false, stayedOnEqualParallels = false, customEnabled = false;
+  std::vector<std::string> methodRows;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* types = static_cast<CComboBox*>(d->GetDlgItem(101));
+    ASSERT_TRUE(SelectComboItemData(types, kProjLambertConformal));
+    press(d, 101, CBN_SELCHANGE);
+    // the parameters of the type chosen
+    AfxQueueModalAction([&](CWnd* s) {
+      settingsCaption = TextOf(s);
+      settingsName = TextOf(s->GetDlgItem(100));
+      computeOffered = s->GetDlgItem(110)->IsWindowVisible() && s->GetDlgItem(110)->IsWindowEnabled();
+      shownParallel = std::string(list(s, 101)->GetItemText(5, 1));
+      list(s, 101)->SetItemText(5, 1, "33");
+      list(s, 101)->SetItemText(6, 1, "33");
+      press(s, IDOK);
+      stayedOnEqualParallels = s->GetSafeHwnd() && s->IsWindowVisible();
+      list(s, 101)->SetItemText(6, 1, "45");
+      press(s, IDOK);
+    });
+    press(d, 102);  // Settings...
+    // with the datum conversion on, the user datum and its shift
+    d->CheckDlgButton(106, 1);
+    press(d, 106);
+    auto* datums = static_cast<CComboBox*>(d->GetDlgItem(104));
+    ASSERT_TRUE(SelectComboItemData(datums, ZORide::DATUM_USER));
+    press(d, 104, CBN_SELCHANGE);
+    customEnabled = d->GetDlgItem(105)->IsWindowEnabled() != 0;
+    AfxQueueModalAction([&](CWnd* c) {
+      customCaption = TextOf(c);
+      auto* methods = static_cast<CComboBox*>(c->GetDlgItem(1044));
+      methods->SetCurSel(0);  // Molodensky
+      press(c, 1044, CBN_SELCHANGE);
+      for (int r = 0; r < list(c, 1181)->GetItemCount(); ++r)
+        methodRows.push_back(std::string(list(c, 1181)->GetItemText(r, 0)));
+      list(c, 1181)->SetItemText(0, 1, "-8");
+      press(c, IDOK);
+    });
+    press(d, 105);  // Custom...
+    press(d, IDOK);
+  });
+  frame->SendMessage(WM_COMMAND, 1098);  // Convert Map Projection (the map window's context menu)
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  AfxClearModalActions();
+  EXPECT_EQ(settingsCaption, "Modify Projection Settings");
+  EXPECT_NE(settingsName.find("Lambert"), std::string::npos) << settingsName;
+  EXPECT_TRUE(computeOffered) << "the map has limits";
+  EXPECT_FALSE(shownParallel.empty());
+  EXPECT_TRUE(stayedOnEqualParallels);
+  bool told = false;
+  for (const auto& m : ui.dialogs)
+    told = told || m.text == "Standard Parallel 1 and Standard Parallel 2 must not be equal";
+  EXPECT_TRUE(told);
+  EXPECT_TRUE(customEnabled);
+  EXPECT_EQ(customCaption, "Custom Datum Definition");
+  EXPECT_EQ(methodRows, (std::vector<std::string>{"Delta X(meters)", "Delta Y(meters)", "Delta Z(meters)",
+                                                  "PM Shift(dec.deg)"}));
+  const CProjection& p = doc->m_mapFrame.coordSystem;
+  EXPECT_EQ(p.params.type, kProjLambertConformal);
+  EXPECT_DOUBLE_EQ(p.params.latOf1stPt, 33);
+  EXPECT_DOUBLE_EQ(p.params.latOf2ndPt, 45);
+  EXPECT_EQ(p.datumType, ZORide::DATUM_USER);
+  EXPECT_EQ(p.datum.method, 3);
+  EXPECT_DOUBLE_EQ(p.datum.deltaX, -8);
 }
 
 }  // namespace
