@@ -18,10 +18,12 @@
 #include "afx/CommonDialogs.h"
 #include "afx/Dialog.h"
 #include "afx/Input.h"
+#include "afx/PropSheet.h"
 #include "analysis/DataReport.h"
 #include "app/LibraryBinding.h"
 #include "app/SplashWindow.h"
 #include "calibration/Digitize.h"
+#include "calibration/DigitizeLimits.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "objects/DL_Text.h"
@@ -440,6 +442,79 @@ TEST_F(MapFrameElementsRoad, ProjectionSettingsAndCustomDatumReachTheConvertedMa
   EXPECT_EQ(p.datumType, ZORide::DATUM_USER);
   EXPECT_EQ(p.datum.method, 3);
   EXPECT_DOUBLE_EQ(p.datum.deltaX, -8);
+}
+
+// Calibration of the Map menu, then Recalibrate: the "Calibrate" sheet
+// lists the two corners in map units and hands over to "Digitize
+// Calibration Limits"; while it runs the map refuses other commands; a
+// click places the upper right corner, a right click moves to the lower
+// left one and a click places it; the destinations typed in the list and
+// the dialog's OK bring the sheet back, whose OK makes the map follow the
+// new corners in one step "Calibration" that Edit > Undo takes back.
+TEST_F(MapFrameElementsRoad, RecalibrateDigitizesNewCornersAppliedAsOneUndoStep)
+{
+  const GRECT mapBefore = doc->m_mapFrame.mapRect;
+  const int undo = doc->m_nUndoCount;
+  std::vector<std::string> corners;
+  std::string units;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* sheet = dynamic_cast<CPropertySheet*>(d);
+    ASSERT_NE(sheet, nullptr);
+    CWnd* page = sheet->GetActivePage();
+    auto* list = static_cast<CEditListCtrl*>(page->GetDlgItem(113));
+    ASSERT_NE(list, nullptr);
+    for (int r = 0; r < list->GetItemCount(); ++r)
+      corners.push_back(std::string(list->GetItemText(r, 0)));
+    units = TextOf(page->GetDlgItem(114));
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(112, BN_CLICKED), 0);  // Recalibrate...
+  });
+  ChooseFromMenu("Map", 1097);
+  EXPECT_EQ(corners, (std::vector<std::string>{"Upper right", "Lower left"}));
+  EXPECT_EQ(units, "Units:  Map units");
+  auto* tool = dynamic_cast<CDigitizeLimitsTool*>(doc->GetCurrentTool());
+  ASSERT_NE(tool, nullptr) << "no digitizing of the limits";
+  CDigitizeLimitsDlg& limits = tool->Dialog();
+  ASSERT_NE(limits.GetSafeHwnd(), nullptr);
+  EXPECT_EQ(TextOf(&limits), "Digitize Calibration Limits");
+  EXPECT_EQ(RunAnswering(1198, IDCANCEL), "(nothing opened)") << "the map refuses commands meanwhile";
+
+  CRect client;
+  view->GetClientRect(&client);
+  lxtest::Click(view, POINT{client.Width() * 3 / 4, client.Height() / 4});
+  lxtest::Click(view, POINT{client.Width() / 2, client.Height() / 2}, lxtest::kRight);
+  lxtest::Click(view, POINT{client.Width() / 4, client.Height() * 3 / 4});
+  AfxPumpMessages();
+  const GRECT sources = limits.state.pageRect;
+  EXPECT_GT(sources.right, sources.left);
+  EXPECT_GT(sources.bottom, sources.top) << "page y grows downwards";
+  limits.m_list.SetItemText(0, 3, "100");
+  limits.m_list.SetItemText(0, 4, "50");
+  limits.m_list.SetItemText(1, 3, "0");
+  limits.m_list.SetItemText(1, 4, "0");
+  bool sheetAgain = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    sheetAgain = dynamic_cast<CPropertySheet*>(d) != nullptr;
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  limits.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  AfxClearModalActions();
+  EXPECT_TRUE(sheetAgain);
+  EXPECT_EQ(dynamic_cast<CDigitizeLimitsTool*>(doc->GetCurrentTool()), nullptr) << "the tool ended";
+  const GRECT& map = doc->m_mapFrame.mapRect;
+  EXPECT_DOUBLE_EQ(map.left, 0);
+  EXPECT_DOUBLE_EQ(map.bottom, 0);
+  EXPECT_DOUBLE_EQ(map.right, 100);
+  EXPECT_DOUBLE_EQ(map.top, 50);
+  EXPECT_DOUBLE_EQ(doc->m_mapFrame.pageMapRect.right, sources.right) << "the corner clicked";
+  EXPECT_DOUBLE_EQ(doc->m_mapFrame.pageMapRect.left, sources.left);
+  EXPECT_EQ(doc->m_nUndoCount, undo + 1);
+  frame->SendMessage(WM_COMMAND, 57643);  // Edit > Undo
+  AfxPumpMessages();
+  EXPECT_DOUBLE_EQ(doc->m_mapFrame.mapRect.right, mapBefore.right);
+  EXPECT_DOUBLE_EQ(doc->m_mapFrame.mapRect.top, mapBefore.top);
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
 }
 
 }  // namespace
