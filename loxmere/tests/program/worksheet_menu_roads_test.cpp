@@ -1,5 +1,8 @@
-// A worksheet's cell formats, page setup and printing in the program's real
-// windows, off screen: Format > Cell Properties formats the selected cells
+// The worksheet window's menu commands in the program's real windows, off
+// screen: Data > Sort orders a block by the keys chosen in its dialog (the
+// labels of its first row offered as keys, equal keys refused) as one undo
+// step, and offers the same keys again for the same block; Format > Cell
+// Properties formats the selected cells
 // with the number form chosen (its sample shows it first, 19 digits are
 // refused), one step Edit > Undo takes back; File > Page Setup in the worksheet window edits the worksheet's
 // own print settings (a margin that does not fit is refused and the page
@@ -9,11 +12,13 @@
 // pages carry the worksheet's name in their header.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "afx/CommonDialogs.h"
@@ -57,7 +62,7 @@ std::string Output(const std::string& command)
   return out;
 }
 
-class WorksheetFormatPrintRoad : public lxtest::ProgramFixture {
+class WorksheetMenuRoads : public lxtest::ProgramFixture {
  protected:
   void SetUp() override
   {
@@ -98,7 +103,7 @@ class WorksheetFormatPrintRoad : public lxtest::ProgramFixture {
 // refused with "Margin does not fit on page" and the page stays; OK with a
 // fitting one stores it in the worksheet's settings, and the next Page
 // Setup opens on the Margins page with that value.
-TEST_F(WorksheetFormatPrintRoad, PageSetupEditsTheWorksheetsMarginsAndReopensOnThePageLastUsed)
+TEST_F(WorksheetMenuRoads, PageSetupEditsTheWorksheetsMarginsAndReopensOnThePageLastUsed)
 {
   const int before = sheet->GetPrintSettings().leftMargin;
   EXPECT_EQ(before, 254) << "a new worksheet's default margin";
@@ -149,7 +154,7 @@ TEST_F(WorksheetFormatPrintRoad, PageSetupEditsTheWorksheetsMarginsAndReopensOnT
 // printer; a printer that writes files asks "Print to File" proposing
 // "Output.prn"; Cancel there prints nothing; a name gets the pages, whose
 // header centres the worksheet's file name.
-TEST_F(WorksheetFormatPrintRoad, PrintWritesThePagesWhereTheUserSaid)
+TEST_F(WorksheetMenuRoads, PrintWritesThePagesWhereTheUserSaid)
 {
   const fs::path out = root / "states.pdf";
   for (bool cancel : {true, false}) {
@@ -202,7 +207,7 @@ TEST_F(WorksheetFormatPrintRoad, PrintWritesThePagesWhereTheUserSaid)
 // shows the sample of the active cell as it would look, refuses 19 decimal
 // digits with its message and keeps the page; Fixed with 2 digits formats
 // every selected cell and no other, as one step that Edit > Undo takes back.
-TEST_F(WorksheetFormatPrintRoad, CellPropertiesFormatsTheSelectionAsOneUndoStep)
+TEST_F(WorksheetMenuRoads, CellPropertiesFormatsTheSelectionAsOneUndoStep)
 {
   POSITION pos = sheet->GetFirstViewPosition();
   CView* view = pos ? sheet->GetNextView(pos) : nullptr;
@@ -247,6 +252,81 @@ TEST_F(WorksheetFormatPrintRoad, CellPropertiesFormatsTheSelectionAsOneUndoStep)
   AfxPumpMessages();
   EXPECT_EQ(CellText(cells, 1, 2), area);
   EXPECT_EQ(CellText(cells, 5, 2).find(".00"), std::string::npos) << "one step takes back every cell";
+}
+
+// Sort of the Data menu on a block with a label row: the keys are offered
+// by their labels; Area as first key and again as second key is refused
+// with "Sort columns must be different" and the dialog stays; descending by
+// Area alone orders the block's rows below the labels, moving each row over
+// the block's columns only, as one step Edit > Undo takes back; the next
+// Sort of the same block opens with those keys.
+TEST_F(WorksheetMenuRoads, SortOrdersTheBlockByTheKeysChosenAsOneUndoStep)
+{
+  POSITION pos = sheet->GetFirstViewPosition();
+  CView* view = pos ? sheet->GetNextView(pos) : nullptr;
+  ASSERT_NE(view, nullptr);
+  HWND cells = sheet->GetSheetWindow();
+  constexpr int kLast = 10;
+  std::vector<std::pair<double, std::string>> areas;  // (area, PID) of the block's rows
+  std::vector<std::string> outside;                   // column 3, beside the block
+  for (int r = 1; r <= kLast; ++r) {
+    areas.emplace_back(std::stod(CellText(cells, r, 2)), CellText(cells, r, 0));
+    outside.push_back(CellText(cells, r, 3));
+  }
+  const std::string firstBefore = CellText(cells, 1, 0);
+  g_wks.engine.wksClearSelection(view->GetSafeHwnd());
+  const WksRange block{0, 0, kLast, 2};
+  g_wks.engine.wksAddSelection(view->GetSafeHwnd(), &block);
+  auto combo = [](CWnd* d, int id) { return static_cast<CComboBox*>(d->GetDlgItem(id)); };
+  std::vector<std::string> offered;
+  bool labels = false, stayedOnEqualKeys = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    CComboBox* first = combo(d, 103);
+    for (int i = 0; i < first->GetCount(); ++i) {
+      CString text;
+      first->GetLBText(i, text);
+      offered.push_back(text.str());
+    }
+    labels = d->IsDlgButtonChecked(113) != 0;
+    first->SetCurSel(2);
+    combo(d, 104)->SetCurSel(3);  // Area again ("(none)" comes first)
+    d->CheckRadioButton(106, 107, 107);
+    Press(d, IDOK);
+    stayedOnEqualKeys = d->GetSafeHwnd() && d->IsWindowVisible();
+    combo(d, 104)->SetCurSel(0);
+    Press(d, IDOK);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19108));
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u) << "no Sort";
+  EXPECT_EQ(offered, (std::vector<std::string>{"PID", "Name", "Area (sq km)"}));
+  EXPECT_TRUE(labels) << "the first row holds only text";
+  EXPECT_TRUE(stayedOnEqualKeys);
+  bool told = false;
+  for (const auto& m : ui.dialogs)
+    told = told || m.text.find("Sort columns must be different") != std::string::npos;
+  EXPECT_TRUE(told) << (ui.dialogs.empty() ? "no message" : ui.dialogs.back().text);
+  std::sort(areas.begin(), areas.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  EXPECT_EQ(CellText(cells, 0, 2), "Area (sq km)") << "the label row stays";
+  for (int r = 1; r <= kLast; ++r) {
+    EXPECT_EQ(CellText(cells, r, 0), areas[r - 1].second) << r;
+    EXPECT_EQ(CellText(cells, r, 3), outside[r - 1]) << "beside the block nothing moves";
+  }
+  // the same block again: the keys as they were left
+  int firstKey = -1;
+  bool descending = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    firstKey = combo(d, 103)->GetCurSel();
+    descending = d->IsDlgButtonChecked(107) != 0;
+    Press(d, IDCANCEL);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19108));
+  AfxPumpMessages();
+  EXPECT_EQ(firstKey, 2);
+  EXPECT_TRUE(descending);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57643));
+  AfxPumpMessages();
+  EXPECT_EQ(CellText(cells, 1, 0), firstBefore) << "Undo puts the rows back";
 }
 
 }  // namespace
