@@ -1,7 +1,10 @@
 // The worksheet window's menu commands in the program's real windows, off
 // screen: Data > Sort orders a block by the keys chosen in its dialog (the
 // labels of its first row offered as keys, equal keys refused) as one undo
-// step, and offers the same keys again for the same block; Format > Cell
+// step, and offers the same keys again for the same block; Data > Transform
+// starts on the selected rows, refuses a span it cannot run, inserts a
+// function from its list and runs the equation over the rows as one undo
+// step, offering it first the next time; Format > Cell
 // Properties formats the selected cells
 // with the number form chosen (its sample shows it first, 19 digits are
 // refused), one step Edit > Undo takes back; File > Page Setup in the worksheet window edits the worksheet's
@@ -327,6 +330,85 @@ TEST_F(WorksheetMenuRoads, SortOrdersTheBlockByTheKeysChosenAsOneUndoStep)
   ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57643));
   AfxPumpMessages();
   EXPECT_EQ(CellText(cells, 1, 0), firstBefore) << "Undo puts the rows back";
+}
+
+// Transform of the Data menu with rows 2 to 5 selected: the dialog starts
+// with "C = A + B" over rows 2 to 5, collapsed to its equation; row 0, and a
+// last row above the first, are each refused with their message and the
+// dialog stays; "Functions >>" shows the function list, whose Insert puts a
+// function into the equation; the equation run over the rows writes its
+// column as one step Edit > Undo takes back, and is the first proposal of
+// the next Transform.
+TEST_F(WorksheetMenuRoads, TransformRunsOverTheSelectedRowsAndKeepsTheEquation)
+{
+  POSITION pos = sheet->GetFirstViewPosition();
+  CView* view = pos ? sheet->GetNextView(pos) : nullptr;
+  ASSERT_NE(view, nullptr);
+  HWND cells = sheet->GetSheetWindow();
+  g_wks.engine.wksClearSelection(view->GetSafeHwnd());
+  const WksRange rows{1, 0, 4, 2};
+  g_wks.engine.wksAddSelection(view->GetSafeHwnd(), &rows);
+  std::string equation, first, last, collapsed, expanded, inserted;
+  bool stayedOnRowZero = false, stayedOnReversed = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* dlg = static_cast<CDialog*>(d);
+    equation = TextOf(d->GetDlgItem(100));
+    first = TextOf(d->GetDlgItem(101));
+    last = TextOf(d->GetDlgItem(102));
+    collapsed = TextOf(d->GetDlgItem(103));
+    d->SetDlgItemText(101, "0");
+    dlg->OnOK();
+    stayedOnRowZero = d->GetSafeHwnd() && d->IsWindowVisible();
+    d->SetDlgItemText(101, "5");
+    d->SetDlgItemText(102, "2");
+    dlg->OnOK();
+    stayedOnReversed = d->GetSafeHwnd() && d->IsWindowVisible();
+    Press(d, 103);  // Functions >>
+    expanded = TextOf(d->GetDlgItem(103));
+    auto* functions = static_cast<CListBox*>(d->GetDlgItem(200));
+    ASSERT_NE(functions, nullptr);
+    ASSERT_GT(functions->GetCount(), 0);
+    d->SetDlgItemText(100, "G =");
+    Press(d, 301);  // Insert
+    inserted = TextOf(d->GetDlgItem(100));
+    d->SetDlgItemText(100, "G = C * 2");
+    d->SetDlgItemText(101, "2");
+    d->SetDlgItemText(102, "5");
+    dlg->OnOK();
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19110));
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u) << "no Transform";
+  AfxClearModalActions();
+  EXPECT_EQ(equation, "C = A + B");
+  EXPECT_EQ(first, "2");
+  EXPECT_EQ(last, "5");
+  EXPECT_EQ(collapsed, "&Functions >>");
+  EXPECT_EQ(expanded, "&Functions <<");
+  EXPECT_TRUE(stayedOnRowZero);
+  EXPECT_TRUE(stayedOnReversed);
+  EXPECT_GT(inserted.size(), std::string("G = ").size()) << "the function went into the equation: " << inserted;
+  std::vector<std::string> messages;
+  for (const auto& m : ui.dialogs)
+    messages.push_back(m.text);
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0].rfind("Value must be greater than 0 and less than or equal to ", 0), 0u) << messages[0];
+  EXPECT_EQ(messages[1], "Last row cannot be smaller than first row");
+  for (int r = 1; r <= 4; ++r)
+    EXPECT_DOUBLE_EQ(std::stod(CellText(cells, r, 6)), 2 * std::stod(CellText(cells, r, 2))) << r;
+  EXPECT_EQ(CellText(cells, 5, 6), "") << "only the rows of the span";
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57643));
+  AfxPumpMessages();
+  EXPECT_EQ(CellText(cells, 1, 6), "");
+  EXPECT_EQ(CellText(cells, 4, 6), "") << "one step takes back every row";
+  std::string proposed;
+  AfxQueueModalAction([&](CWnd* d) {
+    proposed = TextOf(d->GetDlgItem(100));
+    static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19110));
+  AfxPumpMessages();
+  EXPECT_EQ(proposed, "G = C * 2");
 }
 
 }  // namespace
