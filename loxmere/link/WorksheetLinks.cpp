@@ -940,7 +940,11 @@ bool ReadIntoWorksheet(LXWksDoc* worksheet, const std::vector<std::string>& path
     CopyCut(oldPath, target->m_dataPath, sizeof oldPath);
     CopyCut(oldSheet, target->m_sheetName, sizeof oldSheet);
   }
-  AddWorksheetRef(worksheet);  // held until the read is done
+  // a linked worksheet is held until the read is done (the layer lets go of
+  // it); one no layer links is read into itself and stays as it is
+  const bool held = links > 0;
+  if (held)
+    AddWorksheetRef(worksheet);
   LXWksDoc* fill = nullptr;
   if (toData)
     fill = target->DetachWorksheet(false);
@@ -968,7 +972,7 @@ bool ReadIntoWorksheet(LXWksDoc* worksheet, const std::vector<std::string>& path
       target->SetAuxWorksheet(worksheet);
     else if (fill && fill != worksheet)
       GetWorksheetWindows().Destroy(fill);
-    if (!toData)
+    if (!toData && held)
       ReleaseWorksheet(worksheet);
     return false;
   }
@@ -985,7 +989,8 @@ bool ReadIntoWorksheet(LXWksDoc* worksheet, const std::vector<std::string>& path
     SortLocationWorksheet(fill, LayerLocationColumn(target, LOCATION_ID));
   if (fill != worksheet)
     GetWorksheetWindows().Show(fill, true);
-  ReleaseWorksheet(worksheet);
+  if (held)
+    ReleaseWorksheet(worksheet);
   if (toData) {
     OptionalDocScope scope(target->GetDocument());
     UpdateLayerFromWorksheet(target);

@@ -1,5 +1,7 @@
 // The worksheet window's menu commands in the program's real windows, off
-// screen: Data > Sort orders a block by the keys chosen in its dialog (the
+// screen: File > Save As asks before a workbook of several sheets is
+// written over and refuses the name of another open worksheet; Data > Sort
+// orders a block by the keys chosen in its dialog (the
 // labels of its first row offered as keys, equal keys refused) as one undo
 // step, and offers the same keys again for the same block; Data > Transform
 // starts on the selected rows, refuses a span it cannot run, inserts a
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -37,6 +40,21 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+std::vector<std::string> g_boxes;
+int RecordBox(const char* text, const char*, UINT)
+{
+  const std::string t = text ? text : "";
+  g_boxes.push_back(t);
+  // the save dialog's own "already exists" question: Yes; any other: Cancel
+  return t.find("Do you want to replace it?") != std::string::npos ? IDYES : IDCANCEL;
+}
+
+std::string Bytes(const fs::path& p)
+{
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 std::string TextOf(CWnd* w)
 {
@@ -409,6 +427,109 @@ TEST_F(WorksheetMenuRoads, TransformRunsOverTheSelectedRowsAndKeepsTheEquation)
   ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19110));
   AfxPumpMessages();
   EXPECT_EQ(proposed, "G = C * 2");
+}
+
+// File > Save As onto a workbook of several sheets: after the save
+// dialog's own replace question, the question names the file; Cancel brings the save dialog back for another name, whose Cancel
+// writes nothing. Onto the file another open worksheet shows: refused with
+// "Cannot save this file with the same name as an open document", and
+// neither file changes.
+TEST_F(WorksheetMenuRoads, SaveAsAsksBeforeAWorkbookAndRefusesAnOpenWorksheetsFile)
+{
+  const fs::path book = dir / "three.xlsx";
+  ASSERT_EQ(std::system(("/usr/bin/python3 " LX_SOURCE_DIR "/platform/filters/wks/table/sheettool.py make-xlsx " +
+                         book.string())
+                            .c_str()),
+            0);
+  const std::string bookBytes = Bytes(book), tableBytes = Bytes(table);
+  AfxMessageBoxHook old = AfxSetMessageBoxHook(&RecordBox);
+  g_boxes.clear();
+  int saveDialogs = 0;
+  AfxQueueModalAction([&](CWnd* d) {
+    ++saveDialogs;
+    auto* f = dynamic_cast<CFileDialog*>(d);
+    ASSERT_NE(f, nullptr);
+    f->SetFileNameText(book.c_str());
+    f->Accept();
+  });
+  AfxQueueModalAction([&](CWnd* d) {
+    ++saveDialogs;
+    static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 57604));
+  AfxPumpMessages();
+  AfxClearModalActions();
+  EXPECT_EQ(saveDialogs, 2) << "Cancel of the question asks for another name";
+  ASSERT_EQ(g_boxes.size(), 2u);
+  EXPECT_NE(g_boxes[0].find("already exists."), std::string::npos) << g_boxes[0];
+  EXPECT_EQ(g_boxes[1].rfind("Saving this worksheet will destroy all but one of the sheets", 0), 0u) << g_boxes[1];
+  EXPECT_NE(g_boxes[1].find("'three.xlsx'"), std::string::npos) << g_boxes[1];
+  EXPECT_EQ(Bytes(book), bookBytes);
+  ASSERT_EQ(windows.worksheets->Documents().size(), 1u);
+
+  // a second worksheet (File > Open from the map window), saved under the
+  // first one's file
+  const fs::path other = dir / "other.csv";
+  {
+    std::ofstream(other) << "PID,Farms\nAL,3\n";
+  }
+  windows.files->GetDocumentFrame(doc)->MDIActivate();
+  AfxPumpMessages();
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* f = dynamic_cast<CFileDialog*>(d);
+    ASSERT_NE(f, nullptr);
+    f->SetFileNameText(other.c_str());
+    f->Accept();
+  });
+  frame->SendMessage(WM_COMMAND, 57601);
+  AfxPumpMessages();
+  ASSERT_EQ(windows.worksheets->Documents().size(), 2u) << "the second worksheet is open";
+  const std::string otherBytes = Bytes(other);
+  ui.dialogs.clear();
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* f = dynamic_cast<CFileDialog*>(d);
+    ASSERT_NE(f, nullptr);
+    f->SetFileNameText(table.c_str());
+    f->Accept();
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 57604));
+  AfxPumpMessages();
+  AfxClearModalActions();
+  AfxSetMessageBoxHook(old);
+  bool refused = false;
+  for (const auto& m : ui.dialogs)
+    refused = refused || m.text == "Cannot save this file with the same name as an open document";
+  EXPECT_TRUE(refused) << (ui.dialogs.empty() ? "no message" : ui.dialogs.back().text);
+  EXPECT_EQ(Bytes(table), tableBytes);
+  EXPECT_EQ(Bytes(other), otherBytes);
+}
+
+// File > Open while the window of a worksheet no layer links is active:
+// the file chosen is read into that worksheet, which stays open in its
+// window with the file's cells and name.
+TEST_F(WorksheetMenuRoads, FileOpenInAnUnlinkedWorksheetWindowReadsIntoIt)
+{
+  const fs::path other = dir / "farms.csv";
+  {
+    std::ofstream(other) << "PID,Farms\nAL,3\nAK,4\n";
+  }
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* f = dynamic_cast<CFileDialog*>(d);
+    ASSERT_NE(f, nullptr);
+    f->SetFileNameText(other.c_str());
+    f->Accept();
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 57601));
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  const std::vector<CDocument*> sheets = windows.worksheets->Documents();
+  ASSERT_EQ(sheets.size(), 1u) << "the worksheet stays open";
+  ASSERT_EQ(sheets[0], sheet);
+  EXPECT_EQ(CellText(sheet->GetSheetWindow(), 0, 1), "Farms");
+  EXPECT_EQ(CellText(sheet->GetSheetWindow(), 2, 0), "AK");
+  EXPECT_EQ(CellText(sheet->GetSheetWindow(), 3, 0), "") << "the file's cells only";
+  EXPECT_NE(sheet->GetFirstViewPosition(), nullptr) << "its window is still there";
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
 }
 
 }  // namespace
