@@ -1,20 +1,21 @@
 // The worksheet window's menu commands in the program's real windows, off
-// screen: File > Save As asks before a workbook of several sheets is
-// written over and refuses the name of another open worksheet; Data > Sort
-// orders a block by the keys chosen in its dialog (the
-// labels of its first row offered as keys, equal keys refused) as one undo
-// step, and offers the same keys again for the same block; Data > Transform
-// starts on the selected rows, refuses a span it cannot run, inserts a
-// function from its list and runs the equation over the rows as one undo
-// step, offering it first the next time; Format > Cell
-// Properties formats the selected cells
-// with the number form chosen (its sample shows it first, 19 digits are
-// refused), one step Edit > Undo takes back; File > Page Setup in the worksheet window edits the worksheet's
-// own print settings (a margin that does not fit is refused and the page
-// kept; OK stores the new margin, and the next Page Setup opens on the page
-// last used); File > Print prints the sheet through the print dialog, a
-// printer that writes files asks "Print to File" for the name, and the
-// pages carry the worksheet's name in their header.
+// screen: File > Open in a worksheet no layer links reads the file into
+// it; File > Save As asks before a workbook of several sheets is written
+// over and refuses the name of another open worksheet; Data > Sort orders
+// a block by the keys chosen in its dialog (the labels of its first row
+// offered as keys, equal keys refused) as one undo step and offers the same
+// keys again for the same block; Data > Transform starts on the selected
+// rows, refuses a span it cannot run, inserts a function from its list and
+// runs the equation over the rows as one undo step, offering it first the
+// next time; Format > Cell Properties formats the selected cells with the
+// number form chosen (its sample shows it first, 19 digits are refused);
+// Format > Row Height and Column Width size the selected rows and columns;
+// File > Page Setup edits the worksheet's own print settings (a margin that
+// does not fit is refused and the page kept; OK stores the new margin, and
+// the next Page Setup opens on the page last used); File > Print prints the
+// sheet through the print dialog, a printer that writes files asks "Print
+// to File" for the name, and the pages carry the worksheet's name in their
+// header.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,6 +37,7 @@
 #include "worksheet/LXWorksheet.h"
 #include "worksheet/WksLibrary.h"
 #include "worksheet/WksPrintSettings.h"
+#include "worksheet/WksServices.h"
 
 namespace {
 
@@ -530,6 +532,71 @@ TEST_F(WorksheetMenuRoads, FileOpenInAnUnlinkedWorksheetWindowReadsIntoIt)
   EXPECT_EQ(CellText(sheet->GetSheetWindow(), 3, 0), "") << "the file's cells only";
   EXPECT_NE(sheet->GetFirstViewPosition(), nullptr) << "its window is still there";
   EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
+}
+
+// Row Height and Column Width of the Format menu: each dialog shows the
+// selection's common size ("%.2f"), refuses a size above 512 with its
+// message and stays; the size confirmed goes to every selected row (in
+// points) or column (in characters) and no other, as one step Edit > Undo
+// takes back.
+TEST_F(WorksheetMenuRoads, RowHeightAndColumnWidthSizeTheSelectionAsOneUndoStep)
+{
+  POSITION pos = sheet->GetFirstViewPosition();
+  CView* view = pos ? sheet->GetNextView(pos) : nullptr;
+  ASSERT_NE(view, nullptr);
+  HWND cells = sheet->GetSheetWindow();
+  const int rowBefore = g_wks.engine.wksGetRowHeight(cells, 2), colBefore = g_wks.engine.wksGetColumnWidth(cells, 2);
+  const struct {
+    const char* name;
+    UINT command;
+    WksRange block;
+    const char* size;
+    int twips;
+  } kCases[] = {
+      {"Row Height", 19104, {1, 0, 3, 0}, "30", 600},
+      {"Column Width", 19105, {0, 1, 0, 2}, "20", CharactersToTwips(20)},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ui.dialogs.clear();
+    g_wks.engine.wksClearSelection(view->GetSafeHwnd());
+    g_wks.engine.wksAddSelection(view->GetSafeHwnd(), &c.block);
+    std::string caption, shown;
+    bool stayed = false;
+    AfxQueueModalAction([&](CWnd* d) {
+      auto* dlg = static_cast<CDialog*>(d);
+      caption = TextOf(d);
+      shown = TextOf(d->GetDlgItem(101));
+      d->SetDlgItemText(101, "600");
+      dlg->OnOK();
+      stayed = d->GetSafeHwnd() && d->IsWindowVisible();
+      d->SetDlgItemText(101, c.size);
+      dlg->OnOK();
+    });
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Format", c.command));
+    AfxPumpMessages();
+    EXPECT_EQ(AfxPendingModalActions(), 0u);
+    AfxClearModalActions();
+    EXPECT_EQ(caption, c.name);
+    EXPECT_NE(shown.find('.'), std::string::npos) << "the common size: " << shown;
+    EXPECT_TRUE(stayed);
+    ASSERT_FALSE(ui.dialogs.empty());
+    EXPECT_EQ(ui.dialogs[0].text, "Value must be greater than or equal to 0 and less than or equal to 512");
+  }
+  EXPECT_EQ(g_wks.engine.wksGetRowHeight(cells, 1), 600);
+  EXPECT_EQ(g_wks.engine.wksGetRowHeight(cells, 3), 600);
+  EXPECT_EQ(g_wks.engine.wksGetRowHeight(cells, 4), rowBefore) << "only the selected rows";
+  EXPECT_EQ(g_wks.engine.wksGetColumnWidth(cells, 1), CharactersToTwips(20));
+  EXPECT_EQ(g_wks.engine.wksGetColumnWidth(cells, 2), CharactersToTwips(20));
+  EXPECT_EQ(g_wks.engine.wksGetColumnWidth(cells, 3), colBefore) << "only the selected columns";
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57643));
+  AfxPumpMessages();
+  EXPECT_EQ(g_wks.engine.wksGetColumnWidth(cells, 1), colBefore) << "the widths in one step";
+  EXPECT_EQ(g_wks.engine.wksGetColumnWidth(cells, 2), colBefore);
+  EXPECT_EQ(g_wks.engine.wksGetRowHeight(cells, 1), 600) << "the heights are the step before";
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57643));
+  AfxPumpMessages();
+  EXPECT_EQ(g_wks.engine.wksGetRowHeight(cells, 1), rowBefore);
 }
 
 }  // namespace
