@@ -113,12 +113,7 @@ class MapFrameElementsRoad : public lxtest::ProgramFixture {
       if (entry.path().stem() == "us_states")
         fs::copy_file(entry.path(), folder / entry.path().filename(), fs::copy_options::overwrite_existing);
     const std::string states = (folder / "us_states.shp").string();
-    AfxQueueModalAction([states](CWnd* d) {
-      auto* files = dynamic_cast<CFileDialog*>(d);
-      ASSERT_NE(files, nullptr);
-      files->SetFileNameText(states.c_str());
-      files->Accept();
-    });
+    AfxQueueModalAction(lxtest::ChooseFile(states));
     ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 1000));
     AfxPumpMessages();
     SetProgramFolderForLoader(nullptr);

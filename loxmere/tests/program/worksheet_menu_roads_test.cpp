@@ -96,12 +96,7 @@ class WorksheetMenuRoads : public lxtest::ProgramFixture {
     table = dir / "us_states.csv";
     fs::copy_file(fs::path(LX_SOURCE_DIR) / "samples" / "us_states.csv", table);
     // File > Open of the table: a worksheet window
-    AfxQueueModalAction([this](CWnd* d) {
-      auto* f = dynamic_cast<CFileDialog*>(d);
-      ASSERT_NE(f, nullptr);
-      f->SetFileNameText(table.c_str());
-      f->Accept();
-    });
+    AfxQueueModalAction(lxtest::ChooseFile(table));
     frame->SendMessage(WM_COMMAND, 57601);
     AfxPumpMessages();
     ASSERT_FALSE(windows.worksheets->Documents().empty());
@@ -477,23 +472,13 @@ TEST_F(WorksheetMenuRoads, SaveAsAsksBeforeAWorkbookAndRefusesAnOpenWorksheetsFi
   }
   windows.files->GetDocumentFrame(doc)->MDIActivate();
   AfxPumpMessages();
-  AfxQueueModalAction([&](CWnd* d) {
-    auto* f = dynamic_cast<CFileDialog*>(d);
-    ASSERT_NE(f, nullptr);
-    f->SetFileNameText(other.c_str());
-    f->Accept();
-  });
+  AfxQueueModalAction(lxtest::ChooseFile(other));
   frame->SendMessage(WM_COMMAND, 57601);
   AfxPumpMessages();
   ASSERT_EQ(windows.worksheets->Documents().size(), 2u) << "the second worksheet is open";
   const std::string otherBytes = Bytes(other);
   ui.dialogs.clear();
-  AfxQueueModalAction([&](CWnd* d) {
-    auto* f = dynamic_cast<CFileDialog*>(d);
-    ASSERT_NE(f, nullptr);
-    f->SetFileNameText(table.c_str());
-    f->Accept();
-  });
+  AfxQueueModalAction(lxtest::ChooseFile(table));
   ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 57604));
   AfxPumpMessages();
   AfxClearModalActions();
@@ -515,12 +500,7 @@ TEST_F(WorksheetMenuRoads, FileOpenInAnUnlinkedWorksheetWindowReadsIntoIt)
   {
     std::ofstream(other) << "PID,Farms\nAL,3\nAK,4\n";
   }
-  AfxQueueModalAction([&](CWnd* d) {
-    auto* f = dynamic_cast<CFileDialog*>(d);
-    ASSERT_NE(f, nullptr);
-    f->SetFileNameText(other.c_str());
-    f->Accept();
-  });
+  AfxQueueModalAction(lxtest::ChooseFile(other));
   ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 57601));
   AfxPumpMessages();
   EXPECT_EQ(AfxPendingModalActions(), 0u);

@@ -405,12 +405,7 @@ TEST_F(WorksheetFiltersRoad, AFormatOfTheIniFileIsRegisteredAndReadsWithItsOptio
   EXPECT_STREQ(kept, "Delimiter=|");
   const fs::path file = dir / "farms.pip";
   std::ofstream(file) << "PID|Farms\nAL|3\nAK|4\n";
-  AfxQueueModalAction([&](CWnd* d) {
-    auto* f = dynamic_cast<CFileDialog*>(d);
-    ASSERT_NE(f, nullptr);
-    f->SetFileNameText(file.c_str());
-    f->Accept();
-  });
+  AfxQueueModalAction(lxtest::ChooseFile(file));
   frame->SendMessage(WM_COMMAND, 57601);
   AfxPumpMessages();
   EXPECT_EQ(AfxPendingModalActions(), 0u);
