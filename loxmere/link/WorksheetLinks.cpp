@@ -45,9 +45,10 @@ WorksheetChangeHandler g_changeHandler = nullptr;
 
 // The worksheet files' reader: the format by the file's extension, else by
 // its content; the sheet's cells are replaced only when the read succeeds.
-bool ReadThroughWorksheetFiles(LXWksDoc* worksheet, const char* path, const char* options)
+bool ReadThroughWorksheetFiles(LXWksDoc* worksheet, const char* path, const char* options, int format)
 {
-  int format = FindFormatByExtension(path);
+  if (!IsImportFormat(format))
+    format = FindFormatByExtension(path);
   return ReadWorksheetIntoSheet(worksheet->GetSheetWindow(), path, options, kWksOpenNoProgress,
                                 format > 0 ? format : -3);
 }
@@ -70,6 +71,12 @@ bool EqualNoCase(const char* a, const char* b)
     if (!x)
       return true;
   }
+}
+
+bool HasMdbExtension(const char* path)
+{
+  const char* dot = std::strrchr(path, '.');
+  return dot && !std::strchr(dot, '/') && EqualNoCase(dot, ".mdb");
 }
 
 const char* FileNamePart(const char* path)
@@ -470,12 +477,12 @@ void GetWorksheetPath(const LXWksDoc* worksheet, char* buffer, int size)
       buffer[0] = 0;
 }
 
-bool ReadDataFileWithOptions(LXWksDoc* worksheet, const char* path, const char* options)
+bool ReadDataFileWithOptions(LXWksDoc* worksheet, const char* path, const char* options, int format)
 {
   if (!worksheet || !path || !*path || !g_reader)
     return false;
   HWND sheet = worksheet->GetSheetWindow();
-  if (!g_reader(worksheet, path, options ? options : ""))
+  if (!g_reader(worksheet, path, options ? options : "", format))
     return false;
   g_wks.engine.wksSetPath(sheet, path);
   worksheet->SetTitle(FileNamePart(path));
@@ -527,8 +534,37 @@ void SetNewDataPathHandler(NewDataPathFn handler)
   g_newDataPath = handler;
 }
 
+bool SettleDataFileImport(CWnd* parent, const char* path, int* format, char* sheetName, int sheetSize,
+                          char* options, int optionsSize)
+{
+  if (sheetName && sheetSize > 0)
+    sheetName[0] = 0;
+  if (options && optionsSize > 0)
+    options[0] = 0;
+  if (!path || !*path || !format || !options || IsDatabaseFileName(path))
+    return path && *path && format && options;
+  if (!IsImportFormat(*format))
+    *format = FindFormatByExtension(path);
+  if (*format == -3 && !DetectWorksheetFileFormat(path, format)) {
+    *format = -3;
+    if (g_nonInteractive || !ShowImportFileDialog(parent ? parent : AfxGetMainWnd(), path, format) ||
+        !IsImportFormat(*format))
+      return false;
+  }
+  char sheet[kSheetNameSize] = "";
+  CWnd* asker = g_nonInteractive ? nullptr : (parent ? parent : AfxGetMainWnd());
+  if (!PickWorksheetSheet(asker ? asker->GetSafeHwnd() : nullptr, path, *format, sheet, sizeof sheet))
+    return false;
+  if (!g_nonInteractive && !GetImportOptions(path, *format, options, optionsSize))
+    return false;
+  AppendSheetOption(sheet, options, optionsSize);
+  if (sheetName && sheetSize > 0)
+    CopyCut(sheetName, sheet, sheetSize);
+  return true;
+}
+
 bool LinkDataFileToLayer(PlotLayer* layer, CWnd* parent, char* path, const char* sheetName,
-                         const char* searchFolder, bool location)
+                         const char* searchFolder, bool location, const char* settledOptions, int format)
 {
   if (!layer || !path)
     return false;
@@ -592,9 +628,11 @@ bool LinkDataFileToLayer(PlotLayer* layer, CWnd* parent, char* path, const char*
   AddWorksheetRef(old);
   LXWksDoc* doc = NewLayerWorksheet(layer, location);
   std::string options;
-  if (sheetName && *sheetName)
+  if (settledOptions)
+    options = settledOptions;
+  else if (sheetName && *sheetName)
     options = std::string("Sheet=") + sheetName;
-  if (!doc || !ReadDataFileWithOptions(doc, path, options.c_str())) {
+  if (!doc || !ReadDataFileWithOptions(doc, path, options.c_str(), format)) {
     // 6: the new worksheet goes, the old link comes back
     if (location) {
       layer->SetAuxWorksheet(old);
@@ -802,7 +840,8 @@ bool CopySheetBlock(HWND from, HWND to, int fr, int fc, int lr, int lc, int row,
   return ok;
 }
 
-bool MergeDataFiles(LXWksDoc* worksheet, const std::vector<std::string>& paths, int row, int col, bool takePath)
+bool MergeDataFiles(LXWksDoc* worksheet, const std::vector<std::string>& paths, int row, int col, bool takePath,
+                    const char* options, int settled)
 {
   if (!worksheet || paths.empty() || row < 0 || col < 0)
     return false;
@@ -810,10 +849,12 @@ bool MergeDataFiles(LXWksDoc* worksheet, const std::vector<std::string>& paths, 
   LXWksDoc gathered;
   HWND temp = gathered.GetSheetWindow();
   int next = 0;
+  const bool one = paths.size() == 1;
   for (const std::string& path : paths) {
     int rows = 0;
-    int format = FindFormatByExtension(path.c_str());
-    if (!MergeWorksheetFile(temp, next, 0, path.c_str(), "", format > 0 ? format : -3, &rows, false))
+    int format = one && IsImportFormat(settled) ? settled : FindFormatByExtension(path.c_str());
+    if (!MergeWorksheetFile(temp, next, 0, path.c_str(), one && options ? options : "", format > 0 ? format : -3,
+                            &rows, false))
       return false;
     next += rows;
   }
@@ -852,13 +893,19 @@ bool ReadIntoWorksheet(LXWksDoc* worksheet, const std::vector<std::string>& path
   const bool toData = target && target == dataLayer;
   const bool toLocation = target && !toData && target == locationLayer;
   const std::string& path = paths.back();
+  // 3: one file's format, sheet and import options
+  int format = -3;
+  char sheetName[kSheetNameSize] = "", options[512] = "";
+  if (paths.size() == 1 &&
+      !SettleDataFileImport(nullptr, path.c_str(), &format, sheetName, sizeof sheetName, options, sizeof options))
+    return false;
   // 4: a file already open is shared
   if (paths.size() == 1 && !merge) {
-    if (LXWksDoc* open = FindOpenWorksheetByPath(path.c_str(), nullptr)) {
+    if (LXWksDoc* open = HasMdbExtension(path.c_str()) ? nullptr : FindOpenWorksheetByPath(path.c_str(), sheetName)) {
       if (open == worksheet)
         return true;
       if (toData) {
-        AttachWorksheetToLayer(open, target, path.c_str(), "");
+        AttachWorksheetToLayer(open, target, path.c_str(), sheetName);
       } else if (toLocation) {
         target->SetAuxWorksheet(open);
       } else {
@@ -866,7 +913,7 @@ bool ReadIntoWorksheet(LXWksDoc* worksheet, const std::vector<std::string>& path
           for (POSITION pos = map->m_layers.GetHeadPosition(); pos;) {
             PlotLayer* l = map->m_layers.GetNextLayer(pos);
             if (l->m_pWorksheet == worksheet)
-              AttachWorksheetToLayer(open, l, path.c_str(), "");
+              AttachWorksheetToLayer(open, l, path.c_str(), sheetName);
             if (l->m_pAuxWorksheet == worksheet)
               l->SetAuxWorksheet(open);
           }
@@ -893,7 +940,11 @@ bool ReadIntoWorksheet(LXWksDoc* worksheet, const std::vector<std::string>& path
     CopyCut(oldPath, target->m_dataPath, sizeof oldPath);
     CopyCut(oldSheet, target->m_sheetName, sizeof oldSheet);
   }
-  AddWorksheetRef(worksheet);  // held until the read is done
+  // a linked worksheet is held until the read is done (the layer lets go of
+  // it); one no layer links is read into itself and stays as it is
+  const bool held = links > 0;
+  if (held)
+    AddWorksheetRef(worksheet);
   LXWksDoc* fill = nullptr;
   if (toData)
     fill = target->DetachWorksheet(false);
@@ -908,9 +959,9 @@ bool ReadIntoWorksheet(LXWksDoc* worksheet, const std::vector<std::string>& path
     ok = CopySheetBlock(saved.GetSheetWindow(), fill->GetSheetWindow(), fr, fc, lr, lc, fr, fc);
   if (ok) {
     if (merge)
-      ok = MergeDataFiles(fill, paths, destRow, destCol, paths.size() > 1 && links > 0);
+      ok = MergeDataFiles(fill, paths, destRow, destCol, paths.size() > 1 && links > 0, options, format);
     else if (paths.size() == 1)
-      ok = ReadDataFileWithOptions(fill, path.c_str(), "");
+      ok = ReadDataFileWithOptions(fill, path.c_str(), options, format);
     else
       ok = MergeDataFiles(fill, paths, 0, 0, true);
   }
@@ -921,7 +972,7 @@ bool ReadIntoWorksheet(LXWksDoc* worksheet, const std::vector<std::string>& path
       target->SetAuxWorksheet(worksheet);
     else if (fill && fill != worksheet)
       GetWorksheetWindows().Destroy(fill);
-    if (!toData)
+    if (!toData && held)
       ReleaseWorksheet(worksheet);
     return false;
   }
@@ -932,11 +983,14 @@ bool ReadIntoWorksheet(LXWksDoc* worksheet, const std::vector<std::string>& path
     if (!merge)
       CopyCut(target->m_dataPath, path.c_str(), kDataPathSize);
   }
+  if (toData && !merge && paths.size() == 1)
+    CopyCut(target->m_sheetName, sheetName, kSheetNameSize);
   if (toLocation)
     SortLocationWorksheet(fill, LayerLocationColumn(target, LOCATION_ID));
   if (fill != worksheet)
     GetWorksheetWindows().Show(fill, true);
-  ReleaseWorksheet(worksheet);
+  if (held)
+    ReleaseWorksheet(worksheet);
   if (toData) {
     OptionalDocScope scope(target->GetDocument());
     UpdateLayerFromWorksheet(target);

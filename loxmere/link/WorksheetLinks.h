@@ -71,15 +71,24 @@ void NotifyLinkedLayers(LXWksDoc* worksheet, const WksRange* range);
 void UpdateLayerFromWorksheet(PlotLayer* layer);
 
 // --- Data files -------------------------------------------------------------------
-// Reads a data file into a worksheet with import options ("Sheet=..."),
-// replacing its cells only on success; false when it cannot be read. The
-// worksheet files' reader unless another is installed (null: that one again).
-using DataFileReadFn = bool (*)(LXWksDoc* worksheet, const char* path, const char* options);
+// Reads a data file into a worksheet with import options ("Sheet=...") in
+// the format given (-3: by its extension, else by its content), replacing
+// its cells only on success; false when it cannot be read. The worksheet
+// files' reader unless another is installed (null: that one again).
+using DataFileReadFn = bool (*)(LXWksDoc* worksheet, const char* path, const char* options, int format);
 void SetDataFileReader(DataFileReadFn reader);
 DataFileReadFn GetDataFileReader();
 // Reads the file into the worksheet (its cells replaced only when the read
 // succeeds), stores its path with the sheet and makes the file name the title.
-bool ReadDataFileWithOptions(LXWksDoc* worksheet, const char* path, const char* options);
+bool ReadDataFileWithOptions(LXWksDoc* worksheet, const char* path, const char* options, int format = -3);
+// Before a user's read of one data file: its format settled (by its
+// extension, else by its content, else the user names it in "Import File
+// Types"), the sheet of a workbook picked, and the import options of the
+// format asked ("Data Import Options" for a text file whose extension does
+// not name a text form), with "Sheet=" and the sheet appended. A database
+// file needs none of it. False when the user refused a question.
+bool SettleDataFileImport(CWnd* parent, const char* path, int* format, char* sheetName, int sheetSize,
+                          char* options, int optionsSize);
 // The stored path of the worksheet's sheet ("" none).
 void GetWorksheetPath(const LXWksDoc* worksheet, char* buffer, int size);
 // An open worksheet showing the file (path compared without case; the sheet
@@ -90,8 +99,11 @@ LXWksDoc* FindOpenWorksheetByPath(const char* path, const char* sheetName);
 // worksheet of that path is shared, a file missing at its path is looked
 // for in the search folder, else the user is asked for a new path (5139).
 // path: 256 characters, may be changed.
+// options and format: those a user's settling gave (null, -3: "Sheet=" and
+// the sheet name, the format by the file).
 bool LinkDataFileToLayer(PlotLayer* layer, CWnd* parent, char* path, const char* sheetName,
-                         const char* searchFolder, bool location);
+                         const char* searchFolder, bool location, const char* options = nullptr,
+                         int format = -3);
 // After Yes to 5139: the user names the file again (the program's data-file
 // dialog and the column dialog); true when the layer was linked to it.
 // path (256, emptied) gets the new path. Null: no new path can be chosen.
@@ -123,7 +135,9 @@ void InstallLinkServices();
 // be read leaves the worksheet as it was; the merged block then overwrites
 // the cells under it and leaves the others. Linked layers are updated.
 // With takePath the worksheet stores the last file's path.
-bool MergeDataFiles(LXWksDoc* worksheet, const std::vector<std::string>& paths, int row, int col, bool takePath);
+// options and format: of a single file the user's settling gave.
+bool MergeDataFiles(LXWksDoc* worksheet, const std::vector<std::string>& paths, int row, int col, bool takePath,
+                    const char* options = "", int format = -3);
 
 // Reads data files into a worksheet the user has open (the Open command in
 // its window): the worksheet a layer links is never changed in place: the

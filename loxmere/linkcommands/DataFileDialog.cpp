@@ -210,7 +210,7 @@ std::string DataFolderStart(const char* path)
   return start + NameOf(given);
 }
 
-LXWksDoc* OpenDataFileAsWorksheet(CWnd*, std::string& path)
+LXWksDoc* OpenDataFileAsWorksheet(CWnd* parent, std::string& path)
 {
   const std::vector<std::string> paths = AskDataFiles("Open Data File", path.c_str());
   if (paths.empty())
@@ -227,10 +227,14 @@ LXWksDoc* OpenDataFileAsWorksheet(CWnd*, std::string& path)
     return merged;
   }
   path = paths[0];
+  int format = -3;
+  char sheet[kSheetNameSize] = "", options[512] = "";
+  if (!SettleDataFileImport(parent, path.c_str(), &format, sheet, sizeof sheet, options, sizeof options))
+    return nullptr;
   const char* dot = ExtensionOf(path.c_str());
   const bool mdb = dot && strcasecmp(dot, ".mdb") == 0;
   if (!mdb)
-    if (LXWksDoc* open = FindOpenWorksheetByPath(path.c_str(), "")) {
+    if (LXWksDoc* open = FindOpenWorksheetByPath(path.c_str(), sheet)) {
       AddWorksheetRef(open);
       return open;
     }
@@ -241,7 +245,7 @@ LXWksDoc* OpenDataFileAsWorksheet(CWnd*, std::string& path)
     return nullptr;
   }
   LXWksDoc* read = CreateLinkedWorksheet(false);
-  if (read && !ReadDataFileWithOptions(read, path.c_str(), "")) {
+  if (read && !ReadDataFileWithOptions(read, path.c_str(), options, format)) {
     ReleaseWorksheet(read);
     return nullptr;
   }

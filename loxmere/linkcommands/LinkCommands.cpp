@@ -533,13 +533,20 @@ int OpenLocationFileForLayer(PlotLayer* layer, CWnd* parent, char* path, char* s
     return 1;
   }
   std::snprintf(path, kDataPathSize, "%s", paths[0].c_str());
+  int format = -3;
+  char sheet[kSheetNameSize] = "", options[512] = "";
+  if (!SettleDataFileImport(parent, path, &format, sheet, sizeof sheet, options, sizeof options))
+    return 0;
+  if (sheetName)
+    std::snprintf(sheetName, kSheetNameSize, "%s", sheet);
   if (LXWksDoc* own = layer->m_pAuxWorksheet) {
     char stored[kDataPathSize];
     GetWorksheetPath(own, stored, sizeof stored);
-    if (!IsMdbFileName(path) && stored[0] && strcasecmp(stored, path) == 0)
+    if (!IsMdbFileName(path) && stored[0] && strcasecmp(stored, path) == 0 &&
+        strcasecmp(layer->m_auxSheetName.c_str(), sheet) == 0)
       return 2;
   }
-  return LinkDataFileToLayer(layer, parent, path, "", nullptr, true) ? 1 : 0;
+  return LinkDataFileToLayer(layer, parent, path, sheet, nullptr, true, options, format) ? 1 : 0;
 }
 
 bool OpenLocationFile(CWnd* parent, char* path, char* sheetName)
@@ -603,8 +610,12 @@ bool OpenDataFileForLayer(PlotLayer* layer, CWnd* parent, char* path)
   if (paths.empty())
     return false;
   std::snprintf(path, kDataPathSize, "%s", paths[0].c_str());
-  if (paths.size() == 1)
-    return LinkDataFileToLayer(layer, parent, path, "", nullptr, false);
+  if (paths.size() == 1) {
+    int format = -3;
+    char sheet[kSheetNameSize] = "", options[512] = "";
+    return SettleDataFileImport(parent, path, &format, sheet, sizeof sheet, options, sizeof options) &&
+           LinkDataFileToLayer(layer, parent, path, sheet, nullptr, false, options, format);
+  }
   // several files, one below the other, in a new worksheet of the layer
   LXWksDoc* worksheet = layer->DetachWorksheet(false);
   if (!worksheet || !MergeDataFiles(worksheet, paths, 0, 0, true))

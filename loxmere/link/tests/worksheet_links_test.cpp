@@ -152,7 +152,7 @@ TEST_F(WorksheetLinksTest, AFailedReadReleasesTheNewWorksheetAndKeepsTheOldLink)
   ASSERT_TRUE(Link(layer, kStates));
   LXWksDoc* old = layer->m_pWorksheet;
   std::string bad = WriteFile("bad.csv", "x");
-  SetDataFileReader([](LXWksDoc*, const char*, const char*) { return false; });
+  SetDataFileReader([](LXWksDoc*, const char*, const char*, int) { return false; });
   EXPECT_FALSE(Link(layer, bad));
   EXPECT_EQ(layer->m_pWorksheet, old);
   EXPECT_EQ(GetWorksheetRefCount(old), 1);

@@ -4,7 +4,8 @@
 // Graticule's and Map Collar's OK are each one undo step that Edit > Undo
 // takes back; Digitize turns clicks on the map into lines of its editor;
 // Reproject Data File asks for its files in the data files' folder of last
-// time and keeps the folder chosen.
+// time and keeps the folder chosen; Text Look-Up Table reports the map's
+// texts sorted, with the options of its dialog kept for the next time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,16 +18,22 @@
 #include "afx/CommonDialogs.h"
 #include "afx/Dialog.h"
 #include "afx/Input.h"
+#include "afx/PropSheet.h"
+#include "analysis/DataReport.h"
 #include "app/LibraryBinding.h"
 #include "app/SplashWindow.h"
 #include "calibration/Digitize.h"
+#include "calibration/DigitizeLimits.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "program_fixture.h"
 #include "projection/reproject/ProjectionDialogs.h"
 #include "shell/DefaultSettings.h"
+#include "shell/EditListCtrl.h"
 #include "testmain/TestInput.h"
+#include "VoDivUze3/Report.h"
 
 namespace {
 
@@ -92,6 +99,27 @@ class MapFrameElementsRoad : public lxtest::ProgramFixture {
     AfxPumpMessages();
     AfxClearModalActions();
     return opened ? caption : std::string("(nothing opened)");
+  }
+
+  // File > Import of the sample states, whose projection file says
+  // longitude/latitude.
+  void ImportStates()
+  {
+    namespace fs = std::filesystem;
+    SetProgramFolderForLoader(LX_PROGRAM_DIR);
+    const fs::path folder = dir / "states";
+    fs::create_directories(folder);
+    for (const auto& entry : fs::directory_iterator(fs::path(LX_SOURCE_DIR) / "samples"))
+      if (entry.path().stem() == "us_states")
+        fs::copy_file(entry.path(), folder / entry.path().filename(), fs::copy_options::overwrite_existing);
+    const std::string states = (folder / "us_states.shp").string();
+    AfxQueueModalAction(lxtest::ChooseFile(states));
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 1000));
+    AfxPumpMessages();
+    SetProgramFolderForLoader(nullptr);
+    ASSERT_EQ(AfxPendingModalActions(), 0u);
+    ASSERT_GT(doc->GetActiveLayer()->GetDisplayList()->GetCount(), 40);
+    ASSERT_EQ(doc->GetCoordSystemKind(), kProjLatLon);
   }
 
   AfxMessageBoxHook oldBox = nullptr;
@@ -228,28 +256,9 @@ TEST_F(MapFrameElementsRoad, ConvertProjectionFromTheContextMenuIsOneUndoStep)
 {
   ASSERT_TRUE(doc->m_mapFrame.coordSystem.IsNone());
   EXPECT_FALSE(Enabled(1098)) << "a map without a coordinate system has nothing to convert";
-  // File > Import of the sample states, whose projection file says
-  // longitude/latitude
-  namespace fs = std::filesystem;
-  SetProgramFolderForLoader(LX_PROGRAM_DIR);
-  const fs::path folder = dir / "states";
-  fs::create_directories(folder);
-  for (const auto& entry : fs::directory_iterator(fs::path(LX_SOURCE_DIR) / "samples"))
-    if (entry.path().stem() == "us_states")
-      fs::copy_file(entry.path(), folder / entry.path().filename(), fs::copy_options::overwrite_existing);
-  const std::string states = (folder / "us_states.shp").string();
-  AfxQueueModalAction([states](CWnd* d) {
-    auto* files = dynamic_cast<CFileDialog*>(d);
-    ASSERT_NE(files, nullptr);
-    files->SetFileNameText(states.c_str());
-    files->Accept();
-  });
-  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 1000));
-  AfxPumpMessages();
-  SetProgramFolderForLoader(nullptr);
-  ASSERT_EQ(AfxPendingModalActions(), 0u);
-  ASSERT_GT(doc->GetActiveLayer()->GetDisplayList()->GetCount(), 40);
-  ASSERT_EQ(doc->GetCoordSystemKind(), kProjLatLon);
+  ImportStates();
+  if (HasFatalFailure())
+    return;
   ASSERT_TRUE(Enabled(1098));
 
   std::string caption, suitability;
@@ -285,6 +294,221 @@ TEST_F(MapFrameElementsRoad, ConvertProjectionFromTheContextMenuIsOneUndoStep)
   frame->SendMessage(WM_COMMAND, 57643);  // Edit > Undo
   AfxPumpMessages();
   EXPECT_EQ(doc->m_mapFrame.coordSystem.params.type, kProjLatLon);
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
+// Text Look-Up Table of the View menu: dialog "Report Text Coordinates";
+// the report "Text Look-up Table" counts the texts, sorts them by their
+// bytes (a lower-case initial after every capital), keeps equal texts side
+// by side, quotes them and leaves hidden texts out while "Visible text
+// only" is checked; unchecked, the next report lists the hidden one too and
+// the dialog opens with the box as it was left.
+TEST_F(MapFrameElementsRoad, TextLookUpTableReportsTheTextsSortedWithTheOptionsKept)
+{
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  ASSERT_NE(list, nullptr);
+  CreateTextObject(list, DOK_TEXT, {1000, 1000}, 0, nullptr, "Zebra", 0, 1, 1);
+  CreateTextObject(list, DOK_TEXT, {2000, 1000}, 0, nullptr, "apple", 0, 1, 1);
+  CreateTextObject(list, DOK_TEXT, {3000, 1000}, 0, nullptr, "Zebra", 0, 1, 1);
+  DL_Text* hidden = CreateTextObject(list, DOK_TEXT, {4000, 1000}, 0, nullptr, "Mole", 0, 1, 1);
+  hidden->m_flags |= DOF_HIDDEN;
+  const struct {
+    bool visibleOnly;
+    int entries;
+    const char* lines;
+  } kRuns[] = {
+      {true, 3, "\"Zebra\"\t(|\"Zebra\"\t(|\"apple\"\t("},
+      {false, 4, "\"Mole\"\t(|\"Zebra\"\t(|\"Zebra\"\t(|\"apple\"\t("},
+  };
+  for (const auto& run : kRuns) {
+    SCOPED_TRACE(run.visibleOnly ? "visible only" : "hidden too");
+    std::string caption;
+    bool shownVisibleOnly = false;
+    AfxQueueModalAction([&](CWnd* d) {
+      caption = TextOf(d);
+      shownVisibleOnly = d->IsDlgButtonChecked(2075) != 0;
+      d->CheckDlgButton(2075, run.visibleOnly ? 1 : 0);
+      d->SendMessage(WM_COMMAND, MAKEWPARAM(2075, BN_CLICKED), 0);
+      d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("View", 1207));
+    AfxPumpMessages();
+    EXPECT_EQ(AfxPendingModalActions(), 0u);
+    AfxClearModalActions();
+    EXPECT_EQ(caption, "Report Text Coordinates");
+    EXPECT_TRUE(shownVisibleOnly) << "checked at first, and as the first run left it";
+    const vkc::CReport* report = CDataReport::LastWindow();
+    ASSERT_NE(report, nullptr);
+    const std::string text = report->GetPlainText();
+    EXPECT_EQ(text.find("Text Look-up Table"), 0u) << "the report's heading";
+    EXPECT_NE(text.find("Total entries: " + std::to_string(run.entries)), std::string::npos) << text;
+    EXPECT_NE(text.find("Name\tCoordinates"), std::string::npos) << text;
+    // the rows in their order
+    size_t at = 0;
+    std::string lines = run.lines;
+    for (size_t start = 0; start <= lines.size();) {
+      const size_t bar = std::min(lines.find('|', start), lines.size());
+      const std::string row = lines.substr(start, bar - start);
+      const size_t found = text.find(row, at);
+      ASSERT_NE(found, std::string::npos) << row << " after " << at << " in\n" << text;
+      at = found + row.size();
+      start = bar + 1;
+    }
+  }
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
+// The Settings and Custom buttons of the Map Projection dialog: "Modify
+// Projection Settings" shows the chosen type's parameters and offers
+// Compute From Map Limits for a map with limits; equal standard parallels
+// of a Lambert conformal conic are refused with 5054 and the dialog stays;
+// the parallels confirmed there and the user datum's shift typed in
+// "Custom Datum Definition" (with "Apply datum conversion") reach the map
+// when it is converted.
+TEST_F(MapFrameElementsRoad, ProjectionSettingsAndCustomDatumReachTheConvertedMap)
+{
+  ImportStates();
+  if (HasFatalFailure())
+    return;
+  auto list = [](CWnd* d, int id) { return static_cast<CEditListCtrl*>(d->GetDlgItem(id)); };
+  auto press = [](CWnd* d, int id, int code = BN_CLICKED) { d->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); };
+  std::string settingsCaption, settingsName, customCaption, shownParallel;
+  bool computeOffered = false, stayedOnEqualParallels = false, customEnabled = false;
+  std::vector<std::string> methodRows;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* types = static_cast<CComboBox*>(d->GetDlgItem(101));
+    ASSERT_TRUE(SelectComboItemData(types, kProjLambertConformal));
+    press(d, 101, CBN_SELCHANGE);
+    // the parameters of the type chosen
+    AfxQueueModalAction([&](CWnd* s) {
+      settingsCaption = TextOf(s);
+      settingsName = TextOf(s->GetDlgItem(100));
+      computeOffered = s->GetDlgItem(110)->IsWindowVisible() && s->GetDlgItem(110)->IsWindowEnabled();
+      shownParallel = std::string(list(s, 101)->GetItemText(5, 1));
+      list(s, 101)->SetItemText(5, 1, "33");
+      list(s, 101)->SetItemText(6, 1, "33");
+      press(s, IDOK);
+      stayedOnEqualParallels = s->GetSafeHwnd() && s->IsWindowVisible();
+      list(s, 101)->SetItemText(6, 1, "45");
+      press(s, IDOK);
+    });
+    press(d, 102);  // Settings...
+    // with the datum conversion on, the user datum and its shift
+    d->CheckDlgButton(106, 1);
+    press(d, 106);
+    auto* datums = static_cast<CComboBox*>(d->GetDlgItem(104));
+    ASSERT_TRUE(SelectComboItemData(datums, ZORide::DATUM_USER));
+    press(d, 104, CBN_SELCHANGE);
+    customEnabled = d->GetDlgItem(105)->IsWindowEnabled() != 0;
+    AfxQueueModalAction([&](CWnd* c) {
+      customCaption = TextOf(c);
+      auto* methods = static_cast<CComboBox*>(c->GetDlgItem(1044));
+      methods->SetCurSel(0);  // Molodensky
+      press(c, 1044, CBN_SELCHANGE);
+      for (int r = 0; r < list(c, 1181)->GetItemCount(); ++r)
+        methodRows.push_back(std::string(list(c, 1181)->GetItemText(r, 0)));
+      list(c, 1181)->SetItemText(0, 1, "-8");
+      press(c, IDOK);
+    });
+    press(d, 105);  // Custom...
+    press(d, IDOK);
+  });
+  frame->SendMessage(WM_COMMAND, 1098);  // Convert Map Projection (the map window's context menu)
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  AfxClearModalActions();
+  EXPECT_EQ(settingsCaption, "Modify Projection Settings");
+  EXPECT_NE(settingsName.find("Lambert"), std::string::npos) << settingsName;
+  EXPECT_TRUE(computeOffered) << "the map has limits";
+  EXPECT_FALSE(shownParallel.empty());
+  EXPECT_TRUE(stayedOnEqualParallels);
+  bool told = false;
+  for (const auto& m : ui.dialogs)
+    told = told || m.text == "Standard Parallel 1 and Standard Parallel 2 must not be equal";
+  EXPECT_TRUE(told);
+  EXPECT_TRUE(customEnabled);
+  EXPECT_EQ(customCaption, "Custom Datum Definition");
+  EXPECT_EQ(methodRows, (std::vector<std::string>{"Delta X(meters)", "Delta Y(meters)", "Delta Z(meters)",
+                                                  "PM Shift(dec.deg)"}));
+  const CProjection& p = doc->m_mapFrame.coordSystem;
+  EXPECT_EQ(p.params.type, kProjLambertConformal);
+  EXPECT_DOUBLE_EQ(p.params.latOf1stPt, 33);
+  EXPECT_DOUBLE_EQ(p.params.latOf2ndPt, 45);
+  EXPECT_EQ(p.datumType, ZORide::DATUM_USER);
+  EXPECT_EQ(p.datum.method, 3);
+  EXPECT_DOUBLE_EQ(p.datum.deltaX, -8);
+}
+
+// Calibration of the Map menu, then Recalibrate: the "Calibrate" sheet
+// lists the two corners in map units and hands over to "Digitize
+// Calibration Limits"; while it runs the map refuses other commands; a
+// click places the upper right corner, a right click moves to the lower
+// left one and a click places it; the destinations typed in the list and
+// the dialog's OK bring the sheet back, whose OK makes the map follow the
+// new corners in one step "Calibration" that Edit > Undo takes back.
+TEST_F(MapFrameElementsRoad, RecalibrateDigitizesNewCornersAppliedAsOneUndoStep)
+{
+  const GRECT mapBefore = doc->m_mapFrame.mapRect;
+  const int undo = doc->m_nUndoCount;
+  std::vector<std::string> corners;
+  std::string units;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* sheet = dynamic_cast<CPropertySheet*>(d);
+    ASSERT_NE(sheet, nullptr);
+    CWnd* page = sheet->GetActivePage();
+    auto* list = static_cast<CEditListCtrl*>(page->GetDlgItem(113));
+    ASSERT_NE(list, nullptr);
+    for (int r = 0; r < list->GetItemCount(); ++r)
+      corners.push_back(std::string(list->GetItemText(r, 0)));
+    units = TextOf(page->GetDlgItem(114));
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(112, BN_CLICKED), 0);  // Recalibrate...
+  });
+  ChooseFromMenu("Map", 1097);
+  EXPECT_EQ(corners, (std::vector<std::string>{"Upper right", "Lower left"}));
+  EXPECT_EQ(units, "Units:  Map units");
+  auto* tool = dynamic_cast<CDigitizeLimitsTool*>(doc->GetCurrentTool());
+  ASSERT_NE(tool, nullptr) << "no digitizing of the limits";
+  CDigitizeLimitsDlg& limits = tool->Dialog();
+  ASSERT_NE(limits.GetSafeHwnd(), nullptr);
+  EXPECT_EQ(TextOf(&limits), "Digitize Calibration Limits");
+  EXPECT_EQ(RunAnswering(1198, IDCANCEL), "(nothing opened)") << "the map refuses commands meanwhile";
+
+  CRect client;
+  view->GetClientRect(&client);
+  lxtest::Click(view, POINT{client.Width() * 3 / 4, client.Height() / 4});
+  lxtest::Click(view, POINT{client.Width() / 2, client.Height() / 2}, lxtest::kRight);
+  lxtest::Click(view, POINT{client.Width() / 4, client.Height() * 3 / 4});
+  AfxPumpMessages();
+  const GRECT sources = limits.state.pageRect;
+  EXPECT_GT(sources.right, sources.left);
+  EXPECT_GT(sources.bottom, sources.top) << "page y grows downwards";
+  limits.m_list.SetItemText(0, 3, "100");
+  limits.m_list.SetItemText(0, 4, "50");
+  limits.m_list.SetItemText(1, 3, "0");
+  limits.m_list.SetItemText(1, 4, "0");
+  bool sheetAgain = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    sheetAgain = dynamic_cast<CPropertySheet*>(d) != nullptr;
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  limits.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  AfxClearModalActions();
+  EXPECT_TRUE(sheetAgain);
+  EXPECT_EQ(dynamic_cast<CDigitizeLimitsTool*>(doc->GetCurrentTool()), nullptr) << "the tool ended";
+  const GRECT& map = doc->m_mapFrame.mapRect;
+  EXPECT_DOUBLE_EQ(map.left, 0);
+  EXPECT_DOUBLE_EQ(map.bottom, 0);
+  EXPECT_DOUBLE_EQ(map.right, 100);
+  EXPECT_DOUBLE_EQ(map.top, 50);
+  EXPECT_DOUBLE_EQ(doc->m_mapFrame.pageMapRect.right, sources.right) << "the corner clicked";
+  EXPECT_DOUBLE_EQ(doc->m_mapFrame.pageMapRect.left, sources.left);
+  EXPECT_EQ(doc->m_nUndoCount, undo + 1);
+  frame->SendMessage(WM_COMMAND, 57643);  // Edit > Undo
+  AfxPumpMessages();
+  EXPECT_DOUBLE_EQ(doc->m_mapFrame.mapRect.right, mapBefore.right);
+  EXPECT_DOUBLE_EQ(doc->m_mapFrame.mapRect.top, mapBefore.top);
   EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
 }
 

@@ -5,7 +5,9 @@
 // with nothing opened; the file goes on the recent-file list; a file that a
 // worksheet window already shows brings that window forward. The
 // worksheet window's Merge shows "Merging Files" while it reads and copies,
-// and Copy and Paste show their own progress windows.
+// and Copy and Paste show their own progress windows. A table format the
+// ini file's "Worksheet Filters" declares is registered at start-up and
+// read with its default options.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -367,6 +369,54 @@ TEST_F(WorksheetOpenRoad, CopyAndPasteShowTheirProgress)
   EXPECT_EQ(CellText(SheetOf(sheet), 2000, 4), "6000");
   EXPECT_EQ(GetLXWksProgressReporter(), nullptr);
   EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
+}  // namespace
+
+namespace {
+
+// The program started with a table format of its own in the ini file's
+// "Worksheet Filters": a pipe-separated text read by the data file filter
+// with the default options "Delimiter=|".
+class WorksheetFiltersRoad : public lxtest::ProgramFixture {
+ protected:
+  void BeforeStart() override
+  {
+    std::ofstream(programDir / "map.ini") << "[Loxmere]\n\n[Worksheet Filters]\nPipe Table=pip \"Delimiter=|\"\n";
+  }
+  void SetUp() override
+  {
+    lxtest::ProgramFixture::SetUp();
+    if (HasFatalFailure())
+      return;
+    CSplashWnd::HideSplash();
+  }
+};
+
+// At start-up the format is registered with the engine and its default
+// options are kept under "WKS Import Options,Pipe Table"; File > Open of a
+// ".pip" file reads it with those options into a worksheet window.
+TEST_F(WorksheetFiltersRoad, AFormatOfTheIniFileIsRegisteredAndReadsWithItsOptions)
+{
+  const int code = FindFormatByExtension("farms.pip");
+  ASSERT_GE(code, 1000) << "registered at start-up";
+  char kept[512] = "";
+  ASSERT_TRUE(ReadImportOptions(code, kept, sizeof kept));
+  EXPECT_STREQ(kept, "Delimiter=|");
+  const fs::path file = dir / "farms.pip";
+  std::ofstream(file) << "PID|Farms\nAL|3\nAK|4\n";
+  AfxQueueModalAction(lxtest::ChooseFile(file));
+  frame->SendMessage(WM_COMMAND, 57601);
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  AfxClearModalActions();
+  ASSERT_FALSE(windows.worksheets->Documents().empty());
+  auto* sheet = dynamic_cast<CWksDoc*>(windows.worksheets->Documents().back());
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(CellText(sheet->GetSheetWindow(), 0, 1), "Farms") << "split at the filter's delimiter";
+  EXPECT_EQ(CellText(sheet->GetSheetWindow(), 2, 1), "4");
+  EXPECT_EQ(g_wks.engine.wksGetFileFormat(sheet->GetSheetWindow()), code);
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
 }
 
 }  // namespace

@@ -1,0 +1,189 @@
+// The questions a user's read of one data file asks, in the program's real
+// windows off screen: Load Data on a text file whose extension names no
+// format opens "Data Import Options" on it and reads the file with the
+// delimiter chosen there (kept for the next time); Cancel there, or in the
+// "Import File Types" chooser of a file no format recognises, leaves the
+// layer linked to its data as before and says nothing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "afx/Dialog.h"
+#include "afx/Wnd.h"
+#include "document/PlotLayer.h"
+#include "link/WorksheetLinks.h"
+#include "linkcommands/DataFileDialog.h"
+#include "states_fixture.h"
+#include "worksheet/LXWorksheet.h"
+#include "worksheet/WksFileDialogs.h"
+#include "worksheet/WksFiles.h"
+#include "worksheet/WksLibrary.h"
+#include "worksheet/WksTextImport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSemicolonBox = 110;  // "Semicolon" among the delimiters
+constexpr int kCommaBox = 109;
+constexpr int kFileNameText = 101;  // the chooser's file name
+
+std::string Cell(LXWksDoc* worksheet, int row, int col)
+{
+  char buffer[256] = "";
+  g_wks.engine.wksGetCellText(worksheet->GetSheetWindow(), row, col, buffer, sizeof buffer);
+  return buffer;
+}
+
+std::string TextOf(CWnd* w)
+{
+  CString text;
+  if (w)
+    w->GetWindowText(text);
+  return text.str();
+}
+
+class DataFileImportQuestions : public lxtest::StatesFixture {
+ protected:
+  void SetUp() override
+  {
+    StatesFixture::SetUp();
+    if (HasFatalFailure())
+      return;
+    ResetRememberedWksFormat();
+    ui.dialogs.clear();
+  }
+  void TearDown() override
+  {
+    AfxClearModalActions();
+    StatesFixture::TearDown();
+  }
+  // The data-file dialog answered with the file.
+  void ChooseFile(const fs::path& file)
+  {
+    AfxQueueModalAction([file](CWnd* d) {
+      auto* dialog = dynamic_cast<CDataFileDialog*>(d);
+      ASSERT_NE(dialog, nullptr) << TextOf(d);
+      dialog->SetFileNameText(file.string().c_str());
+      dialog->Accept();
+    });
+  }
+  // The next dialog, seen and answered.
+  void Answer(std::function<void(CWnd*)> answer)
+  {
+    AfxQueueModalAction([this, answer](CWnd* d) {
+      asked.push_back(TextOf(d));
+      answer(d);
+    });
+  }
+  static void Press(CWnd* d, int id) { d->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+  void Write(const fs::path& p, const std::string& bytes)
+  {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << bytes;
+  }
+
+  std::vector<std::string> asked;  // the captions of the dialogs, in order
+};
+
+// A text file named ".xyz" is read as a data file only after the user
+// settled its options: the semicolon chosen splits its columns, the ID
+// column dialog follows, and the options are kept for that format.
+TEST_F(DataFileImportQuestions, LoadDataOfATextFileAsksItsImportOptionsAndReadsWithThem)
+{
+  const fs::path file = root / "farms.xyz";
+  Write(file, "PID;Farms\nAL;3\nAK;4\n");
+  LXWksDoc* before = layer->GetLinkedWorksheet();
+  ChooseFile(file);
+  bool commaOffered = false, sawPreview = false;
+  int columnsBefore = -1, columnsAfter = -1;
+  std::string previewed;
+  Answer([&](CWnd* d) {
+    auto* options = dynamic_cast<CTextImportOptionsDlg*>(d);
+    ASSERT_NE(options, nullptr);
+    AfxPumpMessages();  // the preview takes its place
+    commaOffered = d->IsDlgButtonChecked(kCommaBox) != 0;
+    sawPreview = TextOf(d->GetDlgItem(119)) == "Preview of " + file.string() + ":";
+    columnsBefore = options->Preview().GetColumns();
+    d->CheckDlgButton(kSemicolonBox, 1);
+    d->CheckDlgButton(kCommaBox, 0);
+    Press(d, kSemicolonBox);
+    columnsAfter = options->Preview().GetColumns();
+    previewed = options->Preview().GetCell(0, 1);
+    Press(d, IDOK);
+  });
+  Answer([](CWnd* d) { Press(d, IDOK); });  // the ID column
+  frame->SendMessage(WM_COMMAND, 1002);     // Load Data
+  AfxPumpMessages();
+
+  ASSERT_GE(asked.size(), 1u);
+  EXPECT_EQ(asked[0], "Data Import Options");
+  EXPECT_TRUE(commaOffered) << "the comma is the first proposal";
+  EXPECT_TRUE(sawPreview);
+  EXPECT_EQ(columnsBefore, 1) << "no comma or tab in the file";
+  EXPECT_EQ(columnsAfter, 2) << "the preview follows the semicolon box";
+  EXPECT_EQ(previewed, "Farms");
+  LXWksDoc* read = layer->GetLinkedWorksheet();
+  ASSERT_NE(read, nullptr);
+  EXPECT_NE(read, before);
+  EXPECT_EQ(Cell(read, 0, 0), "PID");
+  EXPECT_EQ(Cell(read, 0, 1), "Farms") << "split at the semicolon chosen";
+  EXPECT_EQ(Cell(read, 2, 1), "4");
+  EXPECT_EQ(std::string(layer->m_dataPath), file.string());
+  char kept[512] = "";
+  ASSERT_TRUE(ReadImportOptions(WKS_FORMAT_DAT, kept, sizeof kept));
+  EXPECT_NE(std::string(kept).find(";"), std::string::npos) << kept;
+  EXPECT_NE(std::string(kept).find("semicolon"), std::string::npos) << kept;
+  EXPECT_TRUE(ui.dialogs.empty());
+}
+
+// Cancel in either question reads nothing: the layer keeps its worksheet
+// and its data path, and no message follows.
+TEST_F(DataFileImportQuestions, CancelInTheOptionsOrTheTypeChooserKeepsTheLayersData)
+{
+  const fs::path text = root / "farms.xyz", unknown = root / "farms.qqq";
+  Write(text, "PID;Farms\nAL;3\n");
+  Write(unknown, std::string("\x01\x02\x00\x00\xff\xfe\x00\x07 binary", 16));
+  const std::string dataPath = layer->m_dataPath;
+  LXWksDoc* before = layer->GetLinkedWorksheet();
+  const struct {
+    const char* name;
+    fs::path file;
+    const char* caption;
+  } cases[] = {
+      {"options cancelled", text, "Data Import Options"},
+      {"type chooser cancelled", unknown, "Import File Types"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    asked.clear();
+    std::string shownName;
+    size_t listed = 0;
+    ChooseFile(c.file);
+    Answer([&](CWnd* d) {
+      if (auto* chooser = dynamic_cast<CWksFileTypeDialog*>(d)) {
+        shownName = TextOf(d->GetDlgItem(kFileNameText));
+        listed = chooser->GetListLines().size();
+      }
+      Press(d, IDCANCEL);
+    });
+    frame->SendMessage(WM_COMMAND, 1002);
+    AfxPumpMessages();
+    AfxClearModalActions();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], c.caption);
+    if (c.file == unknown) {
+      EXPECT_NE(shownName.find("farms.qqq"), std::string::npos) << shownName;
+      EXPECT_GE(listed, 3u) << "every readable format is offered";
+    }
+    EXPECT_EQ(layer->GetLinkedWorksheet(), before);
+    EXPECT_EQ(std::string(layer->m_dataPath), dataPath);
+    EXPECT_TRUE(ui.dialogs.empty());
+  }
+}
+
+}  // namespace

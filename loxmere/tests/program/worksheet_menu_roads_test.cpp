@@ -1,0 +1,582 @@
+// The worksheet window's menu commands in the program's real windows, off
+// screen: File > Open in a worksheet no layer links reads the file into
+// it; File > Save As asks before a workbook of several sheets is written
+// over and refuses the name of another open worksheet; Data > Sort orders
+// a block by the keys chosen in its dialog (the labels of its first row
+// offered as keys, equal keys refused) as one undo step and offers the same
+// keys again for the same block; Data > Transform starts on the selected
+// rows, refuses a span it cannot run, inserts a function from its list and
+// runs the equation over the rows as one undo step, offering it first the
+// next time; Format > Cell Properties formats the selected cells with the
+// number form chosen (its sample shows it first, 19 digits are refused);
+// Format > Row Height and Column Width size the selected rows and columns;
+// File > Page Setup edits the worksheet's own print settings (a margin that
+// does not fit is refused and the page kept; OK stores the new margin, and
+// the next Page Setup opens on the page last used); File > Print prints the
+// sheet through the print dialog, a printer that writes files asks "Print
+// to File" for the name, and the pages carry the worksheet's name in their
+// header.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "afx/CommonDialogs.h"
+#include "afx/Dialog.h"
+#include "afx/PropSheet.h"
+#include "afx/Wnd.h"
+#include "app/SplashWindow.h"
+#include "program_fixture.h"
+#include "worksheet/LXWorksheet.h"
+#include "worksheet/WksLibrary.h"
+#include "worksheet/WksPrintSettings.h"
+#include "worksheet/WksServices.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> g_boxes;
+int RecordBox(const char* text, const char*, UINT)
+{
+  const std::string t = text ? text : "";
+  g_boxes.push_back(t);
+  // the save dialog's own "already exists" question: Yes; any other: Cancel
+  return t.find("Do you want to replace it?") != std::string::npos ? IDYES : IDCANCEL;
+}
+
+std::string Bytes(const fs::path& p)
+{
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string TextOf(CWnd* w)
+{
+  CString text;
+  if (w)
+    w->GetWindowText(text);
+  return text.str();
+}
+
+std::string CellText(HWND sheet, int row, int col)
+{
+  char buffer[256] = "";
+  g_wks.engine.wksGetCellText(sheet, row, col, buffer, sizeof buffer);
+  return buffer;
+}
+
+std::string Output(const std::string& command)
+{
+  std::string out;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  if (!pipe)
+    return out;
+  char buffer[4096];
+  while (size_t n = fread(buffer, 1, sizeof buffer, pipe.get()))
+    out.append(buffer, n);
+  return out;
+}
+
+class WorksheetMenuRoads : public lxtest::ProgramFixture {
+ protected:
+  void SetUp() override
+  {
+    lxtest::ProgramFixture::SetUp();
+    if (HasFatalFailure())
+      return;
+    CSplashWnd::HideSplash();
+    table = dir / "us_states.csv";
+    fs::copy_file(fs::path(LX_SOURCE_DIR) / "samples" / "us_states.csv", table);
+    // File > Open of the table: a worksheet window
+    AfxQueueModalAction(lxtest::ChooseFile(table));
+    frame->SendMessage(WM_COMMAND, 57601);
+    AfxPumpMessages();
+    ASSERT_FALSE(windows.worksheets->Documents().empty());
+    sheet = dynamic_cast<CWksDoc*>(windows.worksheets->Documents().back());
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(frame->GetShownMenuId(), 102u) << "the worksheet window is active";
+    ui.dialogs.clear();
+  }
+  void TearDown() override
+  {
+    AfxClearModalActions();
+    lxtest::ProgramFixture::TearDown();
+  }
+  static void Press(CWnd* d, int id) { d->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+
+  fs::path table;
+  CWksDoc* sheet = nullptr;
+};
+
+// Page Setup of the worksheet menu: the Margins page shows the worksheet's
+// margins; a left margin that leaves no room beside the right one is
+// refused with "Margin does not fit on page" and the page stays; OK with a
+// fitting one stores it in the worksheet's settings, and the next Page
+// Setup opens on the Margins page with that value.
+TEST_F(WorksheetMenuRoads, PageSetupEditsTheWorksheetsMarginsAndReopensOnThePageLastUsed)
+{
+  const int before = sheet->GetPrintSettings().leftMargin;
+  EXPECT_EQ(before, 254) << "a new worksheet's default margin";
+  std::string caption, shownLeft;
+  bool refusedKeptThePage = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* ps = dynamic_cast<CPropertySheet*>(d);
+    ASSERT_NE(ps, nullptr);
+    caption = TextOf(d);
+    ps->SetActivePage(1);
+    CWnd* page = ps->GetActivePage();
+    shownLeft = TextOf(page->GetDlgItem(103));
+    // millimetres or inches, as the locale says: a left margin wider than
+    // the paper is refused either way
+    page->SetDlgItemText(103, "3000");
+    refusedKeptThePage = !ps->SetActivePage(2) && ps->GetActiveIndex() == 1;
+    page->SetDlgItemText(103, "0");
+    Press(d, IDOK);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 19111));
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u) << "no Page Setup";
+  EXPECT_EQ(caption, "Page Setup");
+  EXPECT_FALSE(shownLeft.empty());
+  EXPECT_TRUE(refusedKeptThePage);
+  bool toldMargin = false;
+  for (const auto& m : ui.dialogs)
+    toldMargin = toldMargin || m.text.find("Margin does not fit on page") != std::string::npos;
+  EXPECT_TRUE(toldMargin) << (ui.dialogs.empty() ? "no message" : ui.dialogs.back().text);
+  EXPECT_EQ(sheet->GetPrintSettings().leftMargin, 0) << "OK stores the margin in the worksheet";
+
+  int openedOn = -1;
+  std::string leftAgain;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* ps = static_cast<CPropertySheet*>(d);
+    openedOn = ps->GetActiveIndex();
+    leftAgain = TextOf(ps->GetActivePage()->GetDlgItem(103));
+    Press(d, IDCANCEL);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 19111));
+  AfxPumpMessages();
+  EXPECT_EQ(openedOn, 1) << "the page active at the last OK";
+  EXPECT_EQ(leftAgain.find('0'), 0u) << leftAgain;
+  EXPECT_EQ(sheet->GetPrintSettings().leftMargin, 0) << "Cancel changes nothing";
+}
+
+// Print of the worksheet menu: the print dialog on the worksheet's
+// printer; a printer that writes files asks "Print to File" proposing
+// "Output.prn"; Cancel there prints nothing; a name gets the pages, whose
+// header centres the worksheet's file name.
+TEST_F(WorksheetMenuRoads, PrintWritesThePagesWhereTheUserSaid)
+{
+  const fs::path out = root / "states.pdf";
+  for (bool cancel : {true, false}) {
+    SCOPED_TRACE(cancel ? "file name cancelled" : "file name given");
+    bool printDialog = false;
+    std::string fileTitle, proposed;
+    AfxQueueModalAction([&](CWnd* d) {
+      auto* dlg = dynamic_cast<CPrintDialog*>(d);
+      ASSERT_NE(dlg, nullptr);
+      printDialog = true;
+      ASSERT_TRUE(dlg->SelectPrinter("Print to PDF"));
+      dlg->Accept();
+    });
+    AfxQueueModalAction([&](CWnd* d) {
+      auto* f = dynamic_cast<CFileDialog*>(d);
+      ASSERT_NE(f, nullptr);
+      fileTitle = f->m_ofn.lpstrTitle ? f->m_ofn.lpstrTitle : "";
+      proposed = f->GetFileNameText().c_str();
+      if (cancel) {
+        static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+        return;
+      }
+      f->SetFileNameText(out.c_str());
+      f->Accept();
+    });
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 57607));
+    AfxPumpMessages();
+    EXPECT_EQ(AfxPendingModalActions(), 0u);
+    AfxClearModalActions();
+    EXPECT_TRUE(printDialog);
+    EXPECT_EQ(fileTitle, "Print to File");
+    EXPECT_EQ(proposed, "Output.prn");
+    EXPECT_EQ(fs::exists(out), !cancel);
+    EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
+  }
+  ASSERT_GT(fs::file_size(out), 0u);
+  std::ifstream pdf(out, std::ios::binary);
+  std::string magic(4, '\0');
+  pdf.read(magic.data(), 4);
+  EXPECT_EQ(magic, "%PDF");
+  if (Output("command -v pdftotext").empty())
+    return;  // the words are read where poppler-utils are installed
+  const std::string first = Output("pdftotext -f 1 -l 1 '" + out.string() + "' - 2>/dev/null");
+  ASSERT_FALSE(first.empty());
+  EXPECT_NE(first.find("us_states.csv"), std::string::npos) << "the default header names the worksheet";
+  EXPECT_NE(first.find("Page 1 of"), std::string::npos) << "the default footer counts the pages";
+}
+
+// Cell Properties of the Format menu on a block of areas: the Number page
+// shows the sample of the active cell as it would look, refuses 19 decimal
+// digits with its message and keeps the page; Fixed with 2 digits formats
+// every selected cell and no other, as one step that Edit > Undo takes back.
+TEST_F(WorksheetMenuRoads, CellPropertiesFormatsTheSelectionAsOneUndoStep)
+{
+  POSITION pos = sheet->GetFirstViewPosition();
+  CView* view = pos ? sheet->GetNextView(pos) : nullptr;
+  ASSERT_NE(view, nullptr);
+  HWND cells = sheet->GetSheetWindow();
+  const std::string area = CellText(cells, 1, 2), below = CellText(cells, 6, 2);
+  ASSERT_EQ(area, "135998");
+  g_wks.engine.wksClearSelection(view->GetSafeHwnd());
+  const WksRange block{1, 2, 5, 2};
+  g_wks.engine.wksAddSelection(view->GetSafeHwnd(), &block);
+  g_wks.engine.wksSetActiveCell(view->GetSafeHwnd(), 1, 2);
+  std::string caption, sample;
+  bool refused = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* ps = dynamic_cast<CPropertySheet*>(d);
+    ASSERT_NE(ps, nullptr);
+    caption = TextOf(d);
+    ps->SetActivePage(0);
+    CWnd* page = ps->GetActivePage();
+    page->CheckRadioButton(101, 105, 102);
+    Press(page, 102);  // Fixed
+    page->SetDlgItemText(111, "19");
+    refused = !ps->SetActivePage(1) && ps->GetActiveIndex() == 0;
+    page->SetDlgItemText(111, "2");
+    sample = TextOf(page->GetDlgItem(116));
+    Press(d, IDOK);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Format", 19107));
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u) << "no Cell Format";
+  EXPECT_EQ(caption, "Cell Format");
+  EXPECT_TRUE(refused);
+  bool told = false;
+  for (const auto& m : ui.dialogs)
+    told = told || m.text.find("less than or equal to 18") != std::string::npos;
+  EXPECT_TRUE(told) << (ui.dialogs.empty() ? "no message" : ui.dialogs.back().text);
+  EXPECT_EQ(sample, "135998.00");
+  EXPECT_EQ(CellText(cells, 1, 2), "135998.00");
+  EXPECT_NE(CellText(cells, 5, 2).find(".00"), std::string::npos) << CellText(cells, 5, 2);
+  EXPECT_EQ(CellText(cells, 6, 2), below) << "outside the selection nothing changes";
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57643));
+  AfxPumpMessages();
+  EXPECT_EQ(CellText(cells, 1, 2), area);
+  EXPECT_EQ(CellText(cells, 5, 2).find(".00"), std::string::npos) << "one step takes back every cell";
+}
+
+// Sort of the Data menu on a block with a label row: the keys are offered
+// by their labels; Area as first key and again as second key is refused
+// with "Sort columns must be different" and the dialog stays; descending by
+// Area alone orders the block's rows below the labels, moving each row over
+// the block's columns only, as one step Edit > Undo takes back; the next
+// Sort of the same block opens with those keys.
+TEST_F(WorksheetMenuRoads, SortOrdersTheBlockByTheKeysChosenAsOneUndoStep)
+{
+  POSITION pos = sheet->GetFirstViewPosition();
+  CView* view = pos ? sheet->GetNextView(pos) : nullptr;
+  ASSERT_NE(view, nullptr);
+  HWND cells = sheet->GetSheetWindow();
+  constexpr int kLast = 10;
+  std::vector<std::pair<double, std::string>> areas;  // (area, PID) of the block's rows
+  std::vector<std::string> outside;                   // column 3, beside the block
+  for (int r = 1; r <= kLast; ++r) {
+    areas.emplace_back(std::stod(CellText(cells, r, 2)), CellText(cells, r, 0));
+    outside.push_back(CellText(cells, r, 3));
+  }
+  const std::string firstBefore = CellText(cells, 1, 0);
+  g_wks.engine.wksClearSelection(view->GetSafeHwnd());
+  const WksRange block{0, 0, kLast, 2};
+  g_wks.engine.wksAddSelection(view->GetSafeHwnd(), &block);
+  auto combo = [](CWnd* d, int id) { return static_cast<CComboBox*>(d->GetDlgItem(id)); };
+  std::vector<std::string> offered;
+  bool labels = false, stayedOnEqualKeys = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    CComboBox* first = combo(d, 103);
+    for (int i = 0; i < first->GetCount(); ++i) {
+      CString text;
+      first->GetLBText(i, text);
+      offered.push_back(text.str());
+    }
+    labels = d->IsDlgButtonChecked(113) != 0;
+    first->SetCurSel(2);
+    combo(d, 104)->SetCurSel(3);  // Area again ("(none)" comes first)
+    d->CheckRadioButton(106, 107, 107);
+    Press(d, IDOK);
+    stayedOnEqualKeys = d->GetSafeHwnd() && d->IsWindowVisible();
+    combo(d, 104)->SetCurSel(0);
+    Press(d, IDOK);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19108));
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u) << "no Sort";
+  EXPECT_EQ(offered, (std::vector<std::string>{"PID", "Name", "Area (sq km)"}));
+  EXPECT_TRUE(labels) << "the first row holds only text";
+  EXPECT_TRUE(stayedOnEqualKeys);
+  bool told = false;
+  for (const auto& m : ui.dialogs)
+    told = told || m.text.find("Sort columns must be different") != std::string::npos;
+  EXPECT_TRUE(told) << (ui.dialogs.empty() ? "no message" : ui.dialogs.back().text);
+  std::sort(areas.begin(), areas.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  EXPECT_EQ(CellText(cells, 0, 2), "Area (sq km)") << "the label row stays";
+  for (int r = 1; r <= kLast; ++r) {
+    EXPECT_EQ(CellText(cells, r, 0), areas[r - 1].second) << r;
+    EXPECT_EQ(CellText(cells, r, 3), outside[r - 1]) << "beside the block nothing moves";
+  }
+  // the same block again: the keys as they were left
+  int firstKey = -1;
+  bool descending = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    firstKey = combo(d, 103)->GetCurSel();
+    descending = d->IsDlgButtonChecked(107) != 0;
+    Press(d, IDCANCEL);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19108));
+  AfxPumpMessages();
+  EXPECT_EQ(firstKey, 2);
+  EXPECT_TRUE(descending);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57643));
+  AfxPumpMessages();
+  EXPECT_EQ(CellText(cells, 1, 0), firstBefore) << "Undo puts the rows back";
+}
+
+// Transform of the Data menu with rows 2 to 5 selected: the dialog starts
+// with "C = A + B" over rows 2 to 5, collapsed to its equation; row 0, and a
+// last row above the first, are each refused with their message and the
+// dialog stays; "Functions >>" shows the function list, whose Insert puts a
+// function into the equation; the equation run over the rows writes its
+// column as one step Edit > Undo takes back, and is the first proposal of
+// the next Transform.
+TEST_F(WorksheetMenuRoads, TransformRunsOverTheSelectedRowsAndKeepsTheEquation)
+{
+  POSITION pos = sheet->GetFirstViewPosition();
+  CView* view = pos ? sheet->GetNextView(pos) : nullptr;
+  ASSERT_NE(view, nullptr);
+  HWND cells = sheet->GetSheetWindow();
+  g_wks.engine.wksClearSelection(view->GetSafeHwnd());
+  const WksRange rows{1, 0, 4, 2};
+  g_wks.engine.wksAddSelection(view->GetSafeHwnd(), &rows);
+  std::string equation, first, last, collapsed, expanded, inserted;
+  bool stayedOnRowZero = false, stayedOnReversed = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* dlg = static_cast<CDialog*>(d);
+    equation = TextOf(d->GetDlgItem(100));
+    first = TextOf(d->GetDlgItem(101));
+    last = TextOf(d->GetDlgItem(102));
+    collapsed = TextOf(d->GetDlgItem(103));
+    d->SetDlgItemText(101, "0");
+    dlg->OnOK();
+    stayedOnRowZero = d->GetSafeHwnd() && d->IsWindowVisible();
+    d->SetDlgItemText(101, "5");
+    d->SetDlgItemText(102, "2");
+    dlg->OnOK();
+    stayedOnReversed = d->GetSafeHwnd() && d->IsWindowVisible();
+    Press(d, 103);  // Functions >>
+    expanded = TextOf(d->GetDlgItem(103));
+    auto* functions = static_cast<CListBox*>(d->GetDlgItem(200));
+    ASSERT_NE(functions, nullptr);
+    ASSERT_GT(functions->GetCount(), 0);
+    d->SetDlgItemText(100, "G =");
+    Press(d, 301);  // Insert
+    inserted = TextOf(d->GetDlgItem(100));
+    d->SetDlgItemText(100, "G = C * 2");
+    d->SetDlgItemText(101, "2");
+    d->SetDlgItemText(102, "5");
+    dlg->OnOK();
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19110));
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u) << "no Transform";
+  AfxClearModalActions();
+  EXPECT_EQ(equation, "C = A + B");
+  EXPECT_EQ(first, "2");
+  EXPECT_EQ(last, "5");
+  EXPECT_EQ(collapsed, "&Functions >>");
+  EXPECT_EQ(expanded, "&Functions <<");
+  EXPECT_TRUE(stayedOnRowZero);
+  EXPECT_TRUE(stayedOnReversed);
+  EXPECT_GT(inserted.size(), std::string("G = ").size()) << "the function went into the equation: " << inserted;
+  std::vector<std::string> messages;
+  for (const auto& m : ui.dialogs)
+    messages.push_back(m.text);
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0].rfind("Value must be greater than 0 and less than or equal to ", 0), 0u) << messages[0];
+  EXPECT_EQ(messages[1], "Last row cannot be smaller than first row");
+  for (int r = 1; r <= 4; ++r)
+    EXPECT_DOUBLE_EQ(std::stod(CellText(cells, r, 6)), 2 * std::stod(CellText(cells, r, 2))) << r;
+  EXPECT_EQ(CellText(cells, 5, 6), "") << "only the rows of the span";
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57643));
+  AfxPumpMessages();
+  EXPECT_EQ(CellText(cells, 1, 6), "");
+  EXPECT_EQ(CellText(cells, 4, 6), "") << "one step takes back every row";
+  std::string proposed;
+  AfxQueueModalAction([&](CWnd* d) {
+    proposed = TextOf(d->GetDlgItem(100));
+    static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19110));
+  AfxPumpMessages();
+  EXPECT_EQ(proposed, "G = C * 2");
+}
+
+// File > Save As onto a workbook of several sheets: after the save
+// dialog's own replace question, the question names the file; Cancel brings the save dialog back for another name, whose Cancel
+// writes nothing. Onto the file another open worksheet shows: refused with
+// "Cannot save this file with the same name as an open document", and
+// neither file changes.
+TEST_F(WorksheetMenuRoads, SaveAsAsksBeforeAWorkbookAndRefusesAnOpenWorksheetsFile)
+{
+  const fs::path book = dir / "three.xlsx";
+  ASSERT_EQ(std::system(("/usr/bin/python3 " LX_SOURCE_DIR "/platform/filters/wks/table/sheettool.py make-xlsx " +
+                         book.string())
+                            .c_str()),
+            0);
+  const std::string bookBytes = Bytes(book), tableBytes = Bytes(table);
+  AfxMessageBoxHook old = AfxSetMessageBoxHook(&RecordBox);
+  g_boxes.clear();
+  int saveDialogs = 0;
+  AfxQueueModalAction([&](CWnd* d) {
+    ++saveDialogs;
+    auto* f = dynamic_cast<CFileDialog*>(d);
+    ASSERT_NE(f, nullptr);
+    f->SetFileNameText(book.c_str());
+    f->Accept();
+  });
+  AfxQueueModalAction([&](CWnd* d) {
+    ++saveDialogs;
+    static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 57604));
+  AfxPumpMessages();
+  AfxClearModalActions();
+  EXPECT_EQ(saveDialogs, 2) << "Cancel of the question asks for another name";
+  ASSERT_EQ(g_boxes.size(), 2u);
+  EXPECT_NE(g_boxes[0].find("already exists."), std::string::npos) << g_boxes[0];
+  EXPECT_EQ(g_boxes[1].rfind("Saving this worksheet will destroy all but one of the sheets", 0), 0u) << g_boxes[1];
+  EXPECT_NE(g_boxes[1].find("'three.xlsx'"), std::string::npos) << g_boxes[1];
+  EXPECT_EQ(Bytes(book), bookBytes);
+  ASSERT_EQ(windows.worksheets->Documents().size(), 1u);
+
+  // a second worksheet (File > Open from the map window), saved under the
+  // first one's file
+  const fs::path other = dir / "other.csv";
+  {
+    std::ofstream(other) << "PID,Farms\nAL,3\n";
+  }
+  windows.files->GetDocumentFrame(doc)->MDIActivate();
+  AfxPumpMessages();
+  AfxQueueModalAction(lxtest::ChooseFile(other));
+  frame->SendMessage(WM_COMMAND, 57601);
+  AfxPumpMessages();
+  ASSERT_EQ(windows.worksheets->Documents().size(), 2u) << "the second worksheet is open";
+  const std::string otherBytes = Bytes(other);
+  ui.dialogs.clear();
+  AfxQueueModalAction(lxtest::ChooseFile(table));
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 57604));
+  AfxPumpMessages();
+  AfxClearModalActions();
+  AfxSetMessageBoxHook(old);
+  bool refused = false;
+  for (const auto& m : ui.dialogs)
+    refused = refused || m.text == "Cannot save this file with the same name as an open document";
+  EXPECT_TRUE(refused) << (ui.dialogs.empty() ? "no message" : ui.dialogs.back().text);
+  EXPECT_EQ(Bytes(table), tableBytes);
+  EXPECT_EQ(Bytes(other), otherBytes);
+}
+
+// File > Open while the window of a worksheet no layer links is active:
+// the file chosen is read into that worksheet, which stays open in its
+// window with the file's cells and name.
+TEST_F(WorksheetMenuRoads, FileOpenInAnUnlinkedWorksheetWindowReadsIntoIt)
+{
+  const fs::path other = dir / "farms.csv";
+  {
+    std::ofstream(other) << "PID,Farms\nAL,3\nAK,4\n";
+  }
+  AfxQueueModalAction(lxtest::ChooseFile(other));
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 57601));
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  const std::vector<CDocument*> sheets = windows.worksheets->Documents();
+  ASSERT_EQ(sheets.size(), 1u) << "the worksheet stays open";
+  ASSERT_EQ(sheets[0], sheet);
+  EXPECT_EQ(CellText(sheet->GetSheetWindow(), 0, 1), "Farms");
+  EXPECT_EQ(CellText(sheet->GetSheetWindow(), 2, 0), "AK");
+  EXPECT_EQ(CellText(sheet->GetSheetWindow(), 3, 0), "") << "the file's cells only";
+  EXPECT_NE(sheet->GetFirstViewPosition(), nullptr) << "its window is still there";
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
+}
+
+// Row Height and Column Width of the Format menu: each dialog shows the
+// selection's common size ("%.2f"), refuses a size above 512 with its
+// message and stays; the size confirmed goes to every selected row (in
+// points) or column (in characters) and no other, as one step Edit > Undo
+// takes back.
+TEST_F(WorksheetMenuRoads, RowHeightAndColumnWidthSizeTheSelectionAsOneUndoStep)
+{
+  POSITION pos = sheet->GetFirstViewPosition();
+  CView* view = pos ? sheet->GetNextView(pos) : nullptr;
+  ASSERT_NE(view, nullptr);
+  HWND cells = sheet->GetSheetWindow();
+  const int rowBefore = g_wks.engine.wksGetRowHeight(cells, 2), colBefore = g_wks.engine.wksGetColumnWidth(cells, 2);
+  const struct {
+    const char* name;
+    UINT command;
+    WksRange block;
+    const char* size;
+    int twips;
+  } kCases[] = {
+      {"Row Height", 19104, {1, 0, 3, 0}, "30", 600},
+      {"Column Width", 19105, {0, 1, 0, 2}, "20", CharactersToTwips(20)},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ui.dialogs.clear();
+    g_wks.engine.wksClearSelection(view->GetSafeHwnd());
+    g_wks.engine.wksAddSelection(view->GetSafeHwnd(), &c.block);
+    std::string caption, shown;
+    bool stayed = false;
+    AfxQueueModalAction([&](CWnd* d) {
+      auto* dlg = static_cast<CDialog*>(d);
+      caption = TextOf(d);
+      shown = TextOf(d->GetDlgItem(101));
+      d->SetDlgItemText(101, "600");
+      dlg->OnOK();
+      stayed = d->GetSafeHwnd() && d->IsWindowVisible();
+      d->SetDlgItemText(101, c.size);
+      dlg->OnOK();
+    });
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Format", c.command));
+    AfxPumpMessages();
+    EXPECT_EQ(AfxPendingModalActions(), 0u);
+    AfxClearModalActions();
+    EXPECT_EQ(caption, c.name);
+    EXPECT_NE(shown.find('.'), std::string::npos) << "the common size: " << shown;
+    EXPECT_TRUE(stayed);
+    ASSERT_FALSE(ui.dialogs.empty());
+    EXPECT_EQ(ui.dialogs[0].text, "Value must be greater than or equal to 0 and less than or equal to 512");
+  }
+  EXPECT_EQ(g_wks.engine.wksGetRowHeight(cells, 1), 600);
+  EXPECT_EQ(g_wks.engine.wksGetRowHeight(cells, 3), 600);
+  EXPECT_EQ(g_wks.engine.wksGetRowHeight(cells, 4), rowBefore) << "only the selected rows";
+  EXPECT_EQ(g_wks.engine.wksGetColumnWidth(cells, 1), CharactersToTwips(20));
+  EXPECT_EQ(g_wks.engine.wksGetColumnWidth(cells, 2), CharactersToTwips(20));
+  EXPECT_EQ(g_wks.engine.wksGetColumnWidth(cells, 3), colBefore) << "only the selected columns";
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57643));
+  AfxPumpMessages();
+  EXPECT_EQ(g_wks.engine.wksGetColumnWidth(cells, 1), colBefore) << "the widths in one step";
+  EXPECT_EQ(g_wks.engine.wksGetColumnWidth(cells, 2), colBefore);
+  EXPECT_EQ(g_wks.engine.wksGetRowHeight(cells, 1), 600) << "the heights are the step before";
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57643));
+  AfxPumpMessages();
+  EXPECT_EQ(g_wks.engine.wksGetRowHeight(cells, 1), rowBefore);
+}
+
+}  // namespace
