@@ -355,7 +355,16 @@ class CSoftEdgeDlg : public CLXDialog {
     ShowColours();
     CheckDlgButton(109, FALSE);
     auto* layers = static_cast<CComboBox*>(GetDlgItem(110));
-    m_doc->GetLayerList().FillLayerCombo(layers, false, false, true);
+    // every unlocked layer but a prism map's (a cartogram's may take it)
+    m_doc->GetLayerList().FillLayerCombo(layers, false, true, true);
+    for (int i = layers->GetCount() - 1; i >= 0; --i) {
+      const auto* layer = static_cast<const PlotLayer*>(layers->GetItemDataPtr(i));
+      if (layer && layer->GetMapType() == MAP_PRISM) {
+        const bool wasSelected = layers->GetCurSel() == i;
+        layers->DeleteString(i);
+        if (wasSelected) layers->SetCurSel(0);
+      }
+    }
     layers->EnableWindow(FALSE);
     return TRUE;
   }

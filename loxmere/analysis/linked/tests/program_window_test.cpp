@@ -919,6 +919,46 @@ TEST_F(AnalysisWindows, BoundaryBackdropOfOneSquare)
 // The dialog's two colour buttons show the inner and outer colours; a
 // colour picked from the outer one's drop-down is the one the backdrop
 // fades to and the one kept for the next run.
+// "Place backdrop bitmap on another layer" offers "[New Layer]" and every
+// unlocked layer but a prism map's: a cartogram layer may take the bitmap.
+TEST_F(AnalysisWindows, BoundaryBackdropOffersEveryUnlockedLayerButPrismMaps)
+{
+  DL_Area* square = nullptr;
+  CPlotView* view = NewMapWithSquare(&square);
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  CLayerList& list = doc->GetLayerList();
+  PlotLayer* active = list.GetActiveLayer();
+  list.AddLayer("Prisms", false)->SetMapType(MAP_PRISM);
+  list.AddLayer("Cartogram", false)->SetMapType(MAP_CARTOGRAM);
+  PlotLayer* locked = list.AddLayer("Locked", false);
+  locked->SetLocked(true, false);
+  std::vector<std::string> offered;
+  int selected = -1;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    auto* layers = static_cast<CComboBox*>(dlg->GetDlgItem(110));
+    for (int i = 0; i < layers->GetCount(); ++i) {
+      CString text;
+      layers->GetLBText(i, text);
+      offered.push_back(static_cast<const char*>(text));
+    }
+    selected = layers->GetCurSel();
+    dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  });
+  view->SendMessage(WM_COMMAND, 1205);
+  AfxPumpMessages();
+  ASSERT_FALSE(offered.empty());
+  EXPECT_EQ(offered.front(), "[New Layer]");
+  auto has = [&](const std::string& name) { return std::find(offered.begin(), offered.end(), name) != offered.end(); };
+  EXPECT_TRUE(has("Cartogram"));
+  const std::string activeName = static_cast<const char*>(active->GetName());
+  EXPECT_TRUE(has(activeName));
+  EXPECT_FALSE(has("Prisms"));
+  EXPECT_FALSE(has("Locked"));
+  ASSERT_GE(selected, 0);
+  EXPECT_EQ(offered[size_t(selected)], activeName);
+}
+
 TEST_F(AnalysisWindows, BoundaryBackdropColourButtonsShowAndSetTheColours)
 {
   DL_Area* square = nullptr;
