@@ -6,6 +6,7 @@
 #include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "link/WorksheetLinks.h"
 #include "base/Undo.h"
 #include "base/Utilities.h"
 #include "maps/MapTypeProtocol.h"
@@ -123,6 +124,27 @@ ChartDataFileOpener g_dataFileOpener = nullptr;
 void SetChartDataFileOpener(ChartDataFileOpener opener) { g_dataFileOpener = opener; }
 
 bool OpenChartDataFile(PlotLayer* layer, CWnd* parent) { return layer && g_dataFileOpener && g_dataFileOpener(layer, parent); }
+
+namespace {
+MapDataFileChooser g_dataFileChooser = nullptr;
+}  // namespace
+
+void SetMapDataFileChooser(MapDataFileChooser chooser) { g_dataFileChooser = chooser; }
+
+bool ChooseMapDataFile(CWnd* parent, std::string& path, LXWksDoc** worksheet)
+{
+  return g_dataFileChooser && g_dataFileChooser(parent, path, worksheet);
+}
+
+void LinkChosenWorksheet(PlotLayer* layer, LXWksDoc* worksheet)
+{
+  if (!layer || !worksheet || layer->GetLinkedWorksheet() == worksheet)
+    return;
+  AddWorksheetRef(worksheet);
+  char path[kDataPathSize];
+  GetWorksheetPath(worksheet, path, sizeof path);
+  layer->SetLinkedWorksheet(worksheet, 0, 0, "", path[0] ? path : layer->m_dataPath, true);
+}
 
 std::vector<int> ColumnsKeptByNewDataFile(PlotLayer* layer, const std::vector<int>& chosen, int* idColumn)
 {

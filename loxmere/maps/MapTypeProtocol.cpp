@@ -67,6 +67,25 @@ std::vector<LayerColumn> GetLayerColumns(PlotLayer* layer)
   return g_columns ? g_columns(layer) : std::vector<LayerColumn>();
 }
 
+void KeepColumnsOf(const std::vector<LayerColumn>& columns, int* idColumn, int* variable)
+{
+  const auto has = [&](int column) {
+    return std::any_of(columns.begin(), columns.end(), [&](const LayerColumn& c) { return c.column == column; });
+  };
+  if (columns.empty())
+    return;
+  if (!has(*idColumn))
+    *idColumn = columns.front().column;
+  if (has(*variable))
+    return;
+  *variable = columns.front().column;
+  for (const LayerColumn& c : columns)
+    if (c.numeric && c.column != *idColumn) {
+      *variable = c.column;
+      break;
+    }
+}
+
 PrepareLayerHook SetPrepareLayerHook(PrepareLayerHook hook)
 {
   const PrepareLayerHook old = g_prepare;

@@ -22,6 +22,8 @@
 #include "docking/Docking.h"
 #include "document/DocumentFile.h"
 #include "document/PlotLayer.h"
+#include "link/MapVariables.h"
+#include "link/WorksheetLinks.h"
 #include "linkcommands/LinkCommands.h"
 #include "mapview/StatusBar.h"
 #include "objects/DL_Area.h"
@@ -195,6 +197,66 @@ TEST_F(ImportRoad, AnImportWithOptionsKeepsEveryObjectAndLeavesTheJournalWorking
     EXPECT_EQ(ui.dialogs.size(), 0u) << Texts();
     doc->SetModifiedFlag(false);
   }
+}
+
+// The "IDs And Limits" page as a user changes it: "Create &PID" off (its
+// list disabled with it), "&Generate PID if object doesn't have one" and
+// "I&mport attributes list to linked worksheet" on: each state of the
+// shapefile gets a made-up primary ID "PID_1", "PID_2", ... in file order,
+// the secondary ID stays its NAME, and each object's attributes are a row
+// of the layer's worksheet.
+TEST_F(ImportRoad, TheIdPageGeneratesPidsAndWritesTheAttributesToTheWorksheet)
+{
+  bool listEnabledAfter = true;
+  std::string primaryShown, secondaryShown;
+  AnswerOpenDialog(Sample("us_states.shp"));
+  AfxQueueModalAction([&](CWnd* w) {
+    auto* sheet = dynamic_cast<CImportOptionsDlg*>(w);
+    ASSERT_NE(sheet, nullptr);
+    sheet->SetActivePage(&sheet->IDPage());
+    AfxPumpMessages();
+    CWnd* page = &sheet->IDPage();
+    CString t;
+    page->GetDlgItemText(100, t);
+    primaryShown = static_cast<const char*>(t);
+    page->GetDlgItemText(101, t);
+    secondaryShown = static_cast<const char*>(t);
+    auto click = [&](int id, bool on) {
+      static_cast<CButton*>(page->GetDlgItem(id))->SetCheck(on ? 1 : 0);
+      page->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+    };
+    click(106, false);
+    listEnabledAfter = page->GetDlgItem(100)->IsWindowEnabled();
+    click(113, true);
+    click(111, true);
+    sheet->PressButton(PSBTN_OK);
+  });
+  PressCtrlI();
+  EXPECT_EQ(ui.dialogs.size(), 0u) << Texts();
+  EXPECT_EQ(primaryShown, "PID");
+  EXPECT_EQ(secondaryShown, "NAME");
+  EXPECT_FALSE(listEnabledAfter);
+  const std::vector<DL_Area*> areas = Areas();
+  ASSERT_EQ(areas.size(), 49u);
+  std::set<std::string> pids;
+  for (DL_Area* a : areas) {
+    ASSERT_NE(a->GetPIDLabel(), nullptr);
+    pids.insert(a->GetPIDLabel()->m_text.str());
+    ASSERT_NE(a->GetSIDLabel(), nullptr);
+    EXPECT_NE(a->GetSIDLabel()->m_text.str().find_first_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos)
+        << "a state's name";
+  }
+  EXPECT_EQ(pids.size(), 49u);
+  EXPECT_EQ(pids.count("PID_1"), 1u);
+  EXPECT_EQ(pids.count("PID_49"), 1u);
+  EXPECT_EQ(pids.count("PID_50"), 0u);
+  LXWksDoc* worksheet = doc->GetActiveLayer()->GetLinkedWorksheet();
+  ASSERT_NE(worksheet, nullptr);
+  int fr = 0, fc = 0, lr = -1, lc = -1;
+  ASSERT_TRUE(GetUsedExtent(worksheet, &fr, &fc, &lr, &lc));
+  EXPECT_GE(lr - fr + 1, 49);
+  worksheet->SetModifiedFlag(false);
+  doc->SetModifiedFlag(false);
 }
 
 // Two files chosen at once in the import's open dialog (the name box holds
