@@ -30,7 +30,9 @@
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "shell/MessageDialog.h"
+#include "vkwks/WksEngine.h"
 #include "worksheet/LXWorksheet.h"
+#include "worksheet/WksLibrary.h"
 #include "worksheet/WksFiles.h"
 #include "zadeva/General.h"
 #include "program_fixture.h"
@@ -254,7 +256,19 @@ TEST_F(ImportRoad, TheIdPageGeneratesPidsAndWritesTheAttributesToTheWorksheet)
   ASSERT_NE(worksheet, nullptr);
   int fr = 0, fc = 0, lr = -1, lc = -1;
   ASSERT_TRUE(GetUsedExtent(worksheet, &fr, &fc, &lr, &lc));
-  EXPECT_GE(lr - fr + 1, 49);
+  EXPECT_EQ(lr - fr + 1, 50) << "a header row and a row for each state";
+  auto cell = [&](int row, int col) {
+    char buffer[256] = "";
+    g_wks.engine.wksGetCellText(worksheet->GetSheetWindow(), row, col, buffer, sizeof buffer);
+    return std::string(buffer);
+  };
+  // the made-up identifiers first, under "GenPID", then the file's items
+  EXPECT_EQ(cell(0, 0), "GenPID");
+  EXPECT_EQ(cell(0, 1), "PID");
+  EXPECT_EQ(cell(0, 2), "NAME");
+  EXPECT_EQ(cell(1, 0), "PID_1");
+  EXPECT_EQ(cell(49, 0), "PID_49");
+  EXPECT_EQ(cell(1, 1).size(), 2u) << "a postal code";
   worksheet->SetModifiedFlag(false);
   doc->SetModifiedFlag(false);
 }
