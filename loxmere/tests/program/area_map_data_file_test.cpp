@@ -7,6 +7,7 @@
 // map's own dialog.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -173,6 +174,68 @@ TEST_F(AreaMapDataFile, TheCartogramDialogTakesAnotherDataFileOnlyWhenItApplies)
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(record->varColumn, 2);
   EXPECT_DOUBLE_EQ(record->rangeMax, 540.0);
+  doc->SetModifiedFlag(false);
+}
+
+// A Dorling cartogram of the farms with "&Keep cartogram after switching
+// to base map" and without keeping the areas: Map > Base Map makes an area
+// of each circle with its state's ID and removes the states' own areas, in
+// one undo step that Edit > Undo takes back.
+TEST_F(AreaMapDataFile, BaseMapTurnsTheKeptCartogramIntoAreasInOneUndoStep)
+{
+  const auto areas = [&](bool labelled) {
+    int n = 0;
+    CDisplayList* list = layer->GetDisplayList();
+    for (POSITION p = list->GetHeadPosition(); p;) {
+      DisplayObject* o = list->GetNextObject(p);
+      n += o->m_kind == DOK_AREA && (!labelled || o->GetPIDLabel());
+    }
+    return n;
+  };
+  const int statesAreas = areas(false);
+  MapCommand(1092, [&](CWnd* d) {
+    const int farms = lxtest::RowNamed(d->GetDlgItem(100), "Farms", true);
+    ASSERT_GE(farms, 0);
+    static_cast<CComboBox*>(d->GetDlgItem(100))->SetCurSel(farms);
+    Command(d, 100, CBN_SELCHANGE);
+    static_cast<CComboBox*>(d->GetDlgItem(115))->SetCurSel(0);  // Dorling
+    Command(d, 115, CBN_SELCHANGE);
+    d->CheckDlgButton(114, 1);
+    Command(d, 114, BN_CLICKED);
+    d->CheckDlgButton(111, 0);
+    Command(d, 111, BN_CLICKED);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_EQ(layer->GetMapType(), MAP_CARTOGRAM);
+  auto* record = dynamic_cast<CartogramMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(record, nullptr);
+  const int circles = record->numCircles;
+  ASSERT_GT(circles, 40) << "a circle for each area with farms";
+
+  const int steps = doc->m_nUndoCount;
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1080));
+  AfxPumpMessages();
+  AfxClearModalActions();
+  EXPECT_EQ(layer->GetMapType(), MAP_BASE);
+  EXPECT_EQ(areas(false), statesAreas) << "each area with a circle replaced by its circle";
+  EXPECT_EQ(areas(true), circles) << "each circle carries its state's ID";
+  EXPECT_EQ(doc->m_nUndoCount, steps + 1);
+  // the circles are round: each new area's box is a square
+  CDisplayList* list = layer->GetDisplayList();
+  int squares = 0;
+  for (POSITION p = list->GetHeadPosition(); p;) {
+    DisplayObject* o = list->GetNextObject(p);
+    if (o->m_kind != DOK_AREA)
+      continue;
+    const RECT& b = o->m_bounds;
+    squares += std::abs((b.right - b.left) - (b.bottom - b.top)) <= 2 + (b.right - b.left) / 50;
+  }
+  EXPECT_GE(squares, circles);
+
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", ID_EDIT_UNDO));
+  AfxPumpMessages();
+  EXPECT_EQ(layer->GetMapType(), MAP_CARTOGRAM);
+  EXPECT_EQ(areas(false), statesAreas);
   doc->SetModifiedFlag(false);
 }
 
