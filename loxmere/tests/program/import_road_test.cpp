@@ -43,6 +43,7 @@ namespace {
 std::string Sample(const char* name) { return std::string(LX_SOURCE_DIR) + "/samples/" + name; }
 
 constexpr int kOptionsBox = 103;  // "Specify import options" in the open dialog
+constexpr int kAppendBox = 102;   // "&Append image"
 
 class ImportRoad : public lxtest::ProgramFixture {
  protected:
@@ -87,6 +88,18 @@ class ImportRoad : public lxtest::ProgramFixture {
       auto* d = dynamic_cast<CFileDialog*>(w);
       ASSERT_NE(d, nullptr);
       d->SetCheckBox(kOptionsBox, options);
+      d->SetFileNameText(path.c_str());
+      d->Accept();
+    });
+  }
+  // The open dialog with "&Append image" ticked and no import options.
+  void AnswerAppending(const std::string& path)
+  {
+    AfxQueueModalAction([path](CWnd* w) {
+      auto* d = dynamic_cast<CFileDialog*>(w);
+      ASSERT_NE(d, nullptr);
+      d->SetCheckBox(kOptionsBox, false);
+      d->SetCheckBox(kAppendBox, true);
       d->SetFileNameText(path.c_str());
       d->Accept();
     });
@@ -270,6 +283,34 @@ TEST_F(ImportRoad, TheIdPageGeneratesPidsAndWritesTheAttributesToTheWorksheet)
   EXPECT_EQ(cell(49, 0), "PID_49");
   EXPECT_EQ(cell(1, 1).size(), 2u) << "a postal code";
   worksheet->SetModifiedFlag(false);
+  doc->SetModifiedFlag(false);
+}
+
+// A file that states its coordinate system (the shapefile's latitude and
+// longitude) imported into a map of boundaries without one (the BNA file):
+// "Conversion between known and unknown projections ..." is asked with the
+// file's name when "&Append image" is ticked; No leaves the map as it was,
+// Yes adds the file's states.
+TEST_F(ImportRoad, AKnownSystemIntoAnUnknownOneAsksFirst)
+{
+  AnswerOpenDialog(Sample("us_states.bna"), false);
+  PressCtrlI();
+  ASSERT_EQ(Areas().size(), 185u) << Texts();
+  ui.dialogs.clear();
+  ui.answer = 2;  // No
+  AnswerAppending(Sample("us_states.shp"));
+  PressCtrlI();
+  ASSERT_EQ(ui.dialogs.size(), 1u) << Texts();
+  EXPECT_NE(ui.dialogs[0].text.find("Conversion between known and unknown projections"), std::string::npos)
+      << Texts();
+  EXPECT_NE(ui.dialogs[0].text.find(" with us_states.shp"), std::string::npos) << Texts();
+  EXPECT_EQ(Areas().size(), 185u) << "No: nothing of the file";
+  ui.dialogs.clear();
+  ui.answer = 1;  // Yes
+  AnswerAppending(Sample("us_states.shp"));
+  PressCtrlI();
+  EXPECT_EQ(ui.dialogs.size(), 1u) << Texts();
+  EXPECT_EQ(Areas().size(), 185u + 49u);
   doc->SetModifiedFlag(false);
 }
 
