@@ -1,8 +1,8 @@
 // The data of the area maps as a user gives it. The "Data file:" box of
-// the Density Map and Cartogram Map dialogs, another data file picked with
-// its Open File button: the combos list the new file's columns, the
-// statistics are its, and the layer takes the file only when the dialog
-// applies (Cancel leaves the layer's own). And a map command on an empty
+// the Hatch Map, Density Map and Cartogram Map dialogs, another data file
+// picked with its Open File button: the combos list the new file's
+// columns, the statistics are its, and the layer takes the file only when
+// the dialog applies (Cancel leaves the layer's own). And a map command on an empty
 // map: the boundaries are asked for first, then the data file, then the
 // map's own dialog.
 #include <gtest/gtest.h>
@@ -174,6 +174,36 @@ TEST_F(AreaMapDataFile, TheCartogramDialogTakesAnotherDataFileOnlyWhenItApplies)
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(record->varColumn, 2);
   EXPECT_DOUBLE_EQ(record->rangeMax, 540.0);
+  doc->SetModifiedFlag(false);
+}
+
+// The Hatch Map dialog's box: the classes are those of the new file's
+// column, which the layer takes on OK only.
+TEST_F(AreaMapDataFile, TheHatchDialogTakesAnotherDataFileOnlyWhenItApplies)
+{
+  Seen cancelled;
+  MapCommand(1081, [&](CWnd* d) {
+    PickAcres(d, &cancelled);
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  EXPECT_NE(cancelled.box.find("acres_states.csv"), std::string::npos) << cancelled.box;
+  EXPECT_EQ(cancelled.variables.size(), 3u) << ::testing::PrintToString(cancelled.variables);
+  EXPECT_NE(cancelled.variable.find("Acres"), std::string::npos) << cancelled.variable;
+  EXPECT_EQ(std::string(layer->m_dataPath), linkedBefore);
+  EXPECT_NE(layer->GetMapType(), MAP_HATCH);
+
+  Seen applied;
+  MapCommand(1081, [&](CWnd* d) {
+    PickAcres(d, &applied);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_EQ(layer->GetMapType(), MAP_HATCH);
+  EXPECT_NE(std::string(layer->m_dataPath).find("acres_states.csv"), std::string::npos) << layer->m_dataPath;
+  auto* record = dynamic_cast<HatchMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->varColumn, 2);
+  ASSERT_GT(record->numRanges, 0);
+  EXPECT_DOUBLE_EQ(record->Classes()[record->numRanges - 1].max, 540.0) << "the classes reach the acres' largest";
   doc->SetModifiedFlag(false);
 }
 
