@@ -207,6 +207,42 @@ TEST_F(AreaMapDataFile, TheHatchDialogTakesAnotherDataFileOnlyWhenItApplies)
   doc->SetModifiedFlag(false);
 }
 
+// The Pie Data page links the file it browses to at once: Cancel gives the
+// layer its own data file back.
+TEST_F(AreaMapDataFile, ThePieSheetCancelledKeepsTheLayersDataFile)
+{
+  LXWksDoc* before = layer->GetLinkedWorksheet();
+  std::string shownAfterPick;
+  MapCommand(1083, [&, this](CWnd* d) {
+    auto* sheet = static_cast<CPropertySheet*>(d);
+    sheet->SetActivePage(0);
+    AfxPumpMessages();
+    CWnd* page = sheet->GetPage(0);
+    AfxQueueModalAction([this](CWnd* w) {
+      auto* file = dynamic_cast<CFileDialog*>(w);
+      ASSERT_NE(file, nullptr);
+      file->SetFileNameText(acres.c_str());
+      file->Accept();
+    });
+    Command(page, 401, BN_CLICKED);  // "&Browse..."
+    AfxPumpMessages();
+    shownAfterPick = Text(page, 400);
+    sheet->PressButton(PSBTN_CANCEL);
+  });
+  EXPECT_NE(shownAfterPick.find("acres_states.csv"), std::string::npos) << shownAfterPick;
+  EXPECT_EQ(std::string(layer->m_dataPath), linkedBefore);
+  EXPECT_EQ(layer->GetLinkedWorksheet(), before);
+  EXPECT_NE(layer->GetMapType(), MAP_PIE);
+  // and the map made afterwards reads the layer's own file
+  MapCommand(1083, [&](CWnd* d) {
+    lxtest::ChooseChartColumns(d, 108);
+    static_cast<CPropertySheet*>(d)->PressButton(PSBTN_OK);
+  });
+  EXPECT_EQ(layer->GetMapType(), MAP_PIE);
+  EXPECT_EQ(std::string(layer->m_dataPath), linkedBefore);
+  doc->SetModifiedFlag(false);
+}
+
 // A Dorling cartogram of the farms with "&Keep cartogram after switching
 // to base map" and without keeping the areas: Map > Base Map makes an area
 // of each circle with its state's ID and removes the states' own areas, in
