@@ -92,25 +92,14 @@ std::vector<LayerColumn> CCartogramMapDlg::TakeColumns(bool fillCombos)
 
 void CCartogramMapDlg::SelectColumns()
 {
-  const auto at = [&](int column) {
-    auto it = std::find(m_columns.begin(), m_columns.end(), column);
-    return it == m_columns.end() ? -1 : static_cast<int>(it - m_columns.begin());
-  };
-  Combo(this, IDC_PID)->SetCurSel(at(m_idColumn));
-  Combo(this, IDC_VARIABLE)->SetCurSel(at(m_edit->varColumn));
+  SelectColumnEntry(this, IDC_PID, m_columns, m_idColumn);
+  SelectColumnEntry(this, IDC_VARIABLE, m_columns, m_edit->varColumn);
 }
 
 void CCartogramMapDlg::OnOpenDataFile()
 {
-  std::string path = m_layer->m_dataPath;
-  if (m_worksheet) {
-    char held[kDataPathSize];
-    GetWorksheetPath(m_worksheet, held, sizeof held);
-    path = held;
-  }
-  if (!ChooseMapDataFile(this, path, &m_worksheet))
+  if (!ChooseDialogDataFile(this, IDC_DATAFILE, m_layer, &m_worksheet))
     return;
-  SetDlgItemText(IDC_DATAFILE, path.c_str());
   const std::vector<LayerColumn> columns = TakeColumns(true);
   KeepColumnsOf(columns, &m_idColumn, &m_edit->varColumn);
   SelectColumns();
@@ -265,11 +254,7 @@ BOOL CCartogramMapDlg::OnInitDialog()
   Combo(this, IDC_NEGATIVE)->SetCurSel(m_edit->absoluteValues ? 1 : 0);
   Combo(this, IDC_TYPE)->SetCurSel(TypeOf(*m_edit));
   // the data file with its Open File button
-  m_fileBox = std::make_unique<CFileNameEdit>();
-  CString name = MakeSheetPath(m_layer->m_dataPath, m_layer->m_sheetName);
-  CDataExchange dx(this, FALSE);
-  DDX_FileNameEdit(&dx, IDC_DATAFILE, *m_fileBox, name, FNE_OPENFILE);
-  SetDlgItemText(IDC_DATAFILE, name);
+  ShowMapDataFileBox(this, IDC_DATAFILE, &m_fileBox, m_layer);
   m_lineFillButton.SubclassSwatch(IDC_LINEFILL, this, [this](LPDRAWITEMSTRUCT item) {
     DrawSwatchFrame(item);
     CPlotDoc* doc = m_layer ? m_layer->GetDocument() : nullptr;

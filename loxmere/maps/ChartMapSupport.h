@@ -42,6 +42,15 @@ class LXWksDoc;
 using MapDataFileChooser = bool (*)(CWnd* parent, std::string& path, LXWksDoc** worksheet);
 void SetMapDataFileChooser(MapDataFileChooser chooser);
 bool ChooseMapDataFile(CWnd* parent, std::string& path, LXWksDoc** worksheet);
+// The dialog's "Data file:" box made an edit with its Open File button,
+// showing the layer's data file and sheet.
+class CFileNameEdit;
+void ShowMapDataFileBox(CWnd* dialog, int boxId, std::unique_ptr<CFileNameEdit>* box, PlotLayer* layer);
+// The box's Open File button: ChooseMapDataFile started at the held
+// worksheet's file (else the layer's); the box then shows the file chosen.
+bool ChooseDialogDataFile(CWnd* dialog, int boxId, PlotLayer* layer, LXWksDoc** worksheet);
+// The combo box's selection at column's place in columns (none when absent).
+void SelectColumnEntry(CWnd* dialog, int comboId, const std::vector<int>& columns, int column);
 // The layer linked to the worksheet a dialog chose, with its file and no
 // sheet name (recorded for undo; the layer gains a reference).
 void LinkChosenWorksheet(PlotLayer* layer, LXWksDoc* worksheet);

@@ -214,11 +214,7 @@ BOOL CDensityMapDlg::OnInitDialog()
   GetDlgItem(IDC_FILL)->EnableWindow((m_edit->flags & DENSITY_NEG_COLORS) != 0);
   GetDlgItem(IDC_LINE)->EnableWindow((m_edit->flags & DENSITY_NEG_COLORS) != 0);
   // the data file with its Open File button
-  m_fileBox = std::make_unique<CFileNameEdit>();
-  CString name = MakeSheetPath(m_layer->m_dataPath, m_layer->m_sheetName);
-  CDataExchange dx(this, FALSE);
-  DDX_FileNameEdit(&dx, IDC_DATAFILE, *m_fileBox, name, FNE_OPENFILE);
-  SetDlgItemText(IDC_DATAFILE, name);
+  ShowMapDataFileBox(this, IDC_DATAFILE, &m_fileBox, m_layer);
   // the Symbol button shows the dot symbol
   m_symbolButton.SubclassSwatch(IDC_SYMBOL, this,
                                 [this](LPDRAWITEMSTRUCT item) { DrawSymbolSwatch(item, &m_edit->dotSymbol, m_fonts); });
@@ -229,25 +225,14 @@ BOOL CDensityMapDlg::OnInitDialog()
 
 void CDensityMapDlg::SelectColumns()
 {
-  const auto at = [&](int column) {
-    auto it = std::find(m_columns.begin(), m_columns.end(), column);
-    return it == m_columns.end() ? -1 : static_cast<int>(it - m_columns.begin());
-  };
-  Combo(this, IDC_PID)->SetCurSel(at(m_idColumn));
-  Combo(this, IDC_VARIABLE)->SetCurSel(at(m_edit->varColumn));
+  SelectColumnEntry(this, IDC_PID, m_columns, m_idColumn);
+  SelectColumnEntry(this, IDC_VARIABLE, m_columns, m_edit->varColumn);
 }
 
 void CDensityMapDlg::OnOpenDataFile()
 {
-  std::string path = m_layer->m_dataPath;
-  if (m_worksheet) {
-    char held[kDataPathSize];
-    GetWorksheetPath(m_worksheet, held, sizeof held);
-    path = held;
-  }
-  if (!ChooseMapDataFile(this, path, &m_worksheet))
+  if (!ChooseDialogDataFile(this, IDC_DATAFILE, m_layer, &m_worksheet))
     return;
-  SetDlgItemText(IDC_DATAFILE, path.c_str());
   const std::vector<LayerColumn> columns = TakeColumns(true);
   KeepColumnsOf(columns, &m_idColumn, &m_edit->varColumn);
   SelectColumns();

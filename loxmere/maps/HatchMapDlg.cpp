@@ -276,30 +276,19 @@ BOOL CHatchMapDlg::OnInitDialog()
     return TRUE;
   }
   // the data file with its Open File button
-  m_fileBox = std::make_unique<CFileNameEdit>();
-  CString name = MakeSheetPath(m_layer->m_dataPath, m_layer->m_sheetName);
-  CDataExchange dx(this, FALSE);
-  DDX_FileNameEdit(&dx, IDC_DATAFILE, *m_fileBox, name, FNE_OPENFILE);
-  SetDlgItemText(IDC_DATAFILE, name);
+  ShowMapDataFileBox(this, IDC_DATAFILE, &m_fileBox, m_layer);
   ShowRecord();
   return TRUE;
 }
 
 void CHatchMapDlg::OnOpenDataFile()
 {
-  std::string path = m_layer->m_dataPath;
-  if (m_worksheet) {
-    char held[kDataPathSize];
-    GetWorksheetPath(m_worksheet, held, sizeof held);
-    path = held;
-  }
   m_values.reset();  // it may read the worksheet being replaced
-  if (!ChooseMapDataFile(this, path, &m_worksheet)) {
+  if (!ChooseDialogDataFile(this, IDC_DATAFILE, m_layer, &m_worksheet)) {
     m_dirty = true;
     ComputeClasses(false, true);
     return;
   }
-  SetDlgItemText(IDC_DATAFILE, path.c_str());
   FillColumnLists();
   std::vector<LayerColumn> columns = GetSheetColumns(m_worksheet);
   KeepColumnsOf(columns, &m_idColumn, &m_edit->varColumn);

@@ -27,13 +27,8 @@
 
 namespace {
 
-void Command(CWnd* w, int id, int code) { w->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
-std::string Text(CWnd* w, int id)
-{
-  CString t;
-  w->GetDlgItemText(id, t);
-  return static_cast<const char*>(t);
-}
+using lxtest::Command;
+using lxtest::Text;
 std::vector<std::string> Items(CWnd* w, int id)
 {
   std::vector<std::string> out;
@@ -70,11 +65,7 @@ class AreaMapDataFile : public lxtest::StatesFixture {
     while (std::getline(in, line)) {
       if (!line.empty() && line.back() == '\r')
         line.pop_back();
-      std::vector<std::string> cells;
-      size_t at = 0;
-      for (size_t comma; (comma = line.find(',', at)) != std::string::npos; at = comma + 1)
-        cells.push_back(line.substr(at, comma - at));
-      cells.push_back(line.substr(at));
+      const std::vector<std::string> cells = lxtest::CsvCells(line);
       if (cells.size() < 7)
         continue;
       out << cells[0] << ',' << cells[1] << ','

@@ -9,6 +9,7 @@
 
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
+#include "afx/Input.h"
 #include "afx/WinDefs.h"
 #include "app/MainFrame.h"
 #include "base/Undo.h"
@@ -29,6 +30,10 @@ class ClipboardRoad : public lxtest::StatesFixture {
       d->SetModifiedFlag(false);
     if (layer && layer->GetLinkedWorksheet())
       layer->GetLinkedWorksheet()->SetModifiedFlag(false);
+    // the clipboard left empty, as the next program finds it at its start
+    OpenClipboard(nullptr);
+    EmptyClipboard();
+    CloseClipboard();
     lxtest::StatesFixture::TearDown();
   }
   static std::vector<DL_Area*> Areas(CDisplayList* list, const char* pid = nullptr)

@@ -24,7 +24,7 @@
 
 namespace {
 
-void Command(CWnd* w, int id, int code) { w->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
+using lxtest::Command;
 
 class ExpressionQueryRoad : public lxtest::StatesFixture {
  protected:

@@ -22,7 +22,7 @@
 
 namespace {
 
-void Command(CWnd* w, int id, int code) { w->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
+using lxtest::Command;
 CWnd* Page(CWnd* d, int i)
 {
   static_cast<CPropertySheet*>(d)->SetActivePage(i);

@@ -19,13 +19,8 @@
 
 namespace {
 
-void Command(CWnd* w, int id, int code) { w->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
-std::string Text(CWnd* w, int id)
-{
-  CString t;
-  w->GetDlgItemText(id, t);
-  return static_cast<const char*>(t);
-}
+using lxtest::Command;
+using lxtest::Text;
 void Choose(CWnd* d, int id, int index)
 {
   static_cast<CComboBox*>(d->GetDlgItem(id))->SetCurSel(index);
