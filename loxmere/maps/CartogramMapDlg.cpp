@@ -13,6 +13,7 @@
 #include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "link/WorksheetLinks.h"
 #include "maps/CartogramMap.h"
 #include "maps/ChartMapSupport.h"
 #include "maps/MapTypeProtocol.h"
@@ -20,6 +21,8 @@
 #include "shell/AttribSettings.h"
 #include "shell/DefaultSettings.h"
 #include "shell/DialogHelpers.h"
+#include "shell/FileNameEdit.h"
+#include "base/Utilities.h"
 #include "shell/Swatches.h"
 #include "thematic/ClassedAreaRecords.h"
 #include "win/crtformat.h"
@@ -58,15 +61,23 @@ CCartogramMapDlg::CCartogramMapDlg(PlotLayer* layer, CWnd* parent)
   TypeDefaults(0, &m_edit->leapForce, &m_edit->arRatio);
 }
 
-CCartogramMapDlg::~CCartogramMapDlg() = default;
+CCartogramMapDlg::~CCartogramMapDlg() { ReleaseWorksheet(m_worksheet); }
 
 void CCartogramMapDlg::BeginUndoStep() { BeginMapUndoStep(m_layer); }
 
 void CCartogramMapDlg::RecordClassesForUndo() { RecordMapClassesForUndo(m_layer); }
 
-bool CCartogramMapDlg::InitFromLayer(bool fillCombos, int idColumn, int variableColumn)
+std::unique_ptr<MapValueSource> CCartogramMapDlg::Values() const
 {
-  const std::vector<LayerColumn> columns = GetLayerColumns(m_layer);
+  return m_worksheet ? MakeSheetValueSource(m_layer, m_worksheet, m_idColumn, m_edit->varColumn)
+                     : MakeLayerValueSource(m_layer, m_idColumn, m_edit->varColumn);
+}
+
+// The columns of the worksheet the dialog works on, listed in the combos
+// when asked.
+std::vector<LayerColumn> CCartogramMapDlg::TakeColumns(bool fillCombos)
+{
+  const std::vector<LayerColumn> columns = m_worksheet ? GetSheetColumns(m_worksheet) : GetLayerColumns(m_layer);
   m_columns.clear();
   for (const LayerColumn& c : columns)
     m_columns.push_back(c.column);
@@ -76,6 +87,29 @@ bool CCartogramMapDlg::InitFromLayer(bool fillCombos, int idColumn, int variable
       for (const LayerColumn& c : columns)
         Combo(this, id)->AddString(c.label.c_str());
     }
+  return columns;
+}
+
+void CCartogramMapDlg::SelectColumns()
+{
+  SelectColumnEntry(this, IDC_PID, m_columns, m_idColumn);
+  SelectColumnEntry(this, IDC_VARIABLE, m_columns, m_edit->varColumn);
+}
+
+void CCartogramMapDlg::OnOpenDataFile()
+{
+  if (!ChooseDialogDataFile(this, IDC_DATAFILE, m_layer, &m_worksheet))
+    return;
+  const std::vector<LayerColumn> columns = TakeColumns(true);
+  KeepColumnsOf(columns, &m_idColumn, &m_edit->varColumn);
+  SelectColumns();
+  CheckData(false);
+  ShowStatistics();
+}
+
+bool CCartogramMapDlg::InitFromLayer(bool fillCombos, int idColumn, int variableColumn)
+{
+  const std::vector<LayerColumn> columns = TakeColumns(fillCombos);
   const auto* current = dynamic_cast<const CartogramMapData*>(m_layer->GetMapTypeData());
   if (m_layer->GetMapType() == MAP_CARTOGRAM && current) {
     m_edit->CopyFrom(*current);
@@ -129,7 +163,7 @@ bool CCartogramMapDlg::InitFromLayer(bool fillCombos, int idColumn, int variable
 
 bool CCartogramMapDlg::CheckData(bool quiet)
 {
-  std::unique_ptr<MapValueSource> values = MakeLayerValueSource(m_layer, m_idColumn, m_edit->varColumn);
+  std::unique_ptr<MapValueSource> values = Values();
   StatisticsOptions options;
   options.kindMask = 1;
   options.global = (m_edit->flags & CARTOGRAM_GLOBAL) != 0;
@@ -214,19 +248,13 @@ BOOL CCartogramMapDlg::OnInitDialog()
   FillComboBox(Combo(this, IDC_TYPE), kTypes, 2, 0);
   FillComboBox(Combo(this, IDC_NEGATIVE), kNegatives, 2, 0);
   InitFromLayer(true, -1, -1);
-  const auto at = [&](int column) {
-    auto it = std::find(m_columns.begin(), m_columns.end(), column);
-    return it == m_columns.end() ? -1 : static_cast<int>(it - m_columns.begin());
-  };
-  Combo(this, IDC_PID)->SetCurSel(at(m_idColumn));
-  Combo(this, IDC_VARIABLE)->SetCurSel(at(m_edit->varColumn));
+  SelectColumns();
   CheckDlgButton(IDC_GLOBAL, (m_edit->flags & CARTOGRAM_GLOBAL) ? 1 : 0);
   ShowKeep();
   Combo(this, IDC_NEGATIVE)->SetCurSel(m_edit->absoluteValues ? 1 : 0);
   Combo(this, IDC_TYPE)->SetCurSel(TypeOf(*m_edit));
-  SetDlgItemText(IDC_DATAFILE, m_layer->m_sheetName[0]
-                                   ? (std::string(m_layer->m_dataPath) + "!" + m_layer->m_sheetName).c_str()
-                                   : m_layer->m_dataPath);
+  // the data file with its Open File button
+  ShowMapDataFileBox(this, IDC_DATAFILE, &m_fileBox, m_layer);
   m_lineFillButton.SubclassSwatch(IDC_LINEFILL, this, [this](LPDRAWITEMSTRUCT item) {
     DrawSwatchFrame(item);
     CPlotDoc* doc = m_layer ? m_layer->GetDocument() : nullptr;
@@ -244,6 +272,10 @@ BOOL CCartogramMapDlg::OnCommand(WPARAM wParam, LPARAM lParam)
   const int code = HIWORD(wParam);
   if (!m_edit || m_guard)
     return CLXDialog::OnCommand(wParam, lParam);
+  if (id == IDC_DATAFILE && code == FNEN_OPENFILE) {
+    OnOpenDataFile();
+    return TRUE;
+  }
   switch (id) {
     case IDC_LINEFILL:
       if (code == BN_CLICKED) {
@@ -346,7 +378,7 @@ bool CCartogramMapDlg::ValidateControls()
                                       (IsDlgButtonChecked(IDC_KEEPAREAS) ? CARTOGRAM_KEEP_AREAS : 0));
   }
   CWaitCursor wait;
-  std::unique_ptr<MapValueSource> values = MakeLayerValueSource(m_layer, m_idColumn, m_edit->varColumn);
+  std::unique_ptr<MapValueSource> values = Values();
   bool some = false;
   if (CDisplayList* list = m_layer->GetDisplayList())
     for (POSITION pos = list->GetHeadPosition(); pos && !some;) {
@@ -382,6 +414,7 @@ bool CCartogramMapDlg::Apply()
   SetDefSetInt(DS_carIteration, m_edit->passes);
   SetDefSetInt(DS_carAbsVal, m_edit->absoluteValues);
   SetDefSetInt(DS_datPID, m_idColumn);
+  LinkChosenWorksheet(m_layer, m_worksheet);
   return ApplyCartogramMap(m_layer, *m_edit, m_idColumn);
 }
 

@@ -9,8 +9,11 @@
 #include "VoDivUze3/OwnerDraw.h"
 #include "attributes/DialogBases.h"
 #include "maps/Classification.h"
+#include "maps/MapTypeProtocol.h"
 
+class CFileNameEdit;
 class CartogramMapData;
+class LXWksDoc;
 class PlotLayer;
 
 class CCartogramMapDlg : public CLXDialog {
@@ -28,6 +31,10 @@ class CCartogramMapDlg : public CLXDialog {
   bool CheckData(bool quiet);
   bool ValidateControls();
   bool Apply();
+  // "Data file:" (400): another data file picked; its worksheet is the
+  // dialog's until it applies, the combos list its columns (the ID column
+  // and the variable kept when it has them) and the data is checked again.
+  void OnOpenDataFile();
 
   BOOL OnInitDialog() override;
   void OnOK() override;
@@ -47,6 +54,9 @@ class CCartogramMapDlg : public CLXDialog {
   void ShowType();
   void ShowKeep();
   void TakeTypeFields();
+  std::unique_ptr<MapValueSource> Values() const;
+  std::vector<LayerColumn> TakeColumns(bool fillCombos);
+  void SelectColumns();
 
   PlotLayer* m_layer;
   std::unique_ptr<CartogramMapData> m_edit;
@@ -59,6 +69,9 @@ class CCartogramMapDlg : public CLXDialog {
   double m_force[2] = {0.25, 0.05};
   double m_ratio[2] = {0.4, 0.01};
   vkc::CDrawnWnd m_lineFillButton;  // 109: the line and fill swatch
+  std::unique_ptr<CFileNameEdit> m_fileBox;
+  // the worksheet of another data file picked (one reference), else null
+  LXWksDoc* m_worksheet = nullptr;
 };
 
 bool RunCartogramMapDialog(PlotLayer* layer, const char* dataPath);

@@ -2,15 +2,18 @@
 
 #include <algorithm>
 
+#include "afx/Controls.h"
 #include "document/LayerDraw.h"
 #include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "link/WorksheetLinks.h"
 #include "base/Undo.h"
 #include "base/Utilities.h"
 #include "maps/MapTypeProtocol.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
+#include "shell/FileNameEdit.h"
 #include "thematic/MapTypeData.h"
 #include "view/DrawingContexts.h"
 #include "vkwks/WksEngine.h"
@@ -123,6 +126,57 @@ ChartDataFileOpener g_dataFileOpener = nullptr;
 void SetChartDataFileOpener(ChartDataFileOpener opener) { g_dataFileOpener = opener; }
 
 bool OpenChartDataFile(PlotLayer* layer, CWnd* parent) { return layer && g_dataFileOpener && g_dataFileOpener(layer, parent); }
+
+namespace {
+MapDataFileChooser g_dataFileChooser = nullptr;
+}  // namespace
+
+void SetMapDataFileChooser(MapDataFileChooser chooser) { g_dataFileChooser = chooser; }
+
+bool ChooseMapDataFile(CWnd* parent, std::string& path, LXWksDoc** worksheet)
+{
+  return g_dataFileChooser && g_dataFileChooser(parent, path, worksheet);
+}
+
+void ShowMapDataFileBox(CWnd* dialog, int boxId, std::unique_ptr<CFileNameEdit>* box, PlotLayer* layer)
+{
+  *box = std::make_unique<CFileNameEdit>();
+  CString name = MakeSheetPath(layer->m_dataPath, layer->m_sheetName);
+  CDataExchange dx(dialog, FALSE);
+  DDX_FileNameEdit(&dx, boxId, **box, name, FNE_OPENFILE);
+  dialog->SetDlgItemText(boxId, name);
+}
+
+bool ChooseDialogDataFile(CWnd* dialog, int boxId, PlotLayer* layer, LXWksDoc** worksheet)
+{
+  std::string path = layer->m_dataPath;
+  if (*worksheet) {
+    char held[kDataPathSize];
+    GetWorksheetPath(*worksheet, held, sizeof held);
+    path = held;
+  }
+  if (!ChooseMapDataFile(dialog, path, worksheet))
+    return false;
+  dialog->SetDlgItemText(boxId, path.c_str());
+  return true;
+}
+
+void SelectColumnEntry(CWnd* dialog, int comboId, const std::vector<int>& columns, int column)
+{
+  auto it = std::find(columns.begin(), columns.end(), column);
+  const int at = it == columns.end() ? -1 : static_cast<int>(it - columns.begin());
+  static_cast<CComboBox*>(dialog->GetDlgItem(comboId))->SetCurSel(at);
+}
+
+void LinkChosenWorksheet(PlotLayer* layer, LXWksDoc* worksheet)
+{
+  if (!layer || !worksheet || layer->GetLinkedWorksheet() == worksheet)
+    return;
+  AddWorksheetRef(worksheet);
+  char path[kDataPathSize];
+  GetWorksheetPath(worksheet, path, sizeof path);
+  layer->SetLinkedWorksheet(worksheet, 0, 0, "", path[0] ? path : layer->m_dataPath, true);
+}
 
 std::vector<int> ColumnsKeptByNewDataFile(PlotLayer* layer, const std::vector<int>& chosen, int* idColumn)
 {

@@ -33,6 +33,27 @@ void NextChartUndoStep(PlotLayer* layer);
 using ChartDataFileOpener = bool (*)(PlotLayer* layer, CWnd* parent);
 void SetChartDataFileOpener(ChartDataFileOpener opener);
 bool OpenChartDataFile(PlotLayer* layer, CWnd* parent);
+// The data file of the density and cartogram dialogs' "Data file:" box:
+// the data-file dialog starting at path; the worksheet chosen replaces the
+// one held (its reference released) and path becomes its file. The layer
+// takes it only when the dialog applies (LinkChosenWorksheet). False when
+// cancelled or unreadable. The program installs its data-file dialog.
+class LXWksDoc;
+using MapDataFileChooser = bool (*)(CWnd* parent, std::string& path, LXWksDoc** worksheet);
+void SetMapDataFileChooser(MapDataFileChooser chooser);
+bool ChooseMapDataFile(CWnd* parent, std::string& path, LXWksDoc** worksheet);
+// The dialog's "Data file:" box made an edit with its Open File button,
+// showing the layer's data file and sheet.
+class CFileNameEdit;
+void ShowMapDataFileBox(CWnd* dialog, int boxId, std::unique_ptr<CFileNameEdit>* box, PlotLayer* layer);
+// The box's Open File button: ChooseMapDataFile started at the held
+// worksheet's file (else the layer's); the box then shows the file chosen.
+bool ChooseDialogDataFile(CWnd* dialog, int boxId, PlotLayer* layer, LXWksDoc** worksheet);
+// The combo box's selection at column's place in columns (none when absent).
+void SelectColumnEntry(CWnd* dialog, int comboId, const std::vector<int>& columns, int column);
+// The layer linked to the worksheet a dialog chose, with its file and no
+// sheet name (recorded for undo; the layer gains a reference).
+void LinkChosenWorksheet(PlotLayer* layer, LXWksDoc* worksheet);
 // After a new data file: the columns of the chosen variables that the new
 // worksheet holds too (its first column when it holds none of them), and
 // the ID column kept when the worksheet holds it, else the layer's.

@@ -15,12 +15,16 @@
 #include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "link/WorksheetLinks.h"
+#include "maps/ChartMapSupport.h"
 #include "maps/DotDensity.h"
 #include "maps/MapTypeProtocol.h"
 #include "objects/DisplayList.h"
 #include "shell/AttribSettings.h"
 #include "shell/DefaultSettings.h"
 #include "shell/DialogHelpers.h"
+#include "shell/FileNameEdit.h"
+#include "base/Utilities.h"
 #include "shell/Swatches.h"
 #include "thematic/ClassedAreaRecords.h"
 #include "win/crtformat.h"
@@ -49,25 +53,39 @@ CDensityMapDlg::CDensityMapDlg(PlotLayer* layer, vkc::CFontTable* fonts, CWnd* p
   EnsureProgramDialogs();  // the template, also when no other dialog has run yet
 }
 
-CDensityMapDlg::~CDensityMapDlg() = default;
+CDensityMapDlg::~CDensityMapDlg() { ReleaseWorksheet(m_worksheet); }
 
 void CDensityMapDlg::BeginUndoStep() { BeginMapUndoStep(m_layer); }
 
 void CDensityMapDlg::RecordClassesForUndo() { RecordMapClassesForUndo(m_layer); }
 
-bool CDensityMapDlg::InitFromLayer(bool fillCombos, int idColumn, int variableColumn)
+std::unique_ptr<MapValueSource> CDensityMapDlg::Values() const
 {
-  const std::vector<LayerColumn> columns = GetLayerColumns(m_layer);
+  return m_worksheet ? MakeSheetValueSource(m_layer, m_worksheet, m_idColumn, m_edit->varColumn)
+                     : MakeLayerValueSource(m_layer, m_idColumn, m_edit->varColumn);
+}
+
+// The columns of the worksheet the dialog works on, listed in the combos
+// when asked.
+std::vector<LayerColumn> CDensityMapDlg::TakeColumns(bool fillCombos)
+{
+  const std::vector<LayerColumn> columns = m_worksheet ? GetSheetColumns(m_worksheet) : GetLayerColumns(m_layer);
   m_columns.clear();
   for (const LayerColumn& c : columns)
     m_columns.push_back(c.column);
-  if (fillCombos && GetSafeHwnd()) {
-    for (int id : {IDC_PID, IDC_VARIABLE}) {
-      Combo(this, id)->ResetContent();
-      for (const LayerColumn& c : columns)
-        Combo(this, id)->AddString(c.label.c_str());
-    }
+  if (!fillCombos || !GetSafeHwnd())
+    return columns;
+  for (int id : {IDC_PID, IDC_VARIABLE}) {
+    Combo(this, id)->ResetContent();
+    for (const LayerColumn& c : columns)
+      Combo(this, id)->AddString(c.label.c_str());
   }
+  return columns;
+}
+
+bool CDensityMapDlg::InitFromLayer(bool fillCombos, int idColumn, int variableColumn)
+{
+  const std::vector<LayerColumn> columns = TakeColumns(fillCombos);
   const auto* current = dynamic_cast<const DensityMapData*>(m_layer->GetMapTypeData());
   if (m_layer->GetMapType() == MAP_DENSITY && current) {
     m_edit = std::make_unique<DensityMapData>();
@@ -113,7 +131,7 @@ bool CDensityMapDlg::InitFromLayer(bool fillCombos, int idColumn, int variableCo
 
 bool CDensityMapDlg::ComputeDataRange(bool quiet)
 {
-  std::unique_ptr<MapValueSource> values = MakeLayerValueSource(m_layer, m_idColumn, m_edit->varColumn);
+  std::unique_ptr<MapValueSource> values = Values();
   StatisticsOptions options;
   options.kindMask = 1;
   options.global = (m_edit->flags & DENSITY_GLOBAL) != 0;
@@ -184,12 +202,7 @@ BOOL CDensityMapDlg::OnInitDialog()
   FillComboBox(Combo(this, IDC_METHOD), kMethods, 2, 0);
   FillComboBox(Combo(this, IDC_NEGATIVE), kNegatives, 2, 0);
   InitFromLayer(true, -1, -1);
-  const auto at = [&](int column) {
-    auto it = std::find(m_columns.begin(), m_columns.end(), column);
-    return it == m_columns.end() ? -1 : static_cast<int>(it - m_columns.begin());
-  };
-  Combo(this, IDC_PID)->SetCurSel(at(m_idColumn));
-  Combo(this, IDC_VARIABLE)->SetCurSel(at(m_edit->varColumn));
+  SelectColumns();
   CheckDlgButton(IDC_GLOBAL, (m_edit->flags & DENSITY_GLOBAL) ? 1 : 0);
   Combo(this, IDC_NEGATIVE)->SetCurSel((m_edit->flags & DENSITY_ABSOLUTE) ? 1 : 0);
   CheckDlgButton(IDC_RANDOM, (m_edit->flags & DENSITY_RANDOM) ? 1 : 0);
@@ -200,9 +213,8 @@ BOOL CDensityMapDlg::OnInitDialog()
   GetDlgItem(IDC_NEGCOLORS)->EnableWindow((m_edit->flags & DENSITY_ABSOLUTE) != 0);
   GetDlgItem(IDC_FILL)->EnableWindow((m_edit->flags & DENSITY_NEG_COLORS) != 0);
   GetDlgItem(IDC_LINE)->EnableWindow((m_edit->flags & DENSITY_NEG_COLORS) != 0);
-  SetDlgItemText(IDC_DATAFILE, m_layer->m_sheetName[0]
-                                   ? (std::string(m_layer->m_dataPath) + "!" + m_layer->m_sheetName).c_str()
-                                   : m_layer->m_dataPath);
+  // the data file with its Open File button
+  ShowMapDataFileBox(this, IDC_DATAFILE, &m_fileBox, m_layer);
   // the Symbol button shows the dot symbol
   m_symbolButton.SubclassSwatch(IDC_SYMBOL, this,
                                 [this](LPDRAWITEMSTRUCT item) { DrawSymbolSwatch(item, &m_edit->dotSymbol, m_fonts); });
@@ -211,12 +223,33 @@ BOOL CDensityMapDlg::OnInitDialog()
   return TRUE;
 }
 
+void CDensityMapDlg::SelectColumns()
+{
+  SelectColumnEntry(this, IDC_PID, m_columns, m_idColumn);
+  SelectColumnEntry(this, IDC_VARIABLE, m_columns, m_edit->varColumn);
+}
+
+void CDensityMapDlg::OnOpenDataFile()
+{
+  if (!ChooseDialogDataFile(this, IDC_DATAFILE, m_layer, &m_worksheet))
+    return;
+  const std::vector<LayerColumn> columns = TakeColumns(true);
+  KeepColumnsOf(columns, &m_idColumn, &m_edit->varColumn);
+  SelectColumns();
+  ComputeDataRange(false);
+  ShowStatistics();
+}
+
 BOOL CDensityMapDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 {
   const int id = LOWORD(wParam);
   const int code = HIWORD(wParam);
   if (!m_edit || m_guard)
     return CLXDialog::OnCommand(wParam, lParam);
+  if (id == IDC_DATAFILE && code == FNEN_OPENFILE) {
+    OnOpenDataFile();
+    return TRUE;
+  }
   CString text;
   double v = 0;
   switch (id) {
@@ -375,7 +408,7 @@ bool CDensityMapDlg::ValidateControls()
     r.flags = static_cast<BYTE>((r.flags & ~DENSITY_RANDOM) | (IsDlgButtonChecked(IDC_RANDOM) ? DENSITY_RANDOM : 0));
   }
   if (r.flags & DENSITY_GLOBAL) {
-    std::unique_ptr<MapValueSource> values = MakeLayerValueSource(m_layer, m_idColumn, r.varColumn);
+    std::unique_ptr<MapValueSource> values = Values();
     bool some = false;
     if (CDisplayList* list = m_layer->GetDisplayList())
       for (POSITION pos = list->GetHeadPosition(); pos && !some;) {
@@ -391,7 +424,7 @@ bool CDensityMapDlg::ValidateControls()
     }
   }
   if (!m_haveData) {
-    std::unique_ptr<MapValueSource> values = MakeLayerValueSource(m_layer, m_idColumn, r.varColumn);
+    std::unique_ptr<MapValueSource> values = Values();
     const std::string letters = values->GetColumnLetters();
     SET_ERRLOC();
     ReportError(5021, letters.c_str());
@@ -435,6 +468,7 @@ bool CDensityMapDlg::Apply()
     delete copy;
     return false;
   }
+  LinkChosenWorksheet(m_layer, m_worksheet);
   WithMapRecordsLocked([&] {
     m_layer->m_idColumn = m_idColumn;
     m_layer->m_nDataColumns = 1;

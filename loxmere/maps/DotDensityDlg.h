@@ -10,8 +10,11 @@
 #include "VoDivUze3/OwnerDraw.h"
 #include "attributes/DialogBases.h"
 #include "maps/Classification.h"
+#include "maps/MapTypeProtocol.h"
 
+class CFileNameEdit;
 class DensityMapData;
+class LXWksDoc;
 class MapValueSource;
 class PlotLayer;
 namespace vkc {
@@ -34,6 +37,10 @@ class CDensityMapDlg : public CLXDialog {
   // The checks of OK and Apply (5051, 5098, 5021, 5044, 5133).
   bool ValidateControls();
   bool Apply();
+  // "Data file:" (400): another data file picked; its worksheet is the
+  // dialog's until it applies, the combos list its columns (the ID column
+  // and the variable kept when it has them) and the statistics follow.
+  void OnOpenDataFile();
 
   BOOL OnInitDialog() override;
   void OnOK() override;
@@ -52,6 +59,9 @@ class CDensityMapDlg : public CLXDialog {
   void ShowStatistics();
   void ShowMethod();
   bool CountsAllowApply() const;
+  std::unique_ptr<MapValueSource> Values() const;
+  std::vector<LayerColumn> TakeColumns(bool fillCombos);
+  void SelectColumns();
 
   PlotLayer* m_layer;
   vkc::CFontTable* m_fonts;
@@ -63,6 +73,9 @@ class CDensityMapDlg : public CLXDialog {
   bool m_guard = false;
   bool m_applied = false;
   vkc::CDrawnWnd m_symbolButton;
+  std::unique_ptr<CFileNameEdit> m_fileBox;
+  // the worksheet of another data file picked (one reference), else null
+  LXWksDoc* m_worksheet = nullptr;
 };
 
 bool RunDensityMapDialog(PlotLayer* layer, const char* dataPath);

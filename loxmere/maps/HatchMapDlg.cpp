@@ -18,12 +18,16 @@
 #include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "base/Utilities.h"
+#include "link/WorksheetLinks.h"
+#include "maps/ChartMapSupport.h"
 #include "maps/ClassificationFile.h"
 #include "maps/HatchMap.h"
 #include "maps/MapTypeProtocol.h"
 #include "objects/DisplayList.h"
 #include "shell/DefaultSettings.h"
 #include "shell/DialogHelpers.h"
+#include "shell/FileNameEdit.h"
 #include "thematic/ClassedAreaRecords.h"
 #include "thematic/SpectrumDialogs.h"
 #include "win/crtformat.h"
@@ -77,7 +81,17 @@ CHatchMapDlg::CHatchMapDlg(PlotLayer* layer, vkc::CFillPatternTable* fills, CWnd
   EnsureProgramDialogs();  // the template, also when no other dialog has run yet
 }
 
-CHatchMapDlg::~CHatchMapDlg() = default;
+CHatchMapDlg::~CHatchMapDlg()
+{
+  m_values.reset();
+  ReleaseWorksheet(m_worksheet);
+}
+
+std::unique_ptr<MapValueSource> CHatchMapDlg::Values() const
+{
+  return m_worksheet ? MakeSheetValueSource(m_layer, m_worksheet, m_idColumn, m_edit->varColumn)
+                     : MakeLayerValueSource(m_layer, m_idColumn, m_edit->varColumn);
+}
 
 void CHatchMapDlg::BeginUndoStep() { BeginMapUndoStep(m_layer); }
 
@@ -126,7 +140,7 @@ bool CHatchMapDlg::ComputeClasses(bool deriveCount, bool quiet)
   if (!m_dirty)
     return m_classified;
   m_dirty = false;
-  m_values = MakeLayerValueSource(m_layer, m_idColumn, m_edit->varColumn);
+  m_values = Values();
   const bool user = (m_edit->flags & HATCH_USER_LIMITS) != 0 && m_edit->numRanges > 0;
   if (user) {
     m_edit->Classes()[0].min = m_userMin;
@@ -146,14 +160,14 @@ void CHatchMapDlg::FillColumnLists()
 {
   m_idColumns.clear();
   m_varColumns.clear();
-  for (const LayerColumn& c : GetLayerColumns(m_layer)) {
+  const std::vector<LayerColumn> columns = m_worksheet ? GetSheetColumns(m_worksheet) : GetLayerColumns(m_layer);
+  for (const LayerColumn& c : columns) {
     m_idColumns.push_back(c.column);
     m_varColumns.push_back(c.column);
   }
   if (!GetSafeHwnd())
     return;
   m_filling = true;
-  std::vector<LayerColumn> columns = GetLayerColumns(m_layer);
   for (int id : {IDC_PID, IDC_VARIABLE}) {
     CComboBox* combo = Combo(this, id);
     combo->ResetContent();
@@ -204,9 +218,6 @@ void CHatchMapDlg::ShowRecord()
   Combo(this, IDC_DRAWTYPE)->SetCurSel(r.drawType);
   GetDlgItem(IDC_WIDTH)->EnableWindow(r.drawType != HATCH_DRAW_AREA);
   SetDlgItemDouble(this, IDC_WIDTH, "%.2f", r.symbolWidth / 1000.0);
-  SetDlgItemText(IDC_DATAFILE, m_layer->m_sheetName[0]
-                                     ? (std::string(m_layer->m_dataPath) + "!" + m_layer->m_sheetName).c_str()
-                                     : m_layer->m_dataPath);
   FillClassTable();
   UpdateButtons();
   m_filling = false;
@@ -264,8 +275,24 @@ BOOL CHatchMapDlg::OnInitDialog()
     EndDialog(IDCANCEL);
     return TRUE;
   }
+  // the data file with its Open File button
+  ShowMapDataFileBox(this, IDC_DATAFILE, &m_fileBox, m_layer);
   ShowRecord();
   return TRUE;
+}
+
+void CHatchMapDlg::OnOpenDataFile()
+{
+  m_values.reset();  // it may read the worksheet being replaced
+  if (!ChooseDialogDataFile(this, IDC_DATAFILE, m_layer, &m_worksheet)) {
+    m_dirty = true;
+    ComputeClasses(false, true);
+    return;
+  }
+  FillColumnLists();
+  std::vector<LayerColumn> columns = GetSheetColumns(m_worksheet);
+  KeepColumnsOf(columns, &m_idColumn, &m_edit->varColumn);
+  Changed();
 }
 
 void CHatchMapDlg::ReadOptions()
@@ -309,6 +336,10 @@ BOOL CHatchMapDlg::OnCommand(WPARAM wParam, LPARAM lParam)
   const int code = HIWORD(wParam);
   if (m_filling || !m_edit)
     return CLXDialog::OnCommand(wParam, lParam);
+  if (id == IDC_DATAFILE && code == FNEN_OPENFILE) {
+    OnOpenDataFile();
+    return TRUE;
+  }
   switch (id) {
     case IDC_PID:
     case IDC_VARIABLE:
@@ -600,7 +631,7 @@ bool CHatchMapDlg::ValidateControls()
   }
   if (m_edit->flags & HATCH_GLOBAL_DATA) {
     bool some = false;
-    std::unique_ptr<MapValueSource> values = MakeLayerValueSource(m_layer, m_idColumn, m_edit->varColumn);
+    std::unique_ptr<MapValueSource> values = Values();
     if (CDisplayList* list = m_layer->GetDisplayList())
       for (POSITION pos = list->GetHeadPosition(); pos && !some;) {
         double v;
@@ -633,6 +664,7 @@ bool CHatchMapDlg::Apply()
 {
   CWaitCursor wait;
   StoreHatchDefaults(*m_edit, m_idColumn, m_userMin, m_userMax);
+  LinkChosenWorksheet(m_layer, m_worksheet);
   WithMapRecordsLocked([&] {
     RecordUndoValue(&m_layer->m_valueMin);
     RecordUndoValue(&m_layer->m_valueMax);

@@ -11,7 +11,9 @@
 #include "attributes/DialogBases.h"
 #include "maps/Classification.h"
 
+class CFileNameEdit;
 class HatchMapData;
+class LXWksDoc;
 class PlotLayer;
 class MapValueSource;
 namespace vkc {
@@ -39,6 +41,11 @@ class CHatchMapDlg : public CLXDialog {
   bool ValidateControls();
   // Writes the edit copy back into the layer; false when it cannot be copied.
   bool Apply();
+
+  // "Data file:" (400): another data file picked; its worksheet is the
+  // dialog's until it applies, both column lists show its columns (the ID
+  // column and the variable kept when it has them) and the classes follow.
+  void OnOpenDataFile();
 
   BOOL OnInitDialog() override;
   void OnOK() override;
@@ -68,6 +75,8 @@ class CHatchMapDlg : public CLXDialog {
 
  private:
   void FillColumnLists();
+  // The variable's values from the worksheet the dialog works on.
+  std::unique_ptr<MapValueSource> Values() const;
   void ShowRecord();
   void FillClassTable();
   void ReadOptions();
@@ -95,6 +104,9 @@ class CHatchMapDlg : public CLXDialog {
   bool m_ui = false;
   bool m_applied = false;
   bool m_filling = false;
+  std::unique_ptr<CFileNameEdit> m_fileBox;
+  // the worksheet of another data file picked (one reference), else null
+  LXWksDoc* m_worksheet = nullptr;
 };
 
 // The interactive branch of EditHatchMap: prepare the layer, run the

@@ -2,6 +2,8 @@
 #include "maps/MapTypeProtocol.h"
 
 #include <algorithm>
+#include <map>
+#include <string>
 
 #include "VoDivUze3/TableCtl.h"
 #include "afx/Exceptions.h"
@@ -12,6 +14,7 @@
 #include "document/PlotDoc.h"
 #include "document/LayerUndo.h"
 #include "document/PlotLayer.h"
+#include "link/WorksheetLinks.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "shell/DefaultSettings.h"
@@ -65,6 +68,25 @@ LayerColumnsHook SetLayerColumnsHook(LayerColumnsHook hook)
 std::vector<LayerColumn> GetLayerColumns(PlotLayer* layer)
 {
   return g_columns ? g_columns(layer) : std::vector<LayerColumn>();
+}
+
+void KeepColumnsOf(const std::vector<LayerColumn>& columns, int* idColumn, int* variable)
+{
+  const auto has = [&](int column) {
+    return std::any_of(columns.begin(), columns.end(), [&](const LayerColumn& c) { return c.column == column; });
+  };
+  if (columns.empty())
+    return;
+  if (!has(*idColumn))
+    *idColumn = columns.front().column;
+  if (has(*variable))
+    return;
+  *variable = columns.front().column;
+  for (const LayerColumn& c : columns)
+    if (c.numeric && c.column != *idColumn) {
+      *variable = c.column;
+      break;
+    }
 }
 
 PrepareLayerHook SetPrepareLayerHook(PrepareLayerHook hook)
@@ -181,11 +203,65 @@ void BeginMapUndoStep(PlotLayer* layer)
   RecordUndoValue(&layer->m_idColumn);
 }
 
+namespace {
+
+// The data link of a layer as its map dialog opened (or last applied): the
+// pages of some sheets link another data file at once, which a dialog left
+// without applying gives back. The worksheet keeps one reference meanwhile.
+struct DialogLink {
+  LXWksDoc* worksheet = nullptr;
+  DWORD connection[2] = {0, 0};
+  std::string path, sheet;
+  int idColumn = 0;
+};
+std::map<const PlotLayer*, DialogLink> g_dialogLinks;
+
+void ForgetDialogLink(const PlotLayer* layer)
+{
+  auto it = g_dialogLinks.find(layer);
+  if (it == g_dialogLinks.end())
+    return;
+  LXWksDoc* worksheet = it->second.worksheet;
+  g_dialogLinks.erase(it);
+  ReleaseWorksheet(worksheet);
+}
+
+void RememberDialogLink(PlotLayer* layer)
+{
+  ForgetDialogLink(layer);
+  DialogLink& link = g_dialogLinks[layer];
+  link.worksheet = layer->GetLinkedWorksheet();
+  AddWorksheetRef(link.worksheet);
+  link.connection[0] = layer->m_dbConnection[0];
+  link.connection[1] = layer->m_dbConnection[1];
+  link.path = layer->m_dataPath;
+  link.sheet = layer->m_sheetName;
+  link.idColumn = layer->m_idColumn;
+}
+
+// A dialog that did not apply: the layer's data link as it was.
+void RestoreDialogLink(PlotLayer* layer)
+{
+  auto it = g_dialogLinks.find(layer);
+  if (it == g_dialogLinks.end())
+    return;
+  const DialogLink& link = it->second;
+  if (layer->GetLinkedWorksheet() != link.worksheet || link.path != layer->m_dataPath) {
+    AddWorksheetRef(link.worksheet);  // the layer's
+    layer->SetLinkedWorksheet(link.worksheet, link.connection[0], link.connection[1], link.sheet.c_str(),
+                              link.path.c_str(), true);
+    layer->m_idColumn = link.idColumn;
+  }
+}
+
+}  // namespace
+
 void RecordMapClassesForUndo(PlotLayer* layer)
 {
   RecordUndoValue(&layer->m_mapType);
   RecordUndoValue(&layer->m_nDataColumns);
   RecordUndoBytes(layer->m_dataColumns, static_cast<int>(sizeof layer->m_dataColumns));
+  RememberDialogLink(layer);
 }
 
 void EndMapDialogRoad(PlotLayer* layer, bool keep)
@@ -193,6 +269,9 @@ void EndMapDialogRoad(PlotLayer* layer, bool keep)
   // the map's automation object belonged to the map before the dialog
   if (keep)
     DropAutomationObject(layer->GetMapTypeData());
+  else
+    RestoreDialogLink(layer);
+  ForgetDialogLink(layer);
   EndUndo(keep);
   if (CPlotDoc* doc = layer->GetDocument())
     doc->InvalidateViews(nullptr);

@@ -43,6 +43,19 @@ using LayerColumnsHook = std::vector<LayerColumn> (*)(PlotLayer* layer);
 LayerColumnsHook SetLayerColumnsHook(LayerColumnsHook hook);
 std::vector<LayerColumn> GetLayerColumns(PlotLayer* layer);
 
+// The same from a worksheet the layer does not link yet (the one a map
+// dialog picked, which the layer takes only when the dialog applies): the
+// values of the layer's objects found in it, and its columns.
+class LXWksDoc;
+std::unique_ptr<MapValueSource> MakeSheetValueSource(PlotLayer* layer, LXWksDoc* worksheet, int idColumn,
+                                                     int variableColumn);
+std::vector<LayerColumn> GetSheetColumns(LXWksDoc* worksheet);
+// After another data file: the ID column and the variable stay when the
+// new columns hold them; else the ID column is the first column and the
+// variable the first numeric one other than the ID column (the first column
+// when none is numeric).
+void KeepColumnsOf(const std::vector<LayerColumn>& columns, int* idColumn, int* variable);
+
 // The step every map type takes before its dialog (boundaries imported and
 // data linked): 1 ready, 0 failed, -1 cancelled. Installed by the import
 // side; without it a layer with objects is ready.

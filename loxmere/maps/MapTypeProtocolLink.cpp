@@ -42,8 +42,8 @@ bool CellNumber(HWND sheet, int row, int col, double* out)
 
 class WorksheetValues : public MapValueSource {
  public:
-  WorksheetValues(PlotLayer* layer, int idColumn, int column)
-      : m_layer(layer), m_worksheet(layer->GetLinkedWorksheet()), m_idColumn(idColumn), m_column(column)
+  WorksheetValues(PlotLayer* layer, LXWksDoc* worksheet, int idColumn, int column)
+      : m_layer(layer), m_worksheet(worksheet), m_idColumn(idColumn), m_column(column)
   {
     if (!m_worksheet)
       return;
@@ -168,28 +168,12 @@ std::unique_ptr<MapValueSource> MakeWorksheetValues(PlotLayer* layer, int idColu
     // a column nothing read for drawing (a map type that installs its
     // record otherwise): read as before
   }
-  return std::make_unique<WorksheetValues>(layer, idColumn, column);
+  return std::make_unique<WorksheetValues>(layer, layer->GetLinkedWorksheet(), idColumn, column);
 }
 
 std::vector<LayerColumn> WorksheetColumns(PlotLayer* layer)
 {
-  std::vector<LayerColumn> out;
-  LXWksDoc* worksheet = layer ? layer->GetLinkedWorksheet() : nullptr;
-  int fr, fc, lr, lc;
-  if (!worksheet || !GetUsedExtent(worksheet, &fr, &fc, &lr, &lc))
-    return out;
-  const int probe = lr > fr ? fr + 1 : fr;
-  for (int c = fc; c <= lc; ++c) {
-    LayerColumn column;
-    column.column = c;
-    char label[256];
-    ColumnLabel(worksheet, c, label);
-    column.label = label;
-    double v;
-    column.numeric = CellNumber(SheetOf(worksheet), probe, c, &v);
-    out.push_back(column);
-  }
-  return out;
+  return GetSheetColumns(layer ? layer->GetLinkedWorksheet() : nullptr);
 }
 
 // The rows of a flows table: start ID, end ID and value cells of the used
@@ -310,6 +294,32 @@ const char* DefaultClassFileName(int mapType)
 
 }  // namespace
 
+std::unique_ptr<MapValueSource> MakeSheetValueSource(PlotLayer* layer, LXWksDoc* worksheet, int idColumn,
+                                                     int variableColumn)
+{
+  return std::make_unique<WorksheetValues>(layer, worksheet, idColumn, variableColumn);
+}
+
+std::vector<LayerColumn> GetSheetColumns(LXWksDoc* worksheet)
+{
+  std::vector<LayerColumn> out;
+  int fr, fc, lr, lc;
+  if (!worksheet || !GetUsedExtent(worksheet, &fr, &fc, &lr, &lc))
+    return out;
+  const int probe = lr > fr ? fr + 1 : fr;
+  for (int c = fc; c <= lc; ++c) {
+    LayerColumn column;
+    column.column = c;
+    char label[256];
+    ColumnLabel(worksheet, c, label);
+    column.label = label;
+    double v;
+    column.numeric = CellNumber(SheetOf(worksheet), probe, c, &v);
+    out.push_back(column);
+  }
+  return out;
+}
+
 bool SaveClassTableToWorksheet(int mapType, const void* classes, int count, std::string* path, CWnd* parent)
 {
   if (count <= 0 || !classes)
@@ -386,7 +396,7 @@ void SnapshotLayerForDrawing(PlotLayer* layer)
   const int idColumn = layer->m_idColumn;
   for (int i = 0; i < layer->m_nDataColumns && i < static_cast<int>(sizeof layer->m_dataColumns / sizeof(WORD)); ++i) {
     const int column = layer->m_dataColumns[i];
-    WorksheetValues values(layer, idColumn, column);
+    WorksheetValues values(layer, layer->GetLinkedWorksheet(), idColumn, column);
     auto& byObject = snapshot->values[{idColumn, column}];
     byObject.clear();
     for (POSITION pos = list->GetHeadPosition(); pos;) {

@@ -9,6 +9,7 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "link/WorksheetLinks.h"
+#include "linkcommands/DataFileDialog.h"
 #include "linkcommands/LinkCommands.h"
 #include "maps/ChartMapSupport.h"
 #include "maps/LineGraphMap.h"
@@ -91,6 +92,7 @@ void InstallMapSheets()
 {
   SetPinDataFileOpener(OpenPinDataFile);
   SetChartDataFileOpener(OpenSheetDataFile);
+  SetMapDataFileChooser(OpenDataFileDialog);
   SetPinLocationFileChooser(ChoosePinLocationFile);
   SetPinProjectionChooser(ChoosePinProjection);
   SetPinProjectionResolver(ResolvePinProjection);

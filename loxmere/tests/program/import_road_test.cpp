@@ -22,13 +22,17 @@
 #include "docking/Docking.h"
 #include "document/DocumentFile.h"
 #include "document/PlotLayer.h"
+#include "link/MapVariables.h"
+#include "link/WorksheetLinks.h"
 #include "linkcommands/LinkCommands.h"
 #include "mapview/StatusBar.h"
 #include "objects/DL_Area.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "shell/MessageDialog.h"
+#include "vkwks/WksEngine.h"
 #include "worksheet/LXWorksheet.h"
+#include "worksheet/WksLibrary.h"
 #include "worksheet/WksFiles.h"
 #include "zadeva/General.h"
 #include "program_fixture.h"
@@ -39,6 +43,7 @@ namespace {
 std::string Sample(const char* name) { return std::string(LX_SOURCE_DIR) + "/samples/" + name; }
 
 constexpr int kOptionsBox = 103;  // "Specify import options" in the open dialog
+constexpr int kAppendBox = 102;   // "&Append image"
 
 class ImportRoad : public lxtest::ProgramFixture {
  protected:
@@ -83,6 +88,18 @@ class ImportRoad : public lxtest::ProgramFixture {
       auto* d = dynamic_cast<CFileDialog*>(w);
       ASSERT_NE(d, nullptr);
       d->SetCheckBox(kOptionsBox, options);
+      d->SetFileNameText(path.c_str());
+      d->Accept();
+    });
+  }
+  // The open dialog with "&Append image" ticked and no import options.
+  void AnswerAppending(const std::string& path)
+  {
+    AfxQueueModalAction([path](CWnd* w) {
+      auto* d = dynamic_cast<CFileDialog*>(w);
+      ASSERT_NE(d, nullptr);
+      d->SetCheckBox(kOptionsBox, false);
+      d->SetCheckBox(kAppendBox, true);
       d->SetFileNameText(path.c_str());
       d->Accept();
     });
@@ -195,6 +212,106 @@ TEST_F(ImportRoad, AnImportWithOptionsKeepsEveryObjectAndLeavesTheJournalWorking
     EXPECT_EQ(ui.dialogs.size(), 0u) << Texts();
     doc->SetModifiedFlag(false);
   }
+}
+
+// The "IDs And Limits" page as a user changes it: "Create &PID" off (its
+// list disabled with it), "&Generate PID if object doesn't have one" and
+// "I&mport attributes list to linked worksheet" on: each state of the
+// shapefile gets a made-up primary ID "PID_1", "PID_2", ... in file order,
+// the secondary ID stays its NAME, and each object's attributes are a row
+// of the layer's worksheet.
+TEST_F(ImportRoad, TheIdPageGeneratesPidsAndWritesTheAttributesToTheWorksheet)
+{
+  bool listEnabledAfter = true;
+  std::string primaryShown, secondaryShown;
+  AnswerOpenDialog(Sample("us_states.shp"));
+  AfxQueueModalAction([&](CWnd* w) {
+    auto* sheet = dynamic_cast<CImportOptionsDlg*>(w);
+    ASSERT_NE(sheet, nullptr);
+    sheet->SetActivePage(&sheet->IDPage());
+    AfxPumpMessages();
+    CWnd* page = &sheet->IDPage();
+    CString t;
+    page->GetDlgItemText(100, t);
+    primaryShown = static_cast<const char*>(t);
+    page->GetDlgItemText(101, t);
+    secondaryShown = static_cast<const char*>(t);
+    auto click = [&](int id, bool on) {
+      static_cast<CButton*>(page->GetDlgItem(id))->SetCheck(on ? 1 : 0);
+      page->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+    };
+    click(106, false);
+    listEnabledAfter = page->GetDlgItem(100)->IsWindowEnabled();
+    click(113, true);
+    click(111, true);
+    sheet->PressButton(PSBTN_OK);
+  });
+  PressCtrlI();
+  EXPECT_EQ(ui.dialogs.size(), 0u) << Texts();
+  EXPECT_EQ(primaryShown, "PID");
+  EXPECT_EQ(secondaryShown, "NAME");
+  EXPECT_FALSE(listEnabledAfter);
+  const std::vector<DL_Area*> areas = Areas();
+  ASSERT_EQ(areas.size(), 49u);
+  std::set<std::string> pids;
+  for (DL_Area* a : areas) {
+    ASSERT_NE(a->GetPIDLabel(), nullptr);
+    pids.insert(a->GetPIDLabel()->m_text.str());
+    ASSERT_NE(a->GetSIDLabel(), nullptr);
+    EXPECT_NE(a->GetSIDLabel()->m_text.str().find_first_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos)
+        << "a state's name";
+  }
+  EXPECT_EQ(pids.size(), 49u);
+  EXPECT_EQ(pids.count("PID_1"), 1u);
+  EXPECT_EQ(pids.count("PID_49"), 1u);
+  EXPECT_EQ(pids.count("PID_50"), 0u);
+  LXWksDoc* worksheet = doc->GetActiveLayer()->GetLinkedWorksheet();
+  ASSERT_NE(worksheet, nullptr);
+  int fr = 0, fc = 0, lr = -1, lc = -1;
+  ASSERT_TRUE(GetUsedExtent(worksheet, &fr, &fc, &lr, &lc));
+  EXPECT_EQ(lr - fr + 1, 50) << "a header row and a row for each state";
+  auto cell = [&](int row, int col) {
+    char buffer[256] = "";
+    g_wks.engine.wksGetCellText(worksheet->GetSheetWindow(), row, col, buffer, sizeof buffer);
+    return std::string(buffer);
+  };
+  // the made-up identifiers first, under "GenPID", then the file's items
+  EXPECT_EQ(cell(0, 0), "GenPID");
+  EXPECT_EQ(cell(0, 1), "PID");
+  EXPECT_EQ(cell(0, 2), "NAME");
+  EXPECT_EQ(cell(1, 0), "PID_1");
+  EXPECT_EQ(cell(49, 0), "PID_49");
+  EXPECT_EQ(cell(1, 1).size(), 2u) << "a postal code";
+  worksheet->SetModifiedFlag(false);
+  doc->SetModifiedFlag(false);
+}
+
+// A file that states its coordinate system (the shapefile's latitude and
+// longitude) imported into a map of boundaries without one (the BNA file):
+// "Conversion between known and unknown projections ..." is asked with the
+// file's name when "&Append image" is ticked; No leaves the map as it was,
+// Yes adds the file's states.
+TEST_F(ImportRoad, AKnownSystemIntoAnUnknownOneAsksFirst)
+{
+  AnswerOpenDialog(Sample("us_states.bna"), false);
+  PressCtrlI();
+  ASSERT_EQ(Areas().size(), 185u) << Texts();
+  ui.dialogs.clear();
+  ui.answer = 2;  // No
+  AnswerAppending(Sample("us_states.shp"));
+  PressCtrlI();
+  ASSERT_EQ(ui.dialogs.size(), 1u) << Texts();
+  EXPECT_NE(ui.dialogs[0].text.find("Conversion between known and unknown projections"), std::string::npos)
+      << Texts();
+  EXPECT_NE(ui.dialogs[0].text.find(" with us_states.shp"), std::string::npos) << Texts();
+  EXPECT_EQ(Areas().size(), 185u) << "No: nothing of the file";
+  ui.dialogs.clear();
+  ui.answer = 1;  // Yes
+  AnswerAppending(Sample("us_states.shp"));
+  PressCtrlI();
+  EXPECT_EQ(ui.dialogs.size(), 1u) << Texts();
+  EXPECT_EQ(Areas().size(), 185u + 49u);
+  doc->SetModifiedFlag(false);
 }
 
 // Two files chosen at once in the import's open dialog (the name box holds

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "afx/CommonDialogs.h"
 #include "afx/Controls.h"
@@ -113,6 +114,26 @@ inline void ChooseDensityColumn(CWnd* d)
   variable->SetCurSel(RowNamed(variable, "Farms", true));
   d->SendMessage(WM_COMMAND, MAKEWPARAM(100, CBN_SELCHANGE), 0);
   d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+}
+
+// A control's command to its window, and a control's text.
+inline void Command(CWnd* w, int id, int code) { w->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
+inline std::string Text(CWnd* w, int id)
+{
+  CString t;
+  w->GetDlgItemText(id, t);
+  return static_cast<const char*>(t);
+}
+
+// The fields of a line of a data file, split at its commas.
+inline std::vector<std::string> CsvCells(const std::string& line)
+{
+  std::vector<std::string> cells;
+  size_t at = 0;
+  for (size_t comma; (comma = line.find(',', at)) != std::string::npos; at = comma + 1)
+    cells.push_back(line.substr(at, comma - at));
+  cells.push_back(line.substr(at));
+  return cells;
 }
 
 // The file box's Open File button clicked, its file dialog given path.

@@ -78,10 +78,10 @@
 
 namespace {
 
+using lxtest::Command;
 constexpr int kArea = 2;   // "Area (sq km)"
 constexpr int kFarms = 6;  // "Farms"
 
-void Command(CWnd* w, int id, int code) { w->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
 CWnd* Page(CWnd* d, int i)
 {
   static_cast<CPropertySheet*>(d)->SetActivePage(i);
@@ -1257,11 +1257,7 @@ TEST_F(VectorPrismTerritory, TheTerritoryDataSourceOpenFileTakesAnotherDataFile)
     while (std::getline(in, line)) {
       if (!line.empty() && line.back() == '\r')
         line.pop_back();
-      std::vector<std::string> cells;
-      size_t at = 0;
-      for (size_t comma; (comma = line.find(',', at)) != std::string::npos; at = comma + 1)
-        cells.push_back(line.substr(at, comma - at));
-      cells.push_back(line.substr(at));
+      const std::vector<std::string> cells = lxtest::CsvCells(line);
       if (cells.size() > kFarms)
         out << cells[0] << ',' << cells[1] << ',' << cells[kArea] << ',' << cells[kFarms] << "\r\n";
     }

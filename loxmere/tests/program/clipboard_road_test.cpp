@@ -1,0 +1,121 @@
+// Map objects through the clipboard in the started program: a state
+// selected on the states map, Edit > Copy, a new map from File > New,
+// Edit > Paste placed where the user clicks, and Edit > Cut taking the
+// state away in one undo step.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "afx/Controls.h"
+#include "afx/Dialog.h"
+#include "afx/Input.h"
+#include "afx/WinDefs.h"
+#include "app/MainFrame.h"
+#include "base/Undo.h"
+#include "objects/DL_Area.h"
+#include "objects/DL_Text.h"
+#include "objects/DisplayList.h"
+#include "states_fixture.h"
+#include "testmain/TestInput.h"
+
+namespace {
+
+class ClipboardRoad : public lxtest::StatesFixture {
+ protected:
+  void TearDown() override
+  {
+    AfxClearModalActions();
+    for (CDocument* d : windows.files->Documents())
+      d->SetModifiedFlag(false);
+    if (layer && layer->GetLinkedWorksheet())
+      layer->GetLinkedWorksheet()->SetModifiedFlag(false);
+    // the clipboard left empty, as the next program finds it at its start
+    OpenClipboard(nullptr);
+    EmptyClipboard();
+    CloseClipboard();
+    lxtest::StatesFixture::TearDown();
+  }
+  static std::vector<DL_Area*> Areas(CDisplayList* list, const char* pid = nullptr)
+  {
+    std::vector<DL_Area*> out;
+    for (POSITION p = list ? list->GetHeadPosition() : nullptr; p;)
+      if (auto* a = dynamic_cast<DL_Area*>(list->GetNextObject(p)))
+        if (!pid || (a->GetPIDLabel() && a->GetPIDLabel()->m_text.str() == pid))
+          out.push_back(a);
+    return out;
+  }
+  // Only Colorado's area selected on the states map.
+  DL_Area* SelectColorado()
+  {
+    CDisplayList* list = layer->GetDisplayList();
+    DL_Area* co = nullptr;
+    list->DeselectAll(false, false);
+    for (POSITION p = list->GetHeadPosition(); p;) {
+      DisplayObject* o = list->GetNextObject(p);
+      if (o->m_kind == DOK_AREA && o->GetPIDLabel() && o->GetPIDLabel()->m_text.str() == "CO") {
+        o->Select(0, false, false);
+        co = static_cast<DL_Area*>(o);
+      }
+    }
+    list->MarkSelectionStale();
+    return co;
+  }
+};
+
+TEST_F(ClipboardRoad, ACopiedStatePastesIntoANewMapWhereTheUserClicksAndCutTakesItAway)
+{
+  DL_Area* co = SelectColorado();
+  ASSERT_NE(co, nullptr);
+  const RECT bounds = co->m_bounds;
+  CPlotView* statesView = view;
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57634));  // Copy
+  AfxPumpMessages();
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
+
+  // a new map, and Edit > Paste placed at the middle of its window
+  frame->SendMessage(WM_COMMAND, 57600);
+  AfxPumpMessages();
+  auto* second = dynamic_cast<CPlotDoc*>(windows.files->Documents().back());
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(second, doc);
+  POSITION first = second->GetFirstViewPosition();
+  auto* secondView = dynamic_cast<CPlotView*>(second->GetNextView(first));
+  ASSERT_NE(secondView, nullptr);
+  RECT client;
+  secondView->GetClientRect(&client);
+  const POINT at{(client.left + client.right) / 2, (client.top + client.bottom) / 2};
+  AfxQueueModalAction([at](CWnd* w) { lxtest::Click(w, at); });
+  POINT logical = at;
+  secondView->DeviceToLogical(&logical, 1);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57637));  // Paste
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  const std::vector<DL_Area*> pasted = Areas(second->GetActiveLayer()->GetDisplayList());
+  ASSERT_EQ(pasted.size(), 1u);
+  ASSERT_NE(pasted[0]->GetPIDLabel(), nullptr);
+  EXPECT_EQ(pasted[0]->GetPIDLabel()->m_text.str(), "CO");
+  EXPECT_EQ(pasted[0]->m_bounds.right - pasted[0]->m_bounds.left, bounds.right - bounds.left);
+  EXPECT_EQ(pasted[0]->m_bounds.bottom - pasted[0]->m_bounds.top, bounds.bottom - bounds.top);
+  const double cell = g_logPerInch / 8.0;
+  EXPECT_NEAR((pasted[0]->m_bounds.left + pasted[0]->m_bounds.right) / 2.0, logical.x, cell);
+  EXPECT_NEAR((pasted[0]->m_bounds.top + pasted[0]->m_bounds.bottom) / 2.0, logical.y, cell);
+  EXPECT_EQ(second->m_nUndoCount, 1) << "the paste is one undo step";
+
+  // back on the states map: Edit > Cut takes Colorado away, Undo brings it back
+  auto* statesFrame = dynamic_cast<CMDIChildWnd*>(statesView->GetParentFrame());
+  ASSERT_NE(statesFrame, nullptr);
+  frame->MDIActivate(statesFrame);
+  AfxPumpMessages();
+  ASSERT_NE(SelectColorado(), nullptr);
+  const int stepsBefore = doc->m_nUndoCount;
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57635));  // Cut
+  AfxPumpMessages();
+  EXPECT_TRUE(Areas(layer->GetDisplayList(), "CO").empty());
+  EXPECT_EQ(doc->m_nUndoCount, stepsBefore + 1);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", ID_EDIT_UNDO));
+  AfxPumpMessages();
+  EXPECT_EQ(Areas(layer->GetDisplayList(), "CO").size(), 1u);
+}
+
+}  // namespace

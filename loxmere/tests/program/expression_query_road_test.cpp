@@ -1,0 +1,143 @@
+// The map window's Query command on the imported, linked states, with the
+// actions that make something: "Create worksheet with" copies the linked
+// rows of the matching states under the data file's header into a new
+// worksheet window; "Show" keeps only the matching states visible, in one
+// undo step; a Where text the evaluator cannot read is told in the user's
+// own column titles and leaves the map as it was.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "afx/Controls.h"
+#include "afx/Dialog.h"
+#include "afx/WinDefs.h"
+#include "app/MainFrame.h"
+#include "objects/DL_Area.h"
+#include "objects/DL_Text.h"
+#include "objects/DisplayList.h"
+#include "vkwks/WksEngine.h"
+#include "worksheet/LXWorksheet.h"
+#include "worksheet/WksLibrary.h"
+#include "states_fixture.h"
+
+namespace {
+
+using lxtest::Command;
+
+class ExpressionQueryRoad : public lxtest::StatesFixture {
+ protected:
+  void TearDown() override
+  {
+    AfxClearModalActions();
+    for (CDocument* d : windows.worksheets->Documents())
+      d->SetModifiedFlag(false);
+    if (doc)
+      doc->SetModifiedFlag(false);
+    lxtest::StatesFixture::TearDown();
+  }
+  // The Query dialog answered: the action, every kind, the Where text, OK;
+  // a dialog shown again after a refused text is cancelled.
+  void Query(int action, const std::string& where, AfxModalAction shownAgain = nullptr)
+  {
+    AfxQueueModalAction([this, action, where](CWnd* d) {
+      auto* actions = static_cast<CComboBox*>(d->GetDlgItem(101));
+      actions->SetCurSel(action);
+      Command(d, 101, CBN_SELCHANGE);
+      auto* kinds = static_cast<CListBox*>(d->GetDlgItem(120));
+      for (int i = 0; i < kinds->GetCount(); ++i)
+        kinds->SetSel(i, true);
+      d->SetDlgItemText(112, where.c_str());
+      Command(d, IDOK, BN_CLICKED);
+      auto* dialog = static_cast<CDialog*>(d);
+      stayedOpen = dialog->m_nModalResult == -1;
+      if (stayedOpen)
+        dialog->EndDialog(IDCANCEL);
+    });
+    if (shownAgain)
+      AfxQueueModalAction(std::move(shownAgain));
+    view->SendMessage(WM_COMMAND, 1120, 0);
+    AfxPumpMessages();
+    EXPECT_EQ(AfxPendingModalActions(), 0u);
+    AfxClearModalActions();
+  }
+  std::string Cell(LXWksDoc* worksheet, int row, int col)
+  {
+    char buffer[256] = "";
+    g_wks.engine.wksGetCellText(worksheet->GetSheetWindow(), row, col, buffer, sizeof buffer);
+    return buffer;
+  }
+  std::multiset<std::string> VisibleStates()
+  {
+    std::multiset<std::string> ids;
+    CDisplayList* list = layer->GetDisplayList();
+    for (POSITION p = list->GetHeadPosition(); p;)
+      if (auto* a = dynamic_cast<DL_Area*>(list->GetNextObject(p)))
+        if (!a->IsHidden() && a->GetPIDLabel())
+          ids.insert(a->GetPIDLabel()->m_text.str());
+    return ids;
+  }
+  bool stayedOpen = false;
+};
+
+// Farms of at least 53: New Hampshire (54) and Colorado (53), one ring each.
+TEST_F(ExpressionQueryRoad, CreateWorksheetWithCopiesTheMatchingRowsUnderTheHeader)
+{
+  LXWksDoc* linked = layer->GetLinkedWorksheet();
+  const size_t sheetsBefore = windows.worksheets->Documents().size();
+  Query(3, "[Farms] >= 53");
+  EXPECT_FALSE(stayedOpen);
+  const std::vector<CDocument*> sheets = windows.worksheets->Documents();
+  ASSERT_EQ(sheets.size(), sheetsBefore + 1) << "a new worksheet";
+  LXWksDoc* made = nullptr;
+  for (CDocument* d : sheets)
+    if (d != linked)
+      made = dynamic_cast<LXWksDoc*>(d);
+  ASSERT_NE(made, nullptr);
+  EXPECT_NE(windows.worksheets->GetDocumentFrame(made), nullptr) << "shown in a window";
+  EXPECT_EQ(Cell(made, 0, 0), "PID");
+  EXPECT_EQ(Cell(made, 0, 6), "Farms");
+  std::set<std::string> rows{Cell(made, 1, 0), Cell(made, 2, 0)};
+  EXPECT_EQ(rows, (std::set<std::string>{"NH", "CO"}));
+  EXPECT_EQ(Cell(made, 3, 0), "") << "two rows only";
+}
+
+// "Show": only the matching states stay visible; Edit > Undo shows them all.
+TEST_F(ExpressionQueryRoad, ShowKeepsTheMatchingStatesVisibleInOneUndoStep)
+{
+  const size_t all = VisibleStates().size();
+  Query(1, "[Farms] >= 53");
+  EXPECT_EQ(VisibleStates(), (std::multiset<std::string>{"NH", "CO"}));
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", ID_EDIT_UNDO));
+  AfxPumpMessages();
+  EXPECT_EQ(VisibleStates().size(), all);
+}
+
+// A Where text that does not parse: the message names the column as the
+// user wrote it, the dialog comes back with the text to be mended, nothing
+// is selected.
+TEST_F(ExpressionQueryRoad, AnUnreadableWhereTextIsToldInTheUsersWords)
+{
+  ui.dialogs.clear();
+  std::string again;
+  Query(0, "[Farms] >>> 3", [&](CWnd* d) {
+    CString t;
+    d->GetDlgItemText(112, t);
+    again = static_cast<const char*>(t);
+    static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+  });
+  EXPECT_EQ(again, "[Farms] >>> 3") << "the dialog is shown again with the text";
+  ASSERT_FALSE(ui.dialogs.empty());
+  const std::string& text = ui.dialogs.back().text;
+  EXPECT_NE(text.find("Expression parsing failed."), std::string::npos) << text;
+  EXPECT_EQ(text.find("ZCWks_Col"), std::string::npos) << "no inner names: " << text;
+  EXPECT_EQ(text.find("Fn = "), std::string::npos) << "no result prefix: " << text;
+  CDisplayList* list = layer->GetDisplayList();
+  int selected = 0;
+  for (POSITION p = list->GetHeadPosition(); p;)
+    selected += list->GetNextObject(p)->IsSelected();
+  EXPECT_EQ(selected, 0);
+}
+
+}  // namespace
