@@ -1082,7 +1082,9 @@ void CMainFrame::StoreWindowSettings()
   RECT r;
   GetNormalFrameRect(&r);
   placement.rcNormalPosition = r;
-  placement.showCmd = IsFrameMaximized() ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+  const bool maximised = IsFrameMaximized();
+  placement.showCmd = maximised ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+  placement.flags = maximised ? WPF_RESTORETOMAXIMIZED : 0;
   WriteWindowPlacement(placement, "MainWindowPos");
   RECT c;
   GetClientRect(&c);
