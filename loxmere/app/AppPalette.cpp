@@ -39,15 +39,6 @@ int NextRandom()
   return int((g_randomSeed >> 16) & 0x7FFF);
 }
 
-int ClampDoubleToInt(double x)
-{
-  if (x < -2147483648.0)
-    return INT_MIN;
-  if (x > 2147483647.0)
-    return INT_MAX;
-  return int(x);
-}
-
 bool IsProjectionSet(int type) { return type != -1 && type != 0; }
 bool ProjectionUsesSphere(int type, int ellipsoidCode) { return IsProjectionSet(type) && ellipsoidCode == 49; }
 

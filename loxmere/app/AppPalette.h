@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "base/ClampInt.h"
 #include "thematic/SpectrumColors.h"
 #include "win/win.h"
 
@@ -39,7 +40,7 @@ void SetRandomSeed(uint32_t seed);
 uint32_t GetRandomSeed();
 int NextRandom();  // 0..32767
 
-int ClampDoubleToInt(double x);
+using ::ClampDoubleToInt;
 
 bool IsProjectionSet(int type);
 // type set and ellipsoid code 49 (the sphere)

@@ -821,9 +821,27 @@ void CMainFrame::OnHelpAutomation() { g_app.WinHelp(123456); }
 void CMainFrame::OnHelpTutorial() { g_app.WinHelp(66687); }
 void CMainFrame::OnHelpContents() { g_app.WinHelpInternal(0, HELP_TOC); }
 void CMainFrame::OnHelpIndex() { g_app.WinHelp(0, HELP_FINDER); }
+DWORD CMainFrame::FocusedPaneHelpContext()
+{
+  // in the order of the panes: Object, Data and Coordinates Manager, Layer
+  // and Inset Manager, Property Inspector (its focused item's), Territory
+  // Manager
+  static const DWORD kPaneTopics[PaneCount] = {0x500AD, 0x500AF, 0x500B7, 0x500AB, 0x500CD, 0, 0x500BB};
+  for (CWnd* w = CWnd::GetFocus(); w; w = w->GetParent())
+    for (int p = 0; p < PaneCount; ++p)
+      if (w == &m_panes[p]) {
+        const DWORD own = m_contents[p] ? m_contents[p]->PaneHelpContext() : 0;
+        return own ? own : kPaneTopics[p];
+      }
+  return 0;
+}
+
 void CMainFrame::OnHelp()
 {
-  const DWORD context = g_app.GetHelpPromptContext();
+  // F1 in a docking pane asks for the pane's topic
+  DWORD context = FocusedPaneHelpContext();
+  if (!context)
+    context = g_app.GetHelpPromptContext();
   if (context)
     g_app.WinHelp(context);
   else
@@ -1090,7 +1108,9 @@ void CMainFrame::StoreWindowSettings()
   RECT r;
   GetNormalFrameRect(&r);
   placement.rcNormalPosition = r;
-  placement.showCmd = IsFrameMaximized() ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+  const bool maximised = IsFrameMaximized();
+  placement.showCmd = maximised ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+  placement.flags = maximised ? WPF_RESTORETOMAXIMIZED : 0;
   WriteWindowPlacement(placement, "MainWindowPos");
   RECT c;
   GetClientRect(&c);

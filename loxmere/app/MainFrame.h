@@ -63,6 +63,9 @@ class CPaneContents {
   // The frame stores its settings (the pane keeps its own, e.g. column
   // widths).
   virtual void SaveSettings() {}
+  // The help topic of F1 while the focus is in the pane; 0: the pane's own
+  // topic.
+  virtual DWORD PaneHelpContext() const { return 0; }
 };
 
 // The program's tool-bar and menu-bar classes.
@@ -217,6 +220,8 @@ class CMainFrame : public CBCGPMDIFrameWnd, public CFrameServices {
   void OnHelpContents();
   void OnHelpIndex();
   void OnHelp();
+  // The help topic of the docking pane that holds the focus, 0 when none.
+  DWORD FocusedPaneHelpContext();
   void OnContextHelp();
   LRESULT OnPressCloseButton(WPARAM, LPARAM);
   LRESULT OnResetToolBar(WPARAM, LPARAM);

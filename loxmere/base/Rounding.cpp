@@ -3,12 +3,15 @@
 #include <climits>
 #include <cmath>
 
+#include "base/ClampInt.h"
 #include "core/Globals.h"
 
 int RoundToInt(double v) {
   v = v < 0 ? v - 0.5 : v + 0.5;
   return lx_detail::TruncClamp(v, INT_MIN, INT_MAX);
 }
+
+int ClampDoubleToInt(double x) { return lx_detail::TruncClamp(x, INT_MIN, INT_MAX); }
 
 int RoundToCoordRange(double v) { return lx_detail::RoundToLimits(v, g_logSpaceMin, g_logSpaceMax); }
 

@@ -20,9 +20,11 @@
 #include <string>
 #include <thread>
 
+#include "afx/Wnd.h"
 #include "core/ProgramContext.h"
 #include "core/Messages.h"
 #include "core/StringTable.h"
+#include "win/files.h"
 #include "win/registry.h"
 
 extern char** environ;
@@ -300,6 +302,44 @@ bool IsFileWritable(const char* path)
     return false;
   ::close(fd);
   ::unlink(path);
+  return true;
+}
+
+bool LoadFileIntoWindowText(HWND window, const char* path)
+{
+  const char* name = path ? path : "";
+  FILE* f = *name ? std::fopen(lxwin::NativePath(name).c_str(), "rb") : nullptr;
+  if (!f) {
+    SET_ERRLOC();
+    ReportError(5015, name);
+    return false;
+  }
+  struct stat st;
+  CWnd* wnd = CWnd::FromHandle(window);
+  // a window's text is counted in an int; a folder or device has no size
+  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size >= INT_MAX || !wnd) {
+    std::fclose(f);
+    SET_ERRLOC();
+    ReportError(5069, name);
+    return false;
+  }
+  std::string text;
+  try {
+    text.resize(static_cast<size_t>(st.st_size));
+  } catch (const std::bad_alloc&) {
+    std::fclose(f);
+    SET_ERRLOC();
+    ReportError(5001);
+    return false;
+  }
+  const size_t got = text.empty() ? 0 : std::fread(text.data(), 1, text.size(), f);
+  std::fclose(f);
+  if (got != text.size()) {
+    SET_ERRLOC();
+    ReportError(5013, name);
+    return false;
+  }
+  wnd->SetWindowText(text.c_str());
   return true;
 }
 

@@ -75,6 +75,10 @@ bool IsFileWritable(const char* path);
 bool ConfirmFileOverwrite(const char* path, bool yesNo);
 bool RenameToBackup(const char* path);
 bool WriteExact(int file, const char* buffer, int bytes);
+// The whole file becomes the window's text. Reported: a file that cannot be
+// opened (5015), one whose size cannot be taken or that is too large for a
+// window's text (5069), memory exhausted (5001), a short read (5013).
+bool LoadFileIntoWindowText(HWND window, const char* path);
 // A movable copy of a global memory block of the same size (clipboard
 // data); null for null or when memory is exhausted.
 HGLOBAL CopyGlobalMemory(HGLOBAL block);

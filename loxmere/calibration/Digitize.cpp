@@ -16,6 +16,7 @@
 #include "afx/Frame.h"
 #include "afx/Input.h"
 #include "afx/WinApp.h"
+#include "base/Utilities.h"
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
 #include "core/StringTable.h"
@@ -263,14 +264,9 @@ bool CDigitizeEditor::Open(const char* chosen)
     std::snprintf(buf, sizeof buf, "%s", chosen);
   else if (!BrowseOpenFile(this, 7072, "dat", buf, sizeof buf, nullptr))
     return false;
-  std::ifstream in(buf, std::ios::binary);
-  if (!in) {
-    SET_ERRLOC();
-    ReportError(5012, buf);
+  // the editor's text stays as it was when the file cannot be read
+  if (!LoadFileIntoWindowText(m_edit.GetSafeHwnd(), buf))
     return false;
-  }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  SetText(text);
   changed = false;
   path = buf;
   SetWindowText(std::filesystem::path(path).filename().string().c_str());

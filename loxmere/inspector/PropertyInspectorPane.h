@@ -71,6 +71,7 @@ class CPropertyInspectorPane : public CWnd, public CPaneContents {
   // (the tree's first section when the item's is not one of the tree's);
   // 0x50000 + 182 without a current item or a section.
   DWORD GetFocusedHelpContext() const;
+  DWORD PaneHelpContext() const override { return GetFocusedHelpContext(); }
   // Every row read-only, the tree repainted, Apply and Cancel disabled.
   void SetReadOnly();
   // The section with that control id, in section order; null when none.

@@ -9,6 +9,7 @@
 
 #include "VoDivUze3/LabelFormat.h"
 #include "afx/Input.h"
+#include "base/ClampInt.h"
 #include "base/UndoEntries.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
@@ -49,8 +50,7 @@ unsigned SeedOf(DisplayObject* area)
   const double* field = area->ValueRef();
   if (!field || *field == DBL_MAX || std::isnan(*field))
     return 1;
-  const double v = std::clamp(*field, -2147483648.0, 2147483647.0);
-  return static_cast<unsigned>(static_cast<int>(v));
+  return static_cast<unsigned>(ClampDoubleToInt(*field));
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
+#include "afx/Input.h"
 #include "shell/DialogHelpers.h"
+#include "shell/MapApp.h"
 
 namespace {
 // Button texts of the sets: 0 OK; 1 OK, Cancel; 2 Keep, Break; 3 Yes, No.
@@ -30,12 +32,40 @@ class CMessageDlg : public CDialog {
     if (IsDlgButtonChecked(103)) m_p.resultBits |= 1u;
     EndDialog(IDOK);
   }
+  // F1, the help command and the title bar's context help open the
+  // message's own topic.
+  void OnHelp() override { g_app.WinHelp(m_p.helpContext, HELP_CONTEXT); }
+  BOOL PreTranslateMessage(MSG* msg) override {
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_F1 && GetKeyState(VK_SHIFT) >= 0 &&
+        GetKeyState(VK_CONTROL) >= 0) {
+      OnHelp();
+      return TRUE;
+    }
+    return CDialog::PreTranslateMessage(msg);
+  }
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    if (LOWORD(wParam) == 102 || LOWORD(wParam) == ID_HELP) {
+      OnHelp();
+      return TRUE;
+    }
+    return CDialog::OnCommand(wParam, lParam);
+  }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CONTEXTHELP) {
+      OnHelp();
+      return 0;
+    }
+    return CDialog::WindowProc(message, wParam, lParam);
+  }
   MessageDialogParams& m_p;
 };
 }  // namespace
 
 int CMessageDialogUi::ShowMessageDialog(MessageDialogParams& params) {
   EnsureProgramDialogs();
+  // while the box is up the program's help is about this message (F1 on
+  // any window of the program opens its topic)
+  CHelpContextScope help(params.helpContext, 0, params.helpFile);
   CMessageDlg dlg(params);
   INT_PTR r = dlg.DoModal();
   if (r == -1) {

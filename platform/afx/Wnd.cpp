@@ -56,6 +56,9 @@ struct CurrentMsg {
   LPARAM lParam;
 };
 thread_local std::vector<CurrentMsg> g_msgStack;
+// Set when a control's key handler passes the key on (Default()): the
+// control's own widget then handles the key as it would without the handler.
+thread_local bool t_controlKeyPassedOn = false;
 LRESULT CallLibraryWndProc(CWnd* w, UINT m, WPARAM wp, LPARAM lp);
 AfxWndProcFn g_wndProc = &CallLibraryWndProc;
 CWnd* g_capture = nullptr;
@@ -180,7 +183,26 @@ class WndFilter : public QObject {
         const bool press = ev->type() == QEvent::KeyPress;
         // Key messages with virtual keys go to a window that handles them.
         // (controls keep their own key handling)
-        if (UINT vk = IsControlClass(m_wnd->GetWindowClassName()) ? 0u : AfxVirtualKeyOf(ke->key())) {
+        // A control whose class handles key messages itself (a subclassed
+        // control) hears them first; what its handler passes on to the
+        // default handling reaches the control's widget as usual.
+        if (IsControlClass(m_wnd->GetWindowClassName())) {
+          const UINT vk = AfxVirtualKeyOf(ke->key());
+          const UINT msg = press ? WM_KEYDOWN : WM_KEYUP;
+          if (!vk || (ke->modifiers() & Qt::AltModifier) || !AfxFindMessageEntry(m_wnd->GetMessageMap(), msg, 0, 0))
+            return false;
+          const bool outer = t_controlKeyPassedOn;
+          t_controlKeyPassedOn = false;
+          UINT keyFlags = (ke->nativeScanCode() & 0xFF);
+          if (ke->isAutoRepeat()) keyFlags |= KF_REPEAT;
+          if (!press) keyFlags |= KF_REPEAT | KF_UP;
+          const UINT repeat = ke->count() > 0 ? static_cast<UINT>(ke->count()) : 1u;
+          m_wnd->SendMessage(msg, vk, static_cast<LPARAM>((repeat & 0xFFFF) | (static_cast<DWORD>(keyFlags) << 16)));
+          const bool passedOn = t_controlKeyPassedOn;
+          t_controlKeyPassedOn = outer;
+          return !passedOn;
+        }
+        if (UINT vk = AfxVirtualKeyOf(ke->key())) {
           const bool alt = (ke->modifiers() & Qt::AltModifier) || ke->key() == Qt::Key_Alt;
           const UINT msg = press ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
           if (AfxFindMessageEntry(m_wnd->GetMessageMap(), msg, 0, 0)) {
@@ -945,6 +967,11 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       buf[n] = 0;
       return static_cast<LRESULT>(n);
     }
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+      // a control's own widget takes the key (see the window filter)
+      t_controlKeyPassedOn = true;
+      return 0;
     case WM_CLOSE:
       DestroyWindow();
       return 0;

@@ -612,6 +612,7 @@ TEST_F(FrameRoutingTest, AMaximisedFrameIsStoredMaximisedWithItsNormalRectangle)
   InitWindowPlacement(p);
   ASSERT_TRUE(ReadWindowPlacement(p, "MainWindowPos"));
   EXPECT_EQ(p.showCmd, UINT(SW_SHOWMAXIMIZED));
+  EXPECT_EQ(p.flags, UINT(WPF_RESTORETOMAXIMIZED));
   EXPECT_GT(maximised.right - maximised.left, normal.right - normal.left);
   EXPECT_EQ(p.rcNormalPosition.right - p.rcNormalPosition.left, normal.right - normal.left);
   EXPECT_EQ(p.rcNormalPosition.bottom - p.rcNormalPosition.top, normal.bottom - normal.top);

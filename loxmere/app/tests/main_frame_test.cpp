@@ -208,6 +208,7 @@ TEST_F(MainFrameTest, ClosingStoresThePlacementAndShowingAppliesIt)
   WINDOWPLACEMENT p;
   InitWindowPlacement(p);
   ASSERT_TRUE(ReadWindowPlacement(p, "MainWindowPos"));
+  EXPECT_EQ(p.flags, 0u);
   const int storedWidth = p.rcNormalPosition.right - p.rcNormalPosition.left;
   EXPECT_GE(storedWidth, 900);  // the frame's outer rectangle
   CString rect = g_app.GetVersionedProfileString("Settings", "MainWindowRect", "");

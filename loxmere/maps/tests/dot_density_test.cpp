@@ -150,6 +150,26 @@ TEST_F(DotDensityTest, AnAreaWithoutAValueFieldValueIsSeededWithOneAndNeverWritt
   EXPECT_NE(Draw(), first);
 }
 
+// The seed is the area's value truncated toward zero and clamped to the int
+// range: 77.9 seeds as 77, 3e9 as 2147483647, -3e9 as -2147483648.
+TEST_F(DotDensityTest, TheSeedIsTheValueTruncatedAndClampedToTheIntRange)
+{
+  Install(300, 1, 0);
+  const struct {
+    double value, same;
+  } cases[] = {{77.9, 77.0}, {-5.7, -5.0}, {3e9, 2147483647.0}, {-3e9, -2147483648.0}};
+  for (const auto& c : cases) {
+    area->m_value = c.same;
+    const std::vector<COLORREF> expected = Draw();
+    area->m_value = c.value;
+    EXPECT_EQ(Draw(), expected) << c.value;
+  }
+  area->m_value = 3e9;
+  const std::vector<COLORREF> above = Draw();
+  area->m_value = 2147483646.0;
+  EXPECT_NE(Draw(), above);
+}
+
 TEST_F(DotDensityTest, TwoDrawingThreadsAtOnceShowTheSameDots)
 {
   Install(500, 1, 0);

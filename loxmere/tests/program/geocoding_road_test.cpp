@@ -28,6 +28,7 @@
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "program_fixture.h"
+#include "testmain/TestInput.h"
 #include "vazudur2/Gdi.h"
 #include "worksheet/LXWorksheet.h"
 #include "worksheet/WksFiles.h"
@@ -221,8 +222,28 @@ TEST_F(GeocodingRoad, TheInteractiveStepPlacesAnAddressOnTheStreetPicked)
             Command(d, 111);  // Abbreviations...
             AnswerGeocodeDialog(d, true);
           },
-          [&lists](CWnd* d) {
+          [&](CWnd* d) {
             lists = d->GetDlgItem(101) && d->GetDlgItem(102) && d->GetDlgItem(103);
+            // the keys of an abbreviation list: Delete takes the selected
+            // pair and selects the next, End and Home go to the last and the
+            // first
+            auto* pairs = static_cast<CAbbrevListCtrl*>(d->GetDlgItem(101));
+            ASSERT_TRUE(pairs);
+            const int n = pairs->GetItemCount();
+            ASSERT_GE(n, 3);
+            pairs->SetFocus();
+            pairs->SelectOnly(1);
+            lxtest::Key(pairs, VK_DELETE);
+            AfxPumpMessages();
+            EXPECT_EQ(pairs->GetItemCount(), n - 1);
+            EXPECT_EQ(pairs->GetSelectedItem(), 1);
+            lxtest::Key(pairs, VK_END);
+            EXPECT_EQ(pairs->GetSelectedItem(), n - 2);
+            lxtest::Key(pairs, VK_HOME);
+            EXPECT_EQ(pairs->GetSelectedItem(), 0);
+            // a key the list's handler passes on keeps the list's own handling
+            lxtest::Key(pairs, VK_DOWN);
+            EXPECT_EQ(pairs->GetSelectedItem(), 1);
             Command(d, IDCANCEL);
           },
           [&](CWnd* d) {
@@ -238,7 +259,17 @@ TEST_F(GeocodingRoad, TheInteractiveStepPlacesAnAddressOnTheStreetPicked)
                 main = i;
             }
             ASSERT_GE(main, 0) << streets;
+            // Delete in either list removes nothing: they are read, not edited
+            const int streetCount = names->GetItemCount();
             names->SelectOnly(main);
+            records->SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+            for (CListCtrl* l : {records, static_cast<CListCtrl*>(names)}) {
+              l->SetFocus();
+              lxtest::Key(l, VK_DELETE);
+              AfxPumpMessages();
+            }
+            EXPECT_EQ(records->GetItemCount(), 1);
+            EXPECT_EQ(names->GetItemCount(), streetCount);
             Command(d, 102);  // geocode the record on the street picked: the last one, the dialog closes
             if (d->GetSafeHwnd() && d->IsWindowVisible())
               Command(d, IDOK);

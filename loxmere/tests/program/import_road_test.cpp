@@ -385,6 +385,45 @@ TEST_F(ImportRoad, AFailedImportClearsItsProgressTextFromTheStatusBar)
   SetMessageUi(recording);
 }
 
+// While a message box is up the program's help is about that message: F1
+// and the box's help command open its topic (the message id in the
+// program's help); when the box closes the help is what it was before.
+TEST_F(ImportRoad, AMessageBoxOpensTheTopicOfItsMessage)
+{
+  CMessageLoopInput loop(&g_app);  // keys reach the program as in its message loop
+  IMessageUi* recording = InstallMessageDialogUi();
+  std::vector<DWORD_PTR> topics;
+  g_app.SetHelpSink([&topics](const char*, UINT command, DWORD_PTR data) {
+    if (command == HH_HELP_CONTEXT)
+      topics.push_back(data);
+  });
+  const DWORD before = g_app.GetHelpPromptContext();
+  const std::string path = (dir / "empty.bna").string();
+  lxtest::WriteFile(path, "");
+  AnswerOpenDialog(path, false);
+  DWORD whileShown = 0;
+  std::vector<DWORD_PTR> byKey;
+  AfxQueueModalAction([&](CWnd* box) {
+    whileShown = g_app.GetHelpPromptContext();
+    CWnd* ok = box->GetDlgItem(IDOK);
+    ASSERT_NE(ok, nullptr);
+    ok->SetFocus();
+    lxtest::Key(ok, VK_F1);
+    AfxPumpMessages();
+    byKey = topics;
+    box->SendMessage(WM_COMMAND, MAKEWPARAM(102, BN_CLICKED), 0);
+    box->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  PressCtrlI();
+  AfxClearModalActions();
+  g_app.SetHelpSink({});
+  SetMessageUi(recording);
+  EXPECT_GT(whileShown, 0x30000u);
+  EXPECT_EQ(byKey, std::vector<DWORD_PTR>{whileShown});
+  EXPECT_EQ(topics, (std::vector<DWORD_PTR>{whileShown, whileShown}));
+  EXPECT_EQ(g_app.GetHelpPromptContext(), before);
+}
+
 }  // namespace
 
 namespace {

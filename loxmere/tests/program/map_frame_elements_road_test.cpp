@@ -197,6 +197,49 @@ TEST_F(MapFrameElementsRoad, DigitizeWritesEachClickIntoItsEditor)
   g_boxAnswer = IDNO;  // closing the map asks about the unsaved points
 }
 
+// The digitizing editor's File > Open reads the chosen file whole into the
+// editor; a file gone by the time it is read is reported and the editor
+// keeps its text.
+TEST_F(MapFrameElementsRoad, TheDigitizingEditorOpensAFileChosenInItsFileBox)
+{
+  namespace fs = std::filesystem;
+  frame->SendMessage(WM_COMMAND, 1105);
+  AfxPumpMessages();
+  auto* tool = dynamic_cast<CDigitizeTool*>(doc->GetToolAt(0));
+  ASSERT_NE(tool, nullptr);
+  CRect client;
+  view->GetClientRect(&client);
+  lxtest::Click(view, POINT{client.right / 2, client.bottom / 2});
+  AfxPumpMessages();
+  CDigitizeEditor* editor = tool->Editor();
+  ASSERT_NE(editor, nullptr);
+  const fs::path file = dir / "points.dat";
+  std::ofstream(file, std::ios::binary) << "1.5, 2.5\r\n3, 4\r\n";
+  auto choose = [&](bool vanish) {
+    AfxQueueModalAction([&, vanish](CWnd* d) {
+      auto* f = dynamic_cast<CFileDialog*>(d);
+      ASSERT_NE(f, nullptr);
+      f->SetFileNameText(file.c_str());
+      f->Accept();
+      if (vanish)
+        fs::remove(file);
+    });
+    editor->SendMessage(WM_COMMAND, 57601);  // File > Open
+    AfxPumpMessages();
+    AfxClearModalActions();
+  };
+  g_boxAnswer = IDNO;  // the clicked point is not kept
+  choose(false);
+  EXPECT_EQ(editor->Text(), "1.5, 2.5\r\n3, 4\r\n");
+  EXPECT_EQ(TextOf(editor), "points.dat");
+  EXPECT_FALSE(editor->changed);
+  EXPECT_TRUE(ui.dialogs.empty());
+  choose(true);
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_EQ(ui.dialogs[0].text, "Unable to find " + file.string());
+  EXPECT_EQ(editor->Text(), "1.5, 2.5\r\n3, 4\r\n");
+}
+
 // Reproject Data File: "Open Data File" starts in the data files' folder
 // (setting datFile), the file chosen opens in the reprojection dialog, and
 // its folder is the one proposed next time.
