@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -63,6 +64,27 @@ Document NewDocument()
   d.doc = std::make_unique<CPlotDoc>();
   d.scope = std::make_unique<CurrentDocScope>(d.doc.get(), nullptr);
   return d;
+}
+
+// A digest of the selected areas' vertices and ring counts in list order:
+// the same figure before and after a change to the workers means the same
+// objects.
+double SelectedAreasDigest(CDisplayList* list)
+{
+  std::uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](const void* data, size_t bytes) {
+    const auto* b = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < bytes; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  };
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (!o->IsSelected() || o->m_kind != DOK_AREA) continue;
+    const auto* a = static_cast<DL_Area*>(o);
+    mix(a->m_pVertices, sizeof(GPOINT) * static_cast<size_t>(a->m_nVertices));
+    const std::vector<int> counts = a->RingCountVector();
+    mix(counts.data(), sizeof(int) * counts.size());
+  }
+  return static_cast<double>(h >> 12);
 }
 
 void Select(DisplayObject* o)
@@ -196,6 +218,7 @@ void BM_BufferZonesBesideShapely(benchmark::State& state)
     const auto start = Clock::now();
     const bool ok = CreateBufferZones(BZ_AREAS, kBufferWidth, 0.01);
     const double s = Seconds(start);
+    state.counters["digest"] = SelectedAreasDigest(list);
     UndoLastTransaction();
     const double shapely = ShapelySeconds(file);
     if (!ok || shapely < 0) {
