@@ -76,14 +76,18 @@ int Touches(const AreaCopy& c, const AreaCopy& m)
 }
 
 // The union of the members, pairwise in a balanced tree so that each vertex
-// takes part in few operations.
+// takes part in few operations. Every step rounds to the grid of the
+// largest coordinate of all members, so that borders neighbours share
+// vertex for vertex cancel at whichever step they meet.
 bool CascadedUnion(std::vector<CImaPolygon>& parts, CImaPolygon& out)
 {
+  double extent = 0;
+  for (const CImaPolygon& p : parts) extent = std::fmax(extent, p.LargestCoordinate());
   while (parts.size() > 1) {
     std::vector<CImaPolygon> next;
     next.reserve(parts.size() / 2 + 1);
     for (size_t i = 0; i + 1 < parts.size(); i += 2) {
-      if (!parts[i].Union(parts[i + 1])) return false;
+      if (!parts[i].Union(parts[i + 1], extent)) return false;
       next.push_back(std::move(parts[i]));
     }
     if (parts.size() % 2 == 1) next.push_back(std::move(parts.back()));
