@@ -143,18 +143,21 @@ Sheet::Column& Sheet::Column::operator=(Column&&) noexcept = default;
 // An undo record: the state of part of the sheet, swapped with the sheet's
 // current state on undo and again on redo.
 struct Sheet::Change {
-  enum Kind { Cells, List, Rows, Cols, Defaults } kind = Cells;  // List: single cells, in order
+  // List: single cells, in order; Permute: the rows of the block put in
+  // `order` (row firstRow + i takes row order[i]), their cells unchanged.
+  enum Kind { Cells, List, Rows, Cols, Defaults, Permute } kind = Cells;
   int firstRow = 0, firstCol = 0, lastRow = 0, lastCol = 0;  // Rows/Cols use the row or the column pair
   std::vector<CellRec> cells;   // Cells
   std::deque<CellRec> list;     // List: grows without moving what it holds
   std::vector<std::string> texts;
   std::vector<std::pair<int, LineProps>> lines;
+  std::vector<int> order;  // Permute
   uint32_t defaultFormat = 0;
   int defaultWidth = 0, defaultHeight = 0;
   int64_t Bytes() const
   {
     int64_t b = static_cast<int64_t>(sizeof(Change) + (cells.size() + list.size()) * sizeof(CellRec) +
-                                     lines.size() * 12);
+                                     lines.size() * 12 + order.size() * sizeof(int));
     for (const std::string& t : texts)
       b += static_cast<int64_t>(t.capacity() + sizeof t);
     return b;
@@ -1168,7 +1171,7 @@ bool Sheet::PermuteRows(int r0, int c0, int r1, int c1, const std::vector<int>& 
       return false;  // not a permutation of the block's rows
     seen[row - r0] = 1;
   }
-  if (InAction() && !RecordCells(r0, c0, r1, c1))
+  if (InAction() && !RecordPermutation(r0, c0, r1, c1, order))
     return false;
   MoveRows(r0, c0, r1, c1, order);
   Touched();
@@ -1397,6 +1400,34 @@ bool Sheet::RecordCells(int r0, int c0, int r1, int c1)
   return Record(std::move(ch), bytes);
 }
 
+namespace {
+
+// The order that puts rows moved by `order` back (both within r0 ...).
+std::vector<int> InverseOrder(const std::vector<int>& order, int r0)
+{
+  std::vector<int> inverse(order.size());
+  for (size_t i = 0; i < order.size(); ++i) inverse[static_cast<size_t>(order[i] - r0)] = r0 + static_cast<int>(i);
+  return inverse;
+}
+
+}  // namespace
+
+bool Sheet::RecordPermutation(int r0, int c0, int r1, int c1, const std::vector<int>& order)
+{
+  // The rows' cells stay the same cells in other rows: the record keeps
+  // only the way back, whatever the block holds.
+  const int64_t bytes = static_cast<int64_t>(order.size() * sizeof(int));
+  WKS_ASK(bytes);
+  auto ch = std::make_unique<Change>();
+  ch->kind = Change::Permute;
+  ch->firstRow = r0;
+  ch->firstCol = c0;
+  ch->lastRow = r1;
+  ch->lastCol = c1;
+  ch->order = InverseOrder(order, r0);
+  return Record(std::move(ch), bytes);
+}
+
 bool Sheet::RecordRows(int r0, int r1)
 {
   WKS_ASK(static_cast<int64_t>(m_rows.size()) * 16);
@@ -1503,6 +1534,10 @@ void Sheet::Swap(Change& ch, bool backward)
       ch.lines = std::move(current);
       break;
     }
+    case Change::Permute:
+      MoveRows(ch.firstRow, ch.firstCol, ch.lastRow, ch.lastCol, ch.order);
+      ch.order = InverseOrder(ch.order, ch.firstRow);
+      break;
     case Change::Defaults:
       std::swap(ch.defaultFormat, m_defaultFormat);
       std::swap(ch.defaultWidth, m_defaultWidth);
