@@ -5,7 +5,8 @@
 // - buffer zones of 1 000 and 10 000 areas beside shapely (python3-shapely:
 //   the union of the buffers less the union of the areas; target: at most
 //   1 × shapely).
-// Ours and the peer alternate within each iteration; the counters give the
+// The Thiessen row also gives the time of the undo that takes the points
+// out again. Ours and the peer alternate within each iteration; the counters give the
 // minimum and the median of each, their ratios and the target.
 #include <benchmark/benchmark.h>
 
@@ -107,13 +108,15 @@ void BM_ThiessenPointsBesideCurves(benchmark::State& state)
   std::uniform_real_distribution<double> at(0, 100000);
   for (int i = 0; i < sites; ++i) Select(CreatePointObject(list, {at(rng), at(rng)}, nullptr, 0, 1, 0, -1));
   SetOpIdOptions ids;
-  std::vector<double> points, curves;
+  std::vector<double> points, curves, undo;
   auto run = [&](int kind) {
     const auto start = Clock::now();
     const bool ok = CreateTriangulation(true, false, kind, nullptr, &d.doc->m_defLine, &d.doc->m_defFill,
                                         &d.doc->m_defMarker, ids, true);
     const double s = Seconds(start);
-    UndoLastTransaction();
+    const auto undoStart = Clock::now();
+    UndoLastTransaction();  // Edit > Undo: every object made taken out again
+    if (kind == 2) undo.push_back(Seconds(undoStart));
     // undo leaves the sites deselected
     for (POSITION pos = list->GetHeadPosition(); pos;) Select(list->GetNextObject(pos));
     return ok ? s : -1;
@@ -129,6 +132,7 @@ void BM_ThiessenPointsBesideCurves(benchmark::State& state)
     state.SetIterationTime(p);
   }
   Report(state, points, curves, "curves", 2.0);
+  if (!undo.empty()) state.counters["undo_points_med_ms"] = 1000 * besidepeer::Median(undo);
 }
 BENCHMARK(BM_ThiessenPointsBesideCurves)
     ->Arg(2000)

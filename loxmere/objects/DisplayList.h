@@ -115,9 +115,21 @@ class CDisplayList : public CObList {
   {
     return static_cast<DisplayObject*>(GetNext(pos));
   }
+  // An object stands once in its list: the walk goes from both ends at
+  // once, so an object near either end (the newest, which undo takes out
+  // first) is found in a few steps however long the list.
   POSITION FindObject(const DisplayObject* obj) const
   {
-    return Find(const_cast<DisplayObject*>(obj));
+    POSITION front = GetHeadPosition(), back = GetTailPosition();
+    while (front && back) {
+      if (GetAt(front) == obj) return front;
+      if (GetAt(back) == obj) return back;
+      if (front == back) break;
+      GetNext(front);
+      if (front == back) break;  // the two met: every node was looked at
+      GetPrev(back);
+    }
+    return nullptr;
   }
 
   void CopyFrom(const CDisplayList& other);

@@ -83,6 +83,27 @@ TEST_F(DisplayListTest, DeletingALabelClearsTheOwnersSlot)
 }
 
 // Selection cache and extent against a brute-force recomputation.
+TEST_F(DisplayListTest, FindObjectGivesTheObjectsOwnPositionWhereverItStands)
+{
+  for (int size : {0, 1, 2, 5, 6}) {
+    CDisplayList list(DLO_NONE, nullptr);
+    std::vector<DisplayObject*> objects;
+    for (int i = 0; i < size; ++i) objects.push_back(AddSquare(list, 20 * i, 0, 10));
+    POSITION pos = list.GetHeadPosition();
+    for (DisplayObject* o : objects) {
+      const POSITION at = pos;
+      list.GetNextObject(pos);
+      EXPECT_EQ(list.FindObject(o), at) << size;
+    }
+    DL_Area* elsewhere = nullptr;
+    {
+      CDisplayList other(DLO_NONE, nullptr);
+      elsewhere = AddSquare(other, 0, 0, 1);
+      EXPECT_EQ(list.FindObject(elsewhere), nullptr) << size;
+    }
+  }
+}
+
 TEST_F(DisplayListTest, CachesStayRightUnderRandomChanges)
 {
   CrtRandom rnd;
