@@ -115,21 +115,9 @@ class CDisplayList : public CObList {
   {
     return static_cast<DisplayObject*>(GetNext(pos));
   }
-  // An object stands once in its list: the walk goes from both ends at
-  // once, so an object near either end (the newest, which undo takes out
-  // first) is found in a few steps however long the list.
   POSITION FindObject(const DisplayObject* obj) const
   {
-    POSITION front = GetHeadPosition(), back = GetTailPosition();
-    while (front && back) {
-      if (GetAt(front) == obj) return front;
-      if (GetAt(back) == obj) return back;
-      if (front == back) break;
-      GetNext(front);
-      if (front == back) break;  // the two met: every node was looked at
-      GetPrev(back);
-    }
-    return nullptr;
+    return Find(const_cast<DisplayObject*>(obj));
   }
 
   void CopyFrom(const CDisplayList& other);
