@@ -154,6 +154,9 @@ struct Sheet::Change {
   std::vector<int> order;  // Permute
   uint32_t defaultFormat = 0;
   int defaultWidth = 0, defaultHeight = 0;
+  Change() = default;
+  // A record of the block from (r0, c0) to (r1, c1).
+  Change(Kind k, int r0, int c0, int r1, int c1) : kind(k), firstRow(r0), firstCol(c0), lastRow(r1), lastCol(c1) {}
   int64_t Bytes() const
   {
     int64_t b = static_cast<int64_t>(sizeof(Change) + (cells.size() + list.size()) * sizeof(CellRec) +
@@ -1349,12 +1352,7 @@ bool Sheet::RecordCells(int r0, int c0, int r1, int c1)
   }
   int64_t bytes = CellBytes(r0, c0, r1, c1);
   WKS_ASK(bytes);
-  auto ch = std::make_unique<Change>();
-  ch->kind = Change::Cells;
-  ch->firstRow = r0;
-  ch->firstCol = c0;
-  ch->lastRow = r1;
-  ch->lastCol = c1;
+  auto ch = std::make_unique<Change>(Change::Cells, r0, c0, r1, c1);
   // The record's room at once: a large block grows it by millions of cells.
   size_t cells = 0, texts = 0;
   for (int c = c0; c <= c1 && c < UsedColumnCount(); ++c) {
@@ -1418,12 +1416,7 @@ bool Sheet::RecordPermutation(int r0, int c0, int r1, int c1, const std::vector<
   // only the way back, whatever the block holds.
   const int64_t bytes = static_cast<int64_t>(order.size() * sizeof(int));
   WKS_ASK(bytes);
-  auto ch = std::make_unique<Change>();
-  ch->kind = Change::Permute;
-  ch->firstRow = r0;
-  ch->firstCol = c0;
-  ch->lastRow = r1;
-  ch->lastCol = c1;
+  auto ch = std::make_unique<Change>(Change::Permute, r0, c0, r1, c1);
   ch->order = InverseOrder(order, r0);
   return Record(std::move(ch), bytes);
 }
