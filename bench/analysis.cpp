@@ -8,11 +8,14 @@ extern "C" {
 #include <libqhull_r/qhull_ra.h>
 }
 
+#include <chrono>
 #include <cmath>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "beside_peer.h"
 #include "analysis/BufferZone.h"
 #include "analysis/ConvexHull.h"
 #include "analysis/IntersectionPoints.h"
@@ -128,6 +131,109 @@ BENCHMARK(BM_UnionStates)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnionStates_Geos)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnionRandom10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnionRandom10000_Geos)->Unit(benchmark::kMillisecond);
+
+// A map of n touching cells: a jittered lattice whose cell borders are
+// wavy lines of 6 vertices, each border stored once, so that neighbours
+// share their borders bit for bit (as the areas of one boundary file do).
+const std::vector<Shape>& TouchingCells(int n)
+{
+  static std::map<int, std::vector<Shape>> made;
+  auto found = made.find(n);
+  if (found != made.end()) return found->second;
+  const int side = static_cast<int>(std::lround(std::sqrt(static_cast<double>(n))));
+  std::mt19937 rng(static_cast<unsigned>(n));
+  std::uniform_real_distribution<double> jitter(-20, 20), wave(-8, 8);
+  std::vector<GPOINT> corner((side + 1) * (side + 1));
+  for (int j = 0; j <= side; ++j)
+    for (int i = 0; i <= side; ++i) {
+      const bool edge = i == 0 || j == 0 || i == side || j == side;
+      corner[j * (side + 1) + i] = {i * 100.0 + (edge ? 0 : jitter(rng)), j * 100.0 + (edge ? 0 : jitter(rng))};
+    }
+  constexpr int kInner = 4;
+  // The inner vertices of the border from corner a to corner b.
+  auto border = [&](const GPOINT& a, const GPOINT& b) {
+    std::vector<GPOINT> v;
+    for (int k = 1; k <= kInner; ++k) {
+      const double t = static_cast<double>(k) / (kInner + 1);
+      const double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy), w = wave(rng);
+      v.push_back({a.x + t * dx - w * dy / len, a.y + t * dy + w * dx / len});
+    }
+    return v;
+  };
+  std::vector<std::vector<GPOINT>> across(side * (side + 1)), up((side + 1) * side);
+  for (int j = 0; j <= side; ++j)
+    for (int i = 0; i < side; ++i) across[j * side + i] = border(corner[j * (side + 1) + i], corner[j * (side + 1) + i + 1]);
+  for (int j = 0; j < side; ++j)
+    for (int i = 0; i <= side; ++i)
+      up[j * (side + 1) + i] = border(corner[j * (side + 1) + i], corner[(j + 1) * (side + 1) + i]);
+  std::vector<Shape> out;
+  for (int j = 0; j < side; ++j)
+    for (int i = 0; i < side; ++i) {
+      Shape s;
+      auto add = [&](const std::vector<GPOINT>& v, bool forward) {
+        if (forward)
+          s.points.insert(s.points.end(), v.begin(), v.end());
+        else
+          s.points.insert(s.points.end(), v.rbegin(), v.rend());
+      };
+      s.points.push_back(corner[j * (side + 1) + i]);
+      add(across[j * side + i], true);
+      s.points.push_back(corner[j * (side + 1) + i + 1]);
+      add(up[j * (side + 1) + i + 1], true);
+      s.points.push_back(corner[(j + 1) * (side + 1) + i + 1]);
+      add(across[(j + 1) * side + i], false);
+      s.points.push_back(corner[(j + 1) * (side + 1) + i]);
+      add(up[j * (side + 1) + i], false);
+      s.points.push_back(s.points.front());
+      s.counts.push_back(static_cast<int>(s.points.size()));
+      out.push_back(std::move(s));
+    }
+  return made.emplace(n, std::move(out)).first->second;
+}
+
+// The union of n touching cells beside GEOS UnaryUnion on the same cells,
+// alternating; both should give one ring (target: at most 1 × GEOS).
+void BM_UnionTouchingBesideGeos(benchmark::State& state)
+{
+  const auto& cells = TouchingCells(static_cast<int>(state.range(0)));
+  const auto copies = Copies(cells);
+  GEOSContextHandle_t ctx = GEOS_init_r();
+  GEOSGeometry* coll = GeosCollection(ctx, cells);
+  std::vector<double> ours, peer;
+  int rings = 0, geosRings = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    std::vector<UnionGroup> groups;
+    const int made = UnionAreaGroups(copies, false, groups);
+    ours.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    if (made < 0) {
+      state.SkipWithError("the union failed");
+      break;
+    }
+    rings = 0;
+    for (const UnionGroup& g : groups) rings += g.merged.empty() ? 1 : static_cast<int>(g.polygon.GetNumContours());
+    start = std::chrono::steady_clock::now();
+    GEOSGeometry* u = GEOSUnaryUnion_r(ctx, coll);
+    peer.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    geosRings = 0;
+    for (int g = 0; g < GEOSGetNumGeometries_r(ctx, u); ++g)
+      geosRings += 1 + GEOSGetNumInteriorRings_r(ctx, GEOSGetGeometryN_r(ctx, u, g));
+    GEOSGeom_destroy_r(ctx, u);
+    state.SetIterationTime(ours.back());
+  }
+  GEOSGeom_destroy_r(ctx, coll);
+  GEOS_finish_r(ctx);
+  state.counters["rings"] = rings;
+  state.counters["geos_rings"] = geosRings;
+  besidepeer::Report(state, ours, peer, "geos", 1.0);
+}
+BENCHMARK(BM_UnionTouchingBesideGeos)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_BufferStateRings(benchmark::State& state)
 {

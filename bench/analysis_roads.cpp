@@ -5,13 +5,15 @@
 // - buffer zones of 1 000 and 10 000 areas beside shapely (python3-shapely:
 //   the union of the buffers less the union of the areas; target: at most
 //   1 × shapely).
-// Ours and the peer alternate within each iteration; the counters give the
+// The Thiessen row also gives the time of the undo that takes the points
+// out again. Ours and the peer alternate within each iteration; the counters give the
 // minimum and the median of each, their ratios and the target.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -65,6 +67,27 @@ Document NewDocument()
   return d;
 }
 
+// A digest of the selected areas' vertices and ring counts in list order:
+// the same figure before and after a change to the workers means the same
+// objects.
+double SelectedAreasDigest(CDisplayList* list)
+{
+  std::uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](const void* data, size_t bytes) {
+    const auto* b = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < bytes; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  };
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (!o->IsSelected() || o->m_kind != DOK_AREA) continue;
+    const auto* a = static_cast<DL_Area*>(o);
+    mix(a->m_pVertices, sizeof(GPOINT) * static_cast<size_t>(a->m_nVertices));
+    const std::vector<int> counts = a->RingCountVector();
+    mix(counts.data(), sizeof(int) * counts.size());
+  }
+  return static_cast<double>(h >> 12);
+}
+
 void Select(DisplayObject* o)
 {
   o->m_flags |= DOF_SELECTED;
@@ -85,13 +108,15 @@ void BM_ThiessenPointsBesideCurves(benchmark::State& state)
   std::uniform_real_distribution<double> at(0, 100000);
   for (int i = 0; i < sites; ++i) Select(CreatePointObject(list, {at(rng), at(rng)}, nullptr, 0, 1, 0, -1));
   SetOpIdOptions ids;
-  std::vector<double> points, curves;
+  std::vector<double> points, curves, undo;
   auto run = [&](int kind) {
     const auto start = Clock::now();
     const bool ok = CreateTriangulation(true, false, kind, nullptr, &d.doc->m_defLine, &d.doc->m_defFill,
                                         &d.doc->m_defMarker, ids, true);
     const double s = Seconds(start);
-    UndoLastTransaction();
+    const auto undoStart = Clock::now();
+    UndoLastTransaction();  // Edit > Undo: every object made taken out again
+    if (kind == 2) undo.push_back(Seconds(undoStart));
     // undo leaves the sites deselected
     for (POSITION pos = list->GetHeadPosition(); pos;) Select(list->GetNextObject(pos));
     return ok ? s : -1;
@@ -107,6 +132,7 @@ void BM_ThiessenPointsBesideCurves(benchmark::State& state)
     state.SetIterationTime(p);
   }
   Report(state, points, curves, "curves", 2.0);
+  if (!undo.empty()) state.counters["undo_points_med_ms"] = 1000 * besidepeer::Median(undo);
 }
 BENCHMARK(BM_ThiessenPointsBesideCurves)
     ->Arg(2000)
@@ -196,6 +222,7 @@ void BM_BufferZonesBesideShapely(benchmark::State& state)
     const auto start = Clock::now();
     const bool ok = CreateBufferZones(BZ_AREAS, kBufferWidth, 0.01);
     const double s = Seconds(start);
+    state.counters["digest"] = SelectedAreasDigest(list);
     UndoLastTransaction();
     const double shapely = ShapelySeconds(file);
     if (!ok || shapely < 0) {

@@ -1,7 +1,13 @@
 #include "analysis/area.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cfenv>
 #include <climits>
 #include <cmath>
+#include <thread>
+#include <unordered_map>
+#include <vector>
 
 #include "analysis/AnalysisGauge.h"
 #include "base/Geometry.h"
@@ -76,16 +82,40 @@ int Touches(const AreaCopy& c, const AreaCopy& m)
 }
 
 // The union of the members, pairwise in a balanced tree so that each vertex
-// takes part in few operations.
-bool CascadedUnion(std::vector<CImaPolygon>& parts, CImaPolygon& out)
+// takes part in few operations. Every step rounds to the grid of the
+// largest coordinate of all members, so that borders neighbours share
+// vertex for vertex cancel at whichever step they meet.
+bool CascadedUnion(std::vector<CImaPolygon>& parts, CImaPolygon& out, int threads)
 {
+  double extent = 0;
+  for (const CImaPolygon& p : parts) extent = std::fmax(extent, p.LargestCoordinate());
+  if (threads < 0) threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+  fenv_t environment;
+  std::fegetenv(&environment);
   while (parts.size() > 1) {
+    // The pairs of a level are independent: helper threads take pairs in
+    // turn, each result lands in its pair's place, so the level (and every
+    // one after it) is the same whatever the number of threads.
+    const size_t pairs = parts.size() / 2;
+    std::atomic<size_t> nextPair{0};
+    std::atomic<bool> failed{false};
+    auto work = [&] {
+      for (size_t k = nextPair++; k < pairs && !failed; k = nextPair++)
+        if (!parts[2 * k].Union(parts[2 * k + 1], extent)) failed = true;
+    };
+    const int helpers = static_cast<int>(std::min<size_t>(static_cast<size_t>(threads), pairs)) - 1;
+    std::vector<std::thread> team;
+    for (int t = 0; t < helpers; ++t)
+      team.emplace_back([&] {
+        std::fesetenv(&environment);
+        work();
+      });
+    work();
+    for (std::thread& t : team) t.join();
+    if (failed) return false;
     std::vector<CImaPolygon> next;
-    next.reserve(parts.size() / 2 + 1);
-    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
-      if (!parts[i].Union(parts[i + 1])) return false;
-      next.push_back(std::move(parts[i]));
-    }
+    next.reserve(pairs + 1);
+    for (size_t k = 0; k < pairs; ++k) next.push_back(std::move(parts[2 * k]));
     if (parts.size() % 2 == 1) next.push_back(std::move(parts.back()));
     parts.swap(next);
   }
@@ -95,53 +125,151 @@ bool CascadedUnion(std::vector<CImaPolygon>& parts, CImaPolygon& out)
 
 }  // namespace
 
+namespace {
+
+// The members of a growing union filed by the cells of a grid that their
+// bounds cover, so that a copy is tested only against the members whose
+// bounds may meet its own, in the order the members joined.
+class MemberGrid {
+ public:
+  explicit MemberGrid(double cell) : cell_(cell) {}
+
+  // A cell twice the copies' mean extent.
+  static double CellFor(const std::vector<AreaCopy>& copies)
+  {
+    double w = 0, h = 0;
+    for (const AreaCopy& c : copies) {
+      w += static_cast<double>(c.bounds.right) - c.bounds.left;
+      h += static_cast<double>(c.bounds.bottom) - c.bounds.top;
+    }
+    const double n = copies.empty() ? 1.0 : static_cast<double>(copies.size());
+    return std::max(1.0, 2 * std::max(w, h) / n);
+  }
+
+  void Add(int member, const RECT& b)
+  {
+    bounds_.push_back(b);
+    CellRange r;
+    if (!Cells(b, r)) {
+      wide_.push_back(member);
+      return;
+    }
+    for (long long y = r.y0; y <= r.y1; ++y)
+      for (long long x = r.x0; x <= r.x1; ++x) cells_[Key(x, y)].push_back(member);
+  }
+
+  // The members whose bounds meet b, in the order they joined.
+  const std::vector<int>& Meeting(const RECT& b)
+  {
+    found_.clear();
+    CellRange r;
+    if (!Cells(b, r)) {
+      for (int m = 0; m < static_cast<int>(bounds_.size()); ++m)
+        if (RectsMeet(bounds_[static_cast<size_t>(m)], b)) found_.push_back(m);
+      return found_;
+    }
+    ++stamp_;
+    if (seen_.size() < bounds_.size()) seen_.resize(bounds_.size(), 0);
+    auto offer = [&](int m) {
+      if (seen_[static_cast<size_t>(m)] == stamp_) return;
+      seen_[static_cast<size_t>(m)] = stamp_;
+      if (RectsMeet(bounds_[static_cast<size_t>(m)], b)) found_.push_back(m);
+    };
+    for (int m : wide_) offer(m);
+    for (long long y = r.y0; y <= r.y1; ++y)
+      for (long long x = r.x0; x <= r.x1; ++x) {
+        auto it = cells_.find(Key(x, y));
+        if (it != cells_.end())
+          for (int m : it->second) offer(m);
+      }
+    std::sort(found_.begin(), found_.end());
+    return found_;
+  }
+
+ private:
+  struct CellRange {
+    long long x0, y0, x1, y1;
+  };
+  static constexpr long long kMostCells = 64;
+
+  bool Cells(const RECT& b, CellRange& r) const
+  {
+    r = {static_cast<long long>(std::floor(b.left / cell_)), static_cast<long long>(std::floor(b.top / cell_)),
+         static_cast<long long>(std::floor(b.right / cell_)), static_cast<long long>(std::floor(b.bottom / cell_))};
+    return r.x1 >= r.x0 && r.y1 >= r.y0 && (r.x1 - r.x0 + 1) * (r.y1 - r.y0 + 1) <= kMostCells;
+  }
+  static unsigned long long Key(long long x, long long y)
+  {
+    return (static_cast<unsigned long long>(x) << 32) ^ static_cast<unsigned long long>(y & 0xffffffffLL);
+  }
+
+  double cell_ = 1;
+  std::vector<RECT> bounds_;
+  std::vector<int> wide_;
+  std::unordered_map<unsigned long long, std::vector<int>> cells_;
+  std::vector<int> found_;
+  std::vector<unsigned> seen_;
+  unsigned stamp_ = 0;
+};
+
+}  // namespace
+
 int UnionAreaGroups(std::vector<AreaCopy> copies, bool mergeByBoundsOnly, std::vector<UnionGroup>& groups,
-                    const std::function<void(int, int)>& progress)
+                    const std::function<void(int, int)>& progress, int threads)
 {
   const int n = static_cast<int>(copies.size());
   int mergedTotal = 0, madeGroups = 0;
-  while (!copies.empty()) {
+  // Copies stay where they are; a copy that joined a group is gone from
+  // the passes that follow, which go over the others in list order.
+  std::vector<char> gone(copies.size(), 0);
+  const double cell = MemberGrid::CellFor(copies);
+  size_t first = 0;
+  while (true) {
+    while (first < copies.size() && gone[first]) ++first;
+    if (first == copies.size()) break;
     UnionGroup g;
-    std::vector<AreaCopy> members;
-    members.push_back(std::move(copies.front()));
-    copies.erase(copies.begin());
-    g.seed = members[0].source;
-    RECT grow = members[0].bounds;
+    std::vector<size_t> members{first};
+    gone[first] = 1;
+    g.seed = copies[first].source;
+    RECT grow = copies[first].bounds;
+    MemberGrid grid(cell);
+    if (!mergeByBoundsOnly) grid.Add(0, copies[first].bounds);
     // A copy meets the growing union exactly when it meets one of the
     // members, so the members' own rings answer the test.
     bool mergedInPass = true;
-    while (mergedInPass && !copies.empty()) {
+    while (mergedInPass) {
       mergedInPass = false;
-      for (size_t i = 0; i < copies.size();) {
+      for (size_t i = first + 1; i < copies.size(); ++i) {
+        if (gone[i]) continue;
         const AreaCopy& c = copies[i];
-        if (!RectsMeet(c.bounds, grow)) {
-          ++i;
-          continue;
-        }
+        if (!RectsMeet(c.bounds, grow)) continue;
         bool merge = mergeByBoundsOnly;
-        for (size_t m = 0; !merge && m < members.size(); ++m) {
-          const int t = Touches(c, members[m]);
-          if (t < 0) return -1;
-          merge = t > 0;
-        }
         if (!merge) {
-          ++i;
-          continue;
+          for (int m : grid.Meeting(c.bounds)) {
+            const int t = Touches(c, copies[members[static_cast<size_t>(m)]]);
+            if (t < 0) return -1;
+            if (t > 0) {
+              merge = true;
+              break;
+            }
+          }
         }
+        if (!merge) continue;
         Grow(grow, c.bounds);
         g.merged.push_back(c.source);
         ++mergedTotal;
         mergedInPass = true;
-        members.push_back(std::move(copies[i]));
-        copies.erase(copies.begin() + static_cast<long>(i));
+        if (!mergeByBoundsOnly) grid.Add(static_cast<int>(members.size()), c.bounds);
+        members.push_back(i);
+        gone[i] = 1;
         if (progress) progress(mergedTotal, n > 1 ? n - 1 : 1);
       }
     }
     if (!g.merged.empty()) {
       std::vector<CImaPolygon> parts;
       parts.reserve(members.size());
-      for (const AreaCopy& m : members) parts.push_back(PolygonOf(m));
-      if (!CascadedUnion(parts, g.polygon)) return -1;
+      for (size_t m : members) parts.push_back(PolygonOf(copies[m]));
+      if (!CascadedUnion(parts, g.polygon, threads)) return -1;
       if (g.polygon.GetNumContours() == 0 || g.polygon.GetTotalVertexCount() < 4) return -1;
       ++madeGroups;
     }

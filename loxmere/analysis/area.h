@@ -35,9 +35,11 @@ struct UnionGroup {
 // inside it or holds it, joins it (with mergeByBoundsOnly the bounds alone
 // decide). Answers the number of groups with merged areas, or -1 when a
 // polygon operation failed (groups are then incomplete and must not be
-// applied). progress(merged, total).
+// applied). progress(merged, total). The unions of a group's members run
+// on up to `threads` threads (< 0: as many as the machine spares, at most
+// four); the polygons are the same for any number.
 int UnionAreaGroups(std::vector<AreaCopy> copies, bool mergeByBoundsOnly, std::vector<UnionGroup>& groups,
-                    const std::function<void(int, int)>& progress = {});
+                    const std::function<void(int, int)>& progress = {}, int threads = -1);
 
 // The intersection of all copies in list order: 1 made, 0 empty (or fewer
 // than two copies), -1 a polygon operation failed.

@@ -32,6 +32,23 @@ void PlaceBefore(CDisplayList* list, DisplayObject* obj, DisplayObject* follower
     list->MoveObjectTo(obj, nullptr, nullptr, 1);
 }
 
+// An object stands once in its list: the walk goes from both ends at once,
+// so an object near either end (the newest, which undo takes out first) is
+// found in a few steps however long the list.
+POSITION FindFromBothEnds(const CDisplayList* list, const DisplayObject* obj)
+{
+  POSITION front = list->GetHeadPosition(), back = list->GetTailPosition();
+  while (front && back) {
+    if (list->GetObjectAt(front) == obj) return front;
+    if (list->GetObjectAt(back) == obj) return back;
+    if (front == back) break;
+    list->GetNext(front);
+    if (front == back) break;  // the two met: every node was looked at
+    list->GetPrev(back);
+  }
+  return nullptr;
+}
+
 // The object's position in its list (looked up when null); an object in no
 // list, or not found, is the internal error.
 POSITION PositionOf(DisplayObject* obj, POSITION position)
@@ -39,7 +56,7 @@ POSITION PositionOf(DisplayObject* obj, POSITION position)
   if (!obj->m_pList)
     InternalError(__LINE__);
   if (!position)
-    position = obj->m_pList->FindObject(obj);
+    position = FindFromBothEnds(obj->m_pList, obj);
   if (!position)
     InternalError(__LINE__);
   return position;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "afx/Exceptions.h"
 #include "attributes/PageTransform.h"
@@ -158,44 +160,73 @@ bool OrientRings(GPOINT* points, const int* counts, int rings, bool outerNegativ
     bool pending;
     GRECT box;
   };
+  // Largest first; among equal sizes the later ring first.
   std::vector<Entry> table;
+  table.reserve(static_cast<size_t>(rings));
+  bool ordered = true;
   int first = 0;
   for (int r = 0; r < rings; ++r) {
     Entry e{PolygonSignedArea(points + first, counts[r]), r, first, counts[r], true, kEmptyGRect};
     e.box.SetBounds(points + first, counts[r]);
-    auto at = std::find_if(table.begin(), table.end(),
-                           [&](const Entry& t) { return !(std::fabs(t.area) > std::fabs(e.area)); });
-    table.insert(at, e);
+    ordered = ordered && !std::isnan(e.area);
+    table.push_back(e);
     first += counts[r];
   }
+  if (ordered) {
+    std::sort(table.begin(), table.end(), [](const Entry& a, const Entry& b) {
+      const double x = std::fabs(a.area), y = std::fabs(b.area);
+      return x != y ? x > y : a.ring > b.ring;
+    });
+  } else {
+    std::vector<Entry> sorted;
+    for (const Entry& e : table) {
+      auto at = std::find_if(sorted.begin(), sorted.end(),
+                             [&](const Entry& t) { return !(std::fabs(t.area) > std::fabs(e.area)); });
+      sorted.insert(at, e);
+    }
+    table.swap(sorted);
+  }
+  // Long rings are tested through an index of their edges, made when first
+  // needed and dropped when the ring is reversed.
+  constexpr int kIndexedRing = 64;
+  std::vector<std::unique_ptr<CRingStrips>> strips(static_cast<size_t>(rings));
+  auto reverse = [&](Entry& e) {
+    ReversePoints(points + e.first, e.count);
+    e.area = -e.area;
+    strips[static_cast<size_t>(e.ring)].reset();
+  };
   bool reversed = false;
   auto inside = [&](const Entry& a, const Entry& b) {
     // A ring lies inside another only within its bounds.
     if (a.box.left < b.box.left || a.box.right > b.box.right || a.box.top < b.box.top || a.box.bottom > b.box.bottom)
       return false;
-    return PointsInPolygon(points + a.first, a.count, points + b.first, b.count, false, true);
+    if (b.count <= kIndexedRing)
+      return PointsInPolygon(points + a.first, a.count, points + b.first, b.count, false, true);
+    auto& index = strips[static_cast<size_t>(b.ring)];
+    if (!index) index = std::make_unique<CRingStrips>(points + b.first, b.count);
+    const GPOINT* ring = points + b.first;
+    for (int i = 0; i < a.count; ++i)
+      if (index->Test(points[a.first + i], ring) < 0) return false;
+    return true;
   };
-  while (!table.empty()) {
-    Entry e = table.front();
-    table.erase(table.begin());
+  for (size_t head = 0; head < table.size(); ++head) {
+    Entry& e = table[head];
     if (e.pending && wrong(e.area)) {
-      ReversePoints(points + e.first, e.count);
-      e.area = -e.area;
+      reverse(e);
       reversed = true;
     }
-    for (size_t i = 0; i < table.size(); ++i) {
+    for (size_t i = head + 1; i < table.size(); ++i) {
       Entry& child = table[i];
       if (!inside(child, e))
         continue;
       bool nested = false;
-      for (size_t j = 0; j < table.size() && !nested; ++j)
+      for (size_t j = head + 1; j < table.size() && !nested; ++j)
         if (j != i && inside(child, table[j]) && !inside(table[j], child))
           nested = true;
       if (nested)
         continue;
       if ((child.area > 0) == (e.area > 0) && child.area != 0) {
-        ReversePoints(points + child.first, child.count);
-        child.area = -child.area;
+        reverse(child);
         reversed = true;
       }
       child.pending = false;

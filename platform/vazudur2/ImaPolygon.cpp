@@ -104,13 +104,21 @@ bool CImaPolygon::AddContours(const GPOINT* points, const unsigned* counts, int 
 }
 
 bool CImaPolygon::Union(const CImaPolygon& other) { return Execute(Op::Union, other); }
+bool CImaPolygon::Union(const CImaPolygon& other, double extent) { return Execute(Op::Union, other, extent); }
+
+double CImaPolygon::LargestCoordinate() const
+{
+  double maxAbs = 0;
+  AddMaxAbs(m_contours, &maxAbs);
+  return maxAbs;
+}
 bool CImaPolygon::Intersection(const CImaPolygon& other) { return Execute(Op::Intersection, other); }
 bool CImaPolygon::Difference(const CImaPolygon& other) { return Execute(Op::Difference, other); }
 bool CImaPolygon::XOR(const CImaPolygon& other) { return Execute(Op::Xor, other); }
 
-bool CImaPolygon::Execute(Op op, const CImaPolygon& other)
+bool CImaPolygon::Execute(Op op, const CImaPolygon& other, double extent)
 {
-  double maxAbs = 0;
+  double maxAbs = extent > 0 ? extent : 0;
   AddMaxAbs(m_contours, &maxAbs);
   AddMaxAbs(other.m_contours, &maxAbs);
   if (!std::isfinite(maxAbs))

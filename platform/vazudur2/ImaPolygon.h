@@ -31,6 +31,15 @@ class CImaPolygon {
   bool Intersection(const CImaPolygon& other);
   bool Difference(const CImaPolygon& other);
   bool XOR(const CImaPolygon& other);
+  // Each operation rounds both sets to a grid fine enough for their
+  // largest coordinate. A series of unions that passes the largest
+  // coordinate of all its sets as extent rounds every step to the one grid
+  // of that extent, so that borders the sets share vertex for vertex stay
+  // shared through the series (steps on grids of their own would round a
+  // vertex once finely, then again coarsely, and leave slivers).
+  bool Union(const CImaPolygon& other, double extent);
+  // The largest absolute coordinate of the contours (0 when there is none).
+  double LargestCoordinate() const;
 
   unsigned GetNumContours() const { return static_cast<unsigned>(m_contours.size()); }
   unsigned GetTotalVertexCount() const;
@@ -50,6 +59,6 @@ class CImaPolygon {
 
  private:
   enum class Op { Union, Intersection, Difference, Xor };
-  bool Execute(Op op, const CImaPolygon& other);
+  bool Execute(Op op, const CImaPolygon& other, double extent = 0);
   std::vector<std::vector<GPOINT>> m_contours;
 };

@@ -143,18 +143,24 @@ Sheet::Column& Sheet::Column::operator=(Column&&) noexcept = default;
 // An undo record: the state of part of the sheet, swapped with the sheet's
 // current state on undo and again on redo.
 struct Sheet::Change {
-  enum Kind { Cells, List, Rows, Cols, Defaults } kind = Cells;  // List: single cells, in order
+  // List: single cells, in order; Permute: the rows of the block put in
+  // `order` (row firstRow + i takes row order[i]), their cells unchanged.
+  enum Kind { Cells, List, Rows, Cols, Defaults, Permute } kind = Cells;
   int firstRow = 0, firstCol = 0, lastRow = 0, lastCol = 0;  // Rows/Cols use the row or the column pair
   std::vector<CellRec> cells;   // Cells
   std::deque<CellRec> list;     // List: grows without moving what it holds
   std::vector<std::string> texts;
   std::vector<std::pair<int, LineProps>> lines;
+  std::vector<int> order;  // Permute
   uint32_t defaultFormat = 0;
   int defaultWidth = 0, defaultHeight = 0;
+  Change() = default;
+  // A record of the block from (r0, c0) to (r1, c1).
+  Change(Kind k, int r0, int c0, int r1, int c1) : kind(k), firstRow(r0), firstCol(c0), lastRow(r1), lastCol(c1) {}
   int64_t Bytes() const
   {
     int64_t b = static_cast<int64_t>(sizeof(Change) + (cells.size() + list.size()) * sizeof(CellRec) +
-                                     lines.size() * 12);
+                                     lines.size() * 12 + order.size() * sizeof(int));
     for (const std::string& t : texts)
       b += static_cast<int64_t>(t.capacity() + sizeof t);
     return b;
@@ -1168,7 +1174,7 @@ bool Sheet::PermuteRows(int r0, int c0, int r1, int c1, const std::vector<int>& 
       return false;  // not a permutation of the block's rows
     seen[row - r0] = 1;
   }
-  if (InAction() && !RecordCells(r0, c0, r1, c1))
+  if (InAction() && !RecordPermutation(r0, c0, r1, c1, order))
     return false;
   MoveRows(r0, c0, r1, c1, order);
   Touched();
@@ -1346,12 +1352,7 @@ bool Sheet::RecordCells(int r0, int c0, int r1, int c1)
   }
   int64_t bytes = CellBytes(r0, c0, r1, c1);
   WKS_ASK(bytes);
-  auto ch = std::make_unique<Change>();
-  ch->kind = Change::Cells;
-  ch->firstRow = r0;
-  ch->firstCol = c0;
-  ch->lastRow = r1;
-  ch->lastCol = c1;
+  auto ch = std::make_unique<Change>(Change::Cells, r0, c0, r1, c1);
   // The record's room at once: a large block grows it by millions of cells.
   size_t cells = 0, texts = 0;
   for (int c = c0; c <= c1 && c < UsedColumnCount(); ++c) {
@@ -1394,6 +1395,29 @@ bool Sheet::RecordCells(int r0, int c0, int r1, int c1)
       }
     }
   }
+  return Record(std::move(ch), bytes);
+}
+
+namespace {
+
+// The order that puts rows moved by `order` back (both within r0 ...).
+std::vector<int> InverseOrder(const std::vector<int>& order, int r0)
+{
+  std::vector<int> inverse(order.size());
+  for (size_t i = 0; i < order.size(); ++i) inverse[static_cast<size_t>(order[i] - r0)] = r0 + static_cast<int>(i);
+  return inverse;
+}
+
+}  // namespace
+
+bool Sheet::RecordPermutation(int r0, int c0, int r1, int c1, const std::vector<int>& order)
+{
+  // The rows' cells stay the same cells in other rows: the record keeps
+  // only the way back, whatever the block holds.
+  const int64_t bytes = static_cast<int64_t>(order.size() * sizeof(int));
+  WKS_ASK(bytes);
+  auto ch = std::make_unique<Change>(Change::Permute, r0, c0, r1, c1);
+  ch->order = InverseOrder(order, r0);
   return Record(std::move(ch), bytes);
 }
 
@@ -1503,6 +1527,10 @@ void Sheet::Swap(Change& ch, bool backward)
       ch.lines = std::move(current);
       break;
     }
+    case Change::Permute:
+      MoveRows(ch.firstRow, ch.firstCol, ch.lastRow, ch.lastCol, ch.order);
+      ch.order = InverseOrder(ch.order, ch.firstRow);
+      break;
     case Change::Defaults:
       std::swap(ch.defaultFormat, m_defaultFormat);
       std::swap(ch.defaultWidth, m_defaultWidth);

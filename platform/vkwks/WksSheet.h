@@ -206,6 +206,8 @@ class Sheet {
   // undo
   bool Record(std::unique_ptr<Change> change, int64_t bytes);
   bool RecordCells(int firstRow, int firstCol, int lastRow, int lastCol);
+  // The rows of a block about to be put in `order`: undo puts them back.
+  bool RecordPermutation(int firstRow, int firstCol, int lastRow, int lastCol, const std::vector<int>& order);
   bool RecordRows(int firstRow, int lastRow);
   bool RecordColumns(int firstCol, int lastCol);
   bool RecordDefaults();

@@ -134,6 +134,93 @@ TEST(AreaUnion, RandomPolygonsEqualThePeersUnaryUnion)
   g.Free(peer);
 }
 
+// A map of side × side cells on a jittered lattice; each wavy border is
+// made once and walked by both its cells, so neighbours share it bit for
+// bit. *total: the sum of the cells' areas.
+std::vector<AreaCopy> TouchingCells(int side, double* total)
+{
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> jitter(-0.2, 0.2), wave(-0.08, 0.08);
+  auto at = [side](int i, int j) { return j * (side + 1) + i; };
+  std::vector<GPOINT> corner((side + 1) * (side + 1));
+  for (int j = 0; j <= side; ++j)
+    for (int i = 0; i <= side; ++i) {
+      const bool rim = i == 0 || j == 0 || i == side || j == side;
+      corner[at(i, j)] = {i + (rim ? 0 : jitter(rng)), j + (rim ? 0 : jitter(rng))};
+    }
+  auto border = [&](const GPOINT& a, const GPOINT& b) {
+    std::vector<GPOINT> v;
+    for (int k = 1; k <= 3; ++k) {
+      const double t = k / 4.0, w = wave(rng);
+      v.push_back({a.x + t * (b.x - a.x) - w * (b.y - a.y), a.y + t * (b.y - a.y) + w * (b.x - a.x)});
+    }
+    return v;
+  };
+  std::vector<std::vector<GPOINT>> across((side + 1) * (side + 1)), up((side + 1) * (side + 1));
+  for (int j = 0; j <= side; ++j)
+    for (int i = 0; i <= side; ++i) {
+      if (i < side) across[at(i, j)] = border(corner[at(i, j)], corner[at(i + 1, j)]);
+      if (j < side) up[at(i, j)] = border(corner[at(i, j)], corner[at(i, j + 1)]);
+    }
+  std::vector<AreaCopy> cells;
+  *total = 0;
+  for (int j = 0; j < side; ++j)
+    for (int i = 0; i < side; ++i) {
+      std::vector<GPOINT> r{corner[at(i, j)]};
+      const auto& bottom = across[at(i, j)];
+      const auto& right = up[at(i + 1, j)];
+      const auto& top = across[at(i, j + 1)];
+      const auto& left = up[at(i, j)];
+      r.insert(r.end(), bottom.begin(), bottom.end());
+      r.push_back(corner[at(i + 1, j)]);
+      r.insert(r.end(), right.begin(), right.end());
+      r.push_back(corner[at(i + 1, j + 1)]);
+      r.insert(r.end(), top.rbegin(), top.rend());
+      r.push_back(corner[at(i, j + 1)]);
+      r.insert(r.end(), left.rbegin(), left.rend());
+      cells.push_back(Ring(r, static_cast<int>(cells.size())));
+      *total += std::fabs(PolygonSignedArea(cells.back().points.data(), static_cast<int>(cells.back().points.size())));
+    }
+  return cells;
+}
+
+TEST(AreaUnion, CellsSharingTheirBordersVertexForVertexGiveOneRing)
+{
+  // The union is the map's outline alone, with no sliver between cells.
+  double total = 0;
+  const std::vector<AreaCopy> cells = TouchingCells(32, &total);
+  std::vector<UnionGroup> groups;
+  ASSERT_EQ(UnionAreaGroups(cells, false, groups), 1);
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0].merged.size(), cells.size() - 1);
+  std::vector<GPOINT> pts;
+  std::vector<int> counts;
+  PolygonRings(groups[0].polygon, pts, counts);
+  ASSERT_EQ(counts.size(), 1u);
+  EXPECT_NEAR(std::fabs(PolygonSignedArea(pts.data(), counts[0])), total, 1e-6 * total);
+}
+
+TEST(AreaUnion, TheUnionIsTheSameForAnyNumberOfThreads)
+{
+  double total = 0;
+  const std::vector<AreaCopy> cells = TouchingCells(24, &total);
+  std::vector<AreaCopy> apart = cells;
+  for (AreaCopy& c : apart)  // every fourth cell moved away: several groups
+    if (c.source % 4 == 0)
+      for (GPOINT& p : c.points) p.x += 100;
+  for (const std::vector<AreaCopy>* copies : std::vector<const std::vector<AreaCopy>*>{&cells, &apart}) {
+    std::vector<UnionGroup> one, four;
+    ASSERT_GT(UnionAreaGroups(*copies, false, one, {}, 1), 0);
+    ASSERT_GT(UnionAreaGroups(*copies, false, four, {}, 4), 0);
+    ASSERT_EQ(one.size(), four.size());
+    for (size_t g = 0; g < one.size(); ++g) {
+      EXPECT_EQ(one[g].seed, four[g].seed);
+      EXPECT_EQ(one[g].merged, four[g].merged);
+      EXPECT_EQ(one[g].polygon.Contours(), four[g].polygon.Contours());
+    }
+  }
+}
+
 TEST(AreaUnion, AreaMeetingTheUnionOnlyThroughALaterOneJoinsInTheNextPass)
 {
   // X, Y, Z in list order: Z overlaps X, Y overlaps only Z, and Y's bounds

@@ -83,6 +83,41 @@ TEST_F(DisplayListTest, DeletingALabelClearsTheOwnersSlot)
 }
 
 // Selection cache and extent against a brute-force recomputation.
+TEST_F(DisplayListTest, UndoTakesOutNewObjectsWhereverTheyStandAndRedoPutsThemBack)
+{
+  CDisplayList list(DLO_NONE, nullptr);
+  for (int i = 0; i < 6; ++i) AddSquare(list, 20 * i, 0, 10);
+  std::vector<DisplayObject*> before;
+  for (POSITION p = list.GetHeadPosition(); p;) before.push_back(list.GetNextObject(p));
+  ASSERT_TRUE(BeginUndo(7312));
+  // new objects at the head, in the middle and at the tail
+  for (int k = 0; k < 7; ++k) {
+    DL_Area* o = AddSquare(list, 500 + k, 0, 1);
+    list.RemoveAt(list.GetTailPosition(), o);
+    const int at = k % 3 == 0 ? 0 : k % 3 == 1 ? static_cast<int>(list.GetCount()) / 2 : -1;
+    if (at < 0)
+      list.AddObject(o);
+    else
+      list.InsertBefore(list.FindIndex(at), o);
+    ASSERT_TRUE(RecordUndoObjectInsertion(o));
+  }
+  EndUndo(true);
+  std::vector<DisplayObject*> after;
+  for (POSITION p = list.GetHeadPosition(); p;) after.push_back(list.GetNextObject(p));
+  ASSERT_EQ(after.size(), 13u);
+  auto now = [&] {
+    std::vector<DisplayObject*> v;
+    for (POSITION p = list.GetHeadPosition(); p;) v.push_back(list.GetNextObject(p));
+    return v;
+  };
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(now(), before);
+  ASSERT_TRUE(RedoLastTransaction());
+  EXPECT_EQ(now(), after);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(now(), before);
+}
+
 TEST_F(DisplayListTest, CachesStayRightUnderRandomChanges)
 {
   CrtRandom rnd;

@@ -120,6 +120,40 @@ TEST_F(RingRepair, NestedRingsAlternateTheirOrientation)
   EXPECT_GT(SignedArea(Ring(pts.begin() + 10, pts.begin() + 10 + 5)), 0);
 }
 
+TEST_F(RingRepair, LongNestedRingsAlternateTheirOrientation)
+{
+  // Rings of many vertices, all clockwise; each lies in the one before and
+  // a lake's island touches the lake's ring at one vertex.
+  auto circle = [](double r, int n) {
+    Ring ring;
+    for (int i = 0; i < n; ++i) {
+      const double a = -6.283185307179586 * i / n;
+      ring.push_back({std::round(1000 * r * std::cos(a)) / 1000, std::round(1000 * r * std::sin(a)) / 1000});
+    }
+    ring.push_back(ring.front());
+    return ring;
+  };
+  const Ring outer = circle(100, 400), lake = circle(80, 300), island = circle(60, 200);
+  Ring touching = island;
+  touching[0] = lake[0];
+  touching.back() = lake[0];
+  for (const Ring* innermost : std::vector<const Ring*>{&island, &touching}) {
+    std::vector<GPOINT> pts;
+    for (const Ring* r : {innermost, &outer, &lake}) pts.insert(pts.end(), r->begin(), r->end());
+    std::vector<int> counts{static_cast<int>(innermost->size()), static_cast<int>(outer.size()),
+                            static_cast<int>(lake.size())};
+    EXPECT_TRUE(OrientRings(pts, counts, false));
+    const auto ring = [&](int k) {
+      const int at = RingStart(counts, k);
+      return Ring(pts.begin() + at, pts.begin() + at + counts[static_cast<size_t>(k)]);
+    };
+    EXPECT_GT(SignedArea(ring(1)), 0);  // outer
+    EXPECT_LT(SignedArea(ring(2)), 0);  // lake
+    EXPECT_GT(SignedArea(ring(0)), 0);  // island
+    EXPECT_FALSE(OrientRings(pts, counts, false));
+  }
+}
+
 TEST_F(RingRepair, EqualRingsApartAreBothOuter)
 {
   Ring a{{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}};

@@ -413,6 +413,43 @@ TEST(Sheet, RowsOfABlockAreRearrangedAtOnceAndUndoneInOneStep)
   EXPECT_EQ(s.GetNumber(1, 0), 1);
 }
 
+// Undo puts the rows back by the way back alone: a rotation (not its own
+// inverse), an edit after it in the same action, then redo.
+TEST(Sheet, RowsPutInOrderComeBackThroughUndoAndGoAgainThroughRedo)
+{
+  Sheet s;
+  const int rows = 2500;
+  for (int r = 0; r < rows; ++r) {
+    s.SetNumber(r, 0, r);
+    if (r % 3) s.SetText(r, 1, "t" + std::to_string(r));
+  }
+  std::vector<int> order(rows);
+  for (int i = 0; i < rows; ++i) order[i] = (i + 7) % rows;
+  const int64_t before = s.UndoBytes();
+  ASSERT_TRUE(s.BeginAction("Sort"));
+  ASSERT_TRUE(s.PermuteRows(0, 0, rows - 1, 1, order));
+  s.SetNumber(0, 0, -1);  // row 0 now holds row 7
+  ASSERT_TRUE(s.EndAction(true));
+  EXPECT_LT(s.UndoBytes() - before, static_cast<int64_t>(rows * 2 * sizeof(double)));  // no copy of the cells
+  auto expectOrdered = [&](bool sorted) {
+    for (int i = 0; i < rows; ++i) {
+      const int from = sorted ? order[static_cast<size_t>(i)] : i;
+      ASSERT_EQ(s.GetNumber(i, 0), sorted && i == 0 ? -1 : from) << i;
+      if (from % 3)
+        ASSERT_EQ(s.GetText(i, 1), "t" + std::to_string(from)) << i;
+      else
+        ASSERT_EQ(s.GetType(i, 1), WKS_EMPTY) << i;
+    }
+  };
+  expectOrdered(true);
+  ASSERT_TRUE(s.Undo());
+  expectOrdered(false);
+  ASSERT_TRUE(s.Redo());
+  expectOrdered(true);
+  ASSERT_TRUE(s.Undo());
+  expectOrdered(false);
+}
+
 // A large block is moved by several threads, a few columns each: every
 // column, with its texts, own formats, empty cells and an absent stretch of
 // rows, ends as one move of each row would leave it.
