@@ -304,11 +304,11 @@ TEST_F(OptionsSheetWindowTest, OutOfRangeValuesKeepTheSheetOpenOnTheirPage)
   EXPECT_EQ(g_app.GetVersionedProfileInt("Settings", "MRUSize", 0), 16u);
 }
 
-TEST_F(OptionsSheetWindowTest, RulerLabelsFollowTheHeldPageUnitsAndCancelRestoresThem)
+TEST_F(OptionsSheetWindowTest, RulerLabelsKeepTheHeldPageUnitsUntilOKAndCancelRestoresThem)
 {
   doc->SetPageUnits(PU_INCHES);
   CString ruler, grid, vruler;
-  bool cmSeen = false;
+  bool inchesKept = false;
   ASSERT_TRUE(RunSheet(1160, [&](CPropertySheet* sheet) {
     ruler = Text(sheet, 2680);
     grid = Text(sheet, 2683);
@@ -319,14 +319,15 @@ TEST_F(OptionsSheetWindowTest, RulerLabelsFollowTheHeldPageUnitsAndCancelRestore
       if (units->GetItemData(i) == 2)
         units->SetCurSel(i);
     sheet->SetActivePage(1);
-    cmSeen = Text(sheet, 2680) == "R&uler Divisions per Cm:" && Text(sheet, 2693) == "Gr&id Divisions per Cm:";
-    EXPECT_EQ(doc->GetPageUnits(), PU_CENTIMETRES);  // taken at once
+    // the Units page reads its lists when the sheet is confirmed
+    inchesKept = Text(sheet, 2680) == "R&uler Divisions per In:" && Text(sheet, 2693) == "Gr&id Divisions per In:";
+    EXPECT_EQ(doc->GetPageUnits(), PU_INCHES);
     sheet->PressButton(PSBTN_CANCEL);
   }));
   EXPECT_STREQ(ruler, "R&uler Divisions per In:");
   EXPECT_STREQ(grid, "Gr&id Divisions per In:");
   EXPECT_STREQ(vruler, ruler);
-  EXPECT_TRUE(cmSeen);
+  EXPECT_TRUE(inchesKept);
   EXPECT_EQ(doc->GetPageUnits(), PU_INCHES);
 }
 
