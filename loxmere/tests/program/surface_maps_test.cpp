@@ -701,9 +701,11 @@ TEST_F(SurfaceMapsOnStates, AreasMadeOfTheMapsStatesGridItAgain)
 }
 
 // What the status bar's gauges showed, sampled whenever a gauge reads its
-// clock (the program's own clock answers).
+// clock; the clock moves a second at each reading, so every step of the
+// progress shows however fast the machine grids.
 struct GaugeSamples {
   GaugeClock clock = nullptr;
+  long now = 0;
   std::vector<int> shown;  // percentages of visible gauges, in order
   int gauges = 0;          // the most gauge controls seen at once
   CPicture bar;
@@ -736,7 +738,8 @@ long SampleGauges()
     }
     g_gauge.gauges = std::max(g_gauge.gauges, n);
   }
-  return g_gauge.clock();
+  g_gauge.now += 1000;
+  return g_gauge.now;
 }
 
 // A gridding's progress in the status bar: the gauge shows and its
