@@ -6,12 +6,15 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "docking/Docking.h"
 #include "mapview/StatusBar.h"
 #include "shell/FrameServices.h"
 
 class CAppFileCommands;
+class CComboBox;
 
 // The docking panes in the order the frame creates them.
 enum MainPane { PaneObject, PaneData, PaneCoord, PaneLayer, PaneInset, PanePI, PaneTerritory, PaneCount };
@@ -104,6 +107,17 @@ class CFindComboButton : public CBCGPToolbarComboBoxButton {
   // what was typed.
   CString TakeEditText();
 };
+
+// The program's search list: the "Search by ID" box's texts, newest first,
+// which the find dialogs offer and add to. Empty without the main frame or
+// its box.
+std::vector<std::string> SearchListTexts();
+// Remembers a non-empty text at the head of the search list.
+void AddToSearchList(const char* text);
+// Fills a find dialog's text combo with the search list and selects the
+// first entry that begins with text (without regard to case), else the
+// first entry; with an empty list the combo shows text.
+void FillComboFromSearchList(CComboBox* combo, const char* text);
 
 // Map context menus by what the click touches.
 UINT ChooseMapContextMenu(bool touchesInsetFrame, int selectedCount);

@@ -404,7 +404,8 @@ BOOL CPropertyInspectorPane::OnCommand(WPARAM wParam, LPARAM lParam)
       Refresh(m_doc);
       m_tree.SetFocus();
       return TRUE;
-    case kHelpId:
+    case kHelpId:  // the topic of the clicked item's section
+      g_app.WinHelp(GetFocusedHelpContext());
       return TRUE;
     default:
       return CWnd::OnCommand(wParam, lParam);

@@ -6,6 +6,7 @@
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
 #include "afx/Wnd.h"
+#include "app/MainFrame.h"
 #include "core/Messages.h"
 #include "link/MapVariables.h"
 #include "link/WorksheetData.h"
@@ -61,7 +62,7 @@ CFindStringDlg::CFindStringDlg(WorksheetFindState& state, CWnd* parent) : CLXDia
 BOOL CFindStringDlg::OnInitDialog()
 {
   CLXDialog::OnInitDialog();
-  SetDlgItemText(2296, m_state.text);
+  FillComboFromSearchList(static_cast<CComboBox*>(GetDlgItem(2296)), m_state.text);
   auto* from = static_cast<CComboBox*>(GetDlgItem(2299));
   for (const char* k : {"a specific column", "a specific row", "the entire worksheet"})
     from->AddString(k);
@@ -98,6 +99,7 @@ void CFindStringDlg::OnOK()
     }
   }
   m_state.text = text;
+  AddToSearchList(text);
   m_state.kind = kind < 0 ? 2 : kind;
   m_state.columnOrRow = columnOrRow;
   m_state.options = (IsDlgButtonChecked(2297) ? 2 : 0) | (IsDlgButtonChecked(2298) ? 1 : 0);

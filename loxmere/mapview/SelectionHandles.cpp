@@ -6,6 +6,7 @@
 #include "document/InsetList.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "document/Tool.h"
 #include "mapview/PlotView.h"
 #include "objects/DisplayList.h"
 #include "core/Globals.h"
@@ -131,7 +132,12 @@ void InvalidateSelectionOf(CPlotView* view, const RECT* pageRect)
   if (!view) return;
   SelectionHandleState& s = view->Handles();
   CDisplayList* list = ActiveList(view);
-  if (!list || list->GetSelectedCount() == 0) {
+  // a tool may lay the handles around its own rectangle
+  RECT target;
+  CTool* tool = view->GetPlotDoc() ? view->GetPlotDoc()->GetCurrentTool() : nullptr;
+  if (!pageRect && tool && tool->GetHandleTarget(&target)) {
+    pageRect = &target;
+  } else if (!list || list->GetSelectedCount() == 0) {
     s.count = 0;
     return;
   }

@@ -1,6 +1,7 @@
 #include "tools/MoveSizeTool.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cstdlib>
 
 #include "afx/Input.h"
@@ -51,6 +52,20 @@ void TransformEntireMap(CPlotDoc* doc, const GRECT& from, const GRECT& to, bool 
   GRECT& pm = doc->m_mapFrame.pageMapRect;
   const GPOINT a = t.Apply(GPOINT{pm.left, pm.top}), b = t.Apply(GPOINT{pm.right, pm.bottom});
   pm = GRECT{a.x, a.y, b.x, b.y};
+  // the map limits go with the map
+  PolygonRecord& outline = doc->m_mapFrame.outline;
+  if (outline.points && outline.count > 0) {
+    RecordUndoValue(&outline.bounds);
+    RecordUndoBytes(outline.points, static_cast<int>(sizeof(GPOINT)) * outline.count);
+    GRECT bounds{DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX};
+    for (int i = 0; i < outline.count; ++i) {
+      GPOINT& p = outline.points[i];
+      p = t.Apply(p);
+      bounds.left = std::min(bounds.left, p.x), bounds.right = std::max(bounds.right, p.x);
+      bounds.top = std::min(bounds.top, p.y), bounds.bottom = std::max(bounds.bottom, p.y);
+    }
+    outline.bounds = bounds;
+  }
   for (POSITION pos = doc->GetLayerList().GetHeadPosition(); pos;) {
     PlotLayer* layer = doc->GetLayerList().GetNextLayer(pos);
     if (!layer || !layer->GetDisplayList()) continue;
@@ -125,6 +140,9 @@ void CMoveSizeTool::TakeTarget(CPlotView* view)
     m_extent = doc->m_mapFrame.bounds;
     doc->ComputeBounds(true, true, true, true, true, true, true, false);
     m_target = doc->m_mapFrame.bounds;
+    // with the map limits on, the map shown is what lies inside them
+    RECT within;
+    if (doc->GetBoundsWithinLimits(&within)) m_target = within;
   }
   // the handles around the target (the selection is empty meanwhile)
   SelectionHandleState& handles = view->Handles();
@@ -142,6 +160,13 @@ void CMoveSizeTool::TakeTarget(CPlotView* view)
     bar->ShowObjectInfo(&m_target);
     bar->SetPaneTextNow(0, GetToolId() == TOOL_MOVE_SIZE_INSET ? "Move/size inset" : "Move/size entire map");
   }
+}
+
+bool CMoveSizeTool::GetHandleTarget(RECT* pageRect) const
+{
+  if (m_target.left == m_target.right && m_target.top == m_target.bottom) return false;
+  *pageRect = Normal(m_target);
+  return true;
 }
 
 RECT CMoveSizeTool::FeedbackInDevice(CPlotView* view) const

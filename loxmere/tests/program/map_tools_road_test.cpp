@@ -1,0 +1,486 @@
+// The map window's tools and zoom commands in the program's real windows,
+// off screen: Fit to Window and Move/Size All Layers with the map limits
+// on, the Find dialogs sharing the tool bar's search list, the Reshape
+// tool's pan, zoom, snapping, tension and edge scrolling, Move Centroids
+// scrolling at the window's edge, the Property Inspector's help button,
+// and a double click on a thematic layer opening its map's dialog.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "afx/Controls.h"
+#include "afx/Dialog.h"
+#include "afx/WinApp.h"
+#include "app/MainFrame.h"
+#include "app/SplashWindow.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "document/Tool.h"
+#include "inspector/PropertyInspectorPane.h"
+#include "linkcommands/WorksheetFind.h"
+#include "mapview/PlotView.h"
+#include "mapview/SelectionHandles.h"
+#include "objects/DL_Area.h"
+#include "objects/DL_Curve.h"
+#include "objects/DisplayList.h"
+#include "shell/MapApp.h"
+#include "states_fixture.h"
+#include "testmain/TestInput.h"
+#include "tools/DrawingTools.h"
+#include "tools/MoveCentroidsTool.h"
+#include "tools/ReshapeTool.h"
+#include "worksheet/LXWorksheet.h"
+#include "program_fixture.h"
+
+namespace {
+
+class MapToolsRoad : public lxtest::ProgramFixture {
+ protected:
+  // A point of the page by fractions of its width and height.
+  GPOINT Page(double fx, double fy) const
+  {
+    const RECT& r = doc->m_pageRect;
+    return GPOINT{std::floor(r.left + fx * (r.right - r.left)), std::floor(r.top + fy * (r.bottom - r.top))};
+  }
+  CDisplayList* List() const { return doc->GetActiveLayer()->GetDisplayList(); }
+  DL_Area* Area(const std::vector<GPOINT>& ring)
+  {
+    LINEBUNDLE line;
+    FILLBUNDLE fill;
+    InitLineBundle(&line, RGB(0, 0, 0), 0, 0);
+    InitFillBundle(&fill, RGB(200, 40, 40), RGB(255, 255, 255), 2, -2, 1.0f, 2);
+    return CreateAreaFromArrays(List(), ring, {static_cast<int>(ring.size())}, &line, &fill, 1);
+  }
+  // A square from the page fractions (fx, fy), side s of the page's width.
+  DL_Area* Square(double fx, double fy, double s)
+  {
+    const GPOINT a = Page(fx, fy), b = Page(fx + s, fy), c = Page(fx + s, fy + s), d = Page(fx, fy + s);
+    return Area({a, b, c, d, a});
+  }
+  void SelectOnly(DisplayObject* o)
+  {
+    List()->DeselectAll(false, false);
+    o->Select(0, false, false);
+  }
+  POINT Device(const GPOINT& p) const
+  {
+    POINT d{static_cast<LONG>(p.x), static_cast<LONG>(p.y)};
+    view->LogicalToDevice(&d, 1);
+    return d;
+  }
+  RECT DeviceRect(RECT r) const
+  {
+    view->LogicalToDevice(&r);
+    return RECT{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
+                std::max(r.top, r.bottom)};
+  }
+  // The map limits: the page rectangle of the object's bounds grown by the
+  // margin on every side.
+  void LimitTo(const DisplayObject* o, int margin)
+  {
+    const RECT& b = o->m_bounds;
+    doc->m_mapFrame.outline.PolygonFromRect(GRECT{double(std::min(b.left, b.right) - margin),
+                                                  double(std::min(b.top, b.bottom) - margin),
+                                                  double(std::max(b.left, b.right) + margin),
+                                                  double(std::max(b.top, b.bottom) + margin)});
+    doc->m_mapFrame.flags |= MFF_CLIP_OUTLINE;
+    doc->InvalidateViews(nullptr);
+  }
+  int CurrentToolId() const { return doc->GetCurrentTool() ? doc->GetCurrentTool()->GetToolId() : 0; }
+  // The page point under the middle of the window.
+  GPOINT UnderTheMiddle() const
+  {
+    RECT client;
+    view->GetViewClientRect(&client);
+    GPOINT p{double(client.left + client.right) / 2, double(client.top + client.bottom) / 2};
+    view->DeviceToLogicalD(&p, 1);
+    return p;
+  }
+  static GPOINT Vertex(DisplayObject* o, int i)
+  {
+    GPOINT* v = nullptr;
+    const int n = o->GetVertices(&v);
+    return v && i < n ? v[i] : GPOINT{0, 0};
+  }
+  static RECT Outward(const GRECT& g)
+  {
+    RECT r;
+    g.ToRectOutward(&r);
+    return r;
+  }
+  static bool Holds(const RECT& outer, const RECT& inner)
+  {
+    return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+           outer.bottom >= inner.bottom;
+  }
+};
+
+// With the map limits on, Fit to Window fits the part of the drawing inside
+// them; with them off, the whole drawing.
+TEST_F(MapToolsRoad, FitToWindowFitsThePartInsideTheMapLimits)
+{
+  ASSERT_NE(view, nullptr);
+  DL_Area* inside = Square(0.1, 0.1, 0.1);
+  DL_Area* outside = Square(0.7, 0.7, 0.1);
+  ASSERT_TRUE(inside && outside);
+  LimitTo(inside, 20);
+  ChooseFromMenu("View", 1021);
+  RECT client;
+  view->GetViewClientRect(&client);
+  const RECT in = DeviceRect(inside->m_bounds), out = DeviceRect(outside->m_bounds);
+  EXPECT_TRUE(Holds(client, in)) << "the limited part is shown whole";
+  EXPECT_GT(std::max(in.right - in.left, in.bottom - in.top) * 10,
+            std::min(client.right - client.left, client.bottom - client.top) * 8)
+      << "and fills the window";
+  EXPECT_FALSE(Holds(client, out)) << "what lies outside the limits is not fitted in";
+
+  doc->m_mapFrame.flags &= static_cast<WORD>(~MFF_CLIP_OUTLINE);
+  ChooseFromMenu("View", 1021);
+  EXPECT_TRUE(Holds(client, DeviceRect(inside->m_bounds)));
+  EXPECT_TRUE(Holds(client, DeviceRect(outside->m_bounds)));
+}
+
+// Move/Size All Layers with the map limits on lays its handles, and the
+// feedback of a drag, around the map the limits show; the move carries
+// every layer and the limits along.
+TEST_F(MapToolsRoad, MoveSizeAllLayersTakesTheMapInsideTheLimits)
+{
+  ASSERT_NE(view, nullptr);
+  DL_Area* inside = Square(0.3, 0.3, 0.1);
+  DL_Area* outside = Square(0.7, 0.7, 0.1);
+  ASSERT_TRUE(inside && outside);
+  LimitTo(inside, 30);
+  ChooseFromMenu("View", 1021);
+  const RECT limits = Outward(doc->m_mapFrame.outline.bounds);
+  ChooseFromMenu("Map", 1096);
+  ASSERT_EQ(CurrentToolId(), 1096);
+  lxtest::MouseMove(view, POINT{5, 5});  // the pointer comes into the window
+  AfxPumpMessages();
+  const SelectionHandleState& handles = view->Handles();
+  ASSERT_EQ(handles.count, 8);
+  // the handles sit around the limited map: the top-left one at its corner
+  const RECT shown = DeviceRect(limits);
+  const RECT& topLeft = handles.rects[0];
+  EXPECT_LE(std::abs((topLeft.left + topLeft.right) / 2 - shown.left), 5);
+  EXPECT_LE(std::abs((topLeft.top + topLeft.bottom) / 2 - shown.top), 5);
+  const RECT& bottomRight = handles.rects[4];
+  EXPECT_LE(std::abs((bottomRight.left + bottomRight.right) / 2 - shown.right), 5);
+  EXPECT_LE(std::abs((bottomRight.top + bottomRight.bottom) / 2 - shown.bottom), 5);
+
+  // a drag of the inside by 20 pixels moves both squares and the limits
+  const RECT before = inside->m_bounds, beforeOut = outside->m_bounds;
+  const POINT from{(shown.left + shown.right) / 2, (shown.top + shown.bottom) / 2};
+  lxtest::Drag(view, from, POINT{from.x + 20, from.y});
+  AfxPumpMessages();
+  EXPECT_GT(inside->m_bounds.left, before.left);
+  EXPECT_EQ(inside->m_bounds.right - inside->m_bounds.left, before.right - before.left) << "moved, not sized";
+  EXPECT_EQ(outside->m_bounds.left - beforeOut.left, inside->m_bounds.left - before.left);
+  EXPECT_EQ(Outward(doc->m_mapFrame.outline.bounds).left - limits.left, inside->m_bounds.left - before.left);
+  // one undo step puts the map and its limits back
+  ChooseFromMenu("Edit", ID_EDIT_UNDO);
+  EXPECT_EQ(inside->m_bounds.left, before.left);
+  EXPECT_EQ(Outward(doc->m_mapFrame.outline.bounds).left, limits.left);
+}
+
+// Edit > Find offers the search list of the tool bar's box, and what it
+// searched for goes to the head of that list; the worksheet's Find String
+// offers the same list and adds to it.
+TEST_F(MapToolsRoad, TheFindDialogsShareTheSearchList)
+{
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(Square(0.3, 0.3, 0.1), nullptr);  // something to find in
+  CFindComboButton* box = frame->FindSearchByIdCombo();
+  ASSERT_NE(box, nullptr);
+  box->AddRecentText("Iowa");  // the box's edit shows it
+  box->AddRecentText("Ohio");
+  auto boxTexts = [box] {
+    std::vector<std::string> out;
+    for (int i = 0; i < box->GetCount(); ++i) out.push_back(box->GetItem(i).c_str());
+    return out;
+  };
+  auto comboTexts = [](CWnd* d, int id) {
+    std::vector<std::string> out;
+    auto* combo = static_cast<CComboBox*>(d->GetDlgItem(id));
+    for (int i = 0; combo && i < combo->GetCount(); ++i) {
+      CString t;
+      combo->GetLBText(i, t);
+      out.push_back(t.GetString());
+    }
+    return out;
+  };
+  std::vector<std::string> offered;
+  ChooseFromMenu("Edit", 1019, {[&](CWnd* d) {
+                   offered = comboTexts(d, 101);
+                   d->SetDlgItemText(101, "Utah");
+                   d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                 }});
+  EXPECT_EQ(offered, (std::vector<std::string>{"Iowa", "Ohio"}));
+  EXPECT_EQ(boxTexts(), (std::vector<std::string>{"Utah", "Iowa", "Ohio"}));
+
+  ASSERT_TRUE(windows.worksheets);
+  auto* sheet = dynamic_cast<LXWksDoc*>(windows.worksheets->FileNew());
+  ASSERT_NE(sheet, nullptr);
+  AfxPumpMessages();
+  GetWorksheetFindState() = WorksheetFindState();
+  SetWorksheetFindDialog(nullptr);
+  offered.clear();
+  const AfxMessageBoxHook oldHook = AfxSetMessageBoxHook([](const char*, const char*, UINT) { return IDOK; });
+  AfxQueueModalAction([&](CWnd* d) {
+    offered = comboTexts(d, 2296);
+    d->SetDlgItemText(2296, "Maine");
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  frame->SendMessage(WM_COMMAND, 1019, 0);
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u) << "Find String opened";
+  AfxClearModalActions();
+  AfxSetMessageBoxHook(oldHook);
+  EXPECT_EQ(offered, (std::vector<std::string>{"Utah", "Iowa", "Ohio"}));
+  EXPECT_EQ(boxTexts(), (std::vector<std::string>{"Maine", "Utah", "Iowa", "Ohio"}));
+  sheet->SetModifiedFlag(false);
+}
+
+// The Property Inspector's "?" button opens the topic of the section the
+// user last clicked, the first section's when none was.
+TEST_F(MapToolsRoad, TheInspectorsHelpButtonOpensItsTopic)
+{
+  ASSERT_NE(view, nullptr);
+  frame->ShowControlBar(&frame->Pane(PanePI), TRUE, FALSE, TRUE);
+  AfxPumpMessages();
+  CPropertyInspectorPane* inspector = CPropertyInspectorPane::GetInstance();
+  ASSERT_NE(inspector, nullptr);
+  DL_Area* area = Square(0.3, 0.3, 0.1);
+  ASSERT_NE(area, nullptr);
+  doc->InvalidateViews(nullptr);
+  AfxPumpMessages();
+  lxtest::Click(view, Device(Page(0.35, 0.35)));  // picks the area
+  AfxPumpMessages();
+  ASSERT_TRUE(area->IsSelected());
+  CWnd* help = inspector->GetDlgItem(104);
+  ASSERT_NE(help, nullptr);
+  std::vector<DWORD_PTR> topics;
+  g_app.SetHelpSink([&topics](const char*, UINT command, DWORD_PTR data) {
+    if (command == HH_HELP_CONTEXT) topics.push_back(data);
+  });
+  RECT r;
+  help->GetClientRect(&r);
+  lxtest::Click(help, POINT{r.right / 2, r.bottom / 2});
+  AfxPumpMessages();
+  g_app.SetHelpSink({});
+  const DWORD expected = inspector->GetFocusedHelpContext();
+  EXPECT_NE(expected, 0x50000u + 182) << "a section of the selected area names the topic";
+  EXPECT_EQ(topics, std::vector<DWORD_PTR>{expected});
+}
+
+// The Reshape tool: a drag on no vertex pans the view, with Shift it zooms
+// (up in, down out); the vertex boxes stay with the map.
+TEST_F(MapToolsRoad, ReshapePansAndZoomsOnADragOffTheVertices)
+{
+  ASSERT_NE(view, nullptr);
+  DL_Area* area = Square(0.3, 0.3, 0.2);
+  ASSERT_NE(area, nullptr);
+  SelectOnly(area);
+  ChooseFromMenu("Boundary", 1115);
+  ASSERT_EQ(CurrentToolId(), 1115);
+  RECT client;
+  view->GetViewClientRect(&client);
+  const POINT middle{(client.left + client.right) / 2, (client.top + client.bottom) / 2};
+  const GPOINT before = UnderTheMiddle();
+  const double zoom = view->GetZoom();
+  lxtest::Drag(view, POINT{middle.x - 30, middle.y - 30}, POINT{middle.x + 10, middle.y - 30});
+  AfxPumpMessages();
+  const GPOINT panned = UnderTheMiddle();
+  EXPECT_LT(panned.x, before.x) << "the map follows the pointer to the right";
+  EXPECT_NEAR(panned.y, before.y, 1.5 / zoom + 1);
+  EXPECT_EQ(view->GetZoom(), zoom);
+  lxtest::Drag(view, POINT{middle.x, middle.y + 40}, POINT{middle.x, middle.y}, lxtest::kShift);
+  AfxPumpMessages();
+  EXPECT_GT(view->GetZoom(), zoom * 1.05) << "dragging up zooms in";
+  const double in = view->GetZoom();
+  lxtest::Drag(view, POINT{middle.x, middle.y - 40}, POINT{middle.x, middle.y}, lxtest::kShift);
+  AfxPumpMessages();
+  EXPECT_LT(view->GetZoom(), in / 1.05) << "dragging down zooms out";
+  ASSERT_EQ(CurrentToolId(), 1115) << "the tool stays";
+  lxtest::Key(view, VK_ESCAPE);
+}
+
+// With Alt held a dragged vertex lands exactly on the nearest vertex of
+// another area of the layer; with Alt and Ctrl, or without Alt, it stays
+// where the pointer left it.
+TEST_F(MapToolsRoad, ReshapeSnapsToTheNearestVertexWithAlt)
+{
+  ASSERT_NE(view, nullptr);
+  DL_Area* area = Square(0.2, 0.2, 0.1);
+  DL_Area* other = Square(0.5, 0.2, 0.1);
+  ASSERT_TRUE(area && other);
+  const GPOINT target = Vertex(other, 0);
+  struct Case {
+    unsigned modifiers;
+    bool snaps;
+  } cases[] = {{0, false}, {lxtest::kAlt, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.modifiers);
+    SelectOnly(area);
+    ChooseFromMenu("Boundary", 1115);
+    ASSERT_EQ(CurrentToolId(), 1115);
+    const POINT from = Device(Vertex(area, 1));
+    const POINT near = Device(target);
+    const POINT to{near.x - 4, near.y + 3};
+    lxtest::MousePress(view, from);
+    lxtest::MouseMove(view, POINT{from.x + 5, from.y}, lxtest::kLeft, c.modifiers);
+    lxtest::MouseMove(view, to, lxtest::kLeft, c.modifiers);
+    lxtest::MouseRelease(view, to, lxtest::kLeft, c.modifiers);
+    AfxPumpMessages();
+    lxtest::Key(view, VK_RETURN);
+    AfxPumpMessages();
+    ASSERT_EQ(CurrentToolId(), TOOL_SELECT);
+    const GPOINT moved = Vertex(area, 1);
+    if (c.snaps) {
+      EXPECT_EQ(moved.x, target.x);
+      EXPECT_EQ(moved.y, target.y);
+    } else {
+      EXPECT_FALSE(moved.x == target.x && moved.y == target.y);
+      EXPECT_GT(moved.x, Page(0.3, 0.2).x) << "the vertex followed the pointer";
+    }
+  }
+}
+
+// Up and Down change a spline's tension by a hundredth within 0-1; Enter
+// writes it to the object in the one "Reshape" step, which Undo takes back.
+TEST_F(MapToolsRoad, ReshapeChangesASplinesTensionWithTheArrowKeys)
+{
+  ASSERT_NE(view, nullptr);
+  const std::vector<GPOINT> ring{Page(0.3, 0.3), Page(0.6, 0.3), Page(0.45, 0.6), Page(0.3, 0.3)};
+  LINEBUNDLE line;
+  FILLBUNDLE fill;
+  InitLineBundle(&line, RGB(0, 0, 0), 0, 0);
+  InitFillBundle(&fill, RGB(200, 40, 40), RGB(255, 255, 255), 2, -2, 1.0f, 2);
+  auto* block = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * ring.size()));
+  std::copy(ring.begin(), ring.end(), block);
+  DL_Area* spline = CreateAreaObject(List(), TOOL_SPLINE_AREA, 1, 0.98, block, static_cast<int>(ring.size()), nullptr,
+                                     1, &line, &fill, 1);
+  ASSERT_NE(spline, nullptr);
+  ASSERT_TRUE(spline->IsSpline());
+  SelectOnly(spline);
+  ChooseFromMenu("Boundary", 1115);
+  auto* tool = dynamic_cast<CReshapeTool*>(doc->GetCurrentTool());
+  ASSERT_NE(tool, nullptr);
+  lxtest::Key(view, VK_UP);
+  lxtest::Key(view, VK_UP);
+  lxtest::Key(view, VK_UP);  // stops at 1
+  EXPECT_DOUBLE_EQ(tool->EditList()[0].tension, 1.0);
+  for (int i = 0; i < 5; ++i) lxtest::Key(view, VK_DOWN);
+  EXPECT_DOUBLE_EQ(tool->EditList()[0].tension, 0.95);
+  EXPECT_DOUBLE_EQ(spline->GetTension(), 0.98) << "not before the edits are written";
+  lxtest::Key(view, VK_RETURN);
+  AfxPumpMessages();
+  EXPECT_DOUBLE_EQ(spline->GetTension(), 0.95);
+  EXPECT_EQ(UndoMenuText().find("Reshape") != std::string::npos, true) << UndoMenuText();
+  ChooseFromMenu("Edit", ID_EDIT_UNDO);
+  EXPECT_DOUBLE_EQ(spline->GetTension(), 0.98);
+}
+
+// A vertex dragged onto the window's edge scrolls the map, and the vertex
+// goes on following the pointer.
+TEST_F(MapToolsRoad, ReshapeScrollsAtTheWindowsEdge)
+{
+  ASSERT_NE(view, nullptr);
+  DL_Area* area = Square(0.3, 0.3, 0.1);
+  ASSERT_NE(area, nullptr);
+  SelectOnly(area);
+  ChooseFromMenu("Boundary", 1115);
+  ASSERT_EQ(CurrentToolId(), 1115);
+  const POINT from = Device(Vertex(area, 1));
+  RECT client;
+  view->GetViewClientRect(&client);
+  const GPOINT before = UnderTheMiddle();
+  lxtest::MousePress(view, from);
+  lxtest::MouseMove(view, POINT{from.x + 5, from.y}, lxtest::kLeft);
+  view->GetViewClientRect(&client);
+  const POINT edge{client.right - 1, from.y};
+  lxtest::MouseMove(view, edge, lxtest::kLeft);
+  AfxPumpMessages();
+  const GPOINT after = UnderTheMiddle();
+  EXPECT_GT(after.x, before.x) << "the map scrolled to the right";
+  EXPECT_EQ(after.y, before.y);
+  lxtest::MouseRelease(view, edge, lxtest::kLeft);
+  lxtest::Key(view, VK_RETURN);
+  AfxPumpMessages();
+  EXPECT_GT(Vertex(area, 1).x, Page(0.4, 0.3).x + 10);
+}
+
+// Move Centroids: the crosses dragged onto the window's edge scroll the map.
+TEST_F(MapToolsRoad, MoveCentroidsScrollsAtTheWindowsEdge)
+{
+  ASSERT_NE(view, nullptr);
+  DL_Area* area = Square(0.3, 0.3, 0.1);
+  ASSERT_NE(area, nullptr);
+  SelectOnly(area);
+  const GPOINT centroid = *area->CentroidRef();
+  ChooseFromMenu("Boundary", 1108);
+  ASSERT_EQ(CurrentToolId(), 1108);
+  const POINT from = Device(centroid);
+  const GPOINT before = UnderTheMiddle();
+  lxtest::MousePress(view, from);
+  lxtest::MouseMove(view, POINT{from.x, from.y + 5}, lxtest::kLeft);
+  RECT client;
+  view->GetViewClientRect(&client);
+  const POINT edge{from.x, client.bottom - 1};
+  lxtest::MouseMove(view, edge, lxtest::kLeft);
+  AfxPumpMessages();
+  const GPOINT after = UnderTheMiddle();
+  EXPECT_NE(after.y, before.y) << "the map scrolled";
+  EXPECT_EQ(after.x, before.x);
+  lxtest::MouseRelease(view, edge, lxtest::kLeft);
+  AfxPumpMessages();
+  GPOINT released{double(edge.x), double(edge.y)};
+  view->DeviceToLogicalD(&released, 1);
+  EXPECT_NEAR(area->CentroidRef()->y, released.y, std::fabs(released.y - centroid.y) / 4)
+      << "the centroid went where the pointer left it on the scrolled map";
+}
+
+// A double click with the select tool on a thematic layer opens its map's
+// dialog, on one of its objects or on an empty spot.
+class ThematicDoubleClick : public lxtest::StatesFixture {};
+
+TEST_F(ThematicDoubleClick, OpensTheLayersMapDialog)
+{
+  MapCommand(1081, [](CWnd* d) { lxtest::ChooseHatchClasses(d, 5); });
+  ASSERT_EQ(layer->GetMapType(), MAP_HATCH);
+  CDisplayList* list = layer->GetDisplayList();
+  DisplayObject* state = nullptr;
+  for (POSITION pos = list->GetHeadPosition(); pos && !state;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (o->m_kind == DOK_AREA) state = o;
+  }
+  ASSERT_NE(state, nullptr);
+  RECT b = state->m_bounds;
+  view->LogicalToDevice(&b);
+  RECT client;
+  view->GetViewClientRect(&client);
+  const POINT onState{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
+  const POINT empty{client.left + 3, client.top + 3};
+  for (const POINT at : {onState, empty}) {
+    SCOPED_TRACE(at.x);
+    std::string caption;
+    AfxQueueModalAction([&caption](CWnd* d) {
+      CString text;
+      d->GetWindowText(text);
+      caption = text.GetString();
+      d->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    });
+    lxtest::DoubleClick(view, at);
+    AfxPumpMessages();
+    EXPECT_EQ(AfxPendingModalActions(), 0u) << "a dialog opened";
+    AfxClearModalActions();
+    EXPECT_NE(caption.find("Hatch"), std::string::npos) << caption;
+    EXPECT_EQ(list->GetSelectedCount(), 0) << "the object is not left selected";
+    EXPECT_EQ(layer->GetMapType(), MAP_HATCH) << "Cancel keeps the map";
+  }
+}
+
+}  // namespace
