@@ -178,10 +178,12 @@ void CMoveCentroidsTool::Apply(CPlotView* view)
 void CMoveCentroidsTool::OnKeyDown(CPlotView* view, UINT key, UINT repeat, UINT flags)
 {
   if (key == VK_ESCAPE && m_dragging) {
-    // nothing is written back: the centroids stay exactly where they were
+    // the drag's offset is dropped: the held centroids (rounded to whole
+    // page units) are written back as they were taken
     m_dragging = false;
     InvalidateMarkers(view);
     m_offset = POINT{0, 0};
+    Apply(view);
   }
   CTool::OnKeyDown(view, key, repeat, flags);
 }
