@@ -26,6 +26,31 @@
 
 namespace {
 
+// The program's main frame, made the main window while it lives.
+class MainFrameScope {
+ public:
+  MainFrameScope()
+  {
+    RegisterProgramMenus();
+    loaded = frame.LoadFrame(100, 0x00CF8000) != FALSE;
+    AfxPumpMessages();
+    oldMain = g_app.m_pMainWnd;
+    g_app.m_pMainWnd = &frame;
+  }
+  ~MainFrameScope()
+  {
+    g_app.m_pMainWnd = oldMain;
+    frame.DestroyWindow();
+  }
+  MainFrameScope(const MainFrameScope&) = delete;
+  MainFrameScope& operator=(const MainFrameScope&) = delete;
+  CMainFrame frame;
+  bool loaded = false;
+
+ private:
+  CWnd* oldMain = nullptr;
+};
+
 class FindAndRegions : public lxtest::DocFixture {
  protected:
   void SetUp() override
@@ -128,13 +153,9 @@ TEST_F(FindAndRegions, TheCommandAsksAndSaysWhenNothingMatches)
 // without regard to case; what it searched for goes to the head of the list.
 TEST_F(FindAndRegions, TheDialogOffersTheSearchListAndAddsToIt)
 {
-  RegisterProgramMenus();
-  CMainFrame frame;
-  ASSERT_TRUE(frame.LoadFrame(100, 0x00CF8000));
-  AfxPumpMessages();
-  CWnd* oldMain = g_app.m_pMainWnd;
-  g_app.m_pMainWnd = &frame;
-  CFindComboButton* box = frame.FindSearchByIdCombo();
+  MainFrameScope main;
+  ASSERT_TRUE(main.loaded);
+  CFindComboButton* box = main.frame.FindSearchByIdCombo();
   ASSERT_NE(box, nullptr);
   for (int i = 0; i < 16; ++i)
     box->AddRecentText(("text " + std::to_string(i)).c_str());
@@ -162,8 +183,6 @@ TEST_F(FindAndRegions, TheDialogOffersTheSearchListAndAddsToIt)
   ASSERT_EQ(box->GetCount(), 15);
   EXPECT_STREQ(box->GetItem(0), "abc");
   EXPECT_STREQ(box->GetItem(1), "text 15");
-  g_app.m_pMainWnd = oldMain;
-  frame.DestroyWindow();
 }
 
 TEST_F(FindAndRegions, RegionsBySelectionReplaceOrAddAndUndoInOneStep)
@@ -264,16 +283,12 @@ TEST_F(FindAndRegions, RegionsByPidsNeedAnUnlockedLayerWithEnclosedObjects)
 // takes the box's text too and remembers it at the head of the box's list.
 TEST_F(FindAndRegions, TheSearchBoxFindsTheTypedIdInTheMapWindow)
 {
-  RegisterProgramMenus();
-  CMainFrame frame;
-  ASSERT_TRUE(frame.LoadFrame(100, 0x00CF8000));
-  AfxPumpMessages();
-  CWnd* oldMain = g_app.m_pMainWnd;
-  g_app.m_pMainWnd = &frame;
+  MainFrameScope main;
+  ASSERT_TRUE(main.loaded);
   InstallExportCommands();
   CPlotView view;
   doc->AddView(&view);
-  CFindComboButton* box = frame.FindSearchByIdCombo();
+  CFindComboButton* box = main.frame.FindSearchByIdCombo();
   ASSERT_NE(box, nullptr);
   box->SetText("xxABC");
   EXPECT_TRUE(view.OnCmdMsg(1161, CN_COMMAND, nullptr, nullptr));
@@ -284,8 +299,6 @@ TEST_F(FindAndRegions, TheSearchBoxFindsTheTypedIdInTheMapWindow)
   ASSERT_GE(box->GetCount(), 1);
   EXPECT_STREQ(box->GetItem(0), "abc");
   doc->RemoveView(&view);
-  g_app.m_pMainWnd = oldMain;
-  frame.DestroyWindow();
 }
 
 }  // namespace
