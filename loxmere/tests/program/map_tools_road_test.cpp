@@ -14,9 +14,12 @@
 
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
+#include "afx/Frame.h"
 #include "afx/WinApp.h"
 #include "app/MainFrame.h"
 #include "app/SplashWindow.h"
+#include "docking/Docking.h"
+#include "document/InsetList.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "document/Tool.h"
@@ -32,6 +35,7 @@
 #include "testmain/TestInput.h"
 #include "tools/DrawingTools.h"
 #include "tools/MoveCentroidsTool.h"
+#include "tools/MoveSizeTool.h"
 #include "tools/ReshapeTool.h"
 #include "worksheet/LXWorksheet.h"
 #include "program_fixture.h"
@@ -435,6 +439,60 @@ TEST_F(MapToolsRoad, MoveCentroidsScrollsAtTheWindowsEdge)
   view->DeviceToLogicalD(&released, 1);
   EXPECT_NEAR(area->CentroidRef()->y, released.y, std::fabs(released.y - centroid.y) / 4)
       << "the centroid went where the pointer left it on the scrolled map";
+}
+
+std::vector<std::vector<UINT>> g_popups;
+UINT RecordPopup(CMenu* menu)
+{
+  std::vector<UINT> ids;
+  for (UINT i = 0; i < menu->GetMenuItemCount(); ++i) ids.push_back(menu->GetMenuItemID(int(i)));
+  g_popups.push_back(ids);
+  return 0;
+}
+
+// The map window's context menu from the keyboard (Shift+F10) opens at the
+// window's top-left corner: over the active inset's box lying there, the
+// inset's menu, though the middle of the window shows the map.
+TEST_F(MapToolsRoad, AKeyboardContextMenuOpensAtTheTopLeftCorner)
+{
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(Square(0.3, 0.3, 0.1), nullptr);
+  ChooseFromMenu("Map", 1265);  // New Inset
+  const InsetRecord* inset = doc->m_insets.GetActive();
+  ASSERT_NE(inset, nullptr);
+  // the inset's box away from the page's left edge, then in the top-left
+  // part of the window, a third of it wide
+  const RECT placed = inset->FrameBounds();
+  const int w = placed.right - placed.left, h = placed.bottom - placed.top;
+  TransformInset(doc, placed, RECT{placed.left + w, placed.top, placed.right + w, placed.bottom});
+  const RECT box = inset->FrameBounds();
+  ASSERT_EQ(box.left, placed.left + w);
+  view->ZoomToRect(box.left, box.top, box.left + 3 * w, box.top + 3 * h, false, false, nullptr, nullptr);
+  const RECT shown = DeviceRect(box);
+  const POINT origin = view->GetOrigin();
+  view->ZoomTo(origin.x - shown.left + 1, origin.y - shown.top + 1, view->GetZoom(), false, 1, nullptr, nullptr,
+               nullptr);
+  AfxPumpMessages();
+  const RECT now = DeviceRect(box);
+  RECT client;
+  view->GetViewClientRect(&client);
+  const POINT middle{(client.left + client.right) / 2, (client.top + client.bottom) / 2};
+  ASSERT_TRUE(now.left <= 5 && now.top <= 5 && now.right > 5 && now.bottom > 5)
+      << now.left << "," << now.top << " was " << shown.left << "," << shown.top << " origin " << origin.x << ","
+      << origin.y << " now " << view->GetOrigin().x << " zoom " << view->GetZoom();
+  ASSERT_FALSE(middle.x < now.right && middle.y < now.bottom);
+  g_popups.clear();
+  const AfxPopupMenuHook old = AfxSetPopupMenuHook(&RecordPopup);
+  view->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(view->GetSafeHwnd()), MAKELPARAM(-1, -1));
+  AfxPumpMessages();
+  AfxSetPopupMenuHook(old);
+  ASSERT_EQ(g_popups.size(), 1u);
+  CMenu* insetMenu = g_pContextMenuManager ? g_pContextMenuManager->GetMenuById(129) : nullptr;
+  ASSERT_NE(insetMenu, nullptr);
+  std::vector<UINT> expected;
+  for (UINT i = 0; i < insetMenu->GetMenuItemCount(); ++i) expected.push_back(insetMenu->GetMenuItemID(int(i)));
+  EXPECT_EQ(g_popups[0], expected) << "the inset's menu";
+  EXPECT_EQ(CWnd::GetFocus(), view) << "the map window takes the focus";
 }
 
 // A double click with the select tool on a thematic layer opens its map's
