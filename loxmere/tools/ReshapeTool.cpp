@@ -22,6 +22,7 @@
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "objects/TensionSpline.h"
+#include "shell/FrameServices.h"
 #include "shell/MapApp.h"
 #include "tools/ToolFeedback.h"
 #include "tools/ToolEdit.h"
@@ -336,6 +337,8 @@ void CReshapeTool::CommitEdits()
     doc->SetModifiedFlag(true);
     doc->InvalidateViews(&dirty);
   }
+  // the managers show the edited object again, with its new vertices
+  if (CFrameServices* frame = GetFrameServices()) frame->UpdatePanesForSelection();
 }
 
 int CReshapeTool::HitTestVertex(CPlotView* view, POINT device) const

@@ -28,6 +28,7 @@
 #include "mapview/PlotView.h"
 #include "mapview/SelectionHandles.h"
 #include "objects/DL_Area.h"
+#include "panes/DataManagers.h"
 #include "objects/DL_Curve.h"
 #include "objects/DisplayList.h"
 #include "shell/MapApp.h"
@@ -409,6 +410,41 @@ TEST_F(MapToolsRoad, ReshapeScrollsAtTheWindowsEdge)
   lxtest::Key(view, VK_RETURN);
   AfxPumpMessages();
   EXPECT_GT(Vertex(area, 1).x, Page(0.4, 0.3).x + 10);
+}
+
+// The Coordinates Manager showing the reshaped area shows its vertices as
+// the Reshape step left them.
+TEST_F(MapToolsRoad, ReshapeShowsTheNewVerticesInTheCoordinatesManager)
+{
+  ASSERT_NE(view, nullptr);
+  frame->ShowControlBar(&frame->Pane(PaneCoord), TRUE, FALSE, TRUE);
+  AfxPumpMessages();
+  CCoordManagerBar* coords = CCoordManagerBar::GetInstance();
+  ASSERT_NE(coords, nullptr);
+  DL_Area* area = Square(0.3, 0.3, 0.1);
+  ASSERT_NE(area, nullptr);
+  doc->InvalidateViews(nullptr);
+  AfxPumpMessages();
+  lxtest::Click(view, Device(Page(0.35, 0.35)));  // picks the area
+  AfxPumpMessages();
+  ASSERT_TRUE(area->IsSelected());
+  auto cells = [coords] {
+    std::vector<std::string> out;
+    CLXSuperGridCtrl& grid = coords->Grid();
+    for (int r = 0; r < grid.GetRowCount(); ++r)
+      for (int c = 0; c < 3; ++c) out.push_back(grid.GetCell(r, c).GetString());
+    return out;
+  };
+  const std::vector<std::string> before = cells();
+  ASSERT_FALSE(before.empty()) << "the pane lists the area's vertices";
+  ChooseFromMenu("Boundary", 1115);
+  ASSERT_EQ(CurrentToolId(), 1115);
+  const POINT from = Device(Vertex(area, 1));
+  lxtest::Drag(view, from, POINT{from.x + 40, from.y + 30});
+  lxtest::Key(view, VK_RETURN);
+  AfxPumpMessages();
+  ASSERT_NE(Vertex(area, 1).x, Page(0.4, 0.3).x) << "the vertex moved";
+  EXPECT_NE(cells(), before) << "the pane shows the moved vertex";
 }
 
 // Move Centroids: the crosses dragged onto the window's edge scroll the map.
