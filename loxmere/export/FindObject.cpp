@@ -11,6 +11,7 @@
 #include "core/Messages.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "mapview/SelectionHandles.h"
 #include "mapview/StatusBar.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
@@ -89,6 +90,7 @@ DisplayObject* FindObjects(CPlotDoc* doc, const char* text, int flags, int field
     return nullptr;
   DisplayObject* last = nullptr;
   if (flags & FIND_ALL) {
+    CHideHandles hide;  // laid around the new selection when it ends
     list->DeselectAll(false, false);
     for (POSITION pos = list->GetHeadPosition(); pos;) {
       DisplayObject* o = list->GetNextObject(pos);
@@ -97,7 +99,8 @@ DisplayObject* FindObjects(CPlotDoc* doc, const char* text, int flags, int field
         last = o;
       }
     }
-    list->MarkSelectionStale();
+    // the managers and the inspector show the one found, or no single one
+    list->NotifySelectionChanged();
     ShowSelection(doc);
     return last;
   }
@@ -125,9 +128,10 @@ DisplayObject* FindObjects(CPlotDoc* doc, const char* text, int flags, int field
     return nullptr;
   }
   g_lastFound[list] = last;
+  CHideHandles hide;
   list->DeselectAll(false, false);
   last->m_flags |= DOF_SELECTED;
-  list->MarkSelectionStale();
+  list->NotifySelectionChanged();
   ShowSelection(doc);
   return last;
 }

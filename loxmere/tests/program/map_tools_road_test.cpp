@@ -250,6 +250,37 @@ TEST_F(MapToolsRoad, TheFindDialogsShareTheSearchList)
   sheet->SetModifiedFlag(false);
 }
 
+// Find All with one match: the handles surround it and the inspector and
+// the Coordinates Manager show it.
+TEST_F(MapToolsRoad, WhatTheFindSelectsTheManagersShow)
+{
+  ASSERT_NE(view, nullptr);
+  frame->ShowControlBar(&frame->Pane(PanePI), TRUE, FALSE, TRUE);
+  frame->ShowControlBar(&frame->Pane(PaneCoord), TRUE, FALSE, TRUE);
+  AfxPumpMessages();
+  CPropertyInspectorPane* inspector = CPropertyInspectorPane::GetInstance();
+  CCoordManagerBar* coords = CCoordManagerBar::GetInstance();
+  ASSERT_TRUE(inspector && coords);
+  DL_Area* first = Square(0.2, 0.2, 0.1);
+  DL_Area* second = Square(0.5, 0.2, 0.1);
+  ASSERT_TRUE(first && second);
+  first->Attrib1 = "needle";
+  second->Attrib1 = "needle too";
+  ChooseFromMenu("Edit", 1019, {[](CWnd* d) {
+                   d->SetDlgItemText(101, "needle");
+                   d->CheckDlgButton(102, 1);  // the whole text
+                   d->SendMessage(WM_COMMAND, MAKEWPARAM(104, BN_CLICKED), 0);  // Find All
+                 }});
+  ASSERT_TRUE(first->IsSelected());
+  ASSERT_FALSE(second->IsSelected());
+  EXPECT_EQ(view->Handles().count, 8) << "the handles surround the one found";
+  const RECT around = DeviceRect(first->m_bounds);
+  EXPECT_LE(view->Handles().bounds.left, around.left);
+  EXPECT_GE(view->Handles().bounds.right, around.right);
+  EXPECT_STREQ(inspector->GetTitle(), "Property Inspector - Area");
+  EXPECT_GT(coords->Grid().GetRowCount(), 0) << "its vertices are listed";
+}
+
 // The Property Inspector's "?" button opens the topic of the section the
 // user last clicked, the first section's when none was.
 TEST_F(MapToolsRoad, TheInspectorsHelpButtonOpensItsTopic)
