@@ -694,6 +694,12 @@ void CMainFrame::UpdatePanesForSelection()
   if (CMapStatusBar* bar = GetMapStatusBar(); bar && doc) bar->ShowSelectionCount();
 }
 
+void CMainFrame::EnsureObjectVisible(CDocument* doc, void* object)
+{
+  if (m_panes[PaneObject].GetSafeHwnd() && m_panes[PaneObject].IsVisible())
+    m_contents[PaneObject]->EnsureObjectVisible(doc, object);
+}
+
 void CMainFrame::RefreshPanes(bool whole, int updateLock)
 {
   RefreshObjectManager(whole, updateLock);

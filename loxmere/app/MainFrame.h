@@ -59,6 +59,9 @@ class CPaneContents {
   virtual void UpdateCommandStates() {}
   // The single selected object of the active layer, or none (null).
   virtual void ShowSelectedObject(CDocument* doc, void* object) {}
+  // An object of the document whose row, when the pane lists it, is
+  // scrolled into view.
+  virtual void EnsureObjectVisible(CDocument* doc, void* object) {}
   // The tree that Delete goes to (the layer and inset managers), or null.
   virtual CWnd* GetKeyTree() { return nullptr; }
   // Esc while an item is being edited: true when the key was used.
@@ -173,6 +176,7 @@ class CMainFrame : public CBCGPMDIFrameWnd, public CFrameServices {
   // The bars' update handlers, then the shown panes' own buttons.
   void OnIdleUpdateCmdUI() override;
   void UpdatePanesForSelection() override;
+  void EnsureObjectVisible(CDocument* doc, void* object) override;
   void ShowMapContextMenu(CWnd* owner, POINT screenPoint) override;
   void RefreshObjectManager(bool whole, int updateLock);
 

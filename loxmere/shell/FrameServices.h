@@ -25,6 +25,9 @@ class CFrameServices {
   // After a command changed objects.
   virtual void RefreshPanes(bool whole, int updateLock) = 0;
   virtual void UpdatePanesForSelection() = 0;
+  // The Object Manager, when shown and listing the object's layer of the
+  // document, scrolls the object's row into view.
+  virtual void EnsureObjectVisible(CDocument* doc, void* object) {}
   // The map's right-click menu at a screen point.
   virtual void ShowMapContextMenu(CWnd* owner, POINT screenPoint) = 0;
 };

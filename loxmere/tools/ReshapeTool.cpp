@@ -337,8 +337,13 @@ void CReshapeTool::CommitEdits()
     doc->SetModifiedFlag(true);
     doc->InvalidateViews(&dirty);
   }
-  // the managers show the edited object again, with its new vertices
-  if (CFrameServices* frame = GetFrameServices()) frame->UpdatePanesForSelection();
+  // the managers show the edited objects again, with their new vertices;
+  // the Object Manager scrolls to their rows
+  if (CFrameServices* frame = GetFrameServices()) {
+    for (const ReshapeEditCopy& c : m_edits)
+      if (c.changed) frame->EnsureObjectVisible(GetCurrentPlotDoc(), c.object);
+    frame->UpdatePanesForSelection();
+  }
 }
 
 int CReshapeTool::HitTestVertex(CPlotView* view, POINT device) const

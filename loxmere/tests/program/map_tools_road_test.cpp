@@ -29,6 +29,7 @@
 #include "mapview/SelectionHandles.h"
 #include "objects/DL_Area.h"
 #include "panes/DataManagers.h"
+#include "panes/ObjectManagerBar.h"
 #include "objects/DL_Curve.h"
 #include "objects/DisplayList.h"
 #include "shell/MapApp.h"
@@ -476,6 +477,44 @@ TEST_F(MapToolsRoad, ReshapeShowsTheNewVerticesInTheCoordinatesManager)
   AfxPumpMessages();
   ASSERT_NE(Vertex(area, 1).x, Page(0.4, 0.3).x) << "the vertex moved";
   EXPECT_NE(cells(), before) << "the pane shows the moved vertex";
+}
+
+// The Object Manager scrolls to the row of the area a Reshape step changed.
+TEST_F(MapToolsRoad, ReshapeScrollsTheObjectManagerToTheEditedArea)
+{
+  ASSERT_NE(view, nullptr);
+  DL_Area* area = Square(0.3, 0.3, 0.1);  // the bottom row: the others are drawn over it
+  ASSERT_NE(area, nullptr);
+  for (int i = 0; i < 80; ++i)
+    ASSERT_NE(Square(0.6 + 0.03 * (i % 10), 0.1 + 0.03 * (i / 10), 0.01), nullptr);
+  frame->ShowControlBar(&frame->Pane(PaneObject), TRUE, FALSE, TRUE);
+  AfxPumpMessages();
+  frame->UpdatePanesForDocument(doc);
+  AfxPumpMessages();
+  CObjectManagerBar* objects = CObjectManagerBar::GetInstance();
+  ASSERT_NE(objects, nullptr);
+  CObjectListCtrl& rows = objects->List();
+  ASSERT_GT(rows.GetRowCount(), 80);
+  doc->InvalidateViews(nullptr);
+  AfxPumpMessages();
+  List()->DeselectAll(false, false);
+  lxtest::Click(view, Device(Page(0.35, 0.35)));  // picks the area
+  AfxPumpMessages();
+  ASSERT_TRUE(area->IsSelected());
+  const int row = rows.RowOfObject(area);
+  ASSERT_EQ(row, rows.GetRowCount() - 1);
+  rows.EnsureRowVisible(0);
+  ASSERT_GT(rows.GetRowsPerPage(), 0);
+  ASSERT_GE(row, rows.GetTopRow() + rows.GetRowsPerPage()) << "the area's row is out of sight";
+  ChooseFromMenu("Boundary", 1115);
+  ASSERT_EQ(CurrentToolId(), 1115);
+  const POINT from = Device(Vertex(area, 1));
+  lxtest::Drag(view, from, POINT{from.x + 40, from.y + 30});
+  lxtest::Key(view, VK_RETURN);
+  AfxPumpMessages();
+  ASSERT_NE(Vertex(area, 1).x, Page(0.4, 0.3).x) << "the vertex moved";
+  EXPECT_GE(row, rows.GetTopRow());
+  EXPECT_LT(row, rows.GetTopRow() + rows.GetRowsPerPage()) << "the area's row is in sight";
 }
 
 // Move Centroids: the crosses dragged onto the window's edge scroll the map.
