@@ -48,7 +48,7 @@ void TransformEntireMap(CPlotDoc* doc, const GRECT& from, const GRECT& to, bool 
   CAffine2D t;
   RectToRectTransform(from, to, &t);
   // the map's place on the page follows, so map coordinates stay as they were
-  RecordUndoValue(&doc->m_mapFrame.pageMapRect);
+  RecordUndoDocumentCoordinates(doc);
   GRECT& pm = doc->m_mapFrame.pageMapRect;
   const GPOINT a = t.Apply(GPOINT{pm.left, pm.top}), b = t.Apply(GPOINT{pm.right, pm.bottom});
   pm = GRECT{a.x, a.y, b.x, b.y};
@@ -70,6 +70,16 @@ void TransformEntireMap(CPlotDoc* doc, const GRECT& from, const GRECT& to, bool 
     PlotLayer* layer = doc->GetLayerList().GetNextLayer(pos);
     if (!layer || !layer->GetDisplayList()) continue;
     layer->GetDisplayList()->MoveResizeSelection(&from, &to, true, false, withLegends, withScales);
+  }
+  // the map-to-page transform follows the map onto its new place (t only
+  // moves and scales), and the layers made from others are made again there
+  doc->m_pageOrigin = t.Apply(doc->m_pageOrigin);
+  doc->m_mapToPageScale = GPOINT{doc->m_mapToPageScale.x * t.m11, doc->m_mapToPageScale.y * t.m22};
+  {
+    OptionalDocScope current(doc);
+    RECT refreshed;
+    RectSetEmpty(&refreshed);
+    doc->RefreshDependentLayers(true, &refreshed, false);
   }
   // the insets follow: the map moved by t, their content first goes back
   if (!doc->m_insets.insets.empty()) {

@@ -193,6 +193,40 @@ TEST_F(MapToolsRoad, MoveSizeAllLayersTakesTheMapInsideTheLimits)
   EXPECT_EQ(Outward(doc->m_mapFrame.outline.bounds).left, limits.left);
 }
 
+// The map's coordinates go with Move/Size All Layers: a map point lands on
+// the page where its objects went, and undo puts the fit back.
+TEST_F(MapToolsRoad, MoveSizeAllLayersCarriesTheMapCoordinates)
+{
+  ASSERT_NE(view, nullptr);
+  DL_Area* inside = Square(0.3, 0.3, 0.1);
+  ASSERT_NE(inside, nullptr);
+  auto pageOf = [this](const GPOINT& m) {
+    return GPOINT{doc->m_pageOrigin.x + doc->m_mapToPageScale.x * (m.x - doc->m_mapOrigin.x),
+                  doc->m_pageOrigin.y + doc->m_mapToPageScale.y * (m.y - doc->m_mapOrigin.y)};
+  };
+  const GPOINT mapPoint{doc->m_mapOrigin.x + 3, doc->m_mapOrigin.y - 2};
+  const GPOINT before = pageOf(mapPoint);
+  const GPOINT scale = doc->m_mapToPageScale;
+  const RECT square = inside->m_bounds;
+  ChooseFromMenu("Map", 1096);
+  ASSERT_EQ(CurrentToolId(), 1096);
+  lxtest::MouseMove(view, POINT{5, 5});
+  AfxPumpMessages();
+  const RECT shown = DeviceRect(square);
+  const POINT from{(shown.left + shown.right) / 2, (shown.top + shown.bottom) / 2};
+  lxtest::Drag(view, from, POINT{from.x + 20, from.y + 10});
+  AfxPumpMessages();
+  const int dx = inside->m_bounds.left - square.left, dy = inside->m_bounds.top - square.top;
+  ASSERT_NE(dx, 0) << "the map moved";
+  const GPOINT after = pageOf(mapPoint);
+  EXPECT_NEAR(after.x - before.x, dx, 1.0);
+  EXPECT_NEAR(after.y - before.y, dy, 1.0);
+  EXPECT_DOUBLE_EQ(doc->m_mapToPageScale.x, scale.x) << "moved, not sized";
+  ChooseFromMenu("Edit", ID_EDIT_UNDO);
+  EXPECT_DOUBLE_EQ(pageOf(mapPoint).x, before.x);
+  EXPECT_DOUBLE_EQ(pageOf(mapPoint).y, before.y);
+}
+
 // Edit > Find offers the search list of the tool bar's box, and what it
 // searched for goes to the head of that list; the worksheet's Find String
 // offers the same list and adds to it.
