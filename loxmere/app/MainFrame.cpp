@@ -700,6 +700,12 @@ void CMainFrame::EnsureObjectVisible(CDocument* doc, void* object)
     m_contents[PaneObject]->EnsureObjectVisible(doc, object);
 }
 
+bool CMainFrame::GetChosenVertexRow(void** object, int* row)
+{
+  return m_panes[PaneCoord].GetSafeHwnd() && m_panes[PaneCoord].IsVisible() &&
+         m_contents[PaneCoord]->GetChosenVertexRow(object, row);
+}
+
 void CMainFrame::RefreshPanes(bool whole, int updateLock)
 {
   RefreshObjectManager(whole, updateLock);

@@ -62,6 +62,9 @@ class CPaneContents {
   // An object of the document whose row, when the pane lists it, is
   // scrolled into view.
   virtual void EnsureObjectVisible(CDocument* doc, void* object) {}
+  // The object whose vertices the pane lists and the chosen vertex row (1:
+  // the first vertex); false when it lists none or no vertex row is chosen.
+  virtual bool GetChosenVertexRow(void** object, int* row) { return false; }
   // The tree that Delete goes to (the layer and inset managers), or null.
   virtual CWnd* GetKeyTree() { return nullptr; }
   // Esc while an item is being edited: true when the key was used.
@@ -177,6 +180,7 @@ class CMainFrame : public CBCGPMDIFrameWnd, public CFrameServices {
   void OnIdleUpdateCmdUI() override;
   void UpdatePanesForSelection() override;
   void EnsureObjectVisible(CDocument* doc, void* object) override;
+  bool GetChosenVertexRow(void** object, int* row) override;
   void ShowMapContextMenu(CWnd* owner, POINT screenPoint) override;
   void RefreshObjectManager(bool whole, int updateLock);
 

@@ -28,6 +28,9 @@ class CFrameServices {
   // The Object Manager, when shown and listing the object's layer of the
   // document, scrolls the object's row into view.
   virtual void EnsureObjectVisible(CDocument* doc, void* object) {}
+  // The Coordinates Manager, when shown, listing an object's vertices with a
+  // vertex row chosen: the object and the row (1 for the first vertex).
+  virtual bool GetChosenVertexRow(void** object, int* row) { return false; }
   // The map's right-click menu at a screen point.
   virtual void ShowMapContextMenu(CWnd* owner, POINT screenPoint) = 0;
 };

@@ -39,6 +39,7 @@
 #include "tools/MoveCentroidsTool.h"
 #include "tools/MoveSizeTool.h"
 #include "tools/ReshapeTool.h"
+#include "vazudur2/WindowDC.h"
 #include "worksheet/LXWorksheet.h"
 #include "program_fixture.h"
 #include "shape_fixture.h"
@@ -511,6 +512,53 @@ TEST_F(MapToolsRoad, ReshapeShowsTheNewVerticesInTheCoordinatesManager)
   AfxPumpMessages();
   ASSERT_NE(Vertex(area, 1).x, Page(0.4, 0.3).x) << "the vertex moved";
   EXPECT_NE(cells(), before) << "the pane shows the moved vertex";
+}
+
+// A vertex row chosen in the Coordinates Manager marks that vertex of the
+// selected area in the map; another row moves the mark.
+TEST_F(MapToolsRoad, TheCoordinatesManagersChosenVertexIsMarkedInTheMap)
+{
+  ASSERT_NE(view, nullptr);
+  frame->ShowControlBar(&frame->Pane(PaneCoord), TRUE, FALSE, TRUE);
+  AfxPumpMessages();
+  CCoordManagerBar* coords = CCoordManagerBar::GetInstance();
+  ASSERT_NE(coords, nullptr);
+  DL_Area* area = Square(0.3, 0.3, 0.1);
+  ASSERT_NE(area, nullptr);
+  List()->DeselectAll(false, false);
+  doc->InvalidateViews(nullptr);
+  AfxPumpMessages();
+  lxtest::Click(view, Device(Page(0.35, 0.35)));  // picks the area
+  AfxPumpMessages();
+  ASSERT_TRUE(area->IsSelected());
+  CLXSuperGridCtrl& grid = coords->Grid();
+  ASSERT_GT(grid.GetRowCount(), 3) << "the centre and the vertices";
+  auto pixel = [this](POINT p) {
+    HDC dc = GetDC(view->GetSafeHwnd());
+    const COLORREF c = GetPixel(dc, p.x, p.y);
+    ReleaseDC(view->GetSafeHwnd(), dc);
+    return c;
+  };
+  // a point just inside the square, next to its first and second vertex
+  const POINT first = Device(Vertex(area, 0)), second = Device(Vertex(area, 1));
+  const POINT nearFirst{first.x + (second.x > first.x ? 2 : -2), first.y + 2};
+  const POINT nearSecond{second.x + (second.x > first.x ? -2 : 2), second.y + 2};
+  const COLORREF plainFirst = pixel(nearFirst), plainSecond = pixel(nearSecond);
+  auto clickRow = [&grid](int row) {
+    lxtest::Click(&grid, POINT{20, grid.GetHeaderHeight() + row * grid.GetRowHeight() +
+                                       grid.GetRowHeight() / 2});
+    AfxPumpMessages();
+  };
+  clickRow(1);  // the first vertex
+  ASSERT_EQ(grid.GetSelectedRow(), 1);
+  EXPECT_NE(pixel(nearFirst), plainFirst) << "the first vertex is marked";
+  EXPECT_EQ(pixel(nearSecond), plainSecond);
+  clickRow(2);
+  ASSERT_EQ(grid.GetSelectedRow(), 2);
+  EXPECT_EQ(pixel(nearFirst), plainFirst) << "the mark left the first vertex";
+  EXPECT_NE(pixel(nearSecond), plainSecond) << "and marks the second";
+  clickRow(0);  // the centre row marks nothing
+  EXPECT_EQ(pixel(nearSecond), plainSecond);
 }
 
 // The Object Manager scrolls to the row of the area a Reshape step changed.
