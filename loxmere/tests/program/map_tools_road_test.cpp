@@ -69,6 +69,23 @@ class MapToolsRoad : public lxtest::ProgramFixture {
     const GPOINT a = Page(fx, fy), b = Page(fx + s, fy), c = Page(fx + s, fy + s), d = Page(fx, fy + s);
     return Area({a, b, c, d, a});
   }
+  // A square at (0.3, 0.3) picked by a click of the select tool, alone.
+  DL_Area* PickedSquare()
+  {
+    DL_Area* area = Square(0.3, 0.3, 0.1);
+    if (!area) return nullptr;
+    List()->DeselectAll(false, false);
+    doc->InvalidateViews(nullptr);
+    AfxPumpMessages();
+    lxtest::Click(view, Device(Page(0.35, 0.35)));
+    AfxPumpMessages();
+    return area->IsSelected() ? area : nullptr;
+  }
+  void ShowPane(int pane)
+  {
+    frame->ShowControlBar(&frame->Pane(pane), TRUE, FALSE, TRUE);
+    AfxPumpMessages();
+  }
   void SelectOnly(DisplayObject* o)
   {
     List()->DeselectAll(false, false);
@@ -322,17 +339,11 @@ TEST_F(MapToolsRoad, WhatTheFindSelectsTheManagersShow)
 TEST_F(MapToolsRoad, TheInspectorsHelpButtonOpensItsTopic)
 {
   ASSERT_NE(view, nullptr);
-  frame->ShowControlBar(&frame->Pane(PanePI), TRUE, FALSE, TRUE);
-  AfxPumpMessages();
+  ShowPane(PanePI);
   CPropertyInspectorPane* inspector = CPropertyInspectorPane::GetInstance();
   ASSERT_NE(inspector, nullptr);
-  DL_Area* area = Square(0.3, 0.3, 0.1);
-  ASSERT_NE(area, nullptr);
-  doc->InvalidateViews(nullptr);
-  AfxPumpMessages();
-  lxtest::Click(view, Device(Page(0.35, 0.35)));  // picks the area
-  AfxPumpMessages();
-  ASSERT_TRUE(area->IsSelected());
+  DL_Area* area = PickedSquare();
+  ASSERT_NE(area, nullptr) << "the area is picked";
   CWnd* help = inspector->GetDlgItem(104);
   ASSERT_NE(help, nullptr);
   std::vector<DWORD_PTR> topics;
@@ -484,17 +495,11 @@ TEST_F(MapToolsRoad, ReshapeScrollsAtTheWindowsEdge)
 TEST_F(MapToolsRoad, ReshapeShowsTheNewVerticesInTheCoordinatesManager)
 {
   ASSERT_NE(view, nullptr);
-  frame->ShowControlBar(&frame->Pane(PaneCoord), TRUE, FALSE, TRUE);
-  AfxPumpMessages();
+  ShowPane(PaneCoord);
   CCoordManagerBar* coords = CCoordManagerBar::GetInstance();
   ASSERT_NE(coords, nullptr);
-  DL_Area* area = Square(0.3, 0.3, 0.1);
-  ASSERT_NE(area, nullptr);
-  doc->InvalidateViews(nullptr);
-  AfxPumpMessages();
-  lxtest::Click(view, Device(Page(0.35, 0.35)));  // picks the area
-  AfxPumpMessages();
-  ASSERT_TRUE(area->IsSelected());
+  DL_Area* area = PickedSquare();
+  ASSERT_NE(area, nullptr) << "the area is picked";
   auto cells = [coords] {
     std::vector<std::string> out;
     CLXSuperGridCtrl& grid = coords->Grid();
@@ -519,18 +524,11 @@ TEST_F(MapToolsRoad, ReshapeShowsTheNewVerticesInTheCoordinatesManager)
 TEST_F(MapToolsRoad, TheCoordinatesManagersChosenVertexIsMarkedInTheMap)
 {
   ASSERT_NE(view, nullptr);
-  frame->ShowControlBar(&frame->Pane(PaneCoord), TRUE, FALSE, TRUE);
-  AfxPumpMessages();
+  ShowPane(PaneCoord);
   CCoordManagerBar* coords = CCoordManagerBar::GetInstance();
   ASSERT_NE(coords, nullptr);
-  DL_Area* area = Square(0.3, 0.3, 0.1);
-  ASSERT_NE(area, nullptr);
-  List()->DeselectAll(false, false);
-  doc->InvalidateViews(nullptr);
-  AfxPumpMessages();
-  lxtest::Click(view, Device(Page(0.35, 0.35)));  // picks the area
-  AfxPumpMessages();
-  ASSERT_TRUE(area->IsSelected());
+  DL_Area* area = PickedSquare();
+  ASSERT_NE(area, nullptr) << "the area is picked";
   CLXSuperGridCtrl& grid = coords->Grid();
   ASSERT_GT(grid.GetRowCount(), 3) << "the centre and the vertices";
   auto pixel = [this](POINT p) {
