@@ -20,6 +20,7 @@
 #include "app/SplashWindow.h"
 #include "docking/Docking.h"
 #include "document/InsetList.h"
+#include "document/LayerDraw.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "document/Tool.h"
@@ -243,6 +244,52 @@ TEST_F(MapToolsRoad, MoveSizeAllLayersCarriesTheMapCoordinates)
   ChooseFromMenu("Edit", ID_EDIT_UNDO);
   EXPECT_DOUBLE_EQ(pageOf(mapPoint).x, before.x);
   EXPECT_DOUBLE_EQ(pageOf(mapPoint).y, before.y);
+}
+
+// A layer drawn from others (here a vector map) is made again after
+// Move/Size All Layers, on the map's new place.
+struct VectorRefreshes {
+  static inline std::vector<PlotLayer*> layers;
+  static inline std::vector<GPOINT> origins;
+  static bool Record(PlotLayer* layer, bool, bool, bool)
+  {
+    layers.push_back(layer);
+    origins.push_back(layer->GetDocument() ? layer->GetDocument()->m_pageOrigin : GPOINT{});
+    return true;
+  }
+};
+
+TEST_F(MapToolsRoad, MoveSizeAllLayersMakesTheDerivedLayersAgain)
+{
+  ASSERT_NE(view, nullptr);
+  DL_Area* inside = Square(0.3, 0.3, 0.1);
+  ASSERT_NE(inside, nullptr);
+  PlotLayer* layer = doc->GetActiveLayer();
+  MapTypeRefreshEntries entries = GetMapTypeRefreshEntries();
+  const MapTypeRefreshEntries saved = entries;
+  entries.updateVector = &VectorRefreshes::Record;
+  SetMapTypeRefreshEntries(entries);
+  VectorRefreshes::layers.clear();
+  VectorRefreshes::origins.clear();
+  const WORD type = layer->GetMapType();
+  ChooseFromMenu("Map", 1096);
+  ASSERT_EQ(CurrentToolId(), 1096);
+  lxtest::MouseMove(view, POINT{5, 5});
+  AfxPumpMessages();
+  const RECT shown = DeviceRect(inside->m_bounds);
+  const POINT from{(shown.left + shown.right) / 2, (shown.top + shown.bottom) / 2};
+  lxtest::MouseMove(view, from);
+  lxtest::MousePress(view, from);
+  lxtest::MouseMove(view, POINT{from.x + 10, from.y}, lxtest::kLeft);
+  lxtest::MouseMove(view, POINT{from.x + 20, from.y}, lxtest::kLeft);
+  layer->SetMapType(MAP_VECTOR);  // only for the step itself
+  lxtest::MouseRelease(view, POINT{from.x + 20, from.y});
+  layer->SetMapType(type);
+  SetMapTypeRefreshEntries(saved);
+  AfxPumpMessages();
+  ASSERT_EQ(VectorRefreshes::layers.size(), 1u) << "the vector layer was made again";
+  EXPECT_EQ(VectorRefreshes::layers[0], layer);
+  EXPECT_EQ(VectorRefreshes::origins[0].x, doc->m_pageOrigin.x) << "on the map's new place";
 }
 
 // Edit > Find offers the search list of the tool bar's box, and what it
