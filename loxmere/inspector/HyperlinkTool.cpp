@@ -63,7 +63,14 @@ CHyperlinkTool::CHyperlinkTool() : CTool(TOOL_HYPERLINK)
   m_hCursor = m_normalCursor;
 }
 
-CHyperlinkTool::~CHyperlinkTool() = default;
+CHyperlinkTool::~CHyperlinkTool() { LetMouseGo(); }
+
+void CHyperlinkTool::LetMouseGo()
+{
+  if (m_capturing && CWnd::GetCapture() == m_capturing)
+    ReleaseCapture();
+  m_capturing = nullptr;
+}
 
 void CHyperlinkTool::ShowTip(CPlotView* view, const char* text, POINT point)
 {
@@ -73,7 +80,14 @@ void CHyperlinkTool::ShowTip(CPlotView* view, const char* text, POINT point)
     m_shown = false;
     m_tip.clear();
     m_hCursor = m_normalCursor;
+    LetMouseGo();
     return;
+  }
+  // while a tip is shown the view holds the mouse: the pointer leaving the
+  // window still comes here and takes the tip away
+  if (m_hCursor != m_linkCursor && view && view->GetSafeHwnd()) {
+    view->SetCapture();
+    m_capturing = view;
   }
   m_hCursor = m_linkCursor;
   m_tip = HyperlinkTipText(text, &m_web);

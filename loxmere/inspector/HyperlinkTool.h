@@ -32,6 +32,9 @@ class CHyperlinkTool : public CTool {
   // Shows the tip of the link text at the device point (empty: erases it).
   void ShowTip(CPlotView* view, const char* text, POINT point);
   void EraseTip(CPlotView* view);
+  // Releases the mouse when this tool holds it.
+  void LetMouseGo();
+  CWnd* m_capturing = nullptr;  // the view holding the mouse for the tip
   HCURSOR m_normalCursor, m_linkCursor;
   HyperlinkTipLayout m_layout;
   std::string m_tip;

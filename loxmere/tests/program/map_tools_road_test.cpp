@@ -768,4 +768,33 @@ TEST_F(ThematicDoubleClick, OpensTheLayersMapDialog)
   }
 }
 
+// The hyperlink tool holds the mouse while its tip is shown, so that the
+// pointer leaving the window still reaches it, and lets it go when the tip
+// goes and when the tool ends (Esc).
+TEST_F(MapToolsRoad, TheHyperlinkToolHoldsTheMouseWhileItsTipIsShown)
+{
+  DL_Area* area = Square(0.3, 0.3, 0.1);
+  ASSERT_NE(area, nullptr);
+  area->HyperlinkStr = "https://example.org/square|The square";
+  doc->InvalidateViews(nullptr);
+  AfxPumpMessages();
+  frame->SendMessage(WM_COMMAND, 1046);
+  AfxPumpMessages();
+  ASSERT_EQ(doc->GetCurrentTool()->GetToolId(), 1046);
+  const POINT over = Device(Page(0.35, 0.35)), away = Device(Page(0.8, 0.8));
+  lxtest::MouseMove(view, over);
+  AfxPumpMessages();
+  EXPECT_EQ(CWnd::GetCapture(), view) << "the tip is shown: the view holds the mouse";
+  lxtest::MouseMove(view, away);
+  AfxPumpMessages();
+  EXPECT_NE(CWnd::GetCapture(), view) << "the tip went";
+  lxtest::MouseMove(view, over);
+  AfxPumpMessages();
+  EXPECT_EQ(CWnd::GetCapture(), view) << "a tip again";
+  lxtest::Key(view, VK_ESCAPE);
+  AfxPumpMessages();
+  EXPECT_NE(doc->GetCurrentTool()->GetToolId(), 1046);
+  EXPECT_NE(CWnd::GetCapture(), view) << "the ended tool lets the mouse go";
+}
+
 }  // namespace
