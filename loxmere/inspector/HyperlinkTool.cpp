@@ -103,6 +103,14 @@ void CHyperlinkTool::EraseTip(CPlotView* view) { ShowTip(view, nullptr, POINT{0,
 
 void CHyperlinkTool::OnMouseMove(CPlotView* view, UINT, POINT point)
 {
+  // after the first move the view scrolls a line at its edge (the tip's
+  // mouse hold brings moves from beyond it), drawn again at once
+  if (!m_firstMove && view) {
+    POINT at = point;
+    if (view->TrackRulers(&at, false))
+      view->RedrawNow();
+  }
+  m_firstMove = false;
   DisplayObject* object = PickObject(view, point, false);
   const CString link = object ? object->GetHyperlink() : CString();
   ShowTip(view, link.GetString(), point);

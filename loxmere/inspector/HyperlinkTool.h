@@ -42,6 +42,7 @@ class CHyperlinkTool : public CTool {
   RECT m_tipRect{0, 0, 0, 0};
   bool m_shown = false;
   bool m_sticky = false;
+  bool m_firstMove = true;
 };
 
 // Command 1046: the tool made current in the current map document.

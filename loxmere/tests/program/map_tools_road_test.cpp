@@ -797,4 +797,28 @@ TEST_F(MapToolsRoad, TheHyperlinkToolHoldsTheMouseWhileItsTipIsShown)
   EXPECT_NE(CWnd::GetCapture(), view) << "the ended tool lets the mouse go";
 }
 
+// The hyperlink tool's pointer at the window's edge scrolls the map one
+// line (the first move only places the tip).
+TEST_F(MapToolsRoad, TheHyperlinkToolScrollsAtTheWindowsEdge)
+{
+  DL_Area* area = Square(0.3, 0.3, 0.1);
+  ASSERT_NE(area, nullptr);
+  area->HyperlinkStr = "https://example.org/square|The square";
+  frame->SendMessage(WM_COMMAND, 1046);
+  AfxPumpMessages();
+  ASSERT_EQ(doc->GetCurrentTool()->GetToolId(), 1046);
+  const POINT over = Device(Page(0.35, 0.35));
+  lxtest::MouseMove(view, over);
+  AfxPumpMessages();
+  RECT client;
+  view->GetViewClientRect(&client);
+  const GPOINT before = UnderTheMiddle();
+  lxtest::MouseMove(view, POINT{client.right - 1, over.y});
+  AfxPumpMessages();
+  const GPOINT after = UnderTheMiddle();
+  EXPECT_GT(after.x, before.x) << "the map scrolled to the right";
+  EXPECT_EQ(after.y, before.y);
+  lxtest::Key(view, VK_ESCAPE);
+}
+
 }  // namespace
