@@ -101,6 +101,8 @@ class CTool {
   // the pick aperture of the device point; ID label texts count only with
   // withLabels. Null when nothing is there.
   virtual DisplayObject* PickObject(CPlotView* view, POINT point, bool withLabels);
+  // The same at a page point (the aperture measured on the view).
+  DisplayObject* PickObjectAtPage(CPlotView* view, POINT page, bool withLabels);
 
  protected:
   // Ends this tool when it is the current tool of the current document

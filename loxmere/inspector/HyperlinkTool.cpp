@@ -7,6 +7,7 @@
 #include "document/PlotDoc.h"
 #include "mapview/PlotView.h"
 #include "objects/DisplayObject.h"
+#include "tools/SelectTool.h"
 #include "tools/ToolFeedback.h"
 #include "vazudur2/Gdc.h"
 #include "vazudur2/WindowDC.h"
@@ -101,6 +102,15 @@ void CHyperlinkTool::ShowTip(CPlotView* view, const char* text, POINT point)
 
 void CHyperlinkTool::EraseTip(CPlotView* view) { ShowTip(view, nullptr, POINT{0, 0}); }
 
+DisplayObject* CHyperlinkTool::LinkedObjectAt(CPlotView* view, POINT point)
+{
+  POINT page = point;
+  if (view)
+    view->DeviceToLogical(&page, 1);
+  // with an inset active only its box counts, read as the map it shows
+  return IntoEditArea(GetCurrentPlotDoc(), &page) ? PickObjectAtPage(view, page, false) : nullptr;
+}
+
 void CHyperlinkTool::OnMouseMove(CPlotView* view, UINT, POINT point)
 {
   // after the first move the view scrolls a line at its edge (the tip's
@@ -111,14 +121,14 @@ void CHyperlinkTool::OnMouseMove(CPlotView* view, UINT, POINT point)
       view->RedrawNow();
   }
   m_firstMove = false;
-  DisplayObject* object = PickObject(view, point, false);
+  DisplayObject* object = LinkedObjectAt(view, point);
   const CString link = object ? object->GetHyperlink() : CString();
   ShowTip(view, link.GetString(), point);
 }
 
 void CHyperlinkTool::OnLButtonDown(CPlotView* view, UINT, POINT point)
 {
-  DisplayObject* object = PickObject(view, point, false);
+  DisplayObject* object = LinkedObjectAt(view, point);
   const CString link = object ? object->GetHyperlink() : CString();
   if (link.IsEmpty())
     return;

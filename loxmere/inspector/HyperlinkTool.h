@@ -32,6 +32,9 @@ class CHyperlinkTool : public CTool {
   // Shows the tip of the link text at the device point (empty: erases it).
   void ShowTip(CPlotView* view, const char* text, POINT point);
   void EraseTip(CPlotView* view);
+  // The object under the device point, the point read through the active
+  // inset (none outside its box).
+  DisplayObject* LinkedObjectAt(CPlotView* view, POINT point);
   // Releases the mouse when this tool holds it.
   void LetMouseGo();
   CWnd* m_capturing = nullptr;  // the view holding the mouse for the tip

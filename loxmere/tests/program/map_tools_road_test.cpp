@@ -19,11 +19,13 @@
 #include "app/MainFrame.h"
 #include "app/SplashWindow.h"
 #include "docking/Docking.h"
+#include "base/Utilities.h"
 #include "document/InsetList.h"
 #include "document/LayerDraw.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "document/Tool.h"
+#include "inspector/HyperlinkTool.h"
 #include "inspector/PropertyInspectorPane.h"
 #include "linkcommands/WorksheetFind.h"
 #include "mapview/PlotView.h"
@@ -819,6 +821,51 @@ TEST_F(MapToolsRoad, TheHyperlinkToolScrollsAtTheWindowsEdge)
   EXPECT_GT(after.x, before.x) << "the map scrolled to the right";
   EXPECT_EQ(after.y, before.y);
   lxtest::Key(view, VK_ESCAPE);
+}
+
+// With an inset active, the hyperlink tool reads the pointer inside the
+// inset's box as a point of the map it shows: over the square drawn there
+// the tip shows its link; over the square's own place, outside the box, no
+// tip; a click inside the box follows the link.
+TEST_F(MapToolsRoad, TheHyperlinkToolReadsThePointerInsideTheActiveInset)
+{
+  DL_Area* area = Square(0.7, 0.2, 0.1);
+  ASSERT_NE(area, nullptr);
+  area->HyperlinkStr = "https://example.org/square|The square";
+  // the map reaches across the page: the inset's box stays in its lower left
+  ASSERT_NE(Square(0.02, 0.02, 0.05), nullptr);
+  ASSERT_NE(Square(0.9, 0.9, 0.05), nullptr);
+  ChooseFromMenu("Map", 1265);  // a new inset, the active one
+  const InsetRecord* inset = doc->m_insets.GetActive();
+  ASSERT_NE(inset, nullptr);
+  const RECT shown = inset->ContentToPage(area->m_bounds);
+  const GPOINT inBox{(shown.left + shown.right) / 2.0, (shown.top + shown.bottom) / 2.0};
+  ASSERT_TRUE(inset->FrameContains(inBox));
+  const GPOINT itself = Page(0.75, 0.25);
+  ASSERT_FALSE(inset->FrameContains(itself));
+  frame->SendMessage(WM_COMMAND, 1046);
+  AfxPumpMessages();
+  auto* tool = dynamic_cast<CHyperlinkTool*>(doc->GetCurrentTool());
+  ASSERT_NE(tool, nullptr);
+  lxtest::MouseMove(view, Device(itself));
+  AfxPumpMessages();
+  EXPECT_FALSE(tool->TipShown()) << "outside the inset's box";
+  lxtest::MouseMove(view, Device(inBox));
+  AfxPumpMessages();
+  EXPECT_TRUE(tool->TipShown()) << "the square as the inset shows it";
+  EXPECT_EQ(tool->TipText(), " The square ");
+  std::vector<std::string> opened;
+  SetShellOpenHook([&](const char* target) {
+    opened.push_back(target);
+    return 33;
+  });
+  lxtest::Click(view, Device(itself));
+  AfxPumpMessages();
+  EXPECT_TRUE(opened.empty()) << "a click outside the box follows nothing";
+  lxtest::Click(view, Device(inBox));
+  AfxPumpMessages();
+  SetShellOpenHook(nullptr);
+  EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/square"}));
 }
 
 }  // namespace
