@@ -706,6 +706,12 @@ bool CMainFrame::GetChosenVertexRow(void** object, int* row)
          m_contents[PaneCoord]->GetChosenVertexRow(object, row);
 }
 
+void CMainFrame::SetInspectorInfoArea(bool show)
+{
+  if (m_contents[PanePI])
+    m_contents[PanePI]->SetInfoArea(show);
+}
+
 void CMainFrame::RefreshPanes(bool whole, int updateLock)
 {
   RefreshObjectManager(whole, updateLock);

@@ -65,6 +65,9 @@ class CPaneContents {
   // The object whose vertices the pane lists and the chosen vertex row (1:
   // the first vertex); false when it lists none or no vertex row is chosen.
   virtual bool GetChosenVertexRow(void** object, int* row) { return false; }
+  // The property inspector's tree made again with or without its
+  // information area.
+  virtual void SetInfoArea(bool show) {}
   // The tree that Delete goes to (the layer and inset managers), or null.
   virtual CWnd* GetKeyTree() { return nullptr; }
   // Esc while an item is being edited: true when the key was used.
@@ -182,6 +185,7 @@ class CMainFrame : public CBCGPMDIFrameWnd, public CFrameServices {
   void EnsureObjectVisible(CDocument* doc, void* object) override;
   bool GetChosenVertexRow(void** object, int* row) override;
   void ShowMapContextMenu(CWnd* owner, POINT screenPoint) override;
+  void SetInspectorInfoArea(bool show) override;
   void RefreshObjectManager(bool whole, int updateLock);
 
   // The application's file commands that New, Open, Close, Save, Save As,

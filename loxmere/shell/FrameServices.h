@@ -33,6 +33,9 @@ class CFrameServices {
   virtual bool GetChosenVertexRow(void** object, int* row) { return false; }
   // The map's right-click menu at a screen point.
   virtual void ShowMapContextMenu(CWnd* owner, POINT screenPoint) = 0;
+  // The Property Inspector's tree made again with or without its
+  // information area.
+  virtual void SetInspectorInfoArea(bool show) {}
 };
 
 // The installed main frame services, or null.
