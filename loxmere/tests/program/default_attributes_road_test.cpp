@@ -13,6 +13,7 @@
 #include "afx/PropSheet.h"
 #include "document/PlotDoc.h"
 #include "program_fixture.h"
+#include "sheet_pages.h"
 #include "shell/MapApp.h"
 #include "VoDivUze3/AttribDialogs.h"
 
@@ -31,13 +32,7 @@ class DefaultAttributesRoad : public lxtest::ProgramFixture {
     ChooseFromMenu("Tools", kOptions, {[&](CWnd* w) {
                      auto* sheet = dynamic_cast<CPropertySheet*>(w);
                      ASSERT_NE(sheet, nullptr);
-                     CPropertyPage* general = nullptr;
-                     for (int i = 0; i < sheet->GetPageCount() && !general; ++i) {
-                       sheet->SetActivePage(i);
-                       AfxPumpMessages();
-                       if (sheet->GetActivePage()->GetDlgItem(kLineButton))
-                         general = sheet->GetActivePage();
-                     }
+                     CPropertyPage* general = lxtest::PageHolding(sheet, kLineButton);
                      ASSERT_NE(general, nullptr);
                      AfxQueueModalAction([&](CWnd* d) {
                        lineDialogOpened = true;

@@ -8,6 +8,7 @@
 #include "afx/PropSheet.h"
 #include "inspector/PropertyInspectorPane.h"
 #include "program_fixture.h"
+#include "sheet_pages.h"
 #include "shell/MapApp.h"
 #include "VIDuvUzu/OptionTree.h"
 
@@ -23,13 +24,7 @@ class InspectorSettingsRoad : public lxtest::ProgramFixture {
     ChooseFromMenu("Tools", 1005, {[&](CWnd* w) {
                      auto* sheet = dynamic_cast<CPropertySheet*>(w);
                      ASSERT_NE(sheet, nullptr);
-                     CPropertyPage* general = nullptr;
-                     for (int i = 0; i < sheet->GetPageCount() && !general; ++i) {
-                       sheet->SetActivePage(i);
-                       AfxPumpMessages();
-                       if (sheet->GetActivePage()->GetDlgItem(kInfoAreaBox))
-                         general = sheet->GetActivePage();
-                     }
+                     CPropertyPage* general = lxtest::PageHolding(sheet, kInfoAreaBox);
                      ASSERT_NE(general, nullptr);
                      general->CheckDlgButton(kInfoAreaBox, on ? BST_CHECKED : BST_UNCHECKED);
                      sheet->PressButton(PSBTN_OK);
