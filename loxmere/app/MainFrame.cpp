@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <string>
 
 #include "afx/Controls.h"
@@ -183,6 +184,48 @@ CString CFindComboButton::TakeEditText()
     SetText(typed.c_str());
   }
   return typed;
+}
+
+namespace {
+CFindComboButton* MainSearchBox()
+{
+  auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+  return frame ? frame->FindSearchByIdCombo() : nullptr;
+}
+}  // namespace
+
+std::vector<std::string> SearchListTexts()
+{
+  std::vector<std::string> texts;
+  if (CFindComboButton* box = MainSearchBox())
+    for (int i = 0; i < box->GetCount(); ++i)
+      texts.push_back(box->GetItem(i).c_str());
+  return texts;
+}
+
+void AddToSearchList(const char* text)
+{
+  if (!text || !*text)
+    return;
+  if (CFindComboButton* box = MainSearchBox())
+    box->AddRecentText(text);
+}
+
+void FillComboFromSearchList(CComboBox* combo, const char* text)
+{
+  if (!combo)
+    return;
+  const std::string typed = text ? text : "";
+  int chosen = -1;
+  for (const std::string& t : SearchListTexts()) {
+    const int i = combo->AddString(t.c_str());
+    if (chosen < 0 && strncasecmp(t.c_str(), typed.c_str(), typed.size()) == 0)
+      chosen = i;
+  }
+  if (combo->GetCount() > 0)
+    combo->SetCurSel(chosen >= 0 ? chosen : 0);
+  else
+    combo->SetWindowText(typed.c_str());
 }
 
 // ---------------------------------------------------------------------------
@@ -649,6 +692,24 @@ void CMainFrame::UpdatePanesForSelection()
   m_contents[PanePI]->Refresh(false);
   // and the status bar's selection text
   if (CMapStatusBar* bar = GetMapStatusBar(); bar && doc) bar->ShowSelectionCount();
+}
+
+void CMainFrame::EnsureObjectVisible(CDocument* doc, void* object)
+{
+  if (m_panes[PaneObject].GetSafeHwnd() && m_panes[PaneObject].IsVisible())
+    m_contents[PaneObject]->EnsureObjectVisible(doc, object);
+}
+
+bool CMainFrame::GetChosenVertexRow(void** object, int* row)
+{
+  return m_panes[PaneCoord].GetSafeHwnd() && m_panes[PaneCoord].IsVisible() &&
+         m_contents[PaneCoord]->GetChosenVertexRow(object, row);
+}
+
+void CMainFrame::SetInspectorInfoArea(bool show)
+{
+  if (m_contents[PanePI])
+    m_contents[PanePI]->SetInfoArea(show);
 }
 
 void CMainFrame::RefreshPanes(bool whole, int updateLock)

@@ -6,12 +6,15 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "docking/Docking.h"
 #include "mapview/StatusBar.h"
 #include "shell/FrameServices.h"
 
 class CAppFileCommands;
+class CComboBox;
 
 // The docking panes in the order the frame creates them.
 enum MainPane { PaneObject, PaneData, PaneCoord, PaneLayer, PaneInset, PanePI, PaneTerritory, PaneCount };
@@ -56,6 +59,15 @@ class CPaneContents {
   virtual void UpdateCommandStates() {}
   // The single selected object of the active layer, or none (null).
   virtual void ShowSelectedObject(CDocument* doc, void* object) {}
+  // An object of the document whose row, when the pane lists it, is
+  // scrolled into view.
+  virtual void EnsureObjectVisible(CDocument* doc, void* object) {}
+  // The object whose vertices the pane lists and the chosen vertex row (1:
+  // the first vertex); false when it lists none or no vertex row is chosen.
+  virtual bool GetChosenVertexRow(void** object, int* row) { return false; }
+  // The property inspector's tree made again with or without its
+  // information area.
+  virtual void SetInfoArea(bool show) {}
   // The tree that Delete goes to (the layer and inset managers), or null.
   virtual CWnd* GetKeyTree() { return nullptr; }
   // Esc while an item is being edited: true when the key was used.
@@ -104,6 +116,17 @@ class CFindComboButton : public CBCGPToolbarComboBoxButton {
   // what was typed.
   CString TakeEditText();
 };
+
+// The program's search list: the "Search by ID" box's texts, newest first,
+// which the find dialogs offer and add to. Empty without the main frame or
+// its box.
+std::vector<std::string> SearchListTexts();
+// Remembers a non-empty text at the head of the search list.
+void AddToSearchList(const char* text);
+// Fills a find dialog's text combo with the search list and selects the
+// first entry that begins with text (without regard to case), else the
+// first entry; with an empty list the combo shows text.
+void FillComboFromSearchList(CComboBox* combo, const char* text);
 
 // Map context menus by what the click touches.
 UINT ChooseMapContextMenu(bool touchesInsetFrame, int selectedCount);
@@ -159,7 +182,10 @@ class CMainFrame : public CBCGPMDIFrameWnd, public CFrameServices {
   // The bars' update handlers, then the shown panes' own buttons.
   void OnIdleUpdateCmdUI() override;
   void UpdatePanesForSelection() override;
+  void EnsureObjectVisible(CDocument* doc, void* object) override;
+  bool GetChosenVertexRow(void** object, int* row) override;
   void ShowMapContextMenu(CWnd* owner, POINT screenPoint) override;
+  void SetInspectorInfoArea(bool show) override;
   void RefreshObjectManager(bool whole, int updateLock);
 
   // The application's file commands that New, Open, Close, Save, Save As,

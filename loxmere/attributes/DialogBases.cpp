@@ -20,6 +20,16 @@ CLXPropertySheet::CLXPropertySheet(UINT nIDCaption, CWnd* pParentWnd, UINT iSele
   EnsureProgramDialogs();
 }
 
+// The window a dialog or sheet belongs to: its parent, else the top-level
+// window of the parent it was made with, else the main window (as a modal
+// dialog made without a parent belongs to it).
+static CWnd* DialogOwner(CDialog* dialog) {
+  if (CWnd* parent = dialog->GetParent()) return parent;
+  if (dialog->m_pParentWnd && dialog->m_pParentWnd->GetSafeHwnd())
+    if (CWnd* top = dialog->m_pParentWnd->GetTopLevelParent()) return top;
+  return AfxGetMainWnd();
+}
+
 void SaveDialogPosition(CWnd* window) {
   if (!window || !window->GetSafeHwnd()) return;
   RECT r;
@@ -55,7 +65,7 @@ END_MESSAGE_MAP()
 BOOL CLXDialog::OnInitDialog() {
   if (!CDialog::OnInitDialog()) return FALSE;
   ModifyStyleEx(0, WS_EX_CONTEXTHELP);
-  RestoreDialogPosition(GetParent(), this);
+  RestoreDialogPosition(DialogOwner(this), this);
   return TRUE;
 }
 void CLXDialog::OnOK() {
@@ -80,7 +90,7 @@ END_MESSAGE_MAP()
 BOOL CLXPropertySheet::OnInitDialog() {
   ModifyStyleEx(0, WS_EX_CONTEXTHELP);
   BOOL r = CPropertySheet::OnInitDialog();
-  RestoreDialogPosition(GetParent(), this);
+  RestoreDialogPosition(DialogOwner(this), this);
   return r != 0;
 }
 bool CLXPropertySheet::SavePosition(UINT) {

@@ -224,6 +224,15 @@ bool CPlotDoc::ComputeClippedContentBounds(RECT* r, bool visibleOnly, bool inclu
   return true;
 }
 
+bool CPlotDoc::GetBoundsWithinLimits(RECT* r)
+{
+  RectSetEmpty(r);
+  const PolygonRecord& outline = m_mapFrame.outline;
+  if ((m_mapFrame.flags & MFF_CLIP_OUTLINE) == 0 || !outline.points || outline.count < 3)
+    return false;
+  return ComputeClippedContentBounds(r, true, true, true, true, true, true);
+}
+
 bool CPlotDoc::ComputeInsetContentBounds(RECT* r, bool visibleOnly, bool skipHidden, bool includeLegends,
                                          bool includeScales, bool forceRecompute)
 {

@@ -236,6 +236,10 @@ class CPlotDoc : public CDocument, public CUndoDocument, public CObjectDocument 
   // rectangle (the whole outline rectangle when there is no content); true.
   bool ComputeClippedContentBounds(RECT* r, bool visibleOnly, bool includeInsets, bool skipHidden,
                                    bool includeLegends, bool includeScales, bool includeFrame);
+  // With the map limits on: the visible drawing's bounds clipped to the
+  // limits (as ComputeClippedContentBounds over the visible layers, insets,
+  // legends, scales and frame elements); false, and r empty, when they are off.
+  bool GetBoundsWithinLimits(RECT* r);
   // The same over the layers of the active inset (nothing without one).
   bool ComputeInsetContentBounds(RECT* r, bool visibleOnly, bool skipHidden, bool includeLegends,
                                  bool includeScales, bool forceRecompute);

@@ -69,19 +69,24 @@ void CTool::DrawFeedback(CPlotView*, HDC) {}
 
 DisplayObject* CTool::PickObject(CPlotView* view, POINT point, bool withLabels)
 {
+  if (g_viewServices.deviceToLogical)
+    g_viewServices.deviceToLogical(view, &point, 1);
+  return PickObjectAtPage(view, point, withLabels);
+}
+
+DisplayObject* CTool::PickObjectAtPage(CPlotView* view, POINT page, bool withLabels)
+{
   CPlotDoc* doc = GetCurrentPlotDoc();
   PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
   CDisplayList* list = layer ? layer->GetDisplayList() : nullptr;
   if (!list)
     return nullptr;
-  if (g_viewServices.deviceToLogical)
-    g_viewServices.deviceToLogical(view, &point, 1);
   int half = ToolPickAperturePixels();
   if (g_viewServices.deviceToLogicalLength)
     half = g_viewServices.deviceToLogicalLength(view, half);
   SetPickTolerance(half, half);
   DisplayObject* hit = nullptr;
-  list->HitTestPoint(nullptr, point.x, point.y, withLabels, &hit);
+  list->HitTestPoint(nullptr, page.x, page.y, withLabels, &hit);
   return hit;
 }
 

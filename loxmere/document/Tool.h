@@ -94,10 +94,15 @@ class CTool {
   // Drawn on every paint of the view after the picture and the handles
   // (rubber bands, outlines). Base: nothing.
   virtual void DrawFeedback(CPlotView* view, HDC hdc);
+  // The page rectangle the selection handles surround in place of the
+  // selection while the tool is current; false (the base) for the selection.
+  virtual bool GetHandleTarget(RECT*) const { return false; }
   // The topmost shown object of the current document's active layer within
   // the pick aperture of the device point; ID label texts count only with
   // withLabels. Null when nothing is there.
   virtual DisplayObject* PickObject(CPlotView* view, POINT point, bool withLabels);
+  // The same at a page point (the aperture measured on the view).
+  DisplayObject* PickObjectAtPage(CPlotView* view, POINT page, bool withLabels);
 
  protected:
   // Ends this tool when it is the current tool of the current document

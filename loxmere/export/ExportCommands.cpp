@@ -144,7 +144,6 @@ void InstallExportCommands()
     return;
   done = true;
   RegisterStandardExportFormats();
-  LoadRecentSearchTexts();
   InstallPrintCommands();
   AddMapCommandTarget(&g_exportCommands);
 }

@@ -6,10 +6,12 @@
 
 #include "afx/Controls.h"
 #include "afx/WinApp.h"
+#include "app/MainFrame.h"
 #include "base/Utilities.h"
 #include "core/Messages.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "mapview/SelectionHandles.h"
 #include "mapview/StatusBar.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
@@ -30,8 +32,6 @@ enum : int {
   IDC_OBJECTS = 106,
   IDC_STRINGS = 107,
 };
-constexpr size_t kRecentCount = 15;
-constexpr const char* kRecentSection = "Find";
 
 struct Item {
   const char* name;
@@ -44,7 +44,6 @@ const int kKindKeys[] = {DS_fobObjArea, DS_fobObjCurve, DS_fobObjPoint, DS_fobOb
                          DS_fobObjRndRect, DS_fobObjSquare, DS_fobObjEllipse, DS_fobObjCircle};
 const int kFieldKeys[] = {DS_fobStrPID, DS_fobStrSID, DS_fobStrAttrib1, DS_fobStrAttrib2, DS_fobStrHyperlink};
 
-std::vector<std::string> g_recent;
 std::map<const CDisplayList*, const DisplayObject*> g_lastFound;
 
 bool Matches(const char* pattern, const char* text, int flags)
@@ -52,17 +51,6 @@ bool Matches(const char* pattern, const char* text, int flags)
   if (!text || !*text)
     return false;
   return WildcardMatch(pattern, text, (flags & FIND_WHOLE ? WILDCARD_WHOLE : 0) | (flags & FIND_CASE ? WILDCARD_CASE : 0));
-}
-
-void SaveRecent()
-{
-  CWinApp* app = AfxGetApp();
-  if (!app)
-    return;
-  for (size_t i = 0; i < kRecentCount; ++i) {
-    const std::string key = "Text" + std::to_string(i + 1);
-    app->WriteProfileString(kRecentSection, key.c_str(), i < g_recent.size() ? g_recent[i].c_str() : "");
-  }
 }
 
 void ShowSelection(CPlotDoc* doc)
@@ -78,35 +66,6 @@ std::string& FindSearchText()
   static std::string text;
   return text;
 }
-
-const std::vector<std::string>& RecentSearchTexts() { return g_recent; }
-
-void AddRecentSearchText(const char* text)
-{
-  if (!text || !*text)
-    return;
-  g_recent.erase(std::remove(g_recent.begin(), g_recent.end(), std::string(text)), g_recent.end());
-  g_recent.insert(g_recent.begin(), text);
-  if (g_recent.size() > kRecentCount)
-    g_recent.resize(kRecentCount);
-  SaveRecent();
-}
-
-void LoadRecentSearchTexts()
-{
-  g_recent.clear();
-  CWinApp* app = AfxGetApp();
-  if (!app)
-    return;
-  for (size_t i = 0; i < kRecentCount; ++i) {
-    const std::string key = "Text" + std::to_string(i + 1);
-    const CString t = app->GetProfileString(kRecentSection, key.c_str(), "");
-    if (!t.IsEmpty())
-      g_recent.push_back(t.c_str());
-  }
-}
-
-void ClearRecentSearchTexts() { g_recent.clear(); }
 
 bool MatchObjectText(const DisplayObject* o, const char* pattern, int flags, int fieldMask, int kindMask)
 {
@@ -131,6 +90,7 @@ DisplayObject* FindObjects(CPlotDoc* doc, const char* text, int flags, int field
     return nullptr;
   DisplayObject* last = nullptr;
   if (flags & FIND_ALL) {
+    CHideHandles hide;  // laid around the new selection when it ends
     list->DeselectAll(false, false);
     for (POSITION pos = list->GetHeadPosition(); pos;) {
       DisplayObject* o = list->GetNextObject(pos);
@@ -139,7 +99,8 @@ DisplayObject* FindObjects(CPlotDoc* doc, const char* text, int flags, int field
         last = o;
       }
     }
-    list->MarkSelectionStale();
+    // the managers and the inspector show the one found, or no single one
+    list->NotifySelectionChanged();
     ShowSelection(doc);
     return last;
   }
@@ -167,9 +128,10 @@ DisplayObject* FindObjects(CPlotDoc* doc, const char* text, int flags, int field
     return nullptr;
   }
   g_lastFound[list] = last;
+  CHideHandles hide;
   list->DeselectAll(false, false);
   last->m_flags |= DOF_SELECTED;
-  list->MarkSelectionStale();
+  list->NotifySelectionChanged();
   ShowSelection(doc);
   return last;
 }
@@ -212,7 +174,7 @@ bool FindObjectCommand(CPlotDoc* doc, const char* text, bool askOnlyWhenIncomple
     SetDefSetInt(kKindKeys[k.bit], (kinds >> k.bit) & 1);
   for (size_t i = 0; i < 5; ++i)
     SetDefSetInt(kFieldKeys[i], (fields & kFields[i].bit) ? 1 : 0);
-  AddRecentSearchText(FindSearchText().c_str());
+  AddToSearchList(FindSearchText().c_str());
   if (!FindObjects(doc, FindSearchText().c_str(), flags, fields, kinds)) {
     const char* none = "No matching object found on this layer";
     if (CMapStatusBar* bar = GetMapStatusBar())
@@ -245,18 +207,7 @@ BOOL CFindObjectDlg::OnInitDialog()
   CheckDlgButton(IDC_CASE, (m_flags & FIND_CASE) ? 1 : 0);
   CheckDlgButton(IDC_WHOLE, (m_flags & FIND_WHOLE) ? 1 : 0);
   m_flags &= ~FIND_ALL;
-  if (auto* combo = static_cast<CComboBox*>(GetDlgItem(IDC_FIND_TEXT))) {
-    int chosen = -1;
-    for (const std::string& t : RecentSearchTexts()) {
-      const int i = combo->AddString(t.c_str());
-      if (chosen < 0 && strncasecmp(t.c_str(), m_text.c_str(), m_text.size()) == 0)
-        chosen = i;
-    }
-    if (combo->GetCount() > 0)
-      combo->SetCurSel(chosen >= 0 ? chosen : 0);
-    if (!m_text.empty() && chosen < 0)
-      combo->SetWindowText(m_text.c_str());
-  }
+  FillComboFromSearchList(static_cast<CComboBox*>(GetDlgItem(IDC_FIND_TEXT)), m_text.c_str());
   UpdateFindNext();
   return TRUE;
 }

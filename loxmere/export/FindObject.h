@@ -1,7 +1,7 @@
 // Finding objects of the active layer by a text in their ID labels,
 // attributes or hyperlink (Find, Find Next, Find All), the program-wide
-// search text and the list of recent search texts, and the Find Object
-// dialog (583).
+// search text, which the search list of the main frame keeps with the
+// earlier ones, and the Find Object dialog (583).
 #pragma once
 
 #include <string>
@@ -19,12 +19,6 @@ constexpr int kAllFindFields = 0x1F;
 
 // The search text of the program (empty at start).
 std::string& FindSearchText();
-// The recent search texts, the latest first (at most 15), kept in the
-// profile between runs.
-const std::vector<std::string>& RecentSearchTexts();
-void AddRecentSearchText(const char* text);
-void LoadRecentSearchTexts();
-void ClearRecentSearchTexts();  // in memory only (tests)
 
 // Whether the object's kind is in the kind mask and one of its texts chosen
 // by the field mask (a text object: its own text) matches the pattern.

@@ -7,6 +7,7 @@
 #include "document/PlotDoc.h"
 #include "mapview/PlotView.h"
 #include "objects/DisplayObject.h"
+#include "tools/SelectTool.h"
 #include "tools/ToolFeedback.h"
 #include "vazudur2/Gdc.h"
 #include "vazudur2/WindowDC.h"
@@ -63,7 +64,14 @@ CHyperlinkTool::CHyperlinkTool() : CTool(TOOL_HYPERLINK)
   m_hCursor = m_normalCursor;
 }
 
-CHyperlinkTool::~CHyperlinkTool() = default;
+CHyperlinkTool::~CHyperlinkTool() { LetMouseGo(); }
+
+void CHyperlinkTool::LetMouseGo()
+{
+  if (m_capturing && CWnd::GetCapture() == m_capturing)
+    ReleaseCapture();
+  m_capturing = nullptr;
+}
 
 void CHyperlinkTool::ShowTip(CPlotView* view, const char* text, POINT point)
 {
@@ -73,7 +81,14 @@ void CHyperlinkTool::ShowTip(CPlotView* view, const char* text, POINT point)
     m_shown = false;
     m_tip.clear();
     m_hCursor = m_normalCursor;
+    LetMouseGo();
     return;
+  }
+  // while a tip is shown the view holds the mouse: the pointer leaving the
+  // window still comes here and takes the tip away
+  if (m_hCursor != m_linkCursor && view && view->GetSafeHwnd()) {
+    view->SetCapture();
+    m_capturing = view;
   }
   m_hCursor = m_linkCursor;
   m_tip = HyperlinkTipText(text, &m_web);
@@ -87,16 +102,33 @@ void CHyperlinkTool::ShowTip(CPlotView* view, const char* text, POINT point)
 
 void CHyperlinkTool::EraseTip(CPlotView* view) { ShowTip(view, nullptr, POINT{0, 0}); }
 
+DisplayObject* CHyperlinkTool::LinkedObjectAt(CPlotView* view, POINT point)
+{
+  POINT page = point;
+  if (view)
+    view->DeviceToLogical(&page, 1);
+  // with an inset active only its box counts, read as the map it shows
+  return IntoEditArea(GetCurrentPlotDoc(), &page) ? PickObjectAtPage(view, page, false) : nullptr;
+}
+
 void CHyperlinkTool::OnMouseMove(CPlotView* view, UINT, POINT point)
 {
-  DisplayObject* object = PickObject(view, point, false);
+  // after the first move the view scrolls a line at its edge (the tip's
+  // mouse hold brings moves from beyond it), drawn again at once
+  if (!m_firstMove && view) {
+    POINT at = point;
+    if (view->TrackRulers(&at, false))
+      view->RedrawNow();
+  }
+  m_firstMove = false;
+  DisplayObject* object = LinkedObjectAt(view, point);
   const CString link = object ? object->GetHyperlink() : CString();
   ShowTip(view, link.GetString(), point);
 }
 
 void CHyperlinkTool::OnLButtonDown(CPlotView* view, UINT, POINT point)
 {
-  DisplayObject* object = PickObject(view, point, false);
+  DisplayObject* object = LinkedObjectAt(view, point);
   const CString link = object ? object->GetHyperlink() : CString();
   if (link.IsEmpty())
     return;

@@ -32,6 +32,12 @@ class CHyperlinkTool : public CTool {
   // Shows the tip of the link text at the device point (empty: erases it).
   void ShowTip(CPlotView* view, const char* text, POINT point);
   void EraseTip(CPlotView* view);
+  // The object under the device point, the point read through the active
+  // inset (none outside its box).
+  DisplayObject* LinkedObjectAt(CPlotView* view, POINT point);
+  // Releases the mouse when this tool holds it.
+  void LetMouseGo();
+  CWnd* m_capturing = nullptr;  // the view holding the mouse for the tip
   HCURSOR m_normalCursor, m_linkCursor;
   HyperlinkTipLayout m_layout;
   std::string m_tip;
@@ -39,6 +45,7 @@ class CHyperlinkTool : public CTool {
   RECT m_tipRect{0, 0, 0, 0};
   bool m_shown = false;
   bool m_sticky = false;
+  bool m_firstMove = true;
 };
 
 // Command 1046: the tool made current in the current map document.

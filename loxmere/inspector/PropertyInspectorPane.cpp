@@ -66,8 +66,7 @@ bool CPropertyInspectorPane::CreateIn(CWnd* bar)
     return false;
   if (bar)
     vkpi::PlaceInPaneBar(bar, this);
-  CWinApp* app = AfxGetApp();
-  const int info = app ? static_cast<int>(app->GetProfileInt(kSettings, kInfoAreaKey, 0)) : 0;
+  const int info = static_cast<int>(ProgramContext().GetVersionedProfileInt(kSettings, kInfoAreaKey, 0));
   if (!m_tree.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(2, 2, 248, 272), this,
                      info ? DWORD(vkpi::OT_OPTIONS_SHOWINFOWINDOW) : DWORD(0), kTreeId))
     return false;
@@ -80,7 +79,7 @@ bool CPropertyInspectorPane::CreateIn(CWnd* bar)
   m_apply.EnableWindow(FALSE);
   m_cancel.EnableWindow(FALSE);
   m_tree.SetNotify(true, this);
-  const int autoUpdate = app ? static_cast<int>(app->GetProfileInt(kSettings, kAutoUpdateKey, 1)) : 1;
+  const int autoUpdate = static_cast<int>(ProgramContext().GetVersionedProfileInt(kSettings, kAutoUpdateKey, 1));
   m_autoUpdate.SetCheck(autoUpdate ? 1 : 0);
   g_piAutoUpdate = m_autoUpdate.GetCheck() != 0;
   CRect client;
@@ -388,8 +387,7 @@ BOOL CPropertyInspectorPane::OnCommand(WPARAM wParam, LPARAM lParam)
       if (!was && now && m_tree.GetSectionCount() > 0)
         ApplyToSelection();
       g_piAutoUpdate = now;
-      if (CWinApp* app = AfxGetApp())
-        app->WriteProfileInt(kSettings, kAutoUpdateKey, now ? 1 : 0);
+      ProgramContext().WriteVersionedProfileInt(kSettings, kAutoUpdateKey, now ? 1 : 0);
       return TRUE;
     }
     case kApplyId:
@@ -404,7 +402,8 @@ BOOL CPropertyInspectorPane::OnCommand(WPARAM wParam, LPARAM lParam)
       Refresh(m_doc);
       m_tree.SetFocus();
       return TRUE;
-    case kHelpId:
+    case kHelpId:  // the topic of the clicked item's section
+      g_app.WinHelp(GetFocusedHelpContext());
       return TRUE;
     default:
       return CWnd::OnCommand(wParam, lParam);
@@ -427,6 +426,27 @@ DWORD CPropertyInspectorPane::GetFocusedHelpContext() const
   if (!section)
     section = m_tree.GetSection(0);
   return 0x50000 + (section ? section->GetCtrlID() : kPaneId);
+}
+
+void CPropertyInspectorPane::SetInfoArea(bool show)
+{
+  if (!m_tree.GetSafeHwnd() || ((m_tree.GetTreeOptions() & vkpi::OT_OPTIONS_SHOWINFOWINDOW) != 0) == show)
+    return;
+  // the same place, the sections shown again for the document
+  CRect rect;
+  m_tree.GetWindowRect(&rect);
+  ScreenToClient(&rect);
+  CPlotDoc* doc = m_doc;
+  Clear();
+  m_tree.DestroyWindow();
+  if (!m_tree.Create(WS_CHILD | WS_TABSTOP, rect, this, show ? DWORD(vkpi::OT_OPTIONS_SHOWINFOWINDOW) : DWORD(0),
+                     kTreeId))
+    return;
+  m_tree.SetNotify(true, this);
+  if (IsWindowVisible())
+    m_tree.ShowWindow(SW_SHOW);
+  if (doc)
+    Refresh(doc);
 }
 
 void CPropertyInspectorPane::ShowInfoArea(bool show)

@@ -67,6 +67,9 @@ class CPropertyInspectorPane : public CWnd, public CPaneContents {
   // Shows or hides the windows under the tree (Auto Update, Apply, Cancel,
   // help); the pane forgets its current item.
   void ShowInfoArea(bool show);
+  // The tree made again at its place with or without its information area
+  // (the sections of the shown document again).
+  void SetInfoArea(bool show) override;
   // From the current item up to its section: that section's id + 0x50000
   // (the tree's first section when the item's is not one of the tree's);
   // 0x50000 + 182 without a current item or a section.

@@ -22,9 +22,18 @@ class CFindStringDlg : public CLXDialog {
  public:
   CFindStringDlg(WorksheetFindState& state, CWnd* parent);
   BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   void OnOK() override;
 
   WorksheetFindState& m_state;
+  // The worksheet searched: its columns and used rows (none: the dialog
+  // offers column A and takes any row).
+  LXWksDoc* m_worksheet = nullptr;
+
+ private:
+  // "a specific column": the column list; "a specific row": the row box;
+  // "the entire worksheet": neither.
+  void ApplyScope();
 };
 
 // The dialog the command opens (tests install their own; null: the dialog).

@@ -1070,8 +1070,11 @@ void COptionsSheet::Apply(CPlotDoc* doc, CPlotView* view, CPlotFrame* frame)
   option(g_dblClkToEndSplineDraw, g.m_dblClkEndsSpline, o.dblClk, "DblClkToEndSplineDraw");
   option(g_refineBlockSelect, g.m_refineBlockSelect, o.refine, "RefineBlockSelect");
   option(g_allowCheckForUpdate, g.m_allowUpdateCheck, o.updateCheck, "AllowCheckForUpdatePeriodically");
-  if ((g.m_infoArea != 0) != o.infoArea)
+  if ((g.m_infoArea != 0) != o.infoArea) {
     StoreInt("Display PI Info Area", g.m_infoArea ? 1 : 0);
+    if (CFrameServices* panes = GetFrameServices())
+      panes->SetInspectorInfoArea(g.m_infoArea != 0);
+  }
   // 15. repaint: every map document after a drawing change
   if (drawingChanged)
     InvalidateAllMapViews(doc);

@@ -210,10 +210,7 @@ LRESULT CPlotView::OnContextMenuMsg(WPARAM, LPARAM lParam)
 {
   POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   if (p.x == -1 && p.y == -1) {
-    // from the keyboard: the middle of the window
-    RECT r;
-    GetClientRect(&r);
-    p = POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    p = POINT{5, 5};  // from the keyboard: near the window's top-left corner
   } else {
     ScreenToClient(&p);
   }
@@ -227,6 +224,7 @@ void CPlotView::ShowContextMenuAt(POINT client)
   if (!tool || tool->GetToolId() != TOOL_SELECT) return;
   CFrameServices* frame = GetFrameServices();
   if (!frame) return;
+  if (CWnd::GetFocus() != this) SetFocus();
   ClientToScreen(&client);
   CurrentDocScope scope(GetPlotDoc(), this);
   frame->ShowMapContextMenu(this, client);

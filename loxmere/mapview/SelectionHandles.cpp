@@ -1,14 +1,18 @@
 #include "mapview/SelectionHandles.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "geom/Rect.h"
 #include "document/InsetList.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "document/Tool.h"
 #include "mapview/PlotView.h"
 #include "objects/DisplayList.h"
 #include "core/Globals.h"
+#include "objects/DisplayObject.h"
+#include "shell/FrameServices.h"
 #include "shell/MapApp.h"
 #include "view/DrawingContexts.h"
 
@@ -83,6 +87,49 @@ void NotXorDottedFrame(HDC hdc, const RECT& r, COLORREF pen)
   if (rr > l)
     for (LONG y = b - 1; y > t; --y) dot(l, y);
 }
+// The ellipse of the vertex mark: the chosen vertex of the one selected area
+// or curve the Coordinates Manager lists, in device pixels; false when none.
+bool VertexMarkRect(CPlotView* view, CDisplayList* list, RECT* out)
+{
+  CFrameServices* frame = GetFrameServices();
+  void* shown = nullptr;
+  int row = 0;
+  if (!frame || !list || list->GetSelectedCount() != 1 || !frame->GetChosenVertexRow(&shown, &row)) return false;
+  auto* object = static_cast<DisplayObject*>(shown);
+  if (!object || (object->m_kind != DOK_AREA && object->m_kind != DOK_CURVE)) return false;
+  GPOINT* points = nullptr;
+  const int n = object->GetVertices(&points);
+  if (!points || row < 1 || row > n) return false;
+  GPOINT p = points[row - 1];
+  CPlotDoc* doc = view->GetPlotDoc();
+  const InsetRecord* inset = doc ? doc->m_insets.GetActive() : nullptr;
+  if (object->m_pTransform && !object->m_pTransform->IsIdentity())
+    p = object->m_pTransform->Apply(p);
+  else if (inset)
+    p = inset->contentTransform.Apply(p);
+  view->LogicalToDeviceD(&p, 1);
+  const double w = g_handleWidth, h = g_handleHeight;
+  *out = RECT{static_cast<LONG>(std::floor(p.x - w / 2)), static_cast<LONG>(std::floor(p.y - h / 2)),
+              static_cast<LONG>(std::ceil(p.x + w / 2 + 1)), static_cast<LONG>(std::ceil(p.y + h / 2 + 1))};
+  return true;
+}
+
+// A filled ellipse in the not-exclusive-or mix of a brush colour, without
+// an outline: each pixel inside is inverted once.
+void NotXorEllipse(HDC hdc, const RECT& r, COLORREF brush)
+{
+  const LONG w = r.right - r.left, h = r.bottom - r.top;
+  if (w <= 0 || h <= 0) return;
+  const COLORREF inverse = RGB(255 - GetRValue(brush), 255 - GetGValue(brush), 255 - GetBValue(brush));
+  const double cx = (r.left + r.right) / 2.0, cy = (r.top + r.bottom) / 2.0, a = w / 2.0, b = h / 2.0;
+  for (LONG y = r.top; y < r.bottom; ++y) {
+    const double dy = (y + 0.5 - cy) / b;
+    if (dy * dy > 1) continue;
+    const double half = a * std::sqrt(1 - dy * dy);
+    const LONG from = static_cast<LONG>(std::ceil(cx - half - 0.5)), to = static_cast<LONG>(std::floor(cx + half - 0.5));
+    if (to >= from) PatBlt(hdc, from, y, to - from + 1, 1, PATINVERT, inverse);
+  }
+}
 }  // namespace
 
 bool InitSelectionHandles(bool enable)
@@ -131,7 +178,12 @@ void InvalidateSelectionOf(CPlotView* view, const RECT* pageRect)
   if (!view) return;
   SelectionHandleState& s = view->Handles();
   CDisplayList* list = ActiveList(view);
-  if (!list || list->GetSelectedCount() == 0) {
+  // a tool may lay the handles around its own rectangle
+  RECT target;
+  CTool* tool = view->GetPlotDoc() ? view->GetPlotDoc()->GetCurrentTool() : nullptr;
+  if (!pageRect && tool && tool->GetHandleTarget(&target)) {
+    pageRect = &target;
+  } else if (!list || list->GetSelectedCount() == 0) {
     s.count = 0;
     return;
   }
@@ -192,6 +244,13 @@ void DrawHandlesOf(CPlotView* view, HDC hdc)
       view->InvalidateDeviceRect(r, true);
   }
   CDisplayList* list = ActiveList(view);
+  RECT mark;
+  if (VertexMarkRect(view, list, &mark)) {
+    if (hdc)
+      NotXorEllipse(hdc, mark, RGB(0, 255, 0));
+    else
+      view->InvalidateDeviceRect(RECT{mark.left - 1, mark.top - 1, mark.right + 1, mark.bottom + 1}, true);
+  }
   if (!list || list->GetSelectedCount() < 2) return;
   int left = list->GetSelectedCount();
   for (POSITION pos = list->GetHeadPosition(); pos && left > 0;) {

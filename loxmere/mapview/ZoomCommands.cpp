@@ -118,8 +118,12 @@ void FitToWindow(bool inset)
     if (r.left < r.right) FitRectIntoInset(view, active, r);
     return;
   }
-  doc->ComputeBounds(true, true, true, true, true, true, true, true);
-  const RECT r = doc->m_mapFrame.bounds;
+  // with the map limits on, only the part of the drawing inside them
+  RECT r;
+  if (!doc->GetBoundsWithinLimits(&r)) {
+    doc->ComputeBounds(true, true, true, true, true, true, true, true);
+    r = doc->m_mapFrame.bounds;
+  }
   if (r.left < r.right) view->ZoomToRect(r.left, r.top, r.right, r.bottom, true, false, nullptr, nullptr);
 }
 

@@ -231,7 +231,16 @@ CString CLXSuperGridCtrl::GetColumnHeader(int column) const
 
 void CLXSuperGridCtrl::SelectOnlyRow(int row)
 {
-  m_selectedRow = row >= 0 && row < GetRowCount() ? row : -1;
+  const int chosen = row >= 0 && row < GetRowCount() ? row : -1;
+  // the map marks the chosen vertex: the handles are drawn again around it
+  CPlotDoc* doc = m_mode == ModeCoordinates && chosen != m_selectedRow && m_object ? Document() : nullptr;
+  if (doc) {
+    CurrentDocScope scope(doc, nullptr);
+    ShowHandles(false);
+    m_selectedRow = chosen;
+    ShowHandles(true);
+  }
+  m_selectedRow = chosen;
   if (m_selectedRow >= 0) {
     RECT client{};
     if (m_hWnd)
@@ -1227,3 +1236,13 @@ CCoordManagerBar::~CCoordManagerBar()
     g_coord = nullptr;
 }
 CCoordManagerBar* CCoordManagerBar::GetInstance() { return g_coord; }
+
+bool CCoordManagerBar::GetChosenVertexRow(void** object, int* row)
+{
+  if (!IsShown() || m_grid.GetMode() != CLXSuperGridCtrl::ModeCoordinates || !m_grid.GetObject() ||
+      m_grid.GetSelectedRow() < 1)
+    return false;
+  *object = m_grid.GetObject();
+  *row = m_grid.GetSelectedRow();
+  return true;
+}

@@ -199,6 +199,7 @@ class CDataManagerBar : public CObjDataManagerBar {
 
 class CCoordManagerBar : public CObjDataManagerBar {
  public:
+  bool GetChosenVertexRow(void** object, int* row) override;
   enum : UINT { kGridId = 184, kPaneId = 183 };
   bool CreateIn(CWnd* bar)
   {

@@ -405,6 +405,17 @@ void CObjectManagerBar::RepaintIfShowing(CPlotDoc* doc)
   }
 }
 
+void CObjectManagerBar::EnsureObjectVisible(CDocument* doc, void* object)
+{
+  auto* o = static_cast<DisplayObject*>(object);
+  if (!o || o->IsIDLabel() || !IsShown() || doc != m_doc || !m_doc)
+    return;
+  PlotLayer* layer = m_doc->GetActiveLayer();
+  if (!layer || m_list.GetDisplayList() != layer->GetDisplayList())
+    return;
+  m_list.EnsureRowVisible(m_list.RowOfObject(o));
+}
+
 void CObjectManagerBar::AttachDocument(CDocument* doc)
 {
   if (UpdatesEnabled())

@@ -102,6 +102,7 @@ class CObjectManagerBar : public CPaneWindow, public CPaneContents {
   void Clear() override;
   void Refresh(bool whole) override;
   void SaveSettings() override { SaveColumnWidths(); }
+  void EnsureObjectVisible(CDocument* doc, void* object) override;
 
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;

@@ -25,8 +25,17 @@ class CFrameServices {
   // After a command changed objects.
   virtual void RefreshPanes(bool whole, int updateLock) = 0;
   virtual void UpdatePanesForSelection() = 0;
+  // The Object Manager, when shown and listing the object's layer of the
+  // document, scrolls the object's row into view.
+  virtual void EnsureObjectVisible(CDocument* doc, void* object) {}
+  // The Coordinates Manager, when shown, listing an object's vertices with a
+  // vertex row chosen: the object and the row (1 for the first vertex).
+  virtual bool GetChosenVertexRow(void** object, int* row) { return false; }
   // The map's right-click menu at a screen point.
   virtual void ShowMapContextMenu(CWnd* owner, POINT screenPoint) = 0;
+  // The Property Inspector's tree made again with or without its
+  // information area.
+  virtual void SetInspectorInfoArea(bool show) {}
 };
 
 // The installed main frame services, or null.

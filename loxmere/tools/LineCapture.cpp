@@ -54,11 +54,19 @@ GPOINT ConstrainTo45(const GPOINT& last, const GPOINT& p)
 bool FindNearestVertex(int x, int y, CDisplayList* list, const DisplayObject* excluded, DisplayObject** object,
                        int* index, GPOINT* point)
 {
+  return FindNearestVertex(x, y, list, std::vector<const DisplayObject*>{excluded}, object, index, point);
+}
+
+bool FindNearestVertex(int x, int y, CDisplayList* list, const std::vector<const DisplayObject*>& excluded,
+                       DisplayObject** object, int* index, GPOINT* point)
+{
   if (!list) return false;
   double best = 1e300;
   for (POSITION pos = list->GetHeadPosition(); pos;) {
     DisplayObject* o = list->GetNextObject(pos);
-    if (o == excluded || (o->m_kind != DOK_AREA && o->m_kind != DOK_CURVE)) continue;
+    if ((o->m_kind != DOK_AREA && o->m_kind != DOK_CURVE) ||
+        std::find(excluded.begin(), excluded.end(), o) != excluded.end())
+      continue;
     GPOINT* v = nullptr;
     const int n = o->GetVertices(&v);
     if (n <= 0 || !v) continue;

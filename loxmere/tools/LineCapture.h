@@ -28,6 +28,9 @@ GPOINT ConstrainTo45(const GPOINT& last, const GPOINT& p);
 // vertex was examined. Out parameters may be null.
 bool FindNearestVertex(int x, int y, CDisplayList* list, const DisplayObject* excluded, DisplayObject** object,
                        int* index, GPOINT* point);
+// The same skipping every object of excluded.
+bool FindNearestVertex(int x, int y, CDisplayList* list, const std::vector<const DisplayObject*>& excluded,
+                       DisplayObject** object, int* index, GPOINT* point);
 
 // The length of a segment between two page points as measured: in map units
 // without a coordinate system, else the great-circle distance in the

@@ -64,6 +64,7 @@ CMoveCentroidsTool::~CMoveCentroidsTool()
     InvalidateMarkers(m_view);
     if (CWnd::GetCapture() == m_view) ReleaseCapture();
   }
+  if (m_scrolled) InvalidateSelection(nullptr);
   ShowHandles(true);
 }
 
@@ -118,6 +119,11 @@ void CMoveCentroidsTool::OnMouseMove(CPlotView* view, UINT, POINT point)
   if (!m_dragging) return;
   view->TrackMouse(point.x, point.y);
   InvalidateMarkers(view);
+  // the pointer on the window's edge scrolls the map one step
+  if (view->TrackRulers(&point, true)) {
+    view->RedrawNow();
+    m_scrolled = true;
+  }
   POINT p = point;
   view->DeviceToLogical(&p, 1);
   m_offset = POINT{p.x - m_anchor.x, p.y - m_anchor.y};
@@ -172,10 +178,12 @@ void CMoveCentroidsTool::Apply(CPlotView* view)
 void CMoveCentroidsTool::OnKeyDown(CPlotView* view, UINT key, UINT repeat, UINT flags)
 {
   if (key == VK_ESCAPE && m_dragging) {
-    // nothing is written back: the centroids stay exactly where they were
+    // the drag's offset is dropped: the held centroids (rounded to whole
+    // page units) are written back as they were taken
     m_dragging = false;
     InvalidateMarkers(view);
     m_offset = POINT{0, 0};
+    Apply(view);
   }
   CTool::OnKeyDown(view, key, repeat, flags);
 }

@@ -35,6 +35,7 @@ class CMoveCentroidsTool : public CTool {
 
   std::vector<POINT> m_points;
   bool m_dragging = false;
+  bool m_scrolled = false;  // the view scrolled during the drag
   POINT m_anchor{0, 0};
   POINT m_offset{0, 0};
   int m_halfX = 12, m_halfY = 12;

@@ -1,6 +1,7 @@
 #include "tools/MoveSizeTool.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cstdlib>
 
 #include "afx/Input.h"
@@ -47,14 +48,38 @@ void TransformEntireMap(CPlotDoc* doc, const GRECT& from, const GRECT& to, bool 
   CAffine2D t;
   RectToRectTransform(from, to, &t);
   // the map's place on the page follows, so map coordinates stay as they were
-  RecordUndoValue(&doc->m_mapFrame.pageMapRect);
+  RecordUndoDocumentCoordinates(doc);
   GRECT& pm = doc->m_mapFrame.pageMapRect;
   const GPOINT a = t.Apply(GPOINT{pm.left, pm.top}), b = t.Apply(GPOINT{pm.right, pm.bottom});
   pm = GRECT{a.x, a.y, b.x, b.y};
+  // the map limits go with the map
+  PolygonRecord& outline = doc->m_mapFrame.outline;
+  if (outline.points && outline.count > 0) {
+    RecordUndoValue(&outline.bounds);
+    RecordUndoBytes(outline.points, static_cast<int>(sizeof(GPOINT)) * outline.count);
+    GRECT bounds{DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX};
+    for (int i = 0; i < outline.count; ++i) {
+      GPOINT& p = outline.points[i];
+      p = t.Apply(p);
+      bounds.left = std::min(bounds.left, p.x), bounds.right = std::max(bounds.right, p.x);
+      bounds.top = std::min(bounds.top, p.y), bounds.bottom = std::max(bounds.bottom, p.y);
+    }
+    outline.bounds = bounds;
+  }
   for (POSITION pos = doc->GetLayerList().GetHeadPosition(); pos;) {
     PlotLayer* layer = doc->GetLayerList().GetNextLayer(pos);
     if (!layer || !layer->GetDisplayList()) continue;
     layer->GetDisplayList()->MoveResizeSelection(&from, &to, true, false, withLegends, withScales);
+  }
+  // the map-to-page transform follows the map onto its new place (t only
+  // moves and scales), and the layers made from others are made again there
+  doc->m_pageOrigin = t.Apply(doc->m_pageOrigin);
+  doc->m_mapToPageScale = GPOINT{doc->m_mapToPageScale.x * t.m11, doc->m_mapToPageScale.y * t.m22};
+  {
+    OptionalDocScope current(doc);
+    RECT refreshed;
+    RectSetEmpty(&refreshed);
+    doc->RefreshDependentLayers(true, &refreshed, false);
   }
   // the insets follow: the map moved by t, their content first goes back
   if (!doc->m_insets.insets.empty()) {
@@ -125,6 +150,9 @@ void CMoveSizeTool::TakeTarget(CPlotView* view)
     m_extent = doc->m_mapFrame.bounds;
     doc->ComputeBounds(true, true, true, true, true, true, true, false);
     m_target = doc->m_mapFrame.bounds;
+    // with the map limits on, the map shown is what lies inside them
+    RECT within;
+    if (doc->GetBoundsWithinLimits(&within)) m_target = within;
   }
   // the handles around the target (the selection is empty meanwhile)
   SelectionHandleState& handles = view->Handles();
@@ -142,6 +170,13 @@ void CMoveSizeTool::TakeTarget(CPlotView* view)
     bar->ShowObjectInfo(&m_target);
     bar->SetPaneTextNow(0, GetToolId() == TOOL_MOVE_SIZE_INSET ? "Move/size inset" : "Move/size entire map");
   }
+}
+
+bool CMoveSizeTool::GetHandleTarget(RECT* pageRect) const
+{
+  if (m_target.left == m_target.right && m_target.top == m_target.bottom) return false;
+  *pageRect = Normal(m_target);
+  return true;
 }
 
 RECT CMoveSizeTool::FeedbackInDevice(CPlotView* view) const

@@ -35,6 +35,8 @@ class CMoveSizeTool : public CTool {
   void DrawFeedback(CPlotView* view, HDC hdc) override;
 
   const RECT& GetTarget() const { return m_target; }
+  // The handles stay around the target whenever the view lays them again.
+  bool GetHandleTarget(RECT* pageRect) const override;
 
  private:
   void TakeTarget(CPlotView* view);

@@ -3,24 +3,30 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "afx/Input.h"
 #include "base/Geometry.h"
 #include "base/Undo.h"
+#include "base/UndoEntries.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "mapview/PlotView.h"
 #include "mapview/SelectionHandles.h"
+#include "mapview/StatusBar.h"
 #include "objects/DL_Area.h"
 #include "objects/DL_Curve.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "objects/TensionSpline.h"
+#include "shell/FrameServices.h"
 #include "shell/MapApp.h"
 #include "tools/ToolFeedback.h"
 #include "tools/ToolEdit.h"
+#include "tools/LineCapture.h"
 #include "vazudur2/WindowDC.h"
 #include "view/DrawingContexts.h"
 
@@ -285,6 +291,11 @@ void CReshapeTool::CommitEdits()
     if (!v) continue;
     RectUnion(&dirty, &o->m_bounds);
     o->RecordUndo();
+    if (c.tension != o->GetTension()) {
+      double* tension = c.isArea ? &static_cast<DL_Area*>(o)->m_tension : &static_cast<DL_Curve*>(o)->m_tension;
+      RecordUndoValue(tension);
+      *tension = c.tension;
+    }
     CAffine2D inverse;
     const bool transformed = o->m_pTransform && o->m_pTransform->Invert(&inverse);
     const int count = static_cast<int>(c.vertices.size());
@@ -325,6 +336,13 @@ void CReshapeTool::CommitEdits()
   if (CPlotDoc* doc = GetCurrentPlotDoc()) {
     doc->SetModifiedFlag(true);
     doc->InvalidateViews(&dirty);
+  }
+  // the managers show the edited objects again, with their new vertices;
+  // the Object Manager scrolls to their rows
+  if (CFrameServices* frame = GetFrameServices()) {
+    for (const ReshapeEditCopy& c : m_edits)
+      if (c.changed) frame->EnsureObjectVisible(GetCurrentPlotDoc(), c.object);
+    frame->UpdatePanesForSelection();
   }
 }
 
@@ -392,6 +410,9 @@ void CReshapeTool::OnLButtonDown(CPlotView* view, UINT flags, POINT point)
   m_view = view;
   view->SetCapture();
   m_buttonDown = true;
+  m_press = point;
+  m_pressZoom = view->GetZoom();
+  m_pressOrigin = view->GetOrigin();
   InvalidateEdits(view);
   if (flags & MK_CONTROL) {
     GPOINT p{double(point.x), double(point.y)};
@@ -510,20 +531,112 @@ bool CReshapeTool::DeleteSelectedVertex(CPlotView* view, bool neighbours)
 void CReshapeTool::OnMouseMove(CPlotView* view, UINT flags, POINT point)
 {
   m_view = view;
-  if (!m_dragging) return;
+  if (m_buttonDown && m_selected < 0) {
+    // the button held on no vertex: the view pans, or with Shift zooms
+    // about the window's middle, dragging up zooming in
+    if (flags & MK_SHIFT) {
+      RECT client;
+      view->GetClientRect(&client);
+      const double h = std::max<LONG>(client.bottom - client.top, 1);
+      const double dy = std::abs(double(point.y) - m_press.y);
+      const double factor = 1 + 2 * dy / h;
+      const double zoom = point.y < m_press.y ? m_pressZoom * factor : m_pressZoom / factor;
+      POINT centre{(client.left + client.right) / 2, (client.top + client.bottom) / 2};
+      view->DeviceToLogical(&centre, 1);
+      view->ZoomAtPoint(centre.x, centre.y, zoom, false, 1, nullptr, nullptr, nullptr);
+    } else {
+      view->ZoomTo(m_pressOrigin.x + (point.x - m_press.x), m_pressOrigin.y + (point.y - m_press.y), view->GetZoom(),
+                   false, 1, nullptr, nullptr, nullptr);
+    }
+    return;
+  }
+  if (m_dragging) view->TrackRulers(&point, true);  // one line at the window's edge
   GPOINT p{double(point.x), double(point.y)};
   view->DeviceToLogicalD(&p, 1);
+  ShowPointerStatus(view, p);
   p.x = std::clamp<double>(std::round(p.x), g_logSpaceMin, g_logSpaceMax);
   p.y = std::clamp<double>(std::round(p.y), g_logSpaceMin, g_logSpaceMax);
+  if ((GetKeyState(VK_MENU) & 0x8000) && !(flags & MK_CONTROL) && SnapToNearestVertex(view, &p)) m_snapped = true;
+  if (CMapStatusBar* bar = GetMapStatusBar()) {
+    if (!m_edits.empty() && m_edits[0].spline) {
+      char text[64];
+      std::snprintf(text, sizeof text, "Tension: %.3lf", m_edits[0].tension);
+      bar->SetPaneTextNow(2, text);
+    } else {
+      GPOINT press{double(m_press.x), double(m_press.y)};
+      view->DeviceToLogicalD(&press, 1);
+      bar->ShowOffset(static_cast<int>(std::lround(p.x - press.x)), static_cast<int>(std::lround(p.y - press.y)));
+    }
+  }
+  if (!m_dragging) return;
   MoveSelectedVertex(view, p, (flags & MK_SHIFT) != 0);
+}
+
+void CReshapeTool::ShowPointerStatus(CPlotView* view, const GPOINT& p)
+{
+  CMapStatusBar* bar = GetMapStatusBar();
+  if (!bar || m_edits.empty()) return;
+  POINT device{static_cast<LONG>(std::lround(p.x)), static_cast<LONG>(std::lround(p.y))};
+  view->LogicalToDevice(&device, 1);
+  const int under = HitTestVertex(view, device);
+  std::string text;
+  if (m_edits[0].spline) text = "Use up/down arrow keys to adjust tension (0.0 - 1.0). ";
+  if (under >= 0) text += "On vertex " + std::to_string(under);
+  bar->SetPaneTextNow(0, text.c_str());
+}
+
+bool CReshapeTool::SnapToNearestVertex(CPlotView* view, GPOINT* p) const
+{
+  CPlotDoc* doc = view->GetPlotDoc();
+  PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
+  if (!layer || m_edits.empty()) return false;
+  std::vector<const DisplayObject*> edited;
+  for (const ReshapeEditCopy& c : m_edits) edited.push_back(c.object);
+  GPOINT best{};
+  double bestD = 1e300;
+  GPOINT found{};
+  if (FindNearestVertex(static_cast<int>(p->x), static_cast<int>(p->y), layer->GetDisplayList(), edited, nullptr,
+                        nullptr, &found)) {
+    best = found;
+    bestD = (found.x - p->x) * (found.x - p->x) + (found.y - p->y) * (found.y - p->y);
+  }
+  for (size_t k = 1; k < m_edits.size(); ++k)
+    for (const GPOINT& q : m_edits[k].vertices) {
+      const double d = (q.x - p->x) * (q.x - p->x) + (q.y - p->y) * (q.y - p->y);
+      if (d < bestD) {
+        bestD = d;
+        best = q;
+      }
+    }
+  if (!(bestD < 1e300)) return false;
+  *p = best;
+  return true;
+}
+
+void CReshapeTool::ChangeTension(CPlotView* view, double delta)
+{
+  ReshapeEditCopy& c = m_edits[0];
+  InvalidateEdits(view);
+  c.tension = std::clamp(std::round((c.tension + delta) * 1000.0) / 1000.0, 0.0, 1.0);
+  c.changed = true;
+  InvalidateEdits(view);
+  if (CMapStatusBar* bar = GetMapStatusBar()) {
+    char text[64];
+    std::snprintf(text, sizeof text, "Tension: %.3lf", c.tension);
+    bar->SetPaneTextNow(2, text);
+  }
 }
 
 void CReshapeTool::OnLButtonUp(CPlotView* view, UINT, POINT)
 {
+  const bool dragged = m_dragging;
   m_buttonDown = false;
   m_dragging = false;
+  m_snapped = false;
   if (CWnd::GetCapture() == view) ReleaseCapture();
   InvalidateEdits(view);
+  if (dragged)
+    if (CMapStatusBar* bar = GetMapStatusBar()) bar->ClearPane(2);
 }
 
 void CReshapeTool::OnLButtonDblClk(CPlotView* view, UINT, POINT)
@@ -539,6 +652,10 @@ void CReshapeTool::OnKeyDown(CPlotView* view, UINT key, UINT repeat, UINT flags)
     if (key == VK_ESCAPE) m_cancel = true;
     if (CWnd::GetCapture() == view) ReleaseCapture();
     if (CPlotDoc* doc = view->GetPlotDoc(); doc && doc->GetCurrentTool() == this) delete doc->PopTool();
+    return;
+  }
+  if ((key == VK_UP || key == VK_DOWN) && !m_buttonDown && !m_edits.empty() && m_edits[0].spline) {
+    ChangeTension(view, key == VK_UP ? 0.01 : -0.01);
     return;
   }
   if (key == VK_CONTROL && !m_dragging) {

@@ -71,7 +71,20 @@ class CReshapeTool : public CTool {
   void MoveSelectedVertex(CPlotView* view, const GPOINT& to, bool alone);
   void InvalidateEdits(CPlotView* view) const;
 
+  // Up and Down on a spline primary: its tension changed by delta, kept
+  // within 0-1.
+  void ChangeTension(CPlotView* view, double delta);
+  // Alt (without Ctrl) on a move: the nearest vertex of another area or
+  // curve of the active layer, the neighbours at their edited places.
+  bool SnapToNearestVertex(CPlotView* view, GPOINT* p) const;
+  void ShowPointerStatus(CPlotView* view, const GPOINT& p);
+
   std::vector<ReshapeEditCopy> m_edits;
+  // the press: its device point and the view's zoom and origin then
+  POINT m_press{0, 0};
+  double m_pressZoom = 1.0;
+  POINT m_pressOrigin{0, 0};
+  bool m_snapped = false;
   int m_selected = -1;
   int m_boxHalf = 3;
   bool m_dragging = false;

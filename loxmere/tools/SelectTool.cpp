@@ -10,6 +10,7 @@
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
 #include "document/InsetList.h"
+#include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "mapview/PlotView.h"
@@ -433,7 +434,15 @@ void CSelectTool::OnLButtonDblClk(CPlotView* view, UINT flags, POINT point)
     CUndoScope undo(7326);
     selected->EditProperties();
     undo.End(true);
+    return;
   }
+  // a thematic layer's map dialog, wherever the click fell
+  if (layer->GetMapType() == MAP_BASE) return;
+  if (selected) {
+    CHideHandles hide;
+    list->DeselectAll(true, true);
+  }
+  CreateOrEditMapLayer(layer, layer->GetMapType(), false, "");
 }
 
 // ---------------------------------------------------------------------------

@@ -26,6 +26,31 @@
 
 namespace {
 
+// The program's main frame, made the main window while it lives.
+class MainFrameScope {
+ public:
+  MainFrameScope()
+  {
+    RegisterProgramMenus();
+    loaded = frame.LoadFrame(100, 0x00CF8000) != FALSE;
+    AfxPumpMessages();
+    oldMain = g_app.m_pMainWnd;
+    g_app.m_pMainWnd = &frame;
+  }
+  ~MainFrameScope()
+  {
+    g_app.m_pMainWnd = oldMain;
+    frame.DestroyWindow();
+  }
+  MainFrameScope(const MainFrameScope&) = delete;
+  MainFrameScope& operator=(const MainFrameScope&) = delete;
+  CMainFrame frame;
+  bool loaded = false;
+
+ private:
+  CWnd* oldMain = nullptr;
+};
+
 class FindAndRegions : public lxtest::DocFixture {
  protected:
   void SetUp() override
@@ -123,19 +148,41 @@ TEST_F(FindAndRegions, TheCommandAsksAndSaysWhenNothingMatches)
   g_nonInteractive = 1;
 }
 
-TEST_F(FindAndRegions, FifteenSearchTextsLastAcrossARestart)
+// The dialog offers the main frame's search list (newest first, fifteen at
+// most) with the first entry that begins with the search text selected,
+// without regard to case; what it searched for goes to the head of the list.
+TEST_F(FindAndRegions, TheDialogOffersTheSearchListAndAddsToIt)
 {
-  for (int i = 0; i < 17; ++i)
-    AddRecentSearchText(("text " + std::to_string(i)).c_str());
-  AddRecentSearchText("text 3");  // again: moves to the head
-  ClearRecentSearchTexts();
-  LoadRecentSearchTexts();  // as the next run finds them
-  const std::vector<std::string>& texts = RecentSearchTexts();
-  ASSERT_EQ(texts.size(), 15u);
-  EXPECT_EQ(texts[0], "text 3");
-  EXPECT_EQ(texts[1], "text 16");
-  EXPECT_EQ(texts[13], "text 4");
-  EXPECT_EQ(texts[14], "text 2");
+  MainFrameScope main;
+  ASSERT_TRUE(main.loaded);
+  CFindComboButton* box = main.frame.FindSearchByIdCombo();
+  ASSERT_NE(box, nullptr);
+  for (int i = 0; i < 16; ++i)
+    box->AddRecentText(("text " + std::to_string(i)).c_str());
+  std::vector<std::string> offered;
+  int selected = -1;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* combo = static_cast<CComboBox*>(d->GetDlgItem(101));
+    for (int i = 0; i < combo->GetCount(); ++i) {
+      CString t;
+      combo->GetLBText(i, t);
+      offered.push_back(t.GetString());
+    }
+    selected = combo->GetCurSel();
+    d->SetDlgItemText(101, "abc");
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+  });
+  g_nonInteractive = 0;
+  FindObjectCommand(doc.get(), "TEXT 3", false);
+  g_nonInteractive = 1;
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  ASSERT_EQ(offered.size(), 15u);
+  EXPECT_EQ(offered[0], "text 15");
+  EXPECT_EQ(offered[14], "text 1");
+  EXPECT_EQ(selected, 12);  // "text 3"
+  ASSERT_EQ(box->GetCount(), 15);
+  EXPECT_STREQ(box->GetItem(0), "abc");
+  EXPECT_STREQ(box->GetItem(1), "text 15");
 }
 
 TEST_F(FindAndRegions, RegionsBySelectionReplaceOrAddAndUndoInOneStep)
@@ -236,16 +283,12 @@ TEST_F(FindAndRegions, RegionsByPidsNeedAnUnlockedLayerWithEnclosedObjects)
 // takes the box's text too and remembers it at the head of the box's list.
 TEST_F(FindAndRegions, TheSearchBoxFindsTheTypedIdInTheMapWindow)
 {
-  RegisterProgramMenus();
-  CMainFrame frame;
-  ASSERT_TRUE(frame.LoadFrame(100, 0x00CF8000));
-  AfxPumpMessages();
-  CWnd* oldMain = g_app.m_pMainWnd;
-  g_app.m_pMainWnd = &frame;
+  MainFrameScope main;
+  ASSERT_TRUE(main.loaded);
   InstallExportCommands();
   CPlotView view;
   doc->AddView(&view);
-  CFindComboButton* box = frame.FindSearchByIdCombo();
+  CFindComboButton* box = main.frame.FindSearchByIdCombo();
   ASSERT_NE(box, nullptr);
   box->SetText("xxABC");
   EXPECT_TRUE(view.OnCmdMsg(1161, CN_COMMAND, nullptr, nullptr));
@@ -256,8 +299,6 @@ TEST_F(FindAndRegions, TheSearchBoxFindsTheTypedIdInTheMapWindow)
   ASSERT_GE(box->GetCount(), 1);
   EXPECT_STREQ(box->GetItem(0), "abc");
   doc->RemoveView(&view);
-  g_app.m_pMainWnd = oldMain;
-  frame.DestroyWindow();
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 // the end of the search and the dialog again after it.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "afx/Controls.h"
 #include "afx/Dialog.h"
 #include "link/WorksheetLinks.h"
 #include "link/tests/link_support.h"
@@ -52,7 +56,7 @@ TEST_F(WorksheetFindTest, TheDialogSetsTheSearchAndFindNextAsksAgainAfterTheEnd)
     EXPECT_EQ(kinds->GetCount(), 3);
     dlg->SetDlgItemText(2296, "new*");
     kinds->SetCurSel(0);
-    dlg->SetDlgItemText(2300, "B");
+    static_cast<CComboBox*>(dlg->GetDlgItem(2301))->SetCurSel(1);  // column B
     static_cast<CDialog*>(dlg)->OnOK();
   });
   EXPECT_TRUE(WorksheetFindCmd(sheet.get(), false));
@@ -84,6 +88,61 @@ TEST_F(WorksheetFindTest, TheDialogSetsTheSearchAndFindNextAsksAgainAfterTheEnd)
   g_boxes.clear();
   EXPECT_FALSE(WorksheetFindCmd(sheet.get(), false));
   EXPECT_TRUE(g_boxes.empty());
+}
+
+// The scope shows the column list, the row box or neither; a row outside
+// the worksheet's used rows is refused with the range (message 5051) and
+// the dialog stays; an empty text keeps it open without a message.
+TEST_F(WorksheetFindTest, TheScopeShowsItsControlAndARowMustBeAUsedOne)
+{
+  struct Seen {
+    bool columnShown, rowShown, labelShown;
+    std::string label;
+  } seen[3];
+  std::vector<std::string> messages;
+  int stayed = 0;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    auto* kinds = static_cast<CComboBox*>(dlg->GetDlgItem(2299));
+    auto* columns = static_cast<CComboBox*>(dlg->GetDlgItem(2301));
+    EXPECT_EQ(columns->GetCount(), 2) << "the used columns A and B";
+    for (int kind = 0; kind < 3; ++kind) {
+      kinds->SetCurSel(kind);
+      dlg->SendMessage(WM_COMMAND, MAKEWPARAM(2299, CBN_SELCHANGE), 0);
+      char text[32];
+      dlg->GetDlgItem(2300)->GetWindowText(text, sizeof text);
+      seen[kind] = {dlg->GetDlgItem(2301)->IsWindowVisible() != FALSE, dlg->GetDlgItem(2302)->IsWindowVisible() != FALSE,
+                    dlg->GetDlgItem(2300)->IsWindowVisible() != FALSE, text};
+    }
+    kinds->SetCurSel(1);
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(2299, CBN_SELCHANGE), 0);
+    dlg->SetDlgItemText(2296, "");
+    static_cast<CDialog*>(dlg)->OnOK();
+    stayed += dlg->IsWindowVisible() ? 1 : 0;
+    EXPECT_TRUE(ui.dialogs.empty()) << "an empty text says nothing";
+    dlg->SetDlgItemText(2296, "Ohio");
+    for (const char* row : {"0", "5"}) {
+      ui.dialogs.clear();
+      dlg->SetDlgItemText(2302, row);
+      static_cast<CDialog*>(dlg)->OnOK();
+      stayed += dlg->IsWindowVisible() ? 1 : 0;
+      for (const auto& d : ui.dialogs) messages.push_back(d.text);
+    }
+    dlg->SetDlgItemText(2302, "3");
+    static_cast<CDialog*>(dlg)->OnOK();
+  });
+  ui.dialogs.clear();
+  EXPECT_TRUE(WorksheetFindCmd(sheet.get(), false));
+  EXPECT_TRUE(seen[0].columnShown && !seen[0].rowShown && seen[0].labelShown);
+  EXPECT_EQ(seen[0].label, "C&ol");
+  EXPECT_TRUE(!seen[1].columnShown && seen[1].rowShown && seen[1].labelShown);
+  EXPECT_EQ(seen[1].label, "R&ow");
+  EXPECT_TRUE(!seen[2].columnShown && !seen[2].rowShown && !seen[2].labelShown);
+  EXPECT_EQ(stayed, 3);
+  EXPECT_EQ(messages, (std::vector<std::string>{"Value must be >= 1 and <= 4", "Value must be >= 1 and <= 4"}));
+  WorksheetFindState& state = GetWorksheetFindState();
+  EXPECT_EQ(state.kind, 1);
+  EXPECT_EQ(state.columnOrRow, 2);
+  EXPECT_EQ(state.text, "Ohio");
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "tools/ToolFeedback.h"
 #include "screenshot/Picture.h"
 #include "program_fixture.h"
+#include "shape_fixture.h"
 
 namespace {
 
@@ -506,14 +507,7 @@ TEST_F(ReshapeRoad, ASplineIsShownAsItsCurve)
 {
   ASSERT_NE(view, nullptr);
   const std::vector<GPOINT> ring{Page(0.3, 0.3), Page(0.6, 0.3), Page(0.45, 0.6), Page(0.3, 0.3)};
-  LINEBUNDLE line;
-  FILLBUNDLE fill;
-  InitLineBundle(&line, RGB(0, 0, 0), 0, 0);
-  InitFillBundle(&fill, RGB(200, 40, 40), RGB(255, 255, 255), 2, -2, 1.0f, 2);
-  auto* block = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * ring.size()));
-  std::copy(ring.begin(), ring.end(), block);
-  DL_Area* spline = CreateAreaObject(List(), TOOL_SPLINE_AREA, 1, 0.01, block, static_cast<int>(ring.size()), nullptr,
-                                     1, &line, &fill, 1);
+  DL_Area* spline = lxtest::AddSplineArea(List(), ring, 0.01, RGB(200, 40, 40));
   ASSERT_NE(spline, nullptr);
   ASSERT_TRUE(spline->IsSpline());
   SelectOnly(spline);

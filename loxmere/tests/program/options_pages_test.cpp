@@ -12,6 +12,7 @@
 #include "afx/Dialog.h"
 #include "afx/PropSheet.h"
 #include "program_fixture.h"
+#include "sheet_pages.h"
 
 namespace {
 
@@ -25,16 +26,7 @@ std::string Text(CWnd* w, int id)
 class OptionsPages : public lxtest::ProgramFixture {
  protected:
   // The page of the sheet that holds the control.
-  static CPropertyPage* PageWith(CPropertySheet* sheet, int id)
-  {
-    for (int i = 0; i < sheet->GetPageCount(); ++i) {
-      sheet->SetActivePage(i);
-      AfxPumpMessages();
-      if (sheet->GetActivePage()->GetDlgItem(id))
-        return sheet->GetActivePage();
-    }
-    return nullptr;
-  }
+  static CPropertyPage* PageWith(CPropertySheet* sheet, int id) { return lxtest::PageHolding(sheet, id); }
   // The four division labels of the Rulers and Grid page.
   static std::vector<std::string> DivisionLabels(CPropertySheet* sheet)
   {

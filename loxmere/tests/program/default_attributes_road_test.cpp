@@ -1,0 +1,101 @@
+// The default line of new maps through Tools > Options...: the General
+// page's Line button opens the line dialog on the page's copy; after OK on
+// the sheet the map takes it and the settings keep its text, from which the
+// next new map starts; Cancel on the sheet leaves both as they were; a stored
+// text that does not parse is warned about at the next new map, which starts
+// from the built-in line.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "afx/Controls.h"
+#include "afx/Dialog.h"
+#include "afx/PropSheet.h"
+#include "document/PlotDoc.h"
+#include "program_fixture.h"
+#include "sheet_pages.h"
+#include "shell/MapApp.h"
+#include "VoDivUze3/AttribDialogs.h"
+
+namespace {
+
+constexpr int kLineButton = 120;
+constexpr UINT kOptions = 1005, kFileNew = 57600;
+
+class DefaultAttributesRoad : public lxtest::ProgramFixture {
+ protected:
+  // Tools > Options..., the General page's Line button: the line dialog's
+  // style list set to its third entry (dots) and OK; then the sheet closed
+  // with `button`.
+  void DotsThroughOptions(int button)
+  {
+    ChooseFromMenu("Tools", kOptions, {[&](CWnd* w) {
+                     auto* sheet = dynamic_cast<CPropertySheet*>(w);
+                     ASSERT_NE(sheet, nullptr);
+                     CPropertyPage* general = lxtest::PageHolding(sheet, kLineButton);
+                     ASSERT_NE(general, nullptr);
+                     AfxQueueModalAction([&](CWnd* d) {
+                       lineDialogOpened = true;
+                       auto* styles = static_cast<CComboBox*>(d->GetDlgItem(vkc::IDC_LA_STYLE));
+                       ASSERT_NE(styles, nullptr);
+                       styles->SetCurSel(2);
+                       d->SendMessage(WM_COMMAND, MAKEWPARAM(vkc::IDC_LA_STYLE, CBN_SELCHANGE), 0);
+                       d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                     });
+                     general->SendMessage(WM_COMMAND, MAKEWPARAM(kLineButton, BN_CLICKED), 0);
+                     sheet->PressButton(button);
+                   }});
+  }
+  CPlotDoc* NewMap()
+  {
+    frame->SendMessage(WM_COMMAND, kFileNew);
+    AfxPumpMessages();
+    auto* made = dynamic_cast<CPlotDoc*>(windows.files->Documents().back());
+    return made != doc ? made : nullptr;
+  }
+  static std::string Stored() { return g_app.GetVersionedProfileString("Settings", "DefLine", "").c_str(); }
+  bool lineDialogOpened = false;
+};
+
+TEST_F(DefaultAttributesRoad, TheOptionsLineIsKeptAndNewMapsStartFromIt)
+{
+  ASSERT_NE(doc->m_defLine.style, vkc::LS_DOT);
+  ASSERT_EQ(Stored(), "");
+  DotsThroughOptions(PSBTN_OK);
+  EXPECT_TRUE(lineDialogOpened);
+  EXPECT_EQ(doc->m_defLine.style, vkc::LS_DOT);
+  const std::string text = Stored();
+  EXPECT_NE(text, "") << "the settings keep the line's text";
+  CPlotDoc* next = NewMap();
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->m_defLine.style, vkc::LS_DOT) << "a new map starts from the stored line";
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
+}
+
+TEST_F(DefaultAttributesRoad, CancelOnTheSheetKeepsTheLineAndTheSettings)
+{
+  const int style = doc->m_defLine.style;
+  DotsThroughOptions(PSBTN_CANCEL);
+  EXPECT_TRUE(lineDialogOpened);
+  EXPECT_EQ(doc->m_defLine.style, style);
+  EXPECT_EQ(Stored(), "");
+  EXPECT_FALSE(doc->IsModified());
+}
+
+TEST_F(DefaultAttributesRoad, AStoredLineThatDoesNotParseIsWarnedAboutAndTheBuiltInOneUsed)
+{
+  g_app.WriteVersionedProfileString("Settings", "DefLine", "no line at all");
+  ui.dialogs.clear();
+  CPlotDoc* next = NewMap();
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->m_defLine.style, 0);
+  EXPECT_EQ(next->m_defLine.width, 0);
+  EXPECT_EQ(next->m_defLine.color, 0u);
+  bool warned = false;
+  for (const auto& d : ui.dialogs)
+    warned = warned || d.text.find("Bad format in default setting DefLine") != std::string::npos;
+  EXPECT_TRUE(warned);
+  EXPECT_EQ(Stored(), "no line at all") << "a bad text is not rewritten";
+}
+
+}  // namespace
