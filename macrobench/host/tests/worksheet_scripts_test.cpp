@@ -204,4 +204,36 @@ TEST(WorksheetScripts, ADamagedDbaseTableIsRefusedWithTheReason)
   }
 }
 
+// A script saves a worksheet with the automation file-format codes: 15 is
+// the dBASE table whatever the name's extension, 13 and a code no format
+// has are refused (False, nothing written), and the sheet's name follows
+// the file it was last written to.
+TEST(WorksheetScripts, SaveAsTakesTheAutomationFileFormatCodes)
+{
+  lxtest::TempDir dir;
+  const std::string table = dir.str() + "/table.dat";
+  const std::string refused = dir.str() + "/refused.csv";
+  std::string printed;
+  ASSERT_TRUE(RunScriptAgainstLoxmere(dir,
+                                      "Sub Main\r\n"
+                                      "  Dim app As Object, ws As Object\r\n"
+                                      "  Set app = GetObject(, \"Loxmere.Application\")\r\n"
+                                      "  Set ws = app.Documents.Add(2)\r\n"
+                                      "  ws.Cells(1, 1).Value = \"PID\"\r\n"
+                                      "  ws.Cells(2, 1).Value = \"IA\"\r\n"
+                                      "  Debug.Print ws.SaveAs(\"" + table + "\", \"\", 15)\r\n"
+                                      "  Debug.Print ws.SaveAs(\"" + refused + "\", \"\", 13)\r\n"
+                                      "  Debug.Print ws.SaveAs(\"" + refused + "\", \"\", 99)\r\n"
+                                      "  Debug.Print ws.Name\r\n"
+                                      "End Sub\r\n",
+                                      &printed));
+  EXPECT_EQ(printed, "True\nFalse\nFalse\ntable.dat\n");
+  const std::string bytes = ReadAll(table);
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0x03);  // a dBASE table's version byte
+  EXPECT_NE(bytes.find("PID"), std::string::npos);
+  std::ifstream none(refused);
+  EXPECT_FALSE(none.good());
+}
+
 }  // namespace
