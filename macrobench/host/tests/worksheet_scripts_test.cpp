@@ -236,4 +236,66 @@ TEST(WorksheetScripts, SaveAsTakesTheAutomationFileFormatCodes)
   EXPECT_FALSE(none.good());
 }
 
+// A worksheet document's members from a script, at their edges: PrintOut's
+// page and printer arguments, a Merge of a file that is not there, TransformEx2
+// by row with a column letter and without its bounds, and the blocks that
+// Cells, Range, Rows and Columns give.
+TEST(WorksheetScripts, TheDocumentsMembersAnswerAtTheirEdges)
+{
+  lxtest::TempDir dir;
+  std::string printed;
+  ASSERT_TRUE(RunScriptAgainstLoxmere(dir,
+                                      "Sub Main\r\n"
+                                      "  Dim app As Object, ws As Object, r As Object, c As Integer\r\n"
+                                      "  Set app = GetObject(, \"Loxmere.Application\")\r\n"
+                                      "  Set ws = app.Documents.Add(2)\r\n"
+                                      "  For c = 1 To 6\r\n"
+                                      "    ws.Cells(1, c).Value = c\r\n"
+                                      "  Next c\r\n"
+                                      "  On Error Resume Next\r\n"
+                                      "  ws.PrintOut 0, 1, 1\r\n"
+                                      "  Debug.Print Err.Number & \"|\" & Err.Description\r\n"
+                                      "  Err.Clear\r\n"
+                                      "  ws.PrintOut 1, 0, 1\r\n"
+                                      "  Debug.Print Err.Number & \"|\" & Err.Description\r\n"
+                                      "  Err.Clear\r\n"
+                                      "  ws.PrintOut 1, 1, 1, False, \"\", String(40, \"p\")\r\n"
+                                      "  Debug.Print Err.Number & \"|\" & Err.Description\r\n"
+                                      "  Err.Clear\r\n"
+                                      "  Debug.Print ws.Merge(\"" + dir.str() + "/none.csv\") & \"|\" & Err.Number\r\n"
+                                      "  Err.Clear\r\n"
+                                      "  Debug.Print ws.TransformEx2(2, \"B\", 4, \"_2 = _1 * 10\")\r\n"
+                                      "  Debug.Print ws.Cells(2, 1).Value & \"|\" & ws.Cells(2, 2).Value & \"|\" & "
+                                      "ws.Cells(2, 4).Value & \"|\" & ws.Cells(2, 5).Value\r\n"
+                                      "  Dim done As Boolean\r\n"
+                                      "  done = True\r\n"
+                                      "  done = ws.TransformEx2(2, , 4, \"_2 = _1\")\r\n"
+                                      "  Debug.Print done & \"|\" & Err.Number & \"|\" & Err.Description\r\n"
+                                      "  Err.Clear\r\n"
+                                      "  Set r = ws.Cells(\"B2\", \"D5\")\r\n"
+                                      "  Debug.Print r.Row & \",\" & r.Column & \",\" & r.LastRow & \",\" & r.LastColumn\r\n"
+                                      "  Set r = ws.Range(\"B2:D5\")\r\n"
+                                      "  Debug.Print r.Row & \",\" & r.Column & \",\" & r.LastRow & \",\" & r.LastColumn\r\n"
+                                      "  Set r = ws.Rows(3)\r\n"
+                                      "  Debug.Print r.Row & \",\" & r.LastRow & \",\" & r.IsEntireRow\r\n"
+                                      "  Set r = ws.Columns(\"C:E\")\r\n"
+                                      "  Debug.Print r.Column & \",\" & r.LastColumn & \",\" & r.IsEntireColumn\r\n"
+                                      "End Sub\r\n",
+                                      &printed));
+  const std::vector<std::string> lines = Lines(printed);
+  ASSERT_EQ(lines.size(), 11u) << printed;
+  // 19083 "%s must be greater than or equal to %d"
+  EXPECT_EQ(lines[0], "19083|FromPage must be greater than or equal to 1");
+  EXPECT_EQ(lines[1], "19083|ToPage must be greater than or equal to 1");
+  EXPECT_EQ(lines[2], "19080|Invalid PrinterName argument");
+  EXPECT_EQ(lines[3], "False|0");  // nothing to merge, and no error
+  EXPECT_EQ(lines[4], "True");
+  EXPECT_EQ(lines[5], "|20|40|");  // columns 2 to 4 of row 2; A and E untouched
+  EXPECT_EQ(lines[6], "True|19080|Invalid row number");  // refused: the variable keeps its value
+  EXPECT_EQ(lines[7], "2,2,5,4");
+  EXPECT_EQ(lines[8], "2,2,5,4");
+  EXPECT_EQ(lines[9], "3,3,True");
+  EXPECT_EQ(lines[10], "3,5,True");
+}
+
 }  // namespace
