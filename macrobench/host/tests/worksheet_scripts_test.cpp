@@ -298,4 +298,77 @@ TEST(WorksheetScripts, TheDocumentsMembersAnswerAtTheirEdges)
   EXPECT_EQ(lines[10], "3,5,True");
 }
 
+// A worksheet's window and ranges from a script, at their edges: the
+// selection (cleared, entire columns), the visible top row and left column;
+// arrays and
+// scalars written through one-cell and block ranges, Count of entire rows,
+// indexed cells and sub-ranges, column widths and their limits.
+TEST(WorksheetScripts, TheWindowAndItsRangesAnswerAtTheirEdges)
+{
+  lxtest::TempDir dir;
+  std::string printed;
+  ASSERT_TRUE(RunScriptAgainstLoxmere(dir,
+                                      "Sub Main\r\n"
+                                      "  Dim app As Object, ws As Object, w As Object, r As Object, v As Variant\r\n"
+                                      "  Dim a(2, 3) As Variant, i As Integer, j As Integer\r\n"
+                                      "  Set app = GetObject(, \"Loxmere.Application\")\r\n"
+                                      "  Set ws = app.Documents.Add(2)\r\n"
+                                      "  Set w = ws.Windows.Item(1)\r\n"
+                                      "  On Error Resume Next\r\n"
+                                      "  w.Selection = \"B2:C3\"\r\n"
+                                      "  w.Selection = Null\r\n"
+                                      "  Debug.Print IsNull(w.Selection) & \"|\" & Err.Number\r\n"
+                                      "  w.Selection = \"D:E\"\r\n"
+                                      "  Set r = w.Selection\r\n"
+                                      "  Debug.Print r.Column & \",\" & r.LastColumn & \",\" & r.IsEntireColumn & \"|\" & Err.Number\r\n"
+                                      "  Err.Clear\r\n"
+                                      "  w.TopRow = 0\r\n"
+                                      "  Debug.Print Err.Number & \"|\" & Err.Description\r\n"
+                                      "  Err.Clear\r\n"
+                                      "  w.LeftColumn = \"AB\"\r\n"
+                                      "  Debug.Print w.LeftColumn & \"|\" & Err.Number\r\n"
+                                      "  Err.Clear\r\n"
+                                      "  For i = 0 To 2\r\n"
+                                      "    For j = 0 To 3\r\n"
+                                      "      a(i, j) = i * 10 + j\r\n"
+                                      "    Next j\r\n"
+                                      "  Next i\r\n"
+                                      "  ws.Range(\"B2\").Value = a\r\n"
+                                      "  Debug.Print ws.Cells(2, 2).Value & \",\" & ws.Cells(4, 5).Value & \",\" & "
+                                      "ws.Cells(5, 2).Value & \"|\" & Err.Number\r\n"
+                                      "  v = ws.Range(\"B2:C3\").Value\r\n"
+                                      "  Debug.Print v(1, 2)\r\n"
+                                      "  ws.Range(\"G1:H2\").Value = 7\r\n"
+                                      "  Debug.Print ws.Cells(2, 8).Value + 1\r\n"
+                                      "  Debug.Print ws.Rows(\"2:3\").Count\r\n"
+                                      "  Set r = ws.Range(\"B2:C4\").Cells(5)\r\n"
+                                      "  Debug.Print r.Row & \",\" & r.Column\r\n"
+                                      "  Set r = ws.Range(\"B2:C4\").Cells(7)\r\n"
+                                      "  Debug.Print Err.Number & \"|\" & Err.Description\r\n"
+                                      "  Err.Clear\r\n"
+                                      "  Set r = ws.Range(\"B3:D9\").Rows(2)\r\n"
+                                      "  Debug.Print r.Row & \",\" & r.Column & \",\" & r.LastRow & \",\" & r.LastColumn\r\n"
+                                      "  ws.Range(\"B1\").ColumnWidth = 20\r\n"
+                                      "  Debug.Print IsNull(ws.Range(\"A1:B1\").ColumnWidth)\r\n"
+                                      "  ws.Range(\"B1\").ColumnWidth = 600\r\n"
+                                      "  Debug.Print Err.Number & \"|\" & Err.Description\r\n"
+                                      "End Sub\r\n",
+                                      &printed));
+  const std::vector<std::string> lines = Lines(printed);
+  ASSERT_EQ(lines.size(), 13u) << printed;
+  EXPECT_EQ(lines[0], "True|0");             // a cleared selection is Null
+  EXPECT_EQ(lines[1], "4,5,True|0");         // D:E: the entire columns
+  EXPECT_EQ(lines[2], "19080|Invalid row coordinate");
+  EXPECT_EQ(lines[3], "28|0");               // AB at the left edge
+  EXPECT_EQ(lines[4], "0,23,|0");            // the 3 x 4 array fills B2:E4 and no more
+  EXPECT_EQ(lines[5], "1");                  // element (1, 2) of B2:C3 is C2
+  EXPECT_EQ(lines[6], "8");                  // 7 in every cell of G1:H2
+  EXPECT_EQ(lines[7], "16");                 // rows 2:3 over the used columns A:H
+  EXPECT_EQ(lines[8], "4,2");                // Cells(5) of B2:C4 is B4
+  EXPECT_EQ(lines[9], "19080|Invalid index (out of range)");
+  EXPECT_EQ(lines[10], "4,2,4,4");           // Rows(2) of B3:D9 is B4:D4
+  EXPECT_EQ(lines[11], "True");              // widths that differ are Null
+  EXPECT_EQ(lines[12], "19084|size must be greater than or equal to 0 and less than or equal to 512");
+}
+
 }  // namespace
