@@ -555,4 +555,36 @@ TEST_F(MapFrameElementsRoad, RecalibrateDigitizesNewCornersAppliedAsOneUndoStep)
   EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
 }
 
+// Map > Calibration on a longitude/latitude map shows its corners in
+// degrees; OK without a change still applies them, as one step named
+// "Calibration" that leaves the corners and the projection as they were.
+TEST_F(MapFrameElementsRoad, CalibrationOkWithoutAChangeIsOneStep)
+{
+  ImportStates();
+  const GRECT mapBefore = doc->m_mapFrame.mapRect;
+  const int undo = doc->m_nUndoCount;
+  std::string units;
+  std::vector<std::string> values;
+  ChooseFromMenu("Map", 1097, {[&](CWnd* d) {
+                   CWnd* page = static_cast<CPropertySheet*>(d)->GetActivePage();
+                   units = TextOf(page->GetDlgItem(114));
+                   auto* list = static_cast<CEditListCtrl*>(page->GetDlgItem(113));
+                   for (int r = 0; r < list->GetItemCount(); ++r)
+                     for (int c = 1; c <= 2; ++c)
+                       values.push_back(std::string(list->GetItemText(r, c)));
+                   d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                 }});
+  EXPECT_EQ(units, "Units:  Lat/Lon");
+  ASSERT_EQ(values.size(), 4u);
+  EXPECT_NEAR(std::stod(values[0]), mapBefore.right, 1e-6);  // upper right X
+  EXPECT_NEAR(std::stod(values[3]), mapBefore.bottom, 1e-6);  // lower left Y
+  EXPECT_TRUE(g_boxes.empty());
+  ASSERT_EQ(doc->m_nUndoCount, undo + 1);
+  ASSERT_NE(doc->m_pUndoList, nullptr);
+  EXPECT_EQ(doc->m_pUndoList->nameId, 7360);
+  EXPECT_DOUBLE_EQ(doc->m_mapFrame.mapRect.right, mapBefore.right);
+  EXPECT_DOUBLE_EQ(doc->m_mapFrame.mapRect.bottom, mapBefore.bottom);
+  EXPECT_EQ(doc->GetCoordSystemKind(), kProjLatLon);
+}
+
 }  // namespace
