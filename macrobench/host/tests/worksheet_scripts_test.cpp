@@ -371,4 +371,67 @@ TEST(WorksheetScripts, TheWindowAndItsRangesAnswerAtTheirEdges)
   EXPECT_EQ(lines[12], "19084|size must be greater than or equal to 0 and less than or equal to 512");
 }
 
+// A worksheet's ranges edited by a script, and its formats and page setup:
+// Insert on entire rows, Sort by a key counted from the block with a
+// header row, Paste Special of a code no format has, Find without a start
+// cell (the block's first cell is tested last), a digits count out of its
+// range, and the page setup's defaults and refusals.
+TEST(WorksheetScripts, RangesFormatsAndPageSetupAnswerAtTheirEdges)
+{
+  lxtest::TempDir dir;
+  std::string printed;
+  ASSERT_TRUE(RunScriptAgainstLoxmere(dir,
+                                      "Sub Main\r\n"
+                                      "  Dim app As Object, ws As Object, r As Object, p As Object, i As Integer\r\n"
+                                      "  Dim n As Long, ok As Boolean\r\n"
+                                      "  Set app = GetObject(, \"Loxmere.Application\")\r\n"
+                                      "  Set ws = app.Documents.Add(2)\r\n"
+                                      "  ws.Cells(1, 1).Value = 1\r\n"
+                                      "  ws.Cells(2, 1).Value = 2\r\n"
+                                      "  ws.Rows(2).Insert 0\r\n"
+                                      "  Debug.Print ws.Cells(1, 1).Value & \",\" & ws.Cells(2, 1).Value & \",\" & ws.Cells(3, 1).Value\r\n"
+                                      "  ws.Cells(12, 4).Value = \"key\"\r\n"
+                                      "  For i = 13 To 19\r\n"
+                                      "    ws.Cells(i, 4).Value = 20 - i\r\n"
+                                      "    ws.Cells(i, 2).Value = i\r\n"
+                                      "  Next i\r\n"
+                                      "  ws.Range(\"B12:E19\").Sort 3, 0, -1, 0, -1, 0, True\r\n"
+                                      "  Debug.Print ws.Cells(12, 4).Value & \",\" & ws.Cells(13, 4).Value & \",\" & "
+                                      "ws.Cells(19, 4).Value & \",\" & ws.Cells(13, 2).Value\r\n"
+                                      "  On Error Resume Next\r\n"
+                                      "  ok = True\r\n"
+                                      "  ok = ws.Range(\"A1\").PasteSpecial(12)\r\n"
+                                      "  Debug.Print ok & \"|\" & Err.Number & \"|\" & Err.Description\r\n"
+                                      "  Err.Clear\r\n"
+                                      "  ws.Cells(25, 2).Value = \"x\"\r\n"
+                                      "  ws.Cells(25, 3).Value = \"x\"\r\n"
+                                      "  Set r = ws.Range(\"B25:D30\").Find(\"x\")\r\n"
+                                      "  Debug.Print r.Row & \",\" & r.Column & \"|\" & Err.Number\r\n"
+                                      "  Err.Clear\r\n"
+                                      "  ws.Range(\"A1\").Format.Digits = 19\r\n"
+                                      "  Debug.Print Err.Number & \"|\" & Err.Description\r\n"
+                                      "  Err.Clear\r\n"
+                                      "  Set p = ws.PageSetup\r\n"
+                                      "  Debug.Print p.PrintBlackAndWhite & \",\" & p.PrintAcrossAndThenDown\r\n"
+                                      "  p.Orientation = 3\r\n"
+                                      "  Debug.Print Err.Number & \"|\" & Err.Description\r\n"
+                                      "  Err.Clear\r\n"
+                                      "  p.FitToPagesAcross = 2\r\n"
+                                      "  n = p.FitToPagesAcross\r\n"
+                                      "  p.AdjustToPercentage = 0\r\n"
+                                      "  Debug.Print p.AdjustToPercentage & \",\" & p.FitToPagesAcross & \",\" & n & \"|\" & Err.Number\r\n"
+                                      "End Sub\r\n",
+                                      &printed));
+  const std::vector<std::string> lines = Lines(printed);
+  ASSERT_EQ(lines.size(), 8u) << printed;
+  EXPECT_EQ(lines[0], "1,,2");               // a row inserted at row 2
+  EXPECT_EQ(lines[1], "key,1,7,19");         // sorted by D below the header, the rows whole
+  EXPECT_EQ(lines[2], "True|19080|Invalid format code");  // refused, nothing pasted
+  EXPECT_EQ(lines[3], "25,3|0");             // C25 first: B25 only in the wrap-around
+  EXPECT_EQ(lines[4], "19084|decimal digits must be greater than or equal to 0 and less than or equal to 18");
+  EXPECT_EQ(lines[5], "False,True");
+  EXPECT_EQ(lines[6], "19080|Invalid orientation");
+  EXPECT_EQ(lines[7], "0,2,2|0");            // fit mode keeps its count
+}
+
 }  // namespace
