@@ -81,15 +81,7 @@ class WorksheetScriptedSave : public lxtest::ProgramFixture {
   // document, its view and the document's automation object.
   bool OpenThroughFileOpen(const fs::path& path)
   {
-    AfxQueueModalAction([path](CWnd* d) {
-      auto* f = dynamic_cast<CFileDialog*>(d);
-      if (!f) {
-        static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
-        return;
-      }
-      f->SetFileNameText(path.c_str());
-      f->Accept();
-    });
+    AfxQueueModalAction(lxtest::ChooseFile(path.string()));
     frame->SendMessage(WM_COMMAND, 57601);
     AfxPumpMessages();
     std::vector<CDocument*> sheets = windows.worksheets->Documents();
