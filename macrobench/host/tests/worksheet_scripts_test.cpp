@@ -299,7 +299,8 @@ TEST(WorksheetScripts, TheDocumentsMembersAnswerAtTheirEdges)
 }
 
 // A worksheet's window and ranges from a script, at their edges: the
-// selection (cleared, entire columns), the visible top row and left column;
+// selection (cleared, entire columns), the active cell, the visible top
+// row and left column;
 // arrays and
 // scalars written through one-cell and block ranges, Count of entire rows,
 // indexed cells and sub-ranges, column widths and their limits.
@@ -321,6 +322,11 @@ TEST(WorksheetScripts, TheWindowAndItsRangesAnswerAtTheirEdges)
                                       "  w.Selection = \"D:E\"\r\n"
                                       "  Set r = w.Selection\r\n"
                                       "  Debug.Print r.Column & \",\" & r.LastColumn & \",\" & r.IsEntireColumn & \"|\" & Err.Number\r\n"
+                                      "  Err.Clear\r\n"
+                                      "  w.ActiveCell = \"C4\"\r\n"
+                                      "  Debug.Print w.ActiveCell.Row & \",\" & w.ActiveCell.Column & \"|\" & Err.Number\r\n"
+                                      "  w.ActiveCell = \"4C\"\r\n"
+                                      "  Debug.Print Err.Number & \"|\" & Err.Description\r\n"
                                       "  Err.Clear\r\n"
                                       "  w.TopRow = 0\r\n"
                                       "  Debug.Print Err.Number & \"|\" & Err.Description\r\n"
@@ -355,20 +361,22 @@ TEST(WorksheetScripts, TheWindowAndItsRangesAnswerAtTheirEdges)
                                       "End Sub\r\n",
                                       &printed));
   const std::vector<std::string> lines = Lines(printed);
-  ASSERT_EQ(lines.size(), 13u) << printed;
+  ASSERT_EQ(lines.size(), 15u) << printed;
   EXPECT_EQ(lines[0], "True|0");             // a cleared selection is Null
   EXPECT_EQ(lines[1], "4,5,True|0");         // D:E: the entire columns
-  EXPECT_EQ(lines[2], "19080|Invalid row coordinate");
-  EXPECT_EQ(lines[3], "28|0");               // AB at the left edge
-  EXPECT_EQ(lines[4], "0,23,|0");            // the 3 x 4 array fills B2:E4 and no more
-  EXPECT_EQ(lines[5], "1");                  // element (1, 2) of B2:C3 is C2
-  EXPECT_EQ(lines[6], "8");                  // 7 in every cell of G1:H2
-  EXPECT_EQ(lines[7], "16");                 // rows 2:3 over the used columns A:H
-  EXPECT_EQ(lines[8], "4,2");                // Cells(5) of B2:C4 is B4
-  EXPECT_EQ(lines[9], "19080|Invalid index (out of range)");
-  EXPECT_EQ(lines[10], "4,2,4,4");           // Rows(2) of B3:D9 is B4:D4
-  EXPECT_EQ(lines[11], "True");              // widths that differ are Null
-  EXPECT_EQ(lines[12], "19084|size must be greater than or equal to 0 and less than or equal to 512");
+  EXPECT_EQ(lines[2], "4,3|0");
+  EXPECT_EQ(lines[3], "19080|Invalid cell coordinate");
+  EXPECT_EQ(lines[4], "19080|Invalid row coordinate");
+  EXPECT_EQ(lines[5], "28|0");               // AB at the left edge
+  EXPECT_EQ(lines[6], "0,23,|0");            // the 3 x 4 array fills B2:E4 and no more
+  EXPECT_EQ(lines[7], "1");                  // element (1, 2) of B2:C3 is C2
+  EXPECT_EQ(lines[8], "8");                  // 7 in every cell of G1:H2
+  EXPECT_EQ(lines[9], "16");                 // rows 2:3 over the used columns A:H
+  EXPECT_EQ(lines[10], "4,2");               // Cells(5) of B2:C4 is B4
+  EXPECT_EQ(lines[11], "19080|Invalid index (out of range)");
+  EXPECT_EQ(lines[12], "4,2,4,4");           // Rows(2) of B3:D9 is B4:D4
+  EXPECT_EQ(lines[13], "True");              // widths that differ are Null
+  EXPECT_EQ(lines[14], "19084|size must be greater than or equal to 0 and less than or equal to 512");
 }
 
 // A worksheet's ranges edited by a script, and its formats and page setup:
