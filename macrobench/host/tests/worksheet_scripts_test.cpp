@@ -237,12 +237,14 @@ TEST(WorksheetScripts, SaveAsTakesTheAutomationFileFormatCodes)
 }
 
 // A worksheet document's members from a script, at their edges: PrintOut's
-// page and printer arguments, a Merge of a file that is not there, TransformEx2
+// page and printer arguments, a Merge of a file that is not there and of one
+// at a row and a column letter, TransformEx2
 // by row with a column letter and without its bounds, and the blocks that
 // Cells, Range, Rows and Columns give.
 TEST(WorksheetScripts, TheDocumentsMembersAnswerAtTheirEdges)
 {
   lxtest::TempDir dir;
+  std::ofstream(dir.str() + "/more.csv") << "m1,m2\n3,4\n";
   std::string printed;
   ASSERT_TRUE(RunScriptAgainstLoxmere(dir,
                                       "Sub Main\r\n"
@@ -264,6 +266,8 @@ TEST(WorksheetScripts, TheDocumentsMembersAnswerAtTheirEdges)
                                       "  Err.Clear\r\n"
                                       "  Debug.Print ws.Merge(\"" + dir.str() + "/none.csv\") & \"|\" & Err.Number\r\n"
                                       "  Err.Clear\r\n"
+                                      "  Debug.Print ws.Merge(\"" + dir.str() + "/more.csv\", 20, \"C\") & \"|\" & "
+                                      "ws.Cells(20, 3).Value & \"|\" & ws.Cells(21, 4).Value & \"|\" & Err.Number\r\n"
                                       "  Debug.Print ws.TransformEx2(2, \"B\", 4, \"_2 = _1 * 10\")\r\n"
                                       "  Debug.Print ws.Cells(2, 1).Value & \"|\" & ws.Cells(2, 2).Value & \"|\" & "
                                       "ws.Cells(2, 4).Value & \"|\" & ws.Cells(2, 5).Value\r\n"
@@ -283,19 +287,20 @@ TEST(WorksheetScripts, TheDocumentsMembersAnswerAtTheirEdges)
                                       "End Sub\r\n",
                                       &printed));
   const std::vector<std::string> lines = Lines(printed);
-  ASSERT_EQ(lines.size(), 11u) << printed;
+  ASSERT_EQ(lines.size(), 12u) << printed;
   // 19083 "%s must be greater than or equal to %d"
   EXPECT_EQ(lines[0], "19083|FromPage must be greater than or equal to 1");
   EXPECT_EQ(lines[1], "19083|ToPage must be greater than or equal to 1");
   EXPECT_EQ(lines[2], "19080|Invalid PrinterName argument");
   EXPECT_EQ(lines[3], "False|0");  // nothing to merge, and no error
-  EXPECT_EQ(lines[4], "True");
-  EXPECT_EQ(lines[5], "|20|40|");  // columns 2 to 4 of row 2; A and E untouched
-  EXPECT_EQ(lines[6], "True|19080|Invalid row number");  // refused: the variable keeps its value
-  EXPECT_EQ(lines[7], "2,2,5,4");
+  EXPECT_EQ(lines[4], "True|m1|4|0");  // the file's block at C20
+  EXPECT_EQ(lines[5], "True");
+  EXPECT_EQ(lines[6], "|20|40|");  // columns 2 to 4 of row 2; A and E untouched
+  EXPECT_EQ(lines[7], "True|19080|Invalid row number");  // refused: the variable keeps its value
   EXPECT_EQ(lines[8], "2,2,5,4");
-  EXPECT_EQ(lines[9], "3,3,True");
-  EXPECT_EQ(lines[10], "3,5,True");
+  EXPECT_EQ(lines[9], "2,2,5,4");
+  EXPECT_EQ(lines[10], "3,3,True");
+  EXPECT_EQ(lines[11], "3,5,True");
 }
 
 // A worksheet's window and ranges from a script, at their edges: the
