@@ -447,4 +447,48 @@ TEST(WorksheetScripts, RangesFormatsAndPageSetupAnswerAtTheirEdges)
   EXPECT_EQ(lines[7], "0,2,2|0");            // fit mode keeps its count
 }
 
+// Statistics of a worksheet block read by a script: the titles of a header
+// row, the results per column, the flags that choose the statistics (one
+// not chosen is empty), a column argument out of range, a column past the
+// results, and a block too small.
+TEST(WorksheetScripts, StatisticsAreReadPerColumnWithTheirFlags)
+{
+  lxtest::TempDir dir;
+  std::string printed;
+  ASSERT_TRUE(RunScriptAgainstLoxmere(dir,
+                                      "Sub Main\r\n"
+                                      "  Dim app As Object, ws As Object, s As Object, t As Object, v As Variant\r\n"
+                                      "  Dim i As Integer\r\n"
+                                      "  Set app = GetObject(, \"Loxmere.Application\")\r\n"
+                                      "  Set ws = app.Documents.Add(2)\r\n"
+                                      "  ws.Cells(1, 1).Value = \"Left\"\r\n"
+                                      "  ws.Cells(1, 2).Value = \"Right\"\r\n"
+                                      "  For i = 2 To 5\r\n"
+                                      "    ws.Cells(i, 1).Value = i\r\n"
+                                      "    ws.Cells(i, 2).Value = i * 10\r\n"
+                                      "  Next i\r\n"
+                                      "  Set s = ws.Range(\"A1:B5\").Statistics(True, True)\r\n"
+                                      "  Debug.Print s.ColumnCount & \"|\" & s.Label(2) & \"|\" & s.Mean(2) & \"|\" & "
+                                      "s.Count(1) & \"|\" & s.Maximum(2)\r\n"
+                                      "  Set t = ws.Range(\"A1:B5\").Statistics(True, True, &H104)\r\n"
+                                      "  Debug.Print t.Count(1) & \"|\" & t.Mean(1) & \"|\" & IsEmpty(t.Median(1))\r\n"
+                                      "  On Error Resume Next\r\n"
+                                      "  v = s.Mean(0)\r\n"
+                                      "  Debug.Print Err.Number & \"|\" & Err.Description\r\n"
+                                      "  Err.Clear\r\n"
+                                      "  Debug.Print IsEmpty(s.Mean(5)) & \"|\" & Err.Number\r\n"
+                                      "  Set t = Nothing\r\n"
+                                      "  Set t = ws.Range(\"A1:A2\").Statistics(True, True)\r\n"
+                                      "  Debug.Print Err.Number & \"|\" & Err.Description & \"|\" & (t Is Nothing)\r\n"
+                                      "End Sub\r\n",
+                                      &printed));
+  const std::vector<std::string> lines = Lines(printed);
+  ASSERT_EQ(lines.size(), 5u) << printed;
+  EXPECT_EQ(lines[0], "2|Right|35|4|50");
+  EXPECT_EQ(lines[1], "4|3.5|True");  // Count and Mean only
+  EXPECT_EQ(lines[2], "19080|Invalid column coordinate");
+  EXPECT_EQ(lines[3], "True|0");  // past the results: empty
+  EXPECT_EQ(lines[4], "19035|The selection does not include enough data|True");
+}
+
 }  // namespace
