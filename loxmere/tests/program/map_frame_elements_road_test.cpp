@@ -587,4 +587,70 @@ TEST_F(MapFrameElementsRoad, CalibrationOkWithoutAChangeIsOneStep)
   EXPECT_EQ(doc->GetCoordSystemKind(), kProjLatLon);
 }
 
+// Reproject Data File through its dialog: the file's name, the proposed
+// output name after the output projection and the sample rows show; the
+// same projection on both sides is refused and the dialog stays; Mercator
+// chosen for the output writes the file named with the coordinates
+// projected and the other columns as they were.
+TEST_F(MapFrameElementsRoad, ReprojectDataFileWritesTheProjectedCoordinates)
+{
+  namespace fs = std::filesystem;
+  const fs::path file = dir / "points.csv", out = dir / "projected.csv";
+  std::ofstream(file) << "X,Y,Name\n0,0,origin\n-100,40,west\n10,20,east\n30,-10,south\n45,5,more\n";
+  std::string shownFile, proposed, lastSampleX;
+  int samples = 0;
+  ui.dialogs.clear();
+  bool stayed = false;
+  AfxQueueModalAction(lxtest::ChooseFile(file.string()));
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* dlg = static_cast<CDialog*>(d);
+    shownFile = TextOf(dlg->GetDlgItem(121));
+    proposed = TextOf(dlg->GetDlgItem(125));
+    auto* list = static_cast<CListCtrl*>(dlg->GetDlgItem(120));
+    samples = list->GetItemCount();
+    lastSampleX = std::string(list->GetItemText(samples - 1, 1));
+    // both sides longitude/latitude: refused, the dialog stays
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    stayed = dlg->GetSafeHwnd() && dlg->IsWindowVisible();
+    auto* output = static_cast<CComboBox*>(dlg->GetDlgItem(112));
+    int mercator = -1;
+    for (int i = 0; i < output->GetCount(); ++i) {
+      CString name;
+      output->GetLBText(i, name);
+      if (std::string(name.c_str()) == "Mercator")
+        mercator = i;
+    }
+    ASSERT_GE(mercator, 0);
+    output->SetCurSel(mercator);
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(112, CBN_SELCHANGE), reinterpret_cast<LPARAM>(output->GetSafeHwnd()));
+    dlg->SetDlgItemText(125, out.c_str());
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  frame->SendMessage(WM_COMMAND, 1241);
+  AfxPumpMessages();
+  AfxClearModalActions();
+  EXPECT_EQ(fs::path(shownFile), file);
+  EXPECT_EQ(fs::path(proposed).parent_path(), dir);
+  EXPECT_EQ(fs::path(proposed).extension(), ".csv");
+  EXPECT_EQ(fs::path(proposed).stem().string().rfind("points_", 0), 0u) << proposed;
+  EXPECT_EQ(samples, 5);  // four rows and "..."
+  EXPECT_EQ(lastSampleX, "...");
+  EXPECT_TRUE(stayed);
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_EQ(ui.dialogs[0].text, "Please specify different input and output projection parameters");
+  std::ifstream in(out);
+  ASSERT_TRUE(in.good()) << "no output file";
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(in, line);)
+    rows.push_back(line.substr(0, line.find('\r')));
+  ASSERT_EQ(rows.size(), 6u);
+  EXPECT_EQ(rows[2].substr(rows[2].find_last_of(',') + 1), "west");
+  const double x = std::stod(rows[2].substr(0, rows[2].find(',')));
+  const double y = std::stod(rows[2].substr(rows[2].find(',') + 1));
+  EXPECT_LT(x, -1e6) << rows[2];  // metres west of the central meridian, not degrees
+  EXPECT_GT(y, 1e6) << rows[2];   // north of the equator
+  const double south = std::stod(rows[4].substr(rows[4].find(',') + 1));
+  EXPECT_LT(south, -1e5) << rows[4];
+}
+
 }  // namespace
