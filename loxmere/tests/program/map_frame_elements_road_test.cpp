@@ -630,9 +630,8 @@ TEST_F(MapFrameElementsRoad, ReprojectDataFileWritesTheProjectedCoordinates)
   AfxPumpMessages();
   AfxClearModalActions();
   EXPECT_EQ(fs::path(shownFile), file);
-  EXPECT_EQ(fs::path(proposed).parent_path(), dir);
-  EXPECT_EQ(fs::path(proposed).extension(), ".csv");
-  EXPECT_EQ(fs::path(proposed).stem().string().rfind("points_", 0), 0u) << proposed;
+  // after the output projection "Latitude/Longitude", its "/" a blank
+  EXPECT_EQ(fs::path(proposed), dir / "points_Latitude Longitude.csv");
   EXPECT_EQ(samples, 5);  // four rows and "..."
   EXPECT_EQ(lastSampleX, "...");
   EXPECT_TRUE(stayed);
