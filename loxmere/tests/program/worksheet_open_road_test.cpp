@@ -443,7 +443,7 @@ TEST_F(WorksheetOpenRoad, MergeOfTwoFilesPutsTheirBlocksOneBelowTheOther)
     f->SetFileNameText(("\"" + first.string() + "\" \"" + second.string() + "\"").c_str());
     f->Accept();
   });
-  sheetView->SendMessage(WM_COMMAND, 19100);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 19100));  // File > Merge
   AfxPumpMessages();
   EXPECT_EQ(AfxPendingModalActions(), 0u);
   EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
@@ -461,7 +461,7 @@ TEST_F(WorksheetOpenRoad, MergeOfTwoFilesPutsTheirBlocksOneBelowTheOther)
   EXPECT_EQ(CellText(cells, 5, 1), "r");
   EXPECT_EQ(CellText(cells, 5, 2), "s");
 
-  sheetView->SendMessage(WM_COMMAND, 57643);  // Edit > Undo
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57643));
   AfxPumpMessages();
   EXPECT_EQ(CellText(cells, 2, 1), "6");
   EXPECT_EQ(CellText(cells, 3, 2), "11");
