@@ -28,7 +28,9 @@
 #include "document/PlotLayer.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
+#include "mapview/DrawThread.h"
 #include "program_fixture.h"
+#include "screenshot/Picture.h"
 #include "projection/reproject/ProjectionDialogs.h"
 #include "shell/DefaultSettings.h"
 #include "shell/EditListCtrl.h"
@@ -650,6 +652,40 @@ TEST_F(MapFrameElementsRoad, ReprojectDataFileWritesTheProjectedCoordinates)
   EXPECT_GT(y, 1e6) << rows[2];   // north of the equator
   const double south = std::stod(rows[4].substr(rows[4].find(',') + 1));
   EXPECT_LT(south, -1e5) << rows[4];
+}
+
+// The graticule turned on through Map > Graticule draws over the map in its
+// window, and Edit > Undo takes it off the picture again.
+TEST_F(MapFrameElementsRoad, TheGraticuleDrawsInTheMapWindowAndUndoTakesItOff)
+{
+  ImportStates();
+  auto picture = [this] {
+    doc->InvalidateViews(nullptr);
+    AfxPumpMessages();
+    WaitForDrawThreads();
+    AfxPumpMessages();
+    CPicture shot;
+    EXPECT_TRUE(GrabWindowPicture(view, shot));
+    return shot;
+  };
+  auto differing = [](const CPicture& a, const CPicture& b) {
+    if (a.pixels.size() != b.pixels.size())
+      return -1;
+    int n = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i)
+      n += (a.pixels[i] & 0xFFFFFF) != (b.pixels[i] & 0xFFFFFF);
+    return n;
+  };
+  const CPicture before = picture();
+  ASSERT_FALSE(before.pixels.empty());
+  RunAnswering(1198, IDOK);
+  ASSERT_TRUE(doc->m_mapFrame.GraticuleShown());
+  const CPicture with = picture();
+  EXPECT_GT(differing(before, with), 200) << "no graticule lines drawn";
+  frame->SendMessage(WM_COMMAND, 57643);  // Edit > Undo
+  AfxPumpMessages();
+  EXPECT_FALSE(doc->m_mapFrame.GraticuleShown());
+  EXPECT_EQ(differing(before, picture()), 0);
 }
 
 }  // namespace
