@@ -654,9 +654,10 @@ TEST_F(MapFrameElementsRoad, ReprojectDataFileWritesTheProjectedCoordinates)
   EXPECT_LT(south, -1e5) << rows[4];
 }
 
-// The graticule turned on through Map > Graticule draws over the map in its
-// window, and Edit > Undo takes it off the picture again.
-TEST_F(MapFrameElementsRoad, TheGraticuleDrawsInTheMapWindowAndUndoTakesItOff)
+// The graticule and the map collar, each turned on through its command
+// (Map > Graticule, Map > Map Collar), draw in the map window, and Edit >
+// Undo takes each off the picture again.
+TEST_F(MapFrameElementsRoad, TheGraticuleAndTheCollarDrawInTheMapWindowAndUndoTakesThemOff)
 {
   ImportStates();
   auto picture = [this] {
@@ -678,14 +679,21 @@ TEST_F(MapFrameElementsRoad, TheGraticuleDrawsInTheMapWindowAndUndoTakesItOff)
   };
   const CPicture before = picture();
   ASSERT_FALSE(before.pixels.empty());
-  RunAnswering(1198, IDOK);
-  ASSERT_TRUE(doc->m_mapFrame.GraticuleShown());
-  const CPicture with = picture();
-  EXPECT_GT(differing(before, with), 200) << "no graticule lines drawn";
-  frame->SendMessage(WM_COMMAND, 57643);  // Edit > Undo
-  AfxPumpMessages();
+  const struct {
+    UINT command;
+    const char* what;
+  } kElements[] = {{1198, "graticule"}, {1206, "collar"}};
+  for (const auto& e : kElements) {
+    SCOPED_TRACE(e.what);
+    RunAnswering(e.command, IDOK);
+    EXPECT_TRUE(e.command == 1198 ? doc->m_mapFrame.GraticuleShown() : bool(doc->m_mapFrame.collar.ShowCollar));
+    EXPECT_GT(differing(before, picture()), 200) << "nothing drawn";
+    frame->SendMessage(WM_COMMAND, 57643);  // Edit > Undo
+    AfxPumpMessages();
+    EXPECT_EQ(differing(before, picture()), 0);
+  }
   EXPECT_FALSE(doc->m_mapFrame.GraticuleShown());
-  EXPECT_EQ(differing(before, picture()), 0);
+  EXPECT_FALSE(doc->m_mapFrame.collar.ShowCollar);
 }
 
 }  // namespace
