@@ -491,4 +491,49 @@ TEST(WorksheetScripts, StatisticsAreReadPerColumnWithTheirFlags)
   EXPECT_EQ(lines[4], "19035|The selection does not include enough data|True");
 }
 
+// Find and Replace of a worksheet block from a script: the phrase method
+// replaces every match ignoring case and leaves other cells and their types
+// alone (a text of digits stays text), a number's shown text is replaced
+// into a number, the exact method takes whole cells only, match case
+// narrows it, and any-word finds a cell that holds one of the words.
+TEST(WorksheetScripts, FindAndReplaceWorkOnTheBlockWithTheirMethods)
+{
+  lxtest::TempDir dir;
+  std::string printed;
+  ASSERT_TRUE(RunScriptAgainstLoxmere(dir,
+                                      "Sub Main\r\n"
+                                      "  Dim app As Object, ws As Object, r As Object\r\n"
+                                      "  Set app = GetObject(, \"Loxmere.Application\")\r\n"
+                                      "  Set ws = app.Documents.Add(2)\r\n"
+                                      "  ws.Cells(1, 1).Value = \"ab-Ab\"\r\n"
+                                      "  ws.Cells(2, 1).Value = \"007\"\r\n"
+                                      "  ws.Cells(3, 1).Value = 1.5\r\n"
+                                      "  ws.Cells(4, 1).Value = \"abc1\"\r\n"
+                                      "  ws.Cells(5, 1).Value = \"blue sky\"\r\n"
+                                      "  Set r = ws.Range(\"A1:A5\").Replace(\"AB\", \"x\", , 3, 2, False, True, True)\r\n"
+                                      "  Debug.Print ws.Cells(1, 1).Value & \"|\" & ws.Cells(2, 1).Value & \"|\" & "
+                                      "VarType(ws.Cells(2, 1).Value) & \"|\" & ws.Cells(4, 1).Value\r\n"
+                                      "  Set r = ws.Range(\"A1:A5\").Replace(\"1\", \"2\", , 3, 2, False, True, True)\r\n"
+                                      "  Debug.Print ws.Cells(3, 1).Value + 0 & \"|\" & VarType(ws.Cells(3, 1).Value) & \"|\" & "
+                                      "ws.Cells(4, 1).Value\r\n"
+                                      "  Set r = ws.Range(\"A1:A5\").Find(\"X-X\", , 3, 1)\r\n"
+                                      "  Debug.Print r.Row\r\n"
+                                      "  Set r = ws.Range(\"A1:A5\").Find(\"X-X\", , 3, 1, True)\r\n"
+                                      "  Debug.Print (r Is Nothing)\r\n"
+                                      "  Set r = ws.Range(\"A1:A5\").Find(\"red blue\", , 3, 4)\r\n"
+                                      "  Debug.Print r.Row\r\n"
+                                      "  Set r = ws.Range(\"A1:A5\").Find(\"red blue\", , 3, 3)\r\n"
+                                      "  Debug.Print (r Is Nothing)\r\n"
+                                      "End Sub\r\n",
+                                      &printed));
+  const std::vector<std::string> lines = Lines(printed);
+  ASSERT_EQ(lines.size(), 6u) << printed;
+  EXPECT_EQ(lines[0], "x-x|007|8|xc1");  // "007" untouched and still text (vbString)
+  EXPECT_EQ(lines[1], "2.5|5|xc2");      // the number's text replaced into a number (vbDouble)
+  EXPECT_EQ(lines[2], "1");              // exact, case ignored
+  EXPECT_EQ(lines[3], "True");           // exact with match case: none
+  EXPECT_EQ(lines[4], "5");              // any word
+  EXPECT_EQ(lines[5], "True");           // all words: none
+}
+
 }  // namespace
