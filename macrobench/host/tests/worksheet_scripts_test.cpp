@@ -536,4 +536,49 @@ TEST(WorksheetScripts, FindAndReplaceWorkOnTheBlockWithTheirMethods)
   EXPECT_EQ(lines[5], "True");           // all words: none
 }
 
+// A block's cell format read and written by a script: a property the cells
+// share reads as one value, one that differs as Null; refused values leave
+// the cells as they were; the date and time types are checked date first.
+TEST(WorksheetScripts, ACellFormatReadsMixedPropertiesAsNullAndRefusesBadValues)
+{
+  lxtest::TempDir dir;
+  std::string printed;
+  ASSERT_TRUE(RunScriptAgainstLoxmere(dir,
+                                      "Sub Main\r\n"
+                                      "  Dim app As Object, ws As Object, f As Object\r\n"
+                                      "  Set app = GetObject(, \"Loxmere.Application\")\r\n"
+                                      "  Set ws = app.Documents.Add(2)\r\n"
+                                      "  ws.Range(\"A1:B1\").Format.NumericType = 1\r\n"
+                                      "  ws.Range(\"A1\").Format.Digits = 2\r\n"
+                                      "  ws.Range(\"B1\").Format.Digits = 3\r\n"
+                                      "  Set f = ws.Range(\"A1:B1\").Format\r\n"
+                                      "  Debug.Print f.NumericType & \"|\" & IsNull(f.Digits) & \"|\" & ws.Range(\"B1\").Format.Digits\r\n"
+                                      "  On Error Resume Next\r\n"
+                                      "  f.Alignment = 7\r\n"
+                                      "  Debug.Print Err.Number & \"|\" & Err.Description\r\n"
+                                      "  Err.Clear\r\n"
+                                      "  f.NumericType = 5\r\n"
+                                      "  Debug.Print Err.Number & \"|\" & Err.Description & \"|\" & f.NumericType\r\n"
+                                      "  Err.Clear\r\n"
+                                      "  f.SetDateTimeFmtType 14, 9\r\n"
+                                      "  Debug.Print Err.Number & \"|\" & Err.Description\r\n"
+                                      "  Err.Clear\r\n"
+                                      "  f.SetDateTimeFmtType 3, 9\r\n"
+                                      "  Debug.Print Err.Number & \"|\" & Err.Description\r\n"
+                                      "  Err.Clear\r\n"
+                                      "  f.SetDateTimeFmtType 3, 2\r\n"
+                                      "  Debug.Print f.NumericType & \"|\" & ws.Range(\"B1\").Format.DateFmtType & \"|\" & "
+                                      "ws.Range(\"B1\").Format.TimeFmtType & \"|\" & Err.Number\r\n"
+                                      "End Sub\r\n",
+                                      &printed));
+  const std::vector<std::string> lines = Lines(printed);
+  ASSERT_EQ(lines.size(), 6u) << printed;
+  EXPECT_EQ(lines[0], "1|True|3");
+  EXPECT_EQ(lines[1], "19080|Invalid alignnment");
+  EXPECT_EQ(lines[2], "19080|Invalid format code|1");  // the type kept
+  EXPECT_EQ(lines[3], "19084|date format type must be greater than or equal to 0 and less than or equal to 13");
+  EXPECT_EQ(lines[4], "19084|time format type must be greater than or equal to 0 and less than or equal to 6");
+  EXPECT_EQ(lines[5], "4|3|2|0");  // a date and time format on both cells
+}
+
 }  // namespace
