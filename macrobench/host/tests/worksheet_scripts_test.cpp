@@ -581,4 +581,48 @@ TEST(WorksheetScripts, ACellFormatReadsMixedPropertiesAsNullAndRefusesBadValues)
   EXPECT_EQ(lines[5], "4|3|2|0");  // a date and time format on both cells
 }
 
+// A block copied and pasted by a script (one cell as the target: the whole
+// block; ClipToRange: cut to the target), cut, enumerated cell by cell in
+// row order, and its numbers turned to text with leading zeros and back.
+TEST(WorksheetScripts, ABlockIsCopiedPastedEnumeratedAndConverted)
+{
+  lxtest::TempDir dir;
+  std::string printed;
+  ASSERT_TRUE(RunScriptAgainstLoxmere(dir,
+                                      "Sub Main\r\n"
+                                      "  Dim app As Object, ws As Object, c As Object, t As String\r\n"
+                                      "  Set app = GetObject(, \"Loxmere.Application\")\r\n"
+                                      "  Set ws = app.Documents.Add(2)\r\n"
+                                      "  ws.Range(\"A1\").Value = 1\r\n"
+                                      "  ws.Range(\"B1\").Value = 2\r\n"
+                                      "  ws.Range(\"A2\").Value = 3\r\n"
+                                      "  ws.Range(\"B2\").Value = 4\r\n"
+                                      "  ws.Range(\"A1:B2\").Copy\r\n"
+                                      "  Debug.Print ws.Range(\"D5\").Paste() & \"|\" & ws.Cells(5, 4).Value & \",\" & "
+                                      "ws.Cells(6, 5).Value\r\n"
+                                      "  Debug.Print ws.Range(\"G1:G1\").Paste(True) & \"|\" & ws.Cells(1, 7).Value & \",\" & "
+                                      "IsEmpty(ws.Cells(1, 8).Value) & \",\" & IsEmpty(ws.Cells(2, 7).Value)\r\n"
+                                      "  For Each c In ws.Range(\"D5:E6\")\r\n"
+                                      "    t = t & c.Value & \";\"\r\n"
+                                      "  Next c\r\n"
+                                      "  Debug.Print t\r\n"
+                                      "  ws.Range(\"D5:E5\").Cut\r\n"
+                                      "  Debug.Print IsEmpty(ws.Cells(5, 4).Value) & \"|\" & ws.Range(\"J1\").Paste() & \"|\" & "
+                                      "ws.Cells(1, 11).Value\r\n"
+                                      "  ws.Range(\"A1:B2\").NumberToText True, 4, True\r\n"
+                                      "  Debug.Print ws.Cells(2, 2).Value & \"|\" & VarType(ws.Cells(2, 2).Value)\r\n"
+                                      "  ws.Range(\"A1:B2\").TextToNumber\r\n"
+                                      "  Debug.Print ws.Cells(2, 2).Value & \"|\" & VarType(ws.Cells(2, 2).Value)\r\n"
+                                      "End Sub\r\n",
+                                      &printed));
+  const std::vector<std::string> lines = Lines(printed);
+  ASSERT_EQ(lines.size(), 6u) << printed;
+  EXPECT_EQ(lines[0], "True|1,4");              // the whole block at D5
+  EXPECT_EQ(lines[1], "True|1,True,True");      // cut to the one-cell target
+  EXPECT_EQ(lines[2], "1;2;3;4;");              // D5, E5, D6, E6
+  EXPECT_EQ(lines[3], "True|True|2");           // cut: D5 emptied, E5's 2 pasted at K1
+  EXPECT_EQ(lines[4], "0004|8");                // text, four digits with leading zeros
+  EXPECT_EQ(lines[5], "4|5");                   // a number again
+}
+
 }  // namespace
