@@ -4,7 +4,9 @@
 // over and refuses the name of another open worksheet; Data > Sort orders
 // a block by the keys chosen in its dialog (the labels of its first row
 // offered as keys, equal keys refused) as one undo step and offers the same
-// keys again for the same block; Data > Transform starts on the selected
+// keys again for the same block, puts numbers before texts before empty
+// cells (descending the other way round), refuses a one-row block and takes
+// a third key as the second when the second is left out; Data > Transform starts on the selected
 // rows, refuses a span it cannot run, inserts a function from its list and
 // runs the equation over the rows as one undo step, offering it first the
 // next time; Format > Cell Properties formats the selected cells with the
@@ -577,6 +579,167 @@ TEST_F(WorksheetMenuRoads, RowHeightAndColumnWidthSizeTheSelectionAsOneUndoStep)
   ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57643));
   AfxPumpMessages();
   EXPECT_EQ(g_wks.engine.wksGetRowHeight(cells, 1), rowBefore);
+}
+
+// Data > Sort over values of every kind: ascending, numbers come first, then
+// texts, then empty cells (an empty text among them); descending reverses
+// that order. A first row that is not all text offers the columns by their
+// letters and leaves the labels off.
+TEST_F(WorksheetMenuRoads, SortPutsNumbersBeforeTextsBeforeEmptyCellsAndDescendingReversesThem)
+{
+  POSITION pos = sheet->GetFirstViewPosition();
+  CView* view = pos ? sheet->GetNextView(pos) : nullptr;
+  ASSERT_NE(view, nullptr);
+  HWND cells = sheet->GetSheetWindow();
+  // column K: 3, b, (nothing), -1, a, "" ; column L marks each row
+  const double three = 3, minusOne = -1;
+  ASSERT_TRUE(g_wks.engine.wksSetCell(cells, 0, 10, &three, WKS_NUMBER));
+  ASSERT_TRUE(g_wks.engine.wksSetCell(cells, 1, 10, "b", WKS_TEXT));
+  ASSERT_TRUE(g_wks.engine.wksSetCell(cells, 3, 10, &minusOne, WKS_NUMBER));
+  ASSERT_TRUE(g_wks.engine.wksSetCell(cells, 4, 10, "a", WKS_TEXT));
+  ASSERT_TRUE(g_wks.engine.wksSetCell(cells, 5, 10, "", WKS_TEXT));
+  for (int r = 0; r <= 5; ++r)
+    ASSERT_TRUE(g_wks.engine.wksSetCell(cells, r, 11, ("r" + std::to_string(r + 1)).c_str(), WKS_TEXT));
+  auto marks = [&] {
+    std::string out;
+    for (int r = 0; r <= 5; ++r)
+      out += CellText(cells, r, 11) + " ";
+    return out;
+  };
+  const WksRange block{0, 10, 5, 11};
+  auto combo = [](CWnd* d, int id) { return static_cast<CComboBox*>(d->GetDlgItem(id)); };
+  auto sortBy = [&](bool descending, std::vector<std::string>* offered, bool* labels) {
+    g_wks.engine.wksClearSelection(view->GetSafeHwnd());
+    g_wks.engine.wksAddSelection(view->GetSafeHwnd(), &block);
+    AfxQueueModalAction([&, descending, offered, labels](CWnd* d) {
+      if (offered) {
+        for (int i = 0; i < combo(d, 103)->GetCount(); ++i) {
+          CString text;
+          combo(d, 103)->GetLBText(i, text);
+          offered->push_back(text.str());
+        }
+      }
+      if (labels)
+        *labels = d->IsDlgButtonChecked(113) != 0;
+      combo(d, 103)->SetCurSel(0);
+      d->CheckRadioButton(106, 107, descending ? 107 : 106);
+      Press(d, IDOK);
+    });
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19108));
+    AfxPumpMessages();
+    EXPECT_EQ(AfxPendingModalActions(), 0u) << "no Sort";
+  };
+  std::vector<std::string> offered;
+  bool labels = true;
+  sortBy(false, &offered, &labels);
+  EXPECT_EQ(offered, (std::vector<std::string>{"Column K", "Column L"}));
+  EXPECT_FALSE(labels) << "the first row holds a number";
+  EXPECT_EQ(marks(), "r4 r1 r5 r2 r3 r6 ") << "-1, 3, a, b, then the empty cells in their order";
+  EXPECT_EQ(CellText(cells, 2, 10), "a");
+  sortBy(true, nullptr, nullptr);
+  EXPECT_EQ(marks(), "r6 r3 r2 r5 r1 r4 ") << "empty cells, b, a, 3, -1";
+  EXPECT_EQ(CellText(cells, 2, 10), "b");
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
+}
+
+// Data > Sort on blocks too small or with a key left out: a block of one row
+// is refused with "The selection does not include enough data" before any
+// dialog; a block of two rows offers no label option; the second key left
+// at "(none)" with a third one set sorts by the third as the second key,
+// in the third key's direction, and the next Sort of the same block shows it
+// as the second key; another block starts from its first column ascending.
+TEST_F(WorksheetMenuRoads, SortOfTooSmallABlockIsRefusedAndAMissingSecondKeyTakesTheThird)
+{
+  POSITION pos = sheet->GetFirstViewPosition();
+  CView* view = pos ? sheet->GetNextView(pos) : nullptr;
+  ASSERT_NE(view, nullptr);
+  HWND cells = sheet->GetSheetWindow();
+  auto select = [&](const WksRange& r) {
+    g_wks.engine.wksClearSelection(view->GetSafeHwnd());
+    g_wks.engine.wksAddSelection(view->GetSafeHwnd(), &r);
+  };
+  auto combo = [](CWnd* d, int id) { return static_cast<CComboBox*>(d->GetDlgItem(id)); };
+  // K: 1 1 2 2 with L: 1 2 3 4, rows 0 to 3
+  for (int r = 0; r < 4; ++r) {
+    const double k = r < 2 ? 1 : 2, l = r + 1;
+    ASSERT_TRUE(g_wks.engine.wksSetCell(cells, r, 10, &k, WKS_NUMBER));
+    ASSERT_TRUE(g_wks.engine.wksSetCell(cells, r, 11, &l, WKS_NUMBER));
+  }
+  // one row: refused, no dialog
+  select(WksRange{0, 10, 0, 11});
+  bool opened = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    opened = true;
+    Press(d, IDCANCEL);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19108));
+  AfxPumpMessages();
+  EXPECT_FALSE(opened);
+  AfxClearModalActions();
+  ASSERT_FALSE(ui.dialogs.empty());
+  EXPECT_NE(ui.dialogs.back().text.find("The selection does not include enough data"), std::string::npos)
+      << ui.dialogs.back().text;
+  // two rows: no label option
+  select(WksRange{0, 10, 1, 11});
+  bool labelsEnabled = true, labelsChecked = true;
+  AfxQueueModalAction([&](CWnd* d) {
+    labelsEnabled = d->GetDlgItem(113)->IsWindowEnabled() != FALSE;
+    labelsChecked = d->IsDlgButtonChecked(113) != 0;
+    Press(d, IDCANCEL);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19108));
+  AfxPumpMessages();
+  EXPECT_FALSE(labelsEnabled);
+  EXPECT_FALSE(labelsChecked);
+  // four rows: K ascending, second key "(none)", third key L descending
+  const WksRange four{0, 10, 3, 11};
+  select(four);
+  AfxQueueModalAction([&](CWnd* d) {
+    combo(d, 103)->SetCurSel(0);
+    d->CheckRadioButton(106, 107, 106);
+    combo(d, 104)->SetCurSel(0);
+    combo(d, 105)->SetCurSel(2);  // Column L
+    d->CheckRadioButton(110, 111, 111);
+    Press(d, IDOK);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19108));
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u) << "no Sort";
+  std::string order;
+  for (int r = 0; r < 4; ++r)
+    order += CellText(cells, r, 11) + " ";
+  EXPECT_EQ(order, "2 1 4 3 ") << "within each K, L descending";
+  // the same block again: L is the second key, descending, and no third key
+  int second = -1, third = -1;
+  bool secondDescending = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    second = combo(d, 104)->GetCurSel();
+    third = combo(d, 105)->GetCurSel();
+    secondDescending = d->IsDlgButtonChecked(109) != 0;
+    Press(d, IDCANCEL);
+  });
+  select(four);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19108));
+  AfxPumpMessages();
+  EXPECT_EQ(second, 2);
+  EXPECT_EQ(third, 0);
+  EXPECT_TRUE(secondDescending);
+  // another block: its first column, ascending, no other key
+  int first = -1;
+  bool firstDescending = true;
+  second = -1;
+  AfxQueueModalAction([&](CWnd* d) {
+    first = combo(d, 103)->GetCurSel();
+    second = combo(d, 104)->GetCurSel();
+    firstDescending = d->IsDlgButtonChecked(107) != 0;
+    Press(d, IDCANCEL);
+  });
+  select(WksRange{0, 11, 3, 11});
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19108));
+  AfxPumpMessages();
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, 0);
+  EXPECT_FALSE(firstDescending);
 }
 
 }  // namespace
