@@ -6,7 +6,9 @@
 // offered as keys, equal keys refused) as one undo step and offers the same
 // keys again for the same block, puts numbers before texts before empty
 // cells (descending the other way round), refuses a one-row block and takes
-// a third key as the second when the second is left out; Data > Transform starts on the selected
+// a third key as the second when the second is left out; Data > Number to
+// Text converts whole columns from the first row and each of two ranges, and
+// Text to Number turns them back; Data > Transform starts on the selected
 // rows, refuses a span it cannot run, inserts a function from its list and
 // runs the equation over the rows as one undo step, offering it first the
 // next time; Format > Cell Properties formats the selected cells with the
@@ -740,6 +742,87 @@ TEST_F(WorksheetMenuRoads, SortOfTooSmallABlockIsRefusedAndAMissingSecondKeyTake
   EXPECT_EQ(first, 0);
   EXPECT_EQ(second, 0);
   EXPECT_FALSE(firstDescending);
+}
+
+// Data > Number to Text over whole columns K:L converts from the sheet's
+// first row, with the digits asked in its dialog (whose digit controls
+// follow the fixed-width box as it is toggled); over two ranges it converts
+// both and leaves the cell between them; Data > Text to Number over the same
+// two ranges makes them numbers again.
+TEST_F(WorksheetMenuRoads, NumberToTextConvertsWholeColumnsFromTheFirstRowAndEachOfTwoRanges)
+{
+  POSITION pos = sheet->GetFirstViewPosition();
+  CView* view = pos ? sheet->GetNextView(pos) : nullptr;
+  ASSERT_NE(view, nullptr);
+  HWND cells = sheet->GetSheetWindow();
+  auto put = [&](int r, int c, double v) { ASSERT_TRUE(g_wks.engine.wksSetCell(cells, r, c, &v, WKS_NUMBER)); };
+  put(0, 10, 7);
+  put(0, 11, 8);
+  put(2, 10, 9);
+  put(0, 13, 12);
+  put(1, 14, 56);
+  put(2, 15, 34);
+  // whole columns K:L
+  g_wks.engine.wksClearSelection(view->GetSafeHwnd());
+  const WksRange columns{-1, 10, -1, 11};
+  g_wks.engine.wksAddSelection(view->GetSafeHwnd(), &columns);
+  struct Enabled {
+    bool label = false, digits = false, zeros = false;
+  } off{true, true, true}, on;
+  auto read = [](CWnd* d, Enabled* e) {
+    e->label = d->GetDlgItem(101)->IsWindowEnabled() != FALSE;
+    e->digits = d->GetDlgItem(102)->IsWindowEnabled() != FALSE;
+    e->zeros = d->GetDlgItem(103)->IsWindowEnabled() != FALSE;
+  };
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* dlg = static_cast<CDialog*>(d);
+    dlg->CheckDlgButton(100, 0);
+    Press(d, 100);
+    read(d, &off);
+    dlg->CheckDlgButton(100, 1);
+    Press(d, 100);
+    read(d, &on);
+    dlg->SetDlgItemText(102, "2");
+    dlg->CheckDlgButton(103, 1);
+    Press(d, IDOK);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19113));
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u) << "no Number to Text";
+  EXPECT_FALSE(off.label || off.digits || off.zeros) << "fixed width cleared";
+  EXPECT_TRUE(on.label && on.digits && on.zeros) << "fixed width checked again";
+  EXPECT_EQ(g_wks.engine.wksGetCellType(cells, 0, 10), WKS_TEXT);
+  EXPECT_EQ(CellText(cells, 0, 10), "07");
+  EXPECT_EQ(CellText(cells, 0, 11), "08");
+  EXPECT_EQ(CellText(cells, 2, 10), "09");
+  // N1 and P3, O2 between them
+  g_wks.engine.wksClearSelection(view->GetSafeHwnd());
+  const WksRange n1{0, 13, 0, 13}, p3{2, 15, 2, 15};
+  g_wks.engine.wksAddSelection(view->GetSafeHwnd(), &n1);
+  g_wks.engine.wksAddSelection(view->GetSafeHwnd(), &p3);
+  g_wks.engine.wksSetActiveCell(view->GetSafeHwnd(), 0, 13);
+  std::string digitsOffered;
+  AfxQueueModalAction([&](CWnd* d) {
+    CString text;
+    d->GetDlgItemText(102, text);
+    digitsOffered = text.str();
+    static_cast<CDialog*>(d)->CheckDlgButton(100, 0);
+    Press(d, 100);
+    Press(d, IDOK);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19113));
+  AfxPumpMessages();
+  EXPECT_EQ(digitsOffered, "2") << "the digits of the last OK";
+  EXPECT_EQ(g_wks.engine.wksGetCellType(cells, 0, 13), WKS_TEXT);
+  EXPECT_EQ(CellText(cells, 0, 13), "12");
+  EXPECT_EQ(g_wks.engine.wksGetCellType(cells, 2, 15), WKS_TEXT);
+  EXPECT_EQ(CellText(cells, 2, 15), "34") << "no fixed width";
+  EXPECT_EQ(g_wks.engine.wksGetCellType(cells, 1, 14), WKS_NUMBER) << "between the ranges nothing changes";
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19112));
+  AfxPumpMessages();
+  EXPECT_EQ(g_wks.engine.wksGetCellType(cells, 0, 13), WKS_NUMBER);
+  EXPECT_EQ(g_wks.engine.wksGetCellType(cells, 2, 15), WKS_NUMBER);
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
 }
 
 }  // namespace
