@@ -8,7 +8,9 @@
 // cells (descending the other way round), refuses a one-row block and takes
 // a third key as the second when the second is left out; Data > Number to
 // Text converts whole columns from the first row and each of two ranges, and
-// Text to Number turns them back; Data > Transform starts on the selected
+// Text to Number turns them back; Edit > Insert and Delete take whole
+// columns, rows and the sheet without a dialog and ask for a block;
+// Data > Transform starts on the selected
 // rows, refuses a span it cannot run, inserts a function from its list and
 // runs the equation over the rows as one undo step, offering it first the
 // next time; Format > Cell Properties formats the selected cells with the
@@ -822,6 +824,113 @@ TEST_F(WorksheetMenuRoads, NumberToTextConvertsWholeColumnsFromTheFirstRowAndEac
   AfxPumpMessages();
   EXPECT_EQ(g_wks.engine.wksGetCellType(cells, 0, 13), WKS_NUMBER);
   EXPECT_EQ(g_wks.engine.wksGetCellType(cells, 2, 15), WKS_NUMBER);
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
+}
+
+// Edit > Insert and Delete take whole columns, whole rows and the whole
+// sheet as they are, with no dialog: column B inserted moves B to C, rows 2
+// and 3 deleted move row 4 up, the whole sheet inserted (as many columns as
+// it has) is refused by the engine without a word and leaves no step; a block answers the dialog: Insert with the button it opens on
+// shifts cells right, Delete with "Shift Cells Left" pulls them back, and
+// Delete with "Entire Column" takes the block's columns. Edit > Undo takes
+// each back.
+TEST_F(WorksheetMenuRoads, InsertAndDeleteTakeWholeColumnsRowsAndTheSheetWithoutAsking)
+{
+  POSITION pos = sheet->GetFirstViewPosition();
+  CView* view = pos ? sheet->GetNextView(pos) : nullptr;
+  ASSERT_NE(view, nullptr);
+  HWND cells = sheet->GetSheetWindow(), v = view->GetSafeHwnd();
+  auto select = [&](const WksRange& r) {
+    g_wks.engine.wksClearSelection(v);
+    g_wks.engine.wksAddSelection(v, &r);
+  };
+  auto run = [&](UINT id) {
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", id));
+    AfxPumpMessages();
+  };
+  auto undo = [&] { run(57643); };
+  const std::string a2 = CellText(cells, 1, 0), b2 = CellText(cells, 1, 1), c2 = CellText(cells, 1, 2);
+  const std::string a4 = CellText(cells, 3, 0), a5 = CellText(cells, 4, 0);
+  ASSERT_FALSE(a2.empty() || b2.empty() || c2.empty());
+  bool opened = false;
+  auto noDialog = [&] {
+    AfxQueueModalAction([&](CWnd* d) {
+      opened = true;
+      static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+    });
+  };
+
+  noDialog();
+  select(WksRange{-1, 1, -1, 1});
+  run(19101);
+  EXPECT_FALSE(opened) << "whole columns: no dialog";
+  AfxClearModalActions();
+  EXPECT_EQ(CellText(cells, 1, 1), "");
+  EXPECT_EQ(CellText(cells, 1, 2), b2);
+  EXPECT_EQ(CellText(cells, 1, 0), a2);
+  undo();
+  EXPECT_EQ(CellText(cells, 1, 1), b2);
+
+  noDialog();
+  select(WksRange{1, -1, 2, -1});
+  run(19102);
+  EXPECT_FALSE(opened) << "whole rows: no dialog";
+  AfxClearModalActions();
+  EXPECT_EQ(CellText(cells, 1, 0), a4);
+  EXPECT_EQ(CellText(cells, 2, 0), a5);
+  undo();
+  EXPECT_EQ(CellText(cells, 1, 0), a2);
+
+  // the whole sheet: as many columns as the sheet has, from column 0; the
+  // engine will not push the used columns off the sheet, so the command
+  // fails quietly and leaves no step
+  char before[40] = "", after[40] = "";
+  g_wks.engine.wksGetRedoName(cells, before, sizeof before);
+  noDialog();
+  select(WksRange{-1, -1, -1, -1});
+  run(19101);
+  EXPECT_FALSE(opened) << "the whole sheet: no dialog";
+  AfxClearModalActions();
+  EXPECT_EQ(CellText(cells, 0, 0), "PID");
+  EXPECT_EQ(CellText(cells, 1, 2), c2);
+  g_wks.engine.wksGetRedoName(cells, after, sizeof after);
+  EXPECT_STREQ(after, before) << "no step added";
+  EXPECT_STREQ(after, "Delete") << "the undone row deletion is still there to redo";
+
+  // the block A2:A2
+  auto answer = [&](int button, bool* firstChosen) {
+    AfxQueueModalAction([=](CWnd* d) {
+      auto* dlg = static_cast<CDialog*>(d);
+      *firstChosen = dlg->IsDlgButtonChecked(101) == BST_CHECKED;
+      if (button)
+        dlg->CheckRadioButton(101, 104, button);
+      Press(d, IDOK);
+    });
+  };
+  bool first = false;
+  answer(0, &first);
+  select(WksRange{1, 0, 1, 0});
+  run(19101);
+  EXPECT_TRUE(first);
+  EXPECT_EQ(CellText(cells, 1, 0), "");
+  EXPECT_EQ(CellText(cells, 1, 1), a2) << "shifted right";
+  EXPECT_EQ(CellText(cells, 1, 2), b2);
+  EXPECT_FALSE(CellText(cells, 2, 0).empty()) << "the row below stays";
+  first = false;
+  answer(101, &first);
+  select(WksRange{1, 0, 1, 0});
+  run(19102);
+  EXPECT_TRUE(first);
+  EXPECT_EQ(CellText(cells, 1, 0), a2) << "shifted left again";
+  EXPECT_EQ(CellText(cells, 1, 1), b2);
+  answer(104, &first);
+  select(WksRange{1, 0, 1, 0});
+  run(19102);
+  EXPECT_EQ(CellText(cells, 1, 0), b2) << "column A taken";
+  EXPECT_EQ(CellText(cells, 0, 0), "Name");
+  undo();
+  EXPECT_EQ(CellText(cells, 1, 0), a2);
+  EXPECT_EQ(CellText(cells, 0, 0), "PID");
   EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
 }
 
