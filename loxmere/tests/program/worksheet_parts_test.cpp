@@ -283,6 +283,84 @@ TEST_F(WorksheetParts, TransformRefusesAnEquationItCannotReadWithTheReason)
   EXPECT_FALSE(sheetDoc->IsModified());
 }
 
+// Data > Transform with empty cells: "C = A + B" leaves C empty where A is
+// empty, and with "Treat empty cells as 0.0" writes B there; "D = D * 2"
+// keeps D's empty cells empty; a name without parentheses such as pi is a
+// column; in "= A + B" A, the first column named, is the destination, which
+// leaves the evaluator no A to read: refused with its reason. The equation run twice
+// stands once in the equation's list, and a newer one comes before it.
+TEST_F(WorksheetParts, TransformTreatsEmptyCellsAsAskedAndKeepsEachEquationOnce)
+{
+  const fs::path gaps = dir / "gaps.csv";
+  std::ofstream(gaps) << "a,b,c,d\n1,10,,5\n2,20\n,30\n";
+  HWND sheet = OpenThroughFileOpen(gaps);
+  ASSERT_NE(sheet, nullptr);
+  // the equation typed over rows 2..4, the empty-cells box as given; a log
+  // window, when one comes, is closed. The reason of a refusal (the dialog
+  // then cancelled), empty when the equation ran.
+  auto run = [&](const char* equation, bool emptyAsZero, std::vector<std::string>* history = nullptr) {
+    std::string refused;
+    AfxQueueModalAction([=, &refused](CWnd* d) {
+      auto* dlg = static_cast<CDialog*>(d);
+      if (auto* modes = static_cast<CComboBox*>(dlg->GetDlgItem(303))) {
+        modes->SetCurSel(0);
+        dlg->SendMessage(WM_COMMAND, MAKEWPARAM(303, CBN_SELCHANGE), 0);
+      }
+      if (history) {
+        auto* list = static_cast<CComboBox*>(dlg->GetDlgItem(100));
+        for (int i = 0; list && i < list->GetCount(); ++i) {
+          CString text;
+          list->GetLBText(i, text);
+          history->push_back(text.str());
+        }
+      }
+      dlg->SetDlgItemText(100, equation);
+      dlg->SetDlgItemText(101, "2");
+      dlg->SetDlgItemText(102, "4");
+      dlg->CheckDlgButton(300, emptyAsZero ? 1 : 0);
+      ResetLastWksReport();
+      dlg->OnOK();
+      if (LastWksReportId() != 0) {
+        refused = std::to_string(LastWksReportId()) + " " + LastWksReportText();
+        dlg->EndDialog(IDCANCEL);
+      }
+    });
+    AfxQueueModalAction([](CWnd* d) { static_cast<CDialog*>(d)->EndDialog(IDOK); });
+    EXPECT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19110));
+    AfxPumpMessages();
+    AfxClearModalActions();
+    return refused;
+  };
+  EXPECT_EQ(run("C = A + B", false), "");
+  EXPECT_EQ(CellText(sheet, 1, 2), "11");
+  EXPECT_EQ(CellText(sheet, 2, 2), "22");
+  EXPECT_EQ(CellText(sheet, 3, 2), "") << "A4 is empty";
+  EXPECT_EQ(run("C = A + B", true), "");
+  EXPECT_EQ(CellText(sheet, 3, 2), "30") << "A4 taken as 0";
+  EXPECT_EQ(run("D = D * 2", false), "");
+  EXPECT_EQ(CellText(sheet, 1, 3), "10");
+  EXPECT_EQ(CellText(sheet, 2, 3), "");
+  EXPECT_EQ(CellText(sheet, 3, 3), "");
+  EXPECT_EQ(run("E = pi + 1", true), "");
+  EXPECT_EQ(CellText(sheet, 1, 4), "1") << "PI is an empty column";
+  // A, the first reference, is the destination: the evaluator gets the text
+  // "_dest = A + B" with the names _dest, B and _roc, so it has no A to read
+  const std::string reason = run("= A + B", false);
+  EXPECT_EQ(reason.rfind("19050 Invalid transform equation -- ", 0), 0u) << reason;
+  EXPECT_NE(reason.find("\"A\""), std::string::npos) << reason;
+  EXPECT_EQ(CellText(sheet, 1, 0), "1") << "A stays";
+  EXPECT_EQ(CellText(sheet, 1, 1), "10") << "B stays";
+  std::vector<std::string> history;
+  EXPECT_EQ(run("F = A / B", false), "");
+  EXPECT_EQ(run("F = A / B", false), "");
+  EXPECT_EQ(run("G = B - A", false), "");
+  EXPECT_EQ(run("F = A / B", false, &history), "");
+  ASSERT_FALSE(history.empty());
+  EXPECT_EQ(history[0], "G = B - A") << "the newest first";
+  EXPECT_EQ(std::count(history.begin(), history.end(), std::string("F = A / B")), 1) << "run twice, kept once";
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
 // Save As a data file: the delimited export options dialog comes with its
 // title; semicolons and no qualifier write the file so and are kept, and
 // the next Save As shows them. Cancelled, nothing is written and the kept
