@@ -13,7 +13,9 @@
 // Data > Transform starts on the selected
 // rows, refuses a span it cannot run, inserts a function from its list and
 // runs the equation over the rows as one undo step, offering it first the
-// next time; Format > Cell Properties formats the selected cells with the
+// next time, starts on the selected rows that are used, shows the span as
+// columns for row variables, and logs only failed rows in a window whose
+// Copy works once; Format > Cell Properties formats the selected cells with the
 // number form chosen (its sample shows it first, 19 digits are refused);
 // Format > Row Height and Column Width size the selected rows and columns;
 // File > Page Setup edits the worksheet's own print settings (a margin that
@@ -36,10 +38,12 @@
 
 #include "afx/CommonDialogs.h"
 #include "afx/Dialog.h"
+#include "afx/Input.h"
 #include "afx/PropSheet.h"
 #include "afx/Wnd.h"
 #include "app/SplashWindow.h"
 #include "program_fixture.h"
+#include "win/memory.h"
 #include "worksheet/LXWorksheet.h"
 #include "worksheet/WksLibrary.h"
 #include "worksheet/WksPrintSettings.h"
@@ -932,6 +936,99 @@ TEST_F(WorksheetMenuRoads, InsertAndDeleteTakeWholeColumnsRowsAndTheSheetWithout
   EXPECT_EQ(CellText(cells, 1, 0), a2);
   EXPECT_EQ(CellText(cells, 0, 0), "PID");
   EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
+}
+
+// Data > Transform with A5:C100 selected on a sheet used to row 50 starts
+// on rows 5 to 50; choosing row variables shows the same span as columns E
+// to AX, and column variables again as rows. A run in which rows fail shows
+// the "Transform Errors" window, whose Copy puts the log on the clipboard
+// once and then is disabled; a run without a failed row shows no window.
+TEST_F(WorksheetMenuRoads, TransformStartsOnTheSelectedRowsUsedAndLogsOnlyFailedRows)
+{
+  POSITION pos = sheet->GetFirstViewPosition();
+  CView* view = pos ? sheet->GetNextView(pos) : nullptr;
+  ASSERT_NE(view, nullptr);
+  HWND cells = sheet->GetSheetWindow();
+  g_wks.engine.wksClearSelection(view->GetSafeHwnd());
+  const WksRange block{4, 0, 99, 2};
+  g_wks.engine.wksAddSelection(view->GetSafeHwnd(), &block);
+  auto mode = [](CWnd* d, int m) {
+    static_cast<CComboBox*>(d->GetDlgItem(303))->SetCurSel(m);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(303, CBN_SELCHANGE), 0);
+  };
+  std::string rows[2], columns[2], again[2];
+  AfxQueueModalAction([&](CWnd* d) {
+    mode(d, 0);  // the mode is the one last used in this run
+    rows[0] = TextOf(d->GetDlgItem(101));
+    rows[1] = TextOf(d->GetDlgItem(102));
+    mode(d, 1);
+    columns[0] = TextOf(d->GetDlgItem(101));
+    columns[1] = TextOf(d->GetDlgItem(102));
+    mode(d, 0);
+    again[0] = TextOf(d->GetDlgItem(101));
+    again[1] = TextOf(d->GetDlgItem(102));
+    static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19110));
+  AfxPumpMessages();
+  EXPECT_EQ(rows[0], "5");
+  EXPECT_EQ(rows[1], "50");
+  EXPECT_EQ(columns[0], "E");
+  EXPECT_EQ(columns[1], "AX");
+  EXPECT_EQ(again[0], "5");
+  EXPECT_EQ(again[1], "50");
+
+  // a zero divisor on every row of the span
+  auto run = [&](const char* equation, const char* first, const char* last) {
+    AfxQueueModalAction([=](CWnd* d) {
+      mode(d, 0);
+      d->SetDlgItemText(100, equation);
+      d->SetDlgItemText(101, first);
+      d->SetDlgItemText(102, last);
+      static_cast<CDialog*>(d)->OnOK();
+    });
+  };
+  std::string log, pasted;
+  bool copyBefore = false, copyAfter = true;
+  run("H = C / (C - C)", "2", "3");
+  AfxQueueModalAction([&](CWnd* d) {
+    log = TextOf(d->GetDlgItem(101));
+    copyBefore = d->GetDlgItem(100)->IsWindowEnabled() != FALSE;
+    Press(d, 100);
+    copyAfter = d->GetDlgItem(100)->IsWindowEnabled() != FALSE;
+    static_cast<CDialog*>(d)->EndDialog(IDOK);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19110));
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u) << "no Transform Errors window";
+  AfxClearModalActions();
+  EXPECT_NE(log.find("Row 2:"), std::string::npos) << log;
+  EXPECT_NE(log.find("Row 3:"), std::string::npos) << log;
+  EXPECT_TRUE(copyBefore);
+  EXPECT_FALSE(copyAfter) << "Copy works once";
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  if (HANDLE h = GetClipboardData(CF_TEXT)) {
+    pasted = static_cast<const char*>(GlobalLock(h));
+    GlobalUnlock(h);
+  }
+  CloseClipboard();
+  pasted.erase(std::remove(pasted.begin(), pasted.end(), '\r'), pasted.end());
+  log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+  EXPECT_EQ(pasted, log) << "line ends apart";
+  EXPECT_EQ(CellText(cells, 1, 7), "#DIV/0!");
+
+  // every row computes: no window
+  bool logShown = false;
+  run("H = C * 2", "2", "3");
+  AfxQueueModalAction([&](CWnd* d) {
+    logShown = true;
+    static_cast<CDialog*>(d)->EndDialog(IDOK);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19110));
+  AfxPumpMessages();
+  AfxClearModalActions();
+  EXPECT_FALSE(logShown);
+  EXPECT_EQ(CellText(cells, 1, 7), std::to_string(2 * std::stoi(CellText(cells, 1, 2))));
 }
 
 }  // namespace
