@@ -45,6 +45,7 @@
 #include "program_fixture.h"
 #include "win/memory.h"
 #include "worksheet/LXWorksheet.h"
+#include "worksheet/WksFiles.h"
 #include "worksheet/WksLibrary.h"
 #include "worksheet/WksPrintSettings.h"
 #include "worksheet/WksServices.h"
@@ -121,6 +122,17 @@ class WorksheetMenuRoads : public lxtest::ProgramFixture {
     lxtest::ProgramFixture::TearDown();
   }
   static void Press(CWnd* d, int id) { d->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+  // The worksheet's window, and a block selected there alone.
+  CView* SheetView() const
+  {
+    POSITION pos = sheet->GetFirstViewPosition();
+    return pos ? sheet->GetNextView(pos) : nullptr;
+  }
+  static void SelectOnly(CView* view, const WksRange& block)
+  {
+    g_wks.engine.wksClearSelection(view->GetSafeHwnd());
+    g_wks.engine.wksAddSelection(view->GetSafeHwnd(), &block);
+  }
 
   fs::path table;
   CWksDoc* sheet = nullptr;
@@ -595,8 +607,7 @@ TEST_F(WorksheetMenuRoads, RowHeightAndColumnWidthSizeTheSelectionAsOneUndoStep)
 // letters and leaves the labels off.
 TEST_F(WorksheetMenuRoads, SortPutsNumbersBeforeTextsBeforeEmptyCellsAndDescendingReversesThem)
 {
-  POSITION pos = sheet->GetFirstViewPosition();
-  CView* view = pos ? sheet->GetNextView(pos) : nullptr;
+  CView* view = SheetView();
   ASSERT_NE(view, nullptr);
   HWND cells = sheet->GetSheetWindow();
   // column K: 3, b, (nothing), -1, a, "" ; column L marks each row
@@ -617,8 +628,7 @@ TEST_F(WorksheetMenuRoads, SortPutsNumbersBeforeTextsBeforeEmptyCellsAndDescendi
   const WksRange block{0, 10, 5, 11};
   auto combo = [](CWnd* d, int id) { return static_cast<CComboBox*>(d->GetDlgItem(id)); };
   auto sortBy = [&](bool descending, std::vector<std::string>* offered, bool* labels) {
-    g_wks.engine.wksClearSelection(view->GetSafeHwnd());
-    g_wks.engine.wksAddSelection(view->GetSafeHwnd(), &block);
+    SelectOnly(view, block);
     AfxQueueModalAction([&, descending, offered, labels](CWnd* d) {
       if (offered) {
         for (int i = 0; i < combo(d, 103)->GetCount(); ++i) {
@@ -658,14 +668,10 @@ TEST_F(WorksheetMenuRoads, SortPutsNumbersBeforeTextsBeforeEmptyCellsAndDescendi
 // as the second key; another block starts from its first column ascending.
 TEST_F(WorksheetMenuRoads, SortOfTooSmallABlockIsRefusedAndAMissingSecondKeyTakesTheThird)
 {
-  POSITION pos = sheet->GetFirstViewPosition();
-  CView* view = pos ? sheet->GetNextView(pos) : nullptr;
+  CView* view = SheetView();
   ASSERT_NE(view, nullptr);
   HWND cells = sheet->GetSheetWindow();
-  auto select = [&](const WksRange& r) {
-    g_wks.engine.wksClearSelection(view->GetSafeHwnd());
-    g_wks.engine.wksAddSelection(view->GetSafeHwnd(), &r);
-  };
+  auto select = [&](const WksRange& r) { SelectOnly(view, r); };
   auto combo = [](CWnd* d, int id) { return static_cast<CComboBox*>(d->GetDlgItem(id)); };
   // K: 1 1 2 2 with L: 1 2 3 4, rows 0 to 3
   for (int r = 0; r < 4; ++r) {
@@ -757,8 +763,12 @@ TEST_F(WorksheetMenuRoads, SortOfTooSmallABlockIsRefusedAndAMissingSecondKeyTake
 // two ranges makes them numbers again.
 TEST_F(WorksheetMenuRoads, NumberToTextConvertsWholeColumnsFromTheFirstRowAndEachOfTwoRanges)
 {
-  POSITION pos = sheet->GetFirstViewPosition();
-  CView* view = pos ? sheet->GetNextView(pos) : nullptr;
+  // the options are remembered for the program's run: given back as found
+  struct KeepOptions {
+    WksNumberToTextOptions kept = RememberedNumberToTextOptions();
+    ~KeepOptions() { RememberedNumberToTextOptions() = kept; }
+  } keep;
+  CView* view = SheetView();
   ASSERT_NE(view, nullptr);
   HWND cells = sheet->GetSheetWindow();
   auto put = [&](int r, int c, double v) { ASSERT_TRUE(g_wks.engine.wksSetCell(cells, r, c, &v, WKS_NUMBER)); };
@@ -768,10 +778,7 @@ TEST_F(WorksheetMenuRoads, NumberToTextConvertsWholeColumnsFromTheFirstRowAndEac
   put(0, 13, 12);
   put(1, 14, 56);
   put(2, 15, 34);
-  // whole columns K:L
-  g_wks.engine.wksClearSelection(view->GetSafeHwnd());
-  const WksRange columns{-1, 10, -1, 11};
-  g_wks.engine.wksAddSelection(view->GetSafeHwnd(), &columns);
+  SelectOnly(view, WksRange{-1, 10, -1, 11});  // whole columns K:L
   struct Enabled {
     bool label = false, digits = false, zeros = false;
   } off{true, true, true}, on;
@@ -840,14 +847,10 @@ TEST_F(WorksheetMenuRoads, NumberToTextConvertsWholeColumnsFromTheFirstRowAndEac
 // each back.
 TEST_F(WorksheetMenuRoads, InsertAndDeleteTakeWholeColumnsRowsAndTheSheetWithoutAsking)
 {
-  POSITION pos = sheet->GetFirstViewPosition();
-  CView* view = pos ? sheet->GetNextView(pos) : nullptr;
+  CView* view = SheetView();
   ASSERT_NE(view, nullptr);
-  HWND cells = sheet->GetSheetWindow(), v = view->GetSafeHwnd();
-  auto select = [&](const WksRange& r) {
-    g_wks.engine.wksClearSelection(v);
-    g_wks.engine.wksAddSelection(v, &r);
-  };
+  HWND cells = sheet->GetSheetWindow();
+  auto select = [&](const WksRange& r) { SelectOnly(view, r); };
   auto run = [&](UINT id) {
     ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", id));
     AfxPumpMessages();
@@ -945,13 +948,10 @@ TEST_F(WorksheetMenuRoads, InsertAndDeleteTakeWholeColumnsRowsAndTheSheetWithout
 // once and then is disabled; a run without a failed row shows no window.
 TEST_F(WorksheetMenuRoads, TransformStartsOnTheSelectedRowsUsedAndLogsOnlyFailedRows)
 {
-  POSITION pos = sheet->GetFirstViewPosition();
-  CView* view = pos ? sheet->GetNextView(pos) : nullptr;
+  CView* view = SheetView();
   ASSERT_NE(view, nullptr);
   HWND cells = sheet->GetSheetWindow();
-  g_wks.engine.wksClearSelection(view->GetSafeHwnd());
-  const WksRange block{4, 0, 99, 2};
-  g_wks.engine.wksAddSelection(view->GetSafeHwnd(), &block);
+  SelectOnly(view, WksRange{4, 0, 99, 2});
   auto mode = [](CWnd* d, int m) {
     static_cast<CComboBox*>(d->GetDlgItem(303))->SetCurSel(m);
     d->SendMessage(WM_COMMAND, MAKEWPARAM(303, CBN_SELCHANGE), 0);

@@ -931,10 +931,17 @@ TEST_F(WorksheetWindow, StatisticsInTheirWindowTakeTheItemsCheckedAndPopulationK
       static_cast<CDialog*>(d)->EndDialog(IDOK);
     });
   };
-  auto statistics = [&](std::function<void(CWnd*)> answer) {
+  // Data > Statistics on C1:D11, its dialog answered; the results window
+  // read when `results` is given
+  auto statistics = [&](std::function<void(CWnd*)> answer, Results* results = nullptr) {
     g_wks.engine.wksClearSelection(v);
     g_wks.engine.wksAddSelection(v, &areas);
     AfxQueueModalAction(answer);
+    if (results)
+      readResults(results);
+    EXPECT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19109));
+    AfxPumpMessages();
+    AfxClearModalActions();
   };
   const std::vector<std::string> standard{"Number of values", "Sum", "Minimum", "Maximum", "Mean",
                                           "Standard deviation"};
@@ -942,6 +949,7 @@ TEST_F(WorksheetWindow, StatisticsInTheirWindowTakeTheItemsCheckedAndPopulationK
   // "Standard error" (12) toggled, and "First input row" (0), at the list's
   // top, double-clicked
   bool toggled = false, clicked = false;
+  Results first;
   statistics([&](CWnd* d) {
     EXPECT_FALSE(checked(d, 0)) << entry(d, 0);
     EXPECT_EQ(list(d)->GetTopIndex(), 0);
@@ -951,12 +959,7 @@ TEST_F(WorksheetWindow, StatisticsInTheirWindowTakeTheItemsCheckedAndPopulationK
     toggle(d, 12);
     toggled = checked(d, 12);
     static_cast<CDialog*>(d)->OnOK();
-  });
-  Results first;
-  readResults(&first);
-  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19109));
-  AfxPumpMessages();
-  AfxClearModalActions();
+  }, &first);
   EXPECT_TRUE(toggled);
   EXPECT_TRUE(clicked) << "a double-click on the entry toggles it";
   ASSERT_TRUE(first.shown) << "no results window";
@@ -966,18 +969,14 @@ TEST_F(WorksheetWindow, StatisticsInTheirWindowTakeTheItemsCheckedAndPopulationK
 
   // Population: the sample-only items are out and cannot be toggled
   bool stillOut = false;
+  Results population;
   statistics([&](CWnd* d) {
     d->CheckRadioButton(103, 104, 104);
     d->SendMessage(WM_COMMAND, MAKEWPARAM(104, BN_CLICKED), 0);
     toggle(d, 12);
     stillOut = !checked(d, 12) && entry(d, 12).find("Standard error") != std::string::npos;
     static_cast<CDialog*>(d)->OnOK();
-  });
-  Results population;
-  readResults(&population);
-  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19109));
-  AfxPumpMessages();
-  AfxClearModalActions();
+  }, &population);
   EXPECT_TRUE(stillOut);
   std::vector<std::string> withFirstRow = standard;
   withFirstRow.insert(withFirstRow.begin(), "First input row");
@@ -985,17 +984,13 @@ TEST_F(WorksheetWindow, StatisticsInTheirWindowTakeTheItemsCheckedAndPopulationK
 
   // Sample again: they are still checked and computed
   bool remembered = false;
+  Results sample;
   statistics([&](CWnd* d) {
     d->CheckRadioButton(103, 104, 103);
     d->SendMessage(WM_COMMAND, MAKEWPARAM(103, BN_CLICKED), 0);
     remembered = checked(d, 12);
     static_cast<CDialog*>(d)->OnOK();
-  });
-  Results sample;
-  readResults(&sample);
-  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19109));
-  AfxPumpMessages();
-  AfxClearModalActions();
+  }, &sample);
   EXPECT_TRUE(remembered);
   EXPECT_EQ(sample.labels.size(), 8u);
 
@@ -1012,13 +1007,11 @@ TEST_F(WorksheetWindow, StatisticsInTheirWindowTakeTheItemsCheckedAndPopulationK
     stayed = d->IsWindowVisible() != FALSE;
     static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
   });
-  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19109));
-  AfxPumpMessages();
-  AfxClearModalActions();
   EXPECT_EQ(refusal, 19037);
   EXPECT_TRUE(stayed);
 
   // nothing checked: the titles only
+  Results none;
   statistics([&](CWnd* d) {
     d->CheckRadioButton(106, 107, 106);
     d->SendMessage(WM_COMMAND, MAKEWPARAM(106, BN_CLICKED), 0);
@@ -1026,12 +1019,7 @@ TEST_F(WorksheetWindow, StatisticsInTheirWindowTakeTheItemsCheckedAndPopulationK
       if (checked(d, i))
         toggle(d, i);
     static_cast<CDialog*>(d)->OnOK();
-  });
-  Results none;
-  readResults(&none);
-  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19109));
-  AfxPumpMessages();
-  AfxClearModalActions();
+  }, &none);
   ASSERT_TRUE(none.shown);
   EXPECT_EQ(none.title, "Area (sq km)");
   EXPECT_TRUE(none.labels.empty()) << none.labels.front();
