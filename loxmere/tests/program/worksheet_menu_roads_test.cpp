@@ -190,6 +190,51 @@ TEST_F(WorksheetMenuRoads, PageSetupEditsTheWorksheetsMarginsAndReopensOnThePage
   EXPECT_EQ(sheet->GetPrintSettings().leftMargin, 0) << "Cancel changes nothing";
 }
 
+// File > Page Setup with Landscape chosen on its Page page: the margin
+// checks take the paper's sides exchanged, so a left margin wider than the
+// paper is in portrait (refused there) fits, and OK stores it with the
+// landscape orientation in the worksheet's printer settings.
+TEST_F(WorksheetMenuRoads, PageSetupInLandscapeChecksTheMarginsAgainstTheLongerSide)
+{
+  bool orientable = false, refusedInPortrait = false, acceptedInLandscape = false;
+  std::string unitShown, wide;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* ps = static_cast<CPropertySheet*>(d);
+    ps->SetActivePage(1);
+    CWnd* margins = ps->GetActivePage();
+    unitShown = TextOf(margins->GetDlgItem(103));
+    // wider than A4 or Letter across, narrower than either along, beside a
+    // right margin of one inch
+    wide = unitShown.find("mm") != std::string::npos ? "230" : "9";
+    margins->SetDlgItemText(103, wide.c_str());
+    refusedInPortrait = !ps->SetActivePage(0) && ps->GetActiveIndex() == 1;
+    margins->SetDlgItemText(103, "0");
+    ps->SetActivePage(0);
+    CWnd* page = ps->GetActivePage();
+    orientable = page->GetDlgItem(108) && page->GetDlgItem(108)->IsWindowEnabled();
+    page->CheckRadioButton(107, 108, 108);
+    Press(page, 108);
+    ps->SetActivePage(1);
+    ps->GetActivePage()->SetDlgItemText(103, wide.c_str());
+    Press(d, IDOK);
+    acceptedInLandscape = !d->IsWindowVisible();
+    if (!acceptedInLandscape)
+      static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 19111));
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u) << "no Page Setup";
+  ASSERT_TRUE(orientable) << "the printer has no orientation";
+  EXPECT_TRUE(refusedInPortrait) << unitShown;
+  EXPECT_TRUE(acceptedInLandscape) << unitShown;
+  const WksPrintSettings& settings = sheet->GetPrintSettings();
+  EXPECT_EQ(settings.leftMargin, wide == "230" ? 2300 : 2286);
+  ASSERT_NE(settings.hDevMode, nullptr);
+  const auto* mode = static_cast<const DEVMODEA*>(GlobalLock(settings.hDevMode));
+  EXPECT_EQ(mode->dmOrientation, DMORIENT_LANDSCAPE);
+  GlobalUnlock(settings.hDevMode);
+}
+
 // Print of the worksheet menu: the print dialog on the worksheet's
 // printer; a printer that writes files asks "Print to File" proposing
 // "Output.prn"; Cancel there prints nothing; a name gets the pages, whose
