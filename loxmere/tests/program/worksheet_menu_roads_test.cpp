@@ -339,6 +339,61 @@ TEST_F(WorksheetMenuRoads, CellPropertiesFormatsTheSelectionAsOneUndoStep)
   EXPECT_EQ(CellText(cells, 5, 2).find(".00"), std::string::npos) << "one step takes back every cell";
 }
 
+// Format > Cell Properties on cells that differ only in alignment opens its
+// Alignment page with no alignment chosen, and OK without touching it keeps
+// each cell's own; on right-aligned cells the page opens on Right, and OK
+// keeps them right-aligned.
+TEST_F(WorksheetMenuRoads, CellPropertiesKeepsAMixedAlignmentUntilItIsChosen)
+{
+  CView* view = SheetView();
+  ASSERT_NE(view, nullptr);
+  HWND cells = sheet->GetSheetWindow();
+  auto align = [&](int row, int col, int16_t alignment) {
+    WksFormat f{};
+    ASSERT_TRUE(g_wks.engine.wksGetCellFormat(cells, row, col, &f));
+    f.alignment = alignment;
+    ASSERT_TRUE(g_wks.engine.wksSetCellFormat(cells, row, col, &f));
+  };
+  auto alignment = [&](int row, int col) {
+    WksFormat f{};
+    g_wks.engine.wksGetCellFormat(cells, row, col, &f);
+    return f.alignment;
+  };
+  // B2 left, B3 centre, B4 right; D2:D3 right
+  align(1, 1, 1);
+  align(2, 1, 2);
+  align(3, 1, 3);
+  align(1, 3, 3);
+  align(2, 3, 3);
+  auto open = [&](const WksRange& block, std::vector<int>* checked) {
+    SelectOnly(view, block);
+    g_wks.engine.wksSetActiveCell(view->GetSafeHwnd(), block.firstRow, block.firstCol);
+    AfxQueueModalAction([checked](CWnd* d) {
+      auto* ps = static_cast<CPropertySheet*>(d);
+      ps->SetActivePage(1);
+      CWnd* page = ps->GetActivePage();
+      for (int id = 101; id <= 104; ++id)
+        if (page->IsDlgButtonChecked(id))
+          checked->push_back(id);
+      Press(d, IDOK);
+    });
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Format", 19107));
+    AfxPumpMessages();
+    EXPECT_EQ(AfxPendingModalActions(), 0u) << "no Cell Format";
+  };
+  std::vector<int> mixed, right;
+  open(WksRange{1, 1, 3, 1}, &mixed);
+  EXPECT_TRUE(mixed.empty()) << mixed.front();
+  EXPECT_EQ(alignment(1, 1), 1);
+  EXPECT_EQ(alignment(2, 1), 2);
+  EXPECT_EQ(alignment(3, 1), 3);
+  open(WksRange{1, 3, 2, 3}, &right);
+  EXPECT_EQ(right, std::vector<int>{104});
+  EXPECT_EQ(alignment(1, 3), 3);
+  EXPECT_EQ(alignment(2, 3), 3);
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
+}
+
 // Sort of the Data menu on a block with a label row: the keys are offered
 // by their labels; Area as first key and again as second key is refused
 // with "Sort columns must be different" and the dialog stays; descending by
