@@ -887,6 +887,65 @@ TEST_F(WorksheetWindow, PasteSpecialOffersTheClipboardsFormatsAndADoubleClickPas
   EXPECT_STREQ(name, "Paste");
 }
 
+// Edit > Paste Special with only plain text on the clipboard offers the
+// one entry that pastes from text; with SYLK beside it, the SYLK entry
+// too, in the order of the engine's formats; with the clipboard empty the
+// command is greyed and opens no dialog.
+TEST_F(WorksheetWindow, PasteSpecialOffersOnlyWhatTheClipboardHolds)
+{
+  const Opened t = OpenTable();
+  ASSERT_NE(t.view, nullptr);
+  HWND v = t.window;
+  g_wks.engine.wksClearSelection(v);
+  g_wks.engine.wksSetActiveCell(v, 1, 7);
+  bool chosen = false;
+  auto offered = [&](bool* opened) {
+    std::vector<std::string> entries;
+    *opened = false;
+    AfxQueueModalAction([&entries, opened](CWnd* d) {
+      *opened = true;
+      auto* list = static_cast<CListBox*>(d->GetDlgItem(100));
+      for (int i = 0; list && i < list->GetCount(); ++i) {
+        CString item;
+        list->GetText(i, item);
+        entries.emplace_back(item.c_str());
+      }
+      static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+    });
+    chosen = frame->MenuBar().ChooseMenuItem("Edit", 19106);
+    AfxPumpMessages();
+    AfxClearModalActions();
+    return entries;
+  };
+  // the clipboard emptied, then given each (format, bytes) pair
+  auto put = [](std::initializer_list<std::pair<UINT, std::string>> data) {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    for (const auto& [format, bytes] : data) {
+      HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size() + 1);
+      std::memcpy(GlobalLock(block), bytes.c_str(), bytes.size() + 1);
+      GlobalUnlock(block);
+      SetClipboardData(format, block);
+    }
+    CloseClipboard();
+  };
+  constexpr UINT kSylk = 4;  // the standard SYLK format
+  put({{CF_TEXT, "7\t8\r\n"}});
+  bool opened = false;
+  const std::vector<std::string> text = offered(&opened);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(text, std::vector<std::string>{"Text [Text (Tab delimited)]"});
+  put({{CF_TEXT, "7\t8\r\n"}, {kSylk, "ID;P\r\nC;Y1;X1;K7\r\nE\r\n"}});
+  const std::vector<std::string> both = offered(&opened);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(both, (std::vector<std::string>{"Sylk [Symbolic Link (SYLK)]", "Text [Text (Tab delimited)]"}));
+  // nothing to paste: the command is greyed, no dialog
+  put({});
+  offered(&opened);
+  EXPECT_FALSE(chosen);
+  EXPECT_FALSE(opened);
+}
+
 // Data > Statistics shown in its results window: an item is checked in the
 // dialog's list by a double-click on its entry; the window's grid holds the
 // column titles and one row per item in their order. Population keeps the
