@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -94,6 +95,16 @@ std::string Output(const std::string& command)
   while (size_t n = fread(buffer, 1, sizeof buffer, pipe.get()))
     out.append(buffer, n);
   return out;
+}
+
+// A tool of the system by its name, where such tools are installed (the
+// fixture's program runs with a PATH of its own); empty when there is none.
+std::string Tool(const char* name)
+{
+  for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
+    if (fs::exists(std::string(dir) + name))
+      return std::string(dir) + name;
+  return std::string();
 }
 
 class WorksheetMenuRoads : public lxtest::ProgramFixture {
@@ -280,12 +291,56 @@ TEST_F(WorksheetMenuRoads, PrintWritesThePagesWhereTheUserSaid)
   std::string magic(4, '\0');
   pdf.read(magic.data(), 4);
   EXPECT_EQ(magic, "%PDF");
-  if (Output("command -v pdftotext").empty())
+  const std::string pdftotext = Tool("pdftotext");
+  if (pdftotext.empty())
     return;  // the words are read where poppler-utils are installed
-  const std::string first = Output("pdftotext -f 1 -l 1 '" + out.string() + "' - 2>/dev/null");
+  const std::string first = Output(pdftotext + " -f 1 -l 1 '" + out.string() + "' - 2>/dev/null");
   ASSERT_FALSE(first.empty());
   EXPECT_NE(first.find("us_states.csv"), std::string::npos) << "the default header names the worksheet";
   EXPECT_NE(first.find("Page 1 of"), std::string::npos) << "the default footer counts the pages";
+}
+
+// File > Print of pages 3 to 4 of a sheet that needs more: only those two
+// pages are written, numbered 3 and 4 of the whole count.
+TEST_F(WorksheetMenuRoads, PrintOfAPageRangeWritesThosePagesWithTheirNumbers)
+{
+  const std::string pdftotext = Tool("pdftotext"), pdfinfo = Tool("pdfinfo");
+  if (pdftotext.empty() || pdfinfo.empty())
+    GTEST_SKIP() << "the pages are read with poppler-utils";
+  HWND cells = sheet->GetSheetWindow();
+  const double far = 1;
+  ASSERT_TRUE(g_wks.engine.wksSetCell(cells, 299, 0, &far, WKS_NUMBER));  // A300: the sheet runs on
+  const fs::path out = root / "range.pdf";
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* dlg = dynamic_cast<CPrintDialog*>(d);
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(dlg->SelectPrinter("Print to PDF"));
+    dlg->m_pd.Flags = (dlg->m_pd.Flags & ~PD_ALLPAGES) | PD_PAGENUMS;
+    dlg->m_pd.nFromPage = 3;
+    dlg->m_pd.nToPage = 4;
+    dlg->Accept();
+  });
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* f = dynamic_cast<CFileDialog*>(d);
+    ASSERT_NE(f, nullptr);
+    f->SetFileNameText(out.c_str());
+    f->Accept();
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 57607));
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  AfxClearModalActions();
+  ASSERT_TRUE(fs::exists(out));
+  const std::string info = Output(pdfinfo + " '" + out.string() + "' 2>/dev/null");
+  EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
+  const std::string first = Output(pdftotext + " -f 1 -l 1 '" + out.string() + "' - 2>/dev/null");
+  const std::string second = Output(pdftotext + " -f 2 -l 2 '" + out.string() + "' - 2>/dev/null");
+  const size_t of = first.find("Page 3 of ");
+  ASSERT_NE(of, std::string::npos) << first;
+  const int total = std::atoi(first.c_str() + of + 10);
+  EXPECT_GT(total, 4);
+  EXPECT_NE(second.find("Page 4 of " + std::to_string(total)), std::string::npos) << second;
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
 }
 
 // Cell Properties of the Format menu on a block of areas: the Number page
