@@ -343,6 +343,49 @@ TEST_F(WorksheetMenuRoads, PrintOfAPageRangeWritesThosePagesWithTheirNumbers)
   EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
 }
 
+// File > Print of the selection, whole column B selected: the pages hold
+// that column from its first row to the last used one, and no other column.
+TEST_F(WorksheetMenuRoads, PrintOfWholeColumnsSelectedWritesThoseColumnsOnly)
+{
+  const std::string pdftotext = Tool("pdftotext");
+  if (pdftotext.empty())
+    GTEST_SKIP() << "the pages are read with poppler-utils";
+  CView* view = SheetView();
+  ASSERT_NE(view, nullptr);
+  HWND cells = sheet->GetSheetWindow();
+  const std::string lastName = CellText(cells, 49, 1);
+  ASSERT_FALSE(lastName.empty());
+  SelectOnly(view, WksRange{-1, 1, -1, 1});
+  const fs::path out = root / "column.pdf";
+  bool selectionOffered = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* dlg = dynamic_cast<CPrintDialog*>(d);
+    ASSERT_NE(dlg, nullptr);
+    selectionOffered = (dlg->m_pd.Flags & PD_NOSELECTION) == 0;
+    ASSERT_TRUE(dlg->SelectPrinter("Print to PDF"));
+    dlg->m_pd.Flags = (dlg->m_pd.Flags & ~PD_ALLPAGES) | PD_SELECTION;
+    dlg->Accept();
+  });
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* f = dynamic_cast<CFileDialog*>(d);
+    ASSERT_NE(f, nullptr);
+    f->SetFileNameText(out.c_str());
+    f->Accept();
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 57607));
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  AfxClearModalActions();
+  EXPECT_TRUE(selectionOffered);
+  ASSERT_TRUE(fs::exists(out));
+  const std::string text = Output(pdftotext + " '" + out.string() + "' - 2>/dev/null");
+  EXPECT_NE(text.find("Name"), std::string::npos) << "the column's first row";
+  EXPECT_NE(text.find(lastName), std::string::npos) << "its last used row";
+  EXPECT_EQ(text.find("PID"), std::string::npos) << "column A is not printed";
+  EXPECT_EQ(text.find("Area (sq km)"), std::string::npos) << "column C is not printed";
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
+}
+
 // Cell Properties of the Format menu on a block of areas: the Number page
 // shows the sample of the active cell as it would look, refuses 19 decimal
 // digits with its message and keeps the page; Fixed with 2 digits formats
