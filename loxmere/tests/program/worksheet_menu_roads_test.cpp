@@ -386,6 +386,64 @@ TEST_F(WorksheetMenuRoads, PrintOfWholeColumnsSelectedWritesThoseColumnsOnly)
   EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
 }
 
+// File > Print of pages 1 to 2 in two copies: not collated, each page comes
+// twice in a row; collated, the range comes twice, its numbers starting
+// again.
+TEST_F(WorksheetMenuRoads, PrintOfTwoCopiesRepeatsEachPageOrTheWholeRange)
+{
+  const std::string pdftotext = Tool("pdftotext");
+  if (pdftotext.empty())
+    GTEST_SKIP() << "the pages are read with poppler-utils";
+  HWND cells = sheet->GetSheetWindow();
+  const double far = 1;
+  ASSERT_TRUE(g_wks.engine.wksSetCell(cells, 299, 0, &far, WKS_NUMBER));
+  auto print = [&](bool collate, const fs::path& out) {
+    AfxQueueModalAction([collate](CWnd* d) {
+      auto* dlg = dynamic_cast<CPrintDialog*>(d);
+      ASSERT_NE(dlg, nullptr);
+      ASSERT_TRUE(dlg->SelectPrinter("Print to PDF"));
+      dlg->m_pd.Flags = (dlg->m_pd.Flags & ~(PD_ALLPAGES | PD_COLLATE)) | PD_PAGENUMS | (collate ? PD_COLLATE : 0);
+      dlg->m_pd.nFromPage = 1;
+      dlg->m_pd.nToPage = 2;
+      dlg->m_pd.nCopies = 2;
+      if (DEVMODEA* mode = dlg->GetDevMode()) {
+        mode->dmCopies = 2;
+        GlobalUnlock(dlg->m_pd.hDevMode);
+      }
+      dlg->Accept();
+    });
+    AfxQueueModalAction([out](CWnd* d) {
+      auto* f = dynamic_cast<CFileDialog*>(d);
+      ASSERT_NE(f, nullptr);
+      f->SetFileNameText(out.c_str());
+      f->Accept();
+    });
+    EXPECT_TRUE(frame->MenuBar().ChooseMenuItem("File", 57607));
+    AfxPumpMessages();
+    EXPECT_EQ(AfxPendingModalActions(), 0u);
+    AfxClearModalActions();
+    // the page numbers of the pages written, in order
+    std::string numbers;
+    for (int page = 1; page <= 6; ++page) {
+      const std::string text = Output(pdftotext + " -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                                      " '" + out.string() + "' - 2>/dev/null");
+      const size_t at = text.find("Page ");
+      if (at == std::string::npos)
+        break;
+      numbers += text.substr(at + 5, 1);
+    }
+    return numbers;
+  };
+  EXPECT_EQ(print(false, root / "uncollated.pdf"), "1122");
+  EXPECT_EQ(print(true, root / "collated.pdf"), "1212");
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
+  // one copy again in the printer settings the worksheet keeps
+  if (HGLOBAL held = sheet->GetPrintSettings().hDevMode) {
+    static_cast<DEVMODEA*>(GlobalLock(held))->dmCopies = 1;
+    GlobalUnlock(held);
+  }
+}
+
 // Cell Properties of the Format menu on a block of areas: the Number page
 // shows the sample of the active cell as it would look, refuses 19 decimal
 // digits with its message and keeps the page; Fixed with 2 digits formats
