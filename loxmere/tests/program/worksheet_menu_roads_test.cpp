@@ -444,6 +444,51 @@ TEST_F(WorksheetMenuRoads, PrintOfTwoCopiesRepeatsEachPageOrTheWholeRange)
   }
 }
 
+// File > Page Setup set to fit on one page, then File > Print of a sheet
+// far too wide for that: the warning that the picture cannot be reduced
+// below 10 percent, and the sheet printed all the same.
+TEST_F(WorksheetMenuRoads, PrintFittedToOnePageOfAVeryWideSheetWarnsAtTenPercent)
+{
+  HWND cells = sheet->GetSheetWindow();
+  const double far = 1;
+  ASSERT_TRUE(g_wks.engine.wksSetCell(cells, 0, 600, &far, WKS_NUMBER));
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* ps = static_cast<CPropertySheet*>(d);
+    ps->SetActivePage(0);
+    CWnd* page = ps->GetActivePage();
+    page->CheckRadioButton(109, 110, 110);
+    page->SetDlgItemText(113, "1");
+    page->SetDlgItemText(115, "1");
+    Press(d, IDOK);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 19111));
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u) << "no Page Setup";
+  const fs::path out = root / "wide.pdf";
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* dlg = dynamic_cast<CPrintDialog*>(d);
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(dlg->SelectPrinter("Print to PDF"));
+    dlg->Accept();
+  });
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* f = dynamic_cast<CFileDialog*>(d);
+    ASSERT_NE(f, nullptr);
+    f->SetFileNameText(out.c_str());
+    f->Accept();
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 57607));
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  AfxClearModalActions();
+  bool warned = false;
+  for (const auto& m : ui.dialogs)
+    warned = warned || m.text == "Cannot reduce image to less than 10 percent of full size";
+  EXPECT_TRUE(warned) << (ui.dialogs.empty() ? "no message" : ui.dialogs.back().text);
+  ASSERT_TRUE(fs::exists(out));
+  EXPECT_GT(fs::file_size(out), 0u);
+}
+
 // Cell Properties of the Format menu on a block of areas: the Number page
 // shows the sample of the active cell as it would look, refuses 19 decimal
 // digits with its message and keeps the page; Fixed with 2 digits formats
