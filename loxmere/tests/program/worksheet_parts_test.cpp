@@ -417,6 +417,43 @@ TEST_F(WorksheetParts, SaveAsADataFileAsksItsDelimiterAndKeepsIt)
   EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
 }
 
+// File > Save As a data file of a sheet whose only cell is C5: the file is
+// written from A1, four rows with nothing before the row that holds it, two
+// empty fields before its value.
+TEST_F(WorksheetParts, SaveAsWritesASheetFromItsFirstCellEvenWhenThatIsEmpty)
+{
+  HWND sheet = OpenThroughFileOpen(table);
+  ASSERT_NE(sheet, nullptr);
+  CView* view = SheetView();
+  ASSERT_NE(view, nullptr);
+  Select(view, WksRange{-1, -1, -1, -1});
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 19103));  // Clear
+  AfxPumpMessages();
+  const double seven = 7;
+  ASSERT_TRUE(g_wks.engine.wksSetCell(sheet, 4, 2, &seven, WKS_NUMBER));
+  const fs::path out = dir / "c5.dat";
+  std::string caption;
+  SaveAsThroughTheMenu(out,
+                       [](CDialog* d) {
+                         d->CheckRadioButton(100, 103, 101);  // comma, as by default
+                         static_cast<CComboBox*>(d->GetDlgItem(104))->SetCurSel(0);
+                         d->OnOK();
+                       },
+                       &caption);
+  ASSERT_TRUE(fs::exists(out));
+  std::string written = ReadWhole(out);
+  written.erase(std::remove(written.begin(), written.end(), '\r'), written.end());
+  std::vector<std::string> lines;
+  std::stringstream in(written);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  ASSERT_EQ(lines.size(), 5u) << written;
+  for (int r = 0; r < 4; ++r)
+    EXPECT_EQ(lines[r].find_first_not_of(","), std::string::npos) << "row " << r + 1 << ": " << lines[r];
+  EXPECT_EQ(lines[4], ",,7");
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
 // Save As a data file of a worksheet whose cell has a format of its own:
 // the question of the formats that the file type cannot keep comes before
 // anything is written; Cancel writes nothing, OK writes the file.
