@@ -420,6 +420,42 @@ TEST_F(WorksheetParts, SaveAsADataFileAsksItsDelimiterAndKeepsIt)
 // File > Save As a data file of a sheet whose only cell is C5: the file is
 // written from A1, four rows with nothing before the row that holds it, two
 // empty fields before its value.
+// File > Open of a comma-separated file reads its fields as the delimited
+// reader does: a quoted field keeps its comma, a quoted part runs on into
+// the text after it, a quoted number stays text and a number with a unit is
+// text, while 1.5e3, 1.5d3 and .5 are numbers and 1.2.3 is not.
+TEST_F(WorksheetParts, FileOpenOfADelimitedFileReadsQuotesAndNumbersAsTheReaderDoes)
+{
+  const fs::path file = dir / "fields.csv";
+  std::ofstream(file) << "x,\"words, and text\",y\n"
+                         "\"ab\"cd,\"12\",12,12 kg\n"
+                         "1.5e3,1.5d3,.5,1.2.3\n";
+  HWND sheet = OpenThroughFileOpen(file);
+  ASSERT_NE(sheet, nullptr);
+  auto type = [&](int r, int c) { return g_wks.engine.wksGetCellType(sheet, r, c); };
+  auto number = [&](int r, int c) {
+    double v = 0;
+    g_wks.engine.wksGetCell(sheet, r, c, &v, sizeof v);
+    return v;
+  };
+  EXPECT_EQ(CellText(sheet, 0, 0), "x");
+  EXPECT_EQ(CellText(sheet, 0, 1), "words, and text");
+  EXPECT_EQ(CellText(sheet, 0, 2), "y");
+  EXPECT_EQ(CellText(sheet, 0, 3), "") << "three fields";
+  EXPECT_EQ(CellText(sheet, 1, 0), "abcd");
+  EXPECT_EQ(type(1, 1), WKS_TEXT) << "a quoted number";
+  EXPECT_EQ(CellText(sheet, 1, 1), "12");
+  EXPECT_EQ(type(1, 2), WKS_NUMBER);
+  EXPECT_EQ(type(1, 3), WKS_TEXT) << "12 kg";
+  for (int c = 0; c < 3; ++c)
+    EXPECT_EQ(type(2, c), WKS_NUMBER) << c;
+  EXPECT_EQ(number(2, 0), 1500);
+  EXPECT_EQ(number(2, 1), 1500);
+  EXPECT_EQ(number(2, 2), 0.5);
+  EXPECT_EQ(type(2, 3), WKS_TEXT) << "1.2.3";
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
 TEST_F(WorksheetParts, SaveAsWritesASheetFromItsFirstCellEvenWhenThatIsEmpty)
 {
   HWND sheet = OpenThroughFileOpen(table);
