@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -1330,6 +1331,61 @@ TEST_F(WorksheetMenuRoads, TransformStartsOnTheSelectedRowsUsedAndLogsOnlyFailed
   AfxClearModalActions();
   EXPECT_FALSE(logShown);
   EXPECT_EQ(CellText(cells, 1, 7), std::to_string(2 * std::stoi(CellText(cells, 1, 2))));
+}
+
+// Edit > Copy of A1:C3, then Edit > Paste: into a selection two columns
+// wide it fills only those two columns; with no selection the whole block
+// lands at the active cell and is selected; text alone on the clipboard, as
+// another program leaves it, is pasted cell by cell.
+TEST_F(WorksheetMenuRoads, PasteFitsTheSelectionOrTakesTheActiveCellAndReadsPlainText)
+{
+  CView* view = SheetView();
+  ASSERT_NE(view, nullptr);
+  HWND cells = sheet->GetSheetWindow(), v = view->GetSafeHwnd();
+  auto run = [&](UINT id) {
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", id));
+    AfxPumpMessages();
+  };
+  SelectOnly(view, WksRange{0, 0, 2, 2});
+  run(57634);  // Copy
+  SelectOnly(view, WksRange{0, 10, 2, 11});  // K1:L3
+  run(57637);  // Paste
+  EXPECT_EQ(CellText(cells, 0, 10), CellText(cells, 0, 0));
+  EXPECT_EQ(CellText(cells, 2, 11), CellText(cells, 2, 1));
+  EXPECT_EQ(CellText(cells, 0, 12), "") << "the third column is not pasted";
+  EXPECT_EQ(CellText(cells, 2, 12), "");
+
+  g_wks.engine.wksClearSelection(v);
+  g_wks.engine.wksSetActiveCell(v, 9, 14);  // O10
+  run(57637);
+  EXPECT_EQ(CellText(cells, 9, 14), CellText(cells, 0, 0));
+  EXPECT_EQ(CellText(cells, 11, 16), CellText(cells, 2, 2)) << "the whole block at the active cell";
+  WksRange selected{};
+  ASSERT_EQ(g_wks.engine.wksGetSelectionCount(v), 1);
+  ASSERT_TRUE(g_wks.engine.wksGetSelection(v, 0, &selected.firstRow, &selected.firstCol, &selected.lastRow,
+                                           &selected.lastCol));
+  EXPECT_EQ(selected.firstRow, 9);
+  EXPECT_EQ(selected.firstCol, 14);
+  EXPECT_EQ(selected.lastRow, 11);
+  EXPECT_EQ(selected.lastCol, 16);
+
+  const char kText[] = "7\t8\r\n9\tten\r\n";
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof kText);
+  std::memcpy(GlobalLock(block), kText, sizeof kText);
+  GlobalUnlock(block);
+  SetClipboardData(CF_TEXT, block);
+  CloseClipboard();
+  g_wks.engine.wksClearSelection(v);
+  g_wks.engine.wksSetActiveCell(v, 19, 0);  // A20
+  run(57637);
+  EXPECT_EQ(g_wks.engine.wksGetCellType(cells, 19, 0), WKS_NUMBER);
+  EXPECT_EQ(CellText(cells, 19, 0), "7");
+  EXPECT_EQ(CellText(cells, 19, 1), "8");
+  EXPECT_EQ(CellText(cells, 20, 0), "9");
+  EXPECT_EQ(CellText(cells, 20, 1), "ten");
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
 }
 
 }  // namespace
