@@ -45,6 +45,7 @@
 #include "afx/Wnd.h"
 #include "app/SplashWindow.h"
 #include "program_fixture.h"
+#include "system_tools.h"
 #include "win/memory.h"
 #include "worksheet/LXWorksheet.h"
 #include "worksheet/WksFiles.h"
@@ -96,16 +97,6 @@ std::string Output(const std::string& command)
   while (size_t n = fread(buffer, 1, sizeof buffer, pipe.get()))
     out.append(buffer, n);
   return out;
-}
-
-// A tool of the system by its name, where such tools are installed (the
-// fixture's program runs with a PATH of its own); empty when there is none.
-std::string Tool(const char* name)
-{
-  for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
-    if (fs::exists(std::string(dir) + name))
-      return std::string(dir) + name;
-  return std::string();
 }
 
 class WorksheetMenuRoads : public lxtest::ProgramFixture {
@@ -292,7 +283,7 @@ TEST_F(WorksheetMenuRoads, PrintWritesThePagesWhereTheUserSaid)
   std::string magic(4, '\0');
   pdf.read(magic.data(), 4);
   EXPECT_EQ(magic, "%PDF");
-  const std::string pdftotext = Tool("pdftotext");
+  const std::string pdftotext = lxtest::SystemTool("pdftotext");
   if (pdftotext.empty())
     return;  // the words are read where poppler-utils are installed
   const std::string first = Output(pdftotext + " -f 1 -l 1 '" + out.string() + "' - 2>/dev/null");
@@ -305,7 +296,7 @@ TEST_F(WorksheetMenuRoads, PrintWritesThePagesWhereTheUserSaid)
 // pages are written, numbered 3 and 4 of the whole count.
 TEST_F(WorksheetMenuRoads, PrintOfAPageRangeWritesThosePagesWithTheirNumbers)
 {
-  const std::string pdftotext = Tool("pdftotext"), pdfinfo = Tool("pdfinfo");
+  const std::string pdftotext = lxtest::SystemTool("pdftotext"), pdfinfo = lxtest::SystemTool("pdfinfo");
   if (pdftotext.empty() || pdfinfo.empty())
     GTEST_SKIP() << "the pages are read with poppler-utils";
   HWND cells = sheet->GetSheetWindow();
@@ -348,7 +339,7 @@ TEST_F(WorksheetMenuRoads, PrintOfAPageRangeWritesThosePagesWithTheirNumbers)
 // that column from its first row to the last used one, and no other column.
 TEST_F(WorksheetMenuRoads, PrintOfWholeColumnsSelectedWritesThoseColumnsOnly)
 {
-  const std::string pdftotext = Tool("pdftotext");
+  const std::string pdftotext = lxtest::SystemTool("pdftotext");
   if (pdftotext.empty())
     GTEST_SKIP() << "the pages are read with poppler-utils";
   CView* view = SheetView();
@@ -392,7 +383,7 @@ TEST_F(WorksheetMenuRoads, PrintOfWholeColumnsSelectedWritesThoseColumnsOnly)
 // again.
 TEST_F(WorksheetMenuRoads, PrintOfTwoCopiesRepeatsEachPageOrTheWholeRange)
 {
-  const std::string pdftotext = Tool("pdftotext");
+  const std::string pdftotext = lxtest::SystemTool("pdftotext");
   if (pdftotext.empty())
     GTEST_SKIP() << "the pages are read with poppler-utils";
   HWND cells = sheet->GetSheetWindow();

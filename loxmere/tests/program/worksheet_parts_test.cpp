@@ -417,9 +417,6 @@ TEST_F(WorksheetParts, SaveAsADataFileAsksItsDelimiterAndKeepsIt)
   EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
 }
 
-// File > Save As a data file of a sheet whose only cell is C5: the file is
-// written from A1, four rows with nothing before the row that holds it, two
-// empty fields before its value.
 // File > Open of a comma-separated file reads its fields as the delimited
 // reader does: a quoted field keeps its comma, a quoted part runs on into
 // the text after it, a quoted number stays text and a number with a unit is
@@ -456,6 +453,9 @@ TEST_F(WorksheetParts, FileOpenOfADelimitedFileReadsQuotesAndNumbersAsTheReaderD
   EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
 }
 
+// File > Save As a data file of a sheet whose only cell is C5: the file is
+// written from A1, four rows with nothing before the row that holds it, two
+// empty fields before its value.
 TEST_F(WorksheetParts, SaveAsWritesASheetFromItsFirstCellEvenWhenThatIsEmpty)
 {
   HWND sheet = OpenThroughFileOpen(table);
