@@ -894,6 +894,48 @@ TEST_F(WorksheetMenuRoads, RowHeightAndColumnWidthSizeTheSelectionAsOneUndoStep)
   EXPECT_EQ(g_wks.engine.wksGetRowHeight(cells, 1), rowBefore);
 }
 
+// Format > Column Width with whole rows selected sizes the sheet's default
+// width only: a column of its own width keeps it, any other column takes the
+// new default. 512 characters and 0 are taken, 512.01 and -1 refused.
+TEST_F(WorksheetMenuRoads, ColumnWidthOnWholeRowsChangesTheDefaultWidthOnly)
+{
+  CView* view = SheetView();
+  ASSERT_NE(view, nullptr);
+  HWND cells = sheet->GetSheetWindow();
+  ASSERT_TRUE(g_wks.engine.wksSetColumnWidth(cells, 3, 1000));
+  auto width = [&](const char* typed, std::vector<std::string>* refusals) {
+    SelectOnly(view, WksRange{1, -1, 2, -1});
+    ui.dialogs.clear();
+    AfxQueueModalAction([=](CWnd* d) {
+      auto* dlg = static_cast<CDialog*>(d);
+      for (const char* bad : {"512.01", "-1"}) {
+        d->SetDlgItemText(101, bad);
+        dlg->OnOK();
+      }
+      d->SetDlgItemText(101, typed);
+      dlg->OnOK();
+    });
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Format", 19105));
+    AfxPumpMessages();
+    EXPECT_EQ(AfxPendingModalActions(), 0u);
+    AfxClearModalActions();
+    for (const auto& m : ui.dialogs)
+      refusals->push_back(m.text);
+  };
+  std::vector<std::string> refusals;
+  width("512", &refusals);
+  const std::string range = "Value must be greater than or equal to 0 and less than or equal to 512";
+  EXPECT_EQ(refusals, (std::vector<std::string>{range, range}));
+  EXPECT_EQ(g_wks.engine.wksGetDefaultColumnWidth(cells), CharactersToTwips(512));
+  EXPECT_EQ(g_wks.engine.wksGetColumnWidth(cells, 20), CharactersToTwips(512)) << "a column of the default width";
+  EXPECT_EQ(g_wks.engine.wksGetColumnWidth(cells, 3), 1000) << "a column of its own width";
+  refusals.clear();
+  width("0", &refusals);
+  EXPECT_EQ(refusals.size(), 2u);
+  EXPECT_EQ(g_wks.engine.wksGetDefaultColumnWidth(cells), 0);
+  EXPECT_EQ(g_wks.engine.wksGetColumnWidth(cells, 3), 1000);
+}
+
 // Data > Sort over values of every kind: ascending, numbers come first, then
 // texts, then empty cells (an empty text among them); descending reverses
 // that order. A first row that is not all text offers the columns by their
