@@ -1421,4 +1421,31 @@ TEST_F(WorksheetMenuRoads, PasteFitsTheSelectionOrTakesTheActiveCellAndReadsPlai
   EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
 }
 
+// Edit > Clear of the whole column B together with the block B2:C3: the
+// selection is taken as column B and C2:C3, so all of B and those two
+// cells of C are cleared, C1 and C4 and column A stay.
+TEST_F(WorksheetMenuRoads, ClearOfAColumnAndAnOverlappingBlockClearsTheirUnion)
+{
+  CView* view = SheetView();
+  ASSERT_NE(view, nullptr);
+  HWND cells = sheet->GetSheetWindow(), v = view->GetSafeHwnd();
+  const std::string a2 = CellText(cells, 1, 0), c1 = CellText(cells, 0, 2), c4 = CellText(cells, 3, 2);
+  ASSERT_FALSE(c4.empty());
+  g_wks.engine.wksClearSelection(v);
+  const WksRange column{-1, 1, -1, 1}, block{1, 1, 2, 2};
+  g_wks.engine.wksAddSelection(v, &column);
+  g_wks.engine.wksAddSelection(v, &block);
+  g_wks.engine.wksSetActiveCell(v, 1, 1);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 19103));
+  AfxPumpMessages();
+  for (int r = 0; r < 50; ++r)
+    EXPECT_EQ(CellText(cells, r, 1), "") << "B" << r + 1;
+  EXPECT_EQ(CellText(cells, 1, 2), "");
+  EXPECT_EQ(CellText(cells, 2, 2), "");
+  EXPECT_EQ(CellText(cells, 0, 2), c1);
+  EXPECT_EQ(CellText(cells, 3, 2), c4);
+  EXPECT_EQ(CellText(cells, 1, 0), a2);
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
+}
+
 }  // namespace
