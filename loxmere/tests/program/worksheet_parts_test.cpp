@@ -453,6 +453,22 @@ TEST_F(WorksheetParts, FileOpenOfADelimitedFileReadsQuotesAndNumbersAsTheReaderD
   EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
 }
 
+// File > Open of a text file with an extension no format knows: it is
+// taken as a data file (format 1) and read into a worksheet by its fields.
+TEST_F(WorksheetParts, FileOpenOfTextWithAnUnknownExtensionReadsItAsADataFile)
+{
+  const fs::path file = dir / "readings.xyz";
+  std::ofstream(file) << "site,level\nnorth,4\nsouth,7\n";
+  HWND sheet = OpenThroughFileOpen(file);
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(g_wks.engine.wksGetFileFormat(sheet), WKS_FORMAT_DAT);
+  EXPECT_EQ(CellText(sheet, 0, 0), "site");
+  EXPECT_EQ(CellText(sheet, 0, 1), "level");
+  EXPECT_EQ(CellText(sheet, 2, 0), "south");
+  EXPECT_EQ(g_wks.engine.wksGetCellType(sheet, 2, 1), WKS_NUMBER);
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
 // File > Save As a data file of a sheet whose only cell is C5: the file is
 // written from A1, four rows with nothing before the row that holds it, two
 // empty fields before its value.
