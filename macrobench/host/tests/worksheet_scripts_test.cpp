@@ -625,4 +625,54 @@ TEST(WorksheetScripts, ABlockIsCopiedPastedEnumeratedAndConverted)
   EXPECT_EQ(lines[5], "4|5");                   // a number again
 }
 
+// Addresses and values as a script gives them: D10:B2 is the block B2:D10;
+// B:D are entire columns and 10:2 entire rows; A1:B reads as the columns A
+// to B; an address with nothing before the colon is refused; the column
+// letters zz are column 702 and seven letters are refused; the text 12 is
+// stored as text, the number 12 as a number, and Null clears the cell.
+TEST(WorksheetScripts, AddressesAndValuesAreReadAsTheirFormsSay)
+{
+  lxtest::TempDir dir;
+  std::string printed;
+  ASSERT_TRUE(RunScriptAgainstLoxmere(dir,
+                                      "Sub Main\r\n"
+                                      "  Dim app As Object, ws As Object, r As Object\r\n"
+                                      "  Set app = GetObject(, \"Loxmere.Application\")\r\n"
+                                      "  Set ws = app.Documents.Add(2)\r\n"
+                                      "  Set r = ws.Range(\"D10:B2\")\r\n"
+                                      "  Debug.Print r.Row & \",\" & r.Column & \",\" & r.LastRow & \",\" & r.LastColumn\r\n"
+                                      "  Set r = ws.Range(\"B:D\")\r\n"
+                                      "  Debug.Print r.Column & \",\" & r.LastColumn & \",\" & r.IsEntireColumn\r\n"
+                                      "  Set r = ws.Range(\"10:2\")\r\n"
+                                      "  Debug.Print r.Row & \",\" & r.LastRow & \",\" & r.IsEntireRow\r\n"
+                                      "  Set r = ws.Range(\"A1:B\")\r\n"
+                                      "  Debug.Print r.IsEntireColumn & \",\" & r.Column & \",\" & r.LastColumn\r\n"
+                                      "  On Error Resume Next\r\n"
+                                      "  Set r = ws.Range(\":B\")\r\n"
+                                      "  Debug.Print Err.Number & \"|\" & Err.Description\r\n"
+                                      "  Err.Clear\r\n"
+                                      "  Debug.Print ws.Columns(\"zz\").Column\r\n"
+                                      "  Set r = ws.Columns(\"ABCDEFG\")\r\n"
+                                      "  Debug.Print Err.Number & \"|\" & Err.Description\r\n"
+                                      "  Err.Clear\r\n"
+                                      "  ws.Range(\"A1\").Value = \"12\"\r\n"
+                                      "  ws.Range(\"A2\").Value = 12\r\n"
+                                      "  Debug.Print VarType(ws.Range(\"A1\").Value) & \",\" & VarType(ws.Range(\"A2\").Value)\r\n"
+                                      "  ws.Range(\"A2\").Value = Null\r\n"
+                                      "  Debug.Print IsEmpty(ws.Range(\"A2\").Value) & \"|\" & Err.Number\r\n"
+                                      "End Sub\r\n",
+                                      &printed));
+  const std::vector<std::string> lines = Lines(printed);
+  ASSERT_EQ(lines.size(), 9u) << printed;
+  EXPECT_EQ(lines[0], "2,2,10,4");
+  EXPECT_EQ(lines[1], "2,4,True");
+  EXPECT_EQ(lines[2], "2,10,True");
+  EXPECT_EQ(lines[3], "True,1,2");
+  EXPECT_EQ(lines[4], "19080|Invalid row, column, or cell coordinate");
+  EXPECT_EQ(lines[5], "702");
+  EXPECT_EQ(lines[6], "19080|Invalid row, column, or cell coordinate");
+  EXPECT_EQ(lines[7], "8,5");  // text, then a number
+  EXPECT_EQ(lines[8], "True|0");
+}
+
 }  // namespace
