@@ -675,4 +675,38 @@ TEST(WorksheetScripts, AddressesAndValuesAreReadAsTheirFormsSay)
   EXPECT_EQ(lines[8], "True|0");
 }
 
+// A new worksheet's page setup from a script: the top margin in the
+// document's units (1.25 inches or 31.8 millimetres), and a left margin
+// wider than the paper refused with the limit in tenths of a millimetre,
+// the margin kept.
+TEST(WorksheetScripts, PageSetupMarginsReadInTheDocumentsUnitsAndAWideOneIsRefused)
+{
+  lxtest::TempDir dir;
+  std::string printed;
+  ASSERT_TRUE(RunScriptAgainstLoxmere(dir,
+                                      "Sub Main\r\n"
+                                      "  Dim app As Object, ws As Object, p As Object, before As Double\r\n"
+                                      "  Set app = GetObject(, \"Loxmere.Application\")\r\n"
+                                      "  Set ws = app.Documents.Add(2)\r\n"
+                                      "  Set p = ws.PageSetup\r\n"
+                                      "  Debug.Print p.TopMargin\r\n"
+                                      "  before = p.LeftMargin\r\n"
+                                      "  On Error Resume Next\r\n"
+                                      "  p.LeftMargin = 100000\r\n"
+                                      "  Debug.Print Err.Number & \"|\" & Err.Description\r\n"
+                                      "  Err.Clear\r\n"
+                                      "  Debug.Print (p.LeftMargin = before)\r\n"
+                                      "End Sub\r\n",
+                                      &printed));
+  const std::vector<std::string> lines = Lines(printed);
+  ASSERT_EQ(lines.size(), 3u) << printed;
+  EXPECT_TRUE(lines[0] == "1.25" || lines[0] == "31.8") << lines[0];
+  // the paper's width: 2159 for US Letter, 2100 for A4
+  const std::string refusal = "19084|margin must be greater than or equal to 0 and less than or equal to ";
+  ASSERT_EQ(lines[1].rfind(refusal, 0), 0u) << lines[1];
+  const std::string limit = lines[1].substr(refusal.size());
+  EXPECT_TRUE(limit == "2159" || limit == "2100") << limit;
+  EXPECT_EQ(lines[2], "True") << "the margin kept";
+}
+
 }  // namespace
