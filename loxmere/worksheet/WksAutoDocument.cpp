@@ -101,12 +101,34 @@ bool PlaceArguments(HWND sheet, LONG rowArg, const VARIANT& colArg, int* row, in
   return true;
 }
 
-bool SaveSheet(HWND sheet, const char* path, int format, const char* options)
-{
-  return g_wks.host && g_wks.host->SaveSheetFile(sheet, path, format, options);
-}
-
 }  // namespace
+
+HRESULT SaveWksSheetAs(HWND sheet, const std::string& fileName, const std::string& options, long automationFormat,
+                       bool* reported)
+{
+  if (reported)
+    *reported = false;
+  if (!FitsText(fileName, 256))
+    return ReportAutomationError(19080, "file name");
+  if (!FitsText(options, 512))
+    return ReportAutomationError(19080, "options string");
+  int format;
+  if (!MapAutomationFileFormat(static_cast<int>(automationFormat), &format))
+    return ReportAutomationError(19080, "file format code");
+  if (format != -3 && !IsExportFormat(format))
+    return ReportAutomationError(19093);
+  ResetLastWksReport();
+  if (g_wks.host && g_wks.host->SaveSheetFile(sheet, fileName.empty() ? nullptr : fileName.c_str(), format,
+                                              options.empty() ? nullptr : options.c_str()))
+    return S_OK;
+  HRESULT carried = CarryLastWksReport();
+  if (carried != S_OK) {
+    if (reported)
+      *reported = true;
+    return carried;
+  }
+  return ReportAutomationError(19087);
+}
 
 CWksAutoDocument::CWksAutoDocument(HWND sheet)
     : CWksAutoObject(DocumentTable(), g_wks.progId.c_str()), m_sheet(sheet)
@@ -275,34 +297,29 @@ HRESULT CWksAutoDocument::get_PageSetup(IDispatch** out)
 HRESULT CWksAutoDocument::Close(VARIANT_BOOL saveChanges)
 {
   return Run([&] {
-    if (saveChanges && !SaveSheet(m_sheet, nullptr, -3, nullptr))
-      return ReportAutomationError(19087);
+    if (saveChanges) {
+      HRESULT saved = SaveWksSheetAs(m_sheet, std::string(), std::string(), -3);
+      if (saved != S_OK)
+        return saved;  // the document stays open
+    }
     CutOff();
     PostCloseSheetDocument(m_sheet);
     return S_OK;
   });
 }
 
-// A refused save answers False and tells the script why: the message the
-// save reported to the user becomes the call's error (Err.Number, text).
-HRESULT CWksAutoDocument::Save(VARIANT_BOOL* out)
-{
-  return Run([&] {
-    ResetLastWksReport();
-    *out = SaveSheet(m_sheet, nullptr, -3, nullptr) ? VARIANT_TRUE : VARIANT_FALSE;
-    return *out ? S_OK : CarryLastWksReport();
-  });
-}
+// A failed save answers False with the reason in the error information;
+// when the save itself reported a message to the user (a file it may not
+// write) the call fails with that message, so that a script is told why.
+HRESULT CWksAutoDocument::Save(VARIANT_BOOL* out) { return SaveAs(std::string(), std::string(), -3, out); }
 
 HRESULT CWksAutoDocument::SaveAs(const BSTR& fileName, const BSTR& options, LONG fileFormat, VARIANT_BOOL* out)
 {
   return Run([&] {
-    ResetLastWksReport();
-    *out = SaveSheet(m_sheet, fileName.empty() ? nullptr : fileName.c_str(), fileFormat,
-                     options.empty() ? nullptr : options.c_str())
-               ? VARIANT_TRUE
-               : VARIANT_FALSE;
-    return *out ? S_OK : CarryLastWksReport();
+    bool reported = false;
+    HRESULT saved = SaveWksSheetAs(m_sheet, fileName, options, fileFormat, &reported);
+    *out = saved == S_OK ? VARIANT_TRUE : VARIANT_FALSE;
+    return reported ? saved : S_OK;
   });
 }
 

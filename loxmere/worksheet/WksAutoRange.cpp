@@ -2,6 +2,7 @@
 // arrays), sizes, editing operations, sub-ranges, statistics and the
 // enumeration of its cells; and the statistics results object.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -321,13 +322,66 @@ HRESULT CWksAutoRange::Clone(IEnumVARIANT** copy)
   });
 }
 
+namespace {
+
+// The enumerator a range hands out: the new range's own IEnumVARIANT behind
+// an object that answers nothing else, so that a caller in another process,
+// which is sent an object by its first face, is sent an enumerator and not a
+// second range.
+class CWksRangeCursor final : public IEnumVARIANT {
+ public:
+  explicit CWksRangeCursor(IEnumVARIANT* range) : m_range(range) {}
+
+  HRESULT QueryInterface(REFIID iid, void** object) override
+  {
+    if (!object)
+      return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IEnumVARIANT) {
+      *object = static_cast<IEnumVARIANT*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++m_refs; }
+  ULONG Release() override
+  {
+    const ULONG n = --m_refs;
+    if (n == 0)
+      delete this;
+    return n;
+  }
+  HRESULT Next(ULONG count, VARIANT* items, ULONG* fetched) override { return m_range->Next(count, items, fetched); }
+  HRESULT Skip(ULONG count) override { return m_range->Skip(count); }
+  HRESULT Reset() override { return m_range->Reset(); }
+  HRESULT Clone(IEnumVARIANT** copy) override
+  {
+    if (!copy)
+      return E_POINTER;
+    IEnumVARIANT* range = nullptr;
+    const HRESULT hr = m_range->Clone(&range);
+    if (hr < 0)
+      return hr;
+    *copy = new CWksRangeCursor(range);
+    return S_OK;
+  }
+
+ private:
+  ~CWksRangeCursor() { m_range->Release(); }
+  IEnumVARIANT* m_range; // one reference held
+  std::atomic<ULONG> m_refs{1};
+};
+
+}  // namespace
+
 HRESULT CWksAutoRange::get__NewEnum(IUnknown** out)
 {
   return Run([&]() -> HRESULT {
     IDispatch* d = MakeWksRange(m_document, m_firstRow, m_firstCol, m_lastRow, m_lastCol);
     if (!d)
       return DISP_E_EXCEPTION;
-    *out = static_cast<IEnumVARIANT*>(static_cast<CWksAutoRange*>(d));
+    *out = new CWksRangeCursor(static_cast<IEnumVARIANT*>(static_cast<CWksAutoRange*>(d)));
     return S_OK;
   });
 }

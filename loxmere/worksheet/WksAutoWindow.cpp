@@ -309,8 +309,9 @@ HRESULT CWksAutoWindow::Close(VARIANT_BOOL saveChanges)
     if (saveChanges) {
       if (!m_document)
         return ReportAutomationError(0, "Parent document not available.");
-      if (!g_wks.host || !g_wks.host->SaveSheetFile(m_document->Sheet(), nullptr, -3, nullptr))
-        return ReportAutomationError(19087);
+      HRESULT saved = SaveWksSheetAs(m_document->Sheet(), std::string(), std::string(), -3);
+      if (saved != S_OK)
+        return saved;
     }
     CoDisconnectObject(static_cast<IDispatch*>(this), 0);
     PostCloseSheetWindow(m_view);

@@ -70,6 +70,15 @@ HRESULT AutomationExceptionResult();
 // The failure of a call whose work reported its own message (a refused
 // save): that message as the call's error, unless one is already set.
 HRESULT CarryLastWksReport();
+// Saves a sheet for a script: the name (at most 255 bytes) and options (at
+// most 511) checked, an empty one counting as none, the automation format
+// code mapped to the engine's (-3: from the name, else the sheet's own) and
+// refused when the engine cannot write it, then the host's save. S_OK, or
+// DISP_E_EXCEPTION with the reason as error information: "Invalid ..." for
+// an argument, 19093 for a format that is read only, the message the save
+// itself reported (then `reported` is set) or else 19087.
+HRESULT SaveWksSheetAs(HWND sheet, const std::string& fileName, const std::string& options, long automationFormat,
+                       bool* reported = nullptr);
 
 // ---- the objects ------------------------------------------------------------
 class CWksAutoDocument;

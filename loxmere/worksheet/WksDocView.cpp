@@ -7,6 +7,7 @@
 #include <map>
 
 #include "afx/Exceptions.h"
+#include "afx/HelpHitTest.h"
 #include "afx/Wnd.h"
 #include "win/messages.h"
 #include "worksheet/WksCellFormatDialog.h"
@@ -177,6 +178,7 @@ ON_COMMAND(ID_WKS_REPLACE, OnReplace)
 ON_COMMAND(ID_WKS_PRINT, OnFilePrint)
 ON_COMMAND(ID_WKS_PAGE_SETUP, OnPageSetup)
 ON_COMMAND(ID_WKS_CELL_FORMAT, OnCellFormat)
+ON_MESSAGE(WM_HELPHITTEST, OnHelpHitTest)
 END_MESSAGE_MAP()
 
 CWksView::~CWksView()
@@ -231,6 +233,12 @@ DWORD CWksView::HelpTopicAt(POINT client) const
   int area = E().wksHitTest ? E().wksHitTest(GetSafeHwnd(), client.x, client.y) : 0;
   static const DWORD ids[] = {19270, 19271, 19272, 19273, 19274, 19275, 19276, 19278, 19277};
   return area >= 9 && area <= 17 ? ids[area - 9] : 0;
+}
+
+LRESULT CWksView::OnHelpHitTest(WPARAM, LPARAM lParam)
+{
+  return static_cast<LRESULT>(
+      HelpTopicAt(POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}));
 }
 
 bool IsEditBoxFocused()

@@ -71,6 +71,8 @@ class CWksView : public CView {
   virtual LRESULT OnEngineNotify(int code, void* data);
   // The help topic under a client point (areas 9..17 of the engine's hit test).
   DWORD HelpTopicAt(POINT client) const;
+  // Context help mode: the topic under the clicked point (lParam).
+  LRESULT OnHelpHitTest(WPARAM, LPARAM lParam);
 
   // Commands
   void OnEditUndo();

@@ -28,7 +28,9 @@
 #include "document/PlotLayer.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
+#include "mapview/DrawThread.h"
 #include "program_fixture.h"
+#include "screenshot/Picture.h"
 #include "projection/reproject/ProjectionDialogs.h"
 #include "shell/DefaultSettings.h"
 #include "shell/EditListCtrl.h"
@@ -553,6 +555,145 @@ TEST_F(MapFrameElementsRoad, RecalibrateDigitizesNewCornersAppliedAsOneUndoStep)
   EXPECT_DOUBLE_EQ(doc->m_mapFrame.mapRect.right, mapBefore.right);
   EXPECT_DOUBLE_EQ(doc->m_mapFrame.mapRect.top, mapBefore.top);
   EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
+// Map > Calibration on a longitude/latitude map shows its corners in
+// degrees; OK without a change still applies them, as one step named
+// "Calibration" that leaves the corners and the projection as they were.
+TEST_F(MapFrameElementsRoad, CalibrationOkWithoutAChangeIsOneStep)
+{
+  ImportStates();
+  const GRECT mapBefore = doc->m_mapFrame.mapRect;
+  const int undo = doc->m_nUndoCount;
+  std::string units;
+  std::vector<std::string> values;
+  ChooseFromMenu("Map", 1097, {[&](CWnd* d) {
+                   CWnd* page = static_cast<CPropertySheet*>(d)->GetActivePage();
+                   units = TextOf(page->GetDlgItem(114));
+                   auto* list = static_cast<CEditListCtrl*>(page->GetDlgItem(113));
+                   for (int r = 0; r < list->GetItemCount(); ++r)
+                     for (int c = 1; c <= 2; ++c)
+                       values.push_back(std::string(list->GetItemText(r, c)));
+                   d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                 }});
+  EXPECT_EQ(units, "Units:  Lat/Lon");
+  ASSERT_EQ(values.size(), 4u);
+  EXPECT_NEAR(std::stod(values[0]), mapBefore.right, 1e-6);  // upper right X
+  EXPECT_NEAR(std::stod(values[3]), mapBefore.bottom, 1e-6);  // lower left Y
+  EXPECT_TRUE(g_boxes.empty());
+  ASSERT_EQ(doc->m_nUndoCount, undo + 1);
+  ASSERT_NE(doc->m_pUndoList, nullptr);
+  EXPECT_EQ(doc->m_pUndoList->nameId, 7360);
+  EXPECT_DOUBLE_EQ(doc->m_mapFrame.mapRect.right, mapBefore.right);
+  EXPECT_DOUBLE_EQ(doc->m_mapFrame.mapRect.bottom, mapBefore.bottom);
+  EXPECT_EQ(doc->GetCoordSystemKind(), kProjLatLon);
+}
+
+// Reproject Data File through its dialog: the file's name, the proposed
+// output name after the output projection and the sample rows show; the
+// same projection on both sides is refused and the dialog stays; Mercator
+// chosen for the output writes the file named with the coordinates
+// projected and the other columns as they were.
+TEST_F(MapFrameElementsRoad, ReprojectDataFileWritesTheProjectedCoordinates)
+{
+  namespace fs = std::filesystem;
+  const fs::path file = dir / "points.csv", out = dir / "projected.csv";
+  std::ofstream(file) << "X,Y,Name\n0,0,origin\n-100,40,west\n10,20,east\n30,-10,south\n45,5,more\n";
+  std::string shownFile, proposed, lastSampleX;
+  int samples = 0;
+  ui.dialogs.clear();
+  bool stayed = false;
+  AfxQueueModalAction(lxtest::ChooseFile(file.string()));
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* dlg = static_cast<CDialog*>(d);
+    shownFile = TextOf(dlg->GetDlgItem(121));
+    proposed = TextOf(dlg->GetDlgItem(125));
+    auto* list = static_cast<CListCtrl*>(dlg->GetDlgItem(120));
+    samples = list->GetItemCount();
+    lastSampleX = std::string(list->GetItemText(samples - 1, 1));
+    // both sides longitude/latitude: refused, the dialog stays
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    stayed = dlg->GetSafeHwnd() && dlg->IsWindowVisible();
+    auto* output = static_cast<CComboBox*>(dlg->GetDlgItem(112));
+    int mercator = -1;
+    for (int i = 0; i < output->GetCount(); ++i) {
+      CString name;
+      output->GetLBText(i, name);
+      if (std::string(name.c_str()) == "Mercator")
+        mercator = i;
+    }
+    ASSERT_GE(mercator, 0);
+    output->SetCurSel(mercator);
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(112, CBN_SELCHANGE), reinterpret_cast<LPARAM>(output->GetSafeHwnd()));
+    dlg->SetDlgItemText(125, out.c_str());
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  frame->SendMessage(WM_COMMAND, 1241);
+  AfxPumpMessages();
+  AfxClearModalActions();
+  EXPECT_EQ(fs::path(shownFile), file);
+  // after the output projection "Latitude/Longitude", its "/" a blank
+  EXPECT_EQ(fs::path(proposed), dir / "points_Latitude Longitude.csv");
+  EXPECT_EQ(samples, 5);  // four rows and "..."
+  EXPECT_EQ(lastSampleX, "...");
+  EXPECT_TRUE(stayed);
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_EQ(ui.dialogs[0].text, "Please specify different input and output projection parameters");
+  std::ifstream in(out);
+  ASSERT_TRUE(in.good()) << "no output file";
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(in, line);)
+    rows.push_back(line.substr(0, line.find('\r')));
+  ASSERT_EQ(rows.size(), 6u);
+  EXPECT_EQ(rows[2].substr(rows[2].find_last_of(',') + 1), "west");
+  const double x = std::stod(rows[2].substr(0, rows[2].find(',')));
+  const double y = std::stod(rows[2].substr(rows[2].find(',') + 1));
+  EXPECT_LT(x, -1e6) << rows[2];  // metres west of the central meridian, not degrees
+  EXPECT_GT(y, 1e6) << rows[2];   // north of the equator
+  const double south = std::stod(rows[4].substr(rows[4].find(',') + 1));
+  EXPECT_LT(south, -1e5) << rows[4];
+}
+
+// The graticule and the map collar, each turned on through its command
+// (Map > Graticule, Map > Map Collar), draw in the map window, and Edit >
+// Undo takes each off the picture again.
+TEST_F(MapFrameElementsRoad, TheGraticuleAndTheCollarDrawInTheMapWindowAndUndoTakesThemOff)
+{
+  ImportStates();
+  auto picture = [this] {
+    doc->InvalidateViews(nullptr);
+    AfxPumpMessages();
+    WaitForDrawThreads();
+    AfxPumpMessages();
+    CPicture shot;
+    EXPECT_TRUE(GrabWindowPicture(view, shot));
+    return shot;
+  };
+  auto differing = [](const CPicture& a, const CPicture& b) {
+    if (a.pixels.size() != b.pixels.size())
+      return -1;
+    int n = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i)
+      n += (a.pixels[i] & 0xFFFFFF) != (b.pixels[i] & 0xFFFFFF);
+    return n;
+  };
+  const CPicture before = picture();
+  ASSERT_FALSE(before.pixels.empty());
+  const struct {
+    UINT command;
+    const char* what;
+  } kElements[] = {{1198, "graticule"}, {1206, "collar"}};
+  for (const auto& e : kElements) {
+    SCOPED_TRACE(e.what);
+    RunAnswering(e.command, IDOK);
+    EXPECT_TRUE(e.command == 1198 ? doc->m_mapFrame.GraticuleShown() : bool(doc->m_mapFrame.collar.ShowCollar));
+    EXPECT_GT(differing(before, picture()), 200) << "nothing drawn";
+    frame->SendMessage(WM_COMMAND, 57643);  // Edit > Undo
+    AfxPumpMessages();
+    EXPECT_EQ(differing(before, picture()), 0);
+  }
+  EXPECT_FALSE(doc->m_mapFrame.GraticuleShown());
+  EXPECT_FALSE(doc->m_mapFrame.collar.ShowCollar);
 }
 
 }  // namespace

@@ -4,10 +4,18 @@
 // over and refuses the name of another open worksheet; Data > Sort orders
 // a block by the keys chosen in its dialog (the labels of its first row
 // offered as keys, equal keys refused) as one undo step and offers the same
-// keys again for the same block; Data > Transform starts on the selected
+// keys again for the same block, puts numbers before texts before empty
+// cells (descending the other way round), refuses a one-row block and takes
+// a third key as the second when the second is left out; Data > Number to
+// Text converts whole columns from the first row and each of two ranges, and
+// Text to Number turns them back; Edit > Insert and Delete take whole
+// columns, rows and the sheet without a dialog and ask for a block;
+// Data > Transform starts on the selected
 // rows, refuses a span it cannot run, inserts a function from its list and
 // runs the equation over the rows as one undo step, offering it first the
-// next time; Format > Cell Properties formats the selected cells with the
+// next time, starts on the selected rows that are used, shows the span as
+// columns for row variables, and logs only failed rows in a window whose
+// Copy works once; Format > Cell Properties formats the selected cells with the
 // number form chosen (its sample shows it first, 19 digits are refused);
 // Format > Row Height and Column Width size the selected rows and columns;
 // File > Page Setup edits the worksheet's own print settings (a margin that
@@ -20,6 +28,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -30,11 +40,15 @@
 
 #include "afx/CommonDialogs.h"
 #include "afx/Dialog.h"
+#include "afx/Input.h"
 #include "afx/PropSheet.h"
 #include "afx/Wnd.h"
 #include "app/SplashWindow.h"
 #include "program_fixture.h"
+#include "system_tools.h"
+#include "win/memory.h"
 #include "worksheet/LXWorksheet.h"
+#include "worksheet/WksFiles.h"
 #include "worksheet/WksLibrary.h"
 #include "worksheet/WksPrintSettings.h"
 #include "worksheet/WksServices.h"
@@ -111,6 +125,17 @@ class WorksheetMenuRoads : public lxtest::ProgramFixture {
     lxtest::ProgramFixture::TearDown();
   }
   static void Press(CWnd* d, int id) { d->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+  // The worksheet's window, and a block selected there alone.
+  CView* SheetView() const
+  {
+    POSITION pos = sheet->GetFirstViewPosition();
+    return pos ? sheet->GetNextView(pos) : nullptr;
+  }
+  static void SelectOnly(CView* view, const WksRange& block)
+  {
+    g_wks.engine.wksClearSelection(view->GetSafeHwnd());
+    g_wks.engine.wksAddSelection(view->GetSafeHwnd(), &block);
+  }
 
   fs::path table;
   CWksDoc* sheet = nullptr;
@@ -168,6 +193,51 @@ TEST_F(WorksheetMenuRoads, PageSetupEditsTheWorksheetsMarginsAndReopensOnThePage
   EXPECT_EQ(sheet->GetPrintSettings().leftMargin, 0) << "Cancel changes nothing";
 }
 
+// File > Page Setup with Landscape chosen on its Page page: the margin
+// checks take the paper's sides exchanged, so a left margin wider than the
+// paper is in portrait (refused there) fits, and OK stores it with the
+// landscape orientation in the worksheet's printer settings.
+TEST_F(WorksheetMenuRoads, PageSetupInLandscapeChecksTheMarginsAgainstTheLongerSide)
+{
+  bool orientable = false, refusedInPortrait = false, acceptedInLandscape = false;
+  std::string unitShown, wide;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* ps = static_cast<CPropertySheet*>(d);
+    ps->SetActivePage(1);
+    CWnd* margins = ps->GetActivePage();
+    unitShown = TextOf(margins->GetDlgItem(103));
+    // wider than A4 or Letter across, narrower than either along, beside a
+    // right margin of one inch
+    wide = unitShown.find("mm") != std::string::npos ? "230" : "9";
+    margins->SetDlgItemText(103, wide.c_str());
+    refusedInPortrait = !ps->SetActivePage(0) && ps->GetActiveIndex() == 1;
+    margins->SetDlgItemText(103, "0");
+    ps->SetActivePage(0);
+    CWnd* page = ps->GetActivePage();
+    orientable = page->GetDlgItem(108) && page->GetDlgItem(108)->IsWindowEnabled();
+    page->CheckRadioButton(107, 108, 108);
+    Press(page, 108);
+    ps->SetActivePage(1);
+    ps->GetActivePage()->SetDlgItemText(103, wide.c_str());
+    Press(d, IDOK);
+    acceptedInLandscape = !d->IsWindowVisible();
+    if (!acceptedInLandscape)
+      static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 19111));
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u) << "no Page Setup";
+  ASSERT_TRUE(orientable) << "the printer has no orientation";
+  EXPECT_TRUE(refusedInPortrait) << unitShown;
+  EXPECT_TRUE(acceptedInLandscape) << unitShown;
+  const WksPrintSettings& settings = sheet->GetPrintSettings();
+  EXPECT_EQ(settings.leftMargin, wide == "230" ? 2300 : 2286);
+  ASSERT_NE(settings.hDevMode, nullptr);
+  const auto* mode = static_cast<const DEVMODEA*>(GlobalLock(settings.hDevMode));
+  EXPECT_EQ(mode->dmOrientation, DMORIENT_LANDSCAPE);
+  GlobalUnlock(settings.hDevMode);
+}
+
 // Print of the worksheet menu: the print dialog on the worksheet's
 // printer; a printer that writes files asks "Print to File" proposing
 // "Output.prn"; Cancel there prints nothing; a name gets the pages, whose
@@ -213,12 +283,202 @@ TEST_F(WorksheetMenuRoads, PrintWritesThePagesWhereTheUserSaid)
   std::string magic(4, '\0');
   pdf.read(magic.data(), 4);
   EXPECT_EQ(magic, "%PDF");
-  if (Output("command -v pdftotext").empty())
+  const std::string pdftotext = lxtest::SystemTool("pdftotext");
+  if (pdftotext.empty())
     return;  // the words are read where poppler-utils are installed
-  const std::string first = Output("pdftotext -f 1 -l 1 '" + out.string() + "' - 2>/dev/null");
+  const std::string first = Output(pdftotext + " -f 1 -l 1 '" + out.string() + "' - 2>/dev/null");
   ASSERT_FALSE(first.empty());
   EXPECT_NE(first.find("us_states.csv"), std::string::npos) << "the default header names the worksheet";
   EXPECT_NE(first.find("Page 1 of"), std::string::npos) << "the default footer counts the pages";
+}
+
+// File > Print of pages 3 to 4 of a sheet that needs more: only those two
+// pages are written, numbered 3 and 4 of the whole count.
+TEST_F(WorksheetMenuRoads, PrintOfAPageRangeWritesThosePagesWithTheirNumbers)
+{
+  const std::string pdftotext = lxtest::SystemTool("pdftotext"), pdfinfo = lxtest::SystemTool("pdfinfo");
+  if (pdftotext.empty() || pdfinfo.empty())
+    GTEST_SKIP() << "the pages are read with poppler-utils";
+  HWND cells = sheet->GetSheetWindow();
+  const double far = 1;
+  ASSERT_TRUE(g_wks.engine.wksSetCell(cells, 299, 0, &far, WKS_NUMBER));  // A300: the sheet runs on
+  const fs::path out = root / "range.pdf";
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* dlg = dynamic_cast<CPrintDialog*>(d);
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(dlg->SelectPrinter("Print to PDF"));
+    dlg->m_pd.Flags = (dlg->m_pd.Flags & ~PD_ALLPAGES) | PD_PAGENUMS;
+    dlg->m_pd.nFromPage = 3;
+    dlg->m_pd.nToPage = 4;
+    dlg->Accept();
+  });
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* f = dynamic_cast<CFileDialog*>(d);
+    ASSERT_NE(f, nullptr);
+    f->SetFileNameText(out.c_str());
+    f->Accept();
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 57607));
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  AfxClearModalActions();
+  ASSERT_TRUE(fs::exists(out));
+  const std::string info = Output(pdfinfo + " '" + out.string() + "' 2>/dev/null");
+  EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
+  const std::string first = Output(pdftotext + " -f 1 -l 1 '" + out.string() + "' - 2>/dev/null");
+  const std::string second = Output(pdftotext + " -f 2 -l 2 '" + out.string() + "' - 2>/dev/null");
+  const size_t of = first.find("Page 3 of ");
+  ASSERT_NE(of, std::string::npos) << first;
+  const int total = std::atoi(first.c_str() + of + 10);
+  EXPECT_GT(total, 4);
+  EXPECT_NE(second.find("Page 4 of " + std::to_string(total)), std::string::npos) << second;
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
+}
+
+// File > Print of the selection, whole column B selected: the pages hold
+// that column from its first row to the last used one, and no other column.
+TEST_F(WorksheetMenuRoads, PrintOfWholeColumnsSelectedWritesThoseColumnsOnly)
+{
+  const std::string pdftotext = lxtest::SystemTool("pdftotext");
+  if (pdftotext.empty())
+    GTEST_SKIP() << "the pages are read with poppler-utils";
+  CView* view = SheetView();
+  ASSERT_NE(view, nullptr);
+  HWND cells = sheet->GetSheetWindow();
+  const std::string lastName = CellText(cells, 49, 1);
+  ASSERT_FALSE(lastName.empty());
+  SelectOnly(view, WksRange{-1, 1, -1, 1});
+  const fs::path out = root / "column.pdf";
+  bool selectionOffered = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* dlg = dynamic_cast<CPrintDialog*>(d);
+    ASSERT_NE(dlg, nullptr);
+    selectionOffered = (dlg->m_pd.Flags & PD_NOSELECTION) == 0;
+    ASSERT_TRUE(dlg->SelectPrinter("Print to PDF"));
+    dlg->m_pd.Flags = (dlg->m_pd.Flags & ~PD_ALLPAGES) | PD_SELECTION;
+    dlg->Accept();
+  });
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* f = dynamic_cast<CFileDialog*>(d);
+    ASSERT_NE(f, nullptr);
+    f->SetFileNameText(out.c_str());
+    f->Accept();
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 57607));
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  AfxClearModalActions();
+  EXPECT_TRUE(selectionOffered);
+  ASSERT_TRUE(fs::exists(out));
+  const std::string text = Output(pdftotext + " '" + out.string() + "' - 2>/dev/null");
+  EXPECT_NE(text.find("Name"), std::string::npos) << "the column's first row";
+  EXPECT_NE(text.find(lastName), std::string::npos) << "its last used row";
+  EXPECT_EQ(text.find("PID"), std::string::npos) << "column A is not printed";
+  EXPECT_EQ(text.find("Area (sq km)"), std::string::npos) << "column C is not printed";
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
+}
+
+// File > Print of pages 1 to 2 in two copies: not collated, each page comes
+// twice in a row; collated, the range comes twice, its numbers starting
+// again.
+TEST_F(WorksheetMenuRoads, PrintOfTwoCopiesRepeatsEachPageOrTheWholeRange)
+{
+  const std::string pdftotext = lxtest::SystemTool("pdftotext");
+  if (pdftotext.empty())
+    GTEST_SKIP() << "the pages are read with poppler-utils";
+  HWND cells = sheet->GetSheetWindow();
+  const double far = 1;
+  ASSERT_TRUE(g_wks.engine.wksSetCell(cells, 299, 0, &far, WKS_NUMBER));
+  auto print = [&](bool collate, const fs::path& out) {
+    AfxQueueModalAction([collate](CWnd* d) {
+      auto* dlg = dynamic_cast<CPrintDialog*>(d);
+      ASSERT_NE(dlg, nullptr);
+      ASSERT_TRUE(dlg->SelectPrinter("Print to PDF"));
+      dlg->m_pd.Flags = (dlg->m_pd.Flags & ~(PD_ALLPAGES | PD_COLLATE)) | PD_PAGENUMS | (collate ? PD_COLLATE : 0);
+      dlg->m_pd.nFromPage = 1;
+      dlg->m_pd.nToPage = 2;
+      dlg->m_pd.nCopies = 2;
+      if (DEVMODEA* mode = dlg->GetDevMode()) {
+        mode->dmCopies = 2;
+        GlobalUnlock(dlg->m_pd.hDevMode);
+      }
+      dlg->Accept();
+    });
+    AfxQueueModalAction([out](CWnd* d) {
+      auto* f = dynamic_cast<CFileDialog*>(d);
+      ASSERT_NE(f, nullptr);
+      f->SetFileNameText(out.c_str());
+      f->Accept();
+    });
+    EXPECT_TRUE(frame->MenuBar().ChooseMenuItem("File", 57607));
+    AfxPumpMessages();
+    EXPECT_EQ(AfxPendingModalActions(), 0u);
+    AfxClearModalActions();
+    // the page numbers of the pages written, in order
+    std::string numbers;
+    for (int page = 1; page <= 6; ++page) {
+      const std::string text = Output(pdftotext + " -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                                      " '" + out.string() + "' - 2>/dev/null");
+      const size_t at = text.find("Page ");
+      if (at == std::string::npos)
+        break;
+      numbers += text.substr(at + 5, 1);
+    }
+    return numbers;
+  };
+  EXPECT_EQ(print(false, root / "uncollated.pdf"), "1122");
+  EXPECT_EQ(print(true, root / "collated.pdf"), "1212");
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
+  // one copy again in the printer settings the worksheet keeps
+  if (HGLOBAL held = sheet->GetPrintSettings().hDevMode) {
+    static_cast<DEVMODEA*>(GlobalLock(held))->dmCopies = 1;
+    GlobalUnlock(held);
+  }
+}
+
+// File > Page Setup set to fit on one page, then File > Print of a sheet
+// far too wide for that: the warning that the picture cannot be reduced
+// below 10 percent, and the sheet printed all the same.
+TEST_F(WorksheetMenuRoads, PrintFittedToOnePageOfAVeryWideSheetWarnsAtTenPercent)
+{
+  HWND cells = sheet->GetSheetWindow();
+  const double far = 1;
+  ASSERT_TRUE(g_wks.engine.wksSetCell(cells, 0, 600, &far, WKS_NUMBER));
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* ps = static_cast<CPropertySheet*>(d);
+    ps->SetActivePage(0);
+    CWnd* page = ps->GetActivePage();
+    page->CheckRadioButton(109, 110, 110);
+    page->SetDlgItemText(113, "1");
+    page->SetDlgItemText(115, "1");
+    Press(d, IDOK);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 19111));
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u) << "no Page Setup";
+  const fs::path out = root / "wide.pdf";
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* dlg = dynamic_cast<CPrintDialog*>(d);
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(dlg->SelectPrinter("Print to PDF"));
+    dlg->Accept();
+  });
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* f = dynamic_cast<CFileDialog*>(d);
+    ASSERT_NE(f, nullptr);
+    f->SetFileNameText(out.c_str());
+    f->Accept();
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 57607));
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  AfxClearModalActions();
+  bool warned = false;
+  for (const auto& m : ui.dialogs)
+    warned = warned || m.text == "Cannot reduce image to less than 10 percent of full size";
+  EXPECT_TRUE(warned) << (ui.dialogs.empty() ? "no message" : ui.dialogs.back().text);
+  ASSERT_TRUE(fs::exists(out));
+  EXPECT_GT(fs::file_size(out), 0u);
 }
 
 // Cell Properties of the Format menu on a block of areas: the Number page
@@ -270,6 +530,61 @@ TEST_F(WorksheetMenuRoads, CellPropertiesFormatsTheSelectionAsOneUndoStep)
   AfxPumpMessages();
   EXPECT_EQ(CellText(cells, 1, 2), area);
   EXPECT_EQ(CellText(cells, 5, 2).find(".00"), std::string::npos) << "one step takes back every cell";
+}
+
+// Format > Cell Properties on cells that differ only in alignment opens its
+// Alignment page with no alignment chosen, and OK without touching it keeps
+// each cell's own; on right-aligned cells the page opens on Right, and OK
+// keeps them right-aligned.
+TEST_F(WorksheetMenuRoads, CellPropertiesKeepsAMixedAlignmentUntilItIsChosen)
+{
+  CView* view = SheetView();
+  ASSERT_NE(view, nullptr);
+  HWND cells = sheet->GetSheetWindow();
+  auto align = [&](int row, int col, int16_t alignment) {
+    WksFormat f{};
+    ASSERT_TRUE(g_wks.engine.wksGetCellFormat(cells, row, col, &f));
+    f.alignment = alignment;
+    ASSERT_TRUE(g_wks.engine.wksSetCellFormat(cells, row, col, &f));
+  };
+  auto alignment = [&](int row, int col) {
+    WksFormat f{};
+    g_wks.engine.wksGetCellFormat(cells, row, col, &f);
+    return f.alignment;
+  };
+  // B2 left, B3 centre, B4 right; D2:D3 right
+  align(1, 1, 1);
+  align(2, 1, 2);
+  align(3, 1, 3);
+  align(1, 3, 3);
+  align(2, 3, 3);
+  auto open = [&](const WksRange& block, std::vector<int>* checked) {
+    SelectOnly(view, block);
+    g_wks.engine.wksSetActiveCell(view->GetSafeHwnd(), block.firstRow, block.firstCol);
+    AfxQueueModalAction([checked](CWnd* d) {
+      auto* ps = static_cast<CPropertySheet*>(d);
+      ps->SetActivePage(1);
+      CWnd* page = ps->GetActivePage();
+      for (int id = 101; id <= 104; ++id)
+        if (page->IsDlgButtonChecked(id))
+          checked->push_back(id);
+      Press(d, IDOK);
+    });
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Format", 19107));
+    AfxPumpMessages();
+    EXPECT_EQ(AfxPendingModalActions(), 0u) << "no Cell Format";
+  };
+  std::vector<int> mixed, right;
+  open(WksRange{1, 1, 3, 1}, &mixed);
+  EXPECT_TRUE(mixed.empty()) << mixed.front();
+  EXPECT_EQ(alignment(1, 1), 1);
+  EXPECT_EQ(alignment(2, 1), 2);
+  EXPECT_EQ(alignment(3, 1), 3);
+  open(WksRange{1, 3, 2, 3}, &right);
+  EXPECT_EQ(right, std::vector<int>{104});
+  EXPECT_EQ(alignment(1, 3), 3);
+  EXPECT_EQ(alignment(2, 3), 3);
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
 }
 
 // Sort of the Data menu on a block with a label row: the keys are offered
@@ -577,6 +892,560 @@ TEST_F(WorksheetMenuRoads, RowHeightAndColumnWidthSizeTheSelectionAsOneUndoStep)
   ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57643));
   AfxPumpMessages();
   EXPECT_EQ(g_wks.engine.wksGetRowHeight(cells, 1), rowBefore);
+}
+
+// Format > Column Width with whole rows selected sizes the sheet's default
+// width only: a column of its own width keeps it, any other column takes the
+// new default. 512 characters and 0 are taken, 512.01 and -1 refused.
+TEST_F(WorksheetMenuRoads, ColumnWidthOnWholeRowsChangesTheDefaultWidthOnly)
+{
+  CView* view = SheetView();
+  ASSERT_NE(view, nullptr);
+  HWND cells = sheet->GetSheetWindow();
+  ASSERT_TRUE(g_wks.engine.wksSetColumnWidth(cells, 3, 1000));
+  auto width = [&](const char* typed, std::vector<std::string>* refusals) {
+    SelectOnly(view, WksRange{1, -1, 2, -1});
+    ui.dialogs.clear();
+    AfxQueueModalAction([=](CWnd* d) {
+      auto* dlg = static_cast<CDialog*>(d);
+      for (const char* bad : {"512.01", "-1"}) {
+        d->SetDlgItemText(101, bad);
+        dlg->OnOK();
+      }
+      d->SetDlgItemText(101, typed);
+      dlg->OnOK();
+    });
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Format", 19105));
+    AfxPumpMessages();
+    EXPECT_EQ(AfxPendingModalActions(), 0u);
+    AfxClearModalActions();
+    for (const auto& m : ui.dialogs)
+      refusals->push_back(m.text);
+  };
+  std::vector<std::string> refusals;
+  width("512", &refusals);
+  const std::string range = "Value must be greater than or equal to 0 and less than or equal to 512";
+  EXPECT_EQ(refusals, (std::vector<std::string>{range, range}));
+  EXPECT_EQ(g_wks.engine.wksGetDefaultColumnWidth(cells), CharactersToTwips(512));
+  EXPECT_EQ(g_wks.engine.wksGetColumnWidth(cells, 20), CharactersToTwips(512)) << "a column of the default width";
+  EXPECT_EQ(g_wks.engine.wksGetColumnWidth(cells, 3), 1000) << "a column of its own width";
+  refusals.clear();
+  width("0", &refusals);
+  EXPECT_EQ(refusals.size(), 2u);
+  EXPECT_EQ(g_wks.engine.wksGetDefaultColumnWidth(cells), 0);
+  EXPECT_EQ(g_wks.engine.wksGetColumnWidth(cells, 3), 1000);
+}
+
+// Data > Sort over values of every kind: ascending, numbers come first, then
+// texts, then empty cells (an empty text among them); descending reverses
+// that order. A first row that is not all text offers the columns by their
+// letters and leaves the labels off.
+TEST_F(WorksheetMenuRoads, SortPutsNumbersBeforeTextsBeforeEmptyCellsAndDescendingReversesThem)
+{
+  CView* view = SheetView();
+  ASSERT_NE(view, nullptr);
+  HWND cells = sheet->GetSheetWindow();
+  // column K: 3, b, (nothing), -1, a, "" ; column L marks each row
+  const double three = 3, minusOne = -1;
+  ASSERT_TRUE(g_wks.engine.wksSetCell(cells, 0, 10, &three, WKS_NUMBER));
+  ASSERT_TRUE(g_wks.engine.wksSetCell(cells, 1, 10, "b", WKS_TEXT));
+  ASSERT_TRUE(g_wks.engine.wksSetCell(cells, 3, 10, &minusOne, WKS_NUMBER));
+  ASSERT_TRUE(g_wks.engine.wksSetCell(cells, 4, 10, "a", WKS_TEXT));
+  ASSERT_TRUE(g_wks.engine.wksSetCell(cells, 5, 10, "", WKS_TEXT));
+  for (int r = 0; r <= 5; ++r)
+    ASSERT_TRUE(g_wks.engine.wksSetCell(cells, r, 11, ("r" + std::to_string(r + 1)).c_str(), WKS_TEXT));
+  auto marks = [&] {
+    std::string out;
+    for (int r = 0; r <= 5; ++r)
+      out += CellText(cells, r, 11) + " ";
+    return out;
+  };
+  const WksRange block{0, 10, 5, 11};
+  auto combo = [](CWnd* d, int id) { return static_cast<CComboBox*>(d->GetDlgItem(id)); };
+  auto sortBy = [&](bool descending, std::vector<std::string>* offered, bool* labels) {
+    SelectOnly(view, block);
+    AfxQueueModalAction([&, descending, offered, labels](CWnd* d) {
+      if (offered) {
+        for (int i = 0; i < combo(d, 103)->GetCount(); ++i) {
+          CString text;
+          combo(d, 103)->GetLBText(i, text);
+          offered->push_back(text.str());
+        }
+      }
+      if (labels)
+        *labels = d->IsDlgButtonChecked(113) != 0;
+      combo(d, 103)->SetCurSel(0);
+      d->CheckRadioButton(106, 107, descending ? 107 : 106);
+      Press(d, IDOK);
+    });
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19108));
+    AfxPumpMessages();
+    EXPECT_EQ(AfxPendingModalActions(), 0u) << "no Sort";
+  };
+  std::vector<std::string> offered;
+  bool labels = true;
+  sortBy(false, &offered, &labels);
+  EXPECT_EQ(offered, (std::vector<std::string>{"Column K", "Column L"}));
+  EXPECT_FALSE(labels) << "the first row holds a number";
+  EXPECT_EQ(marks(), "r4 r1 r5 r2 r3 r6 ") << "-1, 3, a, b, then the empty cells in their order";
+  EXPECT_EQ(CellText(cells, 2, 10), "a");
+  sortBy(true, nullptr, nullptr);
+  EXPECT_EQ(marks(), "r6 r3 r2 r5 r1 r4 ") << "empty cells, b, a, 3, -1";
+  EXPECT_EQ(CellText(cells, 2, 10), "b");
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
+}
+
+// Data > Sort on blocks too small or with a key left out: a block of one row
+// is refused with "The selection does not include enough data" before any
+// dialog; a block of two rows offers no label option; the second key left
+// at "(none)" with a third one set sorts by the third as the second key,
+// in the third key's direction, and the next Sort of the same block shows it
+// as the second key; another block starts from its first column ascending.
+TEST_F(WorksheetMenuRoads, SortOfTooSmallABlockIsRefusedAndAMissingSecondKeyTakesTheThird)
+{
+  CView* view = SheetView();
+  ASSERT_NE(view, nullptr);
+  HWND cells = sheet->GetSheetWindow();
+  auto select = [&](const WksRange& r) { SelectOnly(view, r); };
+  auto combo = [](CWnd* d, int id) { return static_cast<CComboBox*>(d->GetDlgItem(id)); };
+  // K: 1 1 2 2 with L: 1 2 3 4, rows 0 to 3
+  for (int r = 0; r < 4; ++r) {
+    const double k = r < 2 ? 1 : 2, l = r + 1;
+    ASSERT_TRUE(g_wks.engine.wksSetCell(cells, r, 10, &k, WKS_NUMBER));
+    ASSERT_TRUE(g_wks.engine.wksSetCell(cells, r, 11, &l, WKS_NUMBER));
+  }
+  // one row: refused, no dialog
+  select(WksRange{0, 10, 0, 11});
+  bool opened = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    opened = true;
+    Press(d, IDCANCEL);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19108));
+  AfxPumpMessages();
+  EXPECT_FALSE(opened);
+  AfxClearModalActions();
+  ASSERT_FALSE(ui.dialogs.empty());
+  EXPECT_NE(ui.dialogs.back().text.find("The selection does not include enough data"), std::string::npos)
+      << ui.dialogs.back().text;
+  // two rows: no label option
+  select(WksRange{0, 10, 1, 11});
+  bool labelsEnabled = true, labelsChecked = true;
+  AfxQueueModalAction([&](CWnd* d) {
+    labelsEnabled = d->GetDlgItem(113)->IsWindowEnabled() != FALSE;
+    labelsChecked = d->IsDlgButtonChecked(113) != 0;
+    Press(d, IDCANCEL);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19108));
+  AfxPumpMessages();
+  EXPECT_FALSE(labelsEnabled);
+  EXPECT_FALSE(labelsChecked);
+  // four rows: K ascending, second key "(none)", third key L descending
+  const WksRange four{0, 10, 3, 11};
+  select(four);
+  AfxQueueModalAction([&](CWnd* d) {
+    combo(d, 103)->SetCurSel(0);
+    d->CheckRadioButton(106, 107, 106);
+    combo(d, 104)->SetCurSel(0);
+    combo(d, 105)->SetCurSel(2);  // Column L
+    d->CheckRadioButton(110, 111, 111);
+    Press(d, IDOK);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19108));
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u) << "no Sort";
+  std::string order;
+  for (int r = 0; r < 4; ++r)
+    order += CellText(cells, r, 11) + " ";
+  EXPECT_EQ(order, "2 1 4 3 ") << "within each K, L descending";
+  // the same block again: L is the second key, descending, and no third key
+  int second = -1, third = -1;
+  bool secondDescending = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    second = combo(d, 104)->GetCurSel();
+    third = combo(d, 105)->GetCurSel();
+    secondDescending = d->IsDlgButtonChecked(109) != 0;
+    Press(d, IDCANCEL);
+  });
+  select(four);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19108));
+  AfxPumpMessages();
+  EXPECT_EQ(second, 2);
+  EXPECT_EQ(third, 0);
+  EXPECT_TRUE(secondDescending);
+  // another block: its first column, ascending, no other key
+  int first = -1;
+  bool firstDescending = true;
+  second = -1;
+  AfxQueueModalAction([&](CWnd* d) {
+    first = combo(d, 103)->GetCurSel();
+    second = combo(d, 104)->GetCurSel();
+    firstDescending = d->IsDlgButtonChecked(107) != 0;
+    Press(d, IDCANCEL);
+  });
+  select(WksRange{0, 11, 3, 11});
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19108));
+  AfxPumpMessages();
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, 0);
+  EXPECT_FALSE(firstDescending);
+}
+
+// Data > Number to Text over whole columns K:L converts from the sheet's
+// first row, with the digits asked in its dialog (whose digit controls
+// follow the fixed-width box as it is toggled); over two ranges it converts
+// both and leaves the cell between them; Data > Text to Number over the same
+// two ranges makes them numbers again.
+TEST_F(WorksheetMenuRoads, NumberToTextConvertsWholeColumnsFromTheFirstRowAndEachOfTwoRanges)
+{
+  // the options are remembered for the program's run: given back as found
+  struct KeepOptions {
+    WksNumberToTextOptions kept = RememberedNumberToTextOptions();
+    ~KeepOptions() { RememberedNumberToTextOptions() = kept; }
+  } keep;
+  CView* view = SheetView();
+  ASSERT_NE(view, nullptr);
+  HWND cells = sheet->GetSheetWindow();
+  auto put = [&](int r, int c, double v) { ASSERT_TRUE(g_wks.engine.wksSetCell(cells, r, c, &v, WKS_NUMBER)); };
+  put(0, 10, 7);
+  put(0, 11, 8);
+  put(2, 10, 9);
+  put(0, 13, 12);
+  put(1, 14, 56);
+  put(2, 15, 34);
+  SelectOnly(view, WksRange{-1, 10, -1, 11});  // whole columns K:L
+  struct Enabled {
+    bool label = false, digits = false, zeros = false;
+  } off{true, true, true}, on;
+  auto read = [](CWnd* d, Enabled* e) {
+    e->label = d->GetDlgItem(101)->IsWindowEnabled() != FALSE;
+    e->digits = d->GetDlgItem(102)->IsWindowEnabled() != FALSE;
+    e->zeros = d->GetDlgItem(103)->IsWindowEnabled() != FALSE;
+  };
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* dlg = static_cast<CDialog*>(d);
+    dlg->CheckDlgButton(100, 0);
+    Press(d, 100);
+    read(d, &off);
+    dlg->CheckDlgButton(100, 1);
+    Press(d, 100);
+    read(d, &on);
+    dlg->SetDlgItemText(102, "2");
+    dlg->CheckDlgButton(103, 1);
+    Press(d, IDOK);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19113));
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u) << "no Number to Text";
+  EXPECT_FALSE(off.label || off.digits || off.zeros) << "fixed width cleared";
+  EXPECT_TRUE(on.label && on.digits && on.zeros) << "fixed width checked again";
+  EXPECT_EQ(g_wks.engine.wksGetCellType(cells, 0, 10), WKS_TEXT);
+  EXPECT_EQ(CellText(cells, 0, 10), "07");
+  EXPECT_EQ(CellText(cells, 0, 11), "08");
+  EXPECT_EQ(CellText(cells, 2, 10), "09");
+  // N1 and P3, O2 between them
+  g_wks.engine.wksClearSelection(view->GetSafeHwnd());
+  const WksRange n1{0, 13, 0, 13}, p3{2, 15, 2, 15};
+  g_wks.engine.wksAddSelection(view->GetSafeHwnd(), &n1);
+  g_wks.engine.wksAddSelection(view->GetSafeHwnd(), &p3);
+  g_wks.engine.wksSetActiveCell(view->GetSafeHwnd(), 0, 13);
+  std::string digitsOffered;
+  AfxQueueModalAction([&](CWnd* d) {
+    CString text;
+    d->GetDlgItemText(102, text);
+    digitsOffered = text.str();
+    static_cast<CDialog*>(d)->CheckDlgButton(100, 0);
+    Press(d, 100);
+    Press(d, IDOK);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19113));
+  AfxPumpMessages();
+  EXPECT_EQ(digitsOffered, "2") << "the digits of the last OK";
+  EXPECT_EQ(g_wks.engine.wksGetCellType(cells, 0, 13), WKS_TEXT);
+  EXPECT_EQ(CellText(cells, 0, 13), "12");
+  EXPECT_EQ(g_wks.engine.wksGetCellType(cells, 2, 15), WKS_TEXT);
+  EXPECT_EQ(CellText(cells, 2, 15), "34") << "no fixed width";
+  EXPECT_EQ(g_wks.engine.wksGetCellType(cells, 1, 14), WKS_NUMBER) << "between the ranges nothing changes";
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19112));
+  AfxPumpMessages();
+  EXPECT_EQ(g_wks.engine.wksGetCellType(cells, 0, 13), WKS_NUMBER);
+  EXPECT_EQ(g_wks.engine.wksGetCellType(cells, 2, 15), WKS_NUMBER);
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
+}
+
+// Edit > Insert and Delete take whole columns, whole rows and the whole
+// sheet as they are, with no dialog: column B inserted moves B to C, rows 2
+// and 3 deleted move row 4 up, the whole sheet inserted (as many columns as
+// it has) is refused by the engine without a word and leaves no step; a block answers the dialog: Insert with the button it opens on
+// shifts cells right, Delete with "Shift Cells Left" pulls them back, and
+// Delete with "Entire Column" takes the block's columns. Edit > Undo takes
+// each back.
+TEST_F(WorksheetMenuRoads, InsertAndDeleteTakeWholeColumnsRowsAndTheSheetWithoutAsking)
+{
+  CView* view = SheetView();
+  ASSERT_NE(view, nullptr);
+  HWND cells = sheet->GetSheetWindow();
+  auto select = [&](const WksRange& r) { SelectOnly(view, r); };
+  auto run = [&](UINT id) {
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", id));
+    AfxPumpMessages();
+  };
+  auto undo = [&] { run(57643); };
+  const std::string a2 = CellText(cells, 1, 0), b2 = CellText(cells, 1, 1), c2 = CellText(cells, 1, 2);
+  const std::string a4 = CellText(cells, 3, 0), a5 = CellText(cells, 4, 0);
+  ASSERT_FALSE(a2.empty() || b2.empty() || c2.empty());
+  bool opened = false;
+  auto noDialog = [&] {
+    AfxQueueModalAction([&](CWnd* d) {
+      opened = true;
+      static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+    });
+  };
+
+  noDialog();
+  select(WksRange{-1, 1, -1, 1});
+  run(19101);
+  EXPECT_FALSE(opened) << "whole columns: no dialog";
+  AfxClearModalActions();
+  EXPECT_EQ(CellText(cells, 1, 1), "");
+  EXPECT_EQ(CellText(cells, 1, 2), b2);
+  EXPECT_EQ(CellText(cells, 1, 0), a2);
+  undo();
+  EXPECT_EQ(CellText(cells, 1, 1), b2);
+
+  noDialog();
+  select(WksRange{1, -1, 2, -1});
+  run(19102);
+  EXPECT_FALSE(opened) << "whole rows: no dialog";
+  AfxClearModalActions();
+  EXPECT_EQ(CellText(cells, 1, 0), a4);
+  EXPECT_EQ(CellText(cells, 2, 0), a5);
+  undo();
+  EXPECT_EQ(CellText(cells, 1, 0), a2);
+
+  // the whole sheet: as many columns as the sheet has, from column 0; the
+  // engine will not push the used columns off the sheet, so the command
+  // fails quietly and leaves no step
+  char before[40] = "", after[40] = "";
+  g_wks.engine.wksGetRedoName(cells, before, sizeof before);
+  noDialog();
+  select(WksRange{-1, -1, -1, -1});
+  run(19101);
+  EXPECT_FALSE(opened) << "the whole sheet: no dialog";
+  AfxClearModalActions();
+  EXPECT_EQ(CellText(cells, 0, 0), "PID");
+  EXPECT_EQ(CellText(cells, 1, 2), c2);
+  g_wks.engine.wksGetRedoName(cells, after, sizeof after);
+  EXPECT_STREQ(after, before) << "no step added";
+  EXPECT_STREQ(after, "Delete") << "the undone row deletion is still there to redo";
+
+  // the block A2:A2
+  auto answer = [&](int button, bool* firstChosen) {
+    AfxQueueModalAction([=](CWnd* d) {
+      auto* dlg = static_cast<CDialog*>(d);
+      *firstChosen = dlg->IsDlgButtonChecked(101) == BST_CHECKED;
+      if (button)
+        dlg->CheckRadioButton(101, 104, button);
+      Press(d, IDOK);
+    });
+  };
+  bool first = false;
+  answer(0, &first);
+  select(WksRange{1, 0, 1, 0});
+  run(19101);
+  EXPECT_TRUE(first);
+  EXPECT_EQ(CellText(cells, 1, 0), "");
+  EXPECT_EQ(CellText(cells, 1, 1), a2) << "shifted right";
+  EXPECT_EQ(CellText(cells, 1, 2), b2);
+  EXPECT_FALSE(CellText(cells, 2, 0).empty()) << "the row below stays";
+  first = false;
+  answer(101, &first);
+  select(WksRange{1, 0, 1, 0});
+  run(19102);
+  EXPECT_TRUE(first);
+  EXPECT_EQ(CellText(cells, 1, 0), a2) << "shifted left again";
+  EXPECT_EQ(CellText(cells, 1, 1), b2);
+  answer(104, &first);
+  select(WksRange{1, 0, 1, 0});
+  run(19102);
+  EXPECT_EQ(CellText(cells, 1, 0), b2) << "column A taken";
+  EXPECT_EQ(CellText(cells, 0, 0), "Name");
+  undo();
+  EXPECT_EQ(CellText(cells, 1, 0), a2);
+  EXPECT_EQ(CellText(cells, 0, 0), "PID");
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
+}
+
+// Data > Transform with A5:C100 selected on a sheet used to row 50 starts
+// on rows 5 to 50; choosing row variables shows the same span as columns E
+// to AX, and column variables again as rows. A run in which rows fail shows
+// the "Transform Errors" window, whose Copy puts the log on the clipboard
+// once and then is disabled; a run without a failed row shows no window.
+TEST_F(WorksheetMenuRoads, TransformStartsOnTheSelectedRowsUsedAndLogsOnlyFailedRows)
+{
+  CView* view = SheetView();
+  ASSERT_NE(view, nullptr);
+  HWND cells = sheet->GetSheetWindow();
+  SelectOnly(view, WksRange{4, 0, 99, 2});
+  auto mode = [](CWnd* d, int m) {
+    static_cast<CComboBox*>(d->GetDlgItem(303))->SetCurSel(m);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(303, CBN_SELCHANGE), 0);
+  };
+  std::string rows[2], columns[2], again[2];
+  AfxQueueModalAction([&](CWnd* d) {
+    mode(d, 0);  // the mode is the one last used in this run
+    rows[0] = TextOf(d->GetDlgItem(101));
+    rows[1] = TextOf(d->GetDlgItem(102));
+    mode(d, 1);
+    columns[0] = TextOf(d->GetDlgItem(101));
+    columns[1] = TextOf(d->GetDlgItem(102));
+    mode(d, 0);
+    again[0] = TextOf(d->GetDlgItem(101));
+    again[1] = TextOf(d->GetDlgItem(102));
+    static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19110));
+  AfxPumpMessages();
+  EXPECT_EQ(rows[0], "5");
+  EXPECT_EQ(rows[1], "50");
+  EXPECT_EQ(columns[0], "E");
+  EXPECT_EQ(columns[1], "AX");
+  EXPECT_EQ(again[0], "5");
+  EXPECT_EQ(again[1], "50");
+
+  // a zero divisor on every row of the span
+  auto run = [&](const char* equation, const char* first, const char* last) {
+    AfxQueueModalAction([=](CWnd* d) {
+      mode(d, 0);
+      d->SetDlgItemText(100, equation);
+      d->SetDlgItemText(101, first);
+      d->SetDlgItemText(102, last);
+      static_cast<CDialog*>(d)->OnOK();
+    });
+  };
+  std::string log, pasted;
+  bool copyBefore = false, copyAfter = true;
+  run("H = C / (C - C)", "2", "3");
+  AfxQueueModalAction([&](CWnd* d) {
+    log = TextOf(d->GetDlgItem(101));
+    copyBefore = d->GetDlgItem(100)->IsWindowEnabled() != FALSE;
+    Press(d, 100);
+    copyAfter = d->GetDlgItem(100)->IsWindowEnabled() != FALSE;
+    static_cast<CDialog*>(d)->EndDialog(IDOK);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19110));
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u) << "no Transform Errors window";
+  AfxClearModalActions();
+  EXPECT_NE(log.find("Row 2:"), std::string::npos) << log;
+  EXPECT_NE(log.find("Row 3:"), std::string::npos) << log;
+  EXPECT_TRUE(copyBefore);
+  EXPECT_FALSE(copyAfter) << "Copy works once";
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  if (HANDLE h = GetClipboardData(CF_TEXT)) {
+    pasted = static_cast<const char*>(GlobalLock(h));
+    GlobalUnlock(h);
+  }
+  CloseClipboard();
+  pasted.erase(std::remove(pasted.begin(), pasted.end(), '\r'), pasted.end());
+  log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+  EXPECT_EQ(pasted, log) << "line ends apart";
+  EXPECT_EQ(CellText(cells, 1, 7), "#DIV/0!");
+
+  // every row computes: no window
+  bool logShown = false;
+  run("H = C * 2", "2", "3");
+  AfxQueueModalAction([&](CWnd* d) {
+    logShown = true;
+    static_cast<CDialog*>(d)->EndDialog(IDOK);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19110));
+  AfxPumpMessages();
+  AfxClearModalActions();
+  EXPECT_FALSE(logShown);
+  EXPECT_EQ(CellText(cells, 1, 7), std::to_string(2 * std::stoi(CellText(cells, 1, 2))));
+}
+
+// Edit > Copy of A1:C3, then Edit > Paste: into a selection two columns
+// wide it fills only those two columns; with no selection the whole block
+// lands at the active cell and is selected; text alone on the clipboard, as
+// another program leaves it, is pasted cell by cell.
+TEST_F(WorksheetMenuRoads, PasteFitsTheSelectionOrTakesTheActiveCellAndReadsPlainText)
+{
+  CView* view = SheetView();
+  ASSERT_NE(view, nullptr);
+  HWND cells = sheet->GetSheetWindow(), v = view->GetSafeHwnd();
+  auto run = [&](UINT id) {
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", id));
+    AfxPumpMessages();
+  };
+  SelectOnly(view, WksRange{0, 0, 2, 2});
+  run(57634);  // Copy
+  SelectOnly(view, WksRange{0, 10, 2, 11});  // K1:L3
+  run(57637);  // Paste
+  EXPECT_EQ(CellText(cells, 0, 10), CellText(cells, 0, 0));
+  EXPECT_EQ(CellText(cells, 2, 11), CellText(cells, 2, 1));
+  EXPECT_EQ(CellText(cells, 0, 12), "") << "the third column is not pasted";
+  EXPECT_EQ(CellText(cells, 2, 12), "");
+
+  g_wks.engine.wksClearSelection(v);
+  g_wks.engine.wksSetActiveCell(v, 9, 14);  // O10
+  run(57637);
+  EXPECT_EQ(CellText(cells, 9, 14), CellText(cells, 0, 0));
+  EXPECT_EQ(CellText(cells, 11, 16), CellText(cells, 2, 2)) << "the whole block at the active cell";
+  WksRange selected{};
+  ASSERT_EQ(g_wks.engine.wksGetSelectionCount(v), 1);
+  ASSERT_TRUE(g_wks.engine.wksGetSelection(v, 0, &selected.firstRow, &selected.firstCol, &selected.lastRow,
+                                           &selected.lastCol));
+  EXPECT_EQ(selected.firstRow, 9);
+  EXPECT_EQ(selected.firstCol, 14);
+  EXPECT_EQ(selected.lastRow, 11);
+  EXPECT_EQ(selected.lastCol, 16);
+
+  const char kText[] = "7\t8\r\n9\tten\r\n";
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof kText);
+  std::memcpy(GlobalLock(block), kText, sizeof kText);
+  GlobalUnlock(block);
+  SetClipboardData(CF_TEXT, block);
+  CloseClipboard();
+  g_wks.engine.wksClearSelection(v);
+  g_wks.engine.wksSetActiveCell(v, 19, 0);  // A20
+  run(57637);
+  EXPECT_EQ(g_wks.engine.wksGetCellType(cells, 19, 0), WKS_NUMBER);
+  EXPECT_EQ(CellText(cells, 19, 0), "7");
+  EXPECT_EQ(CellText(cells, 19, 1), "8");
+  EXPECT_EQ(CellText(cells, 20, 0), "9");
+  EXPECT_EQ(CellText(cells, 20, 1), "ten");
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
+}
+
+// Edit > Clear of the whole column B together with the block B2:C3: the
+// selection is taken as column B and C2:C3, so all of B and those two
+// cells of C are cleared, C1 and C4 and column A stay.
+TEST_F(WorksheetMenuRoads, ClearOfAColumnAndAnOverlappingBlockClearsTheirUnion)
+{
+  CView* view = SheetView();
+  ASSERT_NE(view, nullptr);
+  HWND cells = sheet->GetSheetWindow(), v = view->GetSafeHwnd();
+  const std::string a2 = CellText(cells, 1, 0), c1 = CellText(cells, 0, 2), c4 = CellText(cells, 3, 2);
+  ASSERT_FALSE(c4.empty());
+  g_wks.engine.wksClearSelection(v);
+  const WksRange column{-1, 1, -1, 1}, block{1, 1, 2, 2};
+  g_wks.engine.wksAddSelection(v, &column);
+  g_wks.engine.wksAddSelection(v, &block);
+  g_wks.engine.wksSetActiveCell(v, 1, 1);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 19103));
+  AfxPumpMessages();
+  for (int r = 0; r < 50; ++r)
+    EXPECT_EQ(CellText(cells, r, 1), "") << "B" << r + 1;
+  EXPECT_EQ(CellText(cells, 1, 2), "");
+  EXPECT_EQ(CellText(cells, 2, 2), "");
+  EXPECT_EQ(CellText(cells, 0, 2), c1);
+  EXPECT_EQ(CellText(cells, 3, 2), c4);
+  EXPECT_EQ(CellText(cells, 1, 0), a2);
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
 }
 
 }  // namespace

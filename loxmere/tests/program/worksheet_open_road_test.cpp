@@ -419,4 +419,53 @@ TEST_F(WorksheetFiltersRoad, AFormatOfTheIniFileIsRegisteredAndReadsWithItsOptio
   EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
 }
 
+// Merge of two files chosen together at the active cell B3: the first
+// file's block from B3, the second's below it, each block from its own
+// first used cell; an empty cell of a file clears the cell under it; and
+// the merge is one step that Edit > Undo takes back.
+TEST_F(WorksheetOpenRoad, MergeOfTwoFilesPutsTheirBlocksOneBelowTheOther)
+{
+  const fs::path target = dir / "target.csv", first = dir / "first.csv", second = dir / "second.csv";
+  std::ofstream(target) << "a,b,c,d\n1,2,3,4\n5,6,7,8\n9,10,11,12\n13,14,15,16\n";
+  // two rows, the second with an empty middle cell
+  std::ofstream(first) << "x,y,z\n1,,3\n";
+  // its first used cell is C2 (a blank row and two blank columns before)
+  std::ofstream(second) << ",,,\n,,p,q\n,,r,s\n";
+  CDocument* sheet = Open(target);
+  ASSERT_NE(sheet, nullptr);
+  CView* sheetView = ViewOf(sheet);
+  ASSERT_NE(sheetView, nullptr);
+  const HWND cells = SheetOf(sheet);
+  g_wks.engine.wksSetActiveCell(sheetView->GetSafeHwnd(), 2, 1);  // B3
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* f = dynamic_cast<CFileDialog*>(d);
+    ASSERT_NE(f, nullptr);
+    f->SetFileNameText(("\"" + first.string() + "\" \"" + second.string() + "\"").c_str());
+    f->Accept();
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 19100));  // File > Merge
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+  // row 3: x y z from B; row 4: 1, cleared, 3
+  EXPECT_EQ(CellText(cells, 2, 0), "5");
+  EXPECT_EQ(CellText(cells, 2, 1), "x");
+  EXPECT_EQ(CellText(cells, 2, 3), "z");
+  EXPECT_EQ(CellText(cells, 3, 1), "1");
+  EXPECT_EQ(CellText(cells, 3, 2), "") << "the file's empty cell cleared 11";
+  EXPECT_EQ(CellText(cells, 3, 3), "3");
+  // rows 5 and 6: the second file's block from its C2
+  EXPECT_EQ(CellText(cells, 4, 1), "p");
+  EXPECT_EQ(CellText(cells, 4, 2), "q");
+  EXPECT_EQ(CellText(cells, 4, 3), "16") << "outside the block: untouched";
+  EXPECT_EQ(CellText(cells, 5, 1), "r");
+  EXPECT_EQ(CellText(cells, 5, 2), "s");
+
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57643));
+  AfxPumpMessages();
+  EXPECT_EQ(CellText(cells, 2, 1), "6");
+  EXPECT_EQ(CellText(cells, 3, 2), "11");
+  EXPECT_EQ(CellText(cells, 5, 1), "");
+}
+
 }  // namespace

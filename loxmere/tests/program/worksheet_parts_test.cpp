@@ -283,6 +283,84 @@ TEST_F(WorksheetParts, TransformRefusesAnEquationItCannotReadWithTheReason)
   EXPECT_FALSE(sheetDoc->IsModified());
 }
 
+// Data > Transform with empty cells: "C = A + B" leaves C empty where A is
+// empty, and with "Treat empty cells as 0.0" writes B there; "D = D * 2"
+// keeps D's empty cells empty; a name without parentheses such as pi is a
+// column; in "= A + B" A, the first column named, is the destination, which
+// leaves the evaluator no A to read: refused with its reason. The equation run twice
+// stands once in the equation's list, and a newer one comes before it.
+TEST_F(WorksheetParts, TransformTreatsEmptyCellsAsAskedAndKeepsEachEquationOnce)
+{
+  const fs::path gaps = dir / "gaps.csv";
+  std::ofstream(gaps) << "a,b,c,d\n1,10,,5\n2,20\n,30\n";
+  HWND sheet = OpenThroughFileOpen(gaps);
+  ASSERT_NE(sheet, nullptr);
+  // the equation typed over rows 2..4, the empty-cells box as given; a log
+  // window, when one comes, is closed. The reason of a refusal (the dialog
+  // then cancelled), empty when the equation ran.
+  auto run = [&](const char* equation, bool emptyAsZero, std::vector<std::string>* history = nullptr) {
+    std::string refused;
+    AfxQueueModalAction([=, &refused](CWnd* d) {
+      auto* dlg = static_cast<CDialog*>(d);
+      if (auto* modes = static_cast<CComboBox*>(dlg->GetDlgItem(303))) {
+        modes->SetCurSel(0);
+        dlg->SendMessage(WM_COMMAND, MAKEWPARAM(303, CBN_SELCHANGE), 0);
+      }
+      if (history) {
+        auto* list = static_cast<CComboBox*>(dlg->GetDlgItem(100));
+        for (int i = 0; list && i < list->GetCount(); ++i) {
+          CString text;
+          list->GetLBText(i, text);
+          history->push_back(text.str());
+        }
+      }
+      dlg->SetDlgItemText(100, equation);
+      dlg->SetDlgItemText(101, "2");
+      dlg->SetDlgItemText(102, "4");
+      dlg->CheckDlgButton(300, emptyAsZero ? 1 : 0);
+      ResetLastWksReport();
+      dlg->OnOK();
+      if (LastWksReportId() != 0) {
+        refused = std::to_string(LastWksReportId()) + " " + LastWksReportText();
+        dlg->EndDialog(IDCANCEL);
+      }
+    });
+    AfxQueueModalAction([](CWnd* d) { static_cast<CDialog*>(d)->EndDialog(IDOK); });
+    EXPECT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19110));
+    AfxPumpMessages();
+    AfxClearModalActions();
+    return refused;
+  };
+  EXPECT_EQ(run("C = A + B", false), "");
+  EXPECT_EQ(CellText(sheet, 1, 2), "11");
+  EXPECT_EQ(CellText(sheet, 2, 2), "22");
+  EXPECT_EQ(CellText(sheet, 3, 2), "") << "A4 is empty";
+  EXPECT_EQ(run("C = A + B", true), "");
+  EXPECT_EQ(CellText(sheet, 3, 2), "30") << "A4 taken as 0";
+  EXPECT_EQ(run("D = D * 2", false), "");
+  EXPECT_EQ(CellText(sheet, 1, 3), "10");
+  EXPECT_EQ(CellText(sheet, 2, 3), "");
+  EXPECT_EQ(CellText(sheet, 3, 3), "");
+  EXPECT_EQ(run("E = pi + 1", true), "");
+  EXPECT_EQ(CellText(sheet, 1, 4), "1") << "PI is an empty column";
+  // A, the first reference, is the destination: the evaluator gets the text
+  // "_dest = A + B" with the names _dest, B and _roc, so it has no A to read
+  const std::string reason = run("= A + B", false);
+  EXPECT_EQ(reason.rfind("19050 Invalid transform equation -- ", 0), 0u) << reason;
+  EXPECT_NE(reason.find("\"A\""), std::string::npos) << reason;
+  EXPECT_EQ(CellText(sheet, 1, 0), "1") << "A stays";
+  EXPECT_EQ(CellText(sheet, 1, 1), "10") << "B stays";
+  std::vector<std::string> history;
+  EXPECT_EQ(run("F = A / B", false), "");
+  EXPECT_EQ(run("F = A / B", false), "");
+  EXPECT_EQ(run("G = B - A", false), "");
+  EXPECT_EQ(run("F = A / B", false, &history), "");
+  ASSERT_FALSE(history.empty());
+  EXPECT_EQ(history[0], "G = B - A") << "the newest first";
+  EXPECT_EQ(std::count(history.begin(), history.end(), std::string("F = A / B")), 1) << "run twice, kept once";
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
 // Save As a data file: the delimited export options dialog comes with its
 // title; semicolons and no qualifier write the file so and are kept, and
 // the next Save As shows them. Cancelled, nothing is written and the kept
@@ -336,6 +414,95 @@ TEST_F(WorksheetParts, SaveAsADataFileAsksItsDelimiterAndKeepsIt)
   EXPECT_FALSE(fs::exists(other));
   ASSERT_TRUE(ReadExportOptions(1, kept, sizeof kept));
   EXPECT_STREQ(kept, "Delimiter=semicolon;TextQualifier=none");
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
+// File > Open of a comma-separated file reads its fields as the delimited
+// reader does: a quoted field keeps its comma, a quoted part runs on into
+// the text after it, a quoted number stays text and a number with a unit is
+// text, while 1.5e3, 1.5d3 and .5 are numbers and 1.2.3 is not.
+TEST_F(WorksheetParts, FileOpenOfADelimitedFileReadsQuotesAndNumbersAsTheReaderDoes)
+{
+  const fs::path file = dir / "fields.csv";
+  std::ofstream(file) << "x,\"words, and text\",y\n"
+                         "\"ab\"cd,\"12\",12,12 kg\n"
+                         "1.5e3,1.5d3,.5,1.2.3\n";
+  HWND sheet = OpenThroughFileOpen(file);
+  ASSERT_NE(sheet, nullptr);
+  auto type = [&](int r, int c) { return g_wks.engine.wksGetCellType(sheet, r, c); };
+  auto number = [&](int r, int c) {
+    double v = 0;
+    g_wks.engine.wksGetCell(sheet, r, c, &v, sizeof v);
+    return v;
+  };
+  EXPECT_EQ(CellText(sheet, 0, 0), "x");
+  EXPECT_EQ(CellText(sheet, 0, 1), "words, and text");
+  EXPECT_EQ(CellText(sheet, 0, 2), "y");
+  EXPECT_EQ(CellText(sheet, 0, 3), "") << "three fields";
+  EXPECT_EQ(CellText(sheet, 1, 0), "abcd");
+  EXPECT_EQ(type(1, 1), WKS_TEXT) << "a quoted number";
+  EXPECT_EQ(CellText(sheet, 1, 1), "12");
+  EXPECT_EQ(type(1, 2), WKS_NUMBER);
+  EXPECT_EQ(type(1, 3), WKS_TEXT) << "12 kg";
+  for (int c = 0; c < 3; ++c)
+    EXPECT_EQ(type(2, c), WKS_NUMBER) << c;
+  EXPECT_EQ(number(2, 0), 1500);
+  EXPECT_EQ(number(2, 1), 1500);
+  EXPECT_EQ(number(2, 2), 0.5);
+  EXPECT_EQ(type(2, 3), WKS_TEXT) << "1.2.3";
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
+// File > Open of a text file with an extension no format knows: it is
+// taken as a data file (format 1) and read into a worksheet by its fields.
+TEST_F(WorksheetParts, FileOpenOfTextWithAnUnknownExtensionReadsItAsADataFile)
+{
+  const fs::path file = dir / "readings.xyz";
+  std::ofstream(file) << "site,level\nnorth,4\nsouth,7\n";
+  HWND sheet = OpenThroughFileOpen(file);
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(g_wks.engine.wksGetFileFormat(sheet), WKS_FORMAT_DAT);
+  EXPECT_EQ(CellText(sheet, 0, 0), "site");
+  EXPECT_EQ(CellText(sheet, 0, 1), "level");
+  EXPECT_EQ(CellText(sheet, 2, 0), "south");
+  EXPECT_EQ(g_wks.engine.wksGetCellType(sheet, 2, 1), WKS_NUMBER);
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
+// File > Save As a data file of a sheet whose only cell is C5: the file is
+// written from A1, four rows with nothing before the row that holds it, two
+// empty fields before its value.
+TEST_F(WorksheetParts, SaveAsWritesASheetFromItsFirstCellEvenWhenThatIsEmpty)
+{
+  HWND sheet = OpenThroughFileOpen(table);
+  ASSERT_NE(sheet, nullptr);
+  CView* view = SheetView();
+  ASSERT_NE(view, nullptr);
+  Select(view, WksRange{-1, -1, -1, -1});
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 19103));  // Clear
+  AfxPumpMessages();
+  const double seven = 7;
+  ASSERT_TRUE(g_wks.engine.wksSetCell(sheet, 4, 2, &seven, WKS_NUMBER));
+  const fs::path out = dir / "c5.dat";
+  std::string caption;
+  SaveAsThroughTheMenu(out,
+                       [](CDialog* d) {
+                         d->CheckRadioButton(100, 103, 101);  // comma, as by default
+                         static_cast<CComboBox*>(d->GetDlgItem(104))->SetCurSel(0);
+                         d->OnOK();
+                       },
+                       &caption);
+  ASSERT_TRUE(fs::exists(out));
+  std::string written = ReadWhole(out);
+  written.erase(std::remove(written.begin(), written.end(), '\r'), written.end());
+  std::vector<std::string> lines;
+  std::stringstream in(written);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  ASSERT_EQ(lines.size(), 5u) << written;
+  for (int r = 0; r < 4; ++r)
+    EXPECT_EQ(lines[r].find_first_not_of(","), std::string::npos) << "row " << r + 1 << ": " << lines[r];
+  EXPECT_EQ(lines[4], ",,7");
   EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
 }
 

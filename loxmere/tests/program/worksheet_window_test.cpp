@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -884,6 +885,203 @@ TEST_F(WorksheetWindow, PasteSpecialOffersTheClipboardsFormatsAndADoubleClickPas
   char name[40] = "";
   ASSERT_TRUE(g_wks.engine.wksGetUndoName(s, name, sizeof name));
   EXPECT_STREQ(name, "Paste");
+}
+
+// Edit > Paste Special with only plain text on the clipboard offers the
+// one entry that pastes from text; with SYLK beside it, the SYLK entry
+// too, in the order of the engine's formats; with the clipboard empty the
+// command is greyed and opens no dialog.
+TEST_F(WorksheetWindow, PasteSpecialOffersOnlyWhatTheClipboardHolds)
+{
+  const Opened t = OpenTable();
+  ASSERT_NE(t.view, nullptr);
+  HWND v = t.window;
+  g_wks.engine.wksClearSelection(v);
+  g_wks.engine.wksSetActiveCell(v, 1, 7);
+  bool chosen = false;
+  auto offered = [&](bool* opened) {
+    std::vector<std::string> entries;
+    *opened = false;
+    AfxQueueModalAction([&entries, opened](CWnd* d) {
+      *opened = true;
+      auto* list = static_cast<CListBox*>(d->GetDlgItem(100));
+      for (int i = 0; list && i < list->GetCount(); ++i) {
+        CString item;
+        list->GetText(i, item);
+        entries.emplace_back(item.c_str());
+      }
+      static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+    });
+    chosen = frame->MenuBar().ChooseMenuItem("Edit", 19106);
+    AfxPumpMessages();
+    AfxClearModalActions();
+    return entries;
+  };
+  // the clipboard emptied, then given each (format, bytes) pair
+  auto put = [](std::initializer_list<std::pair<UINT, std::string>> data) {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    for (const auto& [format, bytes] : data) {
+      HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size() + 1);
+      std::memcpy(GlobalLock(block), bytes.c_str(), bytes.size() + 1);
+      GlobalUnlock(block);
+      SetClipboardData(format, block);
+    }
+    CloseClipboard();
+  };
+  constexpr UINT kSylk = 4;  // the standard SYLK format
+  put({{CF_TEXT, "7\t8\r\n"}});
+  bool opened = false;
+  const std::vector<std::string> text = offered(&opened);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(text, std::vector<std::string>{"Text [Text (Tab delimited)]"});
+  put({{CF_TEXT, "7\t8\r\n"}, {kSylk, "ID;P\r\nC;Y1;X1;K7\r\nE\r\n"}});
+  const std::vector<std::string> both = offered(&opened);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(both, (std::vector<std::string>{"Sylk [Symbolic Link (SYLK)]", "Text [Text (Tab delimited)]"}));
+  // nothing to paste: the command is greyed, no dialog
+  put({});
+  offered(&opened);
+  EXPECT_FALSE(chosen);
+  EXPECT_FALSE(opened);
+}
+
+// Data > Statistics shown in its results window: an item is checked in the
+// dialog's list by a double-click on its entry; the window's grid holds the
+// column titles and one row per item in their order. Population keeps the
+// sample-only items out (they cannot be toggled) while they stay checked,
+// and Sample computes them again; a destination in the last row is
+// refused; with nothing checked the results hold only the titles.
+TEST_F(WorksheetWindow, StatisticsInTheirWindowTakeTheItemsCheckedAndPopulationKeepsSomeOut)
+{
+  const Opened t = OpenTable();
+  ASSERT_NE(t.view, nullptr);
+  HWND v = t.window;
+  const WksRange areas{0, 2, 10, 3};  // C1:D11
+  auto list = [](CWnd* d) { return static_cast<CListBox*>(d->GetDlgItem(102)); };
+  auto entry = [&](CWnd* d, int i) {
+    CString text;
+    list(d)->GetText(i, text);
+    return std::string(text.c_str());
+  };
+  auto checked = [&](CWnd* d, int i) { return entry(d, i).rfind("[x]", 0) == 0; };
+  // what the list tells its dialog of a double-click on entry i
+  auto toggle = [&](CWnd* d, int i) {
+    list(d)->SetCurSel(i);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(102, LBN_DBLCLK), reinterpret_cast<LPARAM>(list(d)->GetSafeHwnd()));
+  };
+  // the grid of the results window: column 0 and the first title, row by row
+  struct Results {
+    bool shown = false;
+    std::vector<std::string> labels;
+    std::string title;
+  };
+  auto readResults = [](Results* r) {
+    AfxQueueModalAction([r](CWnd* d) {
+      r->shown = true;
+      HWND grid = d->GetDlgItem(100) ? d->GetDlgItem(100)->GetSafeHwnd() : nullptr;
+      r->title = grid ? CellText(grid, 0, 1) : "";
+      for (int row = 1; grid && row < 30; ++row) {
+        const std::string label = CellText(grid, row, 0);
+        if (label.empty())
+          break;
+        r->labels.push_back(label);
+      }
+      static_cast<CDialog*>(d)->EndDialog(IDOK);
+    });
+  };
+  // Data > Statistics on C1:D11, its dialog answered; the results window
+  // read when `results` is given
+  auto statistics = [&](std::function<void(CWnd*)> answer, Results* results = nullptr) {
+    g_wks.engine.wksClearSelection(v);
+    g_wks.engine.wksAddSelection(v, &areas);
+    AfxQueueModalAction(answer);
+    if (results)
+      readResults(results);
+    EXPECT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19109));
+    AfxPumpMessages();
+    AfxClearModalActions();
+  };
+  const std::vector<std::string> standard{"Number of values", "Sum", "Minimum", "Maximum", "Mean",
+                                          "Standard deviation"};
+
+  // "Standard error" (12) toggled, and "First input row" (0), at the list's
+  // top, double-clicked
+  bool toggled = false, clicked = false;
+  Results first;
+  statistics([&](CWnd* d) {
+    EXPECT_FALSE(checked(d, 0)) << entry(d, 0);
+    EXPECT_EQ(list(d)->GetTopIndex(), 0);
+    lxtest::DoubleClickChildAt(list(d), POINT{20, 5});
+    clicked = checked(d, 0);
+    EXPECT_FALSE(checked(d, 12)) << entry(d, 12);
+    toggle(d, 12);
+    toggled = checked(d, 12);
+    static_cast<CDialog*>(d)->OnOK();
+  }, &first);
+  EXPECT_TRUE(toggled);
+  EXPECT_TRUE(clicked) << "a double-click on the entry toggles it";
+  ASSERT_TRUE(first.shown) << "no results window";
+  EXPECT_EQ(first.title, "Area (sq km)");
+  EXPECT_EQ(first.labels, (std::vector<std::string>{"First input row", "Number of values", "Sum", "Minimum",
+                                                    "Maximum", "Mean", "Standard error", "Standard deviation"}));
+
+  // Population: the sample-only items are out and cannot be toggled
+  bool stillOut = false;
+  Results population;
+  statistics([&](CWnd* d) {
+    d->CheckRadioButton(103, 104, 104);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(104, BN_CLICKED), 0);
+    toggle(d, 12);
+    stillOut = !checked(d, 12) && entry(d, 12).find("Standard error") != std::string::npos;
+    static_cast<CDialog*>(d)->OnOK();
+  }, &population);
+  EXPECT_TRUE(stillOut);
+  std::vector<std::string> withFirstRow = standard;
+  withFirstRow.insert(withFirstRow.begin(), "First input row");
+  EXPECT_EQ(population.labels, withFirstRow);
+
+  // Sample again: they are still checked and computed
+  bool remembered = false;
+  Results sample;
+  statistics([&](CWnd* d) {
+    d->CheckRadioButton(103, 104, 103);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(103, BN_CLICKED), 0);
+    remembered = checked(d, 12);
+    static_cast<CDialog*>(d)->OnOK();
+  }, &sample);
+  EXPECT_TRUE(remembered);
+  EXPECT_EQ(sample.labels.size(), 8u);
+
+  // a destination in the last row of the sheet
+  int refusal = 0;
+  bool stayed = false;
+  statistics([&](CWnd* d) {
+    d->CheckRadioButton(106, 107, 107);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(107, BN_CLICKED), 0);
+    d->SetDlgItemText(109, ("H" + std::to_string(g_wks.maxRow + 1)).c_str());
+    ResetLastWksReport();
+    static_cast<CDialog*>(d)->OnOK();
+    refusal = LastWksReportId();
+    stayed = d->IsWindowVisible() != FALSE;
+    static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+  });
+  EXPECT_EQ(refusal, 19037);
+  EXPECT_TRUE(stayed);
+
+  // nothing checked: the titles only
+  Results none;
+  statistics([&](CWnd* d) {
+    d->CheckRadioButton(106, 107, 106);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(106, BN_CLICKED), 0);
+    for (int i = 0; i < list(d)->GetCount(); ++i)
+      if (checked(d, i))
+        toggle(d, i);
+    static_cast<CDialog*>(d)->OnOK();
+  }, &none);
+  ASSERT_TRUE(none.shown);
+  EXPECT_EQ(none.title, "Area (sq km)");
+  EXPECT_TRUE(none.labels.empty()) << none.labels.front();
 }
 
 // Data > Statistics, copied into the worksheet: labels in the first row are
