@@ -1057,8 +1057,10 @@ void Sheet::MoveRows(int r0, int c0, int r1, int c1, const std::vector<int>& ord
   Changed();
   const int n = r1 - r0 + 1;
   const int lastCol = std::min(c1, UsedColumnCount() - 1);
-  if (lastCol < c0)
+  if (lastCol < c0) {
+    TrimColumns();
     return;
+  }
   // The block's cells are read a few columns at a time into one array, the
   // cells of a row side by side, and written back in the sorted order: each
   // row's move then reads one stretch of memory for all those columns.
