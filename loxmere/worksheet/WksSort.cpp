@@ -159,37 +159,40 @@ int WksRowSorter::CompareRows(int r1, int r2)
   return result;
 }
 
-int WksRowSorter::CompareKeys(const Key& a, const Key& b)
+inline int WksRowSorter::CompareKeys(int typeA, uint64_t a, int typeB, uint64_t b)
 {
-  if (a.type > WKS_TEXT || b.type > WKS_TEXT || a.type < 0 || b.type < 0) {
+  if (typeA > WKS_TEXT || typeB > WKS_TEXT) {
     WKS_PLACE("Sort");
     ReportWksError(WKS_REPORT_ERROR, 19000);
     m_failed = true;
     return 0;
   }
-  if (a.type == WKS_EMPTY && b.type == WKS_EMPTY)
-    return 0;
-  if (a.type == WKS_NUMBER && b.type == WKS_NUMBER) {
-    const double x = a.number, y = b.number;
+  if (typeA == WKS_NUMBER && typeB == WKS_NUMBER) {
+    double x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
     if (std::fabs(x - y) <= std::fabs(x) / 1e15)
       return 0;
     return x < y ? -1 : 1;
   }
-  if (a.type == WKS_TEXT && b.type == WKS_TEXT)
-    return CompareWksTexts(m_texts.data() + a.text, m_texts.data() + b.text, (m_flags & WKS_SORT_IGNORE_CASE) != 0);
+  if (typeA == WKS_EMPTY && typeB == WKS_EMPTY)
+    return 0;
+  if (typeA == WKS_TEXT && typeB == WKS_TEXT)
+    return CompareWksTexts(m_texts.data() + a, m_texts.data() + b, (m_flags & WKS_SORT_IGNORE_CASE) != 0);
   auto rank = [](int type) { return type == WKS_NUMBER ? 0 : type == WKS_TEXT ? 1 : 2; };
-  return rank(a.type) < rank(b.type) ? -1 : 1;
+  return rank(typeA) < rank(typeB) ? -1 : 1;
 }
 
 // The order of CompareRows over the fetched keys.
-int WksRowSorter::CompareItems(const Item& a, const Item& b)
+template <int K>
+inline int WksRowSorter::CompareItems(const Item<K>& a, const Item<K>& b)
 {
   if (a.row == b.row)
     return 0;
   int result = 0, last = 0;
-  for (int k = 0; k < m_keyCount; ++k) {
+  for (int k = 0; k < K; ++k) {
     last = k;
-    result = CompareKeys(a.keys[k], b.keys[k]);
+    result = CompareKeys(a.type[k], a.value[k], b.type[k], b.value[k]);
     if (m_failed)
       return 0;
     if (result)
@@ -203,7 +206,8 @@ int WksRowSorter::CompareItems(const Item& a, const Item& b)
 }
 
 // Every key cell of every row, read once from the engine.
-bool WksRowSorter::FetchItems(std::vector<Item>& items)
+template <int K>
+bool WksRowSorter::FetchItems(std::vector<Item<K>>& items)
 {
   try {
     items.resize(static_cast<size_t>(m_count));
@@ -215,10 +219,9 @@ bool WksRowSorter::FetchItems(std::vector<Item>& items)
   char buffer[128];
   std::vector<char> longer;
   for (int i = 0; i < m_count; ++i) {
-    Item& item = items[static_cast<size_t>(i)];
+    Item<K>& item = items[static_cast<size_t>(i)];
     item.row = m_rows[i];
-    for (int k = 0; k < m_keyCount; ++k) {
-      Key& key = item.keys[k];
+    for (int k = 0; k < K; ++k) {
       const int col = m_keys[k];
       const char* value = buffer;
       int got = E().wksGetCell(m_sheet, item.row, col, buffer, sizeof buffer);
@@ -238,15 +241,16 @@ bool WksRowSorter::FetchItems(std::vector<Item>& items)
       }
       if (got < 0)
         return ReportWksEngineError(m_sheet), false;
-      key.type = got;
-      key.text = 0;
+      // a type beyond the byte is as unknown as any other beyond a text
+      item.type[k] = static_cast<uint8_t>(std::min(got, 255));
+      item.value[k] = 0;
       if (got == WKS_NUMBER) {
-        std::memcpy(&key.number, value, sizeof key.number);
+        std::memcpy(&item.value[k], value, sizeof(double));
       } else if (got == WKS_TEXT) {
         if (!value[0]) {
-          key.type = WKS_EMPTY;  // an empty text counts as an empty cell
+          item.type[k] = WKS_EMPTY;  // an empty text counts as an empty cell
         } else {
-          key.text = m_texts.size();
+          item.value[k] = m_texts.size();
           try {
             m_texts.insert(m_texts.end(), value, value + std::strlen(value) + 1);
           } catch (const std::bad_alloc&) {
@@ -270,17 +274,16 @@ bool WksRowSorter::Swap(int i, int j)
 // A quicksort of the items (median of three, selection under 9 entries);
 // the keys are fetched once and travel with their rows, so a comparison
 // reads nothing from the engine.
-bool WksRowSorter::Sort()
+template <int K>
+bool WksRowSorter::SortItems()
 {
-  if (m_count < 2 || m_keyCount == 0)
-    return true;
-  std::vector<Item> items;
+  std::vector<Item<K>> items;
   if (!FetchItems(items)) {
     m_failed = true;
     return false;
   }
   struct WriteBack {
-    std::vector<Item>& items;
+    std::vector<Item<K>>& items;
     int* rows;
     ~WriteBack()
     {
@@ -338,7 +341,7 @@ bool WksRowSorter::Sort()
       return false;
     if (!swap(mid, hi - 1))
       return false;
-    const Item pivot = items[static_cast<size_t>(hi - 1)];
+    const Item<K> pivot = items[static_cast<size_t>(hi - 1)];
     int i = lo, j = hi - 1;
     for (;;) {
       while (CompareItems(items[static_cast<size_t>(++i)], pivot) < 0)
@@ -371,6 +374,20 @@ bool WksRowSorter::Sort()
       std::tie(lo, hi) = stack.back();
       stack.pop_back();
     }
+  }
+}
+
+bool WksRowSorter::Sort()
+{
+  if (m_count < 2 || m_keyCount == 0)
+    return true;
+  switch (m_keyCount) {
+    case 1:
+      return SortItems<1>();
+    case 2:
+      return SortItems<2>();
+    default:
+      return SortItems<3>();
   }
 }
 

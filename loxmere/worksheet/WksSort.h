@@ -53,23 +53,23 @@ class WksRowSorter {
     const char* Value() const { return block ? block : inlineValue; }
   };
   // The key cells of one row, fetched once before a full sort and moved
-  // with the row: a number, or the offset of a text in m_texts.
-  struct Key {
-    int type;
-    union {
-      double number;
-      size_t text;
-    };
-  };
+  // with the row: a number's bits, or the offset of a text in m_texts.
+  // Kept small (16 bytes for one key), so a swap moves little memory.
+  template <int K>
   struct Item {
-    int row;
-    Key keys[3];
+    uint64_t value[K];
+    uint8_t type[K];
+    int32_t row;
   };
   Entry* Fetch(int row, int key);
   int CompareCells(const Entry& a, const Entry& b);
-  int CompareKeys(const Key& a, const Key& b);
-  int CompareItems(const Item& a, const Item& b);
-  bool FetchItems(std::vector<Item>& items);
+  int CompareKeys(int typeA, uint64_t a, int typeB, uint64_t b);
+  template <int K>
+  int CompareItems(const Item<K>& a, const Item<K>& b);
+  template <int K>
+  bool FetchItems(std::vector<Item<K>>& items);
+  template <int K>
+  bool SortItems();
   bool Swap(int i, int j);
 
   HWND m_sheet;

@@ -1057,11 +1057,16 @@ void Sheet::MoveRows(int r0, int c0, int r1, int c1, const std::vector<int>& ord
   Changed();
   const int n = r1 - r0 + 1;
   const int lastCol = std::min(c1, UsedColumnCount() - 1);
+  if (lastCol < c0) {
+    TrimColumns();
+    return;
+  }
   // The block's cells are read a few columns at a time into one array, the
   // cells of a row side by side, and written back in the sorted order: each
   // row's move then reads one stretch of memory for all those columns.
-  // Groups of columns share nothing, so large blocks spread them over
-  // threads; each column ends the same whichever thread moved it.
+  // Large blocks split both passes by rows over a few threads, the writing
+  // pass at block boundaries so that each block has one writer; each cell
+  // ends the same whichever thread moved it.
   struct Cell {
     uint64_t bits;
     uint32_t format;
@@ -1069,82 +1074,33 @@ void Sheet::MoveRows(int r0, int c0, int r1, int c1, const std::vector<int>& ord
   };
   static_assert(sizeof(Cell) == 16);
   constexpr int kGroup = 4;  // 4 cells of 16 bytes: one cache line a row
-  auto moveGroup = [&](int g0, std::vector<Cell>& room) {
-    const int width = std::min(kGroup, lastCol - g0 + 1);
-    const size_t size = static_cast<size_t>(n) * static_cast<size_t>(width);
-    room.assign(size + 4, Cell{0, 0, 0});
-    // the rows start on cache-line boundaries
-    Cell* cells = room.data() + ((64 - reinterpret_cast<uintptr_t>(room.data()) % 64) % 64) / sizeof(Cell);
-    for (int g = 0; g < width; ++g) {
-      const Column& col = m_columns[g0 + g];
-      for (int i = 0; i < n; ++i) {
-        const Block* b = BlockAt(&col, r0 + i);
-        if (!b) {
-          int skip = kBlockRows - ((r0 + i) & (kBlockRows - 1)) - 1;  // the rest of an absent block
-          i += skip;
-          continue;
-        }
-        int k = (r0 + i) & (kBlockRows - 1);
-        Cell& cell = cells[static_cast<size_t>(i) * static_cast<size_t>(width) + static_cast<size_t>(g)];
-        cell.type = b->type[k];
-        cell.bits = b->bits[k];
-        cell.format = b->format ? b->format[k] : 0u;
-      }
-    }
-    for (int i = 0; i < n; ++i) {
-      const int row = r0 + i, k = row & (kBlockRows - 1);
-      // the rows a few moves ahead are asked for now, so that their reads
-      // overlap instead of waiting one after another
-      constexpr int kAhead = 16;
-      if (i + kAhead < n)
-        __builtin_prefetch(cells + static_cast<size_t>(order[i + kAhead] - r0) * static_cast<size_t>(width));
-      const Cell* from = cells + static_cast<size_t>(order[i] - r0) * static_cast<size_t>(width);
-      for (int g = 0; g < width; ++g) {
-        const Cell& cell = from[g];
-        Column& col = m_columns[g0 + g];
-        bool occupied = cell.type != WKS_EMPTY || cell.format != 0;
-        Block* b = occupied ? &EnsureBlock(col, row) : BlockAt(&col, row);
-        if (!b)
-          continue;
-        bool was = b->Occupied(k);
-        b->type[k] = cell.type;
-        b->bits[k] = cell.bits;
-        if (cell.format && !b->format) {
-          b->format = std::make_unique<uint32_t[]>(kBlockRows);
-          std::memset(b->format.get(), 0, sizeof(uint32_t) * kBlockRows);
-        }
-        if (b->format)
-          b->format[k] = cell.format;
-        b->count += static_cast<int>(b->Occupied(k)) - static_cast<int>(was);
-      }
-    }
-    for (int g = 0; g < width; ++g) {
-      Column& col = m_columns[g0 + g];
-      for (size_t bi = static_cast<size_t>(r0) >> kBlockShift; bi < col.blocks.size(); ++bi)
-        if (col.blocks[bi] && col.blocks[bi]->count == 0)
-          col.blocks[bi].reset();
-      while (!col.blocks.empty() && !col.blocks.back())
-        col.blocks.pop_back();
-    }
-  };
-  std::vector<int> groups;
-  for (int g0 = c0; g0 <= lastCol; g0 += kGroup)
-    groups.push_back(g0);
+  const int width0 = std::min(kGroup, lastCol - c0 + 1);
+  // every cell of the room is written by the reading pass before it is read
+  std::unique_ptr<Cell[]> room(new Cell[static_cast<size_t>(n) * static_cast<size_t>(width0) + 4]);
+  // the rows start on cache-line boundaries
+  Cell* const cells = room.get() + ((64 - reinterpret_cast<uintptr_t>(room.get()) % 64) % 64) / sizeof(Cell);
+
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  const int threads = n < 100000 ? 1 : std::min({4, cores, static_cast<int>(groups.size())});
-  if (threads <= 1) {
-    std::vector<Cell> room;
-    for (int g0 : groups)
-      moveGroup(g0, room);
-  } else {
-    std::atomic<size_t> next{0};
+  const int threads = n < 100000 ? 1 : std::min(4, cores);
+  // offsets 0 = b[0] <= b[1] <= ... <= b[threads] = n, inner ones where a
+  // block of the store starts
+  std::vector<int> bounds(static_cast<size_t>(threads) + 1, n);
+  bounds[0] = 0;
+  for (int t = 1; t < threads; ++t) {
+    const int64_t at = static_cast<int64_t>(n) * t / threads + r0;
+    bounds[static_cast<size_t>(t)] =
+        std::clamp(static_cast<int>((at & ~static_cast<int64_t>(kBlockRows - 1)) - r0), bounds[static_cast<size_t>(t) - 1], n);
+  }
+  auto split = [&](const auto& work) {
+    if (threads <= 1) {
+      work(0, n);
+      return;
+    }
     std::mutex failing;
     std::exception_ptr failure;  // the first thread's failure, raised here
-    auto work = [&] {
+    auto run = [&](int t) {
       try {
-        std::vector<Cell> room;
-        for (size_t g; (g = next.fetch_add(1)) < groups.size();)
-          moveGroup(groups[g], room);
+        work(bounds[static_cast<size_t>(t)], bounds[static_cast<size_t>(t) + 1]);
       } catch (...) {
         std::lock_guard<std::mutex> lock(failing);
         if (!failure)
@@ -1153,12 +1109,87 @@ void Sheet::MoveRows(int r0, int c0, int r1, int c1, const std::vector<int>& ord
     };
     std::vector<std::thread> helpers;
     for (int t = 1; t < threads; ++t)
-      helpers.emplace_back(work);
-    work();
+      helpers.emplace_back(run, t);
+    run(0);
     for (std::thread& t : helpers)
       t.join();
     if (failure)
       std::rethrow_exception(failure);
+  };
+
+  for (int g0 = c0; g0 <= lastCol; g0 += kGroup) {
+    const int width = std::min(kGroup, lastCol - g0 + 1);
+    // rows lo..hi-1 of the block into the room, a block's stretch of rows at
+    // a time: one look for each column's block, then each row's cells side
+    // by side
+    split([&](int lo, int hi) {
+      for (int i = lo; i < hi;) {
+        const int row = r0 + i, k0 = row & (kBlockRows - 1);
+        const int span = std::min(hi - i, kBlockRows - k0);
+        const Block* from[kGroup];
+        for (int g = 0; g < width; ++g)
+          from[g] = BlockAt(&m_columns[g0 + g], row);
+        Cell* into = cells + static_cast<size_t>(i) * static_cast<size_t>(width);
+        for (int j = 0; j < span; ++j)
+          for (int g = 0; g < width; ++g, ++into) {
+            const Block* b = from[g];
+            into->type = b ? b->type[k0 + j] : static_cast<uint8_t>(WKS_EMPTY);
+            into->bits = b ? b->bits[k0 + j] : 0;
+            into->format = b && b->format ? b->format[k0 + j] : 0u;
+          }
+        i += span;
+      }
+    });
+    // the writers make blocks only in their own slots
+    for (int g = 0; g < width; ++g) {
+      Column& col = m_columns[g0 + g];
+      const size_t needed = (static_cast<size_t>(r1) >> kBlockShift) + 1;
+      if (col.blocks.size() < needed)
+        col.blocks.resize(needed);
+    }
+    // rows lo..hi-1 of the block from the room in the sorted order
+    split([&](int lo, int hi) {
+      Block* into[kGroup] = {};  // each column's block of the row being written, when it has one
+      for (int i = lo; i < hi; ++i) {
+        const int row = r0 + i, k = row & (kBlockRows - 1);
+        if (i == lo || k == 0)
+          for (int g = 0; g < width; ++g)
+            into[g] = BlockAt(&m_columns[g0 + g], row);
+        // the rows a few moves ahead are asked for now, so that their reads
+        // overlap instead of waiting one after another
+        constexpr int kAhead = 16;
+        if (i + kAhead < hi)
+          __builtin_prefetch(cells + static_cast<size_t>(order[i + kAhead] - r0) * static_cast<size_t>(width));
+        const Cell* from = cells + static_cast<size_t>(order[i] - r0) * static_cast<size_t>(width);
+        for (int g = 0; g < width; ++g) {
+          const Cell& cell = from[g];
+          bool occupied = cell.type != WKS_EMPTY || cell.format != 0;
+          if (occupied && !into[g])
+            into[g] = &EnsureBlock(m_columns[g0 + g], row);
+          Block* b = into[g];
+          if (!b)
+            continue;
+          bool was = b->Occupied(k);
+          b->type[k] = cell.type;
+          b->bits[k] = cell.bits;
+          if (cell.format && !b->format) {
+            b->format = std::make_unique<uint32_t[]>(kBlockRows);
+            std::memset(b->format.get(), 0, sizeof(uint32_t) * kBlockRows);
+          }
+          if (b->format)
+            b->format[k] = cell.format;
+          b->count += static_cast<int>(b->Occupied(k)) - static_cast<int>(was);
+        }
+      }
+    });
+    for (int g = 0; g < width; ++g) {
+      Column& col = m_columns[g0 + g];
+      for (size_t bi = static_cast<size_t>(r0) >> kBlockShift; bi < col.blocks.size(); ++bi)
+        if (col.blocks[bi] && col.blocks[bi]->count == 0)
+          col.blocks[bi].reset();
+      while (!col.blocks.empty() && !col.blocks.back())
+        col.blocks.pop_back();
+    }
   }
   TrimColumns();
 }

@@ -325,6 +325,91 @@ TEST_F(WksSortTest, AStoppedSortReturnsFalseAndAnActionUndoesTheMoves)
     ASSERT_EQ(sheets.At(s, r, 0), rows - r);
 }
 
+// Many rows on few keys of every kind (numbers, texts differing by case
+// alone, empty texts and empty cells), beside a plain sort by the key order
+// with the row number as the last word: the same rows, each moved whole,
+// for one key and for two, either direction, and undone to the start.
+TEST_F(WksSortTest, ManyEqualKeysComeOutAsAPlainSortByKeyThenRowPutsThem)
+{
+  std::mt19937 rng(23);
+  const int rows = 4000, columns = 5;
+  const char* texts[] = {"pear", "Pear", "apple", "APPLE", "fig", ""};
+  std::vector<Cell> k0(rows), k1(rows);
+  auto pick = [&]() {
+    switch (rng() % 4) {
+      case 0:
+        return T(texts[rng() % 6]);
+      case 1:
+        return Empty();
+      default:
+        return N(static_cast<double>(rng() % 9) - 4);
+    }
+  };
+  HWND s = sheets.Fresh();
+  for (int r = 0; r < rows; ++r) {
+    k0[r] = pick();
+    k1[r] = pick();
+    Put(s, r, 0, k0[r]);
+    Put(s, r, 2, k1[r]);
+    double id = r;
+    e.wksSetCell(s, r, 1, &id, WKS_NUMBER);
+    const std::string label = "row " + std::to_string(r);
+    e.wksSetCell(s, r, 3, label.c_str(), WKS_TEXT);
+    if (r % 3)
+      e.wksSetCell(s, r, 4, &id, WKS_NUMBER);
+  }
+  // the key order: numbers, texts (letters regardless of case, then lower
+  // case first), empty cells and empty texts last
+  auto rank = [](const Cell& c) { return c.empty || (c.text && c.str.empty()) ? 2 : c.text ? 1 : 0; };
+  auto compare = [&](const Cell& a, const Cell& b, bool ignoreCase) {
+    if (rank(a) != rank(b))
+      return rank(a) < rank(b) ? -1 : 1;
+    if (rank(a) == 0)
+      return a.number == b.number ? 0 : a.number < b.number ? -1 : 1;
+    return rank(a) == 1 ? CompareWksTexts(a.str.c_str(), b.str.c_str(), ignoreCase) : 0;
+  };
+  std::vector<std::vector<std::string>> start(rows);
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c)
+      start[r].push_back(Text(s, r, c));
+  struct Case {
+    int key2;
+    uint32_t flags;
+  } cases[] = {
+      {-1, 0},
+      {-1, WKS_SORT_KEY1_DESCENDING | WKS_SORT_IGNORE_CASE},
+      {2, WKS_SORT_KEY2_DESCENDING},
+      {2, WKS_SORT_KEY1_DESCENDING | WKS_SORT_IGNORE_CASE},
+  };
+  for (const Case& c : cases) {
+    const bool ignoreCase = (c.flags & WKS_SORT_IGNORE_CASE) != 0;
+    std::vector<int> want(rows);
+    for (int r = 0; r < rows; ++r)
+      want[r] = r;
+    std::stable_sort(want.begin(), want.end(), [&](int a, int b) {
+      int result = compare(k0[a], k0[b], ignoreCase);
+      bool descending = (c.flags & WKS_SORT_KEY1_DESCENDING) != 0;
+      if (!result && c.key2 != -1) {
+        result = compare(k1[a], k1[b], ignoreCase);
+        descending = (c.flags & WKS_SORT_KEY2_DESCENDING) != 0;
+      }
+      if (!result)
+        result = a < b ? -1 : 1;  // equal rows keep their order...
+      return (descending ? -result : result) < 0;  // ...reversed by a descending last key
+    });
+    ASSERT_TRUE(e.wksBeginAction(s, "Sort"));
+    ASSERT_TRUE(SortWorksheetRange(s, 0, 0, rows - 1, columns - 1, 0, c.key2, -1, c.flags));
+    ASSERT_TRUE(e.wksEndAction(s, TRUE));
+    for (int i = 0; i < rows; ++i)
+      for (int col = 0; col < columns; ++col)
+        ASSERT_EQ(Text(s, i, col), start[want[i]][col]) << "key 2 " << c.key2 << " flags " << c.flags << " row " << i;
+    ASSERT_TRUE(e.wksUndo(s));
+    for (int r = 0; r < rows; ++r)
+      for (int col = 0; col < columns; ++col)
+        ASSERT_EQ(Text(s, r, col), start[r][col]) << "undone, row " << r;
+  }
+}
+
 TEST(WksTextOrder, LettersFirstThenCase)
 {
   struct Case {

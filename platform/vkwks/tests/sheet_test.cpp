@@ -491,6 +491,42 @@ TEST(Sheet, ALargeBlockOfManyColumnsMovesEveryCellToItsRow)
   }
 }
 
+// A large block that starts and ends inside blocks of the store, over some
+// columns only, and runs past the last filled row: its rows move, split over
+// threads, and every cell outside it stays.
+TEST(Sheet, ALargeBlockInsideTheSheetMovesItsRowsAndLeavesTheRestAlone)
+{
+  Sheet s;
+  const int rows = 130000, cols = 8, r0 = 1500, r1 = 133333, c0 = 2, c1 = 5;
+  auto value = [](int r, int c) { return static_cast<double>(r) * 10 + c; };
+  auto filled = [](int r, int c) { return (r * 3 + c) % 7 != 0; };
+  for (int c = 0; c < cols; ++c)
+    for (int r = 0; r < rows; ++r)
+      if (filled(r, c)) {
+        if (c == 3)
+          s.SetText(r, c, "t" + std::to_string(r));
+        else
+          s.SetNumber(r, c, value(r, c));
+      }
+  const int n = r1 - r0 + 1;
+  std::vector<int> order(n);
+  for (int i = 0; i < n; ++i)
+    order[i] = r0 + static_cast<int>((static_cast<long long>(i) * 7919 + 11) % n);  // 7919 is prime to n
+  ASSERT_TRUE(s.PermuteRows(r0, c0, r1, c1, order));
+  for (int r = 0; r <= r1; ++r)
+    for (int c = 0; c < cols; ++c) {
+      const bool inside = r >= r0 && c >= c0 && c <= c1;
+      const int from = inside ? order[r - r0] : r;
+      if (from >= rows || !filled(from, c))
+        ASSERT_EQ(s.GetType(r, c), WKS_EMPTY) << r << " " << c;
+      else if (c == 3)
+        ASSERT_EQ(s.GetText(r, c), "t" + std::to_string(from)) << r << " " << c;
+      else
+        ASSERT_EQ(s.GetNumber(r, c), value(from, c)) << r << " " << c;
+    }
+  EXPECT_EQ(s.GetType(r1 + 1, c0), WKS_EMPTY);
+}
+
 TEST(Sheet, NumbersShowAsPrintfWouldPrintThem)
 {
   // General: whole numbers below 1e15 as integers, others with 15 digits;
