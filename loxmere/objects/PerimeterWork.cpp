@@ -11,6 +11,9 @@ thread_local CPerimeterWork* t_newAreaPerimeters = nullptr;
 // Points queued beyond which the caller measures its perimeters itself:
 // the helpers are behind, and the queue's copies stay bounded (16 MB).
 constexpr size_t kQueuedPointLimit = size_t(1) << 20;
+// A sleeping helper is woken when this much work waits (or by Finish): a
+// wake per area would cost the caller more than the area's perimeter.
+constexpr size_t kWakePoints = size_t(1) << 13;
 
 }  // namespace
 
@@ -67,8 +70,10 @@ void CPerimeterWork::Add(double* length, const GPOINT* lonLat, const int* counts
           m_threads.emplace_back([this] { Work(); });
       m_queuedPoints += n;
       m_queue.push_back(std::move(job));
+      const bool wake = m_sleeping > 0 && m_queuedPoints >= kWakePoints;
       hold.unlock();
-      m_ready.notify_one();
+      if (wake)
+        m_ready.notify_one();
       return;
     }
   }
@@ -82,7 +87,11 @@ void CPerimeterWork::Work()
     Job job;
     {
       std::unique_lock<std::mutex> hold(m_lock);
-      m_ready.wait(hold, [this] { return m_stopping || !m_queue.empty(); });
+      if (!m_stopping && m_queue.empty()) {
+        ++m_sleeping;
+        m_ready.wait(hold, [this] { return m_stopping || !m_queue.empty(); });
+        --m_sleeping;
+      }
       if (m_queue.empty())
         return;
       job = std::move(m_queue.front());
@@ -102,6 +111,8 @@ void CPerimeterWork::Work()
 void CPerimeterWork::Finish()
 {
   std::unique_lock<std::mutex> hold(m_lock);
+  if (!m_queue.empty() && m_sleeping > 0)
+    m_ready.notify_all();  // what waits below the waking amount
   m_idle.wait(hold, [this] { return m_queue.empty() && m_busy == 0; });
 }
 

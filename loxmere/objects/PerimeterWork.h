@@ -49,6 +49,7 @@ class CPerimeterWork {
   std::deque<Job> m_queue;
   size_t m_queuedPoints = 0;
   int m_busy = 0;
+  int m_sleeping = 0;  // helpers waiting for work
   bool m_stopping = false;
   std::vector<std::thread> m_threads;  // started with the first perimeter
   fenv_t m_environment;                // the caller's, for every helper
