@@ -14,11 +14,17 @@
 // ShapelibAloneWindowed reads the file the same way, so that the program's
 // own share of the import (the objects, their bounds and labels) shows
 // beside the plain read.
+//
+// ImportWithPrjBesideGdal times the same road beside GDAL's Python binding
+// (python3-gdal, installed by scripts/setup --bench) opening the file and
+// reading every geometry's points and both fields of every feature; the two
+// alternate within each iteration. The target: at most half the peer's time.
 #include <benchmark/benchmark.h>
 #include <shapefil.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -235,6 +241,66 @@ void ImportWithPrjBesideShapelib(benchmark::State& state)
   besidepeer::Report(state, ours, peer, "shapelib", 0);
 }
 BENCHMARK(ImportWithPrjBesideShapelib)
+    ->Arg(kPolygons / 100)
+    ->Arg(kPolygons / 10)
+    ->Arg(kPolygons)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseManualTime();
+
+// GDAL's Python binding reading the file whole: the seconds of the open and
+// the reading (the interpreter's start left out), negative when it cannot run.
+double GdalReadSeconds(const std::string& shp, long long* points)
+{
+  // the system's Python, which has python3-gdal
+  const std::string python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+  const std::string command = python +
+                              " -c \"import time\n"
+                              "from osgeo import ogr\n"
+                              "t=time.perf_counter()\n"
+                              "ds=ogr.Open('" +
+                              shp +
+                              "')\n"
+                              "n=0\n"
+                              "for f in ds.GetLayer(0):\n"
+                              "  g=f.GetGeometryRef()\n"
+                              "  for i in range(g.GetGeometryCount()):\n"
+                              "    n+=len(g.GetGeometryRef(i).GetPoints())\n"
+                              "  f.GetField(0);f.GetField(1)\n"
+                              "print(time.perf_counter()-t,n)\" 2>/dev/null";
+  std::FILE* p = ::popen(command.c_str(), "r");
+  if (!p)
+    return -1;
+  double s = -1;
+  if (std::fscanf(p, "%lf %lld", &s, points) != 2)
+    s = -1;
+  return ::pclose(p) == 0 ? s : -1;
+}
+
+void ImportWithPrjBesideGdal(benchmark::State& state)
+{
+  const int polygons = static_cast<int>(state.range(0));
+  const std::string base = WriteShapefile("lonlat" + std::to_string(polygons), polygons, true);
+  StartImportLibrary();
+  std::vector<double> ours, peer;
+  long objects = 0;
+  long long points = 0;
+  for (auto _ : state) {
+    const double s = ImportOnce(base + ".shp", &objects);
+    const double g = GdalReadSeconds(base + ".shp", &points);
+    if (s < 0 || g < 0) {
+      state.SkipWithError(s < 0 ? "the import failed" : "python3-gdal did not run (scripts/setup --bench)");
+      return;
+    }
+    ours.push_back(s);
+    peer.push_back(g);
+    state.SetIterationTime(s);
+  }
+  state.counters["objects"] = static_cast<double>(objects);
+  state.counters["gdal_points"] = static_cast<double>(points);
+  besidepeer::Report(state, ours, peer, "gdal", 0.5);
+}
+BENCHMARK(ImportWithPrjBesideGdal)
     ->Arg(kPolygons / 100)
     ->Arg(kPolygons / 10)
     ->Arg(kPolygons)
