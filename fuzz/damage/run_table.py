@@ -14,6 +14,9 @@ stacked damage) and each damaged input goes the road a user's would:
   script      "macrobench x.bas /x" of a damaged script
   settings    Loxmere started headless with a damaged map.set, map.ini or
               registry store in its per-user folder
+  socket      the automation socket of a started Loxmere: malformed frames,
+              other users, prepared folders, idle connections under a
+              descriptor limit, huge announced lengths (socket_road.py)
 
 Each input has a time limit. A crash is an end by a signal (of the program
 or of macrobench), a hang an input that outlives its time limit, and a wrong
@@ -543,6 +546,11 @@ class Table:
         self.rows = {}
         self.lock = threading.Lock()
         self.finds = []
+        self.skips = []
+
+    def skip(self, road, why):
+        with self.lock:
+            self.skips.append((road, why))
 
     def add(self, road, state, wrong, note):
         with self.lock:
@@ -875,12 +883,34 @@ def road_saves(table, top, keep):
         kill(server)
 
 
+def road_socket(table, top, scale, seed, keep):
+    """The socket road's parts, each a row of its own ('socket frames', ...)."""
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import socket_road
+
+    class Rows:
+        def add(self, road, state, wrong, note):
+            table.add('socket ' + road, state, wrong, note)
+
+        def skip(self, road, why):
+            table.skip('socket ' + road, why)
+    folder = tempfile.mkdtemp(prefix='socket.', dir=top)
+    os.chmod(top, 0o711)
+    os.chmod(folder, 0o711)
+    try:
+        socket_road.run(Rows(), folder, frames=max(1, int(2000 * scale)), idle=max(1, int(1100 * scale)), seed=seed,
+                        keep=keep)
+    finally:
+        for srv in socket_road.STARTED:
+            srv.stop()
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('--scale', type=float, default=1.0, help='inputs = scale x the base counts')
     ap.add_argument('--jobs', type=int, default=2)
     ap.add_argument('--keep', default='', help='folder for the inputs that crash, hang or succeed wrongly')
-    ap.add_argument('--roads', default='document,import,worksheet,script,settings,saves')
+    ap.add_argument('--roads', default='document,import,worksheet,script,settings,saves,socket')
     ap.add_argument('--seed', type=int, default=88)
     ap.add_argument('--limit', type=float, default=20.0, help='seconds per input')
     ap.add_argument('--minutes', type=float, default=0, help='start no new input after this many minutes')
@@ -905,6 +935,8 @@ def main():
             tasks.append(lambda n=n, k=k: road_settings(table, top, n, a.seed + k, a.keep, a.limit))
         elif road == 'saves':
             tasks.append(lambda: road_saves(table, top, a.keep))
+        elif road == 'socket':
+            tasks.append(lambda k=k: road_socket(table, top, a.scale, a.seed + k, a.keep))
     lock = threading.Lock()
 
     def worker():
@@ -926,11 +958,13 @@ def main():
         t.join()
     print('| road | inputs | crashes | hangs | wrong successes |')
     print('|---|---|---|---|---|')
-    for road in roads + ['(runner)']:
+    for road in roads + sorted(r for r in table.rows if r.startswith('socket ')) + ['(runner)']:
         if road in table.rows:
             r = table.rows[road]
             print('| %s | %d | %d | %d | %d |' % (road, r[0], r[1], r[2], r[3]))
     print('\n%.0f s, work folder %s' % (time.time() - t0, top))
+    for road, why in table.skips:
+        print('SKIPPED', road, why)
     for f in table.finds:
         print('FOUND', *f)
     return 1 if table.finds else 0
