@@ -16,6 +16,8 @@
 
 #include "base/Geometry.h"
 
+class CObjectDocument;
+
 class CPerimeterWork {
  public:
   // threads < 0: as many as the machine spares, at most four; 0: every
@@ -29,6 +31,12 @@ class CPerimeterWork {
   // `counts` per ring) on the ellipsoid (a, f), written to *length by the
   // time Finish returns; *length must stay where it is until then.
   void Add(double* length, const GPOINT* lonLat, const int* counts, int rings, double a, double f);
+  // The whole measure of a new area (MeasureMapPoints of copies of the map
+  // points and their longitudes and latitudes): *length, *area and
+  // *clockwise written by the time Finish returns. The document's mapping
+  // to metres must stay as it is until then.
+  void AddArea(double* length, double* area, BYTE* clockwise, const GPOINT* mapPoints, const GPOINT* lonLat, int n,
+               const int* counts, int rings, int kind, double a, double f, const CObjectDocument* doc);
   // Waits until every perimeter added is written.
   void Finish();
   int Threads() const { return m_threadCount; }
@@ -37,9 +45,17 @@ class CPerimeterWork {
   struct Job {
     double* length = nullptr;
     double a = 0, f = 0;
-    std::vector<GPOINT> points;
+    std::vector<GPOINT> points;  // the longitudes and latitudes
     std::vector<int> counts;
+    // a whole area's measure: its map points too
+    double* area = nullptr;
+    BYTE* clockwise = nullptr;
+    BYTE clockwiseBefore = 0;  // kept when no ring sets it
+    std::vector<GPOINT> mapPoints;
+    int kind = 0;
+    const CObjectDocument* doc = nullptr;
   };
+  bool Queue(Job& job, size_t points);
   static double Measure(double a, double f, const GPOINT* lonLat, const int* counts, int rings);
   void Work();
 
