@@ -505,8 +505,11 @@ def run_batch(envo, work, blocks, limit):
                          stderr=subprocess.STDOUT, start_new_session=True)
     results, current, started, buf = [], None, time.time(), b''
     fd = p.stdout.fileno()
+    # poll, not select: the socket road may hold more than 1 024 descriptors of this process
+    watch = select.poll()
+    watch.register(fd, select.POLLIN | select.POLLHUP)
     while True:
-        r, _, _ = select.select([fd], [], [], 0.2)
+        r = watch.poll(200)
         if r:
             chunk = os.read(fd, 65536)
             if not chunk:
