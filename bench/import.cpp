@@ -210,6 +210,12 @@ void ImportRoad(benchmark::State& state)
 }
 BENCHMARK(ImportRoad)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
+// The longitude/latitude sizes the import is timed at beside a peer.
+void AtThreeSizes(benchmark::internal::Benchmark* b)
+{
+  b->Arg(kPolygons / 100)->Arg(kPolygons / 10)->Arg(kPolygons)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+}
+
 // A longitude/latitude file with its .prj (the areas and perimeters are
 // measured on the ellipsoid) through the import road, beside shapelib
 // reading the same file alone; the two alternate within each iteration.
@@ -240,41 +246,29 @@ void ImportWithPrjBesideShapelib(benchmark::State& state)
   state.counters["objects"] = static_cast<double>(objects);
   besidepeer::Report(state, ours, peer, "shapelib", 0);
 }
-BENCHMARK(ImportWithPrjBesideShapelib)
-    ->Arg(kPolygons / 100)
-    ->Arg(kPolygons / 10)
-    ->Arg(kPolygons)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->UseManualTime();
+BENCHMARK(ImportWithPrjBesideShapelib)->Apply(AtThreeSizes);
 
 // GDAL's Python binding reading the file whole: the seconds of the open and
 // the reading (the interpreter's start left out), negative when it cannot run.
 double GdalReadSeconds(const std::string& shp, long long* points)
 {
-  // the system's Python, which has python3-gdal
-  const std::string python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-  const std::string command = python +
-                              " -c \"import time\n"
-                              "from osgeo import ogr\n"
-                              "t=time.perf_counter()\n"
-                              "ds=ogr.Open('" +
-                              shp +
-                              "')\n"
-                              "n=0\n"
-                              "for f in ds.GetLayer(0):\n"
-                              "  g=f.GetGeometryRef()\n"
-                              "  for i in range(g.GetGeometryCount()):\n"
-                              "    n+=len(g.GetGeometryRef(i).GetPoints())\n"
-                              "  f.GetField(0);f.GetField(1)\n"
-                              "print(time.perf_counter()-t,n)\" 2>/dev/null";
-  std::FILE* p = ::popen(command.c_str(), "r");
-  if (!p)
-    return -1;
   double s = -1;
-  if (std::fscanf(p, "%lf %lld", &s, points) != 2)
-    s = -1;
-  return ::pclose(p) == 0 ? s : -1;
+  return besidepeer::RunPythonPeer("import time\n"
+                                   "from osgeo import ogr\n"
+                                   "t=time.perf_counter()\n"
+                                   "ds=ogr.Open('" +
+                                       shp +
+                                       "')\n"
+                                       "n=0\n"
+                                       "for f in ds.GetLayer(0):\n"
+                                       "  g=f.GetGeometryRef()\n"
+                                       "  for i in range(g.GetGeometryCount()):\n"
+                                       "    n+=len(g.GetGeometryRef(i).GetPoints())\n"
+                                       "  f.GetField(0);f.GetField(1)\n"
+                                       "print(time.perf_counter()-t,n)",
+                                   &s, points)
+             ? s
+             : -1;
 }
 
 void ImportWithPrjBesideGdal(benchmark::State& state)
@@ -300,13 +294,7 @@ void ImportWithPrjBesideGdal(benchmark::State& state)
   state.counters["gdal_points"] = static_cast<double>(points);
   besidepeer::Report(state, ours, peer, "gdal", 0.5);
 }
-BENCHMARK(ImportWithPrjBesideGdal)
-    ->Arg(kPolygons / 100)
-    ->Arg(kPolygons / 10)
-    ->Arg(kPolygons)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->UseManualTime();
+BENCHMARK(ImportWithPrjBesideGdal)->Apply(AtThreeSizes);
 
 }  // namespace
 

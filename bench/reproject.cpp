@@ -11,8 +11,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -103,10 +101,11 @@ BENCHMARK(AlbersToUtm)->Unit(benchmark::kMillisecond)->Iterations(3);
 // Albers: the seconds of TransformPoints alone, negative when it cannot run.
 double GdalTransformSeconds()
 {
-  const std::string python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-  const std::string command =
-      python +
-      " -c \"import time, math\n"
+  const std::string v = std::to_string(kVertices - 1);
+  double s = -1;
+  long long n = 0;
+  const bool ran = besidepeer::RunPythonPeer(
+      "import time, math\n"
       "from osgeo import osr\n"
       "src=osr.SpatialReference(); src.ImportFromEPSG(4326)\n"
       "src.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)\n"
@@ -115,26 +114,16 @@ double GdalTransformSeconds()
       "dst.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)\n"
       "ct=osr.CoordinateTransformation(src,dst)\n"
       "pts=[]\n"
-      "for i in range(" +
-      std::to_string(kAreas) +
-      "):\n"
+      "for i in range(" + std::to_string(kAreas) + "):\n"
       "  cx=-124+(i%500)*0.116; cy=25+(i//500)*0.12\n"
-      "  ring=[(cx+0.05*math.cos(-2*math.pi*k/" +
-      std::to_string(kVertices - 1) + "),cy+0.05*math.sin(-2*math.pi*k/" + std::to_string(kVertices - 1) +
-      ")) for k in range(" + std::to_string(kVertices - 1) +
-      ")]\n"
+      "  ring=[(cx+0.05*math.cos(-2*math.pi*k/" + v + "),cy+0.05*math.sin(-2*math.pi*k/" + v +
+          ")) for k in range(" + v + ")]\n"
       "  pts+=ring+[ring[0]]\n"
       "t=time.perf_counter()\n"
       "out=ct.TransformPoints(pts)\n"
-      "print(time.perf_counter()-t,len(out))\" 2>/dev/null";
-  std::FILE* p = ::popen(command.c_str(), "r");
-  if (!p)
-    return -1;
-  double s = -1;
-  long n = 0;
-  if (std::fscanf(p, "%lf %ld", &s, &n) != 2 || n != long(kAreas) * kVertices)
-    s = -1;
-  return ::pclose(p) == 0 ? s : -1;
+      "print(time.perf_counter()-t,len(out))",
+      &s, &n);
+  return ran && n == static_cast<long long>(kAreas) * kVertices ? s : -1;
 }
 
 void GeographicToAlbersBesideGdal(benchmark::State& state)

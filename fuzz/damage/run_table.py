@@ -42,6 +42,9 @@ import tempfile
 import threading
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import socket_road  # noqa: E402  (the socket road, beside this runner)
+
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
 BIN = os.path.join(ROOT, 'build', 'bin')
 SAMPLES = os.path.join(ROOT, 'samples')
@@ -888,9 +891,6 @@ def road_saves(table, top, keep):
 
 def road_socket(table, top, scale, seed, keep):
     """The socket road's parts, each a row of its own ('socket frames', ...)."""
-    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-    import socket_road
-
     class Rows:
         def add(self, road, state, wrong, note):
             table.add('socket ' + road, state, wrong, note)
@@ -959,17 +959,8 @@ def main():
         t.start()
     for t in threads:
         t.join()
-    print('| road | inputs | crashes | hangs | wrong successes |')
-    print('|---|---|---|---|---|')
-    for road in roads + sorted(r for r in table.rows if r.startswith('socket ')) + ['(runner)']:
-        if road in table.rows:
-            r = table.rows[road]
-            print('| %s | %d | %d | %d | %d |' % (road, r[0], r[1], r[2], r[3]))
-    print('\n%.0f s, work folder %s' % (time.time() - t0, top))
-    for road, why in table.skips:
-        print('SKIPPED', road, why)
-    for f in table.finds:
-        print('FOUND', *f)
+    order = roads + sorted(r for r in table.rows if r.startswith('socket ')) + ['(runner)']
+    socket_road.print_table(order, table.rows, table.skips, table.finds, time.time() - t0, top)
     return 1 if table.finds else 0
 
 

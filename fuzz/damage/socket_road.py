@@ -905,6 +905,21 @@ def run(rows, top, frames=2000, idle=1100, seed=88, keep='', limit=60.0, roads=N
         road_frames(rows, top, frames, seed, keep)
 
 
+def print_table(order, rows, skips, finds, seconds, top):
+    """The table of the roads in order, then what was skipped and found."""
+    print('| road | inputs | crashes | hangs | wrong successes |')
+    print('|---|---|---|---|---|')
+    for road in order:
+        if road in rows:
+            r = rows[road]
+            print('| %s | %d | %d | %d | %d |' % (road, r[0], r[1], r[2], r[3]))
+    print('\n%.0f s, work folder %s' % (seconds, top))
+    for road, why in skips:
+        print('SKIPPED', road, why)
+    for f in finds:
+        print('FOUND', *f)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('--frames', type=int, default=2000)
@@ -925,15 +940,7 @@ def main():
     finally:
         for srv in STARTED:
             srv.stop()
-    print('| socket road | inputs | crashes | hangs | wrong successes |')
-    print('|---|---|---|---|---|')
-    for road, r in rows.rows.items():
-        print('| %s | %d | %d | %d | %d |' % (road, r[0], r[1], r[2], r[3]))
-    print('\n%.0f s, work folder %s' % (time.time() - t0, top))
-    for road, why in rows.skips:
-        print('SKIPPED', road, why)
-    for f in rows.finds:
-        print('FOUND', *f)
+    print_table(list(rows.rows), rows.rows, rows.skips, rows.finds, time.time() - t0, top)
     shutil.rmtree(top, ignore_errors=True) if not rows.finds else None
     return 1 if rows.finds else 0
 
