@@ -1,9 +1,11 @@
-// Geodesic perimeters of new areas measured on helper threads while the
-// road that makes the areas goes on (the import of a longitude/latitude
-// file, where measuring every boundary on the ellipsoid is most of the
-// work). Each perimeter is the one the area's own measuring gives, to the
-// last bit, whatever the number of threads: the rings are measured in
-// their order on the ellipsoid read when the area was made.
+// The measures of new areas (their geodesic perimeters, or the whole
+// measure: metres, area, orientation and perimeter) taken on helper threads
+// while the road that makes the areas goes on (the import of a
+// longitude/latitude file, where measuring every boundary on the ellipsoid
+// is most of the work). Each measure is the one the area's own measuring
+// gives, to the last bit, whatever the number of threads: the same
+// function on the same points, in their order, on the ellipsoid read when
+// the area was made.
 #pragma once
 
 #include <condition_variable>
