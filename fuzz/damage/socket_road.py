@@ -806,17 +806,28 @@ def road_idle(rows, top, n, limit):
         return
     path = srv.socket_path()
     held = []
+    connected = waiting = 0
     for i in range(n):
         s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         s.setblocking(False)
-        try:
-            s.connect(path)
-        except (BlockingIOError, InterruptedError):
-            pass
-        except OSError:
-            s.close()
-            continue
-        held.append(s)
+        # a full queue answers EAGAIN: tried again for a moment, then this
+        # one counts as left waiting (the program is out of descriptors)
+        end = time.time() + (0.5 if waiting < 8 else 0.01)
+        while True:
+            try:
+                s.connect(path)
+                connected += 1
+                held.append(s)
+                break
+            except (BlockingIOError, InterruptedError):
+                if time.time() > end:
+                    waiting += 1
+                    s.close()
+                    break
+                time.sleep(0.005)
+            except OSError:
+                s.close()
+                break
     time.sleep(2.0)
     alive_while = srv.alive()
     # a call now waits its turn; a script's call ends with its time limit or is served
@@ -835,8 +846,9 @@ def road_idle(rows, top, n, limit):
         time.sleep(0.5)
     if not srv.alive():
         state = 'crash' if srv.crashed() else 'lost'
-    rows.add('idle', state, False, '%d idle connections under 256 files: alive while held %s; a call afterwards: %s' %
-             (n, alive_while, state))
+    rows.add('idle', state, False, '%d idle connections tried under 256 files (%d connected, %d left waiting in a '
+             'full queue): alive while held %s; out of descriptors logged %s; a call afterwards: %s' %
+             (n, connected, waiting, alive_while, 'waits to accept connections' in srv.log(), state))
     mb_state, out = macrobench_get_object(srv, limit)
     rows.add('idle', mb_state if mb_state in ('crash', 'hang') else 'ok', mb_state != 'ok',
              'a script afterwards: %s %s' % (mb_state, out))
