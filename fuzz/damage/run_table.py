@@ -812,9 +812,42 @@ def road_settings(table, top, n, seed, keep, limit):
             os.unlink(target)
 
 
+def mount_tmpfs(path, kib, uid, readonly_after=None):
+    """A small file system of its own at `path` (root only): its root belongs
+    to `uid`; `readonly_after` is called before it is made read-only. False
+    where this machine does not let us mount."""
+    os.makedirs(path, exist_ok=True)
+    opts = 'size=%dk,mode=0755' % kib + (',uid=%d,gid=%d' % (uid, uid) if uid else '')
+    if subprocess.run(['mount', '-t', 'tmpfs', '-o', opts, 'tmpfs', path],
+                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode != 0:
+        return False
+    if readonly_after is not None:
+        readonly_after()
+        if subprocess.run(['mount', '-o', 'remount,ro', path],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode != 0:
+            subprocess.run(['umount', path], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            return False
+    return True
+
+
+def fill_up(folder):
+    """Writes into `folder` until its file system has no room left."""
+    fd = os.open(os.path.join(folder, 'filler'), os.O_WRONLY | os.O_CREAT, 0o644)
+    try:
+        while os.write(fd, b'\0' * 4096) > 0:
+            pass
+    except OSError:
+        pass
+    finally:
+        os.close(fd)
+
+
 def road_saves(table, top, keep):
-    """Saves over a file of mode 0444 and into a folder of mode 0555, run as an
-    ordinary user (the owner's write permission means nothing to root)."""
+    """Saves over a file of mode 0444, into a folder of mode 0555, onto a full
+    file system and onto a read-only one (each over a file kept there and as
+    a new file), run as an ordinary user (the owner's write permission means
+    nothing to root). The file systems need root; without it they are
+    skipped with a line."""
     envo = Env(top, 'saves')
     os.chmod(top, 0o711)
     envo.env['HOME'] = envo.dir
@@ -826,10 +859,36 @@ def road_saves(table, top, keep):
     pre = ['setpriv', '--reuid=%d' % uid, '--regid=%d' % uid, '--clear-groups'] if uid else []
     ro_dir = os.path.join(work, 'ro')
     os.makedirs(ro_dir)
+    full_fs = os.path.join(work, 'full')
+    ro_fs = os.path.join(work, 'rofs')
+    kinds = (('map', ''), ('worksheet', '.csv'))
     cases = []
-    for kind, ext, make in (('map', '', 'app.Documents.Add'), ('worksheet', '.csv', 'app.Documents.Add(2)')):
+    for kind, ext in kinds:
         cases.append((kind + '_over_0444', os.path.join(work, kind + '_ro' + ext), 'file'))
         cases.append((kind + '_into_0555', os.path.join(ro_dir, kind + ext), 'dir'))
+    mounted = []
+    if uid:
+        def keep_files(folder, tag):
+            for kind, ext in kinds:
+                path = os.path.join(folder, kind + '_kept' + ext)
+                write(path, b'KEEP ME')
+                os.chown(path, uid, uid)
+
+        if mount_tmpfs(full_fs, 256, uid):
+            mounted.append(full_fs)
+            keep_files(full_fs, 'full')
+            fill_up(full_fs)
+        if mount_tmpfs(ro_fs, 256, uid, readonly_after=lambda: keep_files(ro_fs, 'ro')):
+            mounted.append(ro_fs)
+        for folder, tag in ((full_fs, 'full_fs'), (ro_fs, 'readonly_fs')):
+            if folder not in mounted:
+                table.skip('saves', '%s: this machine does not let us mount a file system' % tag)
+                continue
+            for kind, ext in kinds:
+                cases.append(('%s_over_file_on_%s' % (kind, tag), os.path.join(folder, kind + '_kept' + ext), 'file'))
+                cases.append(('%s_new_on_%s' % (kind, tag), os.path.join(folder, kind + '_new' + ext), 'dir'))
+    else:
+        table.skip('saves', 'full and read-only file systems: not root, so nothing can be mounted')
     blocks = []
     for i, (kind, path, how) in enumerate(cases):
         make = 'app.Documents.Add(2)' if kind.startswith('worksheet') else 'app.Documents.Add'
@@ -841,9 +900,9 @@ def road_saves(table, top, keep):
                            ('' if verb == 'SaveAs' else '  Err.Clear\r\n  ok = doc.Save\r\n') +
                            '  e = Err.Number: d = Err.Description: Err.Clear\r\n'
                            '  Debug.Print "END %d|" & e & "|" & CInt(ok) & "|" & d\r\n  doc.Close 2\r\n  Err.Clear\r\n') % len(blocks))
-    # the targets: a file of 0444 owned by someone else's... by the user, in a folder the user may write
+    # the targets on the disk: a file of 0444 of the user, in a folder the user may write
     for kind, path, how in cases:
-        if how == 'file':
+        if how == 'file' and os.path.dirname(path) == work:
             write(path, b'KEEP ME')
             os.chmod(path, 0o444)
             if uid:
@@ -852,41 +911,52 @@ def road_saves(table, top, keep):
     if uid:
         os.chown(ro_dir, uid, uid)
         for root, dirs, files in os.walk(envo.dir):
+            if root in mounted:
+                dirs[:] = []
+                continue
             for x in dirs + files:
-                os.lchown(os.path.join(root, x), uid, uid)
+                if os.path.join(root, x) not in mounted:
+                    os.lchown(os.path.join(root, x), uid, uid)
             os.lchown(root, uid, uid)
-    env = envo.env
-    subprocess.run(pre + [BIN + '/loxmere', '/RegServer'], env=env, timeout=120, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    rot = envo.dir + '/loxmere/rot/{1A03CE55-B581-4979-A342-DC0F7B8AFBFF}'
-    server = subprocess.Popen(pre + [BIN + '/loxmere'], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                              start_new_session=True)
-    end = time.time() + 60
-    while not os.path.exists(rot) and time.time() < end:
-        time.sleep(0.05)
-    time.sleep(0.3)
-    inodes = {p: os.stat(p).st_ino for _, p, how in cases if how == 'file'}
-    script = ('Sub Main\r\n  Dim app As Object, doc As Object\r\n  Set app = GetObject(, "Loxmere.Application")\r\n'
-              '  On Error Resume Next\r\n' + ''.join(blocks) + 'End Sub\r\n')
-    write(os.path.join(work, 'saves.bas'), script.encode())
-    os.chmod(os.path.join(work, 'saves.bas'), 0o644)
-    r = subprocess.run(pre + [BIN + '/macrobench', os.path.join(work, 'saves.bas'), '/x'], env=env, capture_output=True, timeout=300)
-    lines = [l for l in r.stdout.decode('utf-8', 'replace').splitlines() if l.startswith('END ')]
-    for i in range(len(blocks)):
-        kind, path, how = cases[i // 2]
-        line = lines[i] if i < len(lines) else None
-        if line is None:
-            table.add('saves', 'crash' if r.returncode < 0 else 'lost', False, '%s: no answer rc=%s' % (kind, r.returncode))
-            continue
-        _, e, ok, d = (line[4:].split('|', 3) + [''] * 4)[:4]
-        lost = how == 'file' and (read(path) != b'KEEP ME' or os.stat(path).st_ino != inodes[path])
-        made = how == 'dir' and os.listdir(ro_dir)
-        wrong = ok != '0' or e == '0' or not d.strip() or lost or bool(made)
-        table.add('saves', 'ok', wrong, '%s %s e=%s ok=%s lost=%s made=%s %s' % (kind, 'Save' if i % 2 else 'SaveAs', e, ok, lost, made, d))
-    server.send_signal(signal.SIGTERM)
     try:
-        server.wait(timeout=30)
-    except subprocess.TimeoutExpired:
-        kill(server)
+        env = envo.env
+        subprocess.run(pre + [BIN + '/loxmere', '/RegServer'], env=env, timeout=120, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        rot = envo.dir + '/loxmere/rot/{1A03CE55-B581-4979-A342-DC0F7B8AFBFF}'
+        # in the work folder: a Save of a map never saved goes beside it
+        server = subprocess.Popen(pre + [BIN + '/loxmere'], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                  start_new_session=True, cwd=work)
+        end = time.time() + 60
+        while not os.path.exists(rot) and time.time() < end:
+            time.sleep(0.05)
+        time.sleep(0.3)
+        inodes = {p: os.stat(p).st_ino for _, p, how in cases if how == 'file'}
+        listings = {os.path.dirname(p): sorted(os.listdir(os.path.dirname(p))) for _, p, how in cases if how == 'dir'}
+        script = ('Sub Main\r\n  Dim app As Object, doc As Object\r\n  Set app = GetObject(, "Loxmere.Application")\r\n'
+                  '  On Error Resume Next\r\n' + ''.join(blocks) + 'End Sub\r\n')
+        write(os.path.join(work, 'saves.bas'), script.encode())
+        os.chmod(os.path.join(work, 'saves.bas'), 0o644)
+        r = subprocess.run(pre + [BIN + '/macrobench', os.path.join(work, 'saves.bas'), '/x'], env=env, capture_output=True, timeout=300)
+        lines = [l for l in r.stdout.decode('utf-8', 'replace').splitlines() if l.startswith('END ')]
+        for i in range(len(blocks)):
+            kind, path, how = cases[i // 2]
+            line = lines[i] if i < len(lines) else None
+            if line is None:
+                table.add('saves', 'crash' if r.returncode < 0 else 'lost', False, '%s: no answer rc=%s' % (kind, r.returncode))
+                continue
+            _, e, ok, d = (line[4:].split('|', 3) + [''] * 4)[:4]
+            lost = how == 'file' and (read(path) != b'KEEP ME' or os.stat(path).st_ino != inodes[path])
+            folder = os.path.dirname(path)
+            made = how == 'dir' and sorted(os.listdir(folder)) != listings[folder]
+            wrong = ok != '0' or e == '0' or not d.strip() or lost or bool(made)
+            table.add('saves', 'ok', wrong, '%s %s e=%s ok=%s lost=%s made=%s %s' % (kind, 'Save' if i % 2 else 'SaveAs', e, ok, lost, made, d))
+        server.send_signal(signal.SIGTERM)
+        try:
+            server.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            kill(server)
+    finally:
+        for folder in mounted:
+            subprocess.run(['umount', '-l', folder], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 def road_socket(table, top, scale, seed, keep):
