@@ -6,6 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,19 @@ inline void Report(benchmark::State& state, const std::vector<double>& ours, con
   state.counters["ratio_med"] = Median(ours) / Median(peer);
   if (target > 0)
     state.counters["target_ratio"] = target;
+}
+
+// Runs a Python peer in the system's Python (which has the peers' packages,
+// scripts/setup --bench): `code` is the program, in double quotes of the
+// shell, that prints its own seconds and a count. False when it did not run.
+inline bool RunPythonPeer(const std::string& code, double* seconds, long long* count)
+{
+  const std::string python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+  std::FILE* p = ::popen((python + " -c \"" + code + "\" 2>/dev/null").c_str(), "r");
+  if (!p)
+    return false;
+  const bool read = std::fscanf(p, "%lf %lld", seconds, count) == 2;
+  return ::pclose(p) == 0 && read;
 }
 
 }  // namespace besidepeer

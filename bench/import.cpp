@@ -14,11 +14,17 @@
 // ShapelibAloneWindowed reads the file the same way, so that the program's
 // own share of the import (the objects, their bounds and labels) shows
 // beside the plain read.
+//
+// ImportWithPrjBesideGdal times the same road beside GDAL's Python binding
+// (python3-gdal, installed by scripts/setup --bench) opening the file and
+// reading every geometry's points and both fields of every feature; the two
+// alternate within each iteration. The target: at most half the peer's time.
 #include <benchmark/benchmark.h>
 #include <shapefil.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -204,6 +210,12 @@ void ImportRoad(benchmark::State& state)
 }
 BENCHMARK(ImportRoad)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
+// The longitude/latitude sizes the import is timed at beside a peer.
+void AtThreeSizes(benchmark::internal::Benchmark* b)
+{
+  b->Arg(kPolygons / 100)->Arg(kPolygons / 10)->Arg(kPolygons)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+}
+
 // A longitude/latitude file with its .prj (the areas and perimeters are
 // measured on the ellipsoid) through the import road, beside shapelib
 // reading the same file alone; the two alternate within each iteration.
@@ -234,13 +246,55 @@ void ImportWithPrjBesideShapelib(benchmark::State& state)
   state.counters["objects"] = static_cast<double>(objects);
   besidepeer::Report(state, ours, peer, "shapelib", 0);
 }
-BENCHMARK(ImportWithPrjBesideShapelib)
-    ->Arg(kPolygons / 100)
-    ->Arg(kPolygons / 10)
-    ->Arg(kPolygons)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->UseManualTime();
+BENCHMARK(ImportWithPrjBesideShapelib)->Apply(AtThreeSizes);
+
+// GDAL's Python binding reading the file whole: the seconds of the open and
+// the reading (the interpreter's start left out), negative when it cannot run.
+double GdalReadSeconds(const std::string& shp, long long* points)
+{
+  double s = -1;
+  return besidepeer::RunPythonPeer("import time\n"
+                                   "from osgeo import ogr\n"
+                                   "t=time.perf_counter()\n"
+                                   "ds=ogr.Open('" +
+                                       shp +
+                                       "')\n"
+                                       "n=0\n"
+                                       "for f in ds.GetLayer(0):\n"
+                                       "  g=f.GetGeometryRef()\n"
+                                       "  for i in range(g.GetGeometryCount()):\n"
+                                       "    n+=len(g.GetGeometryRef(i).GetPoints())\n"
+                                       "  f.GetField(0);f.GetField(1)\n"
+                                       "print(time.perf_counter()-t,n)",
+                                   &s, points)
+             ? s
+             : -1;
+}
+
+void ImportWithPrjBesideGdal(benchmark::State& state)
+{
+  const int polygons = static_cast<int>(state.range(0));
+  const std::string base = WriteShapefile("lonlat" + std::to_string(polygons), polygons, true);
+  StartImportLibrary();
+  std::vector<double> ours, peer;
+  long objects = 0;
+  long long points = 0;
+  for (auto _ : state) {
+    const double s = ImportOnce(base + ".shp", &objects);
+    const double g = GdalReadSeconds(base + ".shp", &points);
+    if (s < 0 || g < 0) {
+      state.SkipWithError(s < 0 ? "the import failed" : "python3-gdal did not run (scripts/setup --bench)");
+      return;
+    }
+    ours.push_back(s);
+    peer.push_back(g);
+    state.SetIterationTime(s);
+  }
+  state.counters["objects"] = static_cast<double>(objects);
+  state.counters["gdal_points"] = static_cast<double>(points);
+  besidepeer::Report(state, ours, peer, "gdal", 0.5);
+}
+BENCHMARK(ImportWithPrjBesideGdal)->Apply(AtThreeSizes);
 
 }  // namespace
 

@@ -14,6 +14,9 @@ stacked damage) and each damaged input goes the road a user's would:
   script      "macrobench x.bas /x" of a damaged script
   settings    Loxmere started headless with a damaged map.set, map.ini or
               registry store in its per-user folder
+  socket      the automation socket of a started Loxmere: malformed frames,
+              other users, prepared folders, idle connections under a
+              descriptor limit, huge announced lengths (socket_road.py)
 
 Each input has a time limit. A crash is an end by a signal (of the program
 or of macrobench), a hang an input that outlives its time limit, and a wrong
@@ -38,6 +41,9 @@ import sys
 import tempfile
 import threading
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import socket_road  # noqa: E402  (the socket road, beside this runner)
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
 BIN = os.path.join(ROOT, 'build', 'bin')
@@ -502,8 +508,11 @@ def run_batch(envo, work, blocks, limit):
                          stderr=subprocess.STDOUT, start_new_session=True)
     results, current, started, buf = [], None, time.time(), b''
     fd = p.stdout.fileno()
+    # poll, not select: the socket road may hold more than 1 024 descriptors of this process
+    watch = select.poll()
+    watch.register(fd, select.POLLIN | select.POLLHUP)
     while True:
-        r, _, _ = select.select([fd], [], [], 0.2)
+        r = watch.poll(200)
         if r:
             chunk = os.read(fd, 65536)
             if not chunk:
@@ -543,6 +552,11 @@ class Table:
         self.rows = {}
         self.lock = threading.Lock()
         self.finds = []
+        self.skips = []
+
+    def skip(self, road, why):
+        with self.lock:
+            self.skips.append((road, why))
 
     def add(self, road, state, wrong, note):
         with self.lock:
@@ -798,9 +812,42 @@ def road_settings(table, top, n, seed, keep, limit):
             os.unlink(target)
 
 
+def mount_tmpfs(path, kib, uid, readonly_after=None):
+    """A small file system of its own at `path` (root only): its root belongs
+    to `uid`; `readonly_after` is called before it is made read-only. False
+    where this machine does not let us mount."""
+    os.makedirs(path, exist_ok=True)
+    opts = 'size=%dk,mode=0755' % kib + (',uid=%d,gid=%d' % (uid, uid) if uid else '')
+    if subprocess.run(['mount', '-t', 'tmpfs', '-o', opts, 'tmpfs', path],
+                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode != 0:
+        return False
+    if readonly_after is not None:
+        readonly_after()
+        if subprocess.run(['mount', '-o', 'remount,ro', path],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode != 0:
+            subprocess.run(['umount', path], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            return False
+    return True
+
+
+def fill_up(folder):
+    """Writes into `folder` until its file system has no room left."""
+    fd = os.open(os.path.join(folder, 'filler'), os.O_WRONLY | os.O_CREAT, 0o644)
+    try:
+        while os.write(fd, b'\0' * 4096) > 0:
+            pass
+    except OSError:
+        pass
+    finally:
+        os.close(fd)
+
+
 def road_saves(table, top, keep):
-    """Saves over a file of mode 0444 and into a folder of mode 0555, run as an
-    ordinary user (the owner's write permission means nothing to root)."""
+    """Saves over a file of mode 0444, into a folder of mode 0555, onto a full
+    file system and onto a read-only one (each over a file kept there and as
+    a new file), run as an ordinary user (the owner's write permission means
+    nothing to root). The file systems need root; without it they are
+    skipped with a line."""
     envo = Env(top, 'saves')
     os.chmod(top, 0o711)
     envo.env['HOME'] = envo.dir
@@ -812,10 +859,36 @@ def road_saves(table, top, keep):
     pre = ['setpriv', '--reuid=%d' % uid, '--regid=%d' % uid, '--clear-groups'] if uid else []
     ro_dir = os.path.join(work, 'ro')
     os.makedirs(ro_dir)
+    full_fs = os.path.join(work, 'full')
+    ro_fs = os.path.join(work, 'rofs')
+    kinds = (('map', ''), ('worksheet', '.csv'))
     cases = []
-    for kind, ext, make in (('map', '', 'app.Documents.Add'), ('worksheet', '.csv', 'app.Documents.Add(2)')):
+    for kind, ext in kinds:
         cases.append((kind + '_over_0444', os.path.join(work, kind + '_ro' + ext), 'file'))
         cases.append((kind + '_into_0555', os.path.join(ro_dir, kind + ext), 'dir'))
+    mounted = []
+    if uid:
+        def keep_files(folder, tag):
+            for kind, ext in kinds:
+                path = os.path.join(folder, kind + '_kept' + ext)
+                write(path, b'KEEP ME')
+                os.chown(path, uid, uid)
+
+        if mount_tmpfs(full_fs, 256, uid):
+            mounted.append(full_fs)
+            keep_files(full_fs, 'full')
+            fill_up(full_fs)
+        if mount_tmpfs(ro_fs, 256, uid, readonly_after=lambda: keep_files(ro_fs, 'ro')):
+            mounted.append(ro_fs)
+        for folder, tag in ((full_fs, 'full_fs'), (ro_fs, 'readonly_fs')):
+            if folder not in mounted:
+                table.skip('saves', '%s: this machine does not let us mount a file system' % tag)
+                continue
+            for kind, ext in kinds:
+                cases.append(('%s_over_file_on_%s' % (kind, tag), os.path.join(folder, kind + '_kept' + ext), 'file'))
+                cases.append(('%s_new_on_%s' % (kind, tag), os.path.join(folder, kind + '_new' + ext), 'dir'))
+    else:
+        table.skip('saves', 'full and read-only file systems: not root, so nothing can be mounted')
     blocks = []
     for i, (kind, path, how) in enumerate(cases):
         make = 'app.Documents.Add(2)' if kind.startswith('worksheet') else 'app.Documents.Add'
@@ -827,9 +900,9 @@ def road_saves(table, top, keep):
                            ('' if verb == 'SaveAs' else '  Err.Clear\r\n  ok = doc.Save\r\n') +
                            '  e = Err.Number: d = Err.Description: Err.Clear\r\n'
                            '  Debug.Print "END %d|" & e & "|" & CInt(ok) & "|" & d\r\n  doc.Close 2\r\n  Err.Clear\r\n') % len(blocks))
-    # the targets: a file of 0444 owned by someone else's... by the user, in a folder the user may write
+    # the targets on the disk: a file of 0444 of the user, in a folder the user may write
     for kind, path, how in cases:
-        if how == 'file':
+        if how == 'file' and os.path.dirname(path) == work:
             write(path, b'KEEP ME')
             os.chmod(path, 0o444)
             if uid:
@@ -838,41 +911,71 @@ def road_saves(table, top, keep):
     if uid:
         os.chown(ro_dir, uid, uid)
         for root, dirs, files in os.walk(envo.dir):
+            if root in mounted:
+                dirs[:] = []
+                continue
             for x in dirs + files:
-                os.lchown(os.path.join(root, x), uid, uid)
+                if os.path.join(root, x) not in mounted:
+                    os.lchown(os.path.join(root, x), uid, uid)
             os.lchown(root, uid, uid)
-    env = envo.env
-    subprocess.run(pre + [BIN + '/loxmere', '/RegServer'], env=env, timeout=120, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    rot = envo.dir + '/loxmere/rot/{1A03CE55-B581-4979-A342-DC0F7B8AFBFF}'
-    server = subprocess.Popen(pre + [BIN + '/loxmere'], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                              start_new_session=True)
-    end = time.time() + 60
-    while not os.path.exists(rot) and time.time() < end:
-        time.sleep(0.05)
-    time.sleep(0.3)
-    inodes = {p: os.stat(p).st_ino for _, p, how in cases if how == 'file'}
-    script = ('Sub Main\r\n  Dim app As Object, doc As Object\r\n  Set app = GetObject(, "Loxmere.Application")\r\n'
-              '  On Error Resume Next\r\n' + ''.join(blocks) + 'End Sub\r\n')
-    write(os.path.join(work, 'saves.bas'), script.encode())
-    os.chmod(os.path.join(work, 'saves.bas'), 0o644)
-    r = subprocess.run(pre + [BIN + '/macrobench', os.path.join(work, 'saves.bas'), '/x'], env=env, capture_output=True, timeout=300)
-    lines = [l for l in r.stdout.decode('utf-8', 'replace').splitlines() if l.startswith('END ')]
-    for i in range(len(blocks)):
-        kind, path, how = cases[i // 2]
-        line = lines[i] if i < len(lines) else None
-        if line is None:
-            table.add('saves', 'crash' if r.returncode < 0 else 'lost', False, '%s: no answer rc=%s' % (kind, r.returncode))
-            continue
-        _, e, ok, d = (line[4:].split('|', 3) + [''] * 4)[:4]
-        lost = how == 'file' and (read(path) != b'KEEP ME' or os.stat(path).st_ino != inodes[path])
-        made = how == 'dir' and os.listdir(ro_dir)
-        wrong = ok != '0' or e == '0' or not d.strip() or lost or bool(made)
-        table.add('saves', 'ok', wrong, '%s %s e=%s ok=%s lost=%s made=%s %s' % (kind, 'Save' if i % 2 else 'SaveAs', e, ok, lost, made, d))
-    server.send_signal(signal.SIGTERM)
     try:
-        server.wait(timeout=30)
-    except subprocess.TimeoutExpired:
-        kill(server)
+        env = envo.env
+        subprocess.run(pre + [BIN + '/loxmere', '/RegServer'], env=env, timeout=120, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        rot = envo.dir + '/loxmere/rot/{1A03CE55-B581-4979-A342-DC0F7B8AFBFF}'
+        # in the work folder: a Save of a map never saved goes beside it
+        server = subprocess.Popen(pre + [BIN + '/loxmere'], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                  start_new_session=True, cwd=work)
+        end = time.time() + 60
+        while not os.path.exists(rot) and time.time() < end:
+            time.sleep(0.05)
+        time.sleep(0.3)
+        inodes = {p: os.stat(p).st_ino for _, p, how in cases if how == 'file'}
+        listings = {os.path.dirname(p): sorted(os.listdir(os.path.dirname(p))) for _, p, how in cases if how == 'dir'}
+        script = ('Sub Main\r\n  Dim app As Object, doc As Object\r\n  Set app = GetObject(, "Loxmere.Application")\r\n'
+                  '  On Error Resume Next\r\n' + ''.join(blocks) + 'End Sub\r\n')
+        write(os.path.join(work, 'saves.bas'), script.encode())
+        os.chmod(os.path.join(work, 'saves.bas'), 0o644)
+        r = subprocess.run(pre + [BIN + '/macrobench', os.path.join(work, 'saves.bas'), '/x'], env=env, capture_output=True, timeout=300)
+        lines = [l for l in r.stdout.decode('utf-8', 'replace').splitlines() if l.startswith('END ')]
+        for i in range(len(blocks)):
+            kind, path, how = cases[i // 2]
+            line = lines[i] if i < len(lines) else None
+            if line is None:
+                table.add('saves', 'crash' if r.returncode < 0 else 'lost', False, '%s: no answer rc=%s' % (kind, r.returncode))
+                continue
+            _, e, ok, d = (line[4:].split('|', 3) + [''] * 4)[:4]
+            lost = how == 'file' and (read(path) != b'KEEP ME' or os.stat(path).st_ino != inodes[path])
+            folder = os.path.dirname(path)
+            made = how == 'dir' and sorted(os.listdir(folder)) != listings[folder]
+            wrong = ok != '0' or e == '0' or not d.strip() or lost or bool(made)
+            table.add('saves', 'ok', wrong, '%s %s e=%s ok=%s lost=%s made=%s %s' % (kind, 'Save' if i % 2 else 'SaveAs', e, ok, lost, made, d))
+        server.send_signal(signal.SIGTERM)
+        try:
+            server.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            kill(server)
+    finally:
+        for folder in mounted:
+            subprocess.run(['umount', '-l', folder], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def road_socket(table, top, scale, seed, keep):
+    """The socket road's parts, each a row of its own ('socket frames', ...)."""
+    class Rows:
+        def add(self, road, state, wrong, note):
+            table.add('socket ' + road, state, wrong, note)
+
+        def skip(self, road, why):
+            table.skip('socket ' + road, why)
+    folder = tempfile.mkdtemp(prefix='socket.', dir=top)
+    os.chmod(top, 0o711)
+    os.chmod(folder, 0o711)
+    try:
+        socket_road.run(Rows(), folder, frames=max(1, int(2000 * scale)), idle=max(1, int(1100 * scale)), seed=seed,
+                        keep=keep)
+    finally:
+        for srv in socket_road.STARTED:
+            srv.stop()
 
 
 def main():
@@ -880,7 +983,7 @@ def main():
     ap.add_argument('--scale', type=float, default=1.0, help='inputs = scale x the base counts')
     ap.add_argument('--jobs', type=int, default=2)
     ap.add_argument('--keep', default='', help='folder for the inputs that crash, hang or succeed wrongly')
-    ap.add_argument('--roads', default='document,import,worksheet,script,settings,saves')
+    ap.add_argument('--roads', default='document,import,worksheet,script,settings,saves,socket')
     ap.add_argument('--seed', type=int, default=88)
     ap.add_argument('--limit', type=float, default=20.0, help='seconds per input')
     ap.add_argument('--minutes', type=float, default=0, help='start no new input after this many minutes')
@@ -905,6 +1008,8 @@ def main():
             tasks.append(lambda n=n, k=k: road_settings(table, top, n, a.seed + k, a.keep, a.limit))
         elif road == 'saves':
             tasks.append(lambda: road_saves(table, top, a.keep))
+        elif road == 'socket':
+            tasks.append(lambda k=k: road_socket(table, top, a.scale, a.seed + k, a.keep))
     lock = threading.Lock()
 
     def worker():
@@ -924,15 +1029,8 @@ def main():
         t.start()
     for t in threads:
         t.join()
-    print('| road | inputs | crashes | hangs | wrong successes |')
-    print('|---|---|---|---|---|')
-    for road in roads + ['(runner)']:
-        if road in table.rows:
-            r = table.rows[road]
-            print('| %s | %d | %d | %d | %d |' % (road, r[0], r[1], r[2], r[3]))
-    print('\n%.0f s, work folder %s' % (time.time() - t0, top))
-    for f in table.finds:
-        print('FOUND', *f)
+    order = roads + sorted(r for r in table.rows if r.startswith('socket ')) + ['(runner)']
+    socket_road.print_table(order, table.rows, table.skips, table.finds, time.time() - t0, top)
     return 1 if table.finds else 0
 
 

@@ -412,14 +412,25 @@ bool MeasureArea(GPOINT* points, int n, const int* counts, int rings, double* le
   GPOINT* lonLat = kind == -1 ? points : ScratchCopy(1, points, n);
   if (kind > 0 && !doc.MapToLonLat(lonLat, n))
     return false;
-  // the geodesic perimeter, when handed on, from the longitudes and
-  // latitudes as they are now
-  const bool handedOn = perimeters && kind != -1;
-  if (handedOn) {
-    double a, f;
+  double a = 0, f = 0;
+  if (kind != -1)
     GetMeasuringEllipsoid(&a, &f);
-    perimeters->Add(length, lonLat, counts, rings, a, f);
+  // the measures, when handed on, from the map points and the longitudes
+  // and latitudes as they are now
+  if (perimeters && kind != -1) {
+    perimeters->AddArea(length, area, clockwise, points, lonLat, n, counts, rings, kind, a, f, &doc);
+    return true;
   }
+  MeasureMapPoints(points, lonLat, counts, rings, kind, a, f, doc, length, area, clockwise);
+  return true;
+}
+
+void MeasureMapPoints(GPOINT* points, const GPOINT* lonLat, const int* counts, int rings, int kind, double a,
+                      double f, const CObjectDocument& doc, double* length, double* area, BYTE* clockwise)
+{
+  int n = 0;
+  for (int r = 0; r < rings; ++r)
+    n += counts[r];
   if (kind != -1)
     doc.MapToMetres(points, n);
   double perimeter = 0, sum = 0, largest = -1;
@@ -428,12 +439,11 @@ bool MeasureArea(GPOINT* points, int n, const int* counts, int rings, double* le
   int at = 0;
   for (int r = 0; r < rings; ++r) {
     const int k = counts[r];
-    if (!handedOn)
-      perimeter += kind == -1 ? PolylineLength(lonLat + at, k) : GeoPolylineLengthMetres(lonLat + at, k);
+    perimeter += kind == -1 ? PolylineLength(lonLat + at, k) : GeoPolylineLengthMetresOn(a, f, lonLat + at, k);
     const double s = PolygonSignedArea(points + at, k);
-    const double a = std::fabs(s);
-    if (a > largest) {
-      largest = a;
+    const double abs = std::fabs(s);
+    if (abs > largest) {
+      largest = abs;
       *clockwise = s > 0 ? 1 : 0;
     }
     int where = 0;
@@ -441,13 +451,11 @@ bool MeasureArea(GPOINT* points, int n, const int* counts, int rings, double* le
       where = rings <= 1  ? -1
               : nesting ? nesting->Locate(r, points[at + i])
                         : PointInPolyPolygon(points, n, counts, rings, r, points[at + i]);
-    sum += where == 1 ? -a : a;
+    sum += where == 1 ? -abs : abs;
     at += k;
   }
-  if (!handedOn)
-    *length = perimeter;
+  *length = perimeter;
   *area = std::fabs(sum);
-  return true;
 }
 
 // ---------------------------------------------------------------------------

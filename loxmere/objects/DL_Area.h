@@ -193,6 +193,13 @@ void GetInteriorPoint(const GPOINT* ring, int n, GPOINT* out);
 // *length by its Finish (a plain one at once).
 bool MeasureArea(GPOINT* points, int n, const int* counts, int rings, double* length, double* area,
                  BYTE* clockwise, const CObjectDocument& doc, CPerimeterWork* perimeters = nullptr);
+// What MeasureArea does once the points are map points and lonLat their
+// longitudes and latitudes (kind -1: plain map units, lonLat the points
+// themselves): the points become metres in place; (a, f) is the
+// ellipsoid of the geodesic perimeter. Wherever it runs, the same measures
+// to the last bit.
+void MeasureMapPoints(GPOINT* points, const GPOINT* lonLat, const int* counts, int rings, int kind, double a,
+                      double f, const CObjectDocument& doc, double* length, double* area, BYTE* clockwise);
 // Adds the transformed drawn rings of every area of the list as contours.
 bool AddListAreasToPolygon(CDisplayList* list, CImaPolygon* polygon);
 

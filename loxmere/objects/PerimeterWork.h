@@ -1,9 +1,11 @@
-// Geodesic perimeters of new areas measured on helper threads while the
-// road that makes the areas goes on (the import of a longitude/latitude
-// file, where measuring every boundary on the ellipsoid is most of the
-// work). Each perimeter is the one the area's own measuring gives, to the
-// last bit, whatever the number of threads: the rings are measured in
-// their order on the ellipsoid read when the area was made.
+// The measures of new areas (their geodesic perimeters, or the whole
+// measure: metres, area, orientation and perimeter) taken on helper threads
+// while the road that makes the areas goes on (the import of a
+// longitude/latitude file, where measuring every boundary on the ellipsoid
+// is most of the work). Each measure is the one the area's own measuring
+// gives, to the last bit, whatever the number of threads: the same
+// function on the same points, in their order, on the ellipsoid read when
+// the area was made.
 #pragma once
 
 #include <condition_variable>
@@ -15,6 +17,8 @@
 #include <cfenv>
 
 #include "base/Geometry.h"
+
+class CObjectDocument;
 
 class CPerimeterWork {
  public:
@@ -29,6 +33,12 @@ class CPerimeterWork {
   // `counts` per ring) on the ellipsoid (a, f), written to *length by the
   // time Finish returns; *length must stay where it is until then.
   void Add(double* length, const GPOINT* lonLat, const int* counts, int rings, double a, double f);
+  // The whole measure of a new area (MeasureMapPoints of copies of the map
+  // points and their longitudes and latitudes): *length, *area and
+  // *clockwise written by the time Finish returns. The document's mapping
+  // to metres must stay as it is until then.
+  void AddArea(double* length, double* area, BYTE* clockwise, const GPOINT* mapPoints, const GPOINT* lonLat, int n,
+               const int* counts, int rings, int kind, double a, double f, const CObjectDocument* doc);
   // Waits until every perimeter added is written.
   void Finish();
   int Threads() const { return m_threadCount; }
@@ -37,9 +47,17 @@ class CPerimeterWork {
   struct Job {
     double* length = nullptr;
     double a = 0, f = 0;
-    std::vector<GPOINT> points;
+    std::vector<GPOINT> points;  // the longitudes and latitudes
     std::vector<int> counts;
+    // a whole area's measure: its map points too
+    double* area = nullptr;
+    BYTE* clockwise = nullptr;
+    BYTE clockwiseBefore = 0;  // kept when no ring sets it
+    std::vector<GPOINT> mapPoints;
+    int kind = 0;
+    const CObjectDocument* doc = nullptr;
   };
+  bool Queue(Job& job, size_t points);
   static double Measure(double a, double f, const GPOINT* lonLat, const int* counts, int rings);
   void Work();
 
@@ -49,6 +67,7 @@ class CPerimeterWork {
   std::deque<Job> m_queue;
   size_t m_queuedPoints = 0;
   int m_busy = 0;
+  int m_sleeping = 0;  // helpers waiting for work
   bool m_stopping = false;
   std::vector<std::thread> m_threads;  // started with the first perimeter
   fenv_t m_environment;                // the caller's, for every helper

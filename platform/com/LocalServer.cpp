@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -842,15 +843,57 @@ class RotLock {
   int m_fd;
 };
 
-std::vector<int> ReadRotPids(const std::string& file)
+// The pids of an entry. An entry that is no plain file of ours (a link, a
+// FIFO, a folder), that holds a word that is no pid, or that is longer than
+// any list of pids is damaged: what it holds counts for nothing and the next
+// edit writes it anew. Never waits: a FIFO is opened without blocking.
+constexpr size_t kRotEntryLimit = 64 << 10;
+
+std::vector<int> ReadRotPids(const std::string& file, bool* damaged)
 {
   std::vector<int> pids;
-  if (FILE* fp = std::fopen(file.c_str(), "r")) {
-    int pid = 0;
-    while (pids.size() < 4096 && std::fscanf(fp, "%d", &pid) == 1)
-      if (pid > 0)
-        pids.push_back(pid);
-    std::fclose(fp);
+  *damaged = false;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *damaged = errno != ENOENT;
+    return pids;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > off_t(kRotEntryLimit)) {
+    ::close(fd);
+    *damaged = true;
+    return pids;
+  }
+  std::string text(static_cast<size_t>(st.st_size), '\0');
+  size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t r = ::read(fd, &text[got], text.size() - got);
+    if (r < 0 && errno == EINTR)
+      continue;
+    if (r <= 0)
+      break;
+    got += static_cast<size_t>(r);
+  }
+  ::close(fd);
+  text.resize(got);
+  for (size_t at = 0; at < text.size();) {
+    if (std::isspace(static_cast<unsigned char>(text[at]))) {
+      ++at;
+      continue;
+    }
+    size_t end = at;
+    while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end])))
+      ++end;
+    const std::string word = text.substr(at, end - at);
+    at = end;
+    char* stop = nullptr;
+    errno = 0;
+    const long pid = std::strtol(word.c_str(), &stop, 10);
+    if (*stop || errno || pid <= 0 || pid > 0x3FFFFFFF || pids.size() >= 4096) {
+      *damaged = true;
+      continue;
+    }
+    pids.push_back(static_cast<int>(pid));
   }
   return pids;
 }
@@ -859,6 +902,11 @@ bool ProcessGone(int pid) { return pid <= 0 || (::kill(pid, 0) != 0 && errno == 
 
 bool WriteRotPids(const std::string& file, const std::vector<int>& pids)
 {
+  // a folder where the entry goes is taken away if it is empty (a file
+  // cannot be renamed over it)
+  struct stat st;
+  if (::lstat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::rmdir(file.c_str()) != 0)
+    return false;
   if (pids.empty())
     return ::unlink(file.c_str()) == 0 || errno == ENOENT;
   const std::string tmp = file + ".tmp" + std::to_string(::getpid());
@@ -882,15 +930,20 @@ bool EditRot(const std::string& folder, REFCLSID clsid, Edit edit)
 {
   RotLock lock(folder);
   const std::string file = RotFile(folder, clsid);
-  const std::vector<int> before = ReadRotPids(file);
+  bool damaged = false;
+  const std::vector<int> before = ReadRotPids(file, &damaged);
   std::vector<int> pids;
   for (int pid : before)
     if (pid == ::getpid() || !ProcessGone(pid))
       pids.push_back(pid);
   edit(pids);
-  if (pids == before)
+  if (pids == before && !damaged)
     return true;
-  return WriteRotPids(file, pids);
+  if (!WriteRotPids(file, pids)) {
+    Log("the running-object entry " + file + " cannot be written: " + std::strerror(errno));
+    return false;
+  }
+  return true;
 }
 
 // ---- what a server leaves behind ---------------------------------------------------------------
@@ -949,9 +1002,14 @@ void DropOwnPidFrom(const char* file)
 {
   static char text[1 << 16];
   static char kept[1 << 16];
-  int fd = ::open(file, O_RDONLY | O_CLOEXEC);
+  int fd = ::open(file, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0)
     return;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);  // no entry of ours any more: never wait on it
+    return;
+  }
   ssize_t n = 0;
   for (ssize_t r; n < ssize_t(sizeof text) && (r = ::read(fd, text + n, sizeof text - size_t(n))) > 0;)
     n += r;
@@ -1084,8 +1142,23 @@ std::string RuntimeFolder(std::string* error)
                "); automation is not started.";
     return {};
   }
+  // the running-object table beside the sockets, held to the same rules
   std::string rot = base + "/rot";
-  ::mkdir(rot.c_str(), 0700);
+  if (::mkdir(rot.c_str(), 0700) != 0 && errno != EEXIST) {
+    if (error)
+      *error = "The automation folder " + rot + " cannot be made: " + std::strerror(errno);
+    return {};
+  }
+  if (::lstat(rot.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (error)
+      *error = "The automation folder " + rot + " is not a folder; automation is not started.";
+    return {};
+  }
+  if (st.st_uid != ::geteuid() || (st.st_mode & 077)) {
+    if (error)
+      *error = "The automation folder " + rot + " is open to other users or belongs to another user; automation is not started.";
+    return {};
+  }
   return base;
 }
 

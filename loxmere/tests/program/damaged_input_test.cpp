@@ -189,6 +189,36 @@ TEST_F(DamagedInput, ADamagedInterchangeObjectIsNamedInTheMessage)
   EXPECT_GT(ObjectsOnTheMap(), 0);
 }
 
+// Interchange files whose header is damaged: refused with the line at
+// fault and why, nothing imported.
+TEST_F(DamagedInput, ADamagedInterchangeHeaderNamesItsLine)
+{
+  ASSERT_TRUE(view && doc);
+  const std::string version = "Version 300\r\n";
+  const std::string region = "Region 1\r\n  5\r\n0 0\r\n4 0\r\n4 4\r\n0 4\r\n0 0\r\n";
+  const std::string noData = version + "Columns 1\r\n  Name Char(20)\r\n" + region;
+  const std::string at = std::to_string(version.size());
+  const struct {
+    const char* name;
+    std::string mif;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"word", version + "Columns x\r\n  Name Char(20)\r\nData\r\n" + region,
+       {"Line 2 (at byte " + at + ")", "\"x\" is not a count of columns"}},
+      {"negative", version + "Columns -3\r\nData\r\n" + region, {"Line 2 (at byte " + at + ")", "\"-3\""}},
+      {"huge", version + "Columns 99999999999999999999\r\nData\r\n", {"Line 2 (at byte " + at + ")", "count of columns"}},
+      {"fewer", version + "Columns 3\r\n  Name Char(20)\r\n  Pop Integer\r\n",
+       {"Line 2 (at byte " + at + ")", "ends after 2 of the 3 columns"}},
+      {"nodata", noData,
+       {"Line 10 (at byte " + std::to_string(noData.size() - 5) + ")", "ends without its Data line"}},
+      {"empty", "", {"Line 1 (at byte 0)", "ends without its Data line"}},
+  };
+  for (const auto& c : cases) {
+    Write(std::string(c.name) + ".mid", "\"A\"\r\n");
+    ExpectImportRefused(Write(std::string(c.name) + ".mif", c.mif), c.words);
+  }
+}
+
 // Shapefiles whose second record holds a vertex that cannot be a
 // coordinate, or whose record header disagrees with the index: refused
 // with the message that names the file and the record, nothing imported.

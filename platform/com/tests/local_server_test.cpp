@@ -1013,6 +1013,63 @@ TEST_F(LoopServer, AClientSlowToSendOrToReadHoldsUpNeitherTheLoopNorTheOthers)
   EXPECT_TRUE(quick());
 }
 
+// An entry of the running-object table that is no plain file of ours (a
+// FIFO, a folder, a link, words that are no pids) is written anew by the
+// next registration: never read through nor waited on, a link's target
+// left as it was.
+TEST(RunningObjects, AnEntryThatIsNoFileOfOursIsWrittenAnew)
+{
+  const CLSID clsid = {0x5ca1ab1e, 0x0088, 0x4e77, {0x9a, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07}};
+  std::string error;
+  ASSERT_NE(com::RuntimeFolder(&error), "") << error;
+  const bool wasServing = com::LocalServerRunning();
+  const std::string entry = RuntimeOf("rot/" + GuidToString(clsid));
+  const std::string target = g_env.root + "/entry-target.txt";
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"fifo", [&] { ASSERT_EQ(mkfifo(entry.c_str(), 0600), 0); }},
+      {"folder", [&] { ASSERT_EQ(mkdir(entry.c_str(), 0700), 0); }},
+      {"link", [&] {
+         std::ofstream(target) << "1\n";
+         ASSERT_EQ(symlink(target.c_str(), entry.c_str()), 0);
+       }},
+      {"zero", [&] { ASSERT_EQ(symlink("/dev/zero", entry.c_str()), 0); }},
+      {"words", [&] { std::ofstream(entry) << "abc -5 99999999999999999999\n"; }},
+  };
+  for (const auto& [name, make] : cases) {
+    std::filesystem::remove_all(entry);
+    make();
+    auto* thing = new sample::CThing;
+    DWORD cookie = 0;
+    EXPECT_EQ(RegisterActiveObject(static_cast<IDispatch*>(thing), clsid, ACTIVEOBJECT_STRONG, &cookie), S_OK) << name;
+    struct stat st;
+    ASSERT_EQ(lstat(entry.c_str(), &st), 0) << name;
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
+    std::ifstream in(entry);
+    std::vector<int> pids;
+    for (int pid; in >> pid;)
+      pids.push_back(pid);
+    EXPECT_EQ(pids, std::vector<int>{getpid()}) << name;
+    EXPECT_EQ(RevokeActiveObject(cookie, nullptr), S_OK) << name;
+    EXPECT_FALSE(std::filesystem::exists(entry)) << name;
+    thing->Release();
+  }
+  if (!wasServing)
+    com::StopLocalServer();
+  std::ifstream kept(target);
+  std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "1\n");
+  // a table that is no folder of ours: automation is not started
+  const std::string saved = std::getenv("XDG_RUNTIME_DIR");
+  const std::string other = g_env.root + "/rot-is-a-file";
+  std::filesystem::create_directories(other + "/loxmere");
+  chmod((other + "/loxmere").c_str(), 0700);
+  std::ofstream(other + "/loxmere/rot") << "";
+  setenv("XDG_RUNTIME_DIR", other.c_str(), 1);
+  EXPECT_EQ(com::RuntimeFolder(&error), "");
+  EXPECT_NE(error.find("/loxmere/rot is not a folder"), std::string::npos) << error;
+  setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+}
+
 TEST(LocalServerFolder, RefusesAFolderOpenToOthers)
 {
   std::string saved = std::getenv("XDG_RUNTIME_DIR");

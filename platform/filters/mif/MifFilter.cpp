@@ -124,7 +124,11 @@ int Run(void* handle, const VKI_RUN_RECORD* run)
   if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
     base.erase(dot);
 
-  // --- header, line by line up to "Data"
+  RunContext ctx(run);
+  // --- header, line by line up to "Data"; a fault names its line
+  auto headerFault = [&](size_t lineNumber, size_t at, const std::string& reason) {
+    return SendFault(ctx, static_cast<long>(at), static_cast<int32_t>(lineNumber), reason.c_str(), VKI_FAULT_LINE);
+  };
   char delimiter = '\t';
   int projection = -1;
   std::vector<std::string> columns;
@@ -134,9 +138,15 @@ int Run(void* handle, const VKI_RUN_RECORD* run)
   size_t offset = 0;
   size_t dataAt = std::string::npos;
   long expectColumns = -1;
+  long columnsAnnounced = 0;
+  size_t lineNumber = 0, lastLine = 0, lastLineStart = 0;
+  size_t columnsLine = 0, columnsAt = 0;
   while (std::getline(lines, line)) {
     const size_t lineStart = offset;
     offset += line.size() + 1;
+    ++lineNumber;
+    lastLine = lineNumber;
+    lastLineStart = lineStart;
     if (!line.empty() && line.back() == '\r')
       line.pop_back();
     std::istringstream words(line);
@@ -171,16 +181,28 @@ int Run(void* handle, const VKI_RUN_RECORD* run)
           projection = 0;
       }
     } else if (k == "columns") {
-      words >> expectColumns;
-      if (expectColumns < 0 || expectColumns > 10000)
-        return VKI_RESULT_WRONG_FORMAT;
+      std::string count;
+      words >> count;
+      char* end = nullptr;
+      errno = 0;
+      const long n = count.empty() ? -1 : std::strtol(count.c_str(), &end, 10);
+      if (count.empty() || *end || errno || n < 0 || n > 10000)
+        return headerFault(lineNumber, lineStart,
+                           "\"" + count + "\" is not a count of columns (0 to 10000)");
+      expectColumns = columnsAnnounced = n;
+      columnsLine = lineNumber;
+      columnsAt = lineStart;
     } else if (k == "data") {
       dataAt = lineStart + line.size();
       break;
     }
   }
-  if (dataAt == std::string::npos || expectColumns > 0)
-    return VKI_RESULT_WRONG_FORMAT;
+  if (expectColumns > 0)
+    return headerFault(columnsLine, columnsAt,
+                       "the header ends after " + std::to_string(columnsAnnounced - expectColumns) + " of the " +
+                           std::to_string(columnsAnnounced) + " columns this line announces");
+  if (dataAt == std::string::npos)
+    return headerFault(std::max<size_t>(lastLine, 1), lastLineStart, "the header ends without its Data line");
 
   std::string midText;
   std::vector<std::vector<std::string>> rows;
@@ -188,7 +210,6 @@ int Run(void* handle, const VKI_RUN_RECORD* run)
   if (haveTable)
     rows = ReadTable(midText, delimiter);
 
-  RunContext ctx(run);
   std::vector<VKI_ATTRIBUTE> nameItems;
   for (const std::string& c : columns)
     nameItems.push_back({c.c_str(), "", VKI_ATTR_TEXT});

@@ -784,4 +784,41 @@ TEST_F(StatesInProgram, ADataManagerEditGoesToTheWorksheetAndTheMapFollows)
   EXPECT_EQ(colourOf(kansas), kansasBefore) << "the map follows the undone value";
 }
 
+// A boundary whose name is 70 002 characters long, imported with File >
+// Import: the name is kept whole and the Object Manager paints its row
+// with the start of the name that fits the cell.
+TEST_F(StatesInProgram, AVeryLongNameIsImportedWholeAndItsRowIsPainted)
+{
+  const std::string name(70002, 'W');
+  const std::filesystem::path file = dir / "long.bna";
+  std::ofstream(file, std::ios::binary) << "\"" << name << "\",\"OH\",5\r\n0,0\r\n4,0\r\n4,4\r\n0,4\r\n0,0\r\n";
+  SetImportFileDialog([file](const char*, const std::string&, const char*) {
+    return std::vector<std::string>{file.string()};
+  });
+  GetMainFrame()->SendMessage(WM_COMMAND, 1000, 0);
+  AfxPumpMessages();
+  SetImportFileDialog(nullptr);
+  CObjectListCtrl& grid = objects->List();
+  int row = -1;
+  for (int r = 0; r < grid.GetRowCount(); ++r)
+    if (DL_Text* label = grid.GetRowObject(r)->GetPIDLabel(); label && label->m_text.GetLength() > 1000)
+      row = r;
+  ASSERT_GE(row, 0) << "no row holds the long name";
+  EXPECT_EQ(std::string(grid.GetRowObject(row)->GetPIDLabel()->m_text.GetString()), name);
+  CPicture picture;
+  ASSERT_TRUE(Shot(picture));
+  // the row's cells were drawn: dark text on the list's light ground
+  int dark = 0;
+  RECT frame, area;
+  GetMainFrame()->GetWindowRect(&frame);
+  grid.GetWindowRect(&area);
+  OffsetRect(&area, -frame.left, -frame.top);
+  for (int y = std::max<int>(0, area.top); y < std::min<int>(picture.height, area.bottom); ++y)
+    for (int x = std::max<int>(0, area.left); x < std::min<int>(picture.width, area.right); ++x) {
+      const uint32_t c = picture.At(x, y);
+      dark += ((c >> 16) & 0xFF) < 80 && ((c >> 8) & 0xFF) < 80 && (c & 0xFF) < 80;
+    }
+  EXPECT_GT(dark, 20);
+}
+
 }  // namespace
