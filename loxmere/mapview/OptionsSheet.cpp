@@ -152,6 +152,15 @@ void ExchangePageLength(CDataExchange* pDX, int id, int& value, CString& shown)
 
 }  // namespace
 
+void CPageLengthSpin::WriteValue(double value)
+{
+  if (CWnd* edit = GetBuddyEdit()) {
+    char text[64];
+    std::snprintf(text, sizeof text, vkc::GetPageUnits() == 2 ? "%.2f cm" : "%.2f in", value);
+    edit->SetWindowText(text);
+  }
+}
+
 int GetSymbolSizingMethod()
 {
   // Start-up hands the stored method to the image library; until then it

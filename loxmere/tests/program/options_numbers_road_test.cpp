@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "VoDivUze3/SpinCtrls.h"
 #include "afx/PropSheet.h"
 #include "base/Undo.h"
 #include "core/Globals.h"
@@ -112,6 +113,48 @@ TEST_F(OptionsNumbersRoad, AValueOutOfItsRangeIsNamedAndChangesNothing)
     EXPECT_EQ(GetMaxUndo(), 10) << c.id << " " << c.text;
     EXPECT_EQ(g_handleSize, handle);
     EXPECT_EQ(g_aperture, aperture);
+  }
+}
+
+// The arrows of the handle size and the aperture step them by 0.01 inch
+// (0.0254 cm) and show two decimals with the page unit; OK takes the text.
+TEST_F(OptionsNumbersRoad, ThePageLengthSpinsShowTwoDecimalsWithThePageUnit)
+{
+  const struct {
+    int pageUnits;
+    const char* handleShown;
+    const char* handleStepped;
+    const char* apertureStepped;
+    int handle;
+  } cases[] = {{1, "0.06 in", "0.07 in", "0.06 in", 70}, {2, "0.16 cm", "0.18 cm", "0.15 cm", 71}};
+  for (const auto& c : cases) {
+    doc->SetPageUnits(static_cast<WORD>(c.pageUnits));
+    g_handleSize = 63;
+    g_aperture = 50;
+    std::string shown, stepped, aperture;
+    ChooseFromMenu("Tools", 1005, {[&](CWnd* w) {
+                     auto* sheet = dynamic_cast<CPropertySheet*>(w);
+                     ASSERT_NE(sheet, nullptr);
+                     CPropertyPage* page = sheet->GetActivePage();
+                     CString text;
+                     page->GetDlgItemText(2665, text);
+                     shown = text.GetString();
+                     auto* handle = dynamic_cast<vkc::CSpinDoubleCtrl*>(page->GetDlgItem(2666));
+                     auto* apertureSpin = dynamic_cast<vkc::CSpinDoubleCtrl*>(page->GetDlgItem(2668));
+                     ASSERT_NE(handle, nullptr);
+                     ASSERT_NE(apertureSpin, nullptr);
+                     handle->Step(1);
+                     page->GetDlgItemText(2665, text);
+                     stepped = text.GetString();
+                     apertureSpin->Step(1);
+                     page->GetDlgItemText(2667, text);
+                     aperture = text.GetString();
+                     sheet->PressButton(PSBTN_OK);
+                   }});
+    EXPECT_EQ(shown, c.handleShown) << c.pageUnits;
+    EXPECT_EQ(stepped, c.handleStepped) << c.pageUnits;
+    EXPECT_EQ(aperture, c.apertureStepped) << c.pageUnits;
+    EXPECT_EQ(g_handleSize, c.handle) << c.pageUnits;
   }
 }
 
