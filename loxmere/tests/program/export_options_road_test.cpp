@@ -5,7 +5,10 @@
 // disabled.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -109,6 +112,40 @@ TEST_F(ExportOptionsRoad, MapsInLongitudeAndLatitudeOrWithoutASystemShowTheirOne
     EXPECT_FALSE(seen.labelEnabled) << c.type;
     EXPECT_EQ(g_expOutputCoordUnits, c.held) << c.type;  // not read from the disabled list
   }
+}
+
+// A map in plain units (projected on the sphere of radius 1) offers no
+// unit to choose, and its coordinates leave as they are.
+TEST_F(ExportOptionsRoad, AMapInPlainUnitsIsWrittenInItsOwnCoordinates)
+{
+  CProjection& system = doc->m_mapFrame.coordSystem;
+  system.params.type = kProjEquidistantCylindrical;
+  system.params.ellipsoid = kEllipsoidUnitSphere;
+  ASSERT_TRUE(system.CreateHandle());
+  GPOINT corner{1000, 1000};
+  GPOINT map;
+  {
+    CurrentDocScope scope(doc, view);
+    ASSERT_TRUE(doc->PageToMap(&corner, &map, 1));
+  }
+  bool enabled = true;
+  int entries = -1;
+  ChooseFromMenu("File", 1001,
+                 {lxtest::ChooseFile((root / "plain.vki").string()), [&](CWnd* w) {
+                    auto* d = dynamic_cast<CExportOptionsDlg*>(w);
+                    ASSERT_NE(d, nullptr);
+                    auto* units = static_cast<CComboBox*>(d->GetDlgItem(2222));
+                    entries = units->GetCount();
+                    enabled = units->IsWindowEnabled();
+                    d->OnOK();
+                  }});
+  EXPECT_EQ(entries, 0);
+  EXPECT_FALSE(enabled);
+  std::ifstream in(root / "plain.vki");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  char want[64];
+  std::snprintf(want, sizeof want, "%.10g", map.x);
+  EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
 }
 
 }  // namespace
