@@ -70,10 +70,10 @@ class CGeneralPage : public CPropertyPage {
   int m_recentFiles = 0;
 };
 
-class CRulersGridPage : public CPropertyPage {
+class CRulerGridPage : public CPropertyPage {
  public:
-  CRulersGridPage();
-  ~CRulersGridPage() override;
+  CRulerGridPage();
+  ~CRulerGridPage() override;
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnSetActive() override;
 
@@ -156,7 +156,7 @@ class COptionsSheet : public CLXPropertySheet {
   void Apply(CPlotDoc* doc, CPlotView* view, CPlotFrame* frame);
 
   CGeneralPage m_general;
-  CRulersGridPage m_rulers;
+  CRulerGridPage m_rulers;
   CUnitsPage m_units;
   CDefaultSettingsPage m_settings;
 
