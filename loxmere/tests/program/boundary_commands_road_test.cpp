@@ -165,4 +165,51 @@ TEST_F(BoundaryCommandsRoad, ACurveAcrossAnAreaIsCutWhereItCrossesTheOutline)
   EXPECT_EQ(OfKind(DOK_CURVE), std::vector<DisplayObject*>{across});
 }
 
+// A spline curve drawn with Draw > Spline Curve through three clicks, then
+// Change Boundary Type > Spline to Regular Object: a plain curve of at most
+// 30 of its spline points, tension 1.0; one step, whose undo gives the
+// spline back.
+TEST_F(BoundaryCommandsRoad, SplineToRegularObjectKeepsTheDrawnSplinesPoints)
+{
+  ChooseFromMenu("Draw", 1053);
+  const POINT clicks[] = {{centre.x - 120, centre.y + 40}, {centre.x - 20, centre.y - 60}, {centre.x + 100, centre.y + 30}};
+  for (int i = 0; i < 3; ++i) {
+    lxtest::MouseMove(view, clicks[i]);
+    if (i < 2)
+      lxtest::Click(view, clicks[i]);
+  }
+  lxtest::DoubleClick(view, clicks[2]);
+  AfxPumpMessages();
+  std::vector<DisplayObject*> curves = OfKind(DOK_CURVE);
+  ASSERT_EQ(curves.size(), 1u);
+  auto* curve = static_cast<DL_Curve*>(curves[0]);
+  ASSERT_TRUE(curve->m_options & 1) << "a spline";
+  const std::vector<GPOINT> controls = Vertices(curve);
+  ASSERT_GE(controls.size(), 3u);
+  const WORD options = curve->m_options;
+  const double tension = curve->m_tension;
+  Select({curve});
+  ASSERT_TRUE(Enabled(1264));
+  ChooseFromMenu("Boundary", 1264);
+  EXPECT_EQ(OfKind(DOK_CURVE), std::vector<DisplayObject*>{curve}) << "the same curve, changed";
+  EXPECT_FALSE(curve->m_options & 1);
+  EXPECT_EQ(curve->m_tension, 1.0);
+  const std::vector<GPOINT> points = Vertices(curve);
+  EXPECT_GT(points.size(), controls.size());
+  EXPECT_LE(points.size(), 10 * controls.size());
+  // the spline passes through its control points: the ends stay
+  EXPECT_NEAR(points.front().x, controls.front().x, 1e-6);
+  EXPECT_NEAR(points.back().y, controls.back().y, 1e-6);
+  EXPECT_FALSE(Enabled(1264)) << "no spline is selected now";
+  ChooseFromMenu("Edit", 57643);
+  EXPECT_EQ(curve->m_options, options);
+  EXPECT_EQ(curve->m_tension, tension);
+  const std::vector<GPOINT> back = Vertices(curve);
+  ASSERT_EQ(back.size(), controls.size());
+  for (size_t i = 0; i < back.size(); ++i) {
+    EXPECT_EQ(back[i].x, controls[i].x) << i;
+    EXPECT_EQ(back[i].y, controls[i].y) << i;
+  }
+}
+
 }  // namespace
