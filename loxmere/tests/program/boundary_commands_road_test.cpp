@@ -212,4 +212,25 @@ TEST_F(BoundaryCommandsRoad, SplineToRegularObjectKeepsTheDrawnSplinesPoints)
   }
 }
 
+// The selection tool: a click exactly on an area's edge picks the area; a
+// click well outside picks nothing.
+TEST_F(BoundaryCommandsRoad, AClickOnAnAreasEdgePicksIt)
+{
+  DL_Area* a = Square(-100, -60, 80);
+  ASSERT_NE(a, nullptr);
+  view->Invalidate();
+  AfxPumpMessages();
+  list->DeselectAll(false, false);
+  const POINT edge{centre.x - 100, centre.y - 20};  // the left side's middle
+  lxtest::MouseMove(view, edge);
+  lxtest::Click(view, edge);
+  AfxPumpMessages();
+  EXPECT_TRUE(a->IsSelected());
+  const POINT outside{centre.x + 150, centre.y + 150};
+  lxtest::MouseMove(view, outside);
+  lxtest::Click(view, outside);
+  AfxPumpMessages();
+  EXPECT_FALSE(a->IsSelected());
+}
+
 }  // namespace
