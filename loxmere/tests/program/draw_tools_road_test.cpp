@@ -59,6 +59,22 @@ class DrawToolsRoad : public lxtest::ProgramFixture {
     return device;
   }
   CTool* Tool() { return doc->GetCurrentTool(); }
+  // A double click on the command's button of the frame's tool bars.
+  void DoubleClickButton(UINT command)
+  {
+    CBCGPToolBar* bar = nullptr;
+    int index = -1;
+    for (int i = 0; i < kToolBarCount && !bar; ++i) {
+      index = frame->ToolBar(i).CommandToIndex(command);
+      if (index >= 0)
+        bar = &frame->ToolBar(i);
+    }
+    ASSERT_NE(bar, nullptr) << "no tool bar holds " << command;
+    RECT r{};
+    ASSERT_TRUE(bar->GetItemRect(index, &r));
+    lxtest::DoubleClickChildAt(bar, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    AfxPumpMessages();
+  }
 
   CDisplayList* list = nullptr;
   CTool* base = nullptr;
@@ -102,18 +118,7 @@ TEST_F(DrawToolsRoad, ADragOfTwoPixelsMakesNothing)
 
 TEST_F(DrawToolsRoad, ADoubleClickOnTheButtonKeepsTheToolUntilItsCommandComesAgain)
 {
-  CBCGPToolBar* bar = nullptr;
-  int index = -1;
-  for (int i = 0; i < kToolBarCount && !bar; ++i) {
-    index = frame->ToolBar(i).CommandToIndex(1060);
-    if (index >= 0)
-      bar = &frame->ToolBar(i);
-  }
-  ASSERT_NE(bar, nullptr) << "no tool bar holds Ellipse";
-  RECT r{};
-  ASSERT_TRUE(bar->GetItemRect(index, &r));
-  lxtest::DoubleClickChildAt(bar, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-  AfxPumpMessages();
+  DoubleClickButton(1060);
   ASSERT_EQ(Tool()->GetToolId(), 1060);
   for (int i = 0; i < 3; ++i)
     DragBy(80, 50, 30 * i);
@@ -132,18 +137,7 @@ TEST_F(DrawToolsRoad, ADoubleClickOnTheButtonKeepsTheToolUntilItsCommandComesAga
 // first click) makes nothing and still ends the tool.
 TEST_F(DrawToolsRoad, ADoubleClickOnTheCurveButtonKeepsItForASecondLine)
 {
-  CBCGPToolBar* bar = nullptr;
-  int index = -1;
-  for (int i = 0; i < kToolBarCount && !bar; ++i) {
-    index = frame->ToolBar(i).CommandToIndex(1052);
-    if (index >= 0)
-      bar = &frame->ToolBar(i);
-  }
-  ASSERT_NE(bar, nullptr) << "no tool bar holds Curve";
-  RECT r{};
-  ASSERT_TRUE(bar->GetItemRect(index, &r));
-  lxtest::DoubleClickChildAt(bar, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-  AfxPumpMessages();
+  DoubleClickButton(1052);
   ASSERT_EQ(Tool()->GetToolId(), 1052);
   const POINT c = Centre();
   auto line = [&](int dy) {
