@@ -2,7 +2,8 @@
 // Point tool: a click, a Shift-click and a Ctrl-click on its rows select
 // the map's objects from the first row clicked to the last, and take one
 // out again; the check box of a row hides its object as one "Visibility"
-// step, which the Edit menu undoes.
+// step, which the Edit menu undoes; an attribute typed into a cell is one
+// "Edit Properties" step, and the same text again none.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -85,6 +86,37 @@ TEST_F(ObjectManagerRoad, TheCheckBoxHidesTheObjectAsOneVisibilityStep)
   EXPECT_NE(UndoMenuText().find("Visibility"), std::string::npos) << UndoMenuText();
   ChooseFromMenu("Edit", 57643);
   EXPECT_FALSE(top->IsHidden());
+}
+
+// Attribute 1 typed into the Object Manager's cell: a new text is one "Edit
+// Properties" step, which the Edit menu undoes; the same text again adds no
+// step.
+TEST_F(ObjectManagerRoad, AnAttributeCellEditIsOneStepAndTheSameTextNone)
+{
+  DisplayObject* top = Grid().GetRowObject(0);
+  ASSERT_TRUE(top->SupportsAttribute(3));
+  auto type = [this](const char* text) {
+    CEdit* editor = Grid().EditSubItem(0, 3);
+    ASSERT_NE(editor, nullptr);
+    editor->SetWindowText(text);
+    Grid().EndEdit(true);
+    AfxPumpMessages();
+  };
+  const std::string before = UndoMenuText();
+  type("north");
+  EXPECT_EQ(std::string(top->GetAttrib1().GetString()), "north");
+  const std::string step = UndoMenuText();
+  EXPECT_NE(step.find("Edit Properties"), std::string::npos) << step;
+  ChooseFromMenu("Edit", 57643);
+  EXPECT_EQ(std::string(top->GetAttrib1().GetString()), "");
+  EXPECT_EQ(UndoMenuText(), before);
+  ChooseFromMenu("Edit", 57644);
+  EXPECT_EQ(std::string(top->GetAttrib1().GetString()), "north");
+  // the same text: nothing recorded (one Undo takes "north" away again)
+  type("north");
+  ChooseFromMenu("Edit", 57643);
+  EXPECT_EQ(std::string(top->GetAttrib1().GetString()), "");
+  EXPECT_EQ(UndoMenuText(), before);
 }
 
 }  // namespace
