@@ -25,7 +25,6 @@
 #include "document/PlotDoc.h"
 #include "document/PageCoordinates.h"
 #include "document/PlotLayer.h"
-#include "objects/DL_Legend.h"
 #include "objects/DisplayList.h"
 #include "projection/DatumConverter.h"
 #include "thematic/MapTypeData.h"
@@ -124,20 +123,6 @@ void CombineGraticules(GraticuleRecord& t, const GraticuleRecord& s)
   }
 }
 
-// A copy's line style and fill pattern (a legend's: those of its items)
-// taken from the source's tables into the target's, so that its indexes
-// name the same entries there.
-void TakeObjectStyles(CPlotDoc& t, CPlotDoc& s, DisplayObject* clone)
-{
-  if (LINEBUNDLE* line = clone->LineBundlePtr())
-    t.MergeLineStyle(&s.GetLineStyleTable(), line);
-  if (FILLBUNDLE* fill = clone->FillBundlePtr())
-    t.MergeFillPattern(&s.GetFillPatternTable(), fill);
-  if (auto* legend = dynamic_cast<DL_Legend*>(clone); legend && legend->m_pItems)
-    for (POSITION pos = legend->m_pItems->GetHeadPosition(); pos;)
-      TakeObjectStyles(t, s, legend->m_pItems->GetNextObject(pos));
-}
-
 // The copy's objects (ID labels come with their owners), its legend, its
 // thematic record and its posted data, with the styles taken into the
 // target's tables.
@@ -149,8 +134,6 @@ void CopyContent(CPlotDoc& t, CPlotDoc& s, const PlotLayer& from, PlotLayer* cop
     if (obj->IsIDLabel())
       continue;
     DisplayObject* clone = obj->Clone(dest);
-    if (clone)
-      TakeObjectStyles(t, s, clone);
     if (obj == from.m_pLegend)
       copy->m_pLegend = clone;
   }

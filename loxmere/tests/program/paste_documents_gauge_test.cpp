@@ -16,6 +16,7 @@
 #include "mapview/PlotView.h"
 #include "mapview/StatusBar.h"
 #include "objects/DL_Area.h"
+#include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "VoDivUze3/Attrib.h"
 #include "VoDivUze3/Tables.h"
@@ -143,7 +144,7 @@ TEST_F(PasteDocumentsGauge, EscInTheGaugeTakesBackWhatWasCopied)
 }
 
 // An area whose line style and fill pattern are entries of its map's own
-// tables keeps them when its map is pasted into another one whose tables
+// tables, with a label in a face of its map's font table, keeps them when its map is pasted into another one whose tables
 // hold other entries at those places: the entries are taken into the
 // target's tables and the copy points at them there.
 TEST_F(PasteDocumentsGauge, PastedAreasKeepTheirLineStyleAndFillPattern)
@@ -173,6 +174,19 @@ TEST_F(PasteDocumentsGauge, PastedAreasKeepTheirLineStyleAndFillPattern)
   ASSERT_NE(area, nullptr);
   area->m_line.style = static_cast<SHORT>(vkc::LS_TABLE_BASE + line);
   area->m_fill.pattern = static_cast<SHORT>(fill);
+  // its primary label in a face of the source's font table
+  vkc::FONTITEM caslon, futura;
+  std::strcpy(caslon.face, "Caslon");
+  std::strcpy(futura.face, "Futura");
+  target->GetFontTable().Add(futura, true);
+  const int face = source->GetFontTable().Add(caslon, true);
+  ASSERT_GE(face, 0);
+  {
+    CurrentDocScope scope(source, nullptr);
+    ASSERT_TRUE(SetIDLabel(nullptr, area, "Texas", true, false, nullptr));
+  }
+  ASSERT_NE(area->GetPIDLabel(), nullptr);
+  area->GetPIDLabel()->m_font.font = static_cast<SHORT>(face);
   const int before = target->m_layers.GetCount();
   PasteSource();
   ASSERT_EQ(target->m_layers.GetCount(), before + 3);
@@ -190,6 +204,10 @@ TEST_F(PasteDocumentsGauge, PastedAreasKeepTheirLineStyleAndFillPattern)
       vkc::PATITEM pattern;
       ASSERT_TRUE(target->GetFillPatternTable().Get(copy->m_fill.pattern, &pattern));
       EXPECT_EQ(pattern.rows[0], 0x1111);
+      ASSERT_NE(copy->GetPIDLabel(), nullptr);
+      vkc::FONTITEM item2;
+      ASSERT_TRUE(target->GetFontTable().Get(copy->GetPIDLabel()->m_font.font, &item2));
+      EXPECT_STREQ(item2.face, "Caslon");
       ++checked;
     }
   }
