@@ -14,6 +14,7 @@
 #include "attributes/Attributes.h"
 #include "document/tests/doc_test_support.h"
 #include "objects/DL_Curve.h"
+#include "objects/DL_Legend.h"
 #include "objects/DL_Point.h"
 #include "objects/DL_Solid.h"
 #include "objects/DL_Text.h"
@@ -158,6 +159,39 @@ TEST_F(CloneStylesTest, CurvesAndShapesClonedIntoAnotherDocumentKeepTheirLineAnd
   auto* same = static_cast<DL_Solid*>(rect->Clone(from));
   EXPECT_EQ(same->m_line.style, rect->m_line.style);
   EXPECT_EQ(same->m_fill.pattern, rect->m_fill.pattern);
+}
+
+// A legend cloned into another document: its items take their styles into
+// that document's tables as well.
+TEST_F(CloneStylesTest, ALegendsItemsClonedIntoAnotherDocumentKeepTheirFaceAndFill)
+{
+  auto* legend = new DL_Legend;
+  from->AddObject(legend);
+  auto* text = new DL_Text(DOK_TEXT);
+  text->m_text = "Population";
+  text->m_font.font = SHORT(doc->GetFontTable().Find(Face("Beta Serif")));
+  ASSERT_GE(text->m_font.font, 0);
+  legend->m_pItems->AddObject(text);
+  vkc::PATITEM stripes, plain;
+  for (WORD& r : stripes.rows)
+    r = 0x5555;
+  for (WORD& r : plain.rows)
+    r = 0x0F0F;
+  other->GetFillPatternTableForMerge()->Add(plain);
+  const int fill = doc->GetFillPatternTableForMerge()->Add(stripes);
+  auto* sample = new DL_Solid(DOK_RECT);
+  sample->m_fill.pattern = SHORT(fill);
+  legend->m_pItems->AddObject(sample);
+  auto* copy = static_cast<DL_Legend*>(legend->Clone(to));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->m_pList, to);
+  ASSERT_EQ(copy->m_pItems->GetCount(), 2);
+  auto* textCopy = static_cast<DL_Text*>(copy->m_pItems->GetObjectAt(copy->m_pItems->GetHeadPosition()));
+  auto* sampleCopy = static_cast<DL_Solid*>(copy->m_pItems->GetObjectAt(copy->m_pItems->GetTailPosition()));
+  EXPECT_EQ(FaceAt(other->GetFontTable(), textCopy->m_font.font), "Beta Serif");
+  vkc::PATITEM pattern;
+  ASSERT_TRUE(other->GetFillPatternTable().Get(sampleCopy->m_fill.pattern, &pattern));
+  EXPECT_EQ(pattern.rows[0], 0x5555);
 }
 
 }  // namespace
