@@ -70,3 +70,29 @@ TEST_F(NoRecentFilesAtStart, RaisingTheCountStartsAListThatTakesTheNextSavedMap)
 }
 
 }  // namespace
+
+namespace {
+
+// The File menu names the remembered maps in place of its "Recent File"
+// item, most recent first; choosing one opens it again. With none
+// remembered the item stands greyed.
+TEST_F(RecentFilesRoad, TheFileMenuOpensARememberedMap)
+{
+  ChooseFromMenu("File", 1007);  // Close All: nothing remembered yet
+  EXPECT_FALSE(frame->MenuBar().ChooseMenuItem("File", 57616));
+  ChooseFromMenu("File", 57600);
+  const std::string older = SaveMapAs("older.vkm");
+  ChooseFromMenu("File", 57600);
+  const std::string newer = SaveMapAs("newer.vkm");
+  ChooseFromMenu("File", 1007);
+  ASSERT_TRUE(windows.files->Documents().empty());
+  ChooseFromMenu("File", 57617);  // the second entry: the older map
+  ASSERT_EQ(windows.files->Documents().size(), 1u);
+  EXPECT_EQ(std::string(windows.files->Documents()[0]->GetPathName().GetString()), older);
+  // it is now the most recent
+  ASSERT_NE(g_app.GetRecentFileList(), nullptr);
+  EXPECT_EQ(std::string((*g_app.GetRecentFileList())[0].GetString()), older);
+  EXPECT_EQ(std::string((*g_app.GetRecentFileList())[1].GetString()), newer);
+}
+
+}  // namespace
