@@ -422,8 +422,8 @@ CDocument* CAppFileCommands::OpenDocumentFile(const char* path)
     Destroy(doc);
     return nullptr;
   }
-  if (m_pRecent)
-    m_pRecent->Add(path);
+  if (CMapRecentFileList* recent = Recent())
+    recent->Add(path);
   return doc;
 }
 
@@ -476,8 +476,8 @@ bool CAppFileCommands::DoSave(CDocument* doc, const char* path)
   }
   doc->SetPathName(target, false);
   doc->SetModifiedFlag(false);
-  if (m_pRecent)
-    m_pRecent->Add(target);
+  if (CMapRecentFileList* recent = Recent())
+    recent->Add(target);
   return true;
 }
 
@@ -801,14 +801,16 @@ CDocument* CAppFileCommands::OnFileOpen()
 
 CDocument* CAppFileCommands::OpenRecentFile(int index)
 {
-  if (!m_pRecent || index < 0 || index >= m_pRecent->GetSize() || (*m_pRecent)[index].IsEmpty())
+  CMapRecentFileList* recent = Recent();
+  if (!recent || index < 0 || index >= recent->GetSize() || (*recent)[index].IsEmpty())
     return nullptr;
-  CString path = (*m_pRecent)[index];
+  CString path = (*recent)[index];
   CDocument* doc = m_openFile ? m_openFile(path) : OpenDocumentFile(path);
   if (!doc) {
     struct stat st;
-    if (stat(path, &st) != 0)
-      m_pRecent->Remove(index);
+    // the list may have been replaced while the file was tried
+    if (stat(path, &st) != 0 && (recent = Recent()) && index < recent->GetSize() && (*recent)[index] == path)
+      recent->Remove(index);
   }
   return doc;
 }

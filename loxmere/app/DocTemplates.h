@@ -64,6 +64,9 @@ class CAppFileCommands {
   // Opens what the Open command and the recent-file list chose (default:
   // OpenDocumentFile; the application's commands open by the file's kind).
   std::function<CDocument*(const char* path)> m_openFile;
+  // The application's recent-file list as it is now (a new count replaces
+  // the list, or takes it away); default: the list given at construction.
+  std::function<CMapRecentFileList*()> m_recentList;
 
   // The Open command: asks for the file, remembers it as the default
   // setting foVKM and opens it.
@@ -164,6 +167,7 @@ class CAppFileCommands {
   void Destroy(CDocument* doc);
 
   CDocTemplate* m_pTemplate;
+  CMapRecentFileList* Recent() const { return m_recentList ? m_recentList() : m_pRecent; }
   CMapRecentFileList* m_pRecent;
   int m_untitled = 0;
   CBCGPMDIFrameWnd* m_pMDIFrame = nullptr;

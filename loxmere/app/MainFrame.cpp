@@ -288,6 +288,7 @@ ON_COMMAND(1007, OnCloseAll)
 ON_COMMAND(57648, OnWindowNew)
 ON_UPDATE_COMMAND_UI(57648, OnUpdateWindowNew)
 ON_COMMAND_RANGE(57616, 57631, OnRecentFile)
+ON_UPDATE_COMMAND_UI_RANGE(57616, 57631, OnUpdateRecentFile)
 END_MESSAGE_MAP()
 
 namespace {
@@ -973,6 +974,7 @@ BOOL CMainFrame::OnShowPopupMenu(CMenu* popup)
     }
   }
   NameUserToolBarItems(popup);
+  ShowRecentFiles(popup);
   if (g_app.GetVersionedProfileInt(kSettings, "ShowDebugMenu", 0) != 0 && holds(57664)) {
     for (UINT i = 0; i < popup->GetMenuItemCount(); ++i)
       if (!popup->GetSubMenu(int(i)) && popup->GetMenuItemID(int(i)) == 57664) {
@@ -983,6 +985,36 @@ BOOL CMainFrame::OnShowPopupMenu(CMenu* popup)
       }
   }
   return TRUE;
+}
+
+void CMainFrame::ShowRecentFiles(CMenu* popup)
+{
+  auto recentItem = [popup](UINT i) {
+    const UINT id = popup->GetSubMenu(int(i)) ? 0 : popup->GetMenuItemID(int(i));
+    return id >= 57616 && id <= 57631;
+  };
+  int at = -1;
+  for (UINT i = 0; i < popup->GetMenuItemCount(); ++i)
+    if (recentItem(i)) {
+      if (at < 0)
+        at = int(i);
+      popup->DeleteMenu(i--, MF_BYPOSITION);
+    }
+  if (at < 0)
+    return;
+  // the list as it is now (a new count in the Options sheet replaces it)
+  const CMapRecentFileList* recent = g_app.GetRecentFileList();
+  int shown = 0;
+  for (int i = 0; recent && i < recent->GetSize() && i < 16; ++i) {
+    if ((*recent)[i].IsEmpty())
+      continue;
+    CString text;
+    text.Format("&%d %s", shown + 1, static_cast<const char*>(recent->GetDisplayName(i)));
+    popup->InsertMenu(UINT(at + shown), MF_BYPOSITION | MF_STRING, 57616 + i, text);
+    ++shown;
+  }
+  if (shown == 0)
+    popup->InsertMenu(UINT(at), MF_BYPOSITION | MF_STRING | MF_GRAYED, 57616, "Recent File");
 }
 
 LRESULT CMainFrame::OnInitMenuPopupMsg(WPARAM, LPARAM)
@@ -1324,6 +1356,14 @@ void CMainFrame::OnCloseAll()
   if (m_pFiles)
     m_pFiles->CloseAll();
 }
+void CMainFrame::OnUpdateRecentFile(CCmdUI* pCmdUI)
+{
+  // "Recent File" stands greyed while the list holds nothing
+  const CMapRecentFileList* recent = g_app.GetRecentFileList();
+  const int index = int(pCmdUI->m_nID) - 57616;
+  pCmdUI->Enable(recent && index < recent->GetSize() && !(*recent)[index].IsEmpty());
+}
+
 void CMainFrame::OnRecentFile(UINT id)
 {
   if (m_pFiles)

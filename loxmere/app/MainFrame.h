@@ -261,6 +261,8 @@ class CMainFrame : public CBCGPMDIFrameWnd, public CFrameServices {
   LRESULT OnRenderAllFormats(WPARAM, LPARAM);
   LRESULT OnMenuSelect(WPARAM, LPARAM);
   LRESULT OnInitMenuPopupMsg(WPARAM, LPARAM);
+  // The File menu's recent files in place of its "Recent File" item.
+  void ShowRecentFiles(CMenu* popup);
   LRESULT OnMouseActivate(WPARAM, LPARAM);
   LRESULT OnContextMenu(WPARAM, LPARAM);
   LRESULT OnDDEExecute(WPARAM, LPARAM);
@@ -276,6 +278,7 @@ class CMainFrame : public CBCGPMDIFrameWnd, public CFrameServices {
   void OnWindowNew();
   void OnUpdateWindowNew(CCmdUI* pCmdUI);
   void OnRecentFile(UINT id);
+  void OnUpdateRecentFile(CCmdUI* pCmdUI);
   DECLARE_MESSAGE_MAP()
 
  private:

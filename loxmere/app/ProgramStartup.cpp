@@ -182,7 +182,7 @@ CMainFrame* GetMainFrame() { return g_mainFrame; }
 
 // The worksheet documents the application's commands see: those of the
 // worksheet windows.
-static void InstallWorksheetEntryPoints(CAppFileCommands* sheets, CMapRecentFileList* recent)
+static void InstallWorksheetEntryPoints(CAppFileCommands* sheets, CMapApp* app)
 {
   WorksheetEntryPoints e;
   e.documents = [sheets] { return sheets->Documents(); };
@@ -190,14 +190,15 @@ static void InstallWorksheetEntryPoints(CAppFileCommands* sheets, CMapRecentFile
   e.closeDocument = [sheets](CDocument* d) { sheets->DiscardDocument(d); };
   // the worksheet library opens the file into a new worksheet window (or
   // the one already holding it), with the open flags given
-  e.openWorksheetDocument = [sheets, recent](const char* path, int, int flags) -> CDocument* {
+  e.openWorksheetDocument = [sheets, app](const char* path, int, int flags) -> CDocument* {
     WksDocumentMaker t;
     t.createDocument = [sheets] { return sheets->FileNew(); };
     t.closeDocument = [sheets](CDocument* d) { sheets->DiscardDocument(d); };
     t.openFrame = [sheets](CDocument* d) { return sheets->ShowDocument(d); };
     t.activateFrame = [sheets](CDocument* d) { sheets->ShowDocument(d); };
-    t.addRecentFile = [recent](const char* p) {
-      if (recent)
+    t.addRecentFile = [app](const char* p) {
+      // the list as it is now: a new count in the Options sheet replaces it
+      if (CMapRecentFileList* recent = app->GetRecentFileList())
         recent->Add(p);
     };
     // a script's call shows no progress window
@@ -362,6 +363,7 @@ void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass*
     windows.mapTemplate = std::make_unique<LXDocTemplate>(101, mapDocClass, RUNTIME_CLASS(CPlotFrame),
                                                          RUNTIME_CLASS(CPlotView));
     windows.files = std::make_unique<CAppFileCommands>(windows.mapTemplate.get(), app.GetRecentFileList());
+    windows.files->m_recentList = [&app] { return app.GetRecentFileList(); };
     windows.commands = std::make_unique<CAppCommands>(windows.files.get());
     SetAppCommands(windows.commands.get());
     app.m_pCommandTarget = windows.commands.get();
@@ -387,7 +389,7 @@ void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass*
     windows.worksheets->m_askSavePath = [](const char* title) {
       return CString(AskWorksheetSaveAsPath(AfxGetMainWnd(), title).c_str());
     };
-    InstallWorksheetEntryPoints(windows.worksheets.get(), app.GetRecentFileList());
+    InstallWorksheetEntryPoints(windows.worksheets.get(), &app);
     windows.files->SetWorksheetCommands(windows.worksheets.get());
     app.m_pMainWnd = g_mainFrame;
     g_mainFrame->DragAcceptFiles(TRUE);

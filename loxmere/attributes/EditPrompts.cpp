@@ -32,9 +32,8 @@ class CEditValueDlg : public CLXDialog {
   void DoDataExchange(CDataExchange* pDX) override {
     pDX->PrepareEditCtrl(100);
     if (pDX->m_bSaveAndValidate) {
-      double v;
-      if (!GetDlgItemDouble(this, 100, v, 1, 0, 0)) pDX->Fail();
-      m_value = v;
+      // check kind 0: text that is no number leaves the value as it was
+      GetDlgItemDouble(this, 100, m_value, 0, 0, 0);
     } else {
       SetDlgItemDouble(this, 100, "%.14lG", m_value);
     }

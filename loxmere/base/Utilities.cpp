@@ -638,62 +638,84 @@ bool SameChar(unsigned char a, unsigned char b, bool withCase)
   return withCase ? a == b : std::tolower(a) == std::tolower(b);
 }
 
-// Whole-text glob match with backtracking to the last '*'.
-bool GlobMatch(const unsigned char* p, const unsigned char* t, bool withCase)
+// The literal run of the pattern from p to the next wildcard or its end.
+size_t SegmentLength(const unsigned char* p)
 {
-  const unsigned char* starP = nullptr;
-  const unsigned char* starT = nullptr;
-  while (*t) {
-    if (*p == '*') {
-      while (*p == '*')
-        ++p;
-      if (!*p)
-        return true;
-      starP = p;
-      starT = t;
-    } else if (*p == '?') {
-      ++p;
-      t += CharLength(t);
-    } else if (*p && SameChar(*p, *t, withCase)) {
-      ++p;
-      ++t;
-    } else if (starP) {
-      p = starP;
-      starT += CharLength(starT);
-      t = starT;
-    } else {
+  size_t n = 0;
+  while (p[n] && p[n] != '*' && p[n] != '?')
+    ++n;
+  return n;
+}
+
+bool SegmentAt(const unsigned char* t, const unsigned char* seg, size_t n, bool withCase)
+{
+  for (size_t i = 0; i < n; ++i)
+    if (!t[i] || !SameChar(seg[i], t[i], withCase))
       return false;
-    }
-  }
-  while (*p == '*')
-    ++p;
-  return !*p;
+  return true;
+}
+
+// The first place at or after t where the segment stands, or null.
+const unsigned char* FindSegment(const unsigned char* t, const unsigned char* seg, size_t n, bool withCase)
+{
+  for (; *t; ++t)
+    if (SegmentAt(t, seg, n, withCase))
+      return t;
+  return n == 0 ? t : nullptr;
 }
 
 }  // namespace
 
+// The pattern is taken from the left in segments of literal characters
+// between wildcards; a segment after '*' is searched at its first
+// occurrence only (a later one is never tried).
 bool WildcardMatch(const char* pattern, const char* text, int flags)
 {
-  if (!pattern)
-    pattern = "";
-  if (!text)
-    text = "";
-  bool withCase = (flags & WILDCARD_CASE) != 0;
-  if (flags & WILDCARD_WHOLE)
-    return GlobMatch(reinterpret_cast<const unsigned char*>(pattern),
-                     reinterpret_cast<const unsigned char*>(text), withCase);
-  if (!*pattern)
-    return true;
-  // Part of the text: a pattern that begins with a literal may match
-  // anywhere; one that begins with '?' is taken from the first character; the
-  // text may go on after the pattern.
-  std::string whole;
-  if (*pattern != '?' && *pattern != '*')
-    whole.push_back('*');
-  whole += pattern;
-  whole.push_back('*');
-  return GlobMatch(reinterpret_cast<const unsigned char*>(whole.c_str()),
-                   reinterpret_cast<const unsigned char*>(text), withCase);
+  const auto* p = reinterpret_cast<const unsigned char*>(pattern ? pattern : "");
+  const auto* t = reinterpret_cast<const unsigned char*>(text ? text : "");
+  const bool whole = (flags & WILDCARD_WHOLE) != 0;
+  const bool withCase = (flags & WILDCARD_CASE) != 0;
+  if (!*p)
+    return whole ? !*t : true;
+  bool floating = false;
+  if (!whole) {
+    // the first segment (empty when the pattern begins with a wildcard) may
+    // stand anywhere
+    const size_t n = SegmentLength(p);
+    const unsigned char* at = FindSegment(t, p, n, withCase);
+    if (!at)
+      return false;
+    t = at + n;
+    p += n;
+  }
+  while (*p) {
+    if (*p == '*') {
+      while (*p == '*')
+        ++p;
+      floating = true;
+      continue;
+    }
+    if (*p == '?') {
+      if (!*t)
+        return false;
+      t += CharLength(t);
+      ++p;
+      continue;
+    }
+    const size_t n = SegmentLength(p);
+    if (floating) {
+      const unsigned char* at = FindSegment(t, p, n, withCase);
+      if (!at)
+        return false;
+      t = at;
+    } else if (!SegmentAt(t, p, n, withCase)) {
+      return false;
+    }
+    t += n;
+    p += n;
+    floating = false;
+  }
+  return !whole || !*t || floating;
 }
 
 // ===========================================================================

@@ -82,6 +82,22 @@ void MergeClonedMarker(const CDisplayList* from, const CDisplayList* to, MARKERB
     target->MergeMarker(&source->GetFontTable(), marker);
 }
 
+void MergeClonedLine(const CDisplayList* from, const CDisplayList* to, LINEBUNDLE* line)
+{
+  CPlotDoc* source = DocumentOfList(from);
+  CPlotDoc* target = DocumentOfList(to);
+  if (source && target && source != target)
+    target->MergeLineStyle(&source->GetLineStyleTable(), line);
+}
+
+void MergeClonedFill(const CDisplayList* from, const CDisplayList* to, FILLBUNDLE* fill)
+{
+  CPlotDoc* source = DocumentOfList(from);
+  CPlotDoc* target = DocumentOfList(to);
+  if (source && target && source != target)
+    target->MergeFillPattern(&source->GetFillPatternTable(), fill);
+}
+
 struct StyleHookInstaller {
   StyleHookInstaller()
   {
@@ -89,6 +105,8 @@ struct StyleHookInstaller {
     CloneStyleMerge merge;
     merge.mergeFont = MergeClonedFont;
     merge.mergeMarker = MergeClonedMarker;
+    merge.mergeLine = MergeClonedLine;
+    merge.mergeFill = MergeClonedFill;
     SetCloneStyleMerge(merge);
   }
 };

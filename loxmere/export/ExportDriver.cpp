@@ -7,6 +7,7 @@
 
 #include "afx/WinApp.h"
 #include "afx/Wnd.h"
+#include "app/AppPalette.h"
 #include "app/AppCommands.h"
 #include "base/Units.h"
 #include "core/Globals.h"
@@ -320,7 +321,9 @@ bool PrepareMapExport(IMAEXPFILE* file, IMAEXPORTDATA* data, const RECT& extent,
       conversion = false;
     }
   }
-  conversion = conversion && hasProjection && doc->m_mapFrame.coordSystem.params.type != 49;
+  // a map in plain units (the sphere of radius 1) has no metres to convert to
+  const ProjectionParams& params = doc->m_mapFrame.coordSystem.params;
+  conversion = conversion && hasProjection && !lxapp::ProjectionUsesSphere(params.type, params.ellipsoid);
 
   // The export-data record
   *data = IMAEXPORTDATA{};

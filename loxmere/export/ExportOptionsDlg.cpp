@@ -1,8 +1,10 @@
 #include "export/ExportOptionsDlg.h"
 
 #include "afx/Controls.h"
+#include "app/AppPalette.h"
 #include "base/Units.h"
 #include "document/PlotDoc.h"
+#include "mapview/OptionsSheet.h"
 
 IMPLEMENT_DYNAMIC(CExportOptionsDlg, CLXDialog)
 
@@ -26,7 +28,8 @@ int CExportOptionsDlg::CoordinateKind() const
     return -1;
   if (m_pDoc->m_mapFrame.coordSystem.IsGeographic())
     return 0;
-  return m_pDoc->m_mapFrame.coordSystem.params.type == 49 ? 1 : 2;
+  const ProjectionParams& params = m_pDoc->m_mapFrame.coordSystem.params;
+  return lxapp::ProjectionUsesSphere(params.type, params.ellipsoid) ? 1 : 2;
 }
 
 BOOL CExportOptionsDlg::OnInitDialog()
@@ -52,17 +55,8 @@ BOOL CExportOptionsDlg::OnInitDialog()
   CheckDlgButton(IDC_WKS_DATA, m_worksheetData ? 1 : 0);
   const int kind = CoordinateKind();
   if (auto* units = static_cast<CComboBox*>(GetDlgItem(IDC_UNITS))) {
-    if (kind != 1) {
-      // the document's coordinate units without the page units
-      for (const CoordUnit& u : kCoordUnits) {
-        if (u.perMetre == 0)
-          continue;
-        const int i = units->AddString(u.name);
-        units->SetItemData(i, static_cast<DWORD_PTR>(u.code));
-        if (u.code == m_outputUnits)
-          units->SetCurSel(i);
-      }
-    }
+    if (kind != 1)  // the document's coordinate units without the page units
+      FillCoordUnitComboPage(units, m_outputUnits, m_pDoc ? m_pDoc->GetCoordSystemKind() : -1, true);
     if (kind != 2) {
       units->EnableWindow(FALSE);
       if (CWnd* label = GetDlgItem(IDC_UNITS_LABEL))

@@ -21,6 +21,7 @@ class CExportOptionsDlg : public CLXDialog {
   CPlotDoc* m_pDoc = nullptr;  // the coordinate system (null: none)
 
  private:
-  // -1 none, 0 geographic, 1 projected with plain units (code 49), 2 projected
+  // -1 none, 0 geographic, 1 projected in plain units (the sphere of radius 1,
+  // ellipsoid code 49), 2 projected
   int CoordinateKind() const;
 };

@@ -13,6 +13,7 @@
 #include "document/PlotDoc.h"
 #include "projection/reproject/DocumentReprojection.h"
 #include "projection/reproject/ProjectionDialogs.h"
+#include "projection/reproject/ReprojectDataFile.h"
 
 namespace fs = std::filesystem;
 
@@ -30,6 +31,29 @@ bool IsVkm(const std::string& name)
   for (char& c : ext)
     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return ext == ".vkm";
+}
+// The chosen files in the open dialog's list form: one full name, or the
+// folder followed by the names, each ended by a NUL (the list by another).
+std::string OpenDialogFileList(const CFileDialog& files)
+{
+  std::vector<std::string> paths =
+      SplitFileNames(std::string(files.GetFolderPath()), std::string(files.GetFileNameText()));
+  if (paths.empty())
+    paths.push_back(std::string(files.GetPathName()));
+  std::string list;
+  if (paths.size() == 1) {
+    list = paths[0];
+    list.push_back('\0');
+  } else {
+    list = fs::path(paths[0]).parent_path().string();
+    list.push_back('\0');
+    for (const std::string& p : paths) {  // a multiple selection lies in one folder
+      list += fs::path(p).filename().string();
+      list.push_back('\0');
+    }
+  }
+  list.push_back('\0');
+  return list;
 }
 }  // namespace
 
@@ -129,12 +153,12 @@ void PerformTestCommand()
   projection.hideApply = projection.hideLimits = true;
   if (projection.DoModal() != IDOK)
     return;
-  CFileDialog files(TRUE, "vkm", "", OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY,
+  CFileDialog files(TRUE, "vkm", "",
+                    OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_ENABLESIZING,
                     "Loxmere Files (*.vkm)|*.vkm|All Files (*.*)|*.*||", AfxGetMainWnd());
   if (files.DoModal() != IDOK)
     return;
-  std::string list = files.GetPathName().c_str();
-  list.push_back('\0');
+  const std::string list = OpenDialogFileList(files);
   const long start = static_cast<long>(std::time(nullptr));
   std::vector<std::string> failed;
   const bool ok = AmendDocumentList(projection.choice.applyDatum, list.c_str(), projection.choice.projection, &failed);

@@ -16,6 +16,7 @@
 #include "attributes/Attributes.h"
 #include "core/Messages.h"
 #include "maps/Classification.h"
+#include "shell/FileDialogs.h"
 #include "thematic/ClassedAreaRecords.h"
 #include "thematic/MapTypeData.h"
 #include "thematic/PrismPinTerritoryRecords.h"
@@ -342,7 +343,9 @@ bool SaveClassFile(CWnd* parent, int kind, const void* table, int classCount, co
 {
   std::string path = fileName && *fileName ? lxwin::NativePath(fileName) : std::string("default.cls");
   if (!keepFolder) {
-    CFileDialog dialog(FALSE, "cls", path.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kFilter, parent);
+    // the program's save dialog: the extension follows the type, and with
+    // backups on the file it replaces keeps its ".bak" copy
+    CMySaveFileDialog dialog(parent, path.c_str(), "cls", kFilter);
     if (dialog.DoModal() != IDOK)
       return false;
     path = static_cast<const char*>(dialog.GetPathName());
@@ -431,8 +434,7 @@ int LoadClassFile(CWnd* parent, const char* fileName, int kind, MapDocStyles* st
       return 0;
     }
   } else {
-    CFileDialog dialog(TRUE, "cls", nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST, kFilter,
-                       parent);
+    CMyFileDialog dialog(TRUE, "cls", nullptr, LX_OPEN_FLAGS, kFilter, parent);
     if (dialog.DoModal() != IDOK)
       return 0;
     path = static_cast<const char*>(dialog.GetPathName());

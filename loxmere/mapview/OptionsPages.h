@@ -18,6 +18,13 @@ class COptionsSheet;
 
 // --- The pages ------------------------------------------------------------------
 
+// The spin of a page length: its edit shows the number with two decimals
+// and the page unit ("0.06 in", "0.15 cm").
+class CPageLengthSpin : public vkc::CSpinDoubleCtrl {
+ protected:
+  void WriteValue(double value) override;
+};
+
 class CGeneralPage : public CPropertyPage {
  public:
   CGeneralPage();
@@ -35,8 +42,8 @@ class CGeneralPage : public CPropertyPage {
   CFileNameEdit m_defaultPathEdit;
   vkc::CSpinIntCtrl m_undoSpin;
   vkc::CSpinIntCtrl m_recentSpin;
-  vkc::CSpinDoubleCtrl m_handleSpin;
-  vkc::CSpinDoubleCtrl m_apertureSpin;
+  CPageLengthSpin m_handleSpin;
+  CPageLengthSpin m_apertureSpin;
   int m_handleSize = 0;  // thousandths of an inch
   int m_aperture = 0;
   CString m_handleShown, m_apertureShown;  // the texts the edits were given
@@ -63,10 +70,10 @@ class CGeneralPage : public CPropertyPage {
   int m_recentFiles = 0;
 };
 
-class CRulersGridPage : public CPropertyPage {
+class CRulerGridPage : public CPropertyPage {
  public:
-  CRulersGridPage();
-  ~CRulersGridPage() override;
+  CRulerGridPage();
+  ~CRulerGridPage() override;
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnSetActive() override;
 
@@ -149,7 +156,7 @@ class COptionsSheet : public CLXPropertySheet {
   void Apply(CPlotDoc* doc, CPlotView* view, CPlotFrame* frame);
 
   CGeneralPage m_general;
-  CRulersGridPage m_rulers;
+  CRulerGridPage m_rulers;
   CUnitsPage m_units;
   CDefaultSettingsPage m_settings;
 

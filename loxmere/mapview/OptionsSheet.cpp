@@ -152,6 +152,15 @@ void ExchangePageLength(CDataExchange* pDX, int id, int& value, CString& shown)
 
 }  // namespace
 
+void CPageLengthSpin::WriteValue(double value)
+{
+  if (CWnd* edit = GetBuddyEdit()) {
+    char text[64];
+    std::snprintf(text, sizeof text, vkc::GetPageUnits() == 2 ? "%.2f cm" : "%.2f in", value);
+    edit->SetWindowText(text);
+  }
+}
+
 int GetSymbolSizingMethod()
 {
   // Start-up hands the stored method to the image library; until then it
@@ -481,10 +490,10 @@ void CGeneralPage::OnBrowseDefaultPath()
 
 // --- Rulers and Grid ----------------------------------------------------------
 
-CRulersGridPage::CRulersGridPage() : CPropertyPage(ProgramTemplate(IDD_OPTIONS_RULERS)) {}
-CRulersGridPage::~CRulersGridPage() = default;
+CRulerGridPage::CRulerGridPage() : CPropertyPage(ProgramTemplate(IDD_OPTIONS_RULERS)) {}
+CRulerGridPage::~CRulerGridPage() = default;
 
-void CRulersGridPage::DoDataExchange(CDataExchange* pDX)
+void CRulerGridPage::DoDataExchange(CDataExchange* pDX)
 {
   CPropertyPage::DoDataExchange(pDX);
   DDX_CheckBool(pDX, IDC_OPT_RULERS, m_showRulers);
@@ -511,7 +520,7 @@ void CRulersGridPage::DoDataExchange(CDataExchange* pDX)
   DDX_CheckBool(pDX, IDC_OPT_VSHOWPOS, m_vShowPos);
 }
 
-BOOL CRulersGridPage::OnSetActive()
+BOOL CRulerGridPage::OnSetActive()
 {
   const int units = m_pSheet ? m_pSheet->m_units.m_pageUnits : 1;
   const char* ruler = LoadStringText(units == 2 ? 7020 : 7021);
@@ -809,7 +818,7 @@ void COptionsSheet::Load(CPlotDoc* doc, CPlotView* view, CPlotFrame* frame)
   g.m_aperture = g_aperture ? g_aperture : 50;
   g.m_showPage = (view->m_showFlags & SHOW_PAGE) != 0;
 
-  CRulersGridPage& r = m_rulers;
+  CRulerGridPage& r = m_rulers;
   r.m_showRulers = (view->m_showFlags & SHOW_RULERS) != 0;
   r.m_showGrid = (view->m_showFlags & SHOW_GRID) != 0;
   r.m_hGridDiv = view->m_gridDivX;
@@ -915,7 +924,7 @@ void InvalidateAllMapViews(CPlotDoc* doc)
 void COptionsSheet::Apply(CPlotDoc* doc, CPlotView* view, CPlotFrame* frame)
 {
   CGeneralPage& g = m_general;
-  CRulersGridPage& r = m_rulers;
+  CRulerGridPage& r = m_rulers;
   CUnitsPage& u = m_units;
   const Opened& o = m_opened;
 

@@ -22,3 +22,15 @@ void MergeCloneMarker(const CDisplayList* from, const CDisplayList* to, MARKERBU
   if (marker && from != to && g_merge.mergeMarker)
     g_merge.mergeMarker(from, to, marker);
 }
+
+void MergeCloneLine(const CDisplayList* from, const CDisplayList* to, LINEBUNDLE* line)
+{
+  if (line && from != to && g_merge.mergeLine)
+    g_merge.mergeLine(from, to, line);
+}
+
+void MergeCloneFill(const CDisplayList* from, const CDisplayList* to, FILLBUNDLE* fill)
+{
+  if (fill && from != to && g_merge.mergeFill)
+    g_merge.mergeFill(from, to, fill);
+}

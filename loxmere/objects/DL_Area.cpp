@@ -9,6 +9,7 @@
 #include "attributes/AttribArchive.h"
 #include "base/Geometry.h"
 #include "base/UndoEntries.h"
+#include "objects/CloneStyles.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/ObjectDocument.h"
@@ -159,6 +160,8 @@ DisplayObject* DL_Area::Clone(CDisplayList* target)
   a->m_tension = m_tension;
   CopyLineBundle(&a->m_line, &m_line);
   CopyFillBundle(&a->m_fill, &m_fill);
+  MergeCloneLine(m_pList, target, &a->m_line);
+  MergeCloneFill(m_pList, target, &a->m_fill);
   a->m_vertexBounds = m_vertexBounds;
   a->m_nVertices = m_nVertices;
   a->m_nRings = m_nRings;

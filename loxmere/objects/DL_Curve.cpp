@@ -16,6 +16,7 @@
 #include "base/Undo.h"
 #include "base/UndoEntries.h"
 #include "base/Units.h"
+#include "objects/CloneStyles.h"
 #include "objects/ExportAttributes.h"
 #include "objects/DL_Area.h"
 #include "objects/DL_Text.h"
@@ -127,6 +128,7 @@ DisplayObject* DL_Curve::Clone(CDisplayList* target)
   c->m_pList = nullptr;
   c->m_options = m_options;
   CopyLineBundle(&c->m_line, &m_line);
+  MergeCloneLine(m_pList, target, &c->m_line);
   c->m_vertexBounds = m_vertexBounds;
   c->m_nVertices = m_nVertices;
   c->m_pVertices = CopyRecordBlock(m_pVertices, m_nVertices);

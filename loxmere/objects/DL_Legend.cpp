@@ -127,12 +127,16 @@ DisplayObject* DL_Legend::Clone(CDisplayList* target)
   CopyLabelFormat(&copy->m_format, &m_format);
   {
     CUndoSuspendScope suspend;
+    // the items find the target's document through the copy while they are
+    // cloned, and take their styles into its tables
+    copy->m_pList = target;
     for (POSITION pos = m_pItems->GetHeadPosition(); pos;) {
       DisplayObject* item = m_pItems->GetNextObject(pos);
       if (item->IsIDLabel())
         continue;
       item->Clone(copy->m_pItems);
     }
+    copy->m_pList = nullptr;
   }
   AppendRecorded(target, copy);
   if (g_legendHooks.attachToLayer)

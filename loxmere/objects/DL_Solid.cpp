@@ -14,6 +14,7 @@
 #include "base/UndoEntries.h"
 #include "base/Units.h"
 #include "core/Globals.h"
+#include "objects/CloneStyles.h"
 #include "objects/DL_Area.h"
 #include "objects/DL_Curve.h"
 #include "objects/ExportAttributes.h"
@@ -116,6 +117,8 @@ DisplayObject* DL_Solid::Clone(CDisplayList* target)
   s->m_options = m_options;
   s->m_line.CopyFields(m_line);
   s->m_fill.CopyFields(m_fill);
+  MergeCloneLine(m_pList, target, &s->m_line);
+  MergeCloneFill(m_pList, target, &s->m_fill);
   s->m_rect = m_rect;
   s->m_corner = m_corner;
   s->m_value = m_value;

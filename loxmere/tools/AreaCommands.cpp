@@ -8,6 +8,7 @@
 #include "base/UndoEntries.h"
 #include "base/Undo.h"
 #include "core/Messages.h"
+#include "document/LayerUndo.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "mapview/SelectionHandles.h"
@@ -100,7 +101,6 @@ bool CombineIslandsLakes()
   CWaitCursor wait;
   std::vector<GPOINT> points;
   std::vector<int> rings;
-  std::vector<DL_Area*> combined;
   DL_Area* model = nullptr;
   for (POSITION pos = a.list->GetTailPosition(); pos;) {
     DisplayObject* o = a.list->GetObjectAt(pos);
@@ -108,7 +108,6 @@ bool CombineIslandsLakes()
     if (o->m_kind != DOK_AREA || !o->IsSelected()) continue;
     auto* area = static_cast<DL_Area*>(o);
     if (!AppendAreaRings(points, area, rings)) return false;
-    combined.push_back(area);
     model = area;
   }
   if (points.empty() || !model) return false;
@@ -130,11 +129,11 @@ bool CombineIslandsLakes()
   CopyObjectTexts(model, made, &dirty);
   {
     CHideHandles hide;
-    // only the areas that went into the new one are removed
-    for (DL_Area* area : combined) {
-      area->Deselect(false, false);
-      area->RemoveUndoable(&dirty, a.list->FindObject(area));
-    }
+    // every selected object of the layer goes, the combined areas with the
+    // rest, as one undoable deletion
+    if (made->IsSelected())
+      made->Deselect(false, false);
+    DeleteSelectedInList(a.list, a.layer, &dirty, true, false, nullptr, nullptr);
     a.list->MarkStale();
     made->Select(0, false, false);
   }

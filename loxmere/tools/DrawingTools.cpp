@@ -1,16 +1,19 @@
 #include "tools/DrawingTools.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "base/Geometry.h"
 #include "base/Undo.h"
+#include "core/Globals.h"
 #include "core/Messages.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "mapview/PlotView.h"
 #include "objects/DL_Area.h"
 #include "objects/DL_Curve.h"
+#include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "tools/ToolFeedback.h"
 
@@ -29,6 +32,21 @@ GPOINT* CopyToBlock(const std::vector<GPOINT>& v, size_t extra)
   if (!block) return nullptr;
   std::memcpy(block, v.data(), v.size() * sizeof(GPOINT));
   return block;
+}
+
+// The union of two page rectangles of either orientation.
+void Join(RECT* into, const RECT& r)
+{
+  const bool yUp = into->top >= into->bottom;
+  into->left = std::min({into->left, r.left, r.right});
+  into->right = std::max({into->right, r.left, r.right});
+  if (yUp) {
+    into->top = std::max({into->top, r.top, r.bottom});
+    into->bottom = std::min({into->bottom, r.top, r.bottom});
+  } else {
+    into->top = std::min({into->top, r.top, r.bottom});
+    into->bottom = std::max({into->bottom, r.top, r.bottom});
+  }
 }
 
 // A drawn ring as a new area of the active layer (one stored orientation),
@@ -57,7 +75,10 @@ void MakeDrawnArea(CPlotView* view, std::vector<GPOINT> v, int command, WORD opt
 }
 
 // A drawn line as a new curve of the active layer, one undo step "Creation".
-void MakeDrawnCurve(CPlotView* view, const std::vector<GPOINT>& v, WORD options, double tension)
+// With a measured text the curve gets it as its primary label, placed at the
+// curve's end along the line.
+void MakeDrawnCurve(CPlotView* view, const std::vector<GPOINT>& v, WORD options, double tension,
+                    const char* measured = nullptr)
 {
   CPlotDoc* doc = view->GetPlotDoc();
   PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
@@ -65,10 +86,27 @@ void MakeDrawnCurve(CPlotView* view, const std::vector<GPOINT>& v, WORD options,
   LINEBUNDLE line;
   doc->GetDefaultLine(&line);
   CUndoScope undo(7312);
+  if (!measured) {
+    DL_Curve* c = CreateCurveObject(layer->GetDisplayList(), options, tension, CopyToBlock(v, 1),
+                                    static_cast<int>(v.size()), &line, nullptr, 3);
+    undo.End(c != nullptr);
+    if (c) doc->SetModifiedFlag(true);
+    return;
+  }
   DL_Curve* c = CreateCurveObject(layer->GetDisplayList(), options, tension, CopyToBlock(v, 1),
-                                  static_cast<int>(v.size()), &line, nullptr, 3);
+                                  static_cast<int>(v.size()), &line, nullptr, 1);
+  if (c) {
+    RECT dirty = c->m_bounds;
+    SetIDLabel(nullptr, c, measured, true, false, &dirty);
+    if (DL_Text* label = c->GetPIDLabel()) {
+      c->PlaceLabel(label, 0x20 | 0x100, &dirty);
+      Join(&dirty, label->m_bounds);
+    }
+    if (dirty.left != dirty.right || dirty.top != dirty.bottom) doc->InvalidateViews(&dirty);
+    doc->RefreshAffectedLayers(layer, false, false, true, nullptr, false, false, false, false);
+    doc->SetModifiedFlag(true);
+  }
   undo.End(c != nullptr);
-  if (c) doc->SetModifiedFlag(true);
 }
 }  // namespace
 
@@ -162,7 +200,7 @@ void CAreaTool::OnLineFinished(CPlotView* view, std::vector<GPOINT> v)
   MakeDrawnArea(view, std::move(v), GetToolId(), 0, 1.0);
 }
 
-CCurveTool::CCurveTool(int id) : CLineInputTool(id) { m_hCursor = LoadToolCursor(id == TOOL_MEASURE_DISTANCE ? 269 : 260); }
+CCurveTool::CCurveTool(int id) : CLineInputTool(id) { m_hCursor = LoadToolCursor(id == TOOL_MEASURE_DISTANCE ? 269 : 271); }
 
 void CCurveTool::OnLineFinished(CPlotView* view, std::vector<GPOINT> v)
 {
@@ -170,6 +208,7 @@ void CCurveTool::OnLineFinished(CPlotView* view, std::vector<GPOINT> v)
     m_lastMeasure = Capture().GetLengthText();
     m_lastLength = Capture().GetLength();
     if (g_measureHook) g_measureHook(m_lastMeasure.c_str(), m_lastLength);
+    if (g_saveLineAfterMeasuring) MakeDrawnCurve(view, v, 0, 1.0, m_lastMeasure.c_str());
     return;
   }
   MakeDrawnCurve(view, v, 0, 1.0);

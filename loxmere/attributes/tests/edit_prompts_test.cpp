@@ -89,19 +89,27 @@ TEST_F(EditPromptsTest, EditValueReturnsTheNewValueAfterOkAndTheOldAfterCancel) 
   EXPECT_EQ(v, 4);
 }
 
-TEST_F(EditPromptsTest, EditValueRefusesTextThatIsNoNumber) {
+// Text that is no number is read quietly (check kind 0): OK closes the
+// prompt and the value stays as it was.
+TEST_F(EditPromptsTest, EditValueWithTextThatIsNoNumberAnswersOkWithTheOldValue) {
   double v = 1;
-  AfxQueueModalAction([this](CWnd* d) {
+  AfxQueueModalAction([](CWnd* d) {
     CString s;
     d->GetDlgItemText(101, s);
     EXPECT_EQ(s, "Enter a new value:");  // the default label
     d->SetDlgItemText(100, "abc");
     Click(d, IDOK);
-    EXPECT_EQ(ui.texts, (std::vector<std::string>{"Invalid numeric value"}));
-    EXPECT_TRUE(d->IsWindowVisible());
-    Click(d, IDCANCEL);
   });
-  EXPECT_FALSE(PromptForValue("Value", nullptr, v));
+  EXPECT_TRUE(PromptForValue("Value", nullptr, v));
   EXPECT_EQ(v, 1);
+  EXPECT_TRUE(ui.texts.empty()) << "no message";
+  // digits followed by letters: the number at the start counts
+  AfxQueueModalAction([](CWnd* d) {
+    d->SetDlgItemText(100, "12abc");
+    Click(d, IDOK);
+  });
+  EXPECT_TRUE(PromptForValue("Value", nullptr, v));
+  EXPECT_EQ(v, 12);
+  EXPECT_TRUE(ui.texts.empty());
 }
 }  // namespace

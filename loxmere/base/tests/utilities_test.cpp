@@ -99,8 +99,14 @@ TEST(WildcardMatch, Cases)
     int flags;
     bool expected;
   } cases[] = {
-      // A later occurrence of a segment is tried when the first leads nowhere.
-      {"*.txt", "a.txt.txt", 1, true},
+      // A segment after '*' is taken at its first occurrence; a later one is
+      // never tried.
+      {"*.txt", "a.txt.txt", 1, false},
+      {"*.txt", "a.txt.txt", 0, true},
+      {"*.txt", "a.txt", 1, true},
+      {"a*b?", "aXbbY", 1, false},
+      {"*?c", "abc", 1, true},
+      {"ab?x", "abyz abqx", 0, false},
       {"*ab*ab", "xabyab", 1, true},
       {"a*b*c", "aXbYbZc", 1, true},
       {"a*c", "abcd", 1, false},

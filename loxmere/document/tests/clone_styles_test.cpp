@@ -1,16 +1,22 @@
 // Texts and points cloned into another document's layer take their font and
-// symbol font into that document's font table; within one document, and
+// symbol font into that document's font table, curves and shapes their line
+// style and fill pattern into its style tables; within one document, and
 // for built-in symbols, the indexes stay as they are.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "attributes/Attributes.h"
 #include "document/tests/doc_test_support.h"
+#include "objects/DL_Curve.h"
+#include "objects/DL_Legend.h"
 #include "objects/DL_Point.h"
+#include "objects/DL_Solid.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 
@@ -101,6 +107,91 @@ TEST_F(CloneStylesTest, APointClonedIntoAnotherDocumentKeepsItsSymbolFont)
   EXPECT_EQ(builtInCopy->m_marker.font, -1);
   EXPECT_EQ(builtInCopy->m_marker.symbol, 4);
   EXPECT_EQ(other->GetFontTable().GetCount(), targetFaces + 1);
+}
+
+// A curve and a rectangle cloned into another document keep their line
+// style and fill pattern there; within the document the indexes stay.
+TEST_F(CloneStylesTest, CurvesAndShapesClonedIntoAnotherDocumentKeepTheirLineAndFill)
+{
+  vkc::LINEITEM dashes, own;
+  std::snprintf(dashes.name, sizeof dashes.name, "%s", "Dashes");
+  dashes.type = 3;
+  dashes.count = 1;
+  dashes.values[0] = 9;
+  std::snprintf(own.name, sizeof own.name, "%s", "Own");
+  other->GetLineStyleTableForMerge()->Add(own);
+  const int line = doc->GetLineStyleTableForMerge()->Add(dashes);
+  vkc::PATITEM stripes, plain;
+  for (WORD& r : stripes.rows)
+    r = 0x3333;
+  for (WORD& r : plain.rows)
+    r = 0x0F0F;
+  other->GetFillPatternTableForMerge()->Add(plain);
+  const int fill = doc->GetFillPatternTableForMerge()->Add(stripes);
+  ASSERT_GE(line, 0);
+  ASSERT_GE(fill, 0);
+  auto* block = static_cast<GPOINT*>(std::malloc(2 * sizeof(GPOINT)));
+  block[0] = {0, 0};
+  block[1] = {100, 50};
+  LINEBUNDLE bundle = doc->m_defLine;
+  bundle.style = SHORT(vkc::LS_TABLE_BASE + line);
+  DL_Curve* curve = CreateCurveObject(from, 0, 1.0, block, 2, &bundle, nullptr, 1);
+  ASSERT_NE(curve, nullptr);
+  auto* rect = new DL_Solid(DOK_RECT);
+  rect->m_line.style = SHORT(vkc::LS_TABLE_BASE + line);
+  rect->m_fill.pattern = SHORT(fill);
+  from->AddObject(rect);
+  auto lineName = [](const vkc::CLineStyleTable& table, const LINEBUNDLE& l) {
+    vkc::LINEITEM item;
+    GetLineStyleItem(&l, &table, &item);
+    return std::string(item.name);
+  };
+  auto* curveCopy = static_cast<DL_Curve*>(curve->Clone(to));
+  auto* rectCopy = static_cast<DL_Solid*>(rect->Clone(to));
+  ASSERT_NE(curveCopy, nullptr);
+  ASSERT_NE(rectCopy, nullptr);
+  EXPECT_EQ(lineName(other->GetLineStyleTable(), curveCopy->m_line), "Dashes");
+  EXPECT_EQ(lineName(other->GetLineStyleTable(), rectCopy->m_line), "Dashes");
+  vkc::PATITEM pattern;
+  ASSERT_TRUE(other->GetFillPatternTable().Get(rectCopy->m_fill.pattern, &pattern));
+  EXPECT_EQ(pattern.rows[0], 0x3333);
+  EXPECT_EQ(curve->m_line.style, SHORT(vkc::LS_TABLE_BASE + line));  // the source is untouched
+  auto* same = static_cast<DL_Solid*>(rect->Clone(from));
+  EXPECT_EQ(same->m_line.style, rect->m_line.style);
+  EXPECT_EQ(same->m_fill.pattern, rect->m_fill.pattern);
+}
+
+// A legend cloned into another document: its items take their styles into
+// that document's tables as well.
+TEST_F(CloneStylesTest, ALegendsItemsClonedIntoAnotherDocumentKeepTheirFaceAndFill)
+{
+  auto* legend = new DL_Legend;
+  from->AddObject(legend);
+  auto* text = new DL_Text(DOK_TEXT);
+  text->m_text = "Population";
+  text->m_font.font = SHORT(doc->GetFontTable().Find(Face("Beta Serif")));
+  ASSERT_GE(text->m_font.font, 0);
+  legend->m_pItems->AddObject(text);
+  vkc::PATITEM stripes, plain;
+  for (WORD& r : stripes.rows)
+    r = 0x5555;
+  for (WORD& r : plain.rows)
+    r = 0x0F0F;
+  other->GetFillPatternTableForMerge()->Add(plain);
+  const int fill = doc->GetFillPatternTableForMerge()->Add(stripes);
+  auto* sample = new DL_Solid(DOK_RECT);
+  sample->m_fill.pattern = SHORT(fill);
+  legend->m_pItems->AddObject(sample);
+  auto* copy = static_cast<DL_Legend*>(legend->Clone(to));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->m_pList, to);
+  ASSERT_EQ(copy->m_pItems->GetCount(), 2);
+  auto* textCopy = static_cast<DL_Text*>(copy->m_pItems->GetObjectAt(copy->m_pItems->GetHeadPosition()));
+  auto* sampleCopy = static_cast<DL_Solid*>(copy->m_pItems->GetObjectAt(copy->m_pItems->GetTailPosition()));
+  EXPECT_EQ(FaceAt(other->GetFontTable(), textCopy->m_font.font), "Beta Serif");
+  vkc::PATITEM pattern;
+  ASSERT_TRUE(other->GetFillPatternTable().Get(sampleCopy->m_fill.pattern, &pattern));
+  EXPECT_EQ(pattern.rows[0], 0x5555);
 }
 
 }  // namespace

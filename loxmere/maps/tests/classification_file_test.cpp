@@ -16,6 +16,9 @@
 #include "VoDivUze3/Tables.h"
 #include "maps/Classification.h"
 #include "maps/ClassificationFile.h"
+#include "afx/Dialog.h"
+#include "core/Globals.h"
+#include "shell/FileDialogs.h"
 #include "testsupport/MessageFixture.h"
 #include "thematic/ClassedAreaRecords.h"
 #include "thematic/MapTypeData.h"
@@ -249,6 +252,31 @@ TEST_F(ClassFiles, ColourClassTablesOfKindsTwoAndSixWriteAndReadTheirColours)
   EXPECT_EQ(got[2].color, RGB(0, 0, 255));
   EXPECT_STREQ(got[1].name, "Class 2");
   FreeClassFileTable(CLSKIND_PRISM, read, 3);
+}
+
+// Without a name the program's save dialog asks; with backups on, the file
+// it replaces is kept as its ".bak" copy, and a name typed without the
+// extension gets it.
+TEST_F(ClassFiles, TheSaveDialogKeepsABackupOfTheFileItReplaces)
+{
+  const std::string path = Path("hatch.cls");
+  ASSERT_TRUE(SaveClassFile(nullptr, CLSKIND_HATCH, classes, 3, path.c_str(), true, nullptr));
+  const std::string first = lxtest::ReadFile(path);
+  classes[0].min = -5;
+  const bool backup = g_backupOnSave;
+  g_backupOnSave = true;
+  AfxQueueModalAction([&](CWnd* w) {
+    auto* d = dynamic_cast<CMySaveFileDialog*>(w);
+    ASSERT_NE(d, nullptr);
+    d->SetFileNameText((dir / "hatch").string().c_str());
+    d->Accept();
+  });
+  const bool saved = SaveClassFile(nullptr, CLSKIND_HATCH, classes, 3, nullptr, false, nullptr);
+  g_backupOnSave = backup;
+  AfxClearModalActions();
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(lxtest::ReadFile(Path("hatch.bak")), first);
+  EXPECT_NE(lxtest::ReadFile(path).find("MinMax=-5 10.5"), std::string::npos);
 }
 
 }  // namespace

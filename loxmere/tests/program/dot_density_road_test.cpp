@@ -10,6 +10,7 @@
 #include "afx/Dialog.h"
 #include "app/MainFrame.h"
 #include "maps/DotDensity.h"
+#include "objects/DisplayList.h"
 #include "thematic/ClassedAreaRecords.h"
 #include "states_fixture.h"
 
@@ -89,6 +90,39 @@ TEST_F(DotDensityRoad, TheDotValueFollowsTheMethodAndTheCountsTyped)
   EXPECT_TRUE(Record()->flags & DENSITY_DOT_SUM);
   EXPECT_EQ(Record()->dotSum, 500);
   EXPECT_DOUBLE_EQ(Record()->dotValue, 11.104);
+  doc->SetModifiedFlag(false);
+}
+
+// Cancel after the dialog changed its boxes: no step is left on the Edit
+// menu, the layer keeps its map and the record what it held.
+TEST_F(DotDensityRoad, CancelLeavesTheLayerAndTheUndoListAsTheyWere)
+{
+  MapCommand([&](CWnd* d) {
+    ChooseFarms(d);
+    d->SetDlgItemText(108, "60");
+    Command(d, 108, EN_CHANGE);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_NE(Record(), nullptr);
+  const std::string step = UndoMenuText();
+  const int mapType = layer->GetMapType();
+  const int dots = Record()->maxDots;
+  const double value = Record()->dotValue;
+  const int objects = layer->GetDisplayList()->GetCount();
+  MapCommand([&](CWnd* d) {
+    d->SetDlgItemText(108, "10");
+    Command(d, 108, EN_CHANGE);
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  EXPECT_EQ(UndoMenuText(), step);
+  EXPECT_EQ(layer->GetMapType(), mapType);
+  ASSERT_NE(Record(), nullptr);
+  EXPECT_EQ(Record()->maxDots, dots);
+  EXPECT_DOUBLE_EQ(Record()->dotValue, value);
+  EXPECT_EQ(layer->GetDisplayList()->GetCount(), objects);
+  // the step of the first map is still the one undone
+  ChooseFromMenu("Edit", 57643);
+  EXPECT_NE(layer->GetMapType(), mapType);
   doc->SetModifiedFlag(false);
 }
 

@@ -15,6 +15,7 @@
 #include "attributes/MarkerFontEdits.h"
 #include "document/PlotLayer.h"
 #include "document/Tool.h"
+#include "objects/DL_Curve.h"
 #include "objects/DL_Point.h"
 #include "objects/DL_Solid.h"
 #include "objects/DL_Text.h"
@@ -58,6 +59,22 @@ class DrawToolsRoad : public lxtest::ProgramFixture {
     return device;
   }
   CTool* Tool() { return doc->GetCurrentTool(); }
+  // A double click on the command's button of the frame's tool bars.
+  void DoubleClickButton(UINT command)
+  {
+    CBCGPToolBar* bar = nullptr;
+    int index = -1;
+    for (int i = 0; i < kToolBarCount && !bar; ++i) {
+      index = frame->ToolBar(i).CommandToIndex(command);
+      if (index >= 0)
+        bar = &frame->ToolBar(i);
+    }
+    ASSERT_NE(bar, nullptr) << "no tool bar holds " << command;
+    RECT r{};
+    ASSERT_TRUE(bar->GetItemRect(index, &r));
+    lxtest::DoubleClickChildAt(bar, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    AfxPumpMessages();
+  }
 
   CDisplayList* list = nullptr;
   CTool* base = nullptr;
@@ -101,18 +118,7 @@ TEST_F(DrawToolsRoad, ADragOfTwoPixelsMakesNothing)
 
 TEST_F(DrawToolsRoad, ADoubleClickOnTheButtonKeepsTheToolUntilItsCommandComesAgain)
 {
-  CBCGPToolBar* bar = nullptr;
-  int index = -1;
-  for (int i = 0; i < kToolBarCount && !bar; ++i) {
-    index = frame->ToolBar(i).CommandToIndex(1060);
-    if (index >= 0)
-      bar = &frame->ToolBar(i);
-  }
-  ASSERT_NE(bar, nullptr) << "no tool bar holds Ellipse";
-  RECT r{};
-  ASSERT_TRUE(bar->GetItemRect(index, &r));
-  lxtest::DoubleClickChildAt(bar, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-  AfxPumpMessages();
+  DoubleClickButton(1060);
   ASSERT_EQ(Tool()->GetToolId(), 1060);
   for (int i = 0; i < 3; ++i)
     DragBy(80, 50, 30 * i);
@@ -123,6 +129,60 @@ TEST_F(DrawToolsRoad, ADoubleClickOnTheButtonKeepsTheToolUntilItsCommandComesAga
   EXPECT_EQ(Tool(), base);
   DragBy(80, 50);
   EXPECT_EQ(list->GetCount(), 3);
+}
+
+// The Curve button double-clicked: two lines make two curves, each its own
+// "Creation" step, with the tool still up; "&Curve" chosen again ends it
+// and starts none. Without the double click a cancelled line (Esc after the
+// first click) makes nothing and still ends the tool.
+TEST_F(DrawToolsRoad, ADoubleClickOnTheCurveButtonKeepsItForASecondLine)
+{
+  DoubleClickButton(1052);
+  ASSERT_EQ(Tool()->GetToolId(), 1052);
+  const POINT c = Centre();
+  auto line = [&](int dy) {
+    lxtest::MouseMove(view, POINT{c.x - 80, c.y + dy});
+    lxtest::Click(view, POINT{c.x - 80, c.y + dy});
+    lxtest::MouseMove(view, POINT{c.x + 60, c.y + dy + 20});
+    lxtest::DoubleClick(view, POINT{c.x + 60, c.y + dy + 20});
+    AfxPumpMessages();
+  };
+  const std::string before = UndoMenuText();
+  line(-40);
+  ASSERT_EQ(list->GetCount(), 1);
+  EXPECT_EQ(Tool()->GetToolId(), 1052) << "the tool stays for the second line";
+  line(40);
+  ASSERT_EQ(list->GetCount(), 2);
+  EXPECT_EQ(Tool()->GetToolId(), 1052);
+  for (int i = 0; i < 2; ++i) {
+    auto* curve = dynamic_cast<DL_Curve*>(list->GetObjectAt(i == 0 ? list->GetHeadPosition() : list->GetTailPosition()));
+    ASSERT_NE(curve, nullptr) << i;
+    GPOINT* v = nullptr;
+    EXPECT_EQ(curve->GetVertices(&v), 2) << i;
+  }
+  // "&Curve" again: the tool ends and none starts
+  ChooseFromMenu("Draw", 1052);
+  EXPECT_EQ(Tool(), base);
+  line(0);
+  EXPECT_EQ(list->GetCount(), 2);
+  EXPECT_NE(UndoMenuText().find("Creation"), std::string::npos) << UndoMenuText();
+  ChooseFromMenu("Edit", 57643);
+  EXPECT_EQ(list->GetCount(), 1) << "one step a line";
+  ChooseFromMenu("Edit", 57644);
+  EXPECT_EQ(list->GetCount(), 2);
+  // a cancelled line makes nothing and ends the tool
+  ChooseFromMenu("Draw", 1052);
+  ASSERT_EQ(Tool()->GetToolId(), 1052);
+  lxtest::MouseMove(view, c);
+  lxtest::Click(view, c);
+  lxtest::Key(view, VK_ESCAPE);
+  AfxPumpMessages();
+  EXPECT_EQ(list->GetCount(), 2);
+  EXPECT_EQ(Tool(), base);
+  ChooseFromMenu("Edit", 57643);
+  ChooseFromMenu("Edit", 57643);
+  EXPECT_EQ(list->GetCount(), 0);
+  EXPECT_EQ(UndoMenuText(), before);
 }
 
 // The text properties dialog: the text typed, OK (or Cancel).

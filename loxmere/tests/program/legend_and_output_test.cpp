@@ -184,6 +184,55 @@ class LegendAndOutput : public lxtest::StatesFixture {
 
 };
 
+// Map > Legend on a layer that has its legend: "Unlin&k from map" ticked
+// disables "&Apply", and OK dissolves the legend into its items (the frame
+// and texts), which end the layer's list as plain objects; Undo brings the
+// legend back.
+TEST_F(LegendAndOutput, UnlinkFromMapDisablesApplyAndOkDissolvesTheLegend)
+{
+  MapCommand(1081, [](CWnd* d) { ChooseHatchClasses(d, 5); });
+  MakeLegend();
+  DL_Legend* const legend = Legend();
+  ASSERT_NE(legend, nullptr);
+  const int itemCount = legend->m_pItems->GetCount();
+  CDisplayList* list = layer->GetDisplayList();
+  const int before = list->GetCount();
+  bool applyBefore = false, applyAfter = true;
+  MapCommand(1197, [&](CWnd* d) {
+    applyBefore = d->GetDlgItem(12321) && d->GetDlgItem(12321)->IsWindowEnabled();
+    static_cast<CButton*>(d->GetDlgItem(106))->SetCheck(BST_CHECKED);
+    Command(d, 106, BN_CLICKED);
+    applyAfter = d->GetDlgItem(12321)->IsWindowEnabled();
+    Command(d, IDOK, BN_CLICKED);
+  });
+  EXPECT_TRUE(applyBefore);
+  EXPECT_FALSE(applyAfter);
+  EXPECT_EQ(layer->m_pLegend, nullptr);
+  int legends = 0, texts = 0, frames = 0;
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    const DisplayObject* o = list->GetNextObject(pos);
+    legends += o->m_kind == DOK_LEGEND;
+    texts += o->m_kind == DOK_TEXT;
+    frames += o->m_kind == DOK_ROUNDRECT;
+  }
+  EXPECT_EQ(legends, 0);
+  EXPECT_EQ(frames, 1) << "the legend's frame";
+  EXPECT_GT(texts, 0);
+  EXPECT_EQ(list->GetCount(), before - 1 + itemCount) << "the items, its frame among them, in place of the legend";
+  // the list ends with them
+  int tailFrames = 0, index = 0;
+  for (POSITION pos = list->GetHeadPosition(); pos; ++index) {
+    const DisplayObject* o = list->GetNextObject(pos);
+    if (index >= list->GetCount() - itemCount)
+      tailFrames += o->m_kind == DOK_ROUNDRECT;
+  }
+  EXPECT_EQ(tailFrames, 1);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57643));
+  AfxPumpMessages();
+  ASSERT_NE(Legend(), nullptr);
+  EXPECT_EQ(list->GetCount(), before);
+}
+
 // A hatch map with its legend; each later map command's OK gives the
 // legend the items of the new map type (the same legend object, placed
 // where it was), and the window shows them.

@@ -12,7 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "afx/PropSheet.h"
 #include "afx/Wnd.h"
+#include "core/Globals.h"
+#include "objects/DL_Text.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "document/Tool.h"
@@ -304,6 +307,74 @@ TEST_F(LineCaptureRoad, MeasuringShowsTheLengthBesideThePointer)
     for (int x = std::max(0, int(right.left)); x < std::min(with.width, int(right.right)); ++x)
       changed += with.At(x, y) != without.At(x, y);
   EXPECT_GT(changed, 0) << "the label's text was on the window, and went with the line";
+}
+
+// "Save line after measuring" ticked on the Options sheet: Measure Distance
+// from the Analysis menu then keeps the measured line as a curve whose
+// primary label is the distance the status bar showed, one undo step;
+// unticked again, a measurement leaves the map as it was.
+TEST_F(LineCaptureRoad, AMeasuredLineIsKeptWithItsDistanceWhenTheOptionIsTicked)
+{
+  ASSERT_NE(view, nullptr);
+  const bool saved = g_saveLineAfterMeasuring;
+  auto tick = [this](bool on) {
+    ChooseFromMenu("Tools", 1005, {[on](CWnd* w) {
+                     auto* sheet = dynamic_cast<CPropertySheet*>(w);
+                     ASSERT_NE(sheet, nullptr);
+                     ASSERT_EQ(sheet->GetActiveIndex(), 0);
+                     CWnd* box = sheet->GetActivePage()->GetDlgItem(150);
+                     ASSERT_NE(box, nullptr);
+                     static_cast<CButton*>(box)->SetCheck(on ? BST_CHECKED : BST_UNCHECKED);
+                     sheet->PressButton(PSBTN_OK);
+                   }});
+  };
+  // a map with something on it: a curve drawn from the Draw menu
+  ChooseFromMenu("Draw", TOOL_CURVE);
+  lxtest::Click(view, POINT{30, 150});
+  lxtest::MouseMove(view, POINT{90, 170});
+  lxtest::DoubleClick(view, POINT{90, 170});
+  AfxPumpMessages();
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  const int before = list->GetCount();
+  ASSERT_GT(before, 0);
+  const int curves = Curves();
+  auto measure = [this]() {
+    ChooseFromMenu("Analysis", TOOL_MEASURE_DISTANCE);
+    EXPECT_EQ(doc->GetCurrentTool()->GetToolId(), TOOL_MEASURE_DISTANCE);
+    for (const POINT& p : {POINT{60, 60}, POINT{200, 90}, POINT{240, 200}}) {
+      lxtest::MouseMove(view, p);
+      lxtest::Click(view, p);
+    }
+    lxtest::MouseMove(view, POINT{240, 200});
+    const std::string shown = GetMapStatusBar()->GetPaneText(2).GetString();
+    lxtest::Key(view, VK_RETURN);
+    AfxPumpMessages();
+    EXPECT_EQ(doc->GetCurrentTool()->GetToolId(), TOOL_SELECT);
+    return shown;
+  };
+  tick(true);
+  EXPECT_TRUE(g_saveLineAfterMeasuring);
+  EXPECT_EQ(g_app.GetVersionedProfileInt("Settings", "SaveLineAfterMeasuring", 0), 1u);
+  const std::string undoBefore = UndoMenuText();
+  const std::string shown = measure();
+  EXPECT_FALSE(shown.empty());
+  ASSERT_EQ(Curves(), curves + 1);
+  EXPECT_EQ(list->GetCount(), before + 2) << "the curve and its label";
+  DL_Curve* curve = LastCurve();
+  ASSERT_NE(curve, nullptr);
+  ASSERT_NE(curve->GetPIDLabel(), nullptr);
+  EXPECT_EQ(std::string(curve->GetPIDLabel()->m_text.c_str()), shown);
+  EXPECT_EQ(curve->GetSIDLabel(), nullptr);
+  EXPECT_NE(UndoMenuText().find("Creation"), std::string::npos) << UndoMenuText();
+  ChooseFromMenu("Edit", 57643);
+  EXPECT_EQ(list->GetCount(), before);
+  EXPECT_EQ(UndoMenuText(), undoBefore);
+  tick(false);
+  EXPECT_FALSE(g_saveLineAfterMeasuring);
+  measure();
+  EXPECT_EQ(list->GetCount(), before);
+  EXPECT_EQ(UndoMenuText(), undoBefore) << "no step either";
+  g_saveLineAfterMeasuring = saved;
 }
 
 // The Reshape tool in the map window: the objects being edited leave the

@@ -85,6 +85,56 @@ class ObjectCommandGauges : public lxtest::ProgramFixture {
   AfxMessageBoxHook oldBox = nullptr;
 };
 
+// The image edit dialogs from the Map menu: every opening of sharpen,
+// brightness, contrast and saturation starts at 50 and of the median filter
+// at 3, whatever was chosen the time before; OK after Apply is one undo step
+// whose undo gives the picture back as it was before the dialog.
+class ImageDialogsRoad : public ObjectCommandGauges {};
+
+TEST_F(ImageDialogsRoad, EveryOpeningStartsAtItsDefaultAndOkIsOneStep)
+{
+  struct Case {
+    UINT command;
+    int item;
+    const char* start;
+    const char* chosen;
+  };
+  const Case cases[] = {{1142, 102, "50", "80"}, {1145, 102, "50", "20"}, {1146, 102, "50", "75"},
+                        {1147, 102, "50", "10"}, {1143, 100, "3", "5"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const std::vector<BYTE> start = Pixels();
+    const std::string undoBefore = UndoMenuText();
+    for (int opening = 0; opening < 2; ++opening) {
+      std::string shown;
+      MapCommand(c.command, [&](CWnd* d) {
+        CString text;
+        d->GetDlgItemText(c.item, text);
+        shown = text.GetString();
+        if (opening == 0) {
+          d->SetDlgItemText(c.item, c.chosen);
+          Click(d, 510);
+          static_cast<CDialog*>(d)->SendMessage(WM_COMMAND, IDOK, 0);
+        } else {
+          static_cast<CDialog*>(d)->SendMessage(WM_COMMAND, IDCANCEL, 0);
+        }
+      });
+      EXPECT_EQ(shown, c.start) << "opening " << opening;
+    }
+    EXPECT_NE(Pixels(), start);
+    EXPECT_NE(UndoMenuText(), undoBefore);
+    ChooseFromMenu("Edit", 57643);
+    EXPECT_EQ(Pixels(), start) << "one step back gives the picture as it was";
+    EXPECT_EQ(UndoMenuText(), undoBefore);
+    EXPECT_FALSE(bitmap->IsSelected()) << "undo leaves nothing of the layer selected";
+    // selected again for the next command, as a click on it would
+    CurrentDocScope scope(doc, view);
+    bitmap->Select(0, false, false);
+    doc->GetActiveLayer()->GetDisplayList()->MarkSelectionStale();
+  }
+  EXPECT_EQ(g_messageBoxes, 0);
+}
+
 // Each filter command: the saved copy, the restore and the operation each
 // show their text; OK keeps the filtered picture.
 TEST_F(ObjectCommandGauges, EachFilterStepShowsItsGaugeText)

@@ -3,6 +3,8 @@
 // back what was copied (no layer, no undo step).
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <string>
 #include <vector>
 
@@ -14,8 +16,11 @@
 #include "mapview/PlotView.h"
 #include "mapview/StatusBar.h"
 #include "objects/DL_Area.h"
+#include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "VoDivUze3/Attrib.h"
+#include "VoDivUze3/Tables.h"
+#include "attributes/Attributes.h"
 #include "program_fixture.h"
 
 namespace {
@@ -136,6 +141,77 @@ TEST_F(PasteDocumentsGauge, EscInTheGaugeTakesBackWhatWasCopied)
   EXPECT_EQ(target->GetActiveLayer(), active);
   EXPECT_FALSE(target->IsModified());
   EXPECT_FALSE(Enabled(57643)) << "no undo step was kept";
+}
+
+// An area whose line style and fill pattern are entries of its map's own
+// tables, with a label in a face of its map's font table, keeps them when its map is pasted into another one whose tables
+// hold other entries at those places: the entries are taken into the
+// target's tables and the copy points at them there.
+TEST_F(PasteDocumentsGauge, PastedAreasKeepTheirLineStyleAndFillPattern)
+{
+  vkc::LINEITEM dots;
+  std::strcpy(dots.name, "Dots");
+  dots.type = 3;
+  dots.count = 1;
+  dots.values[0] = 7;
+  vkc::LINEITEM own;
+  std::strcpy(own.name, "Own");
+  vkc::PATITEM stripes;
+  for (WORD& r : stripes.rows)
+    r = 0x1111;
+  vkc::PATITEM plain;
+  for (WORD& r : plain.rows)
+    r = 0x00FF;
+  // the target's tables first get entries of their own
+  target->GetLineStyleTableForMerge()->Add(own);
+  target->GetFillPatternTableForMerge()->Add(plain);
+  const int line = source->GetLineStyleTableForMerge()->Add(dots);
+  const int fill = source->GetFillPatternTableForMerge()->Add(stripes);
+  ASSERT_GE(line, 0);
+  ASSERT_GE(fill, 0);
+  auto* area = dynamic_cast<DL_Area*>(source->GetActiveLayer()->GetDisplayList()->GetObjectAt(
+      source->GetActiveLayer()->GetDisplayList()->GetHeadPosition()));
+  ASSERT_NE(area, nullptr);
+  area->m_line.style = static_cast<SHORT>(vkc::LS_TABLE_BASE + line);
+  area->m_fill.pattern = static_cast<SHORT>(fill);
+  // its primary label in a face of the source's font table
+  vkc::FONTITEM caslon, futura;
+  std::strcpy(caslon.face, "Caslon");
+  std::strcpy(futura.face, "Futura");
+  target->GetFontTable().Add(futura, true);
+  const int face = source->GetFontTable().Add(caslon, true);
+  ASSERT_GE(face, 0);
+  {
+    CurrentDocScope scope(source, nullptr);
+    ASSERT_TRUE(SetIDLabel(nullptr, area, "Texas", true, false, nullptr));
+  }
+  ASSERT_NE(area->GetPIDLabel(), nullptr);
+  area->GetPIDLabel()->m_font.font = static_cast<SHORT>(face);
+  const int before = target->m_layers.GetCount();
+  PasteSource();
+  ASSERT_EQ(target->m_layers.GetCount(), before + 3);
+  int checked = 0;
+  for (POSITION pos = target->m_layers.GetHeadPosition(); pos;) {
+    PlotLayer* layer = target->m_layers.GetNextLayer(pos);
+    CDisplayList* list = layer->GetDisplayList();
+    for (POSITION o = list->GetHeadPosition(); o;) {
+      auto* copy = dynamic_cast<DL_Area*>(list->GetNextObject(o));
+      if (!copy || copy->m_line.style < vkc::LS_TABLE_BASE)
+        continue;
+      vkc::LINEITEM item;
+      GetLineStyleItem(&copy->m_line, &target->GetLineStyleTable(), &item);
+      EXPECT_STREQ(item.name, "Dots");
+      vkc::PATITEM pattern;
+      ASSERT_TRUE(target->GetFillPatternTable().Get(copy->m_fill.pattern, &pattern));
+      EXPECT_EQ(pattern.rows[0], 0x1111);
+      ASSERT_NE(copy->GetPIDLabel(), nullptr);
+      vkc::FONTITEM item2;
+      ASSERT_TRUE(target->GetFontTable().Get(copy->GetPIDLabel()->m_font.font, &item2));
+      EXPECT_STREQ(item2.face, "Caslon");
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 1);
 }
 
 }  // namespace

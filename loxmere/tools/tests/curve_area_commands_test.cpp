@@ -10,6 +10,7 @@
 #include "objects/DL_Area.h"
 #include "objects/DL_Curve.h"
 #include "objects/DL_Text.h"
+#include "objects/GeometryBuffers.h"
 #include "tools/AreaCommands.h"
 #include "tools/CurveCommands.h"
 #include "tools/tests/ToolsTestSupport.h"
@@ -115,6 +116,47 @@ TEST_F(CurveAreaCommandsTest, BreakAtAPointCutsInTwoAndOnlyTheSecondIsSelected)
   EXPECT_EQ(OfKind(DOK_CURVE).size(), 1u);
 }
 
+TEST_F(CurveAreaCommandsTest, BreakingASplineGivesTwoPlainCurvesOfItsSplinePoints)
+{
+  DL_Curve* c = AddCurve({{1000, 1000}, {2000, 3000}, {3000, 1000}, {4000, 3000}});
+  c->m_options = 1;
+  c->m_tension = 0.8;
+  std::vector<GPOINT> drawn;
+  {
+    GPOINT* v = nullptr;
+    CAutoBuffer buffer;
+    const int n = c->DrawnVertices(&v, &buffer);
+    drawn.assign(v, v + n);
+  }
+  ASSERT_GT(drawn.size(), 4u);
+  c->Select(0, false, false);
+  // a point just off the middle of a spline segment
+  const size_t mid = drawn.size() / 2;
+  const GPOINT at{(drawn[mid].x + drawn[mid + 1].x) / 2, (drawn[mid].y + drawn[mid + 1].y) / 2};
+  {
+    CUndoScope undo(7367);
+    ASSERT_TRUE(BreakCurveAtPoint(at));
+    undo.End(true);
+  }
+  const auto curves = OfKind(DOK_CURVE);
+  ASSERT_EQ(curves.size(), 2u);
+  std::vector<GPOINT> joined;
+  for (DisplayObject* o : curves) {
+    auto* piece = static_cast<DL_Curve*>(o);
+    EXPECT_FALSE(piece->IsSpline());
+    EXPECT_EQ(piece->m_tension, 1.0);
+    const std::vector<GPOINT> v = VerticesOf(piece);
+    joined.insert(joined.end(), v.begin(), v.end());
+  }
+  // the pieces hold the spline points and the break point twice
+  ASSERT_EQ(joined.size(), drawn.size() + 2);
+  std::vector<GPOINT> want(drawn.begin(), drawn.begin() + mid + 1);
+  want.push_back(at);
+  want.push_back(at);
+  want.insert(want.end(), drawn.begin() + mid + 1, drawn.end());
+  ExpectPoints(joined, want);
+}
+
 TEST_F(CurveAreaCommandsTest, TheBreakToolCutsWhereItIsClicked)
 {
   DL_Curve* c = AddCurve({{1000, 5000}, {9000, 5000}});
@@ -182,7 +224,7 @@ TEST_F(CurveAreaCommandsTest, AVerticalSegmentEndingOnAnotherLineBeyondItTouches
   EXPECT_EQ(SegmentIntersection({1000, 5000}, {2000, 5000}, {3000, 3000}, {3000, 5000}, &x), 0);
 }
 
-TEST_F(CurveAreaCommandsTest, CombineRemovesOnlyTheCombinedAreas)
+TEST_F(CurveAreaCommandsTest, CombineDeletesEverySelectedObjectOfTheLayer)
 {
   DL_Area* a = AddArea({{1000, 1000}, {2000, 1000}, {2000, 2000}, {1000, 2000}, {1000, 1000}}, {5});
   DL_Area* b = AddArea({{3000, 1000}, {4000, 1000}, {4000, 2000}, {3000, 2000}, {3000, 1000}}, {5});
@@ -197,11 +239,12 @@ TEST_F(CurveAreaCommandsTest, CombineRemovesOnlyTheCombinedAreas)
   EXPECT_EQ(made->m_nRings, 2);
   // the first ring from the topmost selected area
   EXPECT_EQ(VerticesOf(made)[0].x, 3000);
-  ASSERT_EQ(OfKind(DOK_CURVE).size(), 1u);  // the selected curve is still there
-  EXPECT_EQ(OfKind(DOK_CURVE)[0], curve);
+  EXPECT_TRUE(made->IsSelected());
+  EXPECT_TRUE(OfKind(DOK_CURVE).empty());  // the selected curve went with the combined areas
   ASSERT_TRUE(UndoLastTransaction());
   EXPECT_EQ(OfKind(DOK_AREA).size(), 2u);
-  EXPECT_EQ(OfKind(DOK_CURVE).size(), 1u);
+  ASSERT_EQ(OfKind(DOK_CURVE).size(), 1u);
+  EXPECT_EQ(OfKind(DOK_CURVE)[0], curve);
 }
 
 TEST_F(CurveAreaCommandsTest, SplitMakesOneSelectedAreaPerRingInItsPlaceAndReverseTwiceRestores)

@@ -3,9 +3,12 @@
 
 #include <chrono>
 #include <cmath>
+#include <string>
 #include <thread>
 
 #include "base/Geometry.h"
+#include "core/Globals.h"
+#include "objects/DL_Text.h"
 #include "objects/DL_Area.h"
 #include "vazudur2/Gdi.h"
 #include "vazudur2/WindowDC.h"
@@ -13,6 +16,7 @@
 #include "testsupport/MessageFixture.h"
 #include "tools/DrawingTools.h"
 #include "tools/LineCapture.h"
+#include "tools/ToolFeedback.h"
 #include "tools/tests/ToolsTestSupport.h"
 
 namespace {
@@ -233,6 +237,91 @@ TEST_F(DrawingToolsTest, MeasureDistanceOnLongitudeAndLatitudeIsTheGreatCircleLe
   lxtest::Key(&view, VK_RETURN);
   SetMeasureResultHook(nullptr);
   EXPECT_NEAR(measured, expected * 1.609344, 1e-3 * expected);
+}
+
+// Each drawing tool shows its own cursor while it waits for the first click.
+TEST_F(DrawingToolsTest, EachDrawingToolShowsItsOwnCursor)
+{
+  struct Case {
+    UINT command;
+    UINT cursor;
+  };
+  for (const Case& c : {Case{1052, 271u}, Case{1133, 269u}, Case{1053, 265u}, Case{1051, 270u}, Case{1054, 264u}}) {
+    SCOPED_TRACE(c.command);
+    Command(c.command);
+    ASSERT_EQ(TopId(), static_cast<int>(c.command));
+    EXPECT_EQ(doc->GetToolCursor(), LoadToolCursor(c.cursor));
+    Command(c.command);  // the same command again ends the tool
+    EXPECT_EQ(TopId(), TOOL_SELECT);
+  }
+}
+
+// With SaveLineAfterMeasuring on, the measured line stays as a curve whose
+// primary label is the measured text, placed at the curve's end along the
+// line, in one "Creation" step; with it off nothing is made or recorded.
+TEST_F(DrawingToolsTest, SaveLineAfterMeasuringKeepsTheLineWithTheDistanceAsItsLabel)
+{
+  doc->m_mapFrame.coordSystem.params.type = 0;
+  doc->m_mapFrame.pageMapRect = GRECT{0, 0, 10000, 10000};
+  doc->m_mapFrame.mapRect = GRECT{0, 50, 10, 40};
+  doc->m_distUnits = 1;  // miles
+  const bool previous = g_saveLineAfterMeasuring;
+  static std::string text;
+  text.clear();
+  SetMeasureResultHook([](const char* t, double) { text = t; });
+  const std::vector<POINT> clicks{{40, 60}, {250, 80}, {300, 200}};
+
+  g_saveLineAfterMeasuring = false;
+  char before[256] = {0};
+  const bool hadUndo = GetUndoMenuText(before, false);
+  Command(1133);
+  for (const POINT& c : clicks) lxtest::Click(&view, c);
+  lxtest::Key(&view, VK_RETURN);
+  EXPECT_FALSE(text.empty());
+  EXPECT_EQ(List()->GetCount(), 0);
+  char after[256] = {0};
+  EXPECT_EQ(GetUndoMenuText(after, false), hadUndo);
+  EXPECT_STREQ(after, before) << "no undo step";
+
+  g_saveLineAfterMeasuring = true;
+  text.clear();
+  Command(1133);
+  for (const POINT& c : clicks) lxtest::Click(&view, c);
+  lxtest::Key(&view, VK_RETURN);
+  g_saveLineAfterMeasuring = previous;
+  SetMeasureResultHook(nullptr);
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(TopId(), TOOL_SELECT);
+  ASSERT_EQ(List()->GetCount(), 2) << "the curve and its primary label";
+  auto* curve = dynamic_cast<DL_Curve*>(At(0));
+  ASSERT_NE(curve, nullptr);
+  GPOINT* v = nullptr;
+  const int n = curve->GetVertices(&v);
+  ASSERT_EQ(n, 3);
+  for (int i = 0; i < n; ++i) {
+    const GPOINT p = PageD(clicks[static_cast<size_t>(i)]);
+    EXPECT_NEAR(v[i].x, p.x, 1) << i;
+    EXPECT_NEAR(v[i].y, p.y, 1) << i;
+  }
+  DL_Text* label = curve->GetPIDLabel();
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(curve->GetSIDLabel(), nullptr);
+  EXPECT_EQ(label, At(1));
+  EXPECT_EQ(label->m_pOwner, curve);
+  EXPECT_EQ(std::string(label->m_text.c_str()), text);
+  EXPECT_NE(text.find("mi"), std::string::npos) << text;
+  EXPECT_EQ(label->m_labelFlags & 0x130, 0x120) << "at the end, along the line";
+  EXPECT_TRUE(label->m_labelFlags & 0x8000);
+  const double toEnd = std::hypot(label->m_anchor.x - v[n - 1].x, label->m_anchor.y - v[n - 1].y);
+  const double toStart = std::hypot(label->m_anchor.x - v[0].x, label->m_anchor.y - v[0].y);
+  EXPECT_LT(toEnd, toStart);
+  char menu[256] = {0};
+  ASSERT_TRUE(GetUndoMenuText(menu, false));
+  EXPECT_NE(std::string(menu).find("Creation"), std::string::npos) << menu;
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(List()->GetCount(), 0) << "the curve and its label go in one step";
+  ASSERT_TRUE(RedoLastTransaction());
+  EXPECT_EQ(List()->GetCount(), 2);
 }
 
 TEST_F(DrawingToolsTest, TheRubberBandIsDrawnOverThePictureAndGoneAfterTheLine)

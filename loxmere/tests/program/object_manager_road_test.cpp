@@ -1,0 +1,122 @@
+// The Object Manager pane of the started program over points put with the
+// Point tool: a click, a Shift-click and a Ctrl-click on its rows select
+// the map's objects from the first row clicked to the last, and take one
+// out again; the check box of a row hides its object as one "Visibility"
+// step, which the Edit menu undoes; an attribute typed into a cell is one
+// "Edit Properties" step, and the same text again none.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/MainFrame.h"
+#include "document/PlotLayer.h"
+#include "objects/DisplayList.h"
+#include "panes/ObjectManagerBar.h"
+#include "program_fixture.h"
+#include "testmain/TestInput.h"
+
+namespace {
+
+class ObjectManagerRoad : public lxtest::ProgramFixture {
+ protected:
+  void SetUp() override
+  {
+    ProgramFixture::SetUp();
+    if (HasFatalFailure())
+      return;
+    ASSERT_NE(view, nullptr);
+    list = doc->GetActiveLayer()->GetDisplayList();
+    RECT client;
+    view->GetClientRect(&client);
+    for (int i = 0; i < 6; ++i) {
+      ChooseFromMenu("Draw", 1055);
+      lxtest::Click(view, POINT{client.right / 4 + 40 * i, client.bottom / 2});
+      AfxPumpMessages();
+    }
+    ASSERT_EQ(list->GetCount(), 6);
+    if (!frame->Pane(PaneObject).IsVisible())
+      ChooseFromMenu("View", 1040);
+    ASSERT_TRUE(frame->Pane(PaneObject).IsVisible());
+    pane = CObjectManagerBar::GetInstance();
+    ASSERT_NE(pane, nullptr);
+    pane->Refresh(true);
+    AfxPumpMessages();
+    ASSERT_EQ(Grid().GetRowCount(), 6);
+  }
+  CObjectListCtrl& Grid() { return pane->List(); }
+  POINT RowPoint(int row, int x = 120)
+  {
+    return POINT{x, Grid().GetHeaderHeight() + row * Grid().GetRowHeight() + Grid().GetRowHeight() / 2};
+  }
+  std::vector<int> SelectedObjectRows()
+  {
+    std::vector<int> out;
+    for (int r = 0; r < Grid().GetRowCount(); ++r)
+      if (Grid().GetRowObject(r)->IsSelected())
+        out.push_back(r);
+    return out;
+  }
+  CDisplayList* list = nullptr;
+  CObjectManagerBar* pane = nullptr;
+};
+
+TEST_F(ObjectManagerRoad, ShiftAndCtrlClicksSelectTheMapsObjectsByRow)
+{
+  lxtest::Click(&Grid(), RowPoint(2));
+  AfxPumpMessages();
+  EXPECT_EQ(SelectedObjectRows(), (std::vector<int>{2}));
+  lxtest::Click(&Grid(), RowPoint(5), lxtest::kLeft, lxtest::kShift);
+  AfxPumpMessages();
+  EXPECT_EQ(SelectedObjectRows(), (std::vector<int>{2, 3, 4, 5}));
+  EXPECT_EQ(list->GetSelectedCount(), 4);
+  lxtest::Click(&Grid(), RowPoint(3), lxtest::kLeft, lxtest::kControl);
+  AfxPumpMessages();
+  EXPECT_EQ(SelectedObjectRows(), (std::vector<int>{2, 4, 5}));
+  EXPECT_EQ(list->GetSelectedCount(), 3);
+}
+
+TEST_F(ObjectManagerRoad, TheCheckBoxHidesTheObjectAsOneVisibilityStep)
+{
+  DisplayObject* top = Grid().GetRowObject(0);
+  ASSERT_FALSE(top->IsHidden());
+  lxtest::Click(&Grid(), RowPoint(0, 8));
+  AfxPumpMessages();
+  EXPECT_TRUE(top->IsHidden());
+  EXPECT_NE(UndoMenuText().find("Visibility"), std::string::npos) << UndoMenuText();
+  ChooseFromMenu("Edit", 57643);
+  EXPECT_FALSE(top->IsHidden());
+}
+
+// Attribute 1 typed into the Object Manager's cell: a new text is one "Edit
+// Properties" step, which the Edit menu undoes; the same text again adds no
+// step.
+TEST_F(ObjectManagerRoad, AnAttributeCellEditIsOneStepAndTheSameTextNone)
+{
+  DisplayObject* top = Grid().GetRowObject(0);
+  ASSERT_TRUE(top->SupportsAttribute(3));
+  auto type = [this](const char* text) {
+    CEdit* editor = Grid().EditSubItem(0, 3);
+    ASSERT_NE(editor, nullptr);
+    editor->SetWindowText(text);
+    Grid().EndEdit(true);
+    AfxPumpMessages();
+  };
+  const std::string before = UndoMenuText();
+  type("north");
+  EXPECT_EQ(std::string(top->GetAttrib1().GetString()), "north");
+  const std::string step = UndoMenuText();
+  EXPECT_NE(step.find("Edit Properties"), std::string::npos) << step;
+  ChooseFromMenu("Edit", 57643);
+  EXPECT_EQ(std::string(top->GetAttrib1().GetString()), "");
+  EXPECT_EQ(UndoMenuText(), before);
+  ChooseFromMenu("Edit", 57644);
+  EXPECT_EQ(std::string(top->GetAttrib1().GetString()), "north");
+  // the same text: nothing recorded (one Undo takes "north" away again)
+  type("north");
+  ChooseFromMenu("Edit", 57643);
+  EXPECT_EQ(std::string(top->GetAttrib1().GetString()), "");
+  EXPECT_EQ(UndoMenuText(), before);
+}
+
+}  // namespace
