@@ -18,7 +18,12 @@ bool Missing(const char* what)
 
 }  // namespace
 
-bool DataAccessBranches::OpenDatabaseForLayer(PlotLayer*, const char*)
+bool DataAccessBranches::OpenDatabaseForLayer(PlotLayer*, const char*, const char*)
+{
+  return Missing("Database tables as layer data");
+}
+
+bool DataAccessBranches::ReloadLayerTable(PlotLayer*)
 {
   return Missing("Database tables as layer data");
 }

@@ -11,7 +11,12 @@ class DataAccessBranches {
   // Whether the data-access library is there (database files are then
   // ".MDB", ".DB" and ".SQLITE"; without it they go to the worksheet engine).
   virtual bool IsPresent() const { return false; }
-  virtual bool OpenDatabaseForLayer(PlotLayer* layer, const char* path);
+  // The table named (when the database has it; else the one named like the
+  // file, else the one the user picks) as the layer's data.
+  virtual bool OpenDatabaseForLayer(PlotLayer* layer, const char* path, const char* tableName = "");
+  // The layer's table read again from its open connection into its
+  // worksheet.
+  virtual bool ReloadLayerTable(PlotLayer* layer);
 };
 
 DataAccessBranches& GetDataAccessBranches();

@@ -8,6 +8,8 @@
 
 #include "afx/Controls.h"
 #include "afx/Input.h"
+#include "analysis/DataReport.h"
+#include "base/Undo.h"
 #include "core/Messages.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
@@ -444,9 +446,6 @@ BOOL CBrowseDatabaseDlg::OnInitDialog()
   m_table = GetLayerTableName(m_layer);
   FillTableComboBox(m_table.c_str(), static_cast<CComboBox*>(GetDlgItem(105)), c, d);
   SetDefID(501);
-  // Copy writes into the report window, which comes with the report writer
-  if (CWnd* copy = GetDlgItem(102))
-    copy->EnableWindow(FALSE);
   if (!LoadTable())
     EndDialog(IDCANCEL);
   return TRUE;
@@ -565,6 +564,7 @@ BOOL CBrowseDatabaseDlg::OnCommand(WPARAM wParam, LPARAM lParam)
       case 103: ShowRecord(m_count - 1); return TRUE;
       case 109: ShowRecord(m_record - 1); return TRUE;
       case 110: ShowRecord(m_record + 1); return TRUE;
+      case 102: CDataReport().ShowListBox(static_cast<CListBox*>(GetDlgItem(107))); return TRUE;
       case 501: {
         BOOL ok = FALSE;
         int n = static_cast<int>(GetDlgItemInt(104, &ok, FALSE));
@@ -609,14 +609,24 @@ bool ReloadDatabaseCmd()
   GetLayerDataSource(layer, &c, &d);
   if (!HasDatabaseLibrary() || !c)
     return false;
-  return LoadDatabaseTableIntoLayer(layer, GetLayerTableName(layer).c_str(), false, false, 0);
+  const bool ok = LoadDatabaseTableIntoLayer(layer, GetLayerTableName(layer).c_str(), false, false, 0);
+  // the maps of every layer linked to the worksheet follow the table read
+  CUndoScope undo(7328);
+  NotifyLinkedLayers(layer->m_pWorksheet, nullptr);
+  undo.End(true);
+  return ok;
 }
 
 // --- the branch ------------------------------------------------------------------------
 
-bool DatabaseBranches::OpenDatabaseForLayer(PlotLayer* layer, const char* path)
+bool DatabaseBranches::OpenDatabaseForLayer(PlotLayer* layer, const char* path, const char* tableName)
 {
-  return ::OpenDatabaseForLayer(AfxGetMainWnd(), layer, path, "", 0);
+  return ::OpenDatabaseForLayer(AfxGetMainWnd(), layer, path, tableName, 0);
+}
+
+bool DatabaseBranches::ReloadLayerTable(PlotLayer* layer)
+{
+  return LoadDatabaseTableIntoLayer(layer, GetLayerTableName(layer).c_str(), false, false, 0);
 }
 
 void InstallDatabaseBranches()

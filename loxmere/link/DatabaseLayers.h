@@ -107,7 +107,8 @@ bool ReloadDatabaseCmd();
 class DatabaseBranches : public DataAccessBranches {
  public:
   bool IsPresent() const override { return HasDatabaseLibrary(); }
-  bool OpenDatabaseForLayer(PlotLayer* layer, const char* path) override;
+  bool OpenDatabaseForLayer(PlotLayer* layer, const char* path, const char* tableName) override;
+  bool ReloadLayerTable(PlotLayer* layer) override;
 };
 // Installs (or with no library removes) the database branch.
 void InstallDatabaseBranches();

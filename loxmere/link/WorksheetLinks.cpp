@@ -617,7 +617,7 @@ bool LinkDataFileToLayer(PlotLayer* layer, CWnd* parent, char* path, const char*
   if (IsDatabaseFileName(path)) {
     if (location)
       return false;
-    return GetDataAccessBranches().OpenDatabaseForLayer(layer, path);
+    return GetDataAccessBranches().OpenDatabaseForLayer(layer, path, sheetName ? sheetName : "");
   }
   // 5: a new worksheet; the old one is held until the read succeeded, so
   // that a failed read gives the layer its old link back
@@ -674,18 +674,24 @@ bool ReloadLayerData(PlotLayer* layer)
       return false;
     worksheet->SetModifiedFlag(false);
   }
-  GetWorksheetPath(worksheet, path, sizeof path);
-  if (!FileExists(path))
-    CopyCut(path, layer->m_dataPath, sizeof path);
-  if (!FileExists(path)) {
-    SET_ERRLOC();
-    ReportError(5015, path);
-    return false;
+  bool ok;
+  if (layer->m_dbConnection[0]) {
+    // a database table is read again from the layer's open connection
+    ok = GetDataAccessBranches().ReloadLayerTable(layer);
+  } else {
+    GetWorksheetPath(worksheet, path, sizeof path);
+    if (!FileExists(path))
+      CopyCut(path, layer->m_dataPath, sizeof path);
+    if (!FileExists(path)) {
+      SET_ERRLOC();
+      ReportError(5015, path);
+      return false;
+    }
+    std::string options;
+    if (layer->m_sheetName[0])
+      options = std::string("Sheet=") + layer->m_sheetName;
+    ok = ReadDataFileWithOptions(worksheet, path, options.c_str());
   }
-  std::string options;
-  if (layer->m_sheetName[0])
-    options = std::string("Sheet=") + layer->m_sheetName;
-  bool ok = ReadDataFileWithOptions(worksheet, path, options.c_str());
   CUndoScope undo(7328);
   NotifyLinkedLayers(worksheet, nullptr);
   undo.End(true);

@@ -1,0 +1,476 @@
+// Database tables as layer data in the program's real windows, off screen,
+// with the data-access library the program loads at start-up: Load Data
+// links a table of a database file (Pick a Table when the file names none),
+// Browse Database Records pages through its records and copies one into a
+// report, Query with Database selects the states its Where text names,
+// Reload Database and Reload Data read the changed table into the hatch
+// map, and a map saved and opened again links the same table without
+// asking.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "VoDivUze3/Report.h"
+#include "afx/CommonDialogs.h"
+#include "afx/Controls.h"
+#include "afx/Dialog.h"
+#include "analysis/DataReport.h"
+#include "app/AppCommands.h"
+#include "app/LibraryBinding.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "link/DatabaseLayers.h"
+#include "linkcommands/DataFileDialog.h"
+#include "mapview/PlotView.h"
+#include "objects/DL_Text.h"
+#include "objects/DisplayList.h"
+#include "objects/DisplayObject.h"
+#include "shell/DefaultSettings.h"
+#include "thematic/ClassedAreaRecords.h"
+#include "states_fixture.h"
+#include "system_tools.h"
+#include "worksheet/LXWorksheet.h"
+#include "worksheet/WksLibrary.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using lxtest::Command;
+using lxtest::RowNamed;
+using lxtest::Text;
+
+std::vector<std::string> g_boxes;
+int RecordBox(const char* text, const char*, UINT)
+{
+  g_boxes.emplace_back(text ? text : "");
+  return IDNO;
+}
+
+std::string Cell(LXWksDoc* worksheet, int row, int col)
+{
+  char buffer[256] = "";
+  g_wks.engine.wksGetCellText(worksheet->GetSheetWindow(), row, col, buffer, sizeof buffer);
+  return buffer;
+}
+
+// Statements run on the database by the system's own sqlite3.
+void Sqlite(const std::string& db, const std::string& statements)
+{
+  const std::string tool = lxtest::SystemTool("sqlite3");
+  ASSERT_FALSE(tool.empty()) << "scripts/setup installs sqlite3";
+  const std::string file = db + ".sql";
+  std::ofstream(file) << statements << "\n";
+  ASSERT_EQ(std::system((tool + " " + db + " < " + file).c_str()), 0) << statements;
+}
+
+// The sample table of states in a database file, with a system table, a
+// table whose name holds a bracket and a table of one record.
+void MakeStatesDatabase(const std::string& db)
+{
+  std::string sql = lxtest::ReadWholeFile(LX_SOURCE_DIR "/platform/dataaccess/tests/fixtures/us_states.sql");
+  const std::string mark = "@CSV@";
+  const std::string csv = LX_SOURCE_DIR "/samples/us_states.csv";
+  for (size_t at; (at = sql.find(mark)) != std::string::npos;)
+    sql.replace(at, mark.size(), csv);
+  Sqlite(db, sql);
+}
+
+std::vector<std::string> ListLines(CWnd* dialog, int id)
+{
+  auto* list = static_cast<CListBox*>(dialog->GetDlgItem(id));
+  std::vector<std::string> lines;
+  for (int i = 0; list && i < list->GetCount(); ++i) {
+    CString t;
+    list->GetText(i, t);
+    lines.emplace_back(static_cast<const char*>(t));
+  }
+  return lines;
+}
+
+std::vector<std::string> ComboItems(CWnd* dialog, int id)
+{
+  auto* combo = static_cast<CComboBox*>(dialog->GetDlgItem(id));
+  std::vector<std::string> items;
+  for (int i = 0; combo && i < combo->GetCount(); ++i) {
+    CString t;
+    combo->GetLBText(i, t);
+    items.emplace_back(static_cast<const char*>(t));
+  }
+  return items;
+}
+
+class DatabaseRoad : public lxtest::StatesFixture {
+ protected:
+  // The data-access library beside the program is found at start-up.
+  void BeforeStart() override
+  {
+    StatesFixture::BeforeStart();
+    SetProgramFolderForLoader(LX_PROGRAM_DIR);
+    lxtest::PutShippedSettings(programDir);
+  }
+  // The boundaries only: the tests link the database themselves.
+  std::string StatesDataFile() override { return ""; }
+  void SetUp() override
+  {
+    StatesFixture::SetUp();
+    if (HasFatalFailure())
+      return;
+    ASSERT_TRUE(HasDatabaseLibrary()) << "the program loaded no data-access library";
+    data = root / "data";
+    fs::create_directories(data);
+    db = (data / "states.db").string();
+    MakeStatesDatabase(db);
+    if (HasFatalFailure())
+      return;
+    oldHook = AfxSetMessageBoxHook(&RecordBox);
+    g_boxes.clear();
+    ui.dialogs.clear();
+  }
+  void TearDown() override
+  {
+    AfxSetMessageBoxHook(oldHook);
+    StatesFixture::TearDown();
+  }
+
+  // Load Data (Ctrl+G) with the database file chosen; "Pick a Table"
+  // answered with `table` when it opens (its tables kept in `offered`);
+  // the ID column dialog closed with OK.
+  void LoadDatabase(const std::string& path, const std::string& table, bool* picked = nullptr)
+  {
+    AfxQueueModalAction([path](CWnd* d) {
+      auto* dialog = dynamic_cast<CDataFileDialog*>(d);
+      ASSERT_NE(dialog, nullptr);
+      dialog->SetFileNameText(path.c_str());
+      dialog->Accept();
+    });
+    AfxQueueModalAction([this, table, picked](CWnd* d) {
+      CString caption;
+      d->GetWindowText(caption);
+      if (std::string(caption) == "Pick a Table") {
+        if (picked)
+          *picked = true;
+        offered = ComboItems(d, 102);
+        auto* combo = static_cast<CComboBox*>(d->GetDlgItem(102));
+        combo->SetCurSel(RowNamed(combo, table.c_str(), true));
+        Command(d, IDOK, BN_CLICKED);
+        // the ID column dialog comes next
+        AfxQueueModalAction([](CWnd* w) { Command(w, IDOK, BN_CLICKED); });
+        return;
+      }
+      Command(d, IDOK, BN_CLICKED);
+    });
+    frame->SendMessage(WM_COMMAND, 1002);
+    AfxPumpMessages();
+    AfxClearModalActions();
+  }
+  std::vector<std::string> Selected()
+  {
+    std::vector<std::string> out;
+    CDisplayList* list = layer->GetDisplayList();
+    for (POSITION pos = list->GetHeadPosition(); pos;) {
+      DisplayObject* o = list->GetNextObject(pos);
+      if (o->IsSelected() && o->GetPIDLabel() && (out.empty() || out.back() != o->GetPIDLabel()->m_text.str()))
+        out.push_back(o->GetPIDLabel()->m_text.str());
+    }
+    return out;
+  }
+  // A hatch map of the areas (the table's third column) in five classes
+  // of equal number.
+  void HatchMapOfAreas()
+  {
+    MapCommand(1081, [](CWnd* d) {
+      auto* variable = static_cast<CComboBox*>(d->GetDlgItem(100));
+      variable->SetCurSel(RowNamed(variable, "Column C", true));
+      Command(d, 100, CBN_SELCHANGE);
+      d->SetDlgItemText(103, "5");
+      Command(d, 103, EN_KILLFOCUS);
+      static_cast<CComboBox*>(d->GetDlgItem(115))->SetCurSel(0);
+      Command(d, 115, CBN_SELCHANGE);
+      Command(d, IDOK, BN_CLICKED);
+    });
+    ASSERT_EQ(layer->GetMapType(), MAP_HATCH);
+  }
+
+  fs::path data;
+  std::string db;
+  std::vector<std::string> offered;
+  AfxMessageBoxHook oldHook = nullptr;
+};
+
+// A database file whose tables none is named like the file: "Pick a Table"
+// offers its tables without the system table; the chosen one fills the
+// layer's worksheet and stays the layer's source.
+TEST_F(DatabaseRoad, LoadDataPicksATableOfTheDatabaseForTheLayer)
+{
+  EXPECT_FALSE(Enabled(1132)) << "no database source yet";
+  bool picked = false;
+  LoadDatabase(db, "us_states", &picked);
+  EXPECT_TRUE(picked);
+  EXPECT_EQ(offered, (std::vector<std::string>{"us_states", "we]ird", "one"}));
+  LXWksDoc* worksheet = layer->GetLinkedWorksheet();
+  ASSERT_NE(worksheet, nullptr);
+  EXPECT_EQ(Cell(worksheet, 0, 0), "AL");
+  EXPECT_EQ(Cell(worksheet, 48, 0), "WY");
+  EXPECT_EQ(GetDatabaseRowCounter(), 49);
+  EXPECT_EQ(GetLayerTableName(layer), "us_states");
+  EXPECT_EQ(std::string(layer->m_dataPath), db);
+  EXPECT_TRUE(Enabled(1132));
+  EXPECT_TRUE(Enabled(1320));
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.back().text;
+
+  // a file named like its table loads it without asking
+  const std::string named = (data / "one.db").string();
+  fs::copy_file(db, named);
+  picked = false;
+  LoadDatabase(named, "");
+  EXPECT_FALSE(picked);
+  EXPECT_EQ(GetLayerTableName(layer), "one");
+  ASSERT_NE(layer->GetLinkedWorksheet(), nullptr);
+  EXPECT_EQ(Cell(layer->GetLinkedWorksheet(), 0, 1), "only");
+}
+
+// Browse Database Records: the layer's table at its first record, the
+// moves and Go To of the record box, another table of the database, and
+// Copy writing the record's lines into a report window.
+TEST_F(DatabaseRoad, BrowseDatabaseRecordsPagesThroughTheTableAndCopiesARecord)
+{
+  LoadDatabase(db, "us_states");
+  ASSERT_EQ(GetLayerTableName(layer), "us_states");
+  struct Seen {
+    std::string count, number;
+    std::vector<std::string> lines;
+    std::vector<bool> moves;
+  };
+  std::vector<Seen> seen;
+  std::vector<std::string> tables;
+  bool copyEnabled = false;
+  auto look = [&seen](CWnd* d) {
+    Seen s;
+    s.count = Text(d, 108);
+    s.number = Text(d, 104);
+    s.lines = ListLines(d, 107);
+    for (int id : {101, 109, 110, 103})
+      s.moves.push_back(d->GetDlgItem(id)->IsWindowEnabled() != 0);
+    seen.push_back(s);
+  };
+  ChooseFromMenu("Analysis", 1132, {[&](CWnd* d) {
+                   CString caption;
+                   d->GetWindowText(caption);
+                   EXPECT_EQ(std::string(caption), "Browse Database");
+                   tables = ComboItems(d, 105);
+                   look(d);                                  // 0: first record
+                   Command(d, 110, BN_CLICKED), look(d);     // 1: next
+                   Command(d, 103, BN_CLICKED), look(d);     // 2: last
+                   Command(d, 109, BN_CLICKED), look(d);     // 3: previous
+                   d->SetDlgItemText(104, "5");
+                   Command(d, 501, BN_CLICKED), look(d);     // 4: Go To the fifth
+                   d->SetDlgItemText(104, "50");
+                   Command(d, 501, BN_CLICKED), look(d);     // 5: beyond the count: stays
+                   Command(d, 101, BN_CLICKED), look(d);     // 6: first
+                   copyEnabled = d->GetDlgItem(102)->IsWindowEnabled() != 0;
+                   Command(d, 102, BN_CLICKED);              // Copy
+                   auto* combo = static_cast<CComboBox*>(d->GetDlgItem(105));
+                   combo->SetCurSel(RowNamed(combo, "one", true));
+                   Command(d, 105, CBN_SELCHANGE), look(d);  // 7: the table of one record
+                   Command(d, IDOK, BN_CLICKED);
+                 }});
+  EXPECT_EQ(tables, (std::vector<std::string>{"us_states", "we]ird", "one"}));
+  ASSERT_EQ(seen.size(), 8u);
+  EXPECT_EQ(seen[0].count, "of 49");
+  EXPECT_EQ(seen[0].number, "1");
+  ASSERT_GE(seen[0].lines.size(), 3u);
+  EXPECT_EQ(seen[0].lines[0], "PID\tAL");
+  EXPECT_EQ(seen[0].lines[1], "Name\tAlabama");
+  EXPECT_EQ(seen[0].lines[2], "Area (sq km)\t135998");
+  EXPECT_EQ(seen[0].moves, (std::vector<bool>{false, false, true, true}));
+  EXPECT_EQ(seen[1].number, "2");
+  EXPECT_EQ(seen[1].lines[0], "PID\tAZ");
+  EXPECT_EQ(seen[1].moves, (std::vector<bool>{true, true, true, true}));
+  EXPECT_EQ(seen[2].number, "49");
+  EXPECT_EQ(seen[2].lines[0], "PID\tWY");
+  EXPECT_EQ(seen[2].moves, (std::vector<bool>{true, true, false, false}));
+  EXPECT_EQ(seen[3].number, "48");
+  EXPECT_EQ(seen[3].lines[0], "PID\tWI");
+  EXPECT_EQ(seen[4].number, "5");
+  EXPECT_EQ(seen[4].lines[0], "PID\tCO");
+  EXPECT_EQ(seen[5].lines[0], "PID\tCO") << "a record number beyond the count moves nowhere";
+  EXPECT_EQ(seen[6].lines[0], "PID\tAL");
+  EXPECT_EQ(seen[7].count, "of 1");
+  EXPECT_EQ(seen[7].lines, (std::vector<std::string>{"PID\tCA", "note\tonly"}));
+  EXPECT_EQ(seen[7].moves, (std::vector<bool>{false, false, false, false}));
+  // Copy: the lines of the record shown, in a report window
+  EXPECT_TRUE(copyEnabled);
+  const vkc::CReport* report = CDataReport::LastWindow();
+  ASSERT_NE(report, nullptr);
+  const std::string text = report->GetPlainText();
+  EXPECT_NE(text.find("PID\tAL"), std::string::npos) << text;
+  EXPECT_NE(text.find("Name\tAlabama"), std::string::npos) << text;
+  EXPECT_NE(text.find("Rings\t2"), std::string::npos) << text;
+  // the layer's table stays the layer's source
+  EXPECT_EQ(GetLayerTableName(layer), "us_states");
+}
+
+// Query with Database (Ctrl+Shift+B): the layer's table and ID field
+// proposed, the Where text built by double-clicks, Apply selecting the
+// states over 300 000 square kilometres and staying, a blank PID field
+// refused with its message, OK keeping the query for the next time.
+TEST_F(DatabaseRoad, QueryWithDatabaseSelectsTheStatesItsWhereNames)
+{
+  LoadDatabase(db, "us_states");
+  struct {
+    std::string table, pid, where, whereAfterTable, table2;
+    std::vector<std::string> fields, fieldsOfOne, operators, functions, selectedAfterApply;
+  } seen;
+  std::string refused;
+  AfxQueueModalAction([&](CWnd* d) {
+    CString caption;
+    d->GetWindowText(caption);
+    EXPECT_EQ(std::string(caption), "Query Boundaries with Database");
+    seen.table = Text(d, 123);
+    seen.pid = Text(d, 124);
+    seen.fields = ListLines(d, 103);
+    seen.operators = ListLines(d, 105);
+    seen.functions = ListLines(d, 107);
+    auto* kinds = static_cast<CListBox*>(d->GetDlgItem(120));
+    kinds->SetSel(0, FALSE);
+    kinds->SetSel(1, TRUE);  // areas
+    Command(d, 120, LBN_SELCHANGE);
+    // the Where text from the lists: a field in brackets, an operator
+    // between blanks
+    d->SetDlgItemText(112, "");
+    auto* fields = static_cast<CListBox*>(d->GetDlgItem(103));
+    fields->SetCurSel(RowNamed(fields, "Area (sq km)", false));
+    Command(d, 103, LBN_DBLCLK);
+    auto* ops = static_cast<CListBox*>(d->GetDlgItem(105));
+    ops->SetCurSel(ops->FindStringExact(-1, ">"));
+    Command(d, 105, LBN_DBLCLK);
+    static_cast<CEdit*>(d->GetDlgItem(112))->ReplaceSel("300000");
+    seen.where = Text(d, 112);
+    // Apply runs and the dialog stays
+    Command(d, 12321, BN_CLICKED);
+    seen.selectedAfterApply = Selected();
+    // a table picked in the list shows its fields; a double-click puts its
+    // name into the table box that had the focus last
+    auto* tables = static_cast<CListBox*>(d->GetDlgItem(122));
+    tables->SetCurSel(RowNamed(tables, "one", false));
+    Command(d, 122, LBN_SELCHANGE);
+    seen.fieldsOfOne = ListLines(d, 103);
+    d->SetDlgItemText(123, "");
+    Command(d, 123, EN_KILLFOCUS);
+    tables->SetCurSel(RowNamed(tables, "us_states", false));
+    Command(d, 122, LBN_SELCHANGE);
+    Command(d, 122, LBN_DBLCLK);
+    seen.table2 = Text(d, 123);
+    seen.whereAfterTable = Text(d, 112);
+    // no PID field: refused at its box
+    d->SetDlgItemText(124, " \t");
+    Command(d, IDOK, BN_CLICKED);
+    refused = ui.dialogs.empty() ? "" : ui.dialogs.back().text;
+    d->SetDlgItemText(124, "PID");
+    Command(d, IDOK, BN_CLICKED);
+  });
+  frame->SendMessage(WM_COMMAND, 1320);  // Ctrl+Shift+B
+  AfxPumpMessages();
+  AfxClearModalActions();
+  EXPECT_EQ(refused, "Please select a field");
+  EXPECT_EQ(seen.table, "us_states");
+  EXPECT_EQ(seen.pid, "PID") << "the name of the layer's ID column";
+  EXPECT_EQ(seen.fields, (std::vector<std::string>{"PID", "Name", "Area (sq km)", "Centroid longitude",
+                                                   "Centroid latitude", "Rings"}));
+  ASSERT_GE(seen.operators.size(), 2u);
+  EXPECT_EQ(seen.operators[seen.operators.size() - 2], "LIKE");
+  EXPECT_EQ(seen.operators.back(), "BETWEEN");
+  EXPECT_EQ(seen.functions,
+            (std::vector<std::string>{"avg()", "count()", "first()", "last()", "max()", "min()", "sum()"}));
+  EXPECT_EQ(seen.where, "[Area (sq km)] > 300000");
+  EXPECT_EQ(seen.selectedAfterApply, (std::vector<std::string>{"CA", "MT", "NM", "TX"}));
+  EXPECT_EQ(seen.fieldsOfOne, (std::vector<std::string>{"PID", "note"}));
+  EXPECT_EQ(seen.table2, "us_states");
+  EXPECT_EQ(seen.whereAfterTable, seen.where) << "the table's name went to the table box";
+  EXPECT_EQ(Selected(), (std::vector<std::string>{"CA", "MT", "NM", "TX"}));
+  CString kept;
+  GetDefSetString(FindDefSetIndex("dqExpr"), "", kept);
+  EXPECT_EQ(std::string(kept), "[Area (sq km)] > 300000");
+  int objects = 0;
+  CDisplayList* list = layer->GetDisplayList();
+  for (POSITION pos = list->GetHeadPosition(); pos;)
+    objects += list->GetNextObject(pos)->IsSelected() ? 1 : 0;
+  EXPECT_GT(objects, 4) << "California's islands are areas of their own";
+  EXPECT_EQ(frame->StatusBar().GetPaneText(0).str(), std::to_string(objects) + " selected");
+}
+
+// A changed table read again: Reload Database (Ctrl+Shift+J) and Reload
+// Data both take the table from the database and rebuild the hatch map.
+TEST_F(DatabaseRoad, ReloadReadsTheChangedTableIntoTheHatchMap)
+{
+  LoadDatabase(db, "us_states");
+  HatchMapOfAreas();
+  auto lowest = [this] {
+    auto* record = dynamic_cast<HatchMapData*>(layer->GetMapTypeData());
+    return record && record->numRanges > 0 ? record->Classes()[0].min : -1.0;
+  };
+  auto highest = [this] {
+    auto* record = dynamic_cast<HatchMapData*>(layer->GetMapTypeData());
+    return record && record->numRanges > 0 ? record->Classes()[record->numRanges - 1].max : -1.0;
+  };
+  EXPECT_DOUBLE_EQ(highest(), 702595.0) << "Texas is the largest";
+
+  Sqlite(db, "UPDATE us_states SET \"Area (sq km)\" = 1 WHERE PID = 'TX';");
+  frame->SendMessage(WM_COMMAND, 1321);  // Ctrl+Shift+J
+  AfxPumpMessages();
+  EXPECT_EQ(Cell(layer->GetLinkedWorksheet(), 41, 2), "1");
+  EXPECT_DOUBLE_EQ(lowest(), 1.0) << "the classes follow the table read again";
+  EXPECT_LT(highest(), 702595.0);
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.back().text;
+
+  Sqlite(db, "UPDATE us_states SET \"Area (sq km)\" = 702595 WHERE PID = 'TX';");
+  ChooseFromMenu("File", 1281);  // Reload Data
+  EXPECT_EQ(Cell(layer->GetLinkedWorksheet(), 41, 2), "702595");
+  EXPECT_DOUBLE_EQ(highest(), 702595.0);
+  EXPECT_GT(lowest(), 1.0);
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.back().text;
+  EXPECT_EQ(GetLayerTableName(layer), "us_states");
+}
+
+// The map saved and opened again: its layer links the same table of the
+// database, without asking for one.
+TEST_F(DatabaseRoad, AMapOpenedAgainLinksItsTableWithoutAsking)
+{
+  LoadDatabase(db, "us_states");
+  HatchMapOfAreas();
+  const std::string path = (root / "states.vkm").string();
+  doc->SetPathName(path.c_str(), false);
+  frame->SendMessage(WM_COMMAND, ID_FILE_SAVE, 0);
+  AfxPumpMessages();
+  ASSERT_TRUE(fs::exists(path));
+  layer->GetLinkedWorksheet()->SetModifiedFlag(false);
+  ASSERT_TRUE(windows.files->CloseDocument(doc));
+  doc = nullptr;
+  view = nullptr;
+  layer = nullptr;
+  bool asked = false;
+  AfxQueueModalAction([&asked](CWnd* d) {
+    asked = true;
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  doc = dynamic_cast<CPlotDoc*>(windows.commands->OpenDocumentFile(path.c_str()));
+  AfxPumpMessages();
+  AfxClearModalActions();
+  ASSERT_NE(doc, nullptr);
+  EXPECT_FALSE(asked) << "a dialog opened";
+  layer = doc->GetActiveLayer();
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(GetLayerTableName(layer), "us_states");
+  ASSERT_NE(layer->GetLinkedWorksheet(), nullptr);
+  EXPECT_EQ(Cell(layer->GetLinkedWorksheet(), 0, 0), "AL");
+  int32_t c = 0, d = 0;
+  GetLayerDataSource(layer, &c, &d);
+  EXPECT_NE(c, 0) << "the connection is kept for reloading";
+}
+
+}  // namespace
