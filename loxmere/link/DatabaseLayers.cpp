@@ -408,7 +408,7 @@ void CPickTableDlg::OnOK()
   if (at >= 0)
     combo->GetLBText(at, name);
   if (name.IsEmpty()) {
-    AfxMessageBox("Unable to get table", MB_OK | MB_ICONINFORMATION);
+    AfxShowMessageBox("Unable to get table", "Insufficient Data", MB_OK | MB_ICONINFORMATION);
     return;
   }
   m_table = name.str();

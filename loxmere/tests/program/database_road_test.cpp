@@ -44,10 +44,10 @@ using lxtest::Command;
 using lxtest::RowNamed;
 using lxtest::Text;
 
-std::vector<std::string> g_boxes;
-int RecordBox(const char* text, const char*, UINT)
+std::vector<std::string> g_boxes;  // "caption: text"
+int RecordBox(const char* text, const char* caption, UINT)
 {
-  g_boxes.emplace_back(text ? text : "");
+  g_boxes.emplace_back(std::string(caption ? caption : "") + ": " + (text ? text : ""));
   return IDNO;
 }
 
@@ -234,6 +234,35 @@ TEST_F(DatabaseRoad, LoadDataPicksATableOfTheDatabaseForTheLayer)
   EXPECT_EQ(Cell(layer->GetLinkedWorksheet(), 0, 1), "only");
 }
 
+// "Pick a Table" without a choice says so and stays; Cancel leaves the
+// layer without data and the database closed.
+TEST_F(DatabaseRoad, PickATableRefusesAnEmptyChoiceAndCancelLinksNothing)
+{
+  bool stayed = false;
+  AfxQueueModalAction([this](CWnd* d) {
+    auto* dialog = dynamic_cast<CDataFileDialog*>(d);
+    ASSERT_NE(dialog, nullptr);
+    dialog->SetFileNameText(db.c_str());
+    dialog->Accept();
+  });
+  AfxQueueModalAction([&stayed](CWnd* d) {
+    static_cast<CComboBox*>(d->GetDlgItem(102))->SetCurSel(-1);
+    Command(d, IDOK, BN_CLICKED);
+    stayed = d->IsWindowVisible() != 0;
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  frame->SendMessage(WM_COMMAND, 1002);
+  AfxPumpMessages();
+  AfxClearModalActions();
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(g_boxes, (std::vector<std::string>{"Insufficient Data: Unable to get table"}));
+  EXPECT_EQ(layer->GetLinkedWorksheet(), nullptr);
+  int32_t c = 1, d = 1;
+  GetLayerDataSource(layer, &c, &d);
+  EXPECT_EQ(c, 0);
+  EXPECT_FALSE(Enabled(1132));
+}
+
 // Browse Database Records: the layer's table at its first record, the
 // moves and Go To of the record box, another table of the database, and
 // Copy writing the record's lines into a report window.
@@ -402,6 +431,49 @@ TEST_F(DatabaseRoad, QueryWithDatabaseSelectsTheStatesItsWhereNames)
     objects += list->GetNextObject(pos)->IsSelected() ? 1 : 0;
   EXPECT_GT(objects, 4) << "California's islands are areas of their own";
   EXPECT_EQ(frame->StatusBar().GetPaneText(0).str(), std::to_string(objects) + " selected");
+}
+
+// Show: the states the query names shown, every other area hidden, in one
+// undo step "Query Boundaries" that Edit > Undo takes back.
+TEST_F(DatabaseRoad, QueryWithDatabaseShowsTheStatesItNamesInOneUndoStep)
+{
+  LoadDatabase(db, "us_states");
+  CDisplayList* list = layer->GetDisplayList();
+  auto hiddenObjects = [list] {
+    int n = 0;
+    for (POSITION pos = list->GetHeadPosition(); pos;)
+      n += list->GetNextObject(pos)->IsHidden() ? 1 : 0;
+    return n;
+  };
+  const int hiddenBefore = hiddenObjects();
+  AfxQueueModalAction([](CWnd* d) {
+    auto* actions = static_cast<CComboBox*>(d->GetDlgItem(101));
+    actions->SetCurSel(actions->FindStringExact(-1, "Show"));
+    Command(d, 101, CBN_SELCHANGE);
+    auto* kinds = static_cast<CListBox*>(d->GetDlgItem(120));
+    kinds->SetSel(0, FALSE);
+    kinds->SetSel(1, TRUE);
+    Command(d, 120, LBN_SELCHANGE);
+    d->SetDlgItemText(112, "[Area (sq km)] > 300000");
+    Command(d, IDOK, BN_CLICKED);
+  });
+  frame->SendMessage(WM_COMMAND, 1320);
+  AfxPumpMessages();
+  AfxClearModalActions();
+  std::vector<std::string> shown;
+  int hidden = 0;
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (o->IsHidden())
+      ++hidden;
+    else if (o->GetPIDLabel() && (shown.empty() || shown.back() != o->GetPIDLabel()->m_text.str()))
+      shown.push_back(o->GetPIDLabel()->m_text.str());
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"CA", "MT", "NM", "TX"}));
+  EXPECT_GT(hidden, hiddenBefore + 40);
+  EXPECT_NE(UndoMenuText().find("Query Boundaries"), std::string::npos) << UndoMenuText();
+  ChooseFromMenu("Edit", 57643);
+  EXPECT_EQ(hiddenObjects(), hiddenBefore);
 }
 
 // A changed table read again: Reload Database (Ctrl+Shift+J) and Reload
