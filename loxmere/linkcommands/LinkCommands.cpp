@@ -23,6 +23,7 @@
 #include "document/PlotLayer.h"
 #include "inspector/ObjectInfo.h"
 #include "link/ColumnLists.h"
+#include "link/DataAccessBranches.h"
 #include "link/ExpressionQuery.h"
 #include "link/WorksheetData.h"
 #include "link/MapVariables.h"
@@ -329,7 +330,16 @@ ON_COMMAND(ID_WKS_UNDO, OnUndoAndNotify)
 ON_COMMAND(ID_WKS_REDO, OnRedoAndNotify)
 ON_COMMAND(1161, OnSearchBox)
 ON_COMMAND(ID_WKS_MERGE, OnMergeDataFile)
+ON_UPDATE_COMMAND_UI(57603, OnUpdateSave)
 END_MESSAGE_MAP()
+
+void CLinkedWksView::OnUpdateSave(CCmdUI* pCmdUI)
+{
+  char path[kDataPathSize] = "";
+  if (auto* worksheet = dynamic_cast<LXWksDoc*>(GetDocument()))
+    GetWorksheetPath(worksheet, path, sizeof path);
+  pCmdUI->Enable(!IsDatabaseFileName(path));
+}
 
 void CLinkedWksView::OnMergeDataFile()
 {

@@ -232,6 +232,11 @@ TEST_F(DatabaseRoad, LoadDataPicksATableOfTheDatabaseForTheLayer)
   EXPECT_EQ(GetLayerTableName(layer), "one");
   ASSERT_NE(layer->GetLinkedWorksheet(), nullptr);
   EXPECT_EQ(Cell(layer->GetLinkedWorksheet(), 0, 1), "only");
+  // its window (File > WorkSheet) keeps Save from writing over the database
+  ChooseFromMenu("File", 1003);
+  ASSERT_EQ(frame->GetActiveDocument(), layer->GetLinkedWorksheet());
+  EXPECT_FALSE(Enabled(57603)) << "the data live in the database";
+  EXPECT_TRUE(Enabled(57604));
 }
 
 // "Pick a Table" without a choice says so and stays; Cancel leaves the
