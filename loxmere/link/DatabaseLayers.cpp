@@ -199,6 +199,8 @@ void GetLayerDataSource(const PlotLayer* layer, int32_t* connection, int32_t* da
 
 std::string GetLayerTableName(const PlotLayer* layer) { return layer ? layer->m_sheetName : ""; }
 
+bool CloseDatabaseSource(int32_t* connection, int32_t* database) { return Close(connection, database); }
+
 namespace {
 void KeepLayerSource(PlotLayer* layer, int32_t connection, int32_t database, const std::string& table)
 {

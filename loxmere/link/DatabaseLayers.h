@@ -50,6 +50,9 @@ bool LoadDatabaseTableIntoSheet(PlotLayer* layer, int32_t connection, int32_t da
 bool FillTableComboBox(const char* preset, CComboBox* combo, int32_t connection, int32_t database);
 bool FillTableListBox(CListBox* list, int32_t connection, int32_t database, const char* preset);
 std::vector<std::string> UsableTableNames(int32_t connection, int32_t database);
+// Closes a connection pair (both cleared); true when there was none or it
+// closed.
+bool CloseDatabaseSource(int32_t* connection, int32_t* database);
 // The layer's connection pair and its table.
 void GetLayerDataSource(const PlotLayer* layer, int32_t* connection, int32_t* database);
 std::string GetLayerTableName(const PlotLayer* layer);

@@ -19,13 +19,16 @@
 #include "afx/CommonDialogs.h"
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
+#include "afx/PropSheet.h"
 #include "analysis/DataReport.h"
 #include "app/AppCommands.h"
 #include "app/LibraryBinding.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "link/DatabaseLayers.h"
+#include "link/WorksheetLinks.h"
 #include "linkcommands/DataFileDialog.h"
+#include "linkcommands/DataPage.h"
 #include "mapview/PlotView.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
@@ -237,6 +240,60 @@ TEST_F(DatabaseRoad, LoadDataPicksATableOfTheDatabaseForTheLayer)
   ASSERT_EQ(frame->GetActiveDocument(), layer->GetLinkedWorksheet());
   EXPECT_FALSE(Enabled(57603)) << "the data live in the database";
   EXPECT_TRUE(Enabled(57604));
+}
+
+// The Data page of a map sheet (Line Graph Map) opens a database with its
+// Open File button: the table's columns are offered, and OK gives the layer
+// the table with its connection, so the database commands reach it.
+TEST_F(DatabaseRoad, TheDataPageOpensADatabaseTableForTheLayer)
+{
+  char path[512];
+  std::snprintf(path, sizeof path, "%s", lxtest::kStatesChartData);
+  ASSERT_TRUE(LinkDataFileToLayer(layer, nullptr, path, "", nullptr, false));
+  EXPECT_FALSE(Enabled(1132));
+  bool pageFound = false, picked = false;
+  std::string shownFile;
+  std::vector<std::string> variables;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* sheet = static_cast<CPropertySheet*>(d);
+    sheet->SetActivePage(0);
+    auto* page = dynamic_cast<CDataPage*>(sheet->GetPage(0));
+    if (page && page->m_fileEdit.GetSafeHwnd()) {
+      pageFound = true;
+      AfxQueueModalAction([this](CWnd* f) {
+        auto* dialog = dynamic_cast<CDataFileDialog*>(f);
+        ASSERT_NE(dialog, nullptr);
+        dialog->SetFileNameText(db.c_str());
+        dialog->Accept();
+      });
+      AfxQueueModalAction([&picked](CWnd* p) {
+        auto* combo = static_cast<CComboBox*>(p->GetDlgItem(102));
+        picked = combo != nullptr;
+        if (combo)
+          combo->SetCurSel(RowNamed(combo, "us_states", true));
+        Command(p, IDOK, BN_CLICKED);
+      });
+      page->m_fileEdit.SendMessage(WM_COMMAND, ID_FNE_OPENFILE, 0);
+      shownFile = Text(page, 400);
+      variables = ComboItems(page, 100);
+    }
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1088));  // Line Graph Map
+  AfxPumpMessages();
+  AfxClearModalActions();
+  ASSERT_TRUE(pageFound);
+  EXPECT_TRUE(picked) << "Pick a Table";
+  EXPECT_EQ(shownFile, db);
+  EXPECT_EQ(variables.size(), 6u) << ::testing::PrintToString(variables);
+  ASSERT_NE(layer->GetLinkedWorksheet(), nullptr);
+  EXPECT_EQ(Cell(layer->GetLinkedWorksheet(), 0, 0), "AL");
+  EXPECT_EQ(GetLayerTableName(layer), "us_states");
+  int32_t c = 0, d = 0;
+  GetLayerDataSource(layer, &c, &d);
+  EXPECT_NE(c, 0);
+  EXPECT_TRUE(Enabled(1132));
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.back().text;
 }
 
 // "Pick a Table" without a choice says so and stays; Cancel leaves the
