@@ -28,6 +28,11 @@ bool DataAccessBranches::ReloadLayerTable(PlotLayer*)
   return Missing("Database tables as layer data");
 }
 
+bool DataAccessBranches::OpenLocationTable(PlotLayer*, const char*, const char*)
+{
+  return Missing("Database tables as layer data");
+}
+
 DataAccessBranches& GetDataAccessBranches()
 {
   static DataAccessBranches none;

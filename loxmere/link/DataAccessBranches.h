@@ -17,6 +17,9 @@ class DataAccessBranches {
   // The layer's table read again from its open connection into its
   // worksheet.
   virtual bool ReloadLayerTable(PlotLayer* layer);
+  // A table of the database (chosen as for the layer's data) read into a new
+  // location worksheet of the layer; the connection is closed after.
+  virtual bool OpenLocationTable(PlotLayer* layer, const char* path, const char* tableName);
 };
 
 DataAccessBranches& GetDataAccessBranches();

@@ -626,6 +626,21 @@ bool DatabaseBranches::OpenDatabaseForLayer(PlotLayer* layer, const char* path, 
   return ::OpenDatabaseForLayer(AfxGetMainWnd(), layer, path, tableName, 0);
 }
 
+bool DatabaseBranches::OpenLocationTable(PlotLayer* layer, const char* path, const char* tableName)
+{
+  LXWksDoc* doc = layer ? CreateWorksheetDocument() : nullptr;
+  if (!doc)
+    return false;
+  layer->SetAuxWorksheet(doc);
+  std::string table = NameOrEmpty(tableName);
+  if (!OpenDatabaseTable(layer, AfxGetMainWnd(), path, table, doc->GetSheetWindow(), false, 0))
+    return false;
+  NameNewWorksheet(doc, path);
+  layer->m_auxDataPath = NameOrEmpty(path);
+  layer->m_auxSheetName = table;
+  return true;
+}
+
 bool DatabaseBranches::ReloadLayerTable(PlotLayer* layer)
 {
   return LoadDatabaseTableIntoLayer(layer, GetLayerTableName(layer).c_str(), false, false, 0);

@@ -112,6 +112,7 @@ class DatabaseBranches : public DataAccessBranches {
   bool IsPresent() const override { return HasDatabaseLibrary(); }
   bool OpenDatabaseForLayer(PlotLayer* layer, const char* path, const char* tableName) override;
   bool ReloadLayerTable(PlotLayer* layer) override;
+  bool OpenLocationTable(PlotLayer* layer, const char* path, const char* tableName) override;
 };
 // Installs (or with no library removes) the database branch.
 void InstallDatabaseBranches();

@@ -615,9 +615,21 @@ bool LinkDataFileToLayer(PlotLayer* layer, CWnd* parent, char* path, const char*
   }
   // 4: database files go through the data-access library
   if (IsDatabaseFileName(path)) {
-    if (location)
-      return false;
-    return GetDataAccessBranches().OpenDatabaseForLayer(layer, path, sheetName ? sheetName : "");
+    if (!location)
+      return GetDataAccessBranches().OpenDatabaseForLayer(layer, path, sheetName ? sheetName : "");
+    // the table goes into a new location worksheet; a failure gives the
+    // layer its old one back
+    LXWksDoc* old = layer->m_pAuxWorksheet;
+    const CString oldPath = layer->m_auxDataPath, oldSheet = layer->m_auxSheetName;
+    AddWorksheetRef(old);
+    const bool read = GetDataAccessBranches().OpenLocationTable(layer, path, sheetName ? sheetName : "");
+    if (!read) {
+      layer->SetAuxWorksheet(old);
+      layer->m_auxDataPath = oldPath;
+      layer->m_auxSheetName = oldSheet;
+    }
+    ReleaseWorksheet(old);
+    return read;
   }
   // 5: a new worksheet; the old one is held until the read succeeded, so
   // that a failed read gives the layer its old link back

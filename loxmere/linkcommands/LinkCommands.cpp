@@ -556,7 +556,12 @@ int OpenLocationFileForLayer(PlotLayer* layer, CWnd* parent, char* path, char* s
         strcasecmp(layer->m_auxSheetName.c_str(), sheet) == 0)
       return 2;
   }
-  return LinkDataFileToLayer(layer, parent, path, sheet, nullptr, true, options, format) ? 1 : 0;
+  if (!LinkDataFileToLayer(layer, parent, path, sheet, nullptr, true, options, format))
+    return 0;
+  // a database's table is the sheet the location file keeps
+  if (sheetName && IsDatabaseFileName(path))
+    std::snprintf(sheetName, kSheetNameSize, "%s", layer->m_auxSheetName.c_str());
+  return 1;
 }
 
 bool OpenLocationFile(CWnd* parent, char* path, char* sheetName)

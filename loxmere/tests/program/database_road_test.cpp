@@ -296,6 +296,67 @@ TEST_F(DatabaseRoad, TheDataPageOpensADatabaseTableForTheLayer)
   EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.back().text;
 }
 
+// Pins located through another location file that is a database: the
+// table chosen becomes the layer's location worksheet, its columns are
+// asked, and each row of the pins' data stands at its state's centroid.
+TEST_F(DatabaseRoad, PinsAreLocatedThroughATableOfADatabase)
+{
+  lxtest::WriteFile(data / "places.csv", "Code,Place\r\nCA,Sacramento\r\nTX,Austin\r\n");
+  char path[512];
+  std::snprintf(path, sizeof path, "%s", (data / "places.csv").string().c_str());
+  ASSERT_TRUE(LinkDataFileToLayer(layer, nullptr, path, "", nullptr, false));
+  bool picked = false, columnsAsked = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    CWnd* general = static_cast<CPropertySheet*>(d)->GetPage(0);
+    auto* method = static_cast<CComboBox*>(general->GetDlgItem(101));
+    method->SetCurSel(method->FindStringExact(-1, "Other Location File"));
+    Command(general, 101, CBN_SELCHANGE);
+    static_cast<CComboBox*>(general->GetDlgItem(302))->SetCurSel(0);
+    static_cast<CComboBox*>(general->GetDlgItem(107))->SetCurSel(0);  // the places' codes
+    AfxQueueModalAction([this](CWnd* f) {
+      auto* dialog = dynamic_cast<CDataFileDialog*>(f);
+      ASSERT_NE(dialog, nullptr);
+      dialog->SetFileNameText(db.c_str());
+      dialog->Accept();
+    });
+    AfxQueueModalAction([&picked](CWnd* p) {
+      auto* combo = static_cast<CComboBox*>(p->GetDlgItem(102));
+      picked = combo != nullptr;
+      if (combo)
+        combo->SetCurSel(RowNamed(combo, "us_states", true));
+      Command(p, IDOK, BN_CLICKED);
+    });
+    AfxQueueModalAction([&columnsAsked](CWnd* c) {
+      columnsAsked = true;
+      static_cast<CComboBox*>(c->GetDlgItem(101))->SetCurSel(0);  // PID
+      static_cast<CComboBox*>(c->GetDlgItem(102))->SetCurSel(3);  // centroid longitude
+      static_cast<CComboBox*>(c->GetDlgItem(103))->SetCurSel(4);  // centroid latitude
+      Command(c, IDOK, BN_CLICKED);
+    });
+    Command(d, IDOK, BN_CLICKED);
+    if (d->IsWindowVisible()) {  // refused: said, and the sheet goes
+      ADD_FAILURE() << "the sheet stayed: " << (ui.dialogs.empty() ? "" : ui.dialogs.back().text);
+      Command(d, IDCANCEL, BN_CLICKED);
+    }
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1087));
+  AfxPumpMessages();
+  AfxClearModalActions();
+  EXPECT_TRUE(picked) << "Pick a Table";
+  EXPECT_TRUE(columnsAsked);
+  ASSERT_NE(layer->GetAuxWorksheet(), nullptr);
+  EXPECT_EQ(Cell(layer->GetAuxWorksheet(), 0, 0), "AL");
+  EXPECT_EQ(std::string(layer->m_auxSheetName), "us_states");
+  EXPECT_EQ(std::string(layer->m_auxDataPath), db);
+  ASSERT_EQ(layer->GetMapType(), MAP_PIN);
+  int pins = 0;
+  CDisplayList* list = layer->GetDisplayList();
+  for (POSITION pos = list->GetHeadPosition(); pos;)
+    pins += list->GetNextObject(pos)->m_kind == DOK_POINT ? 1 : 0;
+  EXPECT_EQ(pins, 2);
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.back().text;
+}
+
 // "Pick a Table" without a choice says so and stays; Cancel leaves the
 // layer without data and the database closed.
 TEST_F(DatabaseRoad, PickATableRefusesAnEmptyChoiceAndCancelLinksNothing)
