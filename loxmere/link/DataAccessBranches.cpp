@@ -33,6 +33,11 @@ bool DataAccessBranches::OpenLocationTable(PlotLayer*, const char*, const char*)
   return Missing("Database tables as layer data");
 }
 
+bool DataAccessBranches::ReadTableIntoWorksheet(LXWksDoc*, const char*, int, bool, int*)
+{
+  return Missing("Database tables as layer data");
+}
+
 DataAccessBranches& GetDataAccessBranches()
 {
   static DataAccessBranches none;

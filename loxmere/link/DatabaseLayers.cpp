@@ -641,6 +641,20 @@ bool DatabaseBranches::OpenLocationTable(PlotLayer* layer, const char* path, con
   return true;
 }
 
+bool DatabaseBranches::ReadTableIntoWorksheet(LXWksDoc* worksheet, const char* path, int startRow, bool name,
+                                              int* end)
+{
+  std::string table;
+  if (!worksheet || !OpenDatabaseTable(nullptr, AfxGetMainWnd(), path, table, worksheet->GetSheetWindow(), false,
+                                       startRow))
+    return false;
+  if (end)
+    *end = GetDatabaseRowCounter();
+  if (name)
+    NameNewWorksheet(worksheet, path);
+  return true;
+}
+
 bool DatabaseBranches::ReloadLayerTable(PlotLayer* layer)
 {
   return LoadDatabaseTableIntoLayer(layer, GetLayerTableName(layer).c_str(), false, false, 0);

@@ -113,6 +113,7 @@ class DatabaseBranches : public DataAccessBranches {
   bool OpenDatabaseForLayer(PlotLayer* layer, const char* path, const char* tableName) override;
   bool ReloadLayerTable(PlotLayer* layer) override;
   bool OpenLocationTable(PlotLayer* layer, const char* path, const char* tableName) override;
+  bool ReadTableIntoWorksheet(LXWksDoc* worksheet, const char* path, int startRow, bool name, int* end) override;
 };
 // Installs (or with no library removes) the database branch.
 void InstallDatabaseBranches();

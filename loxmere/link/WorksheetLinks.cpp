@@ -869,6 +869,14 @@ bool MergeDataFiles(LXWksDoc* worksheet, const std::vector<std::string>& paths, 
   int next = 0;
   const bool one = paths.size() == 1;
   for (const std::string& path : paths) {
+    if (IsDatabaseFileName(path.c_str())) {
+      // a table of the database, its records from the next row on
+      int end = next;
+      if (!GetDataAccessBranches().ReadTableIntoWorksheet(&gathered, path.c_str(), next, false, &end))
+        return false;
+      next = end + 1;
+      continue;
+    }
     int rows = 0;
     int format = one && IsImportFormat(settled) ? settled : FindFormatByExtension(path.c_str());
     if (!MergeWorksheetFile(temp, next, 0, path.c_str(), one && options ? options : "", format > 0 ? format : -3,
@@ -978,6 +986,8 @@ bool ReadIntoWorksheet(LXWksDoc* worksheet, const std::vector<std::string>& path
   if (ok) {
     if (merge)
       ok = MergeDataFiles(fill, paths, destRow, destCol, paths.size() > 1 && links > 0, options, format);
+    else if (paths.size() == 1 && IsDatabaseFileName(path.c_str()))
+      ok = GetDataAccessBranches().ReadTableIntoWorksheet(fill, path.c_str(), 0, true, nullptr);
     else if (paths.size() == 1)
       ok = ReadDataFileWithOptions(fill, path.c_str(), options, format);
     else

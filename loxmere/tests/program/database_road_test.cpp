@@ -357,6 +357,49 @@ TEST_F(DatabaseRoad, PinsAreLocatedThroughATableOfADatabase)
   EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.back().text;
 }
 
+// The worksheet window's Merge takes a database's table in at the active
+// cell, below the rows the worksheet held.
+TEST_F(DatabaseRoad, MergeInTheWorksheetWindowTakesATableAtTheActiveCell)
+{
+  char path[512];
+  std::snprintf(path, sizeof path, "%s", lxtest::kStatesChartData);
+  ASSERT_TRUE(LinkDataFileToLayer(layer, nullptr, path, "", nullptr, false));
+  ChooseFromMenu("File", 1003);  // WorkSheet
+  LXWksDoc* before = layer->GetLinkedWorksheet();
+  ASSERT_NE(before, nullptr);
+  POSITION first = before->GetFirstViewPosition();
+  CView* sheetView = first ? before->GetNextView(first) : nullptr;
+  ASSERT_NE(sheetView, nullptr);
+  const std::string header = Cell(before, 0, 0);
+  g_wks.engine.wksSetActiveCell(sheetView->GetSafeHwnd(), 60, 0);
+  bool picked = false;
+  AfxQueueModalAction([this](CWnd* f) {
+    auto* dialog = dynamic_cast<CDataFileDialog*>(f);
+    ASSERT_NE(dialog, nullptr);
+    dialog->SetFileNameText(db.c_str());
+    dialog->Accept();
+  });
+  AfxQueueModalAction([&picked](CWnd* p) {
+    auto* combo = static_cast<CComboBox*>(p->GetDlgItem(102));
+    picked = combo != nullptr;
+    if (combo)
+      combo->SetCurSel(RowNamed(combo, "us_states", true));
+    Command(p, IDOK, BN_CLICKED);
+  });
+  sheetView->SendMessage(WM_COMMAND, 19100);  // Merge
+  AfxPumpMessages();
+  AfxClearModalActions();
+  EXPECT_TRUE(picked);
+  LXWksDoc* merged = layer->GetLinkedWorksheet();
+  ASSERT_NE(merged, nullptr);
+  EXPECT_EQ(Cell(merged, 0, 0), header) << "the rows held stay";
+  EXPECT_EQ(Cell(merged, 60, 0), "AL");
+  EXPECT_EQ(Cell(merged, 61, 1), "Arizona");
+  EXPECT_EQ(Cell(merged, 108, 0), "WY");
+  EXPECT_EQ(std::string(layer->m_dataPath), lxtest::kStatesChartData) << "a merge keeps the layer's data file";
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.back().text;
+}
+
 // "Pick a Table" without a choice says so and stays; Cancel leaves the
 // layer without data and the database closed.
 TEST_F(DatabaseRoad, PickATableRefusesAnEmptyChoiceAndCancelLinksNothing)
