@@ -140,17 +140,33 @@ class DatabaseRoad : public lxtest::StatesFixture {
     StatesFixture::TearDown();
   }
 
+  // The program's data-file dialog answered with the file.
+  static void QueueDataFile(const std::string& path)
+  {
+    AfxQueueModalAction([path](CWnd* d) {
+      ASSERT_NE(dynamic_cast<CDataFileDialog*>(d), nullptr);
+      lxtest::ChooseFile(path)(d);
+    });
+  }
+  // The data-file dialog answered with the database, then "Pick a Table"
+  // with the table (picked: set when it opened).
+  void QueueDatabaseChoice(const std::string& table, bool* picked)
+  {
+    QueueDataFile(db);
+    AfxQueueModalAction([table, picked](CWnd* p) {
+      auto* combo = static_cast<CComboBox*>(p->GetDlgItem(102));
+      *picked = combo != nullptr;
+      if (combo)
+        combo->SetCurSel(RowNamed(combo, table.c_str(), true));
+      Command(p, IDOK, BN_CLICKED);
+    });
+  }
   // Load Data (Ctrl+G) with the database file chosen; "Pick a Table"
   // answered with `table` when it opens (its tables kept in `offered`);
   // the ID column dialog closed with OK.
   void LoadDatabase(const std::string& path, const std::string& table, bool* picked = nullptr)
   {
-    AfxQueueModalAction([path](CWnd* d) {
-      auto* dialog = dynamic_cast<CDataFileDialog*>(d);
-      ASSERT_NE(dialog, nullptr);
-      dialog->SetFileNameText(path.c_str());
-      dialog->Accept();
-    });
+    QueueDataFile(path);
     AfxQueueModalAction([this, table, picked](CWnd* d) {
       CString caption;
       d->GetWindowText(caption);
@@ -260,19 +276,7 @@ TEST_F(DatabaseRoad, TheDataPageOpensADatabaseTableForTheLayer)
     auto* page = dynamic_cast<CDataPage*>(sheet->GetPage(0));
     if (page && page->m_fileEdit.GetSafeHwnd()) {
       pageFound = true;
-      AfxQueueModalAction([this](CWnd* f) {
-        auto* dialog = dynamic_cast<CDataFileDialog*>(f);
-        ASSERT_NE(dialog, nullptr);
-        dialog->SetFileNameText(db.c_str());
-        dialog->Accept();
-      });
-      AfxQueueModalAction([&picked](CWnd* p) {
-        auto* combo = static_cast<CComboBox*>(p->GetDlgItem(102));
-        picked = combo != nullptr;
-        if (combo)
-          combo->SetCurSel(RowNamed(combo, "us_states", true));
-        Command(p, IDOK, BN_CLICKED);
-      });
+      QueueDatabaseChoice("us_states", &picked);
       page->m_fileEdit.SendMessage(WM_COMMAND, ID_FNE_OPENFILE, 0);
       shownFile = Text(page, 400);
       variables = ComboItems(page, 100);
@@ -313,19 +317,7 @@ TEST_F(DatabaseRoad, PinsAreLocatedThroughATableOfADatabase)
     Command(general, 101, CBN_SELCHANGE);
     static_cast<CComboBox*>(general->GetDlgItem(302))->SetCurSel(0);
     static_cast<CComboBox*>(general->GetDlgItem(107))->SetCurSel(0);  // the places' codes
-    AfxQueueModalAction([this](CWnd* f) {
-      auto* dialog = dynamic_cast<CDataFileDialog*>(f);
-      ASSERT_NE(dialog, nullptr);
-      dialog->SetFileNameText(db.c_str());
-      dialog->Accept();
-    });
-    AfxQueueModalAction([&picked](CWnd* p) {
-      auto* combo = static_cast<CComboBox*>(p->GetDlgItem(102));
-      picked = combo != nullptr;
-      if (combo)
-        combo->SetCurSel(RowNamed(combo, "us_states", true));
-      Command(p, IDOK, BN_CLICKED);
-    });
+    QueueDatabaseChoice("us_states", &picked);
     AfxQueueModalAction([&columnsAsked](CWnd* c) {
       columnsAsked = true;
       static_cast<CComboBox*>(c->GetDlgItem(101))->SetCurSel(0);  // PID
@@ -373,19 +365,7 @@ TEST_F(DatabaseRoad, MergeInTheWorksheetWindowTakesATableAtTheActiveCell)
   const std::string header = Cell(before, 0, 0);
   g_wks.engine.wksSetActiveCell(sheetView->GetSafeHwnd(), 60, 0);
   bool picked = false;
-  AfxQueueModalAction([this](CWnd* f) {
-    auto* dialog = dynamic_cast<CDataFileDialog*>(f);
-    ASSERT_NE(dialog, nullptr);
-    dialog->SetFileNameText(db.c_str());
-    dialog->Accept();
-  });
-  AfxQueueModalAction([&picked](CWnd* p) {
-    auto* combo = static_cast<CComboBox*>(p->GetDlgItem(102));
-    picked = combo != nullptr;
-    if (combo)
-      combo->SetCurSel(RowNamed(combo, "us_states", true));
-    Command(p, IDOK, BN_CLICKED);
-  });
+  QueueDatabaseChoice("us_states", &picked);
   sheetView->SendMessage(WM_COMMAND, 19100);  // Merge
   AfxPumpMessages();
   AfxClearModalActions();
@@ -405,12 +385,7 @@ TEST_F(DatabaseRoad, MergeInTheWorksheetWindowTakesATableAtTheActiveCell)
 TEST_F(DatabaseRoad, PickATableRefusesAnEmptyChoiceAndCancelLinksNothing)
 {
   bool stayed = false;
-  AfxQueueModalAction([this](CWnd* d) {
-    auto* dialog = dynamic_cast<CDataFileDialog*>(d);
-    ASSERT_NE(dialog, nullptr);
-    dialog->SetFileNameText(db.c_str());
-    dialog->Accept();
-  });
+  QueueDataFile(db);
   AfxQueueModalAction([&stayed](CWnd* d) {
     static_cast<CComboBox*>(d->GetDlgItem(102))->SetCurSel(-1);
     Command(d, IDOK, BN_CLICKED);
