@@ -617,6 +617,29 @@ TEST_F(DatabaseRoad, QueryWithDatabaseShowsTheStatesItNamesInOneUndoStep)
   EXPECT_EQ(hiddenObjects(), hiddenBefore);
 }
 
+// A Where text the database refuses: the reason is told and the dialog
+// comes back with the values typed; nothing is selected.
+TEST_F(DatabaseRoad, ARefusedStatementShowsTheDialogAgainWithItsValues)
+{
+  LoadDatabase(db, "us_states");
+  std::string whereShownAgain;
+  AfxQueueModalAction([](CWnd* d) {
+    d->SetDlgItemText(112, "[No such field] > 1");
+    Command(d, IDOK, BN_CLICKED);
+  });
+  AfxQueueModalAction([&whereShownAgain](CWnd* d) {
+    whereShownAgain = Text(d, 112);
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  frame->SendMessage(WM_COMMAND, 1320);
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u) << "the dialog came back";
+  AfxClearModalActions();
+  EXPECT_EQ(whereShownAgain, "[No such field] > 1");
+  EXPECT_EQ(ui.dialogs.size(), 1u) << "the library's reason";
+  EXPECT_TRUE(Selected().empty());
+}
+
 // A changed table read again: Reload Database (Ctrl+Shift+J) and Reload
 // Data both take the table from the database and rebuild the hatch map.
 TEST_F(DatabaseRoad, ReloadReadsTheChangedTableIntoTheHatchMap)
