@@ -321,7 +321,9 @@ bool OpenDatabaseForLayer(CWnd* owner, PlotLayer* layer, const char* path, const
   std::string table = NameOrEmpty(tableName);
   if (!OpenAndChooseTable(owner, &c, &d, path, table))
     return false;
-  KeepLayerSource(layer, c, d, table);
+  // the table's name after the load: the new worksheet's undo record keeps
+  // the name of before
+  KeepLayerSource(layer, c, d, GetLayerTableName(layer));
   if (!LoadDatabaseTableIntoLayer(layer, table.c_str(), true, false, startRow)) {
     Close(&c, &d);
     KeepLayerSource(layer, 0, 0, table);
@@ -660,8 +662,21 @@ bool DatabaseBranches::ReloadLayerTable(PlotLayer* layer)
   return LoadDatabaseTableIntoLayer(layer, GetLayerTableName(layer).c_str(), false, false, 0);
 }
 
+namespace {
+// Undo and Redo of a data link: the layer's connection goes with the
+// worksheet it filled (the link given back opens its own).
+void CloseLayerSourceForUndo(PlotLayer* layer)
+{
+  int32_t c, d;
+  GetLayerDataSource(layer, &c, &d);
+  if (c && Close(&c, &d))
+    layer->m_dbConnection[0] = layer->m_dbConnection[1] = 0;
+}
+}  // namespace
+
 void InstallDatabaseBranches()
 {
   static DatabaseBranches branches;
   SetDataAccessBranches(HasDatabaseLibrary() ? &branches : nullptr);
+  GetPlotLayerServices().closeDataSource = HasDatabaseLibrary() ? &CloseLayerSourceForUndo : nullptr;
 }

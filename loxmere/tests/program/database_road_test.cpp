@@ -380,6 +380,52 @@ TEST_F(DatabaseRoad, MergeInTheWorksheetWindowTakesATableAtTheActiveCell)
   EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.back().text;
 }
 
+// Edit > Undo after Load Data takes the table back with its link: the
+// layer is without data again and the database commands are off; Redo
+// gives the table back.
+TEST_F(DatabaseRoad, UndoOfLoadDataTakesTheTableBack)
+{
+  LoadDatabase(db, "us_states");
+  ASSERT_EQ(GetLayerTableName(layer), "us_states");
+  ChooseFromMenu("Edit", 57643);
+  EXPECT_EQ(layer->GetLinkedWorksheet(), nullptr);
+  EXPECT_EQ(GetLayerTableName(layer), "");
+  int32_t c = 1, d = 1;
+  GetLayerDataSource(layer, &c, &d);
+  EXPECT_EQ(c, 0);
+  EXPECT_FALSE(Enabled(1132));
+  EXPECT_FALSE(Enabled(1320));
+  EXPECT_TRUE(Enabled(57644)) << "Redo";
+  ChooseFromMenu("Edit", 57644);
+  ASSERT_NE(layer->GetLinkedWorksheet(), nullptr);
+  EXPECT_EQ(GetLayerTableName(layer), "us_states");
+  EXPECT_TRUE(Enabled(1132));
+  // the connection works again: Reload Database reads the table
+  Sqlite(db, "UPDATE us_states SET Name = 'Alabama!' WHERE PID = 'AL';");
+  frame->SendMessage(WM_COMMAND, 1321);
+  AfxPumpMessages();
+  EXPECT_EQ(Cell(layer->GetLinkedWorksheet(), 0, 1), "Alabama!");
+}
+
+// Redo of Load Data of a worksheet file links the file again (Undo had
+// taken it away; Redo left the layer without data).
+TEST_F(DatabaseRoad, RedoOfLoadDataLinksTheFileAgain)
+{
+  QueueDataFile(lxtest::kStatesChartData);
+  AfxQueueModalAction([](CWnd* d) { Command(d, IDOK, BN_CLICKED); });  // the ID column
+  frame->SendMessage(WM_COMMAND, 1002);
+  AfxPumpMessages();
+  AfxClearModalActions();
+  ASSERT_NE(layer->GetLinkedWorksheet(), nullptr);
+  ChooseFromMenu("Edit", 57643);
+  EXPECT_EQ(layer->GetLinkedWorksheet(), nullptr);
+  EXPECT_STREQ(layer->m_dataPath, "");
+  ChooseFromMenu("Edit", 57644);
+  ASSERT_NE(layer->GetLinkedWorksheet(), nullptr);
+  EXPECT_EQ(std::string(layer->m_dataPath), lxtest::kStatesChartData);
+  EXPECT_EQ(Cell(layer->GetLinkedWorksheet(), 1, 0), "AL");
+}
+
 // "Pick a Table" without a choice says so and stays; Cancel leaves the
 // layer without data and the database closed.
 TEST_F(DatabaseRoad, PickATableRefusesAnEmptyChoiceAndCancelLinksNothing)
