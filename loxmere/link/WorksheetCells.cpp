@@ -67,6 +67,7 @@ bool GetCellText(HWND sheet, int row, int column, const LABELFORMAT* format, cha
   asText.CopyFields(*format);
   asText.kind = vkc::LF_CHARACTER;
   if (type == WKS_NUMBER) {
+    // a date or time (the engine's numeric type 4) as the worksheet shows it
     WksFormat shown{};
     if (g_wks.engine.wksGetCellFormat && g_wks.engine.wksGetCellFormat(sheet, row, column, &shown) &&
         shown.numericType == 4) {
