@@ -13,11 +13,13 @@
 #include "core/Messages.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "link/DataAccessBranches.h"
 #include "link/WorksheetLinks.h"
 #include "link/WorksheetWindows.h"
 #include "mapview/StatusBar.h"
 #include "shell/DialogHelpers.h"
 #include "worksheet/LXWorksheet.h"
+#include "worksheet/WksFiles.h"
 #include "worksheet/WksLibrary.h"
 
 namespace {
@@ -672,10 +674,31 @@ void CloseLayerSourceForUndo(PlotLayer* layer)
   if (c && Close(&c, &d))
     layer->m_dbConnection[0] = layer->m_dbConnection[1] = 0;
 }
+
+// A database file read into a worksheet document outside any layer (the
+// data files' reprojection, automation).
+int ReadDatabaseFileIntoWorksheet(CWksDoc* doc, const char* path, std::string* tablePath)
+{
+  if (!IsDatabaseFileName(path))
+    return -1;
+  std::string table;
+  if (!OpenDatabaseTable(nullptr, AfxGetMainWnd(), path, table, doc->GetSheetWindow(), false, 0))
+    return 0;
+  const std::string p = NameOrEmpty(path);
+  const size_t slash = p.rfind('/');
+  *tablePath = (slash == std::string::npos ? std::string() : p.substr(0, slash + 1)) + table + ".dat";
+  return 1;
+}
+
+void InstallDatabaseFileReader()
+{
+  SetDatabaseFileReader(HasDatabaseLibrary() ? &ReadDatabaseFileIntoWorksheet : nullptr);
+}
 }  // namespace
 
 void InstallDatabaseBranches()
 {
+  InstallDatabaseFileReader();
   static DatabaseBranches branches;
   SetDataAccessBranches(HasDatabaseLibrary() ? &branches : nullptr);
   GetPlotLayerServices().closeDataSource = HasDatabaseLibrary() ? &CloseLayerSourceForUndo : nullptr;

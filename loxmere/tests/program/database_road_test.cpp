@@ -755,4 +755,37 @@ TEST_F(DatabaseRoad, AMapOpenedAgainLinksItsTableWithoutAsking)
   EXPECT_NE(c, 0) << "the connection is kept for reloading";
 }
 
+// Map > Reproject Data File with a database chosen: "Pick a Table" asks
+// for one of its tables, and the reprojection dialog shows it read, named
+// as a table in the database's folder.
+TEST_F(DatabaseRoad, ReprojectDataFileReadsATableOfTheDatabase)
+{
+  AfxQueueModalAction(lxtest::ChooseFile(db));
+  bool picked = false;
+  AfxQueueModalAction([&picked](CWnd* p) {
+    auto* combo = static_cast<CComboBox*>(p->GetDlgItem(102));
+    picked = combo != nullptr;
+    if (combo)
+      combo->SetCurSel(RowNamed(combo, "us_states", true));
+    Command(p, IDOK, BN_CLICKED);
+  });
+  std::string input;
+  int samples = -1;
+  AfxQueueModalAction([&input, &samples](CWnd* d) {
+    CString text;
+    d->GetDlgItemText(121, text);
+    input = static_cast<const char*>(text);
+    if (auto* list = static_cast<CListCtrl*>(d->GetDlgItem(120)))
+      samples = list->GetItemCount();
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  frame->SendMessage(WM_COMMAND, 1241);
+  AfxPumpMessages();
+  AfxClearModalActions();
+  EXPECT_TRUE(picked);
+  EXPECT_EQ(input, (data / "us_states.dat").string());
+  EXPECT_GT(samples, 0) << "the table's rows are shown";
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
 }  // namespace
