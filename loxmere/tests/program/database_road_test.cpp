@@ -788,4 +788,22 @@ TEST_F(DatabaseRoad, ReprojectDataFileReadsATableOfTheDatabase)
   EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
 }
 
+// A table whose name holds a closing bracket is read as one table, its
+// field of no value left as an empty cell.
+TEST_F(DatabaseRoad, ATableNamedWithABracketIsReadWithItsEmptyField)
+{
+  LoadDatabase(db, "we]ird");
+  EXPECT_EQ(GetLayerTableName(layer), "we]ird");
+  LXWksDoc* worksheet = layer->GetLinkedWorksheet();
+  ASSERT_NE(worksheet, nullptr);
+  EXPECT_EQ(Cell(worksheet, 0, 0), "x");
+  EXPECT_EQ(Cell(worksheet, 0, 1), "1");
+  EXPECT_EQ(Cell(worksheet, 1, 0), "");
+  EXPECT_EQ(g_wks.engine.wksGetCellType(worksheet->GetSheetWindow(), 1, 0), WKS_EMPTY);
+  EXPECT_EQ(Cell(worksheet, 1, 1), "2");
+  EXPECT_EQ(Cell(worksheet, 2, 1), "") << "two records, two rows";
+  EXPECT_EQ(GetDatabaseRowCounter(), 2);
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
 }  // namespace
