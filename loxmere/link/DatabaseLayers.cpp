@@ -167,7 +167,9 @@ void NameNewWorksheet(LXWksDoc* doc, const char* path)
     g_wks.engine.wksSetPath(sheet, doc->GetTitle().c_str());
     doc->SetModifiedFlag(true);
   } else {
+    // the data are the database's as read: nothing to save
     g_wks.engine.wksSetPath(sheet, NameOrEmpty(path));
+    doc->SetModifiedFlag(false);
   }
 }
 

@@ -326,13 +326,23 @@ bool IsReferencedByUndo(const LXWksDoc* worksheet)
   return false;
 }
 
+namespace {
+// A database source of the layer is closed (without the data-access
+// library there is none to close, only the handles to forget).
+void CloseLayerDatabase(PlotLayer* layer)
+{
+  PlotLayerServices& s = GetPlotLayerServices();
+  if (layer->m_dbConnection[0] && s.closeDataSource)
+    s.closeDataSource(layer);
+  layer->m_dbConnection[0] = layer->m_dbConnection[1] = 0;
+}
+}  // namespace
+
 void AttachWorksheetToLayer(LXWksDoc* worksheet, PlotLayer* layer, const char* dataPath, const char* sheetName)
 {
   if (!worksheet || !layer)
     return;
-  // a database source of the layer is closed: without the data-access
-  // library there is none to close, only the handles to forget
-  layer->m_dbConnection[0] = layer->m_dbConnection[1] = 0;
+  CloseLayerDatabase(layer);
   if (layer->m_pWorksheet != worksheet)
     AddWorksheetRef(worksheet);
   layer->SetLinkedWorksheet(worksheet, 0, 0, sheetName ? sheetName : "", dataPath ? dataPath : "", true);
@@ -661,6 +671,8 @@ bool LinkDataFileToLayer(PlotLayer* layer, CWnd* parent, char* path, const char*
     layer->m_auxDataPath = path;
     layer->m_auxSheetName = sheetName ? sheetName : "";
   } else {
+    // the worksheet file takes the place of a database's table
+    CloseLayerDatabase(layer);
     CopyCut(layer->m_dataPath, path, kDataPathSize);
     CopyCut(layer->m_sheetName, sheetName ? sheetName : "", kSheetNameSize);
     OptionalDocScope scope(layer->GetDocument());

@@ -806,4 +806,78 @@ TEST_F(DatabaseRoad, ATableNamedWithABracketIsReadWithItsEmptyField)
   EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
 }
 
+// A worksheet file loaded after a table closes the layer's database: the
+// database commands go off, whether the file is read or an open window of
+// it is attached.
+TEST_F(DatabaseRoad, AWorksheetFileLoadedAfterATableClosesTheDatabase)
+{
+  auto loadChartData = [this] {
+    QueueDataFile(lxtest::kStatesChartData);
+    AfxQueueModalAction([](CWnd* d) { Command(d, IDOK, BN_CLICKED); });  // the ID column
+    frame->SendMessage(WM_COMMAND, 1002);
+    AfxPumpMessages();
+    AfxClearModalActions();
+  };
+  LoadDatabase(db, "us_states");
+  ASSERT_TRUE(Enabled(1132));
+  loadChartData();
+  ASSERT_NE(layer->GetLinkedWorksheet(), nullptr);
+  EXPECT_EQ(Cell(layer->GetLinkedWorksheet(), 1, 0), "AL");
+  int32_t c = 1, d = 1;
+  GetLayerDataSource(layer, &c, &d);
+  EXPECT_EQ(c, 0) << "read";
+  EXPECT_FALSE(Enabled(1132));
+  EXPECT_FALSE(Enabled(1320));
+
+  LXWksDoc* csvSheet = layer->GetLinkedWorksheet();
+  LoadDatabase(db, "us_states");
+  ASSERT_TRUE(Enabled(1132));
+  EXPECT_NE(layer->GetLinkedWorksheet(), csvSheet);
+  EXPECT_FALSE(layer->GetLinkedWorksheet()->IsModified()) << "the table is as the database holds it";
+  LXWksDoc* shown = dynamic_cast<LXWksDoc*>(windows.commands->OpenDocumentFile(lxtest::kStatesChartData));
+  ASSERT_NE(shown, nullptr);
+  AfxPumpMessages();
+  frame->MDIActivate(view->GetParentFrame());
+  AfxPumpMessages();
+  loadChartData();
+  EXPECT_EQ(layer->GetLinkedWorksheet(), shown) << "the open window's worksheet";
+  c = d = 1;
+  GetLayerDataSource(layer, &c, &d);
+  EXPECT_EQ(c, 0) << "attached";
+  EXPECT_FALSE(Enabled(1132));
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
+// A table edited in its worksheet and kept when other data are loaded is
+// saved to a new file: the database is not written over.
+TEST_F(DatabaseRoad, AnEditedTableIsSavedToANewFileNotOverTheDatabase)
+{
+  LoadDatabase(db, "us_states");
+  LXWksDoc* worksheet = layer->GetLinkedWorksheet();
+  ASSERT_NE(worksheet, nullptr);
+  const std::string before = lxtest::ReadWholeFile(db);
+  const CString text = "Alabama?";
+  g_wks.engine.wksSetCell(worksheet->GetSheetWindow(), 0, 1, static_cast<const char*>(text), WKS_TEXT);
+  worksheet->SetModifiedFlag(true);
+  std::string asked;
+  windows.worksheets->m_askSave = [&asked](const char* what) {
+    asked = what;
+    return IDYES;
+  };
+  bool saveDialog = false;
+  // asked before the data file is chosen
+  AfxQueueModalAction([&saveDialog](CWnd* d) {
+    auto* f = dynamic_cast<CFileDialog*>(d);
+    saveDialog = f && !f->m_bOpenFileDialog;
+    static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+  });
+  frame->SendMessage(WM_COMMAND, 1002);
+  AfxPumpMessages();
+  AfxClearModalActions();
+  EXPECT_NE(asked.find(db), std::string::npos) << asked;
+  EXPECT_TRUE(saveDialog) << "a new file is asked for";
+  EXPECT_EQ(lxtest::ReadWholeFile(db), before);
+  EXPECT_EQ(layer->GetLinkedWorksheet(), worksheet) << "the save given up keeps the table";
+}
+
 }  // namespace
