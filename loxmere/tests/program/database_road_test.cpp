@@ -880,4 +880,32 @@ TEST_F(DatabaseRoad, AnEditedTableIsSavedToANewFileNotOverTheDatabase)
   EXPECT_EQ(layer->GetLinkedWorksheet(), worksheet) << "the save given up keeps the table";
 }
 
+// A blank Where selects the states whose PID a record of the table holds
+// (the one-record table names California); a PID that differs only in its
+// letter case matches nothing.
+TEST_F(DatabaseRoad, ABlankWhereSelectsTheStatesTheTableNamesInTheirOwnCase)
+{
+  LoadDatabase(db, "us_states");
+  auto queryTableOne = [this] {
+    AfxQueueModalAction([](CWnd* d) {
+      auto* kinds = static_cast<CListBox*>(d->GetDlgItem(120));
+      kinds->SetSel(0, FALSE);
+      kinds->SetSel(1, TRUE);  // areas
+      Command(d, 120, LBN_SELCHANGE);
+      d->SetDlgItemText(123, "one");
+      d->SetDlgItemText(124, "PID");
+      d->SetDlgItemText(112, "");
+      Command(d, IDOK, BN_CLICKED);
+    });
+    frame->SendMessage(WM_COMMAND, 1320);
+    AfxPumpMessages();
+    AfxClearModalActions();
+  };
+  queryTableOne();
+  EXPECT_EQ(Selected(), (std::vector<std::string>{"CA"}));
+  Sqlite(db, "UPDATE one SET PID = 'ca';");
+  queryTableOne();
+  EXPECT_TRUE(Selected().empty()) << Selected().front();
+}
+
 }  // namespace
