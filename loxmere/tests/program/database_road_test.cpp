@@ -153,6 +153,11 @@ class DatabaseRoad : public lxtest::StatesFixture {
   void QueueDatabaseChoice(const std::string& table, bool* picked)
   {
     QueueDataFile(db);
+    QueuePickTable(table, picked);
+  }
+  // "Pick a Table" answered with the table (picked: set when it opened).
+  static void QueuePickTable(const std::string& table, bool* picked)
+  {
     AfxQueueModalAction([table, picked](CWnd* p) {
       auto* combo = static_cast<CComboBox*>(p->GetDlgItem(102));
       *picked = combo != nullptr;
@@ -160,6 +165,16 @@ class DatabaseRoad : public lxtest::StatesFixture {
         combo->SetCurSel(RowNamed(combo, table.c_str(), true));
       Command(p, IDOK, BN_CLICKED);
     });
+  }
+  // Load Data (Ctrl+G) of the states' chart data, the ID column dialog
+  // closed with OK.
+  void LoadChartData()
+  {
+    QueueDataFile(lxtest::kStatesChartData);
+    AfxQueueModalAction([](CWnd* d) { Command(d, IDOK, BN_CLICKED); });  // the ID column
+    frame->SendMessage(WM_COMMAND, 1002);
+    AfxPumpMessages();
+    AfxClearModalActions();
   }
   // Load Data (Ctrl+G) with the database file chosen; "Pick a Table"
   // answered with `table` when it opens (its tables kept in `offered`);
@@ -411,11 +426,7 @@ TEST_F(DatabaseRoad, UndoOfLoadDataTakesTheTableBack)
 // taken it away; Redo left the layer without data).
 TEST_F(DatabaseRoad, RedoOfLoadDataLinksTheFileAgain)
 {
-  QueueDataFile(lxtest::kStatesChartData);
-  AfxQueueModalAction([](CWnd* d) { Command(d, IDOK, BN_CLICKED); });  // the ID column
-  frame->SendMessage(WM_COMMAND, 1002);
-  AfxPumpMessages();
-  AfxClearModalActions();
+  LoadChartData();
   ASSERT_NE(layer->GetLinkedWorksheet(), nullptr);
   ChooseFromMenu("Edit", 57643);
   EXPECT_EQ(layer->GetLinkedWorksheet(), nullptr);
@@ -762,13 +773,7 @@ TEST_F(DatabaseRoad, ReprojectDataFileReadsATableOfTheDatabase)
 {
   AfxQueueModalAction(lxtest::ChooseFile(db));
   bool picked = false;
-  AfxQueueModalAction([&picked](CWnd* p) {
-    auto* combo = static_cast<CComboBox*>(p->GetDlgItem(102));
-    picked = combo != nullptr;
-    if (combo)
-      combo->SetCurSel(RowNamed(combo, "us_states", true));
-    Command(p, IDOK, BN_CLICKED);
-  });
+  QueuePickTable("us_states", &picked);
   std::string input;
   int samples = -1;
   AfxQueueModalAction([&input, &samples](CWnd* d) {
@@ -811,16 +816,9 @@ TEST_F(DatabaseRoad, ATableNamedWithABracketIsReadWithItsEmptyField)
 // it is attached.
 TEST_F(DatabaseRoad, AWorksheetFileLoadedAfterATableClosesTheDatabase)
 {
-  auto loadChartData = [this] {
-    QueueDataFile(lxtest::kStatesChartData);
-    AfxQueueModalAction([](CWnd* d) { Command(d, IDOK, BN_CLICKED); });  // the ID column
-    frame->SendMessage(WM_COMMAND, 1002);
-    AfxPumpMessages();
-    AfxClearModalActions();
-  };
   LoadDatabase(db, "us_states");
   ASSERT_TRUE(Enabled(1132));
-  loadChartData();
+  LoadChartData();
   ASSERT_NE(layer->GetLinkedWorksheet(), nullptr);
   EXPECT_EQ(Cell(layer->GetLinkedWorksheet(), 1, 0), "AL");
   int32_t c = 1, d = 1;
@@ -839,7 +837,7 @@ TEST_F(DatabaseRoad, AWorksheetFileLoadedAfterATableClosesTheDatabase)
   AfxPumpMessages();
   frame->MDIActivate(view->GetParentFrame());
   AfxPumpMessages();
-  loadChartData();
+  LoadChartData();
   EXPECT_EQ(layer->GetLinkedWorksheet(), shown) << "the open window's worksheet";
   c = d = 1;
   GetLayerDataSource(layer, &c, &d);
