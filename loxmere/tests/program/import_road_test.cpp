@@ -214,6 +214,38 @@ TEST_F(ImportRoad, AnImportWithOptionsKeepsEveryObjectAndLeavesTheJournalWorking
   }
 }
 
+// A file without a coordinate system, imported with the options box ticked:
+// the sheet's first tab is the projection page under its import title, with
+// the notice naming the file, and the IDs page follows.
+TEST_F(ImportRoad, TheProjectionPageOfTheOptionsSheetAsksWhatTheFileContains)
+{
+  std::vector<std::string> tabs;
+  std::string notice;
+  AnswerOpenDialog(Sample("us_states.bna"));
+  AfxQueueModalAction([&](CWnd* w) {
+    auto* sheet = dynamic_cast<CImportOptionsDlg*>(w);
+    ASSERT_NE(sheet, nullptr);
+    CTabCtrl* tabRow = sheet->GetTabControl();
+    ASSERT_NE(tabRow, nullptr);
+    for (int i = 0; i < tabRow->GetItemCount(); ++i)
+      tabs.push_back(static_cast<const char*>(tabRow->GetItemText(i)));
+    if (CWnd* page = sheet->GetActivePage()) {
+      CString text;
+      page->GetDlgItemText(108, text);  // the notice line
+      notice = static_cast<const char*>(text);
+    }
+    sheet->PressButton(PSBTN_OK);
+  });
+  PressCtrlI();
+  EXPECT_EQ(ui.dialogs.size(), 0u) << Texts();
+  ASSERT_EQ(tabs.size(), 2u);
+  EXPECT_EQ(tabs[0], "What projection info does the import file contain?");
+  EXPECT_EQ(tabs[1], "IDs And Limits");
+  EXPECT_EQ(notice, "No projection was found in us_states.bna.");
+  EXPECT_EQ(Areas().size(), 185u);
+  doc->SetModifiedFlag(false);
+}
+
 // The "IDs And Limits" page as a user changes it: "Create &PID" off (its
 // list disabled with it), "&Generate PID if object doesn't have one" and
 // "I&mport attributes list to linked worksheet" on: each state of the
