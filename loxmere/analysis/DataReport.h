@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class CListBox;
 class CPlotDoc;
 class PlotLayer;
 class CObjectDocument;
@@ -43,10 +44,15 @@ class CDataReport {
                                    double radius, double flattening, const double shifts[3],
                                    const double rotations[3], double scale, double pmShift);
 
+  // The lines of a list box, their tab-separated cells at tab stops after
+  // the widest text of each column.
+  static void CopyListBoxToReport(vkc::CReport& report, CListBox* list);
+
   // Open a window, write, show it; the window stays for the user.
   void Show(const char* title, const std::string& text, const std::vector<int>& widths);
   void ShowCentroidReport(int unit, bool bnaForm, bool quoteIds);
   void ShowMapReport(bool includeRanking);
+  void ShowListBox(CListBox* list);
 
   // The window the last show wrote (null before any); it stays open.
   static const vkc::CReport* LastWindow();

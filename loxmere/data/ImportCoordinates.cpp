@@ -172,15 +172,26 @@ bool ProjectImportedCoordinates(CPlotDoc* doc, ImportProjection& projection, boo
       if (!docSystem.IsNone() && !projection.IsNone() && !ImportProjectionsEqual(docSystem, projection.system)) {
         GPOINT e[4] = {{extent.left, extent.top}, {extent.right, extent.top},
                        {extent.right, extent.bottom}, {extent.left, extent.bottom}};
-        int r = ConvertSteps(projection, docSystem, e, 4);
-        if (r < 0 || std::any_of(e, e + 4, IsUnset))
-          return false;
-        extent = {e[0].x, e[0].y, e[0].x, e[0].y};
-        for (const GPOINT& p : e) {
-          extent.left = std::min(extent.left, p.x);
-          extent.right = std::max(extent.right, p.x);
-          extent.top = std::max(extent.top, p.y);
-          extent.bottom = std::min(extent.bottom, p.y);
+        // A corner the file's own system cannot invert fails the file; one
+        // the map's projection cannot take leaves the map's extent alone.
+        auto* q = reinterpret_cast<PROJPOINT*>(e);
+        if (projection.system.IsProjected()) {
+          const int r = projection.system.Inverse(q, 4);
+          if (r < 0 || std::any_of(e, e + 4, IsUnset))
+            return false;
+        }
+        const int r = docSystem.IsProjected() ? docSystem.Forward(q, 4) : 1;
+        if (r < 0 || std::any_of(e, e + 4, IsUnset)) {
+          extent = {std::min(corners[0].x, corners[1].x), std::max(corners[0].y, corners[1].y),
+                    std::max(corners[0].x, corners[1].x), std::min(corners[0].y, corners[1].y)};
+        } else {
+          extent = {e[0].x, e[0].y, e[0].x, e[0].y};
+          for (const GPOINT& p : e) {
+            extent.left = std::min(extent.left, p.x);
+            extent.right = std::max(extent.right, p.x);
+            extent.top = std::max(extent.top, p.y);
+            extent.bottom = std::min(extent.bottom, p.y);
+          }
         }
       }
       extent.left = std::min({extent.left, corners[0].x, corners[1].x});

@@ -385,7 +385,9 @@ int ImportPolylineRecord(const VKI_POLYLINE* rec, ImportState& state)
   std::vector<GPOINT>& points = state.scratchPoints;
   points.resize(static_cast<size_t>(rec->count));
   std::memcpy(points.data(), rec->vertices, points.size() * sizeof(GPOINT));
-  if (!ConvertImportedPoints(points.data(), rec->count) || points.size() < 2)
+  // A line keeps the points the conversion can place (one ring of its own).
+  std::vector<int> counts(1, rec->count);
+  if (!ConvertImportedRings(points, counts) || points.size() < 2)
     return 1;
   LINEBUNDLE line;
   ImportLineBundle(state.document, &rec->head, &rec->line, &line, state);

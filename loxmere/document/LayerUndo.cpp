@@ -105,6 +105,9 @@ bool ReplayDataFile(const UndoEntry&, BYTE* data, UndoRefreshFlags&)
   if (!RecordUndoLayerDataFile(d.layer, d.slot, d.auxiliary != 0))
     return false;
   PlotLayerServices& s = GetPlotLayerServices();
+  // a database's table goes with its connection
+  if (!d.auxiliary && s.closeDataSource)
+    s.closeDataSource(d.layer);
   if (*d.slot) {
     if (s.releaseWorksheet)
       s.releaseWorksheet(*d.slot);

@@ -300,9 +300,11 @@ void PlotLayer::SetLinkedWorksheet(LXWksDoc* worksheet, DWORD connection, DWORD 
                                    const char* sheetName, const char* dataPath, bool replace)
 {
   if (replace) {
-    RecordUndoLayerDataFile(this, &m_pWorksheet, false);
+    // the names first: Undo gives the worksheet back while they still name
+    // the file now linked, which Redo links again
     RecordUndoBytes(m_dataPath, kDataPathSize);
     RecordUndoBytes(m_sheetName, kSheetNameSize);
+    RecordUndoLayerDataFile(this, &m_pWorksheet, false);
   }
   LXWksDoc* previous = m_pWorksheet;
   m_pWorksheet = worksheet;

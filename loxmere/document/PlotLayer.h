@@ -72,6 +72,8 @@ struct PlotLayerServices {
   // A new empty worksheet document, shown in a window on request (null when
   // none can be made).
   LXWksDoc* (*createWorksheet)(bool show) = nullptr;
+  // Closes the layer's database connection (its pair cleared).
+  void (*closeDataSource)(PlotLayer* layer) = nullptr;
   // The page rectangle a thematic record draws in (prism, gradient, contour,
   // vector); false when it has none.
   bool (*thematicExtent)(const PlotLayer* layer, RECT* out) = nullptr;

@@ -26,6 +26,7 @@
 #include "document/PlotLayer.h"
 #include "link/ColumnLists.h"
 #include "link/MapVariables.h"
+#include "link/WorksheetCells.h"
 #include "maps/MapTypeProtocol.h"
 #include "mapview/PlotView.h"
 #include "objects/DL_Text.h"
@@ -81,26 +82,13 @@ struct PostPass {
   std::unordered_map<std::string, std::pair<double, double>>* extents = nullptr;
 };
 
-// The text of a cell: numbers through the label format, texts as they are.
+// The text of a cell by the label format, else the worksheet's own display
+// text of it.
 bool CellLabelText(HWND sheet, int row, int column, const LABELFORMAT& format, char* out, int size)
 {
-  out[0] = 0;
-  double v = 0;
-  char buffer[260] = {};
-  switch (g_wks.engine.wksGetCell(sheet, row, column, buffer, sizeof buffer)) {
-    case WKS_NUMBER:
-      std::memcpy(&v, buffer, sizeof v);
-      vkc::FormatNumber(&format, v, out, size);
-      break;
-    case WKS_TEXT:
-      std::snprintf(out, static_cast<size_t>(size), "%s", buffer);
-      break;
-    case WKS_EMPTY:
-      return false;
-    default:
-      g_wks.engine.wksGetCellText(sheet, row, column, out, std::min(size, 257));
-      break;
-  }
+  if (GetCellText(sheet, row, column, &format, out, size) && out[0])
+    return true;
+  g_wks.engine.wksGetCellText(sheet, row, column, out, std::min(size, 257));
   return out[0] != 0;
 }
 

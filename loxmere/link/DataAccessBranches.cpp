@@ -18,7 +18,22 @@ bool Missing(const char* what)
 
 }  // namespace
 
-bool DataAccessBranches::OpenDatabaseForLayer(PlotLayer*, const char*)
+bool DataAccessBranches::OpenDatabaseForLayer(PlotLayer*, const char*, const char*)
+{
+  return Missing("Database tables as layer data");
+}
+
+bool DataAccessBranches::ReloadLayerTable(PlotLayer*)
+{
+  return Missing("Database tables as layer data");
+}
+
+bool DataAccessBranches::OpenLocationTable(PlotLayer*, const char*, const char*)
+{
+  return Missing("Database tables as layer data");
+}
+
+bool DataAccessBranches::ReadTableIntoWorksheet(LXWksDoc*, const char*, int, bool, int*)
 {
   return Missing("Database tables as layer data");
 }

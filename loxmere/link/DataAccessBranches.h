@@ -3,6 +3,7 @@
 // this one interface, which says so.
 #pragma once
 
+class LXWksDoc;
 class PlotLayer;
 
 class DataAccessBranches {
@@ -11,7 +12,20 @@ class DataAccessBranches {
   // Whether the data-access library is there (database files are then
   // ".MDB", ".DB" and ".SQLITE"; without it they go to the worksheet engine).
   virtual bool IsPresent() const { return false; }
-  virtual bool OpenDatabaseForLayer(PlotLayer* layer, const char* path);
+  // The table named (when the database has it; else the one named like the
+  // file, else the one the user picks) as the layer's data.
+  virtual bool OpenDatabaseForLayer(PlotLayer* layer, const char* path, const char* tableName = "");
+  // The layer's table read again from its open connection into its
+  // worksheet.
+  virtual bool ReloadLayerTable(PlotLayer* layer);
+  // A table of the database (chosen as for the layer's data) read into a new
+  // location worksheet of the layer; the connection is closed after.
+  virtual bool OpenLocationTable(PlotLayer* layer, const char* path, const char* tableName);
+  // A table of the database (named like the file, else the one the user
+  // picks) written into the worksheet from startRow on, the connection
+  // closed after; end: the row after the last record. With `name` the
+  // worksheet takes the default title and the database's path.
+  virtual bool ReadTableIntoWorksheet(LXWksDoc* worksheet, const char* path, int startRow, bool name, int* end);
 };
 
 DataAccessBranches& GetDataAccessBranches();

@@ -8,14 +8,18 @@
 
 #include "afx/Controls.h"
 #include "afx/Input.h"
+#include "analysis/DataReport.h"
+#include "base/Undo.h"
 #include "core/Messages.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "link/DataAccessBranches.h"
 #include "link/WorksheetLinks.h"
 #include "link/WorksheetWindows.h"
 #include "mapview/StatusBar.h"
 #include "shell/DialogHelpers.h"
 #include "worksheet/LXWorksheet.h"
+#include "worksheet/WksFiles.h"
 #include "worksheet/WksLibrary.h"
 
 namespace {
@@ -163,7 +167,9 @@ void NameNewWorksheet(LXWksDoc* doc, const char* path)
     g_wks.engine.wksSetPath(sheet, doc->GetTitle().c_str());
     doc->SetModifiedFlag(true);
   } else {
+    // the data are the database's as read: nothing to save
     g_wks.engine.wksSetPath(sheet, NameOrEmpty(path));
+    doc->SetModifiedFlag(false);
   }
 }
 
@@ -196,6 +202,8 @@ void GetLayerDataSource(const PlotLayer* layer, int32_t* connection, int32_t* da
 }
 
 std::string GetLayerTableName(const PlotLayer* layer) { return layer ? layer->m_sheetName : ""; }
+
+bool CloseDatabaseSource(int32_t* connection, int32_t* database) { return Close(connection, database); }
 
 namespace {
 void KeepLayerSource(PlotLayer* layer, int32_t connection, int32_t database, const std::string& table)
@@ -317,7 +325,9 @@ bool OpenDatabaseForLayer(CWnd* owner, PlotLayer* layer, const char* path, const
   std::string table = NameOrEmpty(tableName);
   if (!OpenAndChooseTable(owner, &c, &d, path, table))
     return false;
-  KeepLayerSource(layer, c, d, table);
+  // the table's name after the load: the new worksheet's undo record keeps
+  // the name of before
+  KeepLayerSource(layer, c, d, GetLayerTableName(layer));
   if (!LoadDatabaseTableIntoLayer(layer, table.c_str(), true, false, startRow)) {
     Close(&c, &d);
     KeepLayerSource(layer, 0, 0, table);
@@ -406,7 +416,7 @@ void CPickTableDlg::OnOK()
   if (at >= 0)
     combo->GetLBText(at, name);
   if (name.IsEmpty()) {
-    AfxMessageBox("Unable to get table", MB_OK | MB_ICONINFORMATION);
+    AfxShowMessageBox("Unable to get table", "Insufficient Data", MB_OK | MB_ICONINFORMATION);
     return;
   }
   m_table = name.str();
@@ -444,9 +454,6 @@ BOOL CBrowseDatabaseDlg::OnInitDialog()
   m_table = GetLayerTableName(m_layer);
   FillTableComboBox(m_table.c_str(), static_cast<CComboBox*>(GetDlgItem(105)), c, d);
   SetDefID(501);
-  // Copy writes into the report window, which comes with the report writer
-  if (CWnd* copy = GetDlgItem(102))
-    copy->EnableWindow(FALSE);
   if (!LoadTable())
     EndDialog(IDCANCEL);
   return TRUE;
@@ -565,6 +572,7 @@ BOOL CBrowseDatabaseDlg::OnCommand(WPARAM wParam, LPARAM lParam)
       case 103: ShowRecord(m_count - 1); return TRUE;
       case 109: ShowRecord(m_record - 1); return TRUE;
       case 110: ShowRecord(m_record + 1); return TRUE;
+      case 102: CDataReport().ShowListBox(static_cast<CListBox*>(GetDlgItem(107))); return TRUE;
       case 501: {
         BOOL ok = FALSE;
         int n = static_cast<int>(GetDlgItemInt(104, &ok, FALSE));
@@ -609,18 +617,91 @@ bool ReloadDatabaseCmd()
   GetLayerDataSource(layer, &c, &d);
   if (!HasDatabaseLibrary() || !c)
     return false;
-  return LoadDatabaseTableIntoLayer(layer, GetLayerTableName(layer).c_str(), false, false, 0);
+  const bool ok = LoadDatabaseTableIntoLayer(layer, GetLayerTableName(layer).c_str(), false, false, 0);
+  // the maps of every layer linked to the worksheet follow the table read
+  CUndoScope undo(7328);
+  NotifyLinkedLayers(layer->m_pWorksheet, nullptr);
+  undo.End(true);
+  return ok;
 }
 
 // --- the branch ------------------------------------------------------------------------
 
-bool DatabaseBranches::OpenDatabaseForLayer(PlotLayer* layer, const char* path)
+bool DatabaseBranches::OpenDatabaseForLayer(PlotLayer* layer, const char* path, const char* tableName)
 {
-  return ::OpenDatabaseForLayer(AfxGetMainWnd(), layer, path, "", 0);
+  return ::OpenDatabaseForLayer(AfxGetMainWnd(), layer, path, tableName, 0);
 }
+
+bool DatabaseBranches::OpenLocationTable(PlotLayer* layer, const char* path, const char* tableName)
+{
+  LXWksDoc* doc = layer ? CreateWorksheetDocument() : nullptr;
+  if (!doc)
+    return false;
+  layer->SetAuxWorksheet(doc);
+  std::string table = NameOrEmpty(tableName);
+  if (!OpenDatabaseTable(layer, AfxGetMainWnd(), path, table, doc->GetSheetWindow(), false, 0))
+    return false;
+  NameNewWorksheet(doc, path);
+  layer->m_auxDataPath = NameOrEmpty(path);
+  layer->m_auxSheetName = table;
+  return true;
+}
+
+bool DatabaseBranches::ReadTableIntoWorksheet(LXWksDoc* worksheet, const char* path, int startRow, bool name,
+                                              int* end)
+{
+  std::string table;
+  if (!worksheet || !OpenDatabaseTable(nullptr, AfxGetMainWnd(), path, table, worksheet->GetSheetWindow(), false,
+                                       startRow))
+    return false;
+  if (end)
+    *end = GetDatabaseRowCounter();
+  if (name)
+    NameNewWorksheet(worksheet, path);
+  return true;
+}
+
+bool DatabaseBranches::ReloadLayerTable(PlotLayer* layer)
+{
+  return LoadDatabaseTableIntoLayer(layer, GetLayerTableName(layer).c_str(), false, false, 0);
+}
+
+namespace {
+// Undo and Redo of a data link: the layer's connection goes with the
+// worksheet it filled (the link given back opens its own).
+void CloseLayerSourceForUndo(PlotLayer* layer)
+{
+  int32_t c, d;
+  GetLayerDataSource(layer, &c, &d);
+  if (c && Close(&c, &d))
+    layer->m_dbConnection[0] = layer->m_dbConnection[1] = 0;
+}
+
+// A database file read into a worksheet document outside any layer (the
+// data files' reprojection, automation).
+int ReadDatabaseFileIntoWorksheet(CWksDoc* doc, const char* path, std::string* tablePath)
+{
+  if (!IsDatabaseFileName(path))
+    return -1;
+  std::string table;
+  if (!OpenDatabaseTable(nullptr, AfxGetMainWnd(), path, table, doc->GetSheetWindow(), false, 0))
+    return 0;
+  const std::string p = NameOrEmpty(path);
+  const size_t slash = p.rfind('/');
+  *tablePath = (slash == std::string::npos ? std::string() : p.substr(0, slash + 1)) + table + ".dat";
+  return 1;
+}
+
+void InstallDatabaseFileReader()
+{
+  SetDatabaseFileReader(HasDatabaseLibrary() ? &ReadDatabaseFileIntoWorksheet : nullptr);
+}
+}  // namespace
 
 void InstallDatabaseBranches()
 {
+  InstallDatabaseFileReader();
   static DatabaseBranches branches;
   SetDataAccessBranches(HasDatabaseLibrary() ? &branches : nullptr);
+  GetPlotLayerServices().closeDataSource = HasDatabaseLibrary() ? &CloseLayerSourceForUndo : nullptr;
 }

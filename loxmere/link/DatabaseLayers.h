@@ -50,6 +50,9 @@ bool LoadDatabaseTableIntoSheet(PlotLayer* layer, int32_t connection, int32_t da
 bool FillTableComboBox(const char* preset, CComboBox* combo, int32_t connection, int32_t database);
 bool FillTableListBox(CListBox* list, int32_t connection, int32_t database, const char* preset);
 std::vector<std::string> UsableTableNames(int32_t connection, int32_t database);
+// Closes a connection pair (both cleared); true when there was none or it
+// closed.
+bool CloseDatabaseSource(int32_t* connection, int32_t* database);
 // The layer's connection pair and its table.
 void GetLayerDataSource(const PlotLayer* layer, int32_t* connection, int32_t* database);
 std::string GetLayerTableName(const PlotLayer* layer);
@@ -107,7 +110,10 @@ bool ReloadDatabaseCmd();
 class DatabaseBranches : public DataAccessBranches {
  public:
   bool IsPresent() const override { return HasDatabaseLibrary(); }
-  bool OpenDatabaseForLayer(PlotLayer* layer, const char* path) override;
+  bool OpenDatabaseForLayer(PlotLayer* layer, const char* path, const char* tableName) override;
+  bool ReloadLayerTable(PlotLayer* layer) override;
+  bool OpenLocationTable(PlotLayer* layer, const char* path, const char* tableName) override;
+  bool ReadTableIntoWorksheet(LXWksDoc* worksheet, const char* path, int startRow, bool name, int* end) override;
 };
 // Installs (or with no library removes) the database branch.
 void InstallDatabaseBranches();

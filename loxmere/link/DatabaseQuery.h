@@ -60,7 +60,7 @@ class CDatabaseQueryDlg : public CQueryDlgBase {
   void OnOK() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   // The shared checks, then the PID field (5136) and the table (5125).
-  bool Validate();
+  bool Validate() override;
   // Runs the query with the dialog's values; the settings kept on success.
   bool RunQuery();
   DatabaseQuerySettings m_settings;

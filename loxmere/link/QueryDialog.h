@@ -68,8 +68,8 @@ class CQueryDlgBase : public CLXDialog {
   BOOL OnInitDialog() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   // Reads the controls into the fields: false after 5124 at the control
-  // that has no selection.
-  bool Validate();
+  // that has no selection. OK and Apply validate with the dialog's own.
+  virtual bool Validate();
   void OnLoadQuery();
   void OnSaveQuery();
   // Inserts text at the caret of the insertion target (the Where box unless

@@ -326,13 +326,23 @@ bool IsReferencedByUndo(const LXWksDoc* worksheet)
   return false;
 }
 
+namespace {
+// A database source of the layer is closed (without the data-access
+// library there is none to close, only the handles to forget).
+void CloseLayerDatabase(PlotLayer* layer)
+{
+  PlotLayerServices& s = GetPlotLayerServices();
+  if (layer->m_dbConnection[0] && s.closeDataSource)
+    s.closeDataSource(layer);
+  layer->m_dbConnection[0] = layer->m_dbConnection[1] = 0;
+}
+}  // namespace
+
 void AttachWorksheetToLayer(LXWksDoc* worksheet, PlotLayer* layer, const char* dataPath, const char* sheetName)
 {
   if (!worksheet || !layer)
     return;
-  // a database source of the layer is closed: without the data-access
-  // library there is none to close, only the handles to forget
-  layer->m_dbConnection[0] = layer->m_dbConnection[1] = 0;
+  CloseLayerDatabase(layer);
   if (layer->m_pWorksheet != worksheet)
     AddWorksheetRef(worksheet);
   layer->SetLinkedWorksheet(worksheet, 0, 0, sheetName ? sheetName : "", dataPath ? dataPath : "", true);
@@ -615,9 +625,21 @@ bool LinkDataFileToLayer(PlotLayer* layer, CWnd* parent, char* path, const char*
   }
   // 4: database files go through the data-access library
   if (IsDatabaseFileName(path)) {
-    if (location)
-      return false;
-    return GetDataAccessBranches().OpenDatabaseForLayer(layer, path);
+    if (!location)
+      return GetDataAccessBranches().OpenDatabaseForLayer(layer, path, sheetName ? sheetName : "");
+    // the table goes into a new location worksheet; a failure gives the
+    // layer its old one back
+    LXWksDoc* old = layer->m_pAuxWorksheet;
+    const CString oldPath = layer->m_auxDataPath, oldSheet = layer->m_auxSheetName;
+    AddWorksheetRef(old);
+    const bool read = GetDataAccessBranches().OpenLocationTable(layer, path, sheetName ? sheetName : "");
+    if (!read) {
+      layer->SetAuxWorksheet(old);
+      layer->m_auxDataPath = oldPath;
+      layer->m_auxSheetName = oldSheet;
+    }
+    ReleaseWorksheet(old);
+    return read;
   }
   // 5: a new worksheet; the old one is held until the read succeeded, so
   // that a failed read gives the layer its old link back
@@ -649,6 +671,8 @@ bool LinkDataFileToLayer(PlotLayer* layer, CWnd* parent, char* path, const char*
     layer->m_auxDataPath = path;
     layer->m_auxSheetName = sheetName ? sheetName : "";
   } else {
+    // the worksheet file takes the place of a database's table
+    CloseLayerDatabase(layer);
     CopyCut(layer->m_dataPath, path, kDataPathSize);
     CopyCut(layer->m_sheetName, sheetName ? sheetName : "", kSheetNameSize);
     OptionalDocScope scope(layer->GetDocument());
@@ -674,18 +698,24 @@ bool ReloadLayerData(PlotLayer* layer)
       return false;
     worksheet->SetModifiedFlag(false);
   }
-  GetWorksheetPath(worksheet, path, sizeof path);
-  if (!FileExists(path))
-    CopyCut(path, layer->m_dataPath, sizeof path);
-  if (!FileExists(path)) {
-    SET_ERRLOC();
-    ReportError(5015, path);
-    return false;
+  bool ok;
+  if (layer->m_dbConnection[0]) {
+    // a database table is read again from the layer's open connection
+    ok = GetDataAccessBranches().ReloadLayerTable(layer);
+  } else {
+    GetWorksheetPath(worksheet, path, sizeof path);
+    if (!FileExists(path))
+      CopyCut(path, layer->m_dataPath, sizeof path);
+    if (!FileExists(path)) {
+      SET_ERRLOC();
+      ReportError(5015, path);
+      return false;
+    }
+    std::string options;
+    if (layer->m_sheetName[0])
+      options = std::string("Sheet=") + layer->m_sheetName;
+    ok = ReadDataFileWithOptions(worksheet, path, options.c_str());
   }
-  std::string options;
-  if (layer->m_sheetName[0])
-    options = std::string("Sheet=") + layer->m_sheetName;
-  bool ok = ReadDataFileWithOptions(worksheet, path, options.c_str());
   CUndoScope undo(7328);
   NotifyLinkedLayers(worksheet, nullptr);
   undo.End(true);
@@ -851,6 +881,14 @@ bool MergeDataFiles(LXWksDoc* worksheet, const std::vector<std::string>& paths, 
   int next = 0;
   const bool one = paths.size() == 1;
   for (const std::string& path : paths) {
+    if (IsDatabaseFileName(path.c_str())) {
+      // a table of the database, its records from the next row on
+      int end = next;
+      if (!GetDataAccessBranches().ReadTableIntoWorksheet(&gathered, path.c_str(), next, false, &end))
+        return false;
+      next = end + 1;
+      continue;
+    }
     int rows = 0;
     int format = one && IsImportFormat(settled) ? settled : FindFormatByExtension(path.c_str());
     if (!MergeWorksheetFile(temp, next, 0, path.c_str(), one && options ? options : "", format > 0 ? format : -3,
@@ -960,6 +998,8 @@ bool ReadIntoWorksheet(LXWksDoc* worksheet, const std::vector<std::string>& path
   if (ok) {
     if (merge)
       ok = MergeDataFiles(fill, paths, destRow, destCol, paths.size() > 1 && links > 0, options, format);
+    else if (paths.size() == 1 && IsDatabaseFileName(path.c_str()))
+      ok = GetDataAccessBranches().ReadTableIntoWorksheet(fill, path.c_str(), 0, true, nullptr);
     else if (paths.size() == 1)
       ok = ReadDataFileWithOptions(fill, path.c_str(), options, format);
     else

@@ -9,6 +9,7 @@
 #include "core/Messages.h"
 #include "document/PlotLayer.h"
 #include "link/DataAccessBranches.h"
+#include "link/DatabaseLayers.h"
 #include "link/WorksheetLinks.h"
 #include "linkcommands/LinkCommands.h"
 #include "shell/DefaultSettings.h"
@@ -210,10 +211,13 @@ std::string DataFolderStart(const char* path)
   return start + NameOf(given);
 }
 
-LXWksDoc* OpenDataFileAsWorksheet(CWnd* parent, std::string& path)
+LXWksDoc* OpenDataFileAsWorksheet(CWnd* parent, std::string& path, int32_t* connection, std::string* table)
 {
   const std::vector<std::string> paths = AskDataFiles("Open Data File", path.c_str());
   if (paths.empty())
+    return nullptr;
+  if (connection && !(paths.size() == 1 && IsDatabaseFileName(paths[0].c_str())) &&
+      !CloseDatabaseSource(&connection[0], &connection[1]))
     return nullptr;
   if (paths.size() > 1) {
     LXWksDoc* merged = CreateLinkedWorksheet(false);
@@ -238,6 +242,16 @@ LXWksDoc* OpenDataFileAsWorksheet(CWnd* parent, std::string& path)
       AddWorksheetRef(open);
       return open;
     }
+  if (IsDatabaseFileName(path.c_str()) && connection) {
+    std::string name;
+    LXWksDoc* read = OpenDatabaseAsWorksheet(parent, &connection[0], &connection[1], path.c_str(), name, 0);
+    if (!read)
+      return nullptr;
+    AddWorksheetRef(read);
+    if (table)
+      *table = name;
+    return read;
+  }
   if (IsDatabaseFileName(path.c_str())) {
     // a database table reaches a layer through the layer's own road
     SET_ERRLOC();
@@ -254,8 +268,14 @@ LXWksDoc* OpenDataFileAsWorksheet(CWnd* parent, std::string& path)
 
 bool OpenDataFileDialog(CWnd* parent, std::string& path, LXWksDoc** worksheet)
 {
+  return OpenDataFileDialog(parent, path, worksheet, nullptr, nullptr);
+}
+
+bool OpenDataFileDialog(CWnd* parent, std::string& path, LXWksDoc** worksheet, int32_t* connection,
+                        std::string* table)
+{
   path = DataFolderStart(path.c_str());
-  LXWksDoc* chosen = OpenDataFileAsWorksheet(parent, path);
+  LXWksDoc* chosen = OpenDataFileAsWorksheet(parent, path, connection, table);
   if (!chosen)
     return false;
   RememberDataFolder(path);

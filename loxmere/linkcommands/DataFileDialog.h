@@ -4,6 +4,7 @@
 // the "ForceOptions" flag kept in map.ini.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -57,9 +58,17 @@ class LXWksDoc;
 // caller (null: cancelled or unreadable). Several files are merged one
 // below the other into a new worksheet; a file an open worksheet shows is
 // that worksheet; any other is read into a new one. path becomes the file
-// read (the last one merged).
-LXWksDoc* OpenDataFileAsWorksheet(CWnd* parent, std::string& path);
+// read (the last one merged). With a connection pair given, a database
+// file's table comes into a new worksheet with its connection in the pair
+// and its name in `table` (the pair held before is closed first; any other
+// file closes it too); without one a database file is refused.
+LXWksDoc* OpenDataFileAsWorksheet(CWnd* parent, std::string& path, int32_t* connection = nullptr,
+                                  std::string* table = nullptr);
 // The data-file choice of the map sheets' Data page: the dialog in the
 // "datFile" folder; the worksheet chosen replaces the one held (its
 // reference released); the folder is remembered.
 bool OpenDataFileDialog(CWnd* parent, std::string& path, LXWksDoc** worksheet);
+// The same with a connection pair for a database file's table (see
+// OpenDataFileAsWorksheet).
+bool OpenDataFileDialog(CWnd* parent, std::string& path, LXWksDoc** worksheet, int32_t* connection,
+                        std::string* table);

@@ -7,6 +7,7 @@
 #include "afx/WinDefs.h"
 #include "core/Messages.h"
 #include "document/PlotLayer.h"
+#include "link/DatabaseLayers.h"
 #include "link/MapVariables.h"
 #include "link/WorksheetLinks.h"
 #include "linkcommands/DataFileDialog.h"
@@ -72,6 +73,7 @@ CDataPage::CDataPage() : CPropertyPage(659)
 
 CDataPage::~CDataPage()
 {
+  CloseDatabaseSource(&m_dbConnection[0], &m_dbConnection[1]);
   ReleaseWorksheet(m_worksheet);
 }
 
@@ -139,7 +141,8 @@ void CDataPage::OnOpenDataFile()
   }
   if (path.empty() && m_layer)
     path = m_layer->m_dataPath;
-  if (OpenDataFileDialog(GetSheet() ? static_cast<CWnd*>(GetSheet()) : this, path, &m_worksheet)) {
+  if (OpenDataFileDialog(GetSheet() ? static_cast<CWnd*>(GetSheet()) : this, path, &m_worksheet, m_dbConnection,
+                         &m_table)) {
     m_newFile = true;
     SetDlgItemText(400, path.c_str());
     ClampColumns();
@@ -179,8 +182,17 @@ void CDataPage::ApplyToLayer()
     AddWorksheetRef(m_worksheet);
     char path[kDataPathSize];
     GetWorksheetPath(m_worksheet, path, sizeof path);
-    m_layer->SetLinkedWorksheet(m_worksheet, 0, 0, m_layer->m_sheetName, path[0] ? path : m_layer->m_dataPath,
-                                true);
+    // a database's table comes with its connection, kept for reloading;
+    // the connection the layer held goes
+    int32_t held[2];
+    GetLayerDataSource(m_layer, &held[0], &held[1]);
+    const bool table = m_dbConnection[0] != 0;
+    m_layer->SetLinkedWorksheet(m_worksheet, table ? m_dbConnection[0] : 0, table ? m_dbConnection[1] : 0,
+                                table ? m_table.c_str() : m_layer->m_sheetName,
+                                path[0] ? path : m_layer->m_dataPath, true);
+    if (held[0] && held[0] != m_dbConnection[0])
+      CloseDatabaseSource(&held[0], &held[1]);
+    m_dbConnection[0] = m_dbConnection[1] = 0;
   }
 }
 

@@ -61,6 +61,10 @@ class CDataPage : public CPropertyPage {
   CFileNameEdit m_fileEdit;
   // A data file was chosen on the page.
   bool m_newFile = false;
+  // A database table chosen with the page's Open File: its connection and
+  // name, which the layer takes when the page applies (closed otherwise).
+  int32_t m_dbConnection[2] = {0, 0};
+  std::string m_table;
 
   // The "Open File" button of 400: a data file chosen and read; the combos
   // filled again from its worksheet, the statistics recomputed.

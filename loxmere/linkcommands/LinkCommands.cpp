@@ -23,6 +23,7 @@
 #include "document/PlotLayer.h"
 #include "inspector/ObjectInfo.h"
 #include "link/ColumnLists.h"
+#include "link/DataAccessBranches.h"
 #include "link/ExpressionQuery.h"
 #include "link/WorksheetData.h"
 #include "link/MapVariables.h"
@@ -329,7 +330,16 @@ ON_COMMAND(ID_WKS_UNDO, OnUndoAndNotify)
 ON_COMMAND(ID_WKS_REDO, OnRedoAndNotify)
 ON_COMMAND(1161, OnSearchBox)
 ON_COMMAND(ID_WKS_MERGE, OnMergeDataFile)
+ON_UPDATE_COMMAND_UI(57603, OnUpdateSave)
 END_MESSAGE_MAP()
+
+void CLinkedWksView::OnUpdateSave(CCmdUI* pCmdUI)
+{
+  char path[kDataPathSize] = "";
+  if (auto* worksheet = dynamic_cast<LXWksDoc*>(GetDocument()))
+    GetWorksheetPath(worksheet, path, sizeof path);
+  pCmdUI->Enable(!IsDatabaseFileName(path));
+}
 
 void CLinkedWksView::OnMergeDataFile()
 {
@@ -546,7 +556,12 @@ int OpenLocationFileForLayer(PlotLayer* layer, CWnd* parent, char* path, char* s
         strcasecmp(layer->m_auxSheetName.c_str(), sheet) == 0)
       return 2;
   }
-  return LinkDataFileToLayer(layer, parent, path, sheet, nullptr, true, options, format) ? 1 : 0;
+  if (!LinkDataFileToLayer(layer, parent, path, sheet, nullptr, true, options, format))
+    return 0;
+  // a database's table is the sheet the location file keeps
+  if (sheetName && IsDatabaseFileName(path))
+    std::snprintf(sheetName, kSheetNameSize, "%s", layer->m_auxSheetName.c_str());
+  return 1;
 }
 
 bool OpenLocationFile(CWnd* parent, char* path, char* sheetName)

@@ -64,6 +64,9 @@ class CLinkedWksView : public LXWksView {
   void OnSearchBox();
   // "&Merge...\tCtrl+M": data files merged at the active cell.
   void OnMergeDataFile();
+  // Save is refused to a worksheet whose path names a database file: its
+  // data live in the database.
+  void OnUpdateSave(CCmdUI* pCmdUI);
   DECLARE_MESSAGE_MAP()
 };
 

@@ -22,7 +22,15 @@
 #include "shell/DefaultSettings.h"
 #include "shell/DialogHelpers.h"
 #include "shell/Swatches.h"
+#include "maps/DotDensity.h"
+#include "maps/FlowMap.h"
+#include "maps/HatchMap.h"
+#include "maps/PinLocations.h"
+#include "thematic/ChartRecords.h"
 #include "thematic/ClassedAreaRecords.h"
+#include "thematic/GridMapRecords.h"
+#include "thematic/PrismPinTerritoryRecords.h"
+#include "thematic/SymbolRecords.h"
 
 #include <strings.h>
 
@@ -82,6 +90,60 @@ bool PassesMapDataFilter(int action, DisplayObject* o, WORD mask)
   }
 }
 
+namespace {
+
+void LimitTo(StatisticsOptions* o, double lower, double upper)
+{
+  o->limits = true;
+  o->lower = lower;
+  o->upper = upper;
+}
+
+void VariableRules(const VariableSpec& v, StatisticsOptions* o)
+{
+  if (v.options & VAR_USER_LIMITS)
+    LimitTo(o, v.userMin, v.userMax);
+  o->negativeMode = (v.options & VAR_ABSOLUTE) ? NEGATIVE_ABSOLUTE : NEGATIVE_USE;
+}
+
+// The map type's rules for the values its query takes: the value limits
+// (when the map limits its data) and what negative values become.
+void MapTypeRules(const PlotLayer* layer, StatisticsOptions* o)
+{
+  const MapTypeData* record = layer->GetMapTypeData();
+  if (!record)
+    return;
+  if (auto* hatch = dynamic_cast<const HatchMapData*>(record)) {
+    if ((hatch->flags & HATCH_USER_LIMITS) && hatch->numRanges > 0 && hatch->numRanges <= hatch->GetClassCount())
+      LimitTo(o, hatch->Classes()[0].min, hatch->Classes()[hatch->numRanges - 1].max);
+  } else if (auto* density = dynamic_cast<const DensityMapData*>(record)) {
+    o->negativeMode = (density->flags & DENSITY_ABSOLUTE) ? NEGATIVE_ABSOLUTE : NEGATIVE_SKIP;
+  } else if (auto* pie = dynamic_cast<const PieMapData*>(record)) {
+    o->negativeMode = (pie->flags & PIE_ABSOLUTE) ? NEGATIVE_ABSOLUTE : NEGATIVE_SKIP;
+  } else if (auto* flow = dynamic_cast<const FlowMapData*>(record)) {
+    if ((flow->flags & FLOW_USER_LIMITS) && flow->numClasses > 0 && flow->classes)
+      LimitTo(o, flow->classes[0].min, flow->classes[flow->numClasses - 1].max);
+    o->negativeMode = (flow->flags & FLOW_ABSOLUTE) ? NEGATIVE_ABSOLUTE : NEGATIVE_SKIP;
+  } else if (auto* pin = dynamic_cast<const PinMapData*>(record)) {
+    if ((pin->flags & PIN_USER_LIMITS) && pin->numClasses > 0 && pin->classes)
+      LimitTo(o, pin->classes[0].min, pin->classes[pin->numClasses - 1].max);
+  } else if (auto* cartogram = dynamic_cast<const CartogramMapData*>(record)) {
+    o->negativeMode = cartogram->absoluteValues ? NEGATIVE_ABSOLUTE : NEGATIVE_SKIP;
+  } else if (auto* symbol = dynamic_cast<const SymbolMapData*>(record)) {
+    VariableRules(symbol->variable, o);
+  } else if (auto* graph = dynamic_cast<const LineGraphMapData*>(record)) {
+    VariableRules(graph->variable, o);
+  } else if (auto* gradient = dynamic_cast<const GradientMapData*>(record)) {
+    VariableRules(gradient->variable, o);
+  } else if (auto* contour = dynamic_cast<const ContourMapData*>(record)) {
+    VariableRules(contour->variable, o);
+  } else if (auto* vector = dynamic_cast<const VectorMapData*>(record)) {
+    VariableRules(vector->variable, o);
+  }
+}
+
+}  // namespace
+
 bool GetMapDataValues(PlotLayer* layer, int column, MapDataValues* out)
 {
   *out = MapDataValues();
@@ -99,6 +161,7 @@ bool GetMapDataValues(PlotLayer* layer, int column, MapDataValues* out)
     case MAP_FLOW: options.kindMask = 0x2; break;       // curves
     default: options.kindMask = 7; break;
   }
+  MapTypeRules(layer, &options);
   std::unique_ptr<MapValueSource> source = MakeLayerValueSource(layer, layer->m_idColumn, column);
   if (ComputeColumnStatisticsByArea(*source, options, &out->stats, &out->records) <= 0 || out->records.empty())
     return false;

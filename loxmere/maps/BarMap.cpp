@@ -5,7 +5,10 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "VoDivUze3/ColorMix.h"
 #include "VoDivUze3/LabelFormat.h"
@@ -149,17 +152,27 @@ void DrawOneBar(CProgressGDC* dc, const BarMapData& rec, const DocTables& t, con
 
 // Value texts: beside the bars' free ends (horizontal unstacked, vertical
 // stacked) or in rows above the bars, each joined to its bar by a lead.
-void DrawBarTexts(CProgressGDC* dc, const BarMapData& rec, const DocTables& t, const std::vector<BarRect>& bars,
-                  const double* values, double textReference)
+struct BarTextPlace {
+  int variable = 0;
+  std::string text;
+  GPOINT lead[3];
+  int leadPoints = 0;  // 0: no lead
+  GPOINT at{0.0, 0.0};  // the text's centre
+  double width = 0.0, height = 0.0;
+};
+
+// Where each value text and its lead go; measure gives a text's width and
+// height in page units.
+std::vector<BarTextPlace> PlaceBarTexts(const BarMapData& rec, const DocTables& t, const std::vector<BarRect>& bars,
+                                        const double* values, double textReference,
+                                        const std::function<void(const std::string&, double*, double*)>& measure)
 {
+  std::vector<BarTextPlace> out;
   double height = g_logPerInch * rec.font.height / 72.0;
-  FONTBUNDLE font = rec.font;
-  font.flags = static_cast<WORD>((font.flags & ~vkc::FONT_HALIGN_MASK & ~vkc::FONT_VALIGN_MASK) | 0x000D);
-  dc->SetFontAttributes(&font, t.fonts, height, 0);
   double vert = BarLengthToPageUnits(rec.vertLead);
   double horz = BarLengthToPageUnits(rec.horzLead);
   double zero = 0.0, zh = 0.0;
-  dc->GetTextExtent("0", &zero, &zh);
+  measure("0", &zero, &zh);
   bool beside = (Flag(rec, BAR_HORIZONTAL) && !Flag(rec, BAR_STACKED)) ||
                 (!Flag(rec, BAR_HORIZONTAL) && Flag(rec, BAR_STACKED));
   double columnX = 0.0;
@@ -169,18 +182,17 @@ void DrawBarTexts(CProgressGDC* dc, const BarMapData& rec, const DocTables& t, c
   for (size_t k = 0; k < bars.size(); ++k) {
     const BarRect& b = bars[side == 2 ? k : bars.size() - 1 - k];
     const BarClass& v = rec.Bars()[b.variable];
-    std::string text = FormatValue(t, values[b.variable]);
-    if (text.size() > 255)
-      text.resize(255);
-    LINEBUNDLE lead = rec.leadLine;
-    if (Flag(rec, BAR_LEAD_BAR_COLOR))
-      lead.color = v.fill.fgColor;
-    dc->SetLineBundle(&lead, t.lines);
-    dc->SetTextColor(Flag(rec, BAR_TEXT_BAR_COLOR) ? v.fill.fgColor : rec.font.color);
+    BarTextPlace place;
+    place.variable = b.variable;
+    place.text = FormatValue(t, values[b.variable]);
+    if (place.text.size() > 255)
+      place.text.resize(255);
     double depth = Flag(rec, BAR_3D) ? BarDepthToPageUnits(v.thickness) / 2.0 : 0.0;
-    GPOINT points[3];
+    GPOINT* points = place.lead;
     double w = 0.0, h = 0.0;
-    dc->GetTextExtent(text.c_str(), &w, &h);
+    measure(place.text, &w, &h);
+    place.width = w;
+    place.height = h;
     if (beside) {
       GPOINT from = Flag(rec, BAR_HORIZONTAL)
                         ? GPOINT{static_cast<double>(b.rect.right) + depth, (b.rect.top + b.rect.bottom) / 2.0 - depth}
@@ -189,9 +201,8 @@ void DrawBarTexts(CProgressGDC* dc, const BarMapData& rec, const DocTables& t, c
       points[0] = from;
       points[1] = GPOINT{bend, from.y};
       points[2] = GPOINT{bend + horz, from.y};
-      if (points[0] != points[2])
-        dc->Polyline(points, 3);
-      dc->TextOutAt(GPOINT{points[2].x + zero / 2.0 + w / 2.0, from.y}, text.c_str());
+      place.leadPoints = points[0] != points[2] ? 3 : 0;
+      place.at = GPOINT{points[2].x + zero / 2.0 + w / 2.0, from.y};
     } else {
       GPOINT from{(b.rect.left + b.rect.right) / 2.0 + depth, static_cast<double>(b.rect.top) - depth};
       double y = textReference - vert - row * height;
@@ -199,23 +210,46 @@ void DrawBarTexts(CProgressGDC* dc, const BarMapData& rec, const DocTables& t, c
         // centred above its own bar, no sideways lead
         points[0] = from;
         points[1] = GPOINT{from.x, y};
-        if (points[0] != points[1])
-          dc->Polyline(points, 2);
-        dc->TextOutAt(GPOINT{from.x, y - h / 2.0}, text.c_str());
-        ++row;
-        continue;
+        place.leadPoints = points[0] != points[1] ? 2 : 0;
+        place.at = GPOINT{from.x, y - h / 2.0};
+      } else {
+        if (row == 0)
+          columnX = side == 2 ? from.x - horz : from.x + horz;
+        points[0] = from;
+        points[1] = GPOINT{from.x, y};
+        points[2] = GPOINT{columnX, y};
+        place.leadPoints = points[0] != points[2] ? 3 : 0;
+        const double half = zero / 2.0 + w / 2.0;
+        place.at = GPOINT{side == 2 ? columnX - half : columnX + half, y};
       }
-      if (row == 0)
-        columnX = side == 2 ? from.x - horz : from.x + horz;
-      points[0] = from;
-      points[1] = GPOINT{from.x, y};
-      points[2] = GPOINT{columnX, y};
-      if (points[0] != points[2])
-        dc->Polyline(points, 3);
-      const double half = zero / 2.0 + w / 2.0;
-      dc->TextOutAt(GPOINT{side == 2 ? columnX - half : columnX + half, y}, text.c_str());
       ++row;
     }
+    out.push_back(std::move(place));
+  }
+  return out;
+}
+
+void DrawBarTexts(CProgressGDC* dc, const BarMapData& rec, const DocTables& t, const std::vector<BarRect>& bars,
+                  const double* values, double textReference)
+{
+  double height = g_logPerInch * rec.font.height / 72.0;
+  FONTBUNDLE font = rec.font;
+  font.flags = static_cast<WORD>((font.flags & ~vkc::FONT_HALIGN_MASK & ~vkc::FONT_VALIGN_MASK) | 0x000D);
+  dc->SetFontAttributes(&font, t.fonts, height, 0);
+  auto measure = [dc](const std::string& text, double* w, double* h) {
+    *w = *h = 0.0;
+    dc->GetTextExtent(text.c_str(), w, h);
+  };
+  for (const BarTextPlace& place : PlaceBarTexts(rec, t, bars, values, textReference, measure)) {
+    const BarClass& v = rec.Bars()[place.variable];
+    LINEBUNDLE lead = rec.leadLine;
+    if (Flag(rec, BAR_LEAD_BAR_COLOR))
+      lead.color = v.fill.fgColor;
+    dc->SetLineBundle(&lead, t.lines);
+    dc->SetTextColor(Flag(rec, BAR_TEXT_BAR_COLOR) ? v.fill.fgColor : rec.font.color);
+    if (place.leadPoints)
+      dc->Polyline(place.lead, place.leadPoints);
+    dc->TextOutAt(place.at, place.text.c_str());
   }
 }
 
@@ -443,12 +477,43 @@ bool GetBarMapSymbolRect(PlotLayer* layer, DisplayObject* object, RECT* out)
   BarGroupMeasure m = MeasureBarGroup(*rec, values);
   GPOINT anchor;
   ComputeBarGroupAnchor(*rec, *object->CentroidRef(), m, &anchor);
-  *out = ComputeBarGroupRect(*rec, anchor, m).rect;
+  const BarGroupRect g = ComputeBarGroupRect(*rec, anchor, m);
+  *out = g.rect;
   int half = (rec->outline.width + 1) / 2;
   out->left -= half;
   out->top -= half;
   out->right += half;
   out->bottom += half;
+  if (!Flag(*rec, BAR_DATA_TEXT))
+    return true;
+  // the value texts and their leads, measured as a text is without the
+  // context's answer
+  std::vector<BarRect> bars;
+  LayoutBars(*rec, anchor, m, values, &bars);
+  const double height = g_logPerInch * rec->font.height / 72.0;
+  auto measure = [height](const std::string& text, double* w, double* h) {
+    *w = 0.6 * height * static_cast<double>(text.size());
+    *h = height;
+  };
+  GRECT box{static_cast<double>(out->left), static_cast<double>(out->top), static_cast<double>(out->right),
+            static_cast<double>(out->bottom)};
+  auto take = [&box](double x, double y) {
+    box.left = std::min(box.left, x);
+    box.top = std::min(box.top, y);
+    box.right = std::max(box.right, x);
+    box.bottom = std::max(box.bottom, y);
+  };
+  const double leadHalf = rec->leadLine.style == 5 ? 0.0 : rec->leadLine.width / 2.0;
+  for (const BarTextPlace& place : PlaceBarTexts(*rec, TablesOf(layer), bars, values, g.textReference, measure)) {
+    for (int i = 0; i < place.leadPoints; ++i) {
+      take(place.lead[i].x - leadHalf, place.lead[i].y - leadHalf);
+      take(place.lead[i].x + leadHalf, place.lead[i].y + leadHalf);
+    }
+    take(place.at.x - place.width / 2.0, place.at.y - place.height / 2.0);
+    take(place.at.x + place.width / 2.0, place.at.y + place.height / 2.0);
+  }
+  *out = RECT{static_cast<LONG>(std::floor(box.left)), static_cast<LONG>(std::floor(box.top)),
+              static_cast<LONG>(std::ceil(box.right)), static_cast<LONG>(std::ceil(box.bottom))};
   return true;
 }
 

@@ -397,6 +397,46 @@ bool GetPieMapSymbolRect(PlotLayer* layer, DisplayObject* object, RECT* out)
   out->top -= half;
   out->right += half;
   out->bottom += half;
+  if (!Flag(*rec, PIE_PERCENT) || Flag(*rec, PIE_RADII_VARY) || rec->numSlices < 2)
+    return true;
+  // The percentage texts and their lead lines, measured as the drawing
+  // measures a text it cannot ask the context about.
+  const double height = g_logPerInch * rec->font.height / 72.0;
+  auto measure = [height](const std::string& text, double* w, double* h) {
+    *w = 0.6 * height * static_cast<double>(text.size());
+    *h = height;
+  };
+  GRECT box{static_cast<double>(out->left), static_cast<double>(out->top), static_cast<double>(out->right),
+            static_cast<double>(out->bottom)};
+  auto take = [&box](const GPOINT& p, double grow) {
+    box.left = std::min(box.left, p.x - grow);
+    box.top = std::min(box.top, p.y - grow);
+    box.right = std::max(box.right, p.x + grow);
+    box.bottom = std::max(box.bottom, p.y + grow);
+  };
+  const bool leads = Flag(*rec, PIE_TEXT_OUTSIDE) && Flag(*rec, PIE_TEXT_LEADS) && rec->textOffset != 0;
+  const double leadHalf = rec->leadLine.style == 5 ? 0.0 : rec->leadLine.width / 2.0;
+  const double endGrow = leadHalf + g_logPerInch * rec->leadEnds.scale / 10.0;
+  for (const PieText& text : ComputePieTexts(*rec, shape, measure)) {
+    if (text.text.empty())
+      continue;
+    if (leads) {
+      take(text.edge, leadHalf);
+      take(text.savedLeadEnd, leadHalf);
+      if (rec->leadEnds.start)
+        take(text.edge, endGrow);
+      if (rec->leadEnds.end)
+        take(text.savedLeadEnd, endGrow);
+    }
+    // the text centred on its anchor, turned by its rotation
+    const double a = text.rotation * 3.14159265358979323846 / 180.0;
+    const double c = std::fabs(std::cos(a)), sn = std::fabs(std::sin(a));
+    const double hw = (text.width * c + text.height * sn) / 2.0, hh = (text.width * sn + text.height * c) / 2.0;
+    take(GPOINT{text.anchor.x - hw, text.anchor.y - hh}, 0.0);
+    take(GPOINT{text.anchor.x + hw, text.anchor.y + hh}, 0.0);
+  }
+  *out = RECT{static_cast<LONG>(std::floor(box.left)), static_cast<LONG>(std::floor(box.top)),
+              static_cast<LONG>(std::ceil(box.right)), static_cast<LONG>(std::ceil(box.bottom))};
   return true;
 }
 

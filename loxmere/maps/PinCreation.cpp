@@ -18,6 +18,7 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "link/MapVariables.h"
+#include "link/WorksheetCells.h"
 #include "maps/ChartMapSupport.h"
 #include "maps/MapTypeProtocol.h"
 #include "maps/PinClasses.h"
@@ -54,13 +55,12 @@ std::string OwnerPid(const DL_Text* label)
   return pid ? std::string(static_cast<const char*>(pid->m_text)) : std::string();
 }
 
-// The label text of a row: its number in the label format, or its text.
+// The label text of a row: its cell by the label format.
 std::string LabelText(CWksDoc* data, const PinMapData& rec, int row)
 {
-  double v = 0;
-  if (PinCellNumber(data, row, rec.labelColumn, &v))
-    return vkc::FormatNumberString(&rec.labelFormat, v);
-  return PinCellText(data, row, rec.labelColumn);
+  std::string text;
+  GetCellString(data, row, rec.labelColumn, &rec.labelFormat, text);
+  return text;
 }
 
 // The data point (in the data source's system) in the document's map

@@ -1362,10 +1362,28 @@ CWksDoc* OpenWorksheetInNewDocument(const WksDocumentMaker& docTemplate, const c
 
 // --- the program's data files ----------------------------------------------------
 
+namespace {
+DatabaseFileReader g_databaseReader = nullptr;
+}  // namespace
+
+void SetDatabaseFileReader(DatabaseFileReader reader) { g_databaseReader = reader; }
+
 bool OpenDataFileIntoWorksheet(CWksDoc* doc, const char* path, int flags)
 {
   if (!doc)
     return false;
+  std::string tablePath;
+  if (const int read = g_databaseReader ? g_databaseReader(doc, path, &tablePath) : -1; read >= 0) {
+    if (!read)
+      return false;
+    E().wksSetPath(doc->GetSheetWindow(), tablePath.c_str());
+    E().wksSetFileFormat(doc->GetSheetWindow(), WKS_FORMAT_DAT);
+    doc->SetPathName(tablePath.c_str(), false);
+    const size_t slash = tablePath.rfind('/');
+    doc->SetTitle(slash == std::string::npos ? tablePath.c_str() : tablePath.c_str() + slash + 1);
+    doc->SetModifiedFlag(false);
+    return true;
+  }
   // detection starts with the extension's format and refuses what no filter takes
   if (!ReadWorksheetIntoSheet(doc->GetSheetWindow(), path, "", flags, -3))
     return false;

@@ -182,6 +182,13 @@ bool OpenWksDocumentFrame(CWksDoc* doc, const WksDocumentMaker& docTemplate);
 // file's name as its title. False (reported) on failure, the document as it
 // was.
 bool OpenDataFileIntoWorksheet(CWksDoc* doc, const char* path, int flags = kWksOpenNoProgress);
+// The reader of database files that the program installs with its
+// data-access library: -1 when the path is no database file, else whether
+// a table of it was read into the document; a read table's path is the
+// database's folder with the table's name and ".dat" (stored with the Dat
+// format).
+using DatabaseFileReader = int (*)(CWksDoc* doc, const char* path, std::string* tablePath);
+void SetDatabaseFileReader(DatabaseFileReader reader);
 // The worksheet formats of the program's file dialogs: "description
 // (*.ext)|*.ext|" for every readable format (the Lotus family grouped).
 std::string WorksheetDataFileFilter();

@@ -366,3 +366,35 @@ TEST_F(ExpressionQueryTest, ActionSixMarksEachMatchWithASymbolAndUndoRemovesThem
   ASSERT_TRUE(UndoLastTransaction());
   EXPECT_EQ(list->GetCount(), before);
 }
+
+namespace {
+
+// Without its header row the worksheet's columns are named by their
+// letters; two passes of "Create worksheet with" make two worksheets whose
+// data start at row 1 all the same.
+TEST_F(ExpressionQueryTest, ColumnsWithoutAHeaderGoByTheirLettersAndEachPassMakesItsWorksheet)
+{
+  HWND sheet = layer->m_pWorksheet->GetSheetWindow();
+  for (int c = 0; c < 6; ++c)
+    g_wks.engine.wksSetCell(sheet, 0, c, nullptr, WKS_EMPTY);
+  QueryResult first, second;
+  ASSERT_TRUE(RunExpressionQuery(Request("[Column C] > 300000", QA_CREATE_WORKSHEET), &first))
+      << (ui.dialogs.empty() ? "" : ui.dialogs[0].text);
+  ASSERT_TRUE(RunExpressionQuery(Request("[Column C] > 300000", QA_CREATE_WORKSHEET), &second));
+  ASSERT_NE(first.worksheet, nullptr);
+  ASSERT_NE(second.worksheet, nullptr);
+  for (LXWksDoc* w : {first.worksheet, second.worksheet}) {
+    made.push_back(w);
+    AddWorksheetRef(w);
+  }
+  EXPECT_NE(first.worksheet, second.worksheet);
+  for (LXWksDoc* w : {first.worksheet, second.worksheet}) {
+    EXPECT_EQ(linktest::CellText(w, 0, 0), "") << "no header to copy";
+    std::set<std::string> rows;
+    for (int r = 1; r <= 4; ++r)
+      rows.insert(linktest::CellText(w, r, 0));
+    EXPECT_EQ(rows, (std::set<std::string>{"CA", "MT", "NM", "TX"}));
+  }
+}
+
+}  // namespace

@@ -9,7 +9,11 @@
 #include "analysis/DataReport.h"
 #include "linkcommands/QueryMapData.h"
 #include "linkcommands/tests/states_fixture.h"
+#include "maps/DotDensity.h"
+#include "maps/HatchMap.h"
 #include "maps/MapTypeProtocol.h"
+#include "thematic/ClassedAreaRecords.h"
+#include "thematic/SymbolRecords.h"
 
 namespace {
 
@@ -174,3 +178,60 @@ TEST_F(QueryMapDataTest, TheReportNamesTheRankWithItsOrdinal)
 }
 
 }  // namespace
+
+// Each map type's rules for the values the query takes: a dot density map
+// leaves negative values out unless it takes them as positive, a symbol
+// map's variable limits and a hatch map's class range bound them.
+TEST_F(QueryMapDataTest, TheMapTypesRulesDecideWhichValuesAreTaken)
+{
+  constexpr int kLongitude = 3;  // negative for every state
+  MapDataValues v;
+  ASSERT_TRUE(GetMapDataValues(layer, kLongitude, &v)) << "no record: kept as they are";
+  EXPECT_EQ(v.records.size(), 49u);
+  EXPECT_LT(v.stats.max, 0.0);
+
+  auto* density = new DensityMapData();
+  layer->SetMapTypeData(density);
+  layer->m_mapType = MAP_DENSITY;
+  EXPECT_FALSE(GetMapDataValues(layer, kLongitude, &v)) << "negative values are left out";
+  density->flags = DENSITY_ABSOLUTE;
+  ASSERT_TRUE(GetMapDataValues(layer, kLongitude, &v));
+  EXPECT_EQ(v.records.size(), 49u);
+  EXPECT_GT(v.stats.min, 0.0) << "taken as positive";
+  layer->SetMapTypeData(nullptr);
+  delete density;
+
+  auto* symbol = new SymbolMapData();
+  symbol->variable.options = VAR_USER_LIMITS;
+  symbol->variable.userMin = 100000.0;
+  symbol->variable.userMax = 200000.0;
+  layer->SetMapTypeData(symbol);
+  layer->m_mapType = MAP_SYMBOL;
+  ASSERT_TRUE(GetMapDataValues(layer, 2, &v));
+  const size_t symbolCount = v.records.size();
+  EXPECT_GT(symbolCount, 0u);
+  EXPECT_LT(symbolCount, 49u);
+  for (const ObjectValueRecord& r : v.records) {
+    EXPECT_GE(r.value, 100000.0);
+    EXPECT_LE(r.value, 200000.0);
+  }
+  layer->SetMapTypeData(nullptr);
+  delete symbol;
+
+  auto* hatch = new HatchMapData(2);
+  hatch->numRanges = 2;
+  hatch->Classes()[0].min = 100000.0;
+  hatch->Classes()[0].max = 150000.0;
+  hatch->Classes()[1].min = 150000.0;
+  hatch->Classes()[1].max = 200000.0;
+  layer->SetMapTypeData(hatch);
+  layer->m_mapType = MAP_HATCH;
+  ASSERT_TRUE(GetMapDataValues(layer, 2, &v));
+  EXPECT_EQ(v.records.size(), 49u) << "limits off: every value";
+  hatch->flags = HATCH_USER_LIMITS;
+  ASSERT_TRUE(GetMapDataValues(layer, 2, &v));
+  EXPECT_EQ(v.records.size(), symbolCount) << "the range of the classes";
+  layer->SetMapTypeData(nullptr);
+  delete hatch;
+  layer->m_mapType = MAP_SYMBOL;
+}

@@ -311,4 +311,24 @@ TEST_F(BarMapTest, TheCommandRoadKeepsOneStepAndNoneOnCancel)
   EXPECT_FALSE(UndoLastTransaction());
 }
 
+// Value texts widen a group's symbol rectangle by the texts and their
+// leads: above the bars the rectangle reaches up over the texts' rows.
+TEST_F(BarMapTest, TheSymbolRectangleTakesInTheValueTexts)
+{
+  ASSERT_TRUE(ApplyBarMap(layer, *Settings(), 0));
+  RECT plain{};
+  ASSERT_TRUE(GetBarMapSymbolRect(layer, squares[0], &plain));
+  auto s = Settings(BAR_DATA_TEXT);
+  s->vertLead = 50;
+  s->horzLead = 50;
+  ASSERT_TRUE(ApplyBarMap(layer, *s, 0));
+  RECT texts{};
+  ASSERT_TRUE(GetBarMapSymbolRect(layer, squares[0], &texts));
+  EXPECT_LT(texts.top, plain.top - 2 * static_cast<LONG>(g_logPerInch * s->font.height / 72.0))
+      << "three rows of texts above the bars";
+  EXPECT_GT(texts.right, plain.right) << "the texts' column right of the last bar";
+  EXPECT_LE(texts.left, plain.left);
+  EXPECT_EQ(texts.bottom, plain.bottom);
+}
+
 }  // namespace

@@ -542,4 +542,24 @@ TEST_F(PieMapTest, VerticalSampleLabelsAreTurned)
   }
 }
 
+// Percentage texts widen a pie's symbol rectangle only with two or more
+// slices and slice angles by share: one slice, or radii by value (equal
+// angles), shows none.
+TEST_F(PieMapTest, OneSliceOrRadiiByValueShowNoPercentageTexts)
+{
+  auto width = [this](int n, WORD flags, int mapping) {
+    auto s = Settings(n, flags);
+    s->sizeMapping = mapping;
+    s->textOffset = 100;
+    EXPECT_TRUE(ApplyPieMap(layer, *s, 0));
+    RECT r{};
+    EXPECT_TRUE(GetPieMapSymbolRect(layer, square, &r));
+    return r.right - r.left;
+  };
+  const WORD texts = PIE_PERCENT | PIE_TEXT_OUTSIDE;
+  EXPECT_GT(width(4, texts, 0), width(4, 0, 0)) << "four slices by share show their texts";
+  EXPECT_EQ(width(1, texts, 0), width(1, 0, 0)) << "one slice";
+  EXPECT_EQ(width(4, texts, 1), width(4, 0, 1)) << "radii by value";
+}
+
 }  // namespace

@@ -24,6 +24,7 @@ class ImportProjectionChooser : public ImportProjectionPage {
  public:
   explicit ImportProjectionChooser(const ImportOptionsRequest& request)
   {
+    m_page.m_strCaption = "What projection info does the import file contain?";
     m_page.choice.projection = request.projection;
     m_page.choice.withUnknown = true;
     m_page.choice.applyDatum = request.applyDatum;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "afx/CommonDialogs.h"
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
@@ -27,6 +29,7 @@
 #include "linkcommands/LinkCommands.h"
 #include "mapview/StatusBar.h"
 #include "objects/DL_Area.h"
+#include "objects/DL_Curve.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "shell/MessageDialog.h"
@@ -36,6 +39,7 @@
 #include "worksheet/WksFiles.h"
 #include "zadeva/General.h"
 #include "program_fixture.h"
+#include "projection/Projection.h"
 #include "testmain/TestInput.h"
 
 namespace {
@@ -212,6 +216,75 @@ TEST_F(ImportRoad, AnImportWithOptionsKeepsEveryObjectAndLeavesTheJournalWorking
     EXPECT_EQ(ui.dialogs.size(), 0u) << Texts();
     doc->SetModifiedFlag(false);
   }
+}
+
+// A file without a coordinate system, imported with the options box ticked:
+// the sheet's first tab is the projection page under its import title, with
+// the notice naming the file, and the IDs page follows.
+TEST_F(ImportRoad, TheProjectionPageOfTheOptionsSheetAsksWhatTheFileContains)
+{
+  std::vector<std::string> tabs;
+  std::string notice;
+  AnswerOpenDialog(Sample("us_states.bna"));
+  AfxQueueModalAction([&](CWnd* w) {
+    auto* sheet = dynamic_cast<CImportOptionsDlg*>(w);
+    ASSERT_NE(sheet, nullptr);
+    CTabCtrl* tabRow = sheet->GetTabControl();
+    ASSERT_NE(tabRow, nullptr);
+    for (int i = 0; i < tabRow->GetItemCount(); ++i)
+      tabs.push_back(static_cast<const char*>(tabRow->GetItemText(i)));
+    if (CWnd* page = sheet->GetActivePage()) {
+      CString text;
+      page->GetDlgItemText(108, text);  // the notice line
+      notice = static_cast<const char*>(text);
+    }
+    sheet->PressButton(PSBTN_OK);
+  });
+  PressCtrlI();
+  EXPECT_EQ(ui.dialogs.size(), 0u) << Texts();
+  ASSERT_EQ(tabs.size(), 2u);
+  EXPECT_EQ(tabs[0], "What projection info does the import file contain?");
+  EXPECT_EQ(tabs[1], "IDs And Limits");
+  EXPECT_EQ(notice, "No projection was found in us_states.bna.");
+  EXPECT_EQ(Areas().size(), 185u);
+  doc->SetModifiedFlag(false);
+}
+
+// A road in longitude and latitude appended with Ctrl+I to a map put into
+// UTM zone 14, one of its points beyond the pole: the road comes in with
+// its other points; a road wholly beyond the pole does not.
+TEST_F(ImportRoad, AnAppendedRoadKeepsThePointsTheMapsProjectionCanPlace)
+{
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("lx_append_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "square.vki") << "VKI 1\nPROJECTION LATLON\nNAMES \"Code\"\nDATA\n"
+                                          "POLYGON 1 5  -100 40 -99 40 -99 41 -100 41 -100 40\n  VALUES \"S1\"\nEND\n";
+  std::ofstream(folder / "road.vki") << "VKI 1\nPROJECTION LATLON\nNAMES \"Code\"\nDATA\n"
+                                        "POLYLINE 4 -100 40.2\n -99.5 40.5\n -99.5 95\n -99 40.8\n"
+                                        "POLYLINE 2 -99 95\n -98 96\nEND\n";
+  AnswerOpenDialog((folder / "square.vki").string(), false);
+  PressCtrlI();
+  ASSERT_EQ(Areas().size(), 1u) << Texts();
+  CProjection& system = doc->m_mapFrame.coordSystem;
+  ASSERT_EQ(system.params.type, kProjLatLon);
+  system.params.type = kProjUTM;
+  SetUTMZoneParams(&system, 14);
+  ASSERT_TRUE(system.CreateHandle());
+  ui.dialogs.clear();
+  AnswerAppending((folder / "road.vki").string());
+  PressCtrlI();
+  EXPECT_EQ(ui.dialogs.size(), 0u) << Texts();
+  std::vector<DL_Curve*> curves;
+  for (POSITION p = List()->GetHeadPosition(); p;)
+    if (auto* c = dynamic_cast<DL_Curve*>(List()->GetNextObject(p)))
+      curves.push_back(c);
+  ASSERT_EQ(curves.size(), 1u);
+  EXPECT_EQ(curves[0]->GetVertexCount(), 3);
+  EXPECT_EQ(Areas().size(), 1u);
+  doc->SetModifiedFlag(false);
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
 }
 
 // The "IDs And Limits" page as a user changes it: "Create &PID" off (its
