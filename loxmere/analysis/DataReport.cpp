@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <new>
+#include <string>
 
 #include "VoDivUze3/LabelFormat.h"
 #include "VoDivUze3/Report.h"
@@ -20,6 +22,8 @@
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/ObjectDocument.h"
+#include "afx/Controls.h"
+#include "core/Messages.h"
 
 namespace {
 
@@ -466,5 +470,34 @@ void CDataReport::ShowMapReport(bool includeRanking)
   WriteMapReport(*m_report, doc, includeRanking);
   m_report->ShowWindow();
   m_report = nullptr;
+  LastReport() = std::move(window);
+}
+
+void CopyListBoxToReport(CListBox* list)
+{
+  if (list == nullptr) return;
+  const int count = list->GetCount();
+  int longest = 0;
+  for (int i = 0; i < count; ++i) longest = std::max(longest, list->GetTextLen(i));
+  std::string buffer;
+  try {
+    buffer.resize(static_cast<size_t>(longest) + 1);
+  } catch (const std::bad_alloc&) {
+    ReportError(5001);
+    return;
+  }
+  auto window = std::make_unique<vkc::CReport>(kReportRect, true);
+  static const int stop = 1;
+  window->SetTabStops(&stop, 1);
+  window->SetTextColor(0);
+  for (int i = 0; i < count; ++i) {
+    if (list->GetTextLen(i) > longest) continue;
+    buffer[0] = '\0';
+    list->GetText(i, buffer.data());
+    if (buffer[0] == '\0') continue;
+    window->AppendText(buffer.c_str());
+    window->AppendText("\n");
+  }
+  window->ShowWindow();
   LastReport() = std::move(window);
 }

@@ -10,6 +10,7 @@
 class CPlotDoc;
 class PlotLayer;
 class CObjectDocument;
+class CListBox;
 namespace vkc {
 class CReport;
 }
@@ -64,3 +65,8 @@ int ReportTabStop(int characters);
 // through the document's number format (a text format taken as general).
 std::string FormatColumnStatistics(const CObjectDocument* doc, const char* title, const std::string& trailer, int n,
                                    double minimum, double maximum, double sum, double sumOfSquares);
+
+// The lines of a list box in a report window of their own (no header, one
+// tab stop, black), empty items left out; "Insufficient memory to perform
+// operation" and nothing shown when the line buffer cannot be had.
+void CopyListBoxToReport(CListBox* list);

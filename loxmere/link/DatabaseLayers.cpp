@@ -11,6 +11,7 @@
 #include "core/Messages.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "analysis/DataReport.h"
 #include "link/WorksheetLinks.h"
 #include "link/WorksheetWindows.h"
 #include "mapview/StatusBar.h"
@@ -444,9 +445,6 @@ BOOL CBrowseDatabaseDlg::OnInitDialog()
   m_table = GetLayerTableName(m_layer);
   FillTableComboBox(m_table.c_str(), static_cast<CComboBox*>(GetDlgItem(105)), c, d);
   SetDefID(501);
-  // Copy writes into the report window, which comes with the report writer
-  if (CWnd* copy = GetDlgItem(102))
-    copy->EnableWindow(FALSE);
   if (!LoadTable())
     EndDialog(IDCANCEL);
   return TRUE;
@@ -565,6 +563,7 @@ BOOL CBrowseDatabaseDlg::OnCommand(WPARAM wParam, LPARAM lParam)
       case 103: ShowRecord(m_count - 1); return TRUE;
       case 109: ShowRecord(m_record - 1); return TRUE;
       case 110: ShowRecord(m_record + 1); return TRUE;
+      case 102: CopyListBoxToReport(static_cast<CListBox*>(GetDlgItem(107))); return TRUE;
       case 501: {
         BOOL ok = FALSE;
         int n = static_cast<int>(GetDlgItemInt(104, &ok, FALSE));
