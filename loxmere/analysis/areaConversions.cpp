@@ -61,9 +61,12 @@ CDisplayList* ActiveList(CPlotDoc** doc, PlotLayer** layer)
 }
 
 // Puts a new object (made in no list) directly after its source, selected,
-// with the source's texts.
-void PlaceAfter(CDisplayList* list, DisplayObject* source, DisplayObject* object, RECT* dirty)
+// with the source's texts (and its transform when the new object was made
+// of the untransformed vertices).
+void PlaceAfter(CDisplayList* list, DisplayObject* source, DisplayObject* object, RECT* dirty,
+                bool withTransform = false)
 {
+  if (withTransform && source->m_pTransform != nullptr) *object->EnsureTransform() = *source->m_pTransform;
   list->InsertAfter(list->FindObject(source), object);
   RecordUndoObjectInsertion(object);
   object->UpdateBounds(false, true, true, true, true, true);
@@ -120,7 +123,7 @@ bool ConvertAreasToCurves()
   for (DisplayObject* o : SelectedFromTail(list, [](int k) { return k == DOK_AREA; })) {
     std::vector<GPOINT> pts;
     std::vector<int> counts;
-    if (!GetObjectOutline(o, pts, counts)) continue;
+    if (!GetObjectOutline(o, pts, counts, false)) continue;
     Job job{o, {}};
     size_t at = 0;
     for (int c : counts) {
@@ -136,7 +139,7 @@ bool ConvertAreasToCurves()
     const LINEBUNDLE line = LineOf(job.area, doc);
     for (const auto& ring : job.rings) {
       DL_Curve* c = CreateCurveObject(nullptr, 0, 1.0, Block(ring), static_cast<int>(ring.size()), &line, nullptr, 0);
-      if (c != nullptr) PlaceAfter(list, job.area, c, &dirty);
+      if (c != nullptr) PlaceAfter(list, job.area, c, &dirty, true);
     }
     Retire(list, job.area, &dirty);
   }
@@ -157,7 +160,7 @@ bool ConvertCurvesToAreas()
   for (DisplayObject* o : SelectedFromTail(list, [](int k) { return k == DOK_CURVE; })) {
     std::vector<GPOINT> pts;
     std::vector<int> counts;
-    if (!GetObjectOutline(o, pts, counts) || pts.size() <= 2) continue;
+    if (!GetObjectOutline(o, pts, counts, false) || pts.size() <= 2) continue;
     if (pts.back().x != pts.front().x || pts.back().y != pts.front().y) pts.push_back(pts.front());
     const double s = PolygonSignedArea(pts.data(), static_cast<int>(pts.size()));
     if (s == 0) continue;  // along a line: it stays a curve
@@ -175,7 +178,7 @@ bool ConvertCurvesToAreas()
     DL_Area* a = CreateAreaObject(nullptr, 0, 0, 1.0, Block(job.ring), static_cast<int>(job.ring.size()), nullptr, 1,
                                   &line, &fill, 0);
     if (a == nullptr) continue;
-    PlaceAfter(list, job.curve, a, &dirty);
+    PlaceAfter(list, job.curve, a, &dirty, true);
     Retire(list, job.curve, &dirty);
   }
   return Finish(undo, doc, layer, list, &dirty, true, jobs.size());
@@ -252,11 +255,6 @@ bool ConvertShapesToAreas()
     auto* s = static_cast<DL_Solid*>(o);
     std::vector<GPOINT> ring = ShapeOutlineVertices(s->m_kind, s->m_rect);
     if (ring.empty()) return false;  // said so; nothing is converted
-    GPOINT* p = ring.data();
-    CAutoBuffer buffer;
-    if (!s->TransformVertices(&p, static_cast<int>(ring.size()), &buffer)) return false;
-    ring.assign(p, p + ring.size());
-    if (PolygonSignedArea(ring.data(), static_cast<int>(ring.size())) < 0) std::reverse(ring.begin(), ring.end());
     outlines.push_back(std::move(ring));
   }
   CAnalysisRunScope windows(list->GetSelectedCount(), 200);
@@ -269,7 +267,7 @@ bool ConvertShapesToAreas()
                                   nullptr, 1, &s->m_line, &s->m_fill, 0);
     if (a == nullptr) continue;
     if (region) a->m_flags |= DOF_REGION;
-    PlaceAfter(list, s, a, &dirty);
+    PlaceAfter(list, s, a, &dirty, true);
     Retire(list, s, &dirty);
   }
   return Finish(undo, doc, layer, list, &dirty, true, shapes.size());
