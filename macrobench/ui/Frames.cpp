@@ -705,7 +705,7 @@ void CMacrobenchView::OnEditCommand(UINT id)
     break;
   default: break;
   }
-  if (m_host.onChanged) m_host.onChanged();
+  m_host.NoticeChanged();
 }
 
 void CMacrobenchView::OnColors()
@@ -867,9 +867,11 @@ BOOL CMainFrame::CreateMain(const char* title, CMacrobenchDoc* doc, const std::s
   }
   m_pChild->SetActiveView(m_pView);
   m_pView->Host().owningFrame = this;
+  m_pView->Host().onCaptionNotice = [this]() {
+    if (m_pView && m_pView->GetSafeHwnd()) m_pView->OnCaptionNotice();
+  };
   m_pView->Host().onChanged = [this]() {
     if (!m_pView || !m_pView->GetSafeHwnd()) return;  // (the script window is gone)
-    m_pView->OnCaptionNotice();
     m_pView->Host().Editor().UpdateToolbar();
   };
   m_pView->Host().onReferences = [this]() {

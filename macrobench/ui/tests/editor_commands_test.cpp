@@ -703,4 +703,27 @@ TEST_F(MacrobenchEditing, ReferencesChosenInTheDialogAreTheScriptsReferences)
   EXPECT_EQ(AfxPendingModalActions(), 0u);
 }
 
+// The engine's caption notice follows the text: the window's caption gets
+// " *" as the first key modifies an opened script, and loses it when Undo
+// takes the text back to the file's.
+TEST_F(MacrobenchEditing, TheCaptionShowsTheScriptModifiedAsItIsTyped)
+{
+  Start();
+  const std::string path = dir.str() + "/caption.bas";
+  std::ofstream(path, std::ios::binary) << "Sub Main\r\nEnd Sub\r\n";
+  ASSERT_TRUE(app->Document()->OnOpenDocument(path.c_str()));
+  auto caption = [this] {
+    CString title;
+    Frame()->GetWindowText(title);
+    return std::string(static_cast<const char*>(title));
+  };
+  ASSERT_NE(caption().find("caption.bas"), std::string::npos) << caption();
+  EXPECT_EQ(caption().find(" *"), std::string::npos) << caption();
+  Editor().SetCaret(2, 1);
+  Type("x");
+  EXPECT_NE(caption().find("caption.bas *"), std::string::npos) << caption();
+  ASSERT_TRUE(Choose(1, kUndo));
+  EXPECT_EQ(caption().find(" *"), std::string::npos) << caption();
+}
+
 }  // namespace
