@@ -41,6 +41,8 @@
 #include "zadeva/zadeva.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
+#include "core/Globals.h"
+#include "core/Messages.h"
 #include "program_fixture.h"
 #include "status_texts.h"
 #include "worksheet_entry.h"
@@ -1213,6 +1215,33 @@ TEST_F(SurfaceMaps, FilledContoursShowTheLinkingOfTheirSegments)
   EXPECT_NE(traced, texts.Shown().end());
   ASSERT_NE(linked, texts.Shown().end());
   EXPECT_LT(traced, linked);
+}
+
+// With diagnostics on (level 4), a gridding logs its entry into and its
+// exit from the gridding library.
+TEST_F(SurfaceMaps, DiagnosticsLogTheGriddingSystemsEntryAndExit)
+{
+  LoadTerrain();
+  PinTerrain();
+  const unsigned saved = g_errFlags;
+  g_errFlags = (g_errFlags & ~ERRF_LEVEL_MASK) | 4 | ERRF_DIALOG;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* sheet = dynamic_cast<CContourMapSheet*>(d);
+    ASSERT_NE(sheet, nullptr) << Caption(d);
+    ChooseColumn(sheet->GetActivePage(), 100, "Z");
+    ui.dialogs.clear();
+    PressOK(d);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1093));
+  AfxPumpMessages();
+  g_errFlags = saved;
+  ASSERT_EQ(layer->GetMapType(), MAP_CONTOUR);
+  std::vector<std::string> texts;
+  for (const auto& m : ui.dialogs) texts.push_back(m.text);
+  auto entering = std::find(texts.begin(), texts.end(), "Entering Grid System");
+  ASSERT_NE(entering, texts.end());
+  EXPECT_NE(std::find(entering, texts.end(), "Exiting Grid System"), texts.end());
+  ui.dialogs.clear();
 }
 
 }  // namespace
