@@ -12,29 +12,8 @@
 
 namespace {
 
-std::string Replaced(std::string text, const std::string& from, const std::string& to)
-{
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
+using mbtest::Replaced;
 
-const char kHelpers[] = R"BAS(Dim app As Object
-
-Function E() As String
-  E = CStr(Err.Number)
-  If Err.Number <> 0 Then E = E & ":" & Err.Description
-  Err.Clear
-End Function
-
-Function NewStates() As Object
-  Dim d As Object, l As Object
-  Set d = app.Documents.Add
-  Set l = d.Import("@S@/us_states.shp")
-  l.LoadDataFile "@S@/us_states.csv"
-  Set NewStates = d
-End Function
-)BAS";
 
 // The lines of a file, without their CR.
 std::vector<std::string> FileLines(const std::string& path)
@@ -53,7 +32,7 @@ std::string RunInLoxmere(const lxtest::TempDir& dir, const char* name, const std
   if (!loxmere.Running()) return {};
   std::string printed;
   const std::string text =
-      Replaced(Replaced(std::string(kHelpers) + script, "@S@", LX_SOURCE_DIR "/samples"), "@D@", dir.str());
+      Replaced(Replaced(std::string(mbtest::kStatesScriptHelpers) + script, "@S@", LX_SOURCE_DIR "/samples"), "@D@", dir.str());
   const int rc = loxmere.RunScript(name, text, &printed);
   EXPECT_EQ(loxmere.End(), 0) << "Loxmere did not end cleanly";
   EXPECT_EQ(rc, 0) << printed;
