@@ -1,6 +1,7 @@
 #include "analysis/areaConversions.h"
 
 #include <algorithm>
+#include <set>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -320,8 +321,16 @@ bool ConvertCurvesToPoints()
   marker.size = 200;
   marker.fillColor = 0;
   marker.lineColor = 0;
-  // One vertex set for the whole command: a vertex shared by curves is one point.
-  std::vector<GPOINT> seen;
+  // One vertex set for the whole command, ordered by y then x: a vertex
+  // shared by curves (within 1e-6 in x and in y) is one point.
+  auto byYThenX = [](const GPOINT& a, const GPOINT& b) { return a.y < b.y || (a.y == b.y && a.x < b.x); };
+  std::multiset<GPOINT, decltype(byYThenX)> seen(byYThenX);
+  auto insertNew = [&seen](const GPOINT& p) {
+    for (auto k = seen.lower_bound(GPOINT{-HUGE_VAL, p.y - 1e-6}); k != seen.end() && k->y < p.y + 1e-6; ++k)
+      if (std::fabs(k->y - p.y) < 1e-6 && std::fabs(k->x - p.x) < 1e-6) return false;
+    seen.insert(p);
+    return true;
+  };
   struct Job {
     DisplayObject* curve;
     std::vector<GPOINT> points;
@@ -332,26 +341,19 @@ bool ConvertCurvesToPoints()
     std::vector<int> counts;
     if (!GetObjectOutline(c, v, counts)) continue;
     Job job{c, {}};
-    for (const GPOINT& p : v) {
-      const bool known = std::any_of(seen.begin(), seen.end(), [&](const GPOINT& k) {
-        return std::fabs(k.y - p.y) < 1e-6 && std::fabs(k.x - p.x) < 1e-6;
-      });
-      if (known) continue;
-      seen.push_back({p.x, p.y});
-      job.points.push_back(p);
-    }
+    for (const GPOINT& p : v)
+      if (insertNew(p)) job.points.push_back(p);
     jobs.push_back(std::move(job));
   }
   CAnalysisRunScope windows(list->GetSelectedCount(), 200);
   CUndoScope undo(7372);
   RECT dirty{0, 0, 0, 0};
   for (Job& job : jobs) {
-    // Placed one after another behind the curve, in vertex order.
-    DisplayObject* after = job.curve;
+    // Each point directly behind the curve (the last vertex's drawn first).
     for (const GPOINT& p : job.points) {
       DL_Point* point = CreatePointObject(nullptr, p, &marker, 0, 0, 0, job.curve->GetIDNumber());
       if (point == nullptr) continue;
-      list->InsertAfter(list->FindObject(after), point);
+      list->InsertAfter(list->FindObject(job.curve), point);
       RecordUndoObjectInsertion(point);
       point->UpdateBounds(false, true, true, true, true, true);
       point->Select(0, false, false);
@@ -361,7 +363,6 @@ bool ConvertCurvesToPoints()
       if (!job.curve->GetAttrib1().IsEmpty()) point->AssignAttrib1(job.curve->GetAttrib1().c_str());
       if (!job.curve->GetAttrib2().IsEmpty()) point->AssignAttrib2(job.curve->GetAttrib2().c_str());
       UnionRect(&dirty, &dirty, &point->m_bounds);
-      after = point;
     }
     Retire(list, job.curve, &dirty);
   }

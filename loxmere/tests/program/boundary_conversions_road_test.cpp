@@ -4,7 +4,9 @@
 // and says nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "afx/Dialog.h"
@@ -15,6 +17,7 @@
 #include "mapview/PlotView.h"
 #include "objects/DL_Area.h"
 #include "objects/DL_Curve.h"
+#include "objects/DL_Point.h"
 #include "objects/DL_Solid.h"
 #include "objects/DisplayList.h"
 #include "program_fixture.h"
@@ -130,6 +133,38 @@ TEST_F(BoundaryRoads, EnclosingNoRegionMakesNothingAndSaysNothing)
   EXPECT_EQ(List()->GetCount(), before);
   EXPECT_EQ(UndoMenuText(), undo);
   EXPECT_GE(doc->GetLayerList().GetCount(), layers);
+}
+
+// Curve to Points: one point per distinct vertex of the selected curves
+// (within 1e-6), each standing directly behind its curve, so a curve's last
+// vertex is drawn first; a vertex two curves share is one point.
+TEST_F(BoundaryRoads, CurveToPointsGivesEachSharedVertexOnePointBehindItsCurve)
+{
+  CurrentDocScope scope(doc, view);
+  auto curve = [this](std::vector<GPOINT> points) {
+    auto* v = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * points.size()));
+    std::copy(points.begin(), points.end(), v);
+    DL_Curve* c = CreateCurveObject(List(), 0, 1.0, v, static_cast<int>(points.size()), nullptr, nullptr, 1);
+    c->Select(0, false, false);
+    return c;
+  };
+  List()->DeselectAll(false, false);
+  curve({{0, 0}, {1000, 0}, {1000, 1000}});
+  curve({{1000, 1000.0000001}, {0, 1000}});
+  List()->MarkSelectionStale();
+  ChooseFromMenu("Boundary", 1169);  // Curve to Points
+  std::vector<GPOINT> at;
+  for (DisplayObject* o : Selected()) {
+    ASSERT_EQ(o->m_kind, DOK_POINT);
+    GPOINT c;
+    o->GetCenter(&c);
+    at.push_back(c);
+  }
+  // The curves are taken from the one drawn last: the second curve's two
+  // vertices first, so the first curve keeps only its two others. In list
+  // order each curve's points stand from its last vertex back.
+  const std::vector<GPOINT> expected = {{1000, 0}, {0, 0}, {0, 1000}, {1000, 1000.0000001}};
+  ExpectSame(at, expected);
 }
 
 }  // namespace
