@@ -711,6 +711,7 @@ struct GaugeSamples {
   CPicture bar;
   RECT rect{}, pane{};  // the gauge's and the second pane's, in the bar
   int percent = 0;
+  long now = 0;  // the gauge's clock: a second on at every look, whatever the machine's speed
 } g_gauge;
 
 long SampleGauges()
@@ -738,7 +739,8 @@ long SampleGauges()
     }
     g_gauge.gauges = std::max(g_gauge.gauges, n);
   }
-  return g_gauge.clock();
+  g_gauge.now += 1000;
+  return g_gauge.now;
 }
 
 // A gridding's progress in the status bar: the gauge shows and its
