@@ -477,6 +477,37 @@ TEST_F(SurfaceMaps, GradientMapFromTheTerrainPointsOpensOnTheDataPageWithStoredD
   EXPECT_GT(red, image.width * image.height / 50);
 }
 
+// On the terrain's points alone (no areas on any layer) "&Limit image to
+// areas" is unchecked and disabled on the Gradient Options page, and the map
+// made is not limited, although a new map starts with the limit on.
+TEST_F(SurfaceMaps, WithoutAreasTheGradientCannotBeLimitedToThem)
+{
+  LoadTerrain();
+  PinTerrain();
+  bool enabled = true, checked = true, limitedBefore = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* sheet = dynamic_cast<CGradientMapSheet*>(d);
+    ASSERT_NE(sheet, nullptr) << Caption(d);
+    limitedBefore = (sheet->GetEditCopy()->flags & 0x4) != 0;
+    ChooseColumn(sheet->GetActivePage(), 100, "Z");
+    CGradientOptionsPage& options = sheet->GetOptionsPage();
+    sheet->SetActivePage(&options);
+    enabled = options.GetDlgItem(117)->IsWindowEnabled() != FALSE;
+    checked = options.IsDlgButtonChecked(117) != 0;
+    PressOK(d);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1090));
+  AfxPumpMessages();
+  ASSERT_EQ(AfxPendingModalActions(), 0u);
+  EXPECT_TRUE(limitedBefore);
+  EXPECT_FALSE(enabled);
+  EXPECT_FALSE(checked);
+  ASSERT_EQ(layer->GetMapType(), MAP_GRADIENT);
+  auto* rec = dynamic_cast<GradientMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_FALSE(rec->flags & 0x4);
+}
+
 // Pixels that the gradient's spectrum colours: blue to red through purple,
 // far from grey.
 int CountSpectrum(const CPicture& p)
