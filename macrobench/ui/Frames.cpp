@@ -740,12 +740,9 @@ void CMacrobenchView::OnErrorNotice()
 void CMacrobenchView::OnCaptionNotice()
 {
   const std::string c = m_host.GetCaption();
+  const std::string title = GetDocument() ? static_cast<const char*>(GetDocument()->GetTitle()) : "";
   CWnd* main = AfxGetMainWnd();
-  if (main) {
-    CString now;
-    main->GetWindowText(now);
-    if (std::string(static_cast<const char*>(now)) != c) main->SetWindowText(c.c_str());
-  }
+  if (main && c != title) main->SetWindowText(c.c_str());
   const std::string p = m_host.GetSheetPath(0);
   if (!p.empty() && p[0] == '/')
     if (auto* app = dynamic_cast<CMacrobenchApp*>(AfxGetApp())) app->AddToRecentFileList(p);

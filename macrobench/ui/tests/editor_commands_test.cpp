@@ -726,4 +726,32 @@ TEST_F(MacrobenchEditing, TheCaptionShowsTheScriptModifiedAsItIsTyped)
   EXPECT_EQ(caption().find(" *"), std::string::npos) << caption();
 }
 
+// A caption the same as the document's title leaves the window's title as
+// it is; one that differs from it replaces the window's title.
+TEST_F(MacrobenchEditing, ACaptionLikeTheDocumentsTitleLeavesTheWindowsTitle)
+{
+  Start();
+  const std::string path = dir.str() + "/same.bas";
+  std::ofstream(path, std::ios::binary) << "Sub Main\r\nEnd Sub\r\n";
+  ASSERT_TRUE(app->Document()->OnOpenDocument(path.c_str()));
+  auto caption = [this] {
+    CString title;
+    Frame()->GetWindowText(title);
+    return std::string(static_cast<const char*>(title));
+  };
+  const std::string engine = View()->Host().GetCaption();
+  ASSERT_EQ(engine, "Macrobench - same.bas");
+  ASSERT_EQ(caption().rfind(engine, 0), 0u) << caption();
+  // the document titled as the engine's caption: the window keeps its own
+  app->Document()->SetTitle(engine.c_str());
+  Frame()->SetWindowText("kept");
+  ASSERT_TRUE(Choose(1, kSelectAll));
+  EXPECT_EQ(caption().rfind("kept", 0), 0u) << caption();
+  // titled otherwise: the window shows the engine's caption again
+  app->Document()->SetTitle("other");
+  Frame()->SetWindowText("kept");
+  ASSERT_TRUE(Choose(1, kSelectAll));
+  EXPECT_EQ(caption().rfind(engine, 0), 0u) << caption();
+}
+
 }  // namespace
