@@ -16,6 +16,8 @@
 #include "base/Undo.h"
 #include "base/Utilities.h"
 #include "core/Messages.h"
+#include "document/LayerList.h"
+#include "document/PlotDoc.h"
 #include "maps/GridDriver.h"
 #include "maps/GridMethodDlgs.h"
 #include "meshcraft/Data.h"
@@ -171,7 +173,12 @@ BOOL CGridPage::OnCommand(WPARAM wParam, LPARAM lParam)
     const BYTE on = IsDlgButtonChecked(IDC_ALLLAYERS) ? 1 : 0;
     if (on != b.allLayers) {
       b.allLayers = on;
-      Notify(true, false);
+      b.flag5 = 1;
+      // the data change only when another layer holds objects to grid
+      CPlotDoc* doc = GetCurrentPlotDoc();
+      const CLayerList* layers = doc ? &doc->GetLayerList() : nullptr;
+      if (layers && layers->GetCount() >= 2 && layers->OtherLayerHasMapObjects(doc->GetActiveLayer()))
+        Notify(true, false);
     }
     return TRUE;
   }

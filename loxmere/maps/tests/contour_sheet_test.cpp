@@ -217,6 +217,46 @@ TEST_F(ContourSheetTest, BoundingBoxAndLimitToAreasExcludeEachOther)
   EXPECT_FALSE(afterLimit & CONTOUR_BOX);
 }
 
+// "Include all layers" tells the sheet that the data changed only when
+// another layer holds objects to grid: alone on its document the layer's
+// data stay as they are and only the regridding is asked for.
+TEST_F(ContourSheetTest, IncludingAllLayersRereadsTheDataOnlyWhenAnotherLayerHoldsObjects)
+{
+  int told = 0;
+  BYTE regrid = 0;
+  auto clickAllLayers = [&](CWnd* d) {
+    CGridPage& page = Sheet(d)->GetGridPage();
+    Sheet(d)->SetActivePage(&page);
+    auto owner = page.m_onOptionsChanged;
+    page.m_onOptionsChanged = [&, owner](bool dataChanged, bool refilter) {
+      told += dataChanged && !refilter;
+      if (owner) owner(dataChanged, refilter);
+    };
+    Sheet(d)->GetEditCopy()->source.flag5 = 0;
+    page.CheckDlgButton(116, page.IsDlgButtonChecked(116) ? 0 : 1);
+    Command(&page, 116, BN_CLICKED);
+    regrid = Sheet(d)->GetEditCopy()->source.flag5;
+    Command(d, IDCANCEL, BN_CLICKED);
+  };
+  AfxQueueModalAction(clickAllLayers);
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_CONTOUR, false, ""));
+  EXPECT_EQ(told, 0);
+  EXPECT_EQ(regrid, 1);
+  // a second layer, empty: still nothing to read
+  PlotLayer* other = doc->GetLayerList().AddLayer(nullptr, false);
+  ASSERT_NE(other, nullptr);
+  ASSERT_EQ(doc->GetActiveLayer(), layer);
+  AfxQueueModalAction(clickAllLayers);
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_CONTOUR, false, ""));
+  EXPECT_EQ(told, 0);
+  // an area on it: the data are read again
+  lxtest::AddFilledSquare(other, 60000, 60000, 4000, RGB(128, 128, 128));
+  AfxQueueModalAction(clickAllLayers);
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_CONTOUR, false, ""));
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(regrid, 1);
+}
+
 TEST_F(ContourSheetTest, LevelsOutsideTheGridKeepTheSheetOpenAndThePreviousMap)
 {
   AfxQueueModalAction([&](CWnd* d) {
