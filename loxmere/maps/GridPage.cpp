@@ -229,13 +229,15 @@ bool CGridPage::EditMethodOptions(CWnd* parent, GridSource* block, const grd::CD
     case GRID_METHOD_RADIAL_BASIS: {
       grd::CData& d = const_cast<grd::CData&>(data);
       if (!EditSearchMethodOptions(parent, block->method, &block->options, d.nActive(),
-                                   std::max(d.XRange(), d.YRange())))
+                                   std::max(d.XRange(), d.YRange()), GridDistanceStep(d.XRange(), d.YRange())))
         return false;
       break;
     }
     default: {
       if (!CGridNumbersDlg::Handles(block->method)) return false;
-      CGridNumbersDlg dlg(block->method, block->options, const_cast<grd::CData&>(data).nActive(), parent);
+      grd::CData& d = const_cast<grd::CData&>(data);
+      CGridNumbersDlg dlg(block->method, block->options, d.nActive(), parent);
+      dlg.SetDistanceStep(GridDistanceStep(d.XRange(), d.YRange()));
       if (dlg.DoModal() != IDOK) return false;
       block->options = dlg.m_options;
       break;

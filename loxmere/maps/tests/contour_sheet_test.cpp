@@ -29,6 +29,7 @@
 #include "resources/dialogs/ProgramDialogs.h"
 #include "thematic/GridMapRecords.h"
 #include "testsupport/TempDir.h"
+#include "testmain/TestInput.h"
 #include "win/messages.h"
 
 namespace {
@@ -750,6 +751,67 @@ TEST_F(ContourSheetTest, BoundingBoxMakesAnInvisibleBlankLineSolidOnItsButton)
   EXPECT_EQ(shownBefore, 5);
   EXPECT_EQ(shownAfter, 0);
   EXPECT_EQ(recordAfter, 0);
+}
+
+// The arrows beside the distances of the search and the nearest neighbour
+// step them by a nice fiftieth of the data's diagonal, the angles by 5 and
+// the power by 1.
+TEST_F(ContourSheetTest, TheArrowsBesideDistancesAnglesAndPowerStepTheirNumbers)
+{
+  grd::CData data;
+  // 0..4000 by 0..3000: a diagonal of 5000, a step of 100
+  for (int i = 0; i <= 4000; i += 1000)
+    for (int j = 0; j <= 3000; j += 1000) data.AddDatum(i, j, i + j, 1);
+  EXPECT_DOUBLE_EQ(GridDistanceStep(40, 30), 1);
+  EXPECT_DOUBLE_EQ(GridDistanceStep(4000, 3000), 100);
+  auto arrow = [](CWnd* page, int spin, bool up) {
+    CWnd* control = page->GetDlgItem(spin);
+    ASSERT_NE(control, nullptr) << spin;
+    control->SetFocus();
+    lxtest::Key(control, up ? VK_UP : VK_DOWN);
+  };
+  auto text = [](CWnd* page, int id) {
+    CString t;
+    page->GetDlgItemText(id, t);
+    return std::string(static_cast<const char*>(t));
+  };
+  std::vector<std::string> seen;
+  GridSource block;
+  block.method = GRID_METHOD_INVERSE_DISTANCE;
+  block.options.noSearch = 1;  // the search on
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* sheet = static_cast<CPropertySheet*>(d);
+    CWnd* general = sheet->GetPage(0);
+    general->SetDlgItemText(2160, "2");
+    arrow(general, 2161, true);
+    seen.push_back(text(general, 2160));
+    sheet->SetActivePage(1);
+    CWnd* search = sheet->GetPage(1);
+    search->SetDlgItemText(2101, "1200");
+    arrow(search, 2102, true);
+    seen.push_back(text(search, 2101));
+    search->SetDlgItemText(2098, "700");
+    arrow(search, 2099, false);
+    seen.push_back(text(search, 2098));
+    search->SetDlgItemText(2104, "10");
+    arrow(search, 2105, true);
+    seen.push_back(text(search, 2104));
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  EXPECT_FALSE(CGridPage::EditMethodOptions(nullptr, &block, data));
+  block.method = GRID_METHOD_NEAREST_NEIGHBOR;
+  AfxQueueModalAction([&](CWnd* d) {
+    d->SetDlgItemText(2110, "300");
+    arrow(d, 2111, true);
+    seen.push_back(text(d, 2110));
+    d->SetDlgItemText(2114, "-360");
+    arrow(d, 2115, false);
+    seen.push_back(text(d, 2114));
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_TRUE(CGridPage::EditMethodOptions(nullptr, &block, data));
+  EXPECT_EQ(seen, (std::vector<std::string>{"3", "1300", "600", "15", "400", "-360"}));
+  EXPECT_DOUBLE_EQ(block.options.radius1, 400);
 }
 
 TEST(GridMethodDlgsTest, PolynomialTextNamesTheTerms)
