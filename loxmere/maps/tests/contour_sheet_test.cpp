@@ -812,6 +812,20 @@ TEST_F(ContourSheetTest, TheArrowsBesideDistancesAnglesAndPowerStepTheirNumbers)
   ASSERT_TRUE(CGridPage::EditMethodOptions(nullptr, &block, data));
   EXPECT_EQ(seen, (std::vector<std::string>{"3", "1300", "600", "15", "400", "-360"}));
   EXPECT_DOUBLE_EQ(block.options.radius1, 400);
+  // the counts of neighbours and of data go no higher than the 20 data
+  seen.clear();
+  for (int method : {GRID_METHOD_MODIFIED_SHEPARD, GRID_METHOD_MOVING_AVERAGE}) {
+    block.method = method;
+    AfxQueueModalAction([&](CWnd* d) {
+      const int edit = method == GRID_METHOD_MOVING_AVERAGE ? 2060 : 2163;
+      d->SetDlgItemText(edit, "20");
+      arrow(d, edit + 1, true);
+      seen.push_back(text(d, edit));
+      Command(d, IDCANCEL, BN_CLICKED);
+    });
+    EXPECT_FALSE(CGridPage::EditMethodOptions(nullptr, &block, data));
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"20", "20"}));
 }
 
 TEST(GridMethodDlgsTest, PolynomialTextNamesTheTerms)
