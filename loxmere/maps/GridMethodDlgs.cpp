@@ -79,8 +79,6 @@ CMinCurvatureOptionsDlg::CMinCurvatureOptionsDlg(const GriddingOptions& options,
 BOOL CMinCurvatureOptionsDlg::OnInitDialog()
 {
   CLXDialog::OnInitDialog();
-  auto* spin = static_cast<CSpinButtonCtrl*>(GetDlgItem(IDC_MAXITERSPIN));
-  spin->SetRange32(1, 100000);
   m_preview = AttachPreview(this, kPreview);
   UpdateData(FALSE);
   ShowAnisotropy(this, m_preview.get(), IDC_RATIO, 0);
@@ -96,12 +94,20 @@ BOOL CMinCurvatureOptionsDlg::OnCommand(WPARAM wParam, LPARAM lParam)
   return CLXDialog::OnCommand(wParam, lParam);
 }
 
+void CGridCountSpin::Step(int delta)
+{
+  double v = m_min;
+  if (!GetValue(v)) v = m_min;
+  WriteValue(std::clamp(std::round(v) + delta * m_step, m_min, m_max));
+}
+
 void CMinCurvatureOptionsDlg::DoDataExchange(CDataExchange* pDX)
 {
   GriddingOptions& o = m_options;
   if (!pDX->m_bSaveAndValidate) {
     SetDlgItemDouble(this, IDC_MAXRESIDUAL, "%.9lG", o.maxResidual);
     SetDlgItemIntSigned(this, IDC_MAXITER, o.maxIterations);
+    vkc::DDX_Spin(pDX, IDC_MAXITERSPIN, m_iterationSpin, 1, 100000, 100, vkc::SPIN_CLAMP);
     SetDlgItemDouble(this, IDC_RELAX, "%.9lG", o.relaxation);
     SetDlgItemDouble(this, IDC_INTTENSION, "%.9lG", o.internalTension);
     SetDlgItemDouble(this, IDC_BNDTENSION, "%.9lG", o.boundaryTension);

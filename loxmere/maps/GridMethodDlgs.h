@@ -15,6 +15,13 @@ class CSearchEllipsePreview;
 // "Minimum Curvature Options" (dialog 635): maximum residual (within
 // [Z range x 2^-52, Z range]), maximum iterations, relaxation factor in
 // (0, 2), internal and boundary tension in [0, 1] and the anisotropy ratio.
+// Arrows that add their step to the whole number in their edit (an
+// unreadable one counts as the minimum), kept in their range.
+class CGridCountSpin : public vkc::CSpinIntCtrl {
+ public:
+  void Step(int delta) override;
+};
+
 class CMinCurvatureOptionsDlg : public CLXDialog {
  public:
   CMinCurvatureOptionsDlg(const GriddingOptions& options, double zRange, CWnd* parent);
@@ -27,6 +34,7 @@ class CMinCurvatureOptionsDlg : public CLXDialog {
 
  private:
   double m_zRange;
+  CGridCountSpin m_iterationSpin;
   std::shared_ptr<CSearchEllipsePreview> m_preview;
 };
 

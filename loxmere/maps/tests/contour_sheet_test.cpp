@@ -826,6 +826,20 @@ TEST_F(ContourSheetTest, TheArrowsBesideDistancesAnglesAndPowerStepTheirNumbers)
     EXPECT_FALSE(CGridPage::EditMethodOptions(nullptr, &block, data));
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"20", "20"}));
+  // the iterations of minimum curvature by 100, up to 100000
+  seen.clear();
+  block.method = GRID_METHOD_MINIMUM_CURVATURE;
+  AfxQueueModalAction([&](CWnd* d) {
+    d->SetDlgItemText(2193, "500");
+    arrow(d, 2194, true);
+    seen.push_back(text(d, 2193));
+    d->SetDlgItemText(2193, "99950");
+    arrow(d, 2194, true);
+    seen.push_back(text(d, 2193));
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  EXPECT_FALSE(CGridPage::EditMethodOptions(nullptr, &block, data));
+  EXPECT_EQ(seen, (std::vector<std::string>{"600", "100000"}));
 }
 
 TEST(GridMethodDlgsTest, PolynomialTextNamesTheTerms)
