@@ -351,7 +351,7 @@ TEST(MapKindsScript, EachKindsMembersCheckTheirValuesAndReadBackTheirCommit)
       {"dens md250 0 ", true},
       {"dens dv0 0 200", false},
       {"dens ds 0 1000", false},
-      {"dens neg 5021:Data is nonnumeric or out of limits in column D, or PID is invalid 4", false},
+      {"dens neg 0 4", false},
       {"dens abs 0 True", false},
       {"pie type 4 0", false},
       {"pie md 0 1 0.5", false},
