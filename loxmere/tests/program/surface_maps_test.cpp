@@ -45,6 +45,7 @@
 #include "core/Messages.h"
 #include "program_fixture.h"
 #include "status_texts.h"
+#include "gauge_watch.h"
 #include "worksheet_entry.h"
 #include "screenshot/Picture.h"
 #include "testsupport/Pictures.h"
@@ -627,6 +628,50 @@ TEST_F(SurfaceMapsOnStates, NewGradientMapStartsWithTheLastBorderColourAndSpectr
   EXPECT_EQ(first, green);
   EXPECT_EQ(last, yellow);
   EXPECT_TRUE(std::filesystem::exists(std::string(GetUserDataFilePath("Grid.clr"))));
+}
+
+// Triangulation with Border Color Interpolation on the states: their
+// values are read under the "Checking boundaries..." gauge, and the map
+// is shaded from them.
+TEST_F(SurfaceMapsOnStates, BorderColourTrianglesReadTheBoundariesUnderTheirGauge)
+{
+  ImportStates();
+  lxtest::StatusTexts texts;
+  const CPicture picture = GradientOfAreas(true, [&](CGradientMapSheet* sheet) {
+    sheet->SetActivePage(&sheet->GetGridPage());
+    Choose(&sheet->GetGridPage(), 2147, GRID_METHOD_BORDER_COLOR);
+  });
+  auto* rec = dynamic_cast<GradientMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->source.method, GRID_METHOD_BORDER_COLOR);
+  EXPECT_TRUE(texts.Showed("Checking boundaries...")) << ::testing::PrintToString(texts.Shown());
+  EXPECT_GT(CountSpectrum(picture), 1000);
+}
+
+// Esc in the "Checking boundaries..." gauge stops the triangles: the map
+// keeps the picture it had.
+TEST_F(SurfaceMapsOnStates, EscInTheBoundariesGaugeKeepsTheBorderColourMapAsItWas)
+{
+  ImportStates();
+  auto borderColour = [&](CGradientMapSheet* sheet) {
+    sheet->SetActivePage(&sheet->GetGridPage());
+    Choose(&sheet->GetGridPage(), 2147, GRID_METHOD_BORDER_COLOR);
+  };
+  GradientOfAreas(true, borderColour);
+  auto* rec = dynamic_cast<GradientMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  const auto picture = rec->picture;
+  ASSERT_TRUE(picture);
+  lxtest::GaugeWatch watch;
+  watch.PressEscOn("Checking boundaries...");
+  GradientOfAreas(true, [&](CGradientMapSheet* sheet) {
+    borderColour(sheet);
+    sheet->GetEditCopy()->cornerColor = RGB(0, 128, 128);
+  });
+  EXPECT_TRUE(watch.Showed("Checking boundaries..."));
+  rec = dynamic_cast<GradientMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->picture, picture);
 }
 
 // A new contour map starts with the line and fill spectra the last one was
