@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,10 @@
 #include "mapview/PlotView.h"
 #include "mapview/StatusBar.h"
 #include "zadeva/zadeva.h"
+#include "objects/DL_Area.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
+#include "objects/GeometryBuffers.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "program_fixture.h"
@@ -672,6 +675,64 @@ TEST_F(SurfaceMapsOnStates, EscInTheBoundariesGaugeKeepsTheBorderColourMapAsItWa
   rec = dynamic_cast<GradientMapData*>(layer->GetMapTypeData());
   ASSERT_NE(rec, nullptr);
   EXPECT_EQ(rec->picture, picture);
+}
+
+// "Keep contours after switching to base map" with "Limit contours to
+// areas": the curves the contours leave behind lie within the states;
+// without the limit part of them lies beyond.
+TEST_F(SurfaceMapsOnStates, KeptContoursLimitedToAreasStayWithinThem)
+{
+  ImportStates();
+  std::vector<DL_Area*> states;
+  CDisplayList* list = layer->GetDisplayList();
+  for (POSITION pos = list->GetHeadPosition(); pos;)
+    if (DisplayObject* o = list->GetNextObject(pos); o->m_kind == DOK_AREA) states.push_back(static_cast<DL_Area*>(o));
+  ASSERT_GT(states.size(), 40u);
+  // The share of the newly kept curves' segment middles that lie in a
+  // state.
+  std::set<DisplayObject*> counted;
+  auto keptWithin = [&](bool limit) {
+    AfxQueueModalAction([&](CWnd* d) {
+      auto* sheet = dynamic_cast<CContourMapSheet*>(d);
+      ASSERT_NE(sheet, nullptr) << Caption(d);
+      if (sheet->GetActiveIndex() == 0) ChooseColumn(sheet->GetActivePage(), 100, "Area (sq km)");
+      CContourLevelsPage& levels = sheet->GetLevelsPage();
+      sheet->SetActivePage(&levels);
+      levels.CheckDlgButton(1009, 0);  // "&Fill Contours"
+      Command(&levels, 1009);
+      CContourOptionsPage& options = sheet->GetOptionsPage();
+      sheet->SetActivePage(&options);
+      options.CheckDlgButton(1106, limit ? 1 : 0);  // "Limit contours to areas"
+      Command(&options, 1106);
+      options.CheckDlgButton(1108, 1);  // "Keep contours after switching to base map"
+      Command(&options, 1108);
+      PressOK(d);
+    });
+    EXPECT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1093));
+    AfxPumpMessages();
+    EXPECT_EQ(layer->GetMapType(), MAP_CONTOUR);
+    EXPECT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1080));
+    AfxPumpMessages();
+    EXPECT_EQ(layer->GetMapType(), MAP_BASE);
+    int inside = 0, all = 0;
+    for (POSITION pos = list->GetHeadPosition(); pos;) {
+      DisplayObject* o = list->GetNextObject(pos);
+      if (o->m_kind != DOK_CURVE || !counted.insert(o).second) continue;
+      GPOINT* pts = nullptr;
+      int rings = 0;
+      CAutoBuffer pb, cb;
+      const int n = o->GetDrawVertices(&pts, &rings, &pb, &cb, true);
+      for (int i = 0; i + 1 < n; ++i) {
+        const GPOINT mid{(pts[i].x + pts[i + 1].x) / 2, (pts[i].y + pts[i + 1].y) / 2};
+        ++all;
+        inside += std::any_of(states.begin(), states.end(), [&](DL_Area* a) { return a->LocatePoint(mid) >= 0; });
+      }
+    }
+    EXPECT_GT(all, 100);
+    return all ? static_cast<double>(inside) / all : 0.0;
+  };
+  EXPECT_GT(keptWithin(true), 0.98);
+  EXPECT_LT(keptWithin(false), 0.9);
 }
 
 // A new contour map starts with the line and fill spectra the last one was
