@@ -5,6 +5,9 @@
 // - buffer zones of 1 000 and 10 000 areas beside shapely (python3-shapely:
 //   the union of the buffers less the union of the areas; target: at most
 //   1 × shapely).
+// - Curve to Points of 100 curves of 200, 1 000 and 4 000 vertices beside
+//   making the same points alone (no target: the ratio stays flat as the
+//   vertices grow when the shared-vertex search does not grow with them).
 // The Thiessen row also gives the time of the undo that takes the points
 // out again. Ours and the peer alternate within each iteration; the counters give the
 // minimum and the median of each, their ratios and the target.
@@ -31,12 +34,14 @@
 #include "analysis/BufferZoneCommand.h"
 #include "analysis/SetOpIdOptions.h"
 #include "analysis/TriangulationVoronoi.h"
+#include "analysis/areaConversions.h"
 #include "base/Undo.h"
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "objects/DL_Area.h"
+#include "objects/DL_Curve.h"
 #include "objects/DL_Point.h"
 #include "objects/DisplayList.h"
 
@@ -239,6 +244,63 @@ void BM_BufferZonesBesideShapely(benchmark::State& state)
 BENCHMARK(BM_BufferZonesBesideShapely)
     ->Arg(1000)
     ->Arg(10000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// --- Curve to Points beside Curve to Area ---------------------------------
+
+// 100 closed random walks of n vertices each; every vertex a point of its own
+// (the closing vertex is the first one again).
+void BM_CurveToPointsBesideThePointsAlone(benchmark::State& state)
+{
+  const int n = static_cast<int>(state.range(0));
+  std::mt19937 rng(static_cast<unsigned>(n));
+  std::uniform_real_distribution<double> step(-50, 50);
+  std::vector<std::vector<GPOINT>> walks;
+  for (int c = 0; c < 100; ++c) {
+    std::vector<GPOINT> w{{c * 10000.0, 0}};
+    for (int i = 1; i < n; ++i) w.push_back({w.back().x + step(rng), w.back().y + std::abs(step(rng)) + 1});
+    w.push_back(w.front());
+    walks.push_back(std::move(w));
+  }
+  auto run = [&](bool command) {
+    Document d = NewDocument();
+    CDisplayList* list = d.doc->GetActiveLayer()->GetDisplayList();
+    for (const auto& w : walks) {
+      auto* v = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * w.size()));
+      std::copy(w.begin(), w.end(), v);
+      Select(CreateCurveObject(list, 0, 1.0, v, static_cast<int>(w.size()), nullptr, nullptr, 1));
+    }
+    const auto start = Clock::now();
+    bool ok = true;
+    if (command) {
+      ok = ConvertCurvesToPoints();
+      state.counters["points"] = static_cast<double>(list->GetCount());
+    } else {
+      for (const auto& w : walks)
+        for (size_t i = 0; i + 1 < w.size(); ++i) ok = ok && CreatePointObject(list, w[i], nullptr, 0, 1, 0, -1);
+    }
+    const double s = Seconds(start);
+    return ok ? s : -1;
+  };
+  std::vector<double> ours, yardstick;
+  for (auto _ : state) {
+    const double p = run(true), a = run(false);
+    if (p < 0 || a < 0) {
+      state.SkipWithError("making the points failed");
+      return;
+    }
+    ours.push_back(p);
+    yardstick.push_back(a);
+    state.SetIterationTime(p);
+  }
+  Report(state, ours, yardstick, "points_alone", 0);
+}
+BENCHMARK(BM_CurveToPointsBesideThePointsAlone)
+    ->Arg(200)
+    ->Arg(1000)
+    ->Arg(4000)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

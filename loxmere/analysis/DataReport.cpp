@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <new>
+#include <string>
 
 #include "VoDivUze3/LabelFormat.h"
 #include "afx/Controls.h"
@@ -21,6 +23,8 @@
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/ObjectDocument.h"
+#include "afx/Controls.h"
+#include "core/Messages.h"
 
 namespace {
 
@@ -88,51 +92,6 @@ void CDataReport::Show(const char* title, const std::string& text, const std::ve
   m_report = window.get();
   WriteHeader(*m_report, title);
   WriteTabbedText(*m_report, text, widths);
-  m_report->ShowWindow();
-  m_report = nullptr;
-  LastReport() = std::move(window);
-}
-
-void CDataReport::CopyListBoxToReport(vkc::CReport& r, CListBox* list)
-{
-  if (!list)
-    return;
-  std::vector<std::string> lines;
-  std::vector<int> widest;
-  for (int i = 0; i < list->GetCount(); ++i) {
-    CString text;
-    list->GetText(i, text);
-    lines.emplace_back(static_cast<const char*>(text));
-    size_t at = 0;
-    for (size_t column = 0;; ++column) {
-      const size_t tab = lines.back().find('\t', at);
-      const int width = static_cast<int>((tab == std::string::npos ? lines.back().size() : tab) - at);
-      if (column >= widest.size())
-        widest.push_back(0);
-      widest[column] = std::max(widest[column], width);
-      if (tab == std::string::npos)
-        break;
-      at = tab + 1;
-    }
-  }
-  // a stop after each column but the last, two characters past its widest
-  std::vector<int> stops;
-  int sum = 0;
-  for (size_t column = 0; column + 1 < widest.size(); ++column)
-    stops.push_back(ReportTabStop(sum += widest[column] + 2));
-  if (!stops.empty())
-    r.SetTabStops(stops.data(), static_cast<int>(stops.size()));
-  for (const std::string& line : lines) {
-    r.AppendText(line.c_str());
-    r.AppendText("\n");
-  }
-}
-
-void CDataReport::ShowListBox(CListBox* list)
-{
-  auto window = std::make_unique<vkc::CReport>(kReportRect, true);
-  m_report = window.get();
-  CopyListBoxToReport(*m_report, list);
   m_report->ShowWindow();
   m_report = nullptr;
   LastReport() = std::move(window);
@@ -512,5 +471,34 @@ void CDataReport::ShowMapReport(bool includeRanking)
   WriteMapReport(*m_report, doc, includeRanking);
   m_report->ShowWindow();
   m_report = nullptr;
+  LastReport() = std::move(window);
+}
+
+void CopyListBoxToReport(CListBox* list)
+{
+  if (list == nullptr) return;
+  const int count = list->GetCount();
+  int longest = 0;
+  for (int i = 0; i < count; ++i) longest = std::max(longest, list->GetTextLen(i));
+  std::string buffer;
+  try {
+    buffer.resize(static_cast<size_t>(longest) + 1);
+  } catch (const std::bad_alloc&) {
+    ReportError(5001);
+    return;
+  }
+  auto window = std::make_unique<vkc::CReport>(kReportRect, true);
+  static const int stop = 1;
+  window->SetTabStops(&stop, 1);
+  window->SetTextColor(0);
+  for (int i = 0; i < count; ++i) {
+    if (list->GetTextLen(i) > longest) continue;
+    buffer[0] = '\0';
+    list->GetText(i, buffer.data());
+    if (buffer[0] == '\0') continue;
+    window->AppendText(buffer.c_str());
+    window->AppendText("\n");
+  }
+  window->ShowWindow();
   LastReport() = std::move(window);
 }

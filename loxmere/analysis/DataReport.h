@@ -44,15 +44,10 @@ class CDataReport {
                                    double radius, double flattening, const double shifts[3],
                                    const double rotations[3], double scale, double pmShift);
 
-  // The lines of a list box, their tab-separated cells at tab stops after
-  // the widest text of each column.
-  static void CopyListBoxToReport(vkc::CReport& report, CListBox* list);
-
   // Open a window, write, show it; the window stays for the user.
   void Show(const char* title, const std::string& text, const std::vector<int>& widths);
   void ShowCentroidReport(int unit, bool bnaForm, bool quoteIds);
   void ShowMapReport(bool includeRanking);
-  void ShowListBox(CListBox* list);
 
   // The window the last show wrote (null before any); it stays open.
   static const vkc::CReport* LastWindow();
@@ -70,3 +65,8 @@ int ReportTabStop(int characters);
 // through the document's number format (a text format taken as general).
 std::string FormatColumnStatistics(const CObjectDocument* doc, const char* title, const std::string& trailer, int n,
                                    double minimum, double maximum, double sum, double sumOfSquares);
+
+// The lines of a list box in a report window of their own (no header, one
+// tab stop, black), empty items left out; "Insufficient memory to perform
+// operation" and nothing shown when the line buffer cannot be had.
+void CopyListBoxToReport(CListBox* list);

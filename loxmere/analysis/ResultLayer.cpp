@@ -13,12 +13,13 @@
 #include "objects/ObjectUndo.h"
 #include "objects/RecordBlocks.h"
 
-bool GetObjectOutline(DisplayObject* object, std::vector<GPOINT>& points, std::vector<int>& ringCounts)
+bool GetObjectOutline(DisplayObject* object, std::vector<GPOINT>& points, std::vector<int>& ringCounts,
+                      bool applyTransform)
 {
   CAutoBuffer pb, cb;
   GPOINT* v = nullptr;
   int rings = 0;
-  const int n = object->GetDrawVertices(&v, &rings, &pb, &cb, true);
+  const int n = object->GetDrawVertices(&v, &rings, &pb, &cb, applyTransform);
   if (n <= 0 || v == nullptr) return false;
   points.assign(v, v + n);
   if (rings > 1 && cb.Get() != nullptr) {

@@ -13,9 +13,11 @@ class CPlotDoc;
 class DisplayObject;
 class PlotLayer;
 
-// The drawn vertices of an object through its transform, with one ring
-// count per ring (one for curves and one-ring areas). false without vertices.
-bool GetObjectOutline(DisplayObject* object, std::vector<GPOINT>& points, std::vector<int>& ringCounts);
+// The drawn vertices of an object through its transform (without it when
+// applyTransform is false), with one ring count per ring (one for curves
+// and one-ring areas). false without vertices.
+bool GetObjectOutline(DisplayObject* object, std::vector<GPOINT>& points, std::vector<int>& ringCounts,
+                      bool applyTransform = true);
 
 // The layer results go to inside an open transaction: the given one, or a
 // new layer added to the document while the active layer stays active.

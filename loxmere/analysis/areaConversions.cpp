@@ -1,6 +1,7 @@
 #include "analysis/areaConversions.h"
 
 #include <algorithm>
+#include <set>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -61,9 +62,12 @@ CDisplayList* ActiveList(CPlotDoc** doc, PlotLayer** layer)
 }
 
 // Puts a new object (made in no list) directly after its source, selected,
-// with the source's texts.
-void PlaceAfter(CDisplayList* list, DisplayObject* source, DisplayObject* object, RECT* dirty)
+// with the source's texts (and its transform when the new object was made
+// of the untransformed vertices).
+void PlaceAfter(CDisplayList* list, DisplayObject* source, DisplayObject* object, RECT* dirty,
+                bool withTransform = false)
 {
+  if (withTransform && source->m_pTransform != nullptr) *object->EnsureTransform() = *source->m_pTransform;
   list->InsertAfter(list->FindObject(source), object);
   RecordUndoObjectInsertion(object);
   object->UpdateBounds(false, true, true, true, true, true);
@@ -120,7 +124,7 @@ bool ConvertAreasToCurves()
   for (DisplayObject* o : SelectedFromTail(list, [](int k) { return k == DOK_AREA; })) {
     std::vector<GPOINT> pts;
     std::vector<int> counts;
-    if (!GetObjectOutline(o, pts, counts)) continue;
+    if (!GetObjectOutline(o, pts, counts, false)) continue;
     Job job{o, {}};
     size_t at = 0;
     for (int c : counts) {
@@ -136,7 +140,7 @@ bool ConvertAreasToCurves()
     const LINEBUNDLE line = LineOf(job.area, doc);
     for (const auto& ring : job.rings) {
       DL_Curve* c = CreateCurveObject(nullptr, 0, 1.0, Block(ring), static_cast<int>(ring.size()), &line, nullptr, 0);
-      if (c != nullptr) PlaceAfter(list, job.area, c, &dirty);
+      if (c != nullptr) PlaceAfter(list, job.area, c, &dirty, true);
     }
     Retire(list, job.area, &dirty);
   }
@@ -157,7 +161,7 @@ bool ConvertCurvesToAreas()
   for (DisplayObject* o : SelectedFromTail(list, [](int k) { return k == DOK_CURVE; })) {
     std::vector<GPOINT> pts;
     std::vector<int> counts;
-    if (!GetObjectOutline(o, pts, counts) || pts.size() <= 2) continue;
+    if (!GetObjectOutline(o, pts, counts, false) || pts.size() <= 2) continue;
     if (pts.back().x != pts.front().x || pts.back().y != pts.front().y) pts.push_back(pts.front());
     const double s = PolygonSignedArea(pts.data(), static_cast<int>(pts.size()));
     if (s == 0) continue;  // along a line: it stays a curve
@@ -175,7 +179,7 @@ bool ConvertCurvesToAreas()
     DL_Area* a = CreateAreaObject(nullptr, 0, 0, 1.0, Block(job.ring), static_cast<int>(job.ring.size()), nullptr, 1,
                                   &line, &fill, 0);
     if (a == nullptr) continue;
-    PlaceAfter(list, job.curve, a, &dirty);
+    PlaceAfter(list, job.curve, a, &dirty, true);
     Retire(list, job.curve, &dirty);
   }
   return Finish(undo, doc, layer, list, &dirty, true, jobs.size());
@@ -252,11 +256,6 @@ bool ConvertShapesToAreas()
     auto* s = static_cast<DL_Solid*>(o);
     std::vector<GPOINT> ring = ShapeOutlineVertices(s->m_kind, s->m_rect);
     if (ring.empty()) return false;  // said so; nothing is converted
-    GPOINT* p = ring.data();
-    CAutoBuffer buffer;
-    if (!s->TransformVertices(&p, static_cast<int>(ring.size()), &buffer)) return false;
-    ring.assign(p, p + ring.size());
-    if (PolygonSignedArea(ring.data(), static_cast<int>(ring.size())) < 0) std::reverse(ring.begin(), ring.end());
     outlines.push_back(std::move(ring));
   }
   CAnalysisRunScope windows(list->GetSelectedCount(), 200);
@@ -269,7 +268,7 @@ bool ConvertShapesToAreas()
                                   nullptr, 1, &s->m_line, &s->m_fill, 0);
     if (a == nullptr) continue;
     if (region) a->m_flags |= DOF_REGION;
-    PlaceAfter(list, s, a, &dirty);
+    PlaceAfter(list, s, a, &dirty, true);
     Retire(list, s, &dirty);
   }
   return Finish(undo, doc, layer, list, &dirty, true, shapes.size());
@@ -322,8 +321,16 @@ bool ConvertCurvesToPoints()
   marker.size = 200;
   marker.fillColor = 0;
   marker.lineColor = 0;
-  // One vertex set for the whole command: a vertex shared by curves is one point.
-  std::vector<GPOINT> seen;
+  // One vertex set for the whole command, ordered by y then x: a vertex
+  // shared by curves (within 1e-6 in x and in y) is one point.
+  auto byYThenX = [](const GPOINT& a, const GPOINT& b) { return a.y < b.y || (a.y == b.y && a.x < b.x); };
+  std::multiset<GPOINT, decltype(byYThenX)> seen(byYThenX);
+  auto insertNew = [&seen](const GPOINT& p) {
+    for (auto k = seen.lower_bound(GPOINT{-HUGE_VAL, p.y - 1e-6}); k != seen.end() && k->y < p.y + 1e-6; ++k)
+      if (std::fabs(k->y - p.y) < 1e-6 && std::fabs(k->x - p.x) < 1e-6) return false;
+    seen.insert(p);
+    return true;
+  };
   struct Job {
     DisplayObject* curve;
     std::vector<GPOINT> points;
@@ -334,26 +341,19 @@ bool ConvertCurvesToPoints()
     std::vector<int> counts;
     if (!GetObjectOutline(c, v, counts)) continue;
     Job job{c, {}};
-    for (const GPOINT& p : v) {
-      const bool known = std::any_of(seen.begin(), seen.end(), [&](const GPOINT& k) {
-        return std::fabs(k.y - p.y) < 1e-6 && std::fabs(k.x - p.x) < 1e-6;
-      });
-      if (known) continue;
-      seen.push_back({p.x, p.y});
-      job.points.push_back(p);
-    }
+    for (const GPOINT& p : v)
+      if (insertNew(p)) job.points.push_back(p);
     jobs.push_back(std::move(job));
   }
   CAnalysisRunScope windows(list->GetSelectedCount(), 200);
   CUndoScope undo(7372);
   RECT dirty{0, 0, 0, 0};
   for (Job& job : jobs) {
-    // Placed one after another behind the curve, in vertex order.
-    DisplayObject* after = job.curve;
+    // Each point directly behind the curve (the last vertex's drawn first).
     for (const GPOINT& p : job.points) {
       DL_Point* point = CreatePointObject(nullptr, p, &marker, 0, 0, 0, job.curve->GetIDNumber());
       if (point == nullptr) continue;
-      list->InsertAfter(list->FindObject(after), point);
+      list->InsertAfter(list->FindObject(job.curve), point);
       RecordUndoObjectInsertion(point);
       point->UpdateBounds(false, true, true, true, true, true);
       point->Select(0, false, false);
@@ -363,7 +363,6 @@ bool ConvertCurvesToPoints()
       if (!job.curve->GetAttrib1().IsEmpty()) point->AssignAttrib1(job.curve->GetAttrib1().c_str());
       if (!job.curve->GetAttrib2().IsEmpty()) point->AssignAttrib2(job.curve->GetAttrib2().c_str());
       UnionRect(&dirty, &dirty, &point->m_bounds);
-      after = point;
     }
     Retire(list, job.curve, &dirty);
   }

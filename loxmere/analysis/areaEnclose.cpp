@@ -264,7 +264,6 @@ bool CreateEnclosedAreas(PlotLayer* target, const LINEBUNDLE* line, const FILLBU
     for (DisplayObject* o : objects) RetireSource(o, keepOriginals, run.Dirty());
   const bool made = run.End(list);
   if (made) doc->InvalidateViews(nullptr);
-  if (!made && !g_nonInteractive) ReportError(5229);
   if (GetFrameServices() != nullptr) GetFrameServices()->RefreshPanes(false, 0);
   return made;
 }

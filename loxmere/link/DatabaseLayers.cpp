@@ -572,7 +572,7 @@ BOOL CBrowseDatabaseDlg::OnCommand(WPARAM wParam, LPARAM lParam)
       case 103: ShowRecord(m_count - 1); return TRUE;
       case 109: ShowRecord(m_record - 1); return TRUE;
       case 110: ShowRecord(m_record + 1); return TRUE;
-      case 102: CDataReport().ShowListBox(static_cast<CListBox*>(GetDlgItem(107))); return TRUE;
+      case 102: CopyListBoxToReport(static_cast<CListBox*>(GetDlgItem(107))); return TRUE;
       case 501: {
         BOOL ok = FALSE;
         int n = static_cast<int>(GetDlgItemInt(104, &ok, FALSE));

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "VoDivUze3/LabelFormat.h"
@@ -58,7 +59,7 @@ void GrowBounds(RECT* bounds, const RECT& r)
 
 bool ReadGridDataFromSource(int method, PlotLayer* layer, MapValueSource& values, bool includeAllLayers,
                             bool absoluteValues, bool limitToRange, double rangeMin, double rangeMax,
-                            int* objectCount, RECT* bounds, grd::CData* data)
+                            int* objectCount, RECT* bounds, grd::CData* data, const char* gaugeText)
 {
   *bounds = {INT_MAX, INT_MAX, INT_MIN, INT_MIN};
   *objectCount = 0;
@@ -72,6 +73,15 @@ bool ReadGridDataFromSource(int method, PlotLayer* layer, MapValueSource& values
   } else {
     layers.push_back(layer);
   }
+  std::unique_ptr<CProgressGauge> gauge;
+  long long boundaries = 0, visitedObjects = 0;
+  if (gaugeText) {
+    for (PlotLayer* visited : layers)
+      if (CDisplayList* list = visited->GetDisplayList())
+        for (POSITION pos = list->GetHeadPosition(); pos;)
+          boundaries += list->GetNextObject(pos)->IsBoundaryObject() ? 1 : 0;
+    gauge = std::make_unique<CProgressGauge>(gaugeText, 100);
+  }
   for (PlotLayer* visited : layers) {
     CDisplayList* list = visited->GetDisplayList();
     if (!list)
@@ -80,6 +90,8 @@ bool ReadGridDataFromSource(int method, PlotLayer* layer, MapValueSource& values
       DisplayObject* object = list->GetNextObject(pos);
       if (!object->IsBoundaryObject())
         continue;
+      if (gauge && !gauge->Fraction(static_cast<double>(++visitedObjects) / static_cast<double>(boundaries)))
+        return false;
       if (visited == layer) {
         double v;
         if (values.GetObjectValue(object, &v) && v != kNoDataValue && !std::isnan(v)) {

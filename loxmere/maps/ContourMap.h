@@ -50,10 +50,11 @@ ContourLabelMeasure MeasureContourLabelFont(const FONTBUNDLE& font, const vkc::C
 // limitToRange values outside [rangeMin, rangeMax] give no datum. For
 // natural neighbour and triangulation, four corner data lie 10 % below the
 // range. Duplicate positions keep the first datum. False when no boundary
-// object exists.
+// object exists. With a gauge text the boundary objects are visited under
+// a gauge of that text, Esc in it ending the read with false.
 bool ReadGridDataFromSource(int method, PlotLayer* layer, MapValueSource& values, bool includeAllLayers,
                             bool absoluteValues, bool limitToRange, double rangeMin, double rangeMax,
-                            int* objectCount, RECT* bounds, grd::CData* data);
+                            int* objectCount, RECT* bounds, grd::CData* data, const char* gaugeText = nullptr);
 
 // Grids the layer's values of the variable into a copy of the gridding
 // block (anew when gridAnew or when the block has no grid, else as the

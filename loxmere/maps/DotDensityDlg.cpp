@@ -137,10 +137,13 @@ bool CDensityMapDlg::ComputeDataRange(bool quiet)
   options.global = (m_edit->flags & DENSITY_GLOBAL) != 0;
   options.negativeMode = (m_edit->flags & DENSITY_ABSOLUTE) ? NEGATIVE_ABSOLUTE : NEGATIVE_SKIP;
   double lo, hi;
+  m_edit->dotValue = 0;
   const int n = ComputeColumnStatistics(*values, options, &lo, &hi, &m_stats, nullptr);
   m_haveData = n > 0 && m_stats.max > 0 && m_stats.min >= 0;
   if (!m_haveData) {
-    if (n == 0 && !quiet) {
+    // only a column without any number is reported; negative values left
+    // out under the positive-values rule make no message
+    if (m_stats.count == 0 && !quiet) {
       const std::string letters = values->GetColumnLetters();
       SET_ERRLOC();
       ReportError(5021, letters.c_str());

@@ -354,7 +354,8 @@ bool BuildBorderColorTriangles(GradientMapData* record, PlotLayer* layer, int lo
   grd::CData data;
   int objects = 0;
   if (!ReadGridDataFromSource(GRID_METHOD_BORDER_COLOR, layer, *values, source.allLayers != 0, absolute, limits,
-                              record->variable.userMin, record->variable.userMax, &objects, &source.limits, &data))
+                              record->variable.userMin, record->variable.userMax, &objects, &source.limits, &data,
+                              "Checking boundaries..."))
     return false;
   const std::vector<grd::CDatum>& active = data.Active();
   if (active.size() < 3) {

@@ -349,9 +349,12 @@ bool DispatchGridMethod(GridSource* source, grd::CData* data)
   bool ok = false;
   ++g_griddings;
   try {
+    LogDiagnostic(7208, "Grid System");
     ok = CallMethod(source, grid, data, wantTriangles ? &triangulation : nullptr);
+    LogDiagnostic(7209, "Grid System");
   } catch (int id) {
-    (void)id;
+    // the library has said what went wrong through its callback
+    LogDiagnostic(0, "Caught gridding error code %d", id);
     AfxThrowUserException();
   } catch (const std::bad_alloc&) {
     throw;

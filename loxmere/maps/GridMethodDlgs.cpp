@@ -7,6 +7,7 @@
 
 #include "afx/Controls.h"
 #include "afx/PropSheet.h"
+#include "base/Utilities.h"
 #include "core/Messages.h"
 #include "maps/GridDriver.h"
 #include "maps/SearchEllipsePreview.h"
@@ -78,8 +79,6 @@ CMinCurvatureOptionsDlg::CMinCurvatureOptionsDlg(const GriddingOptions& options,
 BOOL CMinCurvatureOptionsDlg::OnInitDialog()
 {
   CLXDialog::OnInitDialog();
-  auto* spin = static_cast<CSpinButtonCtrl*>(GetDlgItem(IDC_MAXITERSPIN));
-  spin->SetRange32(1, 100000);
   m_preview = AttachPreview(this, kPreview);
   UpdateData(FALSE);
   ShowAnisotropy(this, m_preview.get(), IDC_RATIO, 0);
@@ -95,12 +94,20 @@ BOOL CMinCurvatureOptionsDlg::OnCommand(WPARAM wParam, LPARAM lParam)
   return CLXDialog::OnCommand(wParam, lParam);
 }
 
+void CGridCountSpin::Step(int delta)
+{
+  double v = m_min;
+  if (!GetValue(v)) v = m_min;
+  WriteValue(std::clamp(std::round(v) + delta * m_step, m_min, m_max));
+}
+
 void CMinCurvatureOptionsDlg::DoDataExchange(CDataExchange* pDX)
 {
   GriddingOptions& o = m_options;
   if (!pDX->m_bSaveAndValidate) {
     SetDlgItemDouble(this, IDC_MAXRESIDUAL, "%.9lG", o.maxResidual);
     SetDlgItemIntSigned(this, IDC_MAXITER, o.maxIterations);
+    vkc::DDX_Spin(pDX, IDC_MAXITERSPIN, m_iterationSpin, 1, 100000, 100, vkc::SPIN_CLAMP);
     SetDlgItemDouble(this, IDC_RELAX, "%.9lG", o.relaxation);
     SetDlgItemDouble(this, IDC_INTTENSION, "%.9lG", o.internalTension);
     SetDlgItemDouble(this, IDC_BNDTENSION, "%.9lG", o.boundaryTension);
@@ -241,7 +248,7 @@ CGridNumbersDlg::CGridNumbersDlg(int method, const GriddingOptions& options, int
                 : method == GRID_METHOD_NEAREST_NEIGHBOR  ? 632
                                                           : 671,
                 parent),
-      m_options(options), m_method(method)
+      m_options(options), m_method(method), m_n(std::max(1, dataCount))
 {
   using O = GriddingOptions;
   const double n = std::max(1, dataCount);
@@ -276,6 +283,9 @@ BOOL CGridNumbersDlg::OnInitDialog()
 {
   CLXDialog::OnInitDialog();
   m_preview = AttachPreview(this, m_method == GRID_METHOD_NEAREST_NEIGHBOR ? 2116 : kPreview);
+  if (m_method == GRID_METHOD_MODIFIED_SHEPARD)
+    for (int id : {2164, 2166}) static_cast<CSpinButtonCtrl*>(GetDlgItem(id))->SetRange32(3, std::max(3, m_n));
+  if (m_method == GRID_METHOD_MOVING_AVERAGE) static_cast<CSpinButtonCtrl*>(GetDlgItem(2061))->SetRange32(1, m_n);
   UpdateData(FALSE);
   ShowPreview();
   return TRUE;
@@ -303,6 +313,11 @@ void CGridNumbersDlg::DoDataExchange(CDataExchange* pDX)
     for (const Field& f : m_fields) {
       if (f.real) SetDlgItemDouble(this, f.id, "%.9lG", m_options.*f.real);
       else SetDlgItemIntSigned(this, f.id, m_options.*f.whole);
+    }
+    if (m_method == GRID_METHOD_NEAREST_NEIGHBOR) {
+      vkc::DDX_Spin(pDX, 2111, m_spins[0], FLT_MIN, FLT_MAX, m_distanceStep, vkc::SPIN_CLAMP);
+      vkc::DDX_Spin(pDX, 2113, m_spins[1], FLT_MIN, FLT_MAX, m_distanceStep, vkc::SPIN_CLAMP);
+      vkc::DDX_Spin(pDX, 2115, m_spins[2], -360, 360, 5, vkc::SPIN_CLAMP);
     }
     return;
   }
@@ -391,6 +406,9 @@ void CGridSearchPage::DoDataExchange(CDataExchange* pDX)
     SetDlgItemDouble(this, IDC_RADIUS1, "%.9lG", o.searchRadius1);
     SetDlgItemDouble(this, IDC_RADIUS2, "%.9lG", o.searchRadius2);
     SetDlgItemDouble(this, IDC_ANGLE, "%.9lG", o.searchAngle);
+    vkc::DDX_Spin(pDX, 2102, m_radius1Spin, FLT_MIN, FLT_MAX, m_distanceStep, vkc::SPIN_CLAMP);
+    vkc::DDX_Spin(pDX, 2099, m_radius2Spin, FLT_MIN, FLT_MAX, m_distanceStep, vkc::SPIN_CLAMP);
+    vkc::DDX_Spin(pDX, 2105, m_angleSpin, -360, 360, 5, vkc::SPIN_CLAMP);
     Enable();
     return;
   }
@@ -557,8 +575,10 @@ void CGridGeneralPage::DoDataExchange(CDataExchange* pDX)
   GriddingOptions& o = *m_options;
   const bool anisotropy = m_method == GRID_METHOD_INVERSE_DISTANCE || m_method == GRID_METHOD_RADIAL_BASIS;
   if (!pDX->m_bSaveAndValidate) {
-    if (m_method == GRID_METHOD_INVERSE_DISTANCE || m_method == GRID_METHOD_LOCAL_POLYNOMIAL)
+    if (m_method == GRID_METHOD_INVERSE_DISTANCE || m_method == GRID_METHOD_LOCAL_POLYNOMIAL) {
       SetDlgItemDouble(this, IDC_POWER, "%.9lG", o.power);
+      vkc::DDX_Spin(pDX, 2161, m_powerSpin, 0, 20, 1, vkc::SPIN_CLAMP);
+    }
     if (m_method == GRID_METHOD_INVERSE_DISTANCE) SetDlgItemDouble(this, IDC_SMOOTHING, "%.9lG", o.smoothing);
     if (m_method == GRID_METHOD_LOCAL_POLYNOMIAL)
       CheckRadioButton(IDC_ORDER1, IDC_ORDER3, IDC_ORDER1 + std::clamp(o.localPolynomialOrder, 1, 3) - 1);
@@ -594,7 +614,15 @@ void CGridGeneralPage::DoDataExchange(CDataExchange* pDX)
   o = e;
 }
 
-bool EditSearchMethodOptions(CWnd* parent, int method, GriddingOptions* options, int dataCount, double xyRange)
+double GridDistanceStep(double xRange, double yRange)
+{
+  const double diagonal = std::max(std::hypot(xRange, yRange), static_cast<double>(FLT_MIN));
+  double lo = 0, hi = 0;
+  return NiceInterval(0, diagonal, 50, &lo, &hi);
+}
+
+bool EditSearchMethodOptions(CWnd* parent, int method, GriddingOptions* options, int dataCount, double xyRange,
+                             double distanceStep)
 {
   const char* caption = method == GRID_METHOD_DATA_METRICS       ? "Data Metrics Options"
                         : method == GRID_METHOD_INVERSE_DISTANCE ? "Inverse Distance Options"
@@ -609,6 +637,7 @@ bool EditSearchMethodOptions(CWnd* parent, int method, GriddingOptions* options,
   CGridGeneralPage general(method, &copy, xyRange);
   CDataMetricsPage metrics(&copy);
   CGridSearchPage search(&copy, dataCount, upper, allowNone);
+  search.SetDistanceStep(distanceStep);
   CPropertySheet sheet(caption, parent);
   sheet.m_psh.dwFlags |= PSH_NOAPPLYNOW;
   sheet.m_psh.dwFlags &= ~static_cast<DWORD>(PSH_HASHELP);

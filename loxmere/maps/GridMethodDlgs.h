@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "VoDivUze3/SpinCtrls.h"
 #include "attributes/DialogBases.h"
 #include "thematic/GridMapRecords.h"
 
@@ -14,6 +15,13 @@ class CSearchEllipsePreview;
 // "Minimum Curvature Options" (dialog 635): maximum residual (within
 // [Z range x 2^-52, Z range]), maximum iterations, relaxation factor in
 // (0, 2), internal and boundary tension in [0, 1] and the anisotropy ratio.
+// Arrows that add their step to the whole number in their edit (an
+// unreadable one counts as the minimum), kept in their range.
+class CGridCountSpin : public vkc::CSpinIntCtrl {
+ public:
+  void Step(int delta) override;
+};
+
 class CMinCurvatureOptionsDlg : public CLXDialog {
  public:
   CMinCurvatureOptionsDlg(const GriddingOptions& options, double zRange, CWnd* parent);
@@ -26,6 +34,7 @@ class CMinCurvatureOptionsDlg : public CLXDialog {
 
  private:
   double m_zRange;
+  CGridCountSpin m_iterationSpin;
   std::shared_ptr<CSearchEllipsePreview> m_preview;
 };
 
@@ -63,12 +72,17 @@ class CGridNumbersDlg : public CLXDialog {
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   // Whether the method has such a dialog.
   static bool Handles(int method);
+  // The step of the arrows beside the distances.
+  void SetDistanceStep(double step) { m_distanceStep = step; }
 
   GriddingOptions m_options;
 
  private:
   void ShowPreview();
   int m_method;
+  int m_n = 1;
+  double m_distanceStep = 1;
+  vkc::CSpinDoubleCtrl m_spins[3];
   std::shared_ptr<CSearchEllipsePreview> m_preview;
   struct Field {
     int id;
@@ -87,6 +101,8 @@ class CGridSearchPage : public CPropertyPage {
  public:
   // upper: the most data to use in all; allowNone: "No search" may be chosen.
   CGridSearchPage(GriddingOptions* options, int dataCount, int upper, bool allowNone);
+  // The step of the arrows beside the radii.
+  void SetDistanceStep(double step) { m_distanceStep = step; }
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -99,6 +115,8 @@ class CGridSearchPage : public CPropertyPage {
   int m_n, m_upper;
   bool m_allowNone;
   int m_sectors = 1;
+  double m_distanceStep = 1;
+  vkc::CSpinDoubleCtrl m_radius1Spin, m_radius2Spin, m_angleSpin;
   std::shared_ptr<CSearchEllipsePreview> m_preview;
 };
 
@@ -116,6 +134,7 @@ class CGridGeneralPage : public CPropertyPage {
   int m_method;
   GriddingOptions* m_options;
   double m_xyRange;
+  vkc::CSpinDoubleCtrl m_powerSpin;
   std::shared_ptr<CSearchEllipsePreview> m_preview;
 };
 
@@ -137,4 +156,9 @@ class CDataMetricsPage : public CPropertyPage {
 // The options sheet of a search method (0, 1, 2, 3 or 10): its general page
 // and the search page over a copy of the options; true on OK with the copy
 // taken.
-bool EditSearchMethodOptions(CWnd* parent, int method, GriddingOptions* options, int dataCount, double xyRange);
+// distanceStep: the step of the arrows beside the search radii.
+bool EditSearchMethodOptions(CWnd* parent, int method, GriddingOptions* options, int dataCount, double xyRange,
+                             double distanceStep = 1);
+// The step of the arrows beside distances for data of these ranges: a nice
+// fiftieth of their diagonal.
+double GridDistanceStep(double xRange, double yRange);

@@ -16,6 +16,8 @@
 #include "base/Undo.h"
 #include "base/Utilities.h"
 #include "core/Messages.h"
+#include "document/LayerList.h"
+#include "document/PlotDoc.h"
 #include "maps/GridDriver.h"
 #include "maps/GridMethodDlgs.h"
 #include "meshcraft/Data.h"
@@ -171,7 +173,12 @@ BOOL CGridPage::OnCommand(WPARAM wParam, LPARAM lParam)
     const BYTE on = IsDlgButtonChecked(IDC_ALLLAYERS) ? 1 : 0;
     if (on != b.allLayers) {
       b.allLayers = on;
-      Notify(true, false);
+      b.flag5 = 1;
+      // the data change only when another layer holds objects to grid
+      CPlotDoc* doc = GetCurrentPlotDoc();
+      const CLayerList* layers = doc ? &doc->GetLayerList() : nullptr;
+      if (layers && layers->GetCount() >= 2 && layers->OtherLayerHasMapObjects(doc->GetActiveLayer()))
+        Notify(true, false);
     }
     return TRUE;
   }
@@ -222,13 +229,15 @@ bool CGridPage::EditMethodOptions(CWnd* parent, GridSource* block, const grd::CD
     case GRID_METHOD_RADIAL_BASIS: {
       grd::CData& d = const_cast<grd::CData&>(data);
       if (!EditSearchMethodOptions(parent, block->method, &block->options, d.nActive(),
-                                   std::max(d.XRange(), d.YRange())))
+                                   std::max(d.XRange(), d.YRange()), GridDistanceStep(d.XRange(), d.YRange())))
         return false;
       break;
     }
     default: {
       if (!CGridNumbersDlg::Handles(block->method)) return false;
-      CGridNumbersDlg dlg(block->method, block->options, const_cast<grd::CData&>(data).nActive(), parent);
+      grd::CData& d = const_cast<grd::CData&>(data);
+      CGridNumbersDlg dlg(block->method, block->options, d.nActive(), parent);
+      dlg.SetDistanceStep(GridDistanceStep(d.XRange(), d.YRange()));
       if (dlg.DoModal() != IDOK) return false;
       block->options = dlg.m_options;
       break;

@@ -1120,7 +1120,7 @@ void CPinMapSheet::TakeNewDataFile()
     FillColumns(&m_labels, IDL_COLUMN, m_columns, r->labelColumn);
 }
 
-bool CPinMapSheet::ComputeClasses(bool quiet, int count)
+bool CPinMapSheet::ComputeClasses(bool quiet, int count, bool fromIncrement)
 {
   PinMapData* r = m_edit.get();
   if (count < 1)
@@ -1135,7 +1135,7 @@ bool CPinMapSheet::ComputeClasses(bool quiet, int count)
       const double hi = (r->flags & PIN_USER_LIMITS) ? userMax : DBL_MAX;
       const int oldId = m_layer->m_idColumn;
       m_layer->m_idColumn = m_pidColumn;
-      const bool ok = ClassifyPinMap(m_layer, data, r, lo, hi, true);
+      const bool ok = ClassifyPinMap(m_layer, data, r, lo, hi, fromIncrement);
       m_layer->m_idColumn = oldId;
       if (!ok && quiet)
         return false;

@@ -134,7 +134,9 @@ class CPinMapSheet : public CLXPropertySheet {
                      int yColumn = -1, int labelColumn = -1, int classColumn = -1, int symbolColumn = -1);
   // The classes of the pin method: classified (numeric), one per text, or
   // one for all; count classes (the record's count when below 1).
-  bool ComputeClasses(bool quiet, int count = -1);
+  // Standard deviation classes take their count from the increment unless
+  // fromIncrement is clear, when the increment is fitted to the count.
+  bool ComputeClasses(bool quiet, int count = -1, bool fromIncrement = true);
   // After another data file was linked to the layer: its columns, the
   // record's columns fitted to them, the classes computed again (quietly
   // while the Classes page was not shown).

@@ -228,6 +228,7 @@ BOOL CVectorClassesDlg::OnCommand(WPARAM wParam, LPARAM lParam)
           return TRUE;
         m_table.sdIncrement = v;
         Reclassify(true);
+        m_table.option = 1; // the classes follow the increment typed
         SetDlgItemInt(IDC_COUNT, static_cast<UINT>(m_table.numClasses));
         FillTable();
         return TRUE;

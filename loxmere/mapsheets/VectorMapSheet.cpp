@@ -501,8 +501,10 @@ bool CVectorMapSheet::GridEditCopy()
   m_gridded = GridVectorData(m_layer, m_edit.get()) && ComputeVectorGrids(m_edit.get());
   m_layer->m_idColumn = id;
   if (m_gridded && m_edit->colorMethod <= VECCOLOR_BOTH_CLASS) {
+    // classes made from a standard deviation increment keep it: their count
+    // follows the increment
     double interval = 0;
-    ClassifyVectorMap(m_edit->grid2, &m_edit->classes, false, &interval, false);
+    ClassifyVectorMap(m_edit->grid2, &m_edit->classes, false, &interval, m_edit->classes.option != 0);
   }
   return m_gridded;
 }
@@ -543,6 +545,13 @@ bool CVectorMapSheet::Apply()
     return false;
   if (!GridEditCopy())
     return false;
+  // the class limits follow the classes as they now stand (a new count, an
+  // increment), whether or not the data were gridded again
+  if (m_edit->colorMethod <= VECCOLOR_BOTH_CLASS) {
+    double interval = 0;
+    if (!ClassifyVectorMap(m_edit->grid2, &m_edit->classes, false, &interval, m_edit->classes.option != 0))
+      return false;
+  }
   StoreDefaults();
   m_data.ApplyToLayer();
   auto* record = CreateVectorMapData();

@@ -705,7 +705,7 @@ void CMacrobenchView::OnEditCommand(UINT id)
     break;
   default: break;
   }
-  if (m_host.onChanged) m_host.onChanged();
+  m_host.NoticeChanged();
 }
 
 void CMacrobenchView::OnColors()
@@ -740,12 +740,9 @@ void CMacrobenchView::OnErrorNotice()
 void CMacrobenchView::OnCaptionNotice()
 {
   const std::string c = m_host.GetCaption();
+  const std::string title = GetDocument() ? static_cast<const char*>(GetDocument()->GetTitle()) : "";
   CWnd* main = AfxGetMainWnd();
-  if (main) {
-    CString now;
-    main->GetWindowText(now);
-    if (std::string(static_cast<const char*>(now)) != c) main->SetWindowText(c.c_str());
-  }
+  if (main && c != title) main->SetWindowText(c.c_str());
   const std::string p = m_host.GetSheetPath(0);
   if (!p.empty() && p[0] == '/')
     if (auto* app = dynamic_cast<CMacrobenchApp*>(AfxGetApp())) app->AddToRecentFileList(p);
@@ -867,9 +864,11 @@ BOOL CMainFrame::CreateMain(const char* title, CMacrobenchDoc* doc, const std::s
   }
   m_pChild->SetActiveView(m_pView);
   m_pView->Host().owningFrame = this;
+  m_pView->Host().onCaptionNotice = [this]() {
+    if (m_pView && m_pView->GetSafeHwnd()) m_pView->OnCaptionNotice();
+  };
   m_pView->Host().onChanged = [this]() {
     if (!m_pView || !m_pView->GetSafeHwnd()) return;  // (the script window is gone)
-    m_pView->OnCaptionNotice();
     m_pView->Host().Editor().UpdateToolbar();
   };
   m_pView->Host().onReferences = [this]() {

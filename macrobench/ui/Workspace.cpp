@@ -137,6 +137,10 @@ ScriptWorkspace::ScriptWorkspace()
   editor_->onCommand = [this](int n) { ExecuteCommand(n); };
   editor_->isCommandEnabled = [this](int n) { return IsCommandEnabled(n) != 0; };
   editor_->onImmediateLine = [this](const std::string& line) { return RunImmediate(line); };
+  // the caption's " *" comes and goes with the text's modified state
+  editor_->onModifiedChanged = [this](bool) {
+    if (!loading_) Callback1332(kNoticeCaption);
+  };
   editor_->onBreakpointsChanged = [this](const std::vector<int>& lines) {
     if (current_ > 0) sheets_[size_t(current_ - 1)].breakpoints = lines;
     if (current_ == runSheet_ || !engine_->IsRunning()) {
@@ -144,6 +148,12 @@ ScriptWorkspace::ScriptWorkspace()
       for (int l : lines) engine_->SetBreakpoint(l, true);
     }
   };
+}
+
+void ScriptWorkspace::NoticeChanged()
+{
+  Callback1332(kNoticeCaption);
+  if (onChanged) onChanged();
 }
 
 ScriptWorkspace::~ScriptWorkspace()
@@ -207,7 +217,7 @@ bool ScriptWorkspace::ShowSheet(int i)
   StoreEditor();
   current_ = i;
   LoadEditor();
-  if (onChanged) onChanged();
+  NoticeChanged();
   return true;
 }
 
@@ -251,7 +261,7 @@ void ScriptWorkspace::NewScript(SheetKind kind)
   sheets_.push_back(std::move(s));
   current_ = GetSheetCount();
   LoadEditor();
-  if (onChanged) onChanged();
+  NoticeChanged();
 }
 
 bool ScriptWorkspace::LoadScript(const std::string& path)
@@ -270,7 +280,7 @@ bool ScriptWorkspace::LoadScript(const std::string& path)
   sheets_.push_back(std::move(s));
   current_ = GetSheetCount();
   LoadEditor();
-  if (onChanged) onChanged();
+  NoticeChanged();
   return true;
 }
 
@@ -296,7 +306,7 @@ bool ScriptWorkspace::SaveSheet(int i, const std::string& path)
   }
   s.path = path;
   s.modified = false;
-  if (onChanged) onChanged();
+  NoticeChanged();
   return true;
 }
 
@@ -326,7 +336,7 @@ bool ScriptWorkspace::CloseSheet(int i)
     current_ = current_ == i ? std::min(i, GetSheetCount()) : current_ - 1;
     LoadEditor();
   }
-  if (onChanged) onChanged();
+  NoticeChanged();
   return true;
 }
 
@@ -401,7 +411,7 @@ int ScriptWorkspace::Browse(const std::string& expression)
   if (expression.empty() || executing_) return 0;
   // outside a run the names are those of the current script's module
   if (!engine_->IsRunning() && !CompileCurrent()) {
-    if (onChanged) onChanged();
+    NoticeChanged();
     return 0;
   }
   basic::Value v;
@@ -558,7 +568,7 @@ void ScriptWorkspace::AfterRun(basic::RunState state)
     Callback1332(0);  // the error notice
   }
   Callback1332(state == basic::RunState::Break ? kNoticeStopped : kNoticeEnded);
-  if (onChanged) onChanged();
+  NoticeChanged();
 }
 
 int ScriptWorkspace::Continue(basic::RunState (basic::Engine::*step)())
@@ -571,7 +581,7 @@ void ScriptWorkspace::Execute(const std::function<basic::RunState()>& run)
 {
   executing_ = true;
   Callback1332(kNoticeRunning);
-  if (onChanged) onChanged();
+  NoticeChanged();
   basic::RunState st = run();
   executing_ = false;
   AfterRun(st);
@@ -582,7 +592,7 @@ int ScriptWorkspace::RunScript()
   if (executing_) return 0;
   if (engine_->IsInBreak()) return Continue(&basic::Engine::Continue);
   if (!CompileCurrent()) {
-    if (onChanged) onChanged();
+    NoticeChanged();
     return 0;
   }
   lastError_ = basic::ErrorInfo{};
@@ -635,7 +645,7 @@ int ScriptWorkspace::ExecuteCommand(int n)
 {
   if (!IsCommandEnabled(n)) return 0;
   int r = RunCommand(n);
-  if (onChanged) onChanged();
+  NoticeChanged();
   return r;
 }
 

@@ -29,13 +29,14 @@ enum EngineCommand : int {
   kCmdReferences = 64, kCmdTabWidth = 65,  // 65 + w for width w = 1..8
 };
 
-// The engine's notices to its host while scripts run (besides 0, the error
-// notice, and 15, the caption notice): a run starts or goes on, it stops at
-// a statement, it ends (done, failed or ended), a stopped script is reset;
-// a script's dialog (a message box or an input box) comes up and goes again.
+// The engine's notices to its host (besides 0, the error notice): a run
+// starts or goes on, it stops at a statement, it ends (done, failed or
+// ended), a stopped script is reset; a script's dialog (a message box or an
+// input box) comes up and goes again; the caption changed (another sheet,
+// a file, the text modified or saved).
 enum EngineNotice : int {
   kNoticeRunning = 1, kNoticeStopped = 2, kNoticeEnded = 3, kNoticeReset = 4,
-  kNoticeModalBegin = 6, kNoticeModalEnd = 7,
+  kNoticeModalBegin = 6, kNoticeModalEnd = 7, kNoticeCaption = 15,
 };
 
 // What a sheet holds: a script of code (".bas"), an object module (".obm")
@@ -129,7 +130,15 @@ public:
   std::function<void()> onIdleUpdate;
   std::function<void(bool entering)> onModalState;
 
-  // Called after every command and run; the view updates the caption.
+  // The caption notice (the view shows the caption).
+  void OnCaptionNotice() override
+  {
+    if (onCaptionNotice) onCaptionNotice();
+  }
+  std::function<void()> onCaptionNotice;
+  // After every command and run: the caption notice, then onChanged.
+  void NoticeChanged();
+  // Called after every command and run; the view updates its toolbar.
   std::function<void()> onChanged;
   // Quick Watch: shows the expression's value; true when the user asked
   // to add it to the watches. The view sets it.

@@ -183,6 +183,33 @@ std::string CReport::GetPlainText() const
 
 std::string CReport::GetHtml() const { return m->view ? m->view->toHtml().toStdString() : std::string(); }
 
+std::vector<int> CReport::GetTabStopsAt(const char* text) const
+{
+  std::vector<int> stops;
+  if (!m->view || !text)
+    return stops;
+  const QTextCursor found = m->view->document()->find(QString::fromUtf8(text));
+  if (found.isNull())
+    return stops;
+  const double twipsPerPx = 1440.0 / m->view->logicalDpiX();
+  for (const QTextOption::Tab& tab : found.block().blockFormat().tabPositions())
+    stops.push_back(static_cast<int>(std::lround(tab.position * twipsPerPx)));
+  return stops;
+}
+
+COLORREF CReport::GetTextColorAt(const char* text) const
+{
+  if (!m->view || !text)
+    return 0;
+  const QTextCursor found = m->view->document()->find(QString::fromUtf8(text));
+  if (found.isNull())
+    return 0;
+  QTextCursor at(m->view->document());
+  at.setPosition(found.selectionStart() + 1);
+  const QColor c = at.charFormat().foreground().color();
+  return RGB(c.red(), c.green(), c.blue());
+}
+
 std::string CReport::GetWindowTitle() const { return m->title.toStdString(); }
 
 }  // namespace vkc

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "win/types.h"
 
@@ -51,6 +52,10 @@ class CReport {
   // attributes (for tests and copies).
   std::string GetPlainText() const;
   std::string GetHtml() const;
+  // The tab stops (twentieths of a point) of the line that holds the first
+  // occurrence of text, and the colour text was written in (none: empty, 0).
+  std::vector<int> GetTabStopsAt(const char* text) const;
+  COLORREF GetTextColorAt(const char* text) const;
   // An identifier of the window that outlives this object (its title).
   std::string GetWindowTitle() const;
 

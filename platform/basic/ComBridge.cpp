@@ -241,6 +241,12 @@ void ToVariant(const Value& value, VARIANT& out)
   if (value.IsArray()) {
     ArrayBox* box = value.Arr();
     VARTYPE et = ElementVt(box->elemVt);
+    if (box->lower.empty()) {
+      // a dynamic array not dimensioned yet goes as an array without data
+      out.vt = VARTYPE(VT_ARRAY | et);
+      out.parray = nullptr;
+      return;
+    }
     std::vector<SAFEARRAYBOUND> bounds(box->lower.size());
     for (size_t d = 0; d < bounds.size(); ++d) {
       bounds[d].lLbound = box->lower[d];

@@ -301,14 +301,15 @@ struct Reader {
       uint16_t el, dims;
       if (!U16(&el) || !U16(&dims))
         return false;
-      if (vt != (VT_ARRAY | el))
-        return Fail("an array's type does not match its elements");
+      // an array without data (a null array) keeps its type
       if (el == VT_EMPTY && dims == 0) {
         r.vt = vt;
         r.parray = nullptr;
         *v = std::move(r);
         return true;
       }
+      if (vt != (VT_ARRAY | el))
+        return Fail("an array's type does not match its elements");
       if ((!ScalarType(el) && el != VT_VARIANT) || el == VT_EMPTY || el == VT_NULL)
         return Fail("an array of an unknown type");
       if (dims == 0 || dims > kMaxDims)

@@ -6,6 +6,7 @@
 
 #include "linked/MapReportRows.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "maps/PinLocations.h"
 #include "maps/PrismMap.h"
 #include "maps/SymbolMap.h"
+#include "maps/TerritoryMap.h"
 #include "thematic/ChartRecords.h"
 #include "thematic/ClassedAreaRecords.h"
 #include "thematic/GridMapRecords.h"
@@ -50,6 +52,64 @@ bool RowHoldsNumber(HWND sheet, int row, int firstCol, int lastCol)
     if (g_wks.engine.wksGetCell(sheet, row, c, &v, sizeof v) == WKS_NUMBER) return true;
   }
   return false;
+}
+
+// A column of the unlinked rows' listing: its title's suffix and whether a
+// tab follows its cells.
+struct ListedColumn {
+  int column = 0;
+  std::string suffix;
+  bool tabAfter = true;
+  bool inHeader = true;
+};
+
+// The title of a listed column: its text on the header row (none: -1),
+// else "Column " and its letters.
+std::string UnlinkedRowsTitle(HWND sheet, int headerRow, int column)
+{
+  std::string title = headerRow >= 0 ? CellText(sheet, headerRow, column) : std::string();
+  if (title.empty()) {
+    char letters[4] = "";
+    title = std::string("Column ") + ColumnNumberToLetters(column, letters);
+  }
+  return title;
+}
+
+// The columns the listing shows after the ID column, by the map type: the
+// first column the statistics take; every column of a chart or territory
+// map (a territory map by classes its class column too); a pin map's
+// position columns; none for a base map.
+std::vector<ListedColumn> UnlinkedRowColumns(PlotLayer* layer)
+{
+  std::vector<ListedColumn> out;
+  MapTypeData* record = layer->GetMapTypeData();
+  auto add = [&out](int column, const char* suffix = "", bool tabAfter = true) {
+    out.push_back({column, suffix, tabAfter, true});
+  };
+  switch (layer->GetMapType()) {
+    case MAP_BASE: break;
+    case MAP_PIE:
+    case MAP_BAR:
+    case MAP_TERRITORY:
+      for (int i = 0; i < layer->m_nDataColumns && i < kMaxDataColumns; ++i) add(layer->m_dataColumns[i]);
+      if (auto* t = dynamic_cast<TerritoryMapData*>(record); t && (t->flags & TF_BY_CLASSES))
+        add(t->classVarColumn);
+      break;
+    case MAP_PIN:
+      if (auto* p = dynamic_cast<PinMapData*>(record)) {
+        add(p->xColumn, "(X)");
+        // the rows give the Y cell too; its title only when pins stand at X and Y
+        out.push_back({p->yColumn, "(Y)", p->locMethod == PINLOC_ZIP || p->locMethod == PINLOC_FILE,
+                       p->locMethod == PINLOC_COORDINATE});
+      }
+      break;
+    default: {
+      const std::vector<ReportStatisticsColumn> columns = MapReportStatisticsColumns(layer);
+      if (!columns.empty()) add(columns.front().column);
+      break;
+    }
+  }
+  return out;
 }
 
 std::string ColumnTitle(HWND sheet, int firstRow, int column)
@@ -90,20 +150,37 @@ void WriteLinkedLayer(vkc::CReport& r, PlotLayer* layer, bool ranking)
   HWND window = sheet->GetSheetWindow();
   const int id = layer->m_idColumn;
   const bool header = !RowHoldsNumber(window, fr, fc, lc);
-  std::string title = header ? CellText(window, fr, id) : std::string();
-  if (title.empty()) {
-    char letters[4] = "";
-    title = std::string("Column ") + ColumnNumberToLetters(id, letters);
+  const int titleRow = header ? fr : -1;
+  std::vector<ListedColumn> columns = UnlinkedRowColumns(layer);
+  std::vector<int> widths(columns.size() + 1, 0);
+  auto cell = [&widths](std::string* line, size_t column, const std::string& text) {
+    *line += text;
+    widths[column] = std::max(widths[column], static_cast<int>(text.size()));
+  };
+  std::string text;
+  cell(&text, 0, "       " + UnlinkedRowsTitle(window, titleRow, id));
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (!columns[i].inHeader) continue;
+    text += '\t';
+    cell(&text, i + 1, UnlinkedRowsTitle(window, titleRow, columns[i].column) + columns[i].suffix);
   }
-  std::string text = "       " + title + "\r\n";
+  text += "\r\n";
   int listed = 0;
   for (int row = header ? fr + 1 : fr; row <= lr && listed < count; ++row) {
     if (RowHasMatchingObject(sheet, layer, row)) continue;
-    text += "       " + CellText(window, row, id) + "\t\r\n";
+    cell(&text, 0, "       " + CellText(window, row, id));
+    text += '\t';
+    for (size_t i = 0; i < columns.size(); ++i) {
+      cell(&text, i + 1, CellText(window, row, columns[i].column));
+      if (columns[i].tabAfter) text += '\t';
+    }
+    text += "\r\n";
     ++listed;
   }
+  // Each column's stop is where the columns before it end.
+  for (size_t i = 1; i < widths.size(); ++i) widths[i] += widths[i - 1];
   r.SetTextColor(0x336699);
-  r.AppendText(text.c_str());
+  CDataReport::WriteTabbedText(r, text, widths);
   r.SetTextColor(0);
 }
 

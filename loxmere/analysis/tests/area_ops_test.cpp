@@ -472,7 +472,7 @@ TEST_F(AreaOps, EncloseMakesNamedAreasInOneStepOnANewLayer)
   ASSERT_TRUE(UndoLastTransaction());
   EXPECT_EQ(Layers().GetCount(), layers);
   EXPECT_EQ(Bytes(), before);
-  // Nothing enclosed: no step, and no layer left behind.
+  // Nothing enclosed: no step, no layer left behind, and nothing said.
   list->DeselectAll(false, false);
   AddCurve({{0, 0}, {10, 10}});
   AddCurve({{0, 10}, {10, 0}});
@@ -480,7 +480,7 @@ TEST_F(AreaOps, EncloseMakesNamedAreasInOneStepOnANewLayer)
   EXPECT_FALSE(CreateEnclosedAreas(nullptr, nullptr, nullptr, ids, false));
   EXPECT_EQ(Layers().GetCount(), layers);
   EXPECT_EQ(doc->m_nUndoCount, undo);
-  EXPECT_TRUE(Said("The operation didn't produce new objects"));
+  EXPECT_FALSE(Said("The operation didn't produce new objects"));
 }
 
 }  // namespace

@@ -316,7 +316,8 @@ public:
     CheckNumericArgument(0, count, 4, 1, kMaxPinClasses);
     if (count == R().numClasses)
       return S_OK;
-    if (!E().ComputeClasses(false, count))
+    // as the count typed on the classes page: the increment follows the count
+    if (!E().ComputeClasses(false, count, false))
       return S_FALSE;
     return Commit();
   }

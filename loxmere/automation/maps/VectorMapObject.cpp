@@ -204,6 +204,7 @@ public:
     if (count == c.numClasses)
       return S_OK;
     InitVectorClasses(&c, count, true);
+    c.option = 0; // a count given: the increment follows it again
     Recolour();
     return PlainCommit();
   }
@@ -245,8 +246,8 @@ public:
   HRESULT put_StdDevIncrementValue(double increment)
   {
     return PutIncrement(Classes().sdIncrement, Classes().classMethod, increment, [this] {
-      Classes().option = 1; // the classes made by the increment
-      return Classify(true);
+      Classes().option = 1; // the classes made by the increment: their count follows it
+      return Classify(false, true);
     });
   }
   HRESULT LoadClassFile(const BSTR& fileName)

@@ -29,6 +29,7 @@
 #include "resources/dialogs/ProgramDialogs.h"
 #include "thematic/GridMapRecords.h"
 #include "testsupport/TempDir.h"
+#include "testmain/TestInput.h"
 #include "win/messages.h"
 
 namespace {
@@ -215,6 +216,46 @@ TEST_F(ContourSheetTest, BoundingBoxAndLimitToAreasExcludeEachOther)
   EXPECT_FALSE(afterBox & CONTOUR_LIMIT_TO_AREA);
   EXPECT_TRUE(afterLimit & CONTOUR_LIMIT_TO_AREA);
   EXPECT_FALSE(afterLimit & CONTOUR_BOX);
+}
+
+// "Include all layers" tells the sheet that the data changed only when
+// another layer holds objects to grid: alone on its document the layer's
+// data stay as they are and only the regridding is asked for.
+TEST_F(ContourSheetTest, IncludingAllLayersRereadsTheDataOnlyWhenAnotherLayerHoldsObjects)
+{
+  int told = 0;
+  BYTE regrid = 0;
+  auto clickAllLayers = [&](CWnd* d) {
+    CGridPage& page = Sheet(d)->GetGridPage();
+    Sheet(d)->SetActivePage(&page);
+    auto owner = page.m_onOptionsChanged;
+    page.m_onOptionsChanged = [&, owner](bool dataChanged, bool refilter) {
+      told += dataChanged && !refilter;
+      if (owner) owner(dataChanged, refilter);
+    };
+    Sheet(d)->GetEditCopy()->source.flag5 = 0;
+    page.CheckDlgButton(116, page.IsDlgButtonChecked(116) ? 0 : 1);
+    Command(&page, 116, BN_CLICKED);
+    regrid = Sheet(d)->GetEditCopy()->source.flag5;
+    Command(d, IDCANCEL, BN_CLICKED);
+  };
+  AfxQueueModalAction(clickAllLayers);
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_CONTOUR, false, ""));
+  EXPECT_EQ(told, 0);
+  EXPECT_EQ(regrid, 1);
+  // a second layer, empty: still nothing to read
+  PlotLayer* other = doc->GetLayerList().AddLayer(nullptr, false);
+  ASSERT_NE(other, nullptr);
+  ASSERT_EQ(doc->GetActiveLayer(), layer);
+  AfxQueueModalAction(clickAllLayers);
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_CONTOUR, false, ""));
+  EXPECT_EQ(told, 0);
+  // an area on it: the data are read again
+  lxtest::AddFilledSquare(other, 60000, 60000, 4000, RGB(128, 128, 128));
+  AfxQueueModalAction(clickAllLayers);
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_CONTOUR, false, ""));
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(regrid, 1);
 }
 
 TEST_F(ContourSheetTest, LevelsOutsideTheGridKeepTheSheetOpenAndThePreviousMap)
@@ -710,6 +751,95 @@ TEST_F(ContourSheetTest, BoundingBoxMakesAnInvisibleBlankLineSolidOnItsButton)
   EXPECT_EQ(shownBefore, 5);
   EXPECT_EQ(shownAfter, 0);
   EXPECT_EQ(recordAfter, 0);
+}
+
+// The arrows beside the distances of the search and the nearest neighbour
+// step them by a nice fiftieth of the data's diagonal, the angles by 5 and
+// the power by 1.
+TEST_F(ContourSheetTest, TheArrowsBesideDistancesAnglesAndPowerStepTheirNumbers)
+{
+  grd::CData data;
+  // 0..4000 by 0..3000: a diagonal of 5000, a step of 100
+  for (int i = 0; i <= 4000; i += 1000)
+    for (int j = 0; j <= 3000; j += 1000) data.AddDatum(i, j, i + j, 1);
+  EXPECT_DOUBLE_EQ(GridDistanceStep(40, 30), 1);
+  EXPECT_DOUBLE_EQ(GridDistanceStep(4000, 3000), 100);
+  auto arrow = [](CWnd* page, int spin, bool up) {
+    CWnd* control = page->GetDlgItem(spin);
+    ASSERT_NE(control, nullptr) << spin;
+    control->SetFocus();
+    lxtest::Key(control, up ? VK_UP : VK_DOWN);
+  };
+  auto text = [](CWnd* page, int id) {
+    CString t;
+    page->GetDlgItemText(id, t);
+    return std::string(static_cast<const char*>(t));
+  };
+  std::vector<std::string> seen;
+  GridSource block;
+  block.method = GRID_METHOD_INVERSE_DISTANCE;
+  block.options.noSearch = 1;  // the search on
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* sheet = static_cast<CPropertySheet*>(d);
+    CWnd* general = sheet->GetPage(0);
+    general->SetDlgItemText(2160, "2");
+    arrow(general, 2161, true);
+    seen.push_back(text(general, 2160));
+    sheet->SetActivePage(1);
+    CWnd* search = sheet->GetPage(1);
+    search->SetDlgItemText(2101, "1200");
+    arrow(search, 2102, true);
+    seen.push_back(text(search, 2101));
+    search->SetDlgItemText(2098, "700");
+    arrow(search, 2099, false);
+    seen.push_back(text(search, 2098));
+    search->SetDlgItemText(2104, "10");
+    arrow(search, 2105, true);
+    seen.push_back(text(search, 2104));
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  EXPECT_FALSE(CGridPage::EditMethodOptions(nullptr, &block, data));
+  block.method = GRID_METHOD_NEAREST_NEIGHBOR;
+  AfxQueueModalAction([&](CWnd* d) {
+    d->SetDlgItemText(2110, "300");
+    arrow(d, 2111, true);
+    seen.push_back(text(d, 2110));
+    d->SetDlgItemText(2114, "-360");
+    arrow(d, 2115, false);
+    seen.push_back(text(d, 2114));
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_TRUE(CGridPage::EditMethodOptions(nullptr, &block, data));
+  EXPECT_EQ(seen, (std::vector<std::string>{"3", "1300", "600", "15", "400", "-360"}));
+  EXPECT_DOUBLE_EQ(block.options.radius1, 400);
+  // the counts of neighbours and of data go no higher than the 20 data
+  seen.clear();
+  for (int method : {GRID_METHOD_MODIFIED_SHEPARD, GRID_METHOD_MOVING_AVERAGE}) {
+    block.method = method;
+    AfxQueueModalAction([&](CWnd* d) {
+      const int edit = method == GRID_METHOD_MOVING_AVERAGE ? 2060 : 2163;
+      d->SetDlgItemText(edit, "20");
+      arrow(d, edit + 1, true);
+      seen.push_back(text(d, edit));
+      Command(d, IDCANCEL, BN_CLICKED);
+    });
+    EXPECT_FALSE(CGridPage::EditMethodOptions(nullptr, &block, data));
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"20", "20"}));
+  // the iterations of minimum curvature by 100, up to 100000
+  seen.clear();
+  block.method = GRID_METHOD_MINIMUM_CURVATURE;
+  AfxQueueModalAction([&](CWnd* d) {
+    d->SetDlgItemText(2193, "500");
+    arrow(d, 2194, true);
+    seen.push_back(text(d, 2193));
+    d->SetDlgItemText(2193, "99950");
+    arrow(d, 2194, true);
+    seen.push_back(text(d, 2193));
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  EXPECT_FALSE(CGridPage::EditMethodOptions(nullptr, &block, data));
+  EXPECT_EQ(seen, (std::vector<std::string>{"600", "100000"}));
 }
 
 TEST(GridMethodDlgsTest, PolynomialTextNamesTheTerms)

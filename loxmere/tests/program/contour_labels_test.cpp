@@ -36,6 +36,7 @@
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "program_fixture.h"
+#include "status_texts.h"
 #include "worksheet_entry.h"
 #include "screenshot/Picture.h"
 #include "testsupport/Pictures.h"
@@ -363,9 +364,11 @@ TEST_F(ContourLabels, KeptContoursHoldLabelsAndHachuresAsObjects)
   const size_t placed = rec->contents->labels.size();
   ASSERT_GT(placed, 0u);
   const FONTBUNDLE font = rec->font;
+  lxtest::StatusTexts shown;
   ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1080));
   AfxPumpMessages();
   ASSERT_EQ(layer->GetMapType(), MAP_BASE);
+  EXPECT_TRUE(shown.Showed("Convert contours...")) << ::testing::PrintToString(shown.Shown());
   int lines = 0, hachures = 0, labelled = 0, texts = 0, headed = 0;
   CDisplayList* list = layer->GetDisplayList();
   for (POSITION pos = list->GetHeadPosition(); pos;) {

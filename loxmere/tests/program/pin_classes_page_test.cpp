@@ -19,7 +19,9 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "maps/PinMapSheet.h"
+#include "thematic/PrismPinTerritoryRecords.h"
 #include "mapview/PlotView.h"
+#include "win/crtformat.h"
 #include "win/messages.h"
 #include "worksheet/LXWorksheet.h"
 #include "zadeva/General.h"
@@ -194,6 +196,36 @@ TEST_F(PinClassesPage, UserLimitsBoundTheClassesAtOnce)
   EXPECT_DOUBLE_EQ(last, 30.0);
   EXPECT_GT(bounded.counted, 0);
   EXPECT_LT(bounded.counted, 49);
+}
+
+// A number of classes typed under standard deviation is the number the map
+// gets on OK: the increment is fitted to it, and OK keeps both.
+TEST_F(PinClassesPage, ANumberTypedUnderStandardDeviationIsKeptOnOK)
+{
+  Shown typed;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* sheet = static_cast<CPropertySheet*>(d);
+    sheet->SetActivePage(2);
+    CWnd* page = sheet->GetPage(2);
+    Choose(page, 118, 1);
+    ASSERT_TRUE(ChooseLabel(page, 109, "Farms"));
+    Choose(page, 103, 3);  // "Standard deviation"
+    page->SetDlgItemText(101, "3");
+    typed = Look(page);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1087));
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  EXPECT_EQ(typed.rows, 3);
+  EXPECT_EQ(typed.number, "3");
+  PlotLayer* pins = layer;
+  ASSERT_NE(pins, nullptr);
+  const auto* rec = dynamic_cast<const PinMapData*>(pins->GetMapTypeData());
+  ASSERT_NE(rec, nullptr) << "no pin map was made";
+  EXPECT_EQ(rec->classMethod, CLASS_STD_DEVIATION);
+  EXPECT_EQ(rec->numClasses, 3);
+  EXPECT_EQ(lxwin::CrtFormat("%.2lf", rec->sdIncrement), typed.increment);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,10 +40,15 @@
 #include "mapview/PlotView.h"
 #include "mapview/StatusBar.h"
 #include "zadeva/zadeva.h"
+#include "objects/DL_Area.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
+#include "objects/GeometryBuffers.h"
+#include "core/Globals.h"
+#include "core/Messages.h"
 #include "program_fixture.h"
 #include "status_texts.h"
+#include "gauge_watch.h"
 #include "worksheet_entry.h"
 #include "screenshot/Picture.h"
 #include "testsupport/Pictures.h"
@@ -475,6 +481,37 @@ TEST_F(SurfaceMaps, GradientMapFromTheTerrainPointsOpensOnTheDataPageWithStoredD
   EXPECT_GT(red, image.width * image.height / 50);
 }
 
+// On the terrain's points alone (no areas on any layer) "&Limit image to
+// areas" is unchecked and disabled on the Gradient Options page, and the map
+// made is not limited, although a new map starts with the limit on.
+TEST_F(SurfaceMaps, WithoutAreasTheGradientCannotBeLimitedToThem)
+{
+  LoadTerrain();
+  PinTerrain();
+  bool enabled = true, checked = true, limitedBefore = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* sheet = dynamic_cast<CGradientMapSheet*>(d);
+    ASSERT_NE(sheet, nullptr) << Caption(d);
+    limitedBefore = (sheet->GetEditCopy()->flags & 0x4) != 0;
+    ChooseColumn(sheet->GetActivePage(), 100, "Z");
+    CGradientOptionsPage& options = sheet->GetOptionsPage();
+    sheet->SetActivePage(&options);
+    enabled = options.GetDlgItem(117)->IsWindowEnabled() != FALSE;
+    checked = options.IsDlgButtonChecked(117) != 0;
+    PressOK(d);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1090));
+  AfxPumpMessages();
+  ASSERT_EQ(AfxPendingModalActions(), 0u);
+  EXPECT_TRUE(limitedBefore);
+  EXPECT_FALSE(enabled);
+  EXPECT_FALSE(checked);
+  ASSERT_EQ(layer->GetMapType(), MAP_GRADIENT);
+  auto* rec = dynamic_cast<GradientMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_FALSE(rec->flags & 0x4);
+}
+
 // Pixels that the gradient's spectrum colours: blue to red through purple,
 // far from grey.
 int CountSpectrum(const CPicture& p)
@@ -596,6 +633,108 @@ TEST_F(SurfaceMapsOnStates, NewGradientMapStartsWithTheLastBorderColourAndSpectr
   EXPECT_TRUE(std::filesystem::exists(std::string(GetUserDataFilePath("Grid.clr"))));
 }
 
+// Triangulation with Border Color Interpolation on the states: their
+// values are read under the "Checking boundaries..." gauge, and the map
+// is shaded from them.
+TEST_F(SurfaceMapsOnStates, BorderColourTrianglesReadTheBoundariesUnderTheirGauge)
+{
+  ImportStates();
+  lxtest::StatusTexts texts;
+  const CPicture picture = GradientOfAreas(true, [&](CGradientMapSheet* sheet) {
+    sheet->SetActivePage(&sheet->GetGridPage());
+    Choose(&sheet->GetGridPage(), 2147, GRID_METHOD_BORDER_COLOR);
+  });
+  auto* rec = dynamic_cast<GradientMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->source.method, GRID_METHOD_BORDER_COLOR);
+  EXPECT_TRUE(texts.Showed("Checking boundaries...")) << ::testing::PrintToString(texts.Shown());
+  EXPECT_GT(CountSpectrum(picture), 1000);
+}
+
+// Esc in the "Checking boundaries..." gauge stops the triangles: the map
+// keeps the picture it had.
+TEST_F(SurfaceMapsOnStates, EscInTheBoundariesGaugeKeepsTheBorderColourMapAsItWas)
+{
+  ImportStates();
+  auto borderColour = [&](CGradientMapSheet* sheet) {
+    sheet->SetActivePage(&sheet->GetGridPage());
+    Choose(&sheet->GetGridPage(), 2147, GRID_METHOD_BORDER_COLOR);
+  };
+  GradientOfAreas(true, borderColour);
+  auto* rec = dynamic_cast<GradientMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  const auto picture = rec->picture;
+  ASSERT_TRUE(picture);
+  lxtest::GaugeWatch watch;
+  watch.PressEscOn("Checking boundaries...");
+  GradientOfAreas(true, [&](CGradientMapSheet* sheet) {
+    borderColour(sheet);
+    sheet->GetEditCopy()->cornerColor = RGB(0, 128, 128);
+  });
+  EXPECT_TRUE(watch.Showed("Checking boundaries..."));
+  rec = dynamic_cast<GradientMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->picture, picture);
+}
+
+// "Keep contours after switching to base map" with "Limit contours to
+// areas": the curves the contours leave behind lie within the states;
+// without the limit part of them lies beyond.
+TEST_F(SurfaceMapsOnStates, KeptContoursLimitedToAreasStayWithinThem)
+{
+  ImportStates();
+  std::vector<DL_Area*> states;
+  CDisplayList* list = layer->GetDisplayList();
+  for (POSITION pos = list->GetHeadPosition(); pos;)
+    if (DisplayObject* o = list->GetNextObject(pos); o->m_kind == DOK_AREA) states.push_back(static_cast<DL_Area*>(o));
+  ASSERT_GT(states.size(), 40u);
+  // The share of the newly kept curves' segment middles that lie in a
+  // state.
+  std::set<DisplayObject*> counted;
+  auto keptWithin = [&](bool limit) {
+    AfxQueueModalAction([&](CWnd* d) {
+      auto* sheet = dynamic_cast<CContourMapSheet*>(d);
+      ASSERT_NE(sheet, nullptr) << Caption(d);
+      if (sheet->GetActiveIndex() == 0) ChooseColumn(sheet->GetActivePage(), 100, "Area (sq km)");
+      CContourLevelsPage& levels = sheet->GetLevelsPage();
+      sheet->SetActivePage(&levels);
+      levels.CheckDlgButton(1009, 0);  // "&Fill Contours"
+      Command(&levels, 1009);
+      CContourOptionsPage& options = sheet->GetOptionsPage();
+      sheet->SetActivePage(&options);
+      options.CheckDlgButton(1106, limit ? 1 : 0);  // "Limit contours to areas"
+      Command(&options, 1106);
+      options.CheckDlgButton(1108, 1);  // "Keep contours after switching to base map"
+      Command(&options, 1108);
+      PressOK(d);
+    });
+    EXPECT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1093));
+    AfxPumpMessages();
+    EXPECT_EQ(layer->GetMapType(), MAP_CONTOUR);
+    EXPECT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1080));
+    AfxPumpMessages();
+    EXPECT_EQ(layer->GetMapType(), MAP_BASE);
+    int inside = 0, all = 0;
+    for (POSITION pos = list->GetHeadPosition(); pos;) {
+      DisplayObject* o = list->GetNextObject(pos);
+      if (o->m_kind != DOK_CURVE || !counted.insert(o).second) continue;
+      GPOINT* pts = nullptr;
+      int rings = 0;
+      CAutoBuffer pb, cb;
+      const int n = o->GetDrawVertices(&pts, &rings, &pb, &cb, true);
+      for (int i = 0; i + 1 < n; ++i) {
+        const GPOINT mid{(pts[i].x + pts[i + 1].x) / 2, (pts[i].y + pts[i + 1].y) / 2};
+        ++all;
+        inside += std::any_of(states.begin(), states.end(), [&](DL_Area* a) { return a->LocatePoint(mid) >= 0; });
+      }
+    }
+    EXPECT_GT(all, 100);
+    return all ? static_cast<double>(inside) / all : 0.0;
+  };
+  EXPECT_GT(keptWithin(true), 0.98);
+  EXPECT_LT(keptWithin(false), 0.9);
+}
+
 // A new contour map starts with the line and fill spectra the last one was
 // made with ("ContourLine.clr", "ContourFillFg.clr", "ContourFillBg.clr").
 TEST_F(SurfaceMapsOnStates, NewContourMapStartsWithTheLastSpectra)
@@ -701,16 +840,15 @@ TEST_F(SurfaceMapsOnStates, AreasMadeOfTheMapsStatesGridItAgain)
 }
 
 // What the status bar's gauges showed, sampled whenever a gauge reads its
-// clock; the clock moves a second at each reading, so every step of the
-// progress shows however fast the machine grids.
+// clock.
 struct GaugeSamples {
   GaugeClock clock = nullptr;
-  long now = 0;
   std::vector<int> shown;  // percentages of visible gauges, in order
   int gauges = 0;          // the most gauge controls seen at once
   CPicture bar;
   RECT rect{}, pane{};  // the gauge's and the second pane's, in the bar
   int percent = 0;
+  long now = 0;  // the gauge's clock: a second on at every look, whatever the machine's speed
 } g_gauge;
 
 long SampleGauges()
@@ -1216,6 +1354,33 @@ TEST_F(SurfaceMaps, FilledContoursShowTheLinkingOfTheirSegments)
   EXPECT_NE(traced, texts.Shown().end());
   ASSERT_NE(linked, texts.Shown().end());
   EXPECT_LT(traced, linked);
+}
+
+// With diagnostics on (level 4), a gridding logs its entry into and its
+// exit from the gridding library.
+TEST_F(SurfaceMaps, DiagnosticsLogTheGriddingSystemsEntryAndExit)
+{
+  LoadTerrain();
+  PinTerrain();
+  const unsigned saved = g_errFlags;
+  g_errFlags = (g_errFlags & ~ERRF_LEVEL_MASK) | 4 | ERRF_DIALOG;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* sheet = dynamic_cast<CContourMapSheet*>(d);
+    ASSERT_NE(sheet, nullptr) << Caption(d);
+    ChooseColumn(sheet->GetActivePage(), 100, "Z");
+    ui.dialogs.clear();
+    PressOK(d);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1093));
+  AfxPumpMessages();
+  g_errFlags = saved;
+  ASSERT_EQ(layer->GetMapType(), MAP_CONTOUR);
+  std::vector<std::string> texts;
+  for (const auto& m : ui.dialogs) texts.push_back(m.text);
+  auto entering = std::find(texts.begin(), texts.end(), "Entering Grid System");
+  ASSERT_NE(entering, texts.end());
+  EXPECT_NE(std::find(entering, texts.end(), "Exiting Grid System"), texts.end());
+  ui.dialogs.clear();
 }
 
 }  // namespace

@@ -1584,3 +1584,33 @@ TEST_F(VectorPrismTerritory, TheManagersActiveMarkKeepsTheAddToTerritoryToolAndE
 }
 
 }  // namespace
+
+// A standard deviation increment typed in "Vector Color Classes" stays with
+// the map after OK, with the number of classes it gave in the dialog.
+TEST_F(VectorPrismTerritory, AnIncrementTypedInTheVectorClassesStaysWithTheClassesItGave)
+{
+  std::string shown;
+  MapCommand(1094, [&](CWnd* d) {
+    CWnd* options = VectorOnArea(d, VECCOLOR_BOTH_CLASS);
+    AfxQueueModalAction([&](CWnd* classes) {
+      static_cast<CComboBox*>(classes->GetDlgItem(2344))->SetCurSel(CLASS_STD_DEVIATION);
+      Command(classes, 2344, CBN_SELCHANGE);
+      classes->SetDlgItemText(2346, "0.25");
+      Command(classes, 2346, EN_KILLFOCUS);
+      CString count;
+      classes->GetDlgItemText(2342, count);
+      shown = static_cast<const char*>(count);
+      Command(classes, IDOK, BN_CLICKED);
+    });
+    Command(options, 2356, BN_CLICKED);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_EQ(layer->GetMapType(), MAP_VECTOR);
+  const auto* rec = dynamic_cast<const VectorMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->classes.classMethod, CLASS_STD_DEVIATION);
+  EXPECT_DOUBLE_EQ(rec->classes.sdIncrement, 0.25);
+  // a quarter of a standard deviation gives more classes than the five of a new map
+  EXPECT_GT(std::atoi(shown.c_str()), 5);
+  EXPECT_EQ(std::to_string(rec->classes.numClasses), shown);
+}

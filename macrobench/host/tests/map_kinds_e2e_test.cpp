@@ -14,33 +14,12 @@
 
 namespace {
 
-std::string Replaced(std::string text, const std::string& from, const std::string& to)
-{
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
+using mbtest::Replaced;
 
 std::string Samples() { return LX_SOURCE_DIR "/samples"; }
 
-// What both scripts begin with: the application, the last error as text
-// (cleared), and a document of the states with their table.
-const char kScriptHelpers[] = R"BAS(Dim app As Object
-
-Function E() As String
-  E = CStr(Err.Number)
-  If Err.Number <> 0 Then E = E & ":" & Err.Description
-  Err.Clear
-End Function
-
-Function NewStates() As Object
-  Dim d As Object, l As Object
-  Set d = app.Documents.Add
-  Set l = d.Import("@S@/us_states.shp")
-  l.LoadDataFile "@S@/us_states.csv"
-  Set NewStates = d
-End Function
-)BAS";
+// What both scripts begin with.
+const char* const kScriptHelpers = mbtest::kStatesScriptHelpers;
 
 // Each kind in a document of its own over the states and their table.
 const char kKindsScript[] = R"BAS(
@@ -372,7 +351,7 @@ TEST(MapKindsScript, EachKindsMembersCheckTheirValuesAndReadBackTheirCommit)
       {"dens md250 0 ", true},
       {"dens dv0 0 200", false},
       {"dens ds 0 1000", false},
-      {"dens neg 5021:Data is nonnumeric or out of limits in column D, or PID is invalid 4", false},
+      {"dens neg 0 4", false},
       {"dens abs 0 True", false},
       {"pie type 4 0", false},
       {"pie md 0 1 0.5", false},

@@ -134,4 +134,32 @@ inline std::vector<std::string> Lines(const std::string& text)
   return lines;
 }
 
+// The text with every occurrence of from replaced by to.
+inline std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// What the map scripts begin with: the application, the last error as text
+// (cleared), and a document of the states with their table (@S@ stands for
+// the samples folder).
+inline const char kStatesScriptHelpers[] = R"BAS(Dim app As Object
+
+Function E() As String
+  E = CStr(Err.Number)
+  If Err.Number <> 0 Then E = E & ":" & Err.Description
+  Err.Clear
+End Function
+
+Function NewStates() As Object
+  Dim d As Object, l As Object
+  Set d = app.Documents.Add
+  Set l = d.Import("@S@/us_states.shp")
+  l.LoadDataFile "@S@/us_states.csv"
+  Set NewStates = d
+End Function
+)BAS";
+
 } // namespace mbtest

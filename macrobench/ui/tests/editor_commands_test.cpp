@@ -703,4 +703,57 @@ TEST_F(MacrobenchEditing, ReferencesChosenInTheDialogAreTheScriptsReferences)
   EXPECT_EQ(AfxPendingModalActions(), 0u);
 }
 
+// The script file name opened in the window, and the window's caption.
+class MacrobenchCaption : public MacrobenchEditing {
+ protected:
+  void OpenScript(const std::string& name)
+  {
+    Start();
+    const std::string path = dir.str() + "/" + name;
+    std::ofstream(path, std::ios::binary) << "Sub Main\r\nEnd Sub\r\n";
+    ASSERT_TRUE(app->Document()->OnOpenDocument(path.c_str()));
+  }
+  std::string Caption()
+  {
+    CString title;
+    Frame()->GetWindowText(title);
+    return std::string(static_cast<const char*>(title));
+  }
+};
+
+// The engine's caption notice follows the text: the window's caption gets
+// " *" as the first key modifies an opened script, and loses it when Undo
+// takes the text back to the file's.
+TEST_F(MacrobenchCaption, TheCaptionShowsTheScriptModifiedAsItIsTyped)
+{
+  OpenScript("caption.bas");
+  ASSERT_NE(Caption().find("caption.bas"), std::string::npos) << Caption();
+  EXPECT_EQ(Caption().find(" *"), std::string::npos) << Caption();
+  Editor().SetCaret(2, 1);
+  Type("x");
+  EXPECT_NE(Caption().find("caption.bas *"), std::string::npos) << Caption();
+  ASSERT_TRUE(Choose(1, kUndo));
+  EXPECT_EQ(Caption().find(" *"), std::string::npos) << Caption();
+}
+
+// A caption the same as the document's title leaves the window's title as
+// it is; one that differs from it replaces the window's title.
+TEST_F(MacrobenchCaption, ACaptionLikeTheDocumentsTitleLeavesTheWindowsTitle)
+{
+  OpenScript("same.bas");
+  const std::string engine = View()->Host().GetCaption();
+  ASSERT_EQ(engine, "Macrobench - same.bas");
+  ASSERT_EQ(Caption().rfind(engine, 0), 0u) << Caption();
+  // the document titled as the engine's caption: the window keeps its own
+  app->Document()->SetTitle(engine.c_str());
+  Frame()->SetWindowText("kept");
+  ASSERT_TRUE(Choose(1, kSelectAll));
+  EXPECT_EQ(Caption().rfind("kept", 0), 0u) << Caption();
+  // titled otherwise: the window shows the engine's caption again
+  app->Document()->SetTitle("other");
+  Frame()->SetWindowText("kept");
+  ASSERT_TRUE(Choose(1, kSelectAll));
+  EXPECT_EQ(Caption().rfind(engine, 0), 0u) << Caption();
+}
+
 }  // namespace

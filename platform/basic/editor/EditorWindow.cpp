@@ -385,6 +385,9 @@ Edit::Edit(EditorWindow::Impl* owner) : owner_(owner)
   connect(document(), &QTextDocument::blockCountChanged, this, [this](int) {
     if (!owner_->settingText) owner_->ReportBreakpoints();
   });
+  connect(document(), &QTextDocument::modificationChanged, this, [this](bool modified) {
+    if (owner_->self->onModifiedChanged) owner_->self->onModifiedChanged(modified);
+  });
 }
 
 void Edit::PaintMargin(QPaintEvent* e)

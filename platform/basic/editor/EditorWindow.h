@@ -73,6 +73,9 @@ public:
   std::vector<int> Breakpoints() const;
   // Called with the new list whenever a click or an edit changes it.
   std::function<void(const std::vector<int>&)> onBreakpointsChanged;
+  // Called when the text becomes modified or unmodified (an edit, an undo
+  // back to the saved text, SetModified).
+  std::function<void(bool modified)> onModifiedChanged;
 
   // Editing, as the edit commands do it.
   bool CanUndo() const;

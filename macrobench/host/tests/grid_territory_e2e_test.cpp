@@ -1,0 +1,215 @@
+// Scripts run by "macrobench script.bas /x" against Loxmere started off
+// screen: the gradient map's spectrum limits a script sets, the gridding
+// members of the grid-based maps with the checks and adjustments of their
+// puts, and the territory map's statistics options and tables.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "started_loxmere.h"
+#include "testsupport/TempDir.h"
+
+namespace {
+
+using mbtest::Replaced;
+
+
+// The lines of a file, without their CR.
+std::vector<std::string> FileLines(const std::string& path)
+{
+  std::vector<std::string> lines = mbtest::Lines(mbtest::ReadAll(path));
+  for (std::string& l : lines)
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+  return lines;
+}
+
+// Runs the script in a started Loxmere: its output (the program ends cleanly).
+std::string RunInLoxmere(const lxtest::TempDir& dir, const char* name, const std::string& script)
+{
+  mbtest::StartedLoxmere loxmere(dir.str());
+  EXPECT_TRUE(loxmere.Running()) << "Loxmere did not register its Application object";
+  if (!loxmere.Running()) return {};
+  std::string printed;
+  const std::string text =
+      Replaced(Replaced(std::string(mbtest::kStatesScriptHelpers) + script, "@S@", LX_SOURCE_DIR "/samples"), "@D@", dir.str());
+  const int rc = loxmere.RunScript(name, text, &printed);
+  EXPECT_EQ(loxmere.End(), 0) << "Loxmere did not end cleanly";
+  EXPECT_EQ(rc, 0) << printed;
+  return printed;
+}
+
+const char kSpectrumScript[] = R"BAS(
+Sub Main
+  Dim d As Object, g As Object, again As Object
+  Set app = GetObject(, "Loxmere.Application")
+  app.Documents.CloseAll 2
+  On Error Resume Next
+  Set d = NewStates()
+  Set g = d.CreateGradientMap(PIDCol:=1, VarCol:=3)
+  Debug.Print "made " & E() & " " & g.ColorSpectrum.MinDatVal & " " & g.ColorSpectrum.MaxDatVal
+  g.ColorSpectrum.SetDataLimits 10, 20
+  Debug.Print "set " & E() & " " & g.ColorSpectrum.MinDatVal & " " & g.ColorSpectrum.MaxDatVal
+  g.CornerColor = RGB(1, 2, 3)
+  Set again = d.ActiveLayer.GetMap
+  Debug.Print "layer " & E() & " " & again.ColorSpectrum.MinDatVal & " " & again.ColorSpectrum.MaxDatVal
+  ' within the script's calls the limits stay, automatic or not
+  g.VarCol = 4
+  Debug.Print "var " & E() & " " & g.ColorSpectrum.MinDatVal & " " & g.ColorSpectrum.MaxDatVal
+  g.AutoColorSpectrumDataLimits
+  g.VarCol = 3
+  Debug.Print "auto " & E() & " " & g.ColorSpectrum.MinDatVal & " " & g.ColorSpectrum.MaxDatVal
+  app.Documents.CloseAll 2
+End Sub
+)BAS";
+
+// The data limits a script gives the gradient map's spectrum are the map's:
+// they reach the layer and stay through later puts.
+TEST(GridMapsScript, TheSpectrumLimitsAScriptSetsReachTheLayerAndStay)
+{
+  lxtest::TempDir dir;
+  EXPECT_EQ(RunInLoxmere(dir, "spectrum.bas", kSpectrumScript),
+            // the data range of the states' areas (sq km)
+            "made 0 157 702595\n"
+            "set 0 10 20\n"
+            "layer 0 10 20\n"
+            "var 0 10 20\n"
+            "auto 0 10 20\n");
+}
+
+const char kGriddingScript[] = R"BAS(
+Sub Main
+  Dim d As Object, c As Object, g As Object
+  Set app = GetObject(, "Loxmere.Application")
+  app.Documents.CloseAll 2
+  On Error Resume Next
+  Set d = NewStates()
+  Set c = d.CreateContourMap(PIDCol:=1, VarCol:=3)
+  Debug.Print "method " & E() & " " & c.GridMethod
+  c.GridMethod = 13: Debug.Print "13 " & E() & " " & c.GridMethod
+  c.GridMethod = 3: Debug.Print "kriging " & E() & " " & c.GridMethod
+  c.KrigingDrift = 7: Debug.Print "drift7 " & Left(E(), 6) & " " & c.KrigingDrift
+  c.KrigingDrift = 1
+  c.GridMethod = 2: c.Smooth = 1E+300: Debug.Print "smooth " & E() & " " & CStr(c.Smooth < 1E+12)
+  c.GridMethod = 4: Debug.Print "localpoly " & E() & " " & c.SectorSearch
+  c.GridMethod = 2
+  c.SetSearchValues
+  Debug.Print "search " & E() & " " & c.SectorSearch & " " & c.NumSectorsInSearch & " " & c.MaxTotalDataInSearch & " " & c.MinTotalDataInSearch & " " & c.Radius1InSearch & " " & c.AngleDegreesInSearch
+  c.SetSearchValues True, 20, 1, 4, 5, 3, 1E+9, 2E+9, 15
+  Debug.Print "search2 " & E() & " " & c.SectorSearch & " " & c.NumSectorsInSearch & " " & c.MaxTotalDataInSearch & " " & c.MinTotalDataInSearch & " " & c.MaxPerSectorInSearch & " " & c.MaxEmptySectorsInSearch & " " & c.Radius1InSearch & " " & c.Radius2InSearch & " " & c.AngleDegreesInSearch
+  c.Power = 3: Debug.Print "power " & E() & " " & c.Power
+  c.SetGridSize 30, 40: Debug.Print "size " & E() & " " & c.GridRowSize & " " & c.GridColSize
+  c.KeepGridOptions = True: Debug.Print "keep " & E() & " " & c.KeepGridOptions
+  c.IncludeAllLayers = True: Debug.Print "layers " & E() & " " & c.IncludeAllLayers
+  c.UseAbsoluteValue = True: Debug.Print "abs " & E() & " " & c.UseAbsoluteValue
+  c.OutputFiles True, "@D@/out.grd", 2: Debug.Print "out " & E()
+  c.GridMethod = 5: c.SetGridSize 3, 100: Debug.Print "mincurv " & E() & " " & c.GridRowSize
+  Set g = d.CreateGradientMap(PIDCol:=1, VarCol:=3)
+  g.GridMethod = 13: Debug.Print "gradient13 " & E() & " " & g.GridMethod
+  g.GridMethod = 14: Debug.Print "gradient14 " & E() & " " & g.GridMethod
+  app.Documents.CloseAll 2
+End Sub
+)BAS";
+
+// The gridding members from a script: the method's range by map kind, the
+// enumerations stored as given, what validation adjusts, the search reset
+// by a call without arguments, and the checks the commit's gridding makes.
+TEST(GridMapsScript, TheGriddingMembersStoreCheckAndAdjustTheirValues)
+{
+  lxtest::TempDir dir;
+  EXPECT_EQ(RunInLoxmere(dir, "gridding.bas", kGriddingScript),
+            // a new contour map triangulates with linear interpolation
+            "method 0 12\n"
+            "13 5164:Parameter 1 must be >= 1 and <= 12 12\n"
+            "kriging 0 3\n"
+            // stored unchecked; the gridding library refuses it as it grids
+            "drift7 25001: 7\n"
+            "smooth 0 True\n"
+            "localpoly 0 True\n"
+            "search 0 False 1 1 1 1 0\n"
+            "search2 0 True 4 20 1 5 3 1000000000 2000000000 15\n"
+            "power 0 3\n"
+            "size 0 30 40\n"
+            "keep 0 True\n"
+            "layers 0 True\n"
+            "abs 0 True\n"
+            "out 0\n"
+            "mincurv 5242:Grid size must be at least 4 for Minimum Curvature 3\n"
+            "gradient13 0 13\n"
+            "gradient14 5164:Parameter 1 must be >= 1 and <= 13 13\n");
+}
+
+const char kTerritoryScript[] = R"BAS(
+Function Opts(t As Object) As String
+  Dim o As Variant, i As Integer, s As String
+  o = t.StatsOptions
+  For i = LBound(o) To UBound(o): s = s & " " & o(i): Next i
+  Opts = s
+End Function
+
+Sub Main
+  Dim d As Object, t As Object, v(0) As Long
+  Set app = GetObject(, "Loxmere.Application")
+  app.Documents.CloseAll 2
+  On Error Resume Next
+  v(0) = 3
+  Set d = NewStates()
+  Set t = d.CreateTerritoryMap(v, PIDCol:=1)
+  Debug.Print "first " & E() & Opts(t)
+  t.AddAllStatsOptions: Debug.Print "all " & E() & Opts(t)
+  Dim bad(1) As Long
+  bad(0) = 2: bad(1) = 9
+  t.StatsOptions = bad: Debug.Print "bad " & E()
+  Dim good(1) As Long
+  good(0) = 1: good(1) = 2
+  t.StatsOptions = good: Debug.Print "good " & E() & Opts(t)
+  ' an array not dimensioned yet changes nothing
+  Dim none() As Long
+  t.StatsOptions = none: Debug.Print "none " & E() & Opts(t)
+  t.NumTerritories = 2
+  t.AssignShapeToTerritory 2, "TX"
+  t.AssignShapeToTerritory 2, "CA"
+  t.SaveTerritoryInfoToDataFile "@D@/plain.csv": Debug.Print "plain " & E()
+  t.IncGeoSummary = True
+  t.SaveTerritoryInfoToDataFile "@D@/before.csv": Debug.Print "before " & E()
+  t.GeoSummaryAfterStats = True
+  t.SaveTerritoryInfoToDataFile "@D@/after.csv": Debug.Print "after " & E()
+  t.PIDCol = 2: Debug.Print "pid2 " & E()
+  app.Documents.CloseAll 2
+End Sub
+)BAS";
+
+// The territory statistics from a script: the options as the script gives
+// them, refused codes, and the statistics table saved with the summary
+// before or after the statistics.
+TEST(TerritoryScript, TheStatisticsOptionsAndTablesFollowTheScript)
+{
+  lxtest::TempDir dir;
+  EXPECT_EQ(RunInLoxmere(dir, "territory.bas", kTerritoryScript),
+            "first 0 1\n"
+            "all 0 1 2 3 4 5 6 7\n"
+            "bad 5245:Unrecognized statistics options have been provided\n"
+            "good 0 1 2\n"
+            "none 0 1 2\n"
+            "plain 0\n"
+            "before 0\n"
+            "after 0\n"
+            "pid2 5098:There is no valid numeric data (within limits) in column C, or PID is invalid\n");
+  const std::vector<std::string> plain = FileLines(dir.str() + "/plain.csv");
+  ASSERT_EQ(plain.size(), 3u);
+  EXPECT_EQ(plain[0], "Name,Counts,Sum(Area (sq km)),Sum %(Area (sq km))");
+  // Texas and California in the second territory, the other 47 in the first
+  EXPECT_EQ(plain[1].substr(0, 15), "Territory 1,47,");
+  EXPECT_EQ(plain[2], "Territory 2,2,1117023,13.993131605887367");
+  const std::vector<std::string> before = FileLines(dir.str() + "/before.csv");
+  ASSERT_EQ(before.size(), 3u);
+  EXPECT_EQ(before[0], "Name,Counts,Left Limit,Right Limit,Top Limit,Bottom Limit,Center X,Center Y,Total Length,"
+                       "Total Area,Sum(Area (sq km)),Sum %(Area (sq km))");
+  const std::vector<std::string> after = FileLines(dir.str() + "/after.csv");
+  ASSERT_EQ(after.size(), 3u);
+  EXPECT_EQ(after[0], "Name,Counts,Sum(Area (sq km)),Sum %(Area (sq km)),Left Limit,Right Limit,Top Limit,"
+                      "Bottom Limit,Center X,Center Y,Total Length,Total Area");
+  EXPECT_EQ(after[2].substr(0, 40), "Territory 2,2,1117023,13.993131605887367");
+}
+
+}  // namespace
