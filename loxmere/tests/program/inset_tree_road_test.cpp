@@ -1,0 +1,203 @@
+// The Inset Manager's tree under the user's hands, in the program as it
+// starts: the arrow, page, Home and End keys move the selection over the
+// inset rows (an expanded inset's layer rows are passed over by the
+// arrows), Enter makes the focus inset the active one or none, Delete
+// removes the selection and selects the inset left in its place; a double
+// click acts by the part of the row it hits.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "afx/PropSheet.h"
+#include "document/InsetList.h"
+#include "document/PlotDoc.h"
+#include "panes/InsetManagerBar.h"
+#include "panes/LayerManagerBar.h"
+#include "states_map_fixture.h"
+#include "testmain/TestInput.h"
+
+namespace {
+
+class InsetTreeRoad : public lxtest::StatesMapFixture {
+ protected:
+  void SetUp() override
+  {
+    lxtest::StatesMapFixture::SetUp();
+    if (HasFatalFailure())
+      return;
+    pane = CInsetManagerBar::GetInstance();
+    ASSERT_NE(pane, nullptr);
+  }
+  // Map > New Inset, `count` times: "Inset 1" … at indexes 0 …
+  void NewInsets(int count)
+  {
+    for (int i = 0; i < count; ++i)
+      ChooseFromMenu("Map", ID_INSET_NEW);
+    ASSERT_EQ(Insets().GetCount(), count);
+    ASSERT_EQ(Tree().GetList(), &Insets());
+  }
+  InsetList& Insets() { return doc->m_insets; }
+  CInsetTreeCtrl& Tree() { return pane->Tree(); }
+  int Y(int row) const { return row * pane->Tree().GetRowHeight() + pane->Tree().GetRowHeight() / 2; }
+  POINT Icon(int row) const { return {CInsetTreeCtrl::kIconLeft + 8, Y(row)}; }
+  POINT Swatch(int row) const { return {CInsetTreeCtrl::kSwatchLeft + 8, Y(row)}; }
+  POINT Box(int row) const { return {CInsetTreeCtrl::kLineX, Y(row)}; }
+  POINT Name(int row)
+  {
+    for (int x = CInsetTreeCtrl::kIconRight + 2; x < CInsetTreeCtrl::kIconRight + 60; ++x) {
+      int r = -1;
+      if (Tree().HitTest(POINT{x, Y(row)}, &r) == 5)
+        return {x + 3, Y(row)};
+    }
+    ADD_FAILURE() << "no name on row " << row;
+    return {0, 0};
+  }
+  // The selected insets' names, in array order.
+  std::string SelectedNames()
+  {
+    std::string out;
+    for (const InsetRecord& r : Insets().insets)
+      if (r.IsSelected())
+        out += (out.empty() ? "" : ",") + std::string(r.name.GetString());
+    return out;
+  }
+  std::string ActiveName()
+  {
+    const InsetRecord* active = Insets().GetActive();
+    return active ? active->name.GetString() : "none";
+  }
+  void Key(unsigned key, unsigned modifiers = 0)
+  {
+    lxtest::Key(&Tree(), key, modifiers);
+    AfxPumpMessages();
+  }
+  static void PumpFor(int milliseconds)
+  {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end) {
+      AfxPumpMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    AfxPumpMessages();
+  }
+  CInsetManagerBar* pane = nullptr;
+};
+
+TEST_F(InsetTreeRoad, TheKeysMoveTheSelectionOverTheInsetRowsActivateAndDelete)
+{
+  frame->SendMessage(WM_COMMAND, ID_LAYER_NEW, 0);  // each inset shows two layers
+  AfxPumpMessages();
+  NewInsets(3);
+  ASSERT_EQ(Insets().insets[1].layers.size(), 2u);
+  // rows: Inset 3, Inset 2 with its two layer rows once expanded, Inset 1
+  lxtest::Click(&Tree(), Box(1));
+  ASSERT_EQ(Tree().GetRowCount(), 5);
+  EXPECT_STREQ(Tree().GetRowText(2).GetString(),
+               (std::string("Layer 1 in inset: ") + Insets().insets[1].layers[0]->GetName().GetString()).c_str());
+  lxtest::Click(&Tree(), Icon(0));
+  EXPECT_EQ(SelectedNames(), "Inset 3");
+  Key(VK_DOWN);
+  EXPECT_EQ(SelectedNames(), "Inset 2");
+  Key(VK_DOWN);  // past Inset 2's layer rows
+  EXPECT_EQ(SelectedNames(), "Inset 1");
+  Key(VK_DOWN);  // nothing below the last row
+  EXPECT_EQ(SelectedNames(), "Inset 1");
+  Key(VK_UP);  // to Inset 2's last layer row
+  EXPECT_EQ(SelectedNames(), "Inset 2");
+  Key(VK_UP);
+  EXPECT_EQ(SelectedNames(), "Inset 3");
+  Key(VK_END);
+  EXPECT_EQ(SelectedNames(), "Inset 1");
+  Key(VK_HOME);
+  EXPECT_EQ(SelectedNames(), "Inset 3");
+  Key(VK_DOWN, lxtest::kShift);  // Shift keeps the anchor and takes the range
+  EXPECT_EQ(SelectedNames(), "Inset 2,Inset 3");
+  Key(VK_HOME);
+  // Page Down: a page less one row down from the focus row, at most the last
+  RECT client{};
+  Tree().GetClientRect(&client);
+  const int perPage = std::max(1, int(client.bottom - client.top) / Tree().GetRowHeight());
+  Key(VK_NEXT);
+  const int down = std::min(perPage - 1, 4);
+  int inset = -1, sub = 0;
+  ASSERT_TRUE(GetInsetTreeRow(Insets(), perPage == 1 ? 0 : down, &inset, &sub));
+  EXPECT_EQ(SelectedNames(), Insets().insets[inset].name.GetString());
+  Key(VK_PRIOR);
+  EXPECT_EQ(SelectedNames(), "Inset 3");
+
+  // Enter: the focus inset, the active one, becomes inactive, then active
+  // again; each one step "Active Inset"
+  ASSERT_EQ(ActiveName(), "Inset 3");
+  Key(VK_RETURN);
+  EXPECT_EQ(ActiveName(), "none");
+  EXPECT_NE(UndoMenuText().find("Active Inset"), std::string::npos) << UndoMenuText();
+  Key(VK_DOWN);
+  Key(VK_RETURN);
+  EXPECT_EQ(ActiveName(), "Inset 2");
+  EXPECT_EQ(pane->GetTitle(), "Inset Manager - Active: Inset 2");
+
+  // Delete: the selected inset goes and the one left in its place is the
+  // selection, so a second Delete goes on
+  Key(VK_DELETE);
+  ASSERT_EQ(Insets().GetCount(), 2);
+  EXPECT_EQ(CountSelectedInsets(Insets()), 1);
+  EXPECT_EQ(Insets().insets[Tree().GetFocusInset()].IsSelected(), true);
+  EXPECT_NE(UndoMenuText().find("Delete Inset"), std::string::npos) << UndoMenuText();
+  ChooseFromMenu("Edit", 57643);
+  EXPECT_EQ(Insets().GetCount(), 3);
+}
+
+TEST_F(InsetTreeRoad, ADoubleClickActsByThePartOfTheRowItHits)
+{
+  NewInsets(2);  // rows: Inset 2 (active), Inset 1
+  ASSERT_EQ(ActiveName(), "Inset 2");
+  // on the expand box: only the press's expanding, no activation
+  const bool expanded = Insets().insets[0].IsExpanded();
+  lxtest::DoubleClick(&Tree(), Box(1));
+  AfxPumpMessages();
+  EXPECT_EQ(ActiveName(), "Inset 2");
+  EXPECT_NE(Insets().insets[0].IsExpanded(), expanded);
+  lxtest::Click(&Tree(), Box(1));  // folded again: Inset 1 on row 1
+  ASSERT_EQ(Insets().insets[0].IsExpanded(), expanded);
+
+  // on the icon: the inset becomes the active one
+  lxtest::DoubleClick(&Tree(), Icon(1));
+  AfxPumpMessages();
+  EXPECT_EQ(SelectedNames(), "Inset 1");
+  EXPECT_EQ(ActiveName(), "Inset 1");
+
+  // on the name of the one selected inset: the press armed a rename, the
+  // double click activates instead (here: none active) and no edit opens
+  CInsetTreeCtrl::SetRenameDelay(30);
+  lxtest::DoubleClick(&Tree(), Name(1));
+  PumpFor(150);
+  EXPECT_EQ(ActiveName(), "none");
+  EXPECT_EQ(Tree().RenameEditor(), nullptr);
+  // a single click there opens the rename after the delay
+  lxtest::Click(&Tree(), Name(1));
+  PumpFor(150);
+  EXPECT_NE(Tree().RenameEditor(), nullptr);
+  lxtest::Key(&Tree(), VK_ESCAPE);
+  AfxPumpMessages();
+  EXPECT_EQ(Tree().RenameEditor(), nullptr);
+  CInsetTreeCtrl::SetRenameDelay(0);
+
+  // on the frame swatch: the frame's properties
+  std::string caption;
+  AfxQueueModalAction([&caption](CWnd* d) {
+    CString text;
+    d->GetWindowText(text);
+    caption = text.GetString();
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  });
+  lxtest::DoubleClick(&Tree(), Swatch(1));
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u) << "no sheet opened";
+  AfxClearModalActions();
+  EXPECT_EQ(caption, "Inset Frame Properties");
+  EXPECT_EQ(ActiveName(), "none");
+}
+
+}  // namespace
