@@ -1,0 +1,67 @@
+// File > Export of a map with a scale bar, in the program's windows: the
+// scale bar's attributes (its attributes, here the third identifier) reach the exported file with
+// its drawing, as every other object's do.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "afx/CommonDialogs.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "furniture/MapScale.h"
+#include "objects/DL_Area.h"
+#include "objects/DL_ScaleBar.h"
+#include "objects/DL_Text.h"
+#include "objects/DisplayList.h"
+#include "VoDivUze3/Attrib.h"
+#include "program_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ScaleBarExport : public lxtest::ProgramFixture {};
+
+TEST_F(ScaleBarExport, TheScaleBarsAttributesReachTheExportedFile)
+{
+  ASSERT_NE(doc, nullptr);
+  {
+    CurrentDocScope scope(doc, view);
+    PlotLayer* layer = doc->GetActiveLayer();
+    LINEBUNDLE line;
+    FILLBUNDLE fill;
+    InitLineBundle(&line, RGB(0, 0, 0), 0, 0);
+    InitFillBundle(&fill, RGB(200, 40, 40), RGB(255, 255, 255), 2, -2, 1.0f, 2);
+    DL_Area* area = CreateAreaFromArrays(layer->GetDisplayList(),
+                                         {{0, 0}, {30000, 0}, {30000, 30000}, {0, 30000}, {0, 0}}, {5}, &line, &fill, 1);
+    ASSERT_NE(area, nullptr);
+    ASSERT_TRUE(SetIDLabel(layer, area, "Alpha", true, false, nullptr));
+    auto* bar = new DL_Scale;
+    InitScaleFromSettings(doc, bar);
+    ASSERT_TRUE(AddScaleObject(doc, layer->GetDisplayList(), bar));
+    bar->SetAttributeText(3, "Bar One");
+  }
+  const fs::path path = programDir / "map.vki";
+  ChooseFromMenu("File", 1001, {[path](CWnd* w) {
+                   auto* file = dynamic_cast<CFileDialog*>(w);
+                   ASSERT_NE(file, nullptr);
+                   file->SetFileNameText(path.string().c_str());
+                   file->Accept();
+                 },
+                 [](CWnd* options) {  // the export's options: the basic attributes
+                   auto* dialog = dynamic_cast<CDialog*>(options);
+                   ASSERT_NE(dialog, nullptr);
+                   dialog->CheckDlgButton(2225, 1);
+                   options->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                 }});
+  ASSERT_TRUE(fs::exists(path));
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("\"Alpha\""), std::string::npos) << text.substr(0, 3000);
+  EXPECT_NE(text.find("\"Bar One\""), std::string::npos) << text.substr(0, 4000);
+}
+
+}  // namespace
