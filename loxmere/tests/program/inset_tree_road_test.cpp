@@ -13,6 +13,7 @@
 #include "afx/PropSheet.h"
 #include "document/InsetList.h"
 #include "document/PlotDoc.h"
+#include "document/Tool.h"
 #include "panes/InsetManagerBar.h"
 #include "panes/LayerManagerBar.h"
 #include "states_map_fixture.h"
@@ -198,6 +199,29 @@ TEST_F(InsetTreeRoad, ADoubleClickActsByThePartOfTheRowItHits)
   AfxClearModalActions();
   EXPECT_EQ(caption, "Inset Frame Properties");
   EXPECT_EQ(ActiveName(), "none");
+}
+
+// View > Managers > Inset Manager shown: Move/Size Inset on its tool bar
+// shows its check mark while its tool is the map's current one.
+TEST_F(InsetTreeRoad, MoveSizeInsetIsCheckedWhileItsToolIsCurrent)
+{
+  NewInsets(1);
+  if (!pane->IsWindowVisible())
+    ChooseFromMenu("View", 1296);
+  g_app.OnIdle(0);
+  EXPECT_FALSE(pane->ToolBar().IsButtonChecked(ID_INSET_MOVE_SIZE));
+  pane->SendMessage(WM_COMMAND, ID_INSET_MOVE_SIZE, 0);
+  AfxPumpMessages();
+  ASSERT_NE(doc->GetCurrentTool(), nullptr);
+  ASSERT_EQ(doc->GetCurrentTool()->GetToolId(), int(ID_INSET_MOVE_SIZE));
+  g_app.OnIdle(0);
+  EXPECT_TRUE(pane->ToolBar().IsButtonChecked(ID_INSET_MOVE_SIZE));
+  // Esc in the map ends the tool and the mark goes
+  lxtest::Key(view, VK_ESCAPE);
+  AfxPumpMessages();
+  g_app.OnIdle(0);
+  EXPECT_FALSE(doc->GetCurrentTool() && doc->GetCurrentTool()->GetToolId() == int(ID_INSET_MOVE_SIZE));
+  EXPECT_FALSE(pane->ToolBar().IsButtonChecked(ID_INSET_MOVE_SIZE));
 }
 
 }  // namespace
