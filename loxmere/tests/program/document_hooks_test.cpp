@@ -35,6 +35,7 @@
 #include "objects/DL_Point.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
+#include "paste_documents.h"
 #include "program_fixture.h"
 #include "shell/MapApp.h"
 #include "thematic/PostSettings.h"
@@ -285,19 +286,7 @@ TEST_F(DocumentHooksRoad, PastedDocumentsKeepTheLayersPostedData)
   ASSERT_NE(target, source);
   const int layersBefore = target->m_layers.GetCount();
   bool listed = false;
-  ChooseFromMenu("Edit", 1323, {[&](CWnd* w) {
-           auto* list = static_cast<CListBox*>(w->GetDlgItem(101));
-           ASSERT_NE(list, nullptr);
-           for (int i = 0; i < list->GetCount(); ++i) {
-             CString text;
-             list->GetText(i, text);
-             if (text == sourceTitle) {
-               list->SetSel(i, TRUE);
-               listed = true;
-             }
-           }
-           w->SendMessage(WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), 0);
-         }});
+  ChooseFromMenu("Edit", 1323, {lxtest::ChooseDocumentToPaste(sourceTitle, &listed)});
   ASSERT_TRUE(listed) << "the map with posted data is offered";
   ASSERT_EQ(target->m_layers.GetCount(), layersBefore + source->m_layers.GetCount());
   auto layers = [](CPlotDoc* d) {
