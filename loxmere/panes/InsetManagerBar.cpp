@@ -142,6 +142,7 @@ ON_MESSAGE(WM_PAINT, OnTakenMessage)
 ON_MESSAGE(WM_LBUTTONDOWN, OnTakenMessage)
 ON_MESSAGE(WM_LBUTTONDBLCLK, OnTakenMessage)
 ON_MESSAGE(WM_SETFOCUS, OnTakenMessage)
+ON_MESSAGE(WM_RBUTTONDOWN, OnTakenMessage)
 ON_MESSAGE(WM_RBUTTONUP, OnTakenMessage)
 ON_MESSAGE(WM_KEYDOWN, OnTakenMessage)
 ON_MESSAGE(WM_GETDLGCODE, OnTakenMessage)
@@ -406,21 +407,28 @@ bool CInsetTreeCtrl::MoveKey(UINT key)
 
 void CInsetTreeCtrl::ClickRow(int row, int x, bool shift, bool control)
 {
+  const int part = HitTest(POINT{x, (row - m_firstRow) * m_rowHeight + m_rowHeight / 2}, &row);
+  if (!PressPart(part, row, shift, control))
+    SelectRow(row, shift, control);
+}
+
+bool CInsetTreeCtrl::PressPart(int part, int row, bool shift, bool control)
+{
   int inset = -1, sub = 0;
-  if (!m_list || !GetInsetTreeRow(*m_list, row, &inset, &sub)) {
+  if (part == 0 || !m_list || !GetInsetTreeRow(*m_list, row, &inset, &sub)) {
     if (m_list)
       for (InsetRecord& r : m_list->insets)
         r.flags &= ~DWORD(kInsetSelected);
+    EndRename(false);
     Changed();
-    return;
+    return true;
   }
-  InsetRecord& r = m_list->insets[inset];
-  if (sub == 0 && x >= kLineX - 5 && x <= kLineX + 5) {
-    r.flags ^= kInsetExpanded;
+  if (part == 1) {
+    m_list->insets[inset].flags ^= kInsetExpanded;
     Changed();
-    return;
+    return true;
   }
-  if (sub == 0 && x >= kLineX + 12 && x <= kLineX + 26) {
+  if (part == 2) {
     CurrentDocScope scope(m_doc, nullptr);
     CUndoScope undo(kVisibilityUndo);
     RecordUndoBytes(&m_list->activeIndex, static_cast<int>(sizeof m_list->activeIndex));
@@ -432,9 +440,9 @@ void CInsetTreeCtrl::ClickRow(int row, int x, bool shift, bool control)
       m_doc->SetModifiedFlag(TRUE);
     }
     Changed();
-    return;
+    return true;
   }
-  SelectRow(row, shift, control);
+  return false;
 }
 
 LRESULT CInsetTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -453,20 +461,30 @@ LRESULT CInsetTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         EndRename(true);
         return 0;
       }
+      if (m_hWnd)
+        SetCapture();
       m_buttonHeld = true;
+      m_deferredSelect = false;
       m_press = p;
-      m_pressRow = RowAt(p.y);
-      int inset = -1, sub = 0;
-      const bool onName = m_list && GetInsetTreeRow(*m_list, m_pressRow, &inset, &sub) && sub == 0 &&
-                          p.x >= kIconRight;
-      if (onName && ArmRename(static_cast<UINT>(wParam), inset))
+      m_pressPart = HitTest(p, &m_pressRow);
+      const bool shift = (wParam & MK_SHIFT) != 0, control = (wParam & MK_CONTROL) != 0;
+      if (PressPart(m_pressPart, m_pressRow, shift, control))
         return 0;
-      ClickRow(m_pressRow, p.x, (wParam & MK_SHIFT) != 0, (wParam & MK_CONTROL) != 0);
+      int inset = -1, sub = 0;
+      GetInsetTreeRow(*m_list, m_pressRow, &inset, &sub);
+      if (m_pressPart == 5 && ArmRename(static_cast<UINT>(wParam), inset))
+        return 0;
+      // a press on a selected inset selects on the release, so that a drag
+      // takes every selected inset along
+      if (m_list->insets[static_cast<size_t>(inset)].IsSelected())
+        m_deferredSelect = true;
+      else
+        SelectRow(m_pressRow, shift, control);
       return 0;
     }
     case WM_MOUSEMOVE:
       if (m_buttonHeld && !m_dragging && m_list && m_focus >= 0 && m_focus < m_list->GetCount() &&
-          m_list->insets[m_focus].IsSelected() && m_press.x >= kIconLeft &&
+          m_list->insets[m_focus].IsSelected() && m_pressPart >= 4 &&
           (std::abs(p.x - m_press.x) >= 3 || std::abs(p.y - m_press.y) >= 3))
         StartDrag();
       if (!(wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)))
@@ -476,13 +494,18 @@ LRESULT CInsetTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       if (m_dragging && !FindDropTarget(p.y, &m_dropTarget, &m_dropAbove))
         m_dropTarget = -1;
       return 0;
-    case WM_LBUTTONUP:
+    case WM_LBUTTONUP: {
+      const bool held = m_buttonHeld;
       m_buttonHeld = false;
       if (GetCapture() == this && !m_renameTimer)
         ReleaseCapture();
       if (m_dragging)
         EndDrag(true);
+      else if (held && m_deferredSelect)
+        SelectRow(m_pressRow, (wParam & MK_SHIFT) != 0, (wParam & MK_CONTROL) != 0);
+      m_deferredSelect = false;
       return 0;
+    }
     case WM_TIMER:
       if (wParam == kRenameTimer && !m_buttonHeld)
         BeginRename();
@@ -526,7 +549,16 @@ LRESULT CInsetTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         Changed();
       }
       break;
+    case WM_RBUTTONDOWN:
+      if (CanAct())
+        SetFocus();
+      return 0;
     case WM_RBUTTONUP: {
+      if (!CanAct())
+        return 0;
+      SetFocus();
+      if (m_editor)
+        return 0;
       POINT screen = p;
       ClientToScreen(&screen);
       if (auto* bar = dynamic_cast<CInsetManagerBar*>(GetParent()))

@@ -132,6 +132,9 @@ class CInsetTreeCtrl : public CWnd {
   int FocusRow() const;
   int RowsPerPage() const;
   bool MoveKey(UINT key);
+  // The press's action on the expand box, the visibility image or no part
+  // (every inset deselected); false for the parts that select.
+  bool PressPart(int part, int row, bool shift, bool control);
 
   InsetList* m_list = nullptr;
   CPlotDoc* m_doc = nullptr;
@@ -149,6 +152,8 @@ class CInsetTreeCtrl : public CWnd {
   int m_firstRow = 0;
   POINT m_press{0, 0};
   int m_pressRow = -1;
+  int m_pressPart = 0;
+  bool m_deferredSelect = false;
   int m_dropTarget = -1;
   bool m_dropAbove = false;
   int m_rowHeight = 16, m_charWidth = 7;

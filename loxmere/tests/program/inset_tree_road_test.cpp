@@ -224,4 +224,34 @@ TEST_F(InsetTreeRoad, MoveSizeInsetIsCheckedWhileItsToolIsCurrent)
   EXPECT_FALSE(pane->ToolBar().IsButtonChecked(ID_INSET_MOVE_SIZE));
 }
 
+// A press on a selected inset keeps the selection until the release, so a
+// drag takes every selected inset along; a press beside every part of a row
+// deselects all.
+TEST_F(InsetTreeRoad, DraggingOneOfSeveralSelectedInsetsMovesThemAll)
+{
+  NewInsets(3);  // rows: Inset 3, Inset 2, Inset 1
+  lxtest::Click(&Tree(), Icon(0));
+  lxtest::Click(&Tree(), Icon(2), lxtest::kLeft, lxtest::kControl);
+  ASSERT_EQ(SelectedNames(), "Inset 1,Inset 3");
+  // pressed and released on one of them without moving: that one alone
+  lxtest::Click(&Tree(), Icon(2));
+  EXPECT_EQ(SelectedNames(), "Inset 1");
+  lxtest::Click(&Tree(), Icon(0), lxtest::kLeft, lxtest::kControl);
+  ASSERT_EQ(SelectedNames(), "Inset 1,Inset 3");
+  // dragged from Inset 1 to the top of the list: both go in front of all
+  lxtest::Drag(&Tree(), Icon(2), POINT{CInsetTreeCtrl::kIconLeft + 8, 1});
+  AfxPumpMessages();
+  std::string order;
+  for (const InsetRecord& r : Insets().insets)
+    order += (order.empty() ? "" : ",") + std::string(r.name.GetString());
+  EXPECT_EQ(order, "Inset 2,Inset 1,Inset 3");
+  EXPECT_EQ(SelectedNames(), "Inset 1,Inset 3");
+  EXPECT_NE(UndoMenuText().find("Order Change"), std::string::npos) << UndoMenuText();
+  // a press on no part of a row: nothing selected
+  RECT client{};
+  Tree().GetClientRect(&client);
+  lxtest::Click(&Tree(), POINT{client.right - 3, Y(0)});
+  EXPECT_EQ(SelectedNames(), "");
+}
+
 }  // namespace
