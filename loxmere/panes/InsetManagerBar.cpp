@@ -24,6 +24,7 @@
 #include "VoDivUze3/VkcDC.h"
 #include "panes/PaneSupport.h"
 #include "shell/DialogHelpers.h"
+#include "shell/FrameServices.h"
 #include "vazudur2/WindowDC.h"
 #include "view/DrawingContexts.h"
 #include "win/messages.h"
@@ -60,6 +61,7 @@ constexpr int kZoomUndo = 7305;
 constexpr UINT kRenameEditorId = 12432;
 constexpr UINT_PTR kRenameTimer = 1;
 constexpr UINT_PTR kScrollTimer = 2;
+constexpr WPARAM kContextMenuKey = 0x5D;  // the keyboard's menu key
 UINT g_renameDelay = 0;  // 0: the system's double-click time
 
 void InsetsChanged(const InsetList*)
@@ -143,6 +145,7 @@ ON_MESSAGE(WM_LBUTTONDOWN, OnTakenMessage)
 ON_MESSAGE(WM_LBUTTONDBLCLK, OnTakenMessage)
 ON_MESSAGE(WM_SETFOCUS, OnTakenMessage)
 ON_MESSAGE(WM_RBUTTONDOWN, OnTakenMessage)
+ON_MESSAGE(WM_CONTEXTMENU, OnTakenMessage)
 ON_MESSAGE(WM_RBUTTONUP, OnTakenMessage)
 ON_MESSAGE(WM_KEYDOWN, OnTakenMessage)
 ON_MESSAGE(WM_GETDLGCODE, OnTakenMessage)
@@ -358,6 +361,24 @@ bool CInsetTreeCtrl::DeleteSelected()
   return deleted > 0;
 }
 
+void CInsetTreeCtrl::ShowKeyboardContextMenu()
+{
+  // the map's context menu at the middle of the focus row, or near the
+  // screen's corner without one
+  POINT screen{10, 10};
+  if (const int row = FocusRow(); row >= 0 && m_hWnd) {
+    RECT client{};
+    GetClientRect(&client);
+    screen = POINT{(client.left + client.right) / 2, (row - m_firstRow) * m_rowHeight + m_rowHeight / 2};
+    ClientToScreen(&screen);
+  }
+  CFrameServices* frame = GetFrameServices();
+  if (!frame || !m_list)
+    return;
+  CurrentDocScope scope(m_doc, nullptr);
+  frame->ShowMapContextMenu(this, screen);
+}
+
 bool CInsetTreeCtrl::MoveKey(UINT key)
 {
   const int rows = GetRowCount();
@@ -553,6 +574,12 @@ LRESULT CInsetTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       if (CanAct())
         SetFocus();
       return 0;
+    case WM_CONTEXTMENU:
+      if (GET_X_LPARAM(lParam) == -1 && GET_Y_LPARAM(lParam) == -1) {
+        ShowKeyboardContextMenu();
+        return 0;
+      }
+      break;
     case WM_RBUTTONUP: {
       if (!CanAct())
         return 0;
@@ -606,6 +633,10 @@ LRESULT CInsetTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       if (wParam == VK_DELETE) {
         if (m_list && CountSelectedInsets(*m_list) > 0)
           DeleteSelected();
+        return 0;
+      }
+      if (wParam == kContextMenuKey || (wParam == VK_F10 && (GetKeyState(VK_SHIFT) & 0x8000))) {
+        ShowKeyboardContextMenu();
         return 0;
       }
       if (MoveKey(static_cast<UINT>(wParam)))

@@ -132,6 +132,7 @@ class CInsetTreeCtrl : public CWnd {
   int FocusRow() const;
   int RowsPerPage() const;
   bool MoveKey(UINT key);
+  void ShowKeyboardContextMenu();
   // The press's action on the expand box, the visibility image or no part
   // (every inset deselected); false for the parts that select.
   bool PressPart(int part, int row, bool shift, bool control);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "afx/PropSheet.h"
 #include "document/InsetList.h"
@@ -252,6 +253,35 @@ TEST_F(InsetTreeRoad, DraggingOneOfSeveralSelectedInsetsMovesThemAll)
   Tree().GetClientRect(&client);
   lxtest::Click(&Tree(), POINT{client.right - 3, Y(0)});
   EXPECT_EQ(SelectedNames(), "");
+}
+
+std::vector<std::vector<UINT>> g_popups;
+UINT RecordPopup(CMenu* menu)
+{
+  std::vector<UINT> ids;
+  for (UINT i = 0; i < menu->GetMenuItemCount(); ++i)
+    ids.push_back(menu->GetMenuItemID(int(i)));
+  g_popups.push_back(ids);
+  return 0;
+}
+
+// A right click opens the Inset Manager's own menu (New first); the
+// keyboard's menu key opens the map's context menu.
+TEST_F(InsetTreeRoad, TheRightButtonAndTheMenuKeyOpenTheirMenus)
+{
+  NewInsets(1);
+  g_popups.clear();
+  AfxPopupMenuHook old = AfxSetPopupMenuHook(&RecordPopup);
+  lxtest::Click(&Tree(), Icon(0), lxtest::kRight);
+  AfxPumpMessages();
+  ASSERT_EQ(g_popups.size(), 1u);
+  ASSERT_FALSE(g_popups[0].empty());
+  EXPECT_EQ(g_popups[0][0], UINT(ID_INSET_NEW));
+  Tree().SendMessage(WM_KEYDOWN, 0x5D, 0);
+  AfxPumpMessages();
+  AfxSetPopupMenuHook(old);
+  ASSERT_EQ(g_popups.size(), 2u) << "the menu key opened no menu";
+  EXPECT_NE(g_popups[1], g_popups[0]);
 }
 
 }  // namespace
