@@ -1064,6 +1064,9 @@ bool CInsetManagerBar::RunCommand(UINT id)
   InsetList* list = m_tree.GetList();
   if (!list || !IsCommandEnabled(id))
     return (id >= ID_INSET_NEW && id <= ID_INSET_RENAME) || id == ID_INSET_MOVE_SIZE || id == ID_INSET_FIT_TO_BOX;
+  // nothing while the digitizer is the map's tool; another tool ends first
+  if (!m_tree.CanAct())
+    return true;
   CurrentDocScope scope(m_doc, nullptr);
   auto record = [list] {
     RecordUndoBytes(&list->activeIndex, static_cast<int>(sizeof list->activeIndex));
@@ -1347,6 +1350,19 @@ BOOL CInsetLayersDlg::OnCommand(WPARAM wParam, LPARAM lParam)
       OnRemove();
       return TRUE;
     case kAvailableId:
+      // a double click adds the clicked layer alone
+      if (HIWORD(wParam) == LBN_DBLCLK) {
+        auto* available = static_cast<CListBox*>(GetDlgItem(kAvailableId));
+        const int clicked = available->GetCurSel();
+        if (clicked >= 0) {
+          available->SetSel(-1, FALSE);
+          available->SetSel(clicked, TRUE);
+          OnAdd();
+        }
+        return TRUE;
+      }
+      UpdateButtons();
+      return TRUE;
     case kChosenId:
       UpdateButtons();
       return TRUE;

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "afx/Controls.h"
 #include "afx/PropSheet.h"
 #include "document/InsetList.h"
 #include "document/PlotDoc.h"
@@ -282,6 +283,55 @@ TEST_F(InsetTreeRoad, TheRightButtonAndTheMenuKeyOpenTheirMenus)
   AfxSetPopupMenuHook(old);
   ASSERT_EQ(g_popups.size(), 2u) << "the menu key opened no menu";
   EXPECT_NE(g_popups[1], g_popups[0]);
+}
+
+// Map > Insets > Manage Layers...: a double click on an available layer adds
+// it alone, in its place of the layer list.
+TEST_F(InsetTreeRoad, ADoubleClickOnAnAvailableLayerAddsIt)
+{
+  frame->SendMessage(WM_COMMAND, ID_LAYER_NEW, 0);
+  AfxPumpMessages();
+  NewInsets(1);
+  ASSERT_EQ(Insets().insets[0].layers.size(), 2u);
+  lxtest::Click(&Tree(), Icon(0));
+  ASSERT_EQ(SelectedNames(), "Inset 1");
+  int chosenAfterRemove = -1, chosenAfterAdd = -1;
+  ChooseFromMenu("Map", ID_INSET_MANAGE_LAYERS, {[&](CWnd* d) {
+                   auto* available = static_cast<CListBox*>(d->GetDlgItem(CInsetLayersDlg::kAvailableId));
+                   auto* chosen = static_cast<CListBox*>(d->GetDlgItem(CInsetLayersDlg::kChosenId));
+                   ASSERT_NE(available, nullptr);
+                   ASSERT_NE(chosen, nullptr);
+                   chosen->SetSel(-1, FALSE);
+                   chosen->SetSel(0, TRUE);  // the top layer
+                   d->SendMessage(WM_COMMAND, MAKEWPARAM(CInsetLayersDlg::kRemoveId, BN_CLICKED), 0);
+                   chosenAfterRemove = chosen->GetCount();
+                   available->SetSel(-1, FALSE);
+                   available->SetCurSel(0);  // the top layer, double-clicked
+                   d->SendMessage(WM_COMMAND, MAKEWPARAM(CInsetLayersDlg::kAvailableId, LBN_DBLCLK),
+                                  reinterpret_cast<LPARAM>(available->GetSafeHwnd()));
+                   chosenAfterAdd = chosen->GetCount();
+                   d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                 }});
+  EXPECT_EQ(chosenAfterRemove, 1);
+  EXPECT_EQ(chosenAfterAdd, 2);
+  ASSERT_EQ(Insets().insets[0].layers.size(), 2u);
+  EXPECT_EQ(Insets().insets[0].layers[0], doc->m_layers.GetFirstLayer()) << "layer-list order";
+  EXPECT_EQ(Insets().insets[0].layers[1], doc->m_layers.GetLastLayer());
+}
+
+// A command of the pane ends a tool of the map other than the select tool
+// before it runs.
+TEST_F(InsetTreeRoad, APaneCommandEndsTheMapsToolFirst)
+{
+  NewInsets(1);
+  frame->SendMessage(WM_COMMAND, ID_INSET_MOVE_SIZE, 0);
+  AfxPumpMessages();
+  ASSERT_NE(doc->GetCurrentTool(), nullptr);
+  ASSERT_EQ(doc->GetCurrentTool()->GetToolId(), int(ID_INSET_MOVE_SIZE));
+  pane->SendMessage(WM_COMMAND, ID_INSET_HIDE_ALL, 0);
+  AfxPumpMessages();
+  EXPECT_FALSE(Insets().insets[0].IsVisible());
+  EXPECT_FALSE(doc->GetCurrentTool() && doc->GetCurrentTool()->GetToolId() == int(ID_INSET_MOVE_SIZE));
 }
 
 }  // namespace
