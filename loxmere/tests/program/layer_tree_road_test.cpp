@@ -7,13 +7,16 @@
 // activates the layer, one on the expand box does not.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "panes/LayerManagerBar.h"
 #include "panes/LayerTreeCtrl.h"
 #include "program_fixture.h"
+#include "states_fixture.h"
 #include "testmain/TestInput.h"
 
 namespace {
@@ -168,6 +171,51 @@ TEST_F(LayerTreeRoad, TheRowsIconsToggleVisibilityAndLockAndADoubleClickOnTheNam
   lxtest::DoubleClick(&Tree(), Part(0, 6));
   AfxPumpMessages();
   EXPECT_EQ(doc->GetActiveLayer(), top);
+}
+
+UINT g_choice = 0;
+std::vector<UINT> g_offered;
+UINT ChoosePopupItem(CMenu* menu)
+{
+  g_offered.clear();
+  for (UINT i = 0; i < menu->GetMenuItemCount(); ++i)
+    g_offered.push_back(menu->GetMenuItemID(int(i)));
+  return g_choice;
+}
+
+class LayerManagerMenuRoad : public lxtest::StatesFixture {
+ protected:
+  // A right click on the tree's first row with the item chosen from the menu.
+  void ChooseFromTreeMenu(UINT id)
+  {
+    CLayerManagerBar* pane = CLayerManagerBar::GetInstance();
+    ASSERT_NE(pane, nullptr);
+    CLayerTreeCtrl& tree = pane->Tree();
+    g_choice = id;
+    AfxPopupMenuHook old = AfxSetPopupMenuHook(&ChoosePopupItem);
+    lxtest::Click(&tree, POINT{100, tree.GetRowHeight() / 2}, lxtest::kRight);
+    AfxPumpMessages();
+    AfxSetPopupMenuHook(old);
+    g_choice = 0;
+  }
+};
+
+// The Layer Manager's context menu on the imported, linked states: "Clear
+// Boundary Filename List" empties the layer's list of boundary files in one
+// step "Clear" that Undo takes back; "Unlink Data" lets the data file go.
+TEST_F(LayerManagerMenuRoad, ClearBoundaryFilenamesAndUnlinkData)
+{
+  ASSERT_GT(layer->m_boundaryFiles.GetSize(), 0);
+  ChooseFromTreeMenu(ID_LAYER_CLEAR_BOUNDARY_FILES);
+  EXPECT_NE(std::find(g_offered.begin(), g_offered.end(), UINT(ID_LAYER_UNLINK_DATA)), g_offered.end());
+  EXPECT_EQ(layer->m_boundaryFiles.GetSize(), 0);
+  EXPECT_NE(UndoMenuText().find("Clear"), std::string::npos) << UndoMenuText();
+  ChooseFromMenu("Edit", 57643);
+  EXPECT_GT(layer->m_boundaryFiles.GetSize(), 0);
+  ASSERT_NE(layer->GetLinkedWorksheet(), nullptr);
+  layer->GetLinkedWorksheet()->SetModifiedFlag(false);
+  ChooseFromTreeMenu(ID_LAYER_UNLINK_DATA);
+  EXPECT_EQ(layer->GetLinkedWorksheet(), nullptr);
 }
 
 }  // namespace
