@@ -3,7 +3,8 @@
 // map about its centre, the states' labels with them, in one "Scale" step; Map > Limits... with a typed
 // X-Max clips the map and Edit > Undo takes the clip away; Boundary >
 // Emphasize... and Emphasize Group... scale the selected states by the
-// percentage given, which the next time is offered again.
+// percentage given, which the next time is offered again; one selected state
+// of one ring becomes the clip through Apply and is removed when asked.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,6 +17,7 @@
 #include "furniture/ScaleDlg.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
+#include "objects/DL_Area.h"
 #include "objects/DL_Text.h"
 #include "shell/DefaultSettings.h"
 #include "states_map_fixture.h"
@@ -200,3 +202,59 @@ TEST_F(MapScaleRoad, EmphasizeScalesTheSelectedStatesByThePercentageGiven)
 }
 
 }  // namespace
+
+TEST_F(MapScaleRoad, ASelectedSingleRingStateBecomesTheClipAndGoesThroughApply)
+{
+  DL_Area* state = nullptr;
+  for (POSITION pos = list->GetHeadPosition(); pos && !state;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (o->m_kind == DOK_AREA && static_cast<DL_Area*>(o)->m_nRings == 1)
+      state = static_cast<DL_Area*>(o);
+  }
+  ASSERT_NE(state, nullptr) << "a state of one ring";
+  const RECT outline = state->m_bounds;
+  const int vertices = state->m_nVertices;
+  {
+    CurrentDocScope scope(doc, view);
+    list->DeselectAll(false, false);
+    state->Select(0, false, false);
+  }
+  ASSERT_EQ(list->GetSelectedCount(), 1);
+  bool offered = false, removeLeft = true, areaLeft = true, rectangle = false;
+  ChooseFromMenu("Map", 1246, {[&](CWnd* d) {
+                   ASSERT_NE(dynamic_cast<CMapLimitsDlg*>(d), nullptr);
+                   offered = d->GetDlgItem(CMapLimitsDlg::IDC_SELECTED_AREA)->IsWindowEnabled();
+                   EXPECT_FALSE(d->GetDlgItem(CMapLimitsDlg::IDC_REMOVE_AREA)->IsWindowEnabled())
+                       << "only for the selected area";
+                   d->CheckRadioButton(CMapLimitsDlg::IDC_RECTANGLE, CMapLimitsDlg::IDC_SELECTED_AREA,
+                                       CMapLimitsDlg::IDC_SELECTED_AREA);
+                   Command(d, CMapLimitsDlg::IDC_SELECTED_AREA);
+                   EXPECT_TRUE(d->GetDlgItem(CMapLimitsDlg::IDC_REMOVE_AREA)->IsWindowEnabled());
+                   EXPECT_FALSE(d->GetDlgItem(CMapLimitsDlg::IDC_X_MIN)->IsWindowEnabled());
+                   d->CheckDlgButton(CMapLimitsDlg::IDC_REMOVE_AREA, 1);
+                   Command(d, CMapLimitsDlg::IDC_REMOVE_AREA);
+                   Command(d, CMapLimitsDlg::IDC_APPLY);
+                   // the area is gone: only rectangles or the data limits are left
+                   removeLeft = d->IsDlgButtonChecked(CMapLimitsDlg::IDC_REMOVE_AREA) ||
+                                d->GetDlgItem(CMapLimitsDlg::IDC_REMOVE_AREA)->IsWindowEnabled();
+                   areaLeft = d->GetDlgItem(CMapLimitsDlg::IDC_SELECTED_AREA)->IsWindowEnabled();
+                   rectangle = d->IsDlgButtonChecked(CMapLimitsDlg::IDC_RECTANGLE);
+                   Command(d, IDCANCEL);
+                 }});
+  EXPECT_TRUE(offered) << "one state of one ring is selected";
+  EXPECT_FALSE(removeLeft);
+  EXPECT_FALSE(areaLeft);
+  EXPECT_TRUE(rectangle);
+  EXPECT_EQ(list->FindObject(state), nullptr) << "the state was removed";
+  EXPECT_EQ(doc->m_mapFrame.flags & MFF_CLIP_OUTLINE, MFF_CLIP_OUTLINE);
+  EXPECT_EQ(doc->m_mapFrame.outline.count, vertices);
+  const GRECT& clip = doc->m_mapFrame.outline.bounds;
+  EXPECT_NEAR(clip.left, outline.left, 1);
+  EXPECT_NEAR(clip.right, outline.right, 1);
+  EXPECT_NEAR(clip.top, outline.top, 1);
+  EXPECT_NEAR(clip.bottom, outline.bottom, 1);
+  EXPECT_NE(UndoMenuText().find("Limits"), std::string::npos) << UndoMenuText();
+  ChooseFromMenu("Edit", 57643);
+  EXPECT_EQ(doc->m_mapFrame.flags & MFF_CLIP_OUTLINE, 0);
+  EXPECT_NE(list->FindObject(state), nullptr) << "undo brings the state back";
+}
