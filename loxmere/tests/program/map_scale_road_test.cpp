@@ -4,7 +4,8 @@
 // X-Max clips the map and Edit > Undo takes the clip away; Boundary >
 // Emphasize... and Emphasize Group... scale the selected states by the
 // percentage given, which the next time is offered again; one selected state
-// of one ring becomes the clip through Apply and is removed when asked.
+// of one ring becomes the clip through Apply and is removed when asked; a
+// scale bar follows the map through Scale... and is measured again.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,6 +19,8 @@
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "objects/DL_Area.h"
+#include "objects/DL_ScaleBar.h"
+#include "furniture/MapScale.h"
 #include "objects/DL_Text.h"
 #include "shell/DefaultSettings.h"
 #include "states_map_fixture.h"
@@ -257,4 +260,49 @@ TEST_F(MapScaleRoad, ASelectedSingleRingStateBecomesTheClipAndGoesThroughApply)
   ChooseFromMenu("Edit", 57643);
   EXPECT_EQ(doc->m_mapFrame.flags & MFF_CLIP_OUTLINE, 0);
   EXPECT_NE(list->FindObject(state), nullptr) << "undo brings the state back";
+}
+
+TEST_F(MapScaleRoad, AScaleBarFollowsTheMapAndIsMeasuredAgain)
+{
+  DL_Scale* bar = nullptr;
+  {
+    CurrentDocScope scope(doc, view);
+    bar = new DL_Scale;
+    InitScaleFromSettings(doc, bar);
+    ASSERT_TRUE(AddScaleObject(doc, list, bar));
+  }
+  const RECT map = Extent();
+  const RECT before = bar->m_bounds;
+  const double units = bar->m_unitsPerPageUnit;
+  const double spacing = bar->m_cycleSpacing;
+  const double cycle = bar->GetCyclePageLength();
+  ASSERT_GT(units, 0);
+  ChooseFromMenu("Map", 1245, {[](CWnd* d) {
+                   auto* method = static_cast<CComboBox*>(d->GetDlgItem(CScaleDlg::IDC_METHOD));
+                   method->SetCurSel(CScaleDlg::kRepresentativeFraction);
+                   Command(d, CScaleDlg::IDC_METHOD, CBN_SELCHANGE);
+                   const double half = std::stod(Text(d, CScaleDlg::IDC_RF)) / 2;
+                   d->SetDlgItemText(CScaleDlg::IDC_RF, std::to_string(half).c_str());
+                   Command(d, CScaleDlg::IDC_RF, EN_CHANGE);
+                   Command(d, IDOK);
+                 }});
+  const RECT grown = Extent();
+  ASSERT_NEAR(W(grown), 2 * W(map), W(map) * 0.01) << "the map doubled";
+  // The bar is not scaled but moved by as much as its centre moved with the
+  // map, its offset from the map's centre doubling...
+  const double movedX = CX(grown) + 2 * (CX(before) - CX(map)) - CX(before);
+  const double movedY = CY(grown) + 2 * (CY(before) - CY(map)) - CY(before);
+  const RECT& after = bar->m_bounds;
+  EXPECT_NEAR(after.left, before.left + movedX, W(map) * 0.01 + 3);
+  EXPECT_NEAR(after.top, before.top + movedY, W(map) * 0.01 + 3);
+  EXPECT_NEAR(after.bottom, before.bottom + movedY, W(map) * 0.01 + 3) << "as high as it was";
+  // ...then measured again from its left: each cycle keeps its ground length
+  // and takes about twice the page.
+  EXPECT_DOUBLE_EQ(bar->m_cycleSpacing, spacing);
+  EXPECT_NEAR(bar->m_unitsPerPageUnit, units / 2, units * 0.05);
+  EXPECT_NEAR(bar->GetCyclePageLength(), 2 * cycle, cycle * 0.1);
+  EXPECT_GT(W(after), 1.5 * W(before));
+  ChooseFromMenu("Edit", 57643);
+  EXPECT_NEAR(bar->m_unitsPerPageUnit, units, units * 0.001);
+  EXPECT_NEAR(CX(bar->m_bounds), CX(before), 2);
 }
