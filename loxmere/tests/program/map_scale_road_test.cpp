@@ -5,7 +5,9 @@
 // Emphasize... and Emphasize Group... scale the selected states by the
 // percentage given, which the next time is offered again; one selected state
 // of one ring becomes the clip through Apply and is removed when asked; a
-// scale bar follows the map through Scale... and is measured again.
+// scale bar follows the map through Scale... and is measured again; in the
+// Scale Bar dialog a new unit replaces the description and the spacing at
+// once and bounds the spacing typed.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -305,4 +307,49 @@ TEST_F(MapScaleRoad, AScaleBarFollowsTheMapAndIsMeasuredAgain)
   ChooseFromMenu("Edit", 57643);
   EXPECT_NEAR(bar->m_unitsPerPageUnit, units, units * 0.001);
   EXPECT_NEAR(CX(bar->m_bounds), CX(before), 2);
+}
+
+TEST_F(MapScaleRoad, ANewUnitReplacesTheDescriptionAndSpacingAndBoundsTheSpacingTyped)
+{
+  std::string unitBefore, description, spacingBefore, spacingAfter, offered;
+  bool stayedOpen = false;
+  ui.dialogs.clear();
+  ChooseFromMenu("Map", 1244, {[&](CWnd* d) {
+                   auto* unit = static_cast<CComboBox*>(d->GetDlgItem(121));
+                   CString text;
+                   unit->GetLBText(unit->GetCurSel(), text);
+                   unitBefore = text.GetString();
+                   for (int i = 0; i < unit->GetCount(); ++i) {
+                     unit->GetLBText(i, text);
+                     offered += std::string(text.GetString()) + ";";
+                   }
+                   spacingBefore = Text(d, 100);
+                   d->SetDlgItemText(122, "Typed by hand");
+                   Command(d, 122, EN_CHANGE);
+                   const int km = unit->FindStringExact(-1, "Kilometers");
+                   ASSERT_GE(km, 0) << offered;
+                   unit->SetCurSel(km);
+                   Command(d, 121, CBN_SELCHANGE);
+                   description = Text(d, 122);
+                   spacingAfter = Text(d, 100);
+                   // more than ten times the new spacing is refused at its box
+                   d->SetDlgItemText(100, std::to_string(std::stod(spacingAfter) * 11).c_str());
+                   Command(d, 100, EN_CHANGE);
+                   Command(d, IDOK);
+                   stayedOpen = d->IsWindowVisible() != 0;
+                   Command(d, IDCANCEL);
+                 }});
+  EXPECT_EQ(unitBefore, "Miles");
+  EXPECT_EQ(offered.find("Map Units;"), std::string::npos) << offered;
+  EXPECT_NE(description, "Typed by hand") << "the description is made anew";
+  EXPECT_EQ(description.rfind("1 inch on map =", 0), 0u) << description;
+  EXPECT_NE(description.find("ilometer"), std::string::npos) << description;
+  ASSERT_FALSE(spacingAfter.empty());
+  EXPECT_NE(spacingAfter, spacingBefore);
+  EXPECT_TRUE(stayedOpen);
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_EQ(ui.dialogs[0].text.rfind("Value must be > 0 and <= ", 0), 0u) << ui.dialogs[0].text;
+  // the cancelled bar is not added
+  for (POSITION pos = list->GetHeadPosition(); pos;)
+    EXPECT_NE(list->GetNextObject(pos)->m_kind, DOK_SCALE);
 }
