@@ -7,9 +7,11 @@
 // of one ring becomes the clip through Apply and is removed when asked; a
 // scale bar follows the map through Scale... and is measured again; in the
 // Scale Bar dialog a new unit replaces the description and the spacing at
-// once and bounds the spacing typed.
+// once and bounds the spacing typed, and "Default scale bar size" gives a
+// stretched bar its own size back, the bar starting at its top-left corner.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "afx/Controls.h"
@@ -26,6 +28,7 @@
 #include "objects/DL_Text.h"
 #include "shell/DefaultSettings.h"
 #include "states_map_fixture.h"
+#include "testmain/TestInput.h"
 
 namespace {
 
@@ -352,4 +355,48 @@ TEST_F(MapScaleRoad, ANewUnitReplacesTheDescriptionAndSpacingAndBoundsTheSpacing
   // the cancelled bar is not added
   for (POSITION pos = list->GetHeadPosition(); pos;)
     EXPECT_NE(list->GetNextObject(pos)->m_kind, DOK_SCALE);
+}
+
+TEST_F(MapScaleRoad, DefaultSizeGivesAStretchedBarItsOwnSizeFromItsTopLeft)
+{
+  DL_Scale* bar = nullptr;
+  {
+    CurrentDocScope scope(doc, view);
+    bar = new DL_Scale;
+    InitScaleFromSettings(doc, bar);
+    ASSERT_TRUE(AddScaleObject(doc, list, bar));
+  }
+  const RECT natural = bar->m_bounds;
+  RECT wide = natural;
+  wide.right = wide.left + 2 * (natural.right - natural.left);
+  {
+    CurrentDocScope scope(doc, view);
+    list->DeselectAll(false, false);
+    bar->Select(0, false, false);
+    ASSERT_GT(bar->TransformRectToRect(&natural, &wide, true), 0);
+  }
+  const RECT stretched = bar->m_bounds;
+  ASSERT_NEAR(W(stretched), 2 * W(natural), W(natural) * 0.02) << "stretched";
+  view->UpdateWindow();
+  POINT at{static_cast<LONG>(CX(stretched)), static_cast<LONG>(CY(stretched))};
+  view->LogicalToDevice(&at, 1);
+  bool shown = false;
+  AfxQueueModalAction([&shown](CWnd* d) {
+    shown = d->GetDlgItem(128) != nullptr;
+    EXPECT_FALSE(d->IsDlgButtonChecked(128)) << "unchecked when the dialog opens";
+    d->CheckDlgButton(128, 1);
+    Command(d, 128);
+    Command(d, IDOK);
+  });
+  lxtest::DoubleClick(view, at);
+  AfxPumpMessages();
+  ASSERT_TRUE(shown) << "the double click opened the bar's dialog";
+  // measured again on the map as it is now, so about its own width
+  EXPECT_NEAR(W(bar->m_bounds), W(natural), W(natural) * 0.1) << "its own size again";
+  EXPECT_NEAR(bar->m_bounds.bottom - bar->m_bounds.top, natural.bottom - natural.top, 3);
+  // the bar itself starts at the stretched bar's top-left corner
+  EXPECT_DOUBLE_EQ(bar->m_anchor.x, stretched.left);
+  EXPECT_DOUBLE_EQ(bar->m_anchor.y, stretched.top);
+  ASSERT_TRUE(bar->m_pTransform == nullptr || (std::fabs(bar->m_pTransform->m11 - 1) < 1e-9 &&
+                                                std::fabs(bar->m_pTransform->m22 - 1) < 1e-9));
 }
