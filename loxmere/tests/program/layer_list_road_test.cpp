@@ -3,7 +3,8 @@
 // number, its Delete button refuses to take every layer away and asks
 // before a layer with objects goes; Edit > Move to Another Layer... with
 // "[New Layer]" puts the selection in a new layer on top while the active
-// layer stays, and a locked layer is not offered as the target.
+// layer stays, and a locked layer is not offered as the target; a legend
+// copied into a base map is left behind with its message.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "afx/Dialog.h"
 #include "document/PlotLayer.h"
 #include "objects/DL_Area.h"
+#include "objects/DL_Legend.h"
 #include "objects/DisplayList.h"
 #include "panes/LayerManagerBar.h"
 #include "program_fixture.h"
@@ -254,6 +256,41 @@ TEST_F(LayerListRoad, MoveToANewLayerKeepsTheActiveLayerAndALockedLayerIsNoTarge
   EXPECT_EQ(offered, std::vector<std::string>{"[New Layer]"});
   EXPECT_EQ(other->GetDisplayList()->GetCount(), 0);
   EXPECT_EQ(list.GetCount(), 2);
+}
+
+TEST_F(LayerListRoad, ALegendCopiedIntoABaseMapIsLeftBehindWithItsMessage)
+{
+  CLayerList& list = doc->GetLayerList();
+  PlotLayer* states = list.GetFirstLayer();
+  AddSquares(states);
+  PlotLayer* base = nullptr;
+  {
+    CurrentDocScope scope(doc, view);
+    auto* legend = new DL_Legend;
+    legend->m_bounds = RECT{1000, 1500, 1600, 1900};
+    states->GetDisplayList()->InsertAfter(nullptr, legend);
+    states->m_pLegend = legend;
+    base = list.AddLayer("Roads", false);
+    list.SetActiveLayer(states);
+  }
+  ASSERT_EQ(base->GetMapType(), MAP_BASE);
+  ChooseFromMenu("Edit", 1013);  // Select All
+  ASSERT_EQ(states->GetDisplayList()->GetSelectedCount(), 4);
+  std::vector<std::string> offered;
+  g_boxes.clear();
+  ui.dialogs.clear();
+  ChooseFromMenu("Edit", 1011, {ChooseTarget(base, &offered)});
+  EXPECT_EQ(base->GetDisplayList()->GetCount(), 3) << "the squares without the legend";
+  EXPECT_EQ(base->m_pLegend, nullptr);
+  for (POSITION pos = base->GetDisplayList()->GetHeadPosition(); pos;)
+    EXPECT_NE(base->GetDisplayList()->GetNextObject(pos)->m_kind, DOK_LEGEND);
+  std::string said;
+  for (const std::string& box : g_boxes)
+    said += box + "|";
+  for (const auto& d : ui.dialogs)
+    said += d.text + "|";
+  EXPECT_EQ(said, "One legend is supported per layer with thematic map. The incoming legend is removed.|");
+  EXPECT_EQ(states->GetDisplayList()->GetCount(), 4) << "the source keeps everything";
 }
 
 }  // namespace
