@@ -3,7 +3,8 @@
 // and opened again shows its page with the rulers, drawing grid, snapping
 // and ruler divisions it was saved with (whatever the settings say by
 // then), and the texts of a map of the older directory family come back at
-// the scale its page was placed at, once.
+// the scale its page was placed at, once. A map file of a newer version is
+// refused with its message and opens nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -438,6 +441,39 @@ TEST_F(DocumentHooksRoad, MoveSizeInsetIsCheckedWhileItsToolIsActive)
   ASSERT_NE(doc->GetCurrentTool(), nullptr);
   EXPECT_EQ(doc->GetCurrentTool()->GetToolId(), 1266);
   EXPECT_EQ(checked(1266), 1) << "checked while the tool is active";
+}
+
+// A map saved by the program whose version word says 705 is refused on
+// File > Open with "Unable to read newer file format" and no map opens.
+TEST_F(DocumentHooksRoad, AMapOfANewerVersionIsRefusedAndNothingOpens)
+{
+  ASSERT_NE(doc, nullptr);
+  const fs::path path = dir / "newer.vkm";
+  ChooseFromMenu("File", 57604, {ChooseFile(path.string())});
+  ASSERT_TRUE(fs::exists(path));
+  std::string bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // the magic word 10642 and the version 704 that follows it
+  const std::string written("\x92\x29\xC0\x02\x00\x00", 6);
+  const size_t at = bytes.find(written);
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 2] = '\xC1';  // 705
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+  }
+  ChooseFromMenu("File", 57602);
+  const size_t maps = windows.files->Documents().size();
+  ui.dialogs.clear();
+  ChooseFromMenu("File", 57601, {ChooseFile(path.string())});
+  EXPECT_EQ(windows.files->Documents().size(), maps) << "no map opened";
+  std::string said;
+  for (const auto& d : ui.dialogs)
+    said += d.text + "|";
+  EXPECT_NE(said.find("Unable to read newer file format"), std::string::npos) << said;
 }
 
 }  // namespace
