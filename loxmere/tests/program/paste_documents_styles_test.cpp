@@ -1,7 +1,9 @@
 // Edit > Paste Documents in the program's windows: the copied objects keep
 // their look where the two maps' style tables differ. A fill pattern, a
 // line style and a font that only the source's tables hold are added to the
-// target's tables and the copies point at them.
+// target's tables and the copies point at them. A double click on a map in
+// the list pastes it and closes the dialog; the copy of the source's active
+// layer becomes the target's active layer until Undo.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -115,6 +117,69 @@ TEST_F(PasteDocumentsStyles, TheCopiedObjectsKeepTheirPatternLineStyleAndFont)
   vkc::FONTITEM gotFace;
   ASSERT_TRUE(target->GetFontTable().Get(label->FontBundlePtr()->font, &gotFace));
   EXPECT_STREQ(gotFace.face, "Test Face");
+}
+
+TEST_F(PasteDocumentsStyles, ADoubleClickPastesTheMapAndItsActiveLayerBecomesTheTargetsActiveOne)
+{
+  ASSERT_NE(doc, nullptr);
+  source = doc;
+  {
+    CurrentDocScope scope(source, view);
+    CLayerList& layers = source->m_layers;
+    layers.GetFirstLayer()->SetName("First");
+    layers.AddLayer("Second", false);
+    layers.AddLayer("Third", false);
+    layers.AddLayer("Fourth", false);
+    int i = 0;
+    for (POSITION pos = layers.GetHeadPosition(); pos; ++i) {
+      PlotLayer* layer = layers.GetNextLayer(pos);
+      const double x = 1000.0 + 4000 * i;
+      ASSERT_NE(CreateAreaFromArrays(layer->GetDisplayList(), {{x, 0}, {x + 3000, 0}, {x + 3000, 3000}, {x, 3000}, {x, 0}},
+                                     {5}, nullptr, nullptr, 1),
+                nullptr);
+      if (i == 2)
+        layers.SetActiveLayer(layer);
+    }
+    ASSERT_STREQ(layers.GetActiveLayer()->GetName().GetString(), "Third");
+  }
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 57600));
+  AfxPumpMessages();
+  auto* target = dynamic_cast<CPlotDoc*>(frame->GetActiveDocument());
+  ASSERT_NE(target, nullptr);
+  ASSERT_NE(target, source);
+  PlotLayer* activeBefore = target->GetActiveLayer();
+  const int countBefore = target->m_layers.GetCount();
+  bool listed = false;
+  AfxQueueModalAction([&](CWnd* w) {
+    auto* list = static_cast<CListBox*>(w->GetDlgItem(101));
+    ASSERT_NE(list, nullptr);
+    for (int i = 0; i < list->GetCount(); ++i) {
+      CString text;
+      list->GetText(i, text);
+      if (text != source->GetTitle())
+        continue;
+      listed = true;
+      list->SetSel(i, TRUE);
+      // the list's double click, as the list box reports it
+      w->SendMessage(WM_COMMAND, MAKEWPARAM(101, LBN_DBLCLK), LPARAM(list->GetSafeHwnd()));
+      AfxPumpMessages();
+      return;
+    }
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 1323));
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  AfxClearModalActions();
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(frame->GetActiveDocument(), target) << "the dialog closed over the target";
+  ASSERT_EQ(target->m_layers.GetCount(), countBefore + 4) << "the double click pasted the map";
+  PlotLayer* active = target->GetActiveLayer();
+  ASSERT_NE(active, nullptr);
+  EXPECT_NE(active, activeBefore);
+  EXPECT_NE(std::string(active->GetName().GetString()).find("Third"), std::string::npos) << active->GetName().GetString();
+  ChooseFromMenu("Edit", 57643);
+  EXPECT_EQ(target->m_layers.GetCount(), countBefore);
+  EXPECT_EQ(target->GetActiveLayer(), activeBefore);
 }
 
 }  // namespace
