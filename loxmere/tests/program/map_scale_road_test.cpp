@@ -9,6 +9,8 @@
 // Scale Bar dialog a new unit replaces the description and the spacing at
 // once and bounds the spacing typed, and "Default scale bar size" gives a
 // stretched bar its own size back, the bar starting at its top-left corner.
+// A description typed into a bar stays through a rescaling; new page units
+// write it anew.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +18,8 @@
 
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
+#include "afx/PropSheet.h"
+#include "core/Globals.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "furniture/MapLimitsDlg.h"
@@ -399,4 +403,54 @@ TEST_F(MapScaleRoad, DefaultSizeGivesAStretchedBarItsOwnSizeFromItsTopLeft)
   EXPECT_DOUBLE_EQ(bar->m_anchor.y, stretched.top);
   ASSERT_TRUE(bar->m_pTransform == nullptr || (std::fabs(bar->m_pTransform->m11 - 1) < 1e-9 &&
                                                 std::fabs(bar->m_pTransform->m22 - 1) < 1e-9));
+}
+
+TEST_F(MapScaleRoad, ATypedDescriptionStaysThroughARescalingAndNewPageUnitsWriteItAnew)
+{
+  DL_Scale* bar = nullptr;
+  {
+    CurrentDocScope scope(doc, view);
+    bar = new DL_Scale;
+    InitScaleFromSettings(doc, bar);
+    ASSERT_TRUE(AddScaleObject(doc, list, bar));
+    bar->m_description = "Road distances";
+  }
+  ChooseFromMenu("Map", 1245, {[](CWnd* d) {
+                   auto* method = static_cast<CComboBox*>(d->GetDlgItem(CScaleDlg::IDC_METHOD));
+                   method->SetCurSel(CScaleDlg::kRepresentativeFraction);
+                   Command(d, CScaleDlg::IDC_METHOD, CBN_SELCHANGE);
+                   const double half = std::stod(Text(d, CScaleDlg::IDC_RF)) / 2;
+                   d->SetDlgItemText(CScaleDlg::IDC_RF, std::to_string(half).c_str());
+                   Command(d, CScaleDlg::IDC_RF, EN_CHANGE);
+                   Command(d, IDOK);
+                 }});
+  EXPECT_NE(UndoMenuText().find("Scale"), std::string::npos) << UndoMenuText();
+  EXPECT_STREQ(bar->m_description.GetString(), "Road distances") << "kept through the refresh";
+  // Tools > Options..., the Units page: centimetres, OK
+  const int unitsBefore = g_pageUnits;
+  const int wanted = unitsBefore == 2 ? 1 : 2;
+  bool chosen = false;
+  ChooseFromMenu("Tools", 1005, {[&](CWnd* w) {
+                   auto* sheet = dynamic_cast<CPropertySheet*>(w);
+                   ASSERT_NE(sheet, nullptr);
+                   for (int i = 0; i < sheet->GetPageCount() && !chosen; ++i) {
+                     sheet->SetActivePage(i);
+                     AfxPumpMessages();
+                     CPropertyPage* page = sheet->GetActivePage();
+                     auto* units = static_cast<CComboBox*>(page->GetDlgItem(140));
+                     if (!units)
+                       continue;
+                     for (int k = 0; k < units->GetCount(); ++k)
+                       if (static_cast<int>(units->GetItemData(k)) == wanted) {
+                         units->SetCurSel(k);
+                         chosen = true;
+                       }
+                     page->SendMessage(WM_COMMAND, MAKEWPARAM(140, CBN_SELCHANGE), 0);
+                   }
+                   sheet->PressButton(PSBTN_OK);
+                 }});
+  ASSERT_TRUE(chosen);
+  ASSERT_EQ(g_pageUnits, wanted);
+  const std::string now = bar->m_description.GetString();
+  EXPECT_EQ(now.rfind(wanted == 2 ? "1 centimeter on map =" : "1 inch on map =", 0), 0u) << now;
 }
