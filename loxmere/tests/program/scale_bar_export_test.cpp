@@ -1,14 +1,17 @@
 // File > Export of a map with a scale bar, in the program's windows: the
 // scale bar's attributes (its attributes, here the third identifier) reach the exported file with
-// its drawing, as every other object's do.
+// its drawing, as every other object's do. The areas' ID labels are left out
+// of the exported drawing while a free text is drawn.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 #include "afx/CommonDialogs.h"
+#include "attributes/Attributes.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "furniture/MapScale.h"
@@ -62,6 +65,53 @@ TEST_F(ScaleBarExport, TheScaleBarsAttributesReachTheExportedFile)
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("\"Alpha\""), std::string::npos) << text.substr(0, 3000);
   EXPECT_NE(text.find("\"Bar One\""), std::string::npos) << text.substr(0, 4000);
+}
+
+TEST_F(ScaleBarExport, IDLabelsAreLeftOutOfTheExportedDrawingAndFreeTextsAreDrawn)
+{
+  ASSERT_NE(doc, nullptr);
+  {
+    CurrentDocScope scope(doc, view);
+    PlotLayer* layer = doc->GetActiveLayer();
+    DL_Area* area = CreateAreaFromArrays(layer->GetDisplayList(),
+                                         {{0, 0}, {30000, 0}, {30000, 30000}, {0, 30000}, {0, 0}}, {5}, nullptr, nullptr, 1);
+    ASSERT_NE(area, nullptr);
+    ASSERT_TRUE(SetIDLabel(layer, area, "Qzlabel", true, false, nullptr));
+    // the ID labels shown on the map
+    CDisplayList* objects = layer->GetDisplayList();
+    objects->SetShownKinds(objects->m_showKinds | (1u << DOK_PID));
+    int shownLabels = 0, labels = 0;
+    for (POSITION pos = layer->GetDisplayList()->GetHeadPosition(); pos;) {
+      DisplayObject* o = layer->GetDisplayList()->GetNextObject(pos);
+      labels += o->IsIDLabel();
+      shownLabels += o->IsIDLabel() && !o->IsHidden();
+    }
+    ASSERT_EQ(shownLabels, 1) << "the label is shown on the map; labels " << labels << " kinds " << int(area->m_kind);
+    FONTBUNDLE font;
+    InitFontBundle(&font, 0, 0, 12.0, RGB(0, 0, 0), RGB(255, 255, 255));
+    ASSERT_NE(CreateTextObject(layer->GetDisplayList(), 3, GPOINT{40000, 10000}, 0.0, &font, "Qzfree", 0, 1, 1.0), nullptr);
+  }
+  const fs::path path = programDir / "labels.vki";
+  ChooseFromMenu("File", 1001, {[path](CWnd* w) {
+                   auto* file = dynamic_cast<CFileDialog*>(w);
+                   ASSERT_NE(file, nullptr);
+                   file->SetFileNameText(path.string().c_str());
+                   file->Accept();
+                 },
+                 [](CWnd* options) {  // the export's options: no attributes
+                   options->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                 }});
+  ASSERT_TRUE(fs::exists(path));
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // the drawing's text entries, apart from the objects' attribute values
+  std::string drawn;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("VALUES") == std::string::npos)
+      drawn += line + "\n";
+  EXPECT_NE(drawn.find("Qzfree"), std::string::npos) << text.substr(0, 3000);
+  EXPECT_EQ(drawn.find("Qzlabel"), std::string::npos) << text.substr(0, 3000);
 }
 
 }  // namespace
