@@ -184,4 +184,28 @@ TEST_F(DrawToolsRoad, ThePointToolPutsAPointWithTheMapsMarkerAtTheClick)
   EXPECT_EQ(Tool(), base);
 }
 
+// A double click with the point tool puts one point and opens no
+// properties of it: the second click of the pair finds the tool gone.
+TEST_F(DrawToolsRoad, ADoubleClickWithThePointToolPutsOnePointAndOpensNothing)
+{
+  const POINT at{Centre().x - 30, Centre().y + 20};
+  ChooseFromMenu("Draw", 1055);
+  ASSERT_EQ(Tool()->GetToolId(), 1055);
+  std::string opened;
+  AfxQueueModalAction([&opened](CWnd* d) {
+    CString caption;
+    d->GetWindowText(caption);
+    opened = caption.GetString();
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  });
+  lxtest::DoubleClick(view, at);
+  AfxPumpMessages();
+  const size_t pending = AfxPendingModalActions();
+  AfxClearModalActions();
+  EXPECT_EQ(pending, 1u) << "a window opened: " << opened;
+  EXPECT_EQ(list->GetCount(), 1);
+  EXPECT_NE(dynamic_cast<DL_Point*>(Last()), nullptr);
+  EXPECT_EQ(Tool(), base);
+}
+
 }  // namespace
