@@ -1,7 +1,8 @@
 // File > Export of a map with a scale bar, in the program's windows: the
 // scale bar's attributes (its attributes, here the third identifier) reach the exported file with
 // its drawing, as every other object's do. The areas' ID labels are left out
-// of the exported drawing while a free text is drawn.
+// of the exported drawing while a free text is drawn; a hidden scale bar is
+// not exported.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -112,6 +113,46 @@ TEST_F(ScaleBarExport, IDLabelsAreLeftOutOfTheExportedDrawingAndFreeTextsAreDraw
       drawn += line + "\n";
   EXPECT_NE(drawn.find("Qzfree"), std::string::npos) << text.substr(0, 3000);
   EXPECT_EQ(drawn.find("Qzlabel"), std::string::npos) << text.substr(0, 3000);
+}
+
+TEST_F(ScaleBarExport, AHiddenScaleBarIsNotExported)
+{
+  ASSERT_NE(doc, nullptr);
+  DL_Scale* bar = nullptr;
+  {
+    CurrentDocScope scope(doc, view);
+    PlotLayer* layer = doc->GetActiveLayer();
+    ASSERT_NE(CreateAreaFromArrays(layer->GetDisplayList(), {{0, 0}, {30000, 0}, {30000, 30000}, {0, 30000}, {0, 0}},
+                                   {5}, nullptr, nullptr, 1),
+              nullptr);
+    bar = new DL_Scale;
+    InitScaleFromSettings(doc, bar);
+    ASSERT_TRUE(AddScaleObject(doc, layer->GetDisplayList(), bar));
+    bar->SetAttributeText(3, "Bar Hidden");
+    bar->m_flags |= DOF_HIDDEN;
+  }
+  const RECT frameBounds = bar->m_bounds;
+  const fs::path path = programDir / "hidden.vki";
+  ChooseFromMenu("File", 1001, {[path](CWnd* w) {
+                   auto* file = dynamic_cast<CFileDialog*>(w);
+                   ASSERT_NE(file, nullptr);
+                   file->SetFileNameText(path.string().c_str());
+                   file->Accept();
+                 },
+                 [](CWnd* options) {  // the export's options: the basic attributes
+                   auto* dialog = dynamic_cast<CDialog*>(options);
+                   ASSERT_NE(dialog, nullptr);
+                   dialog->CheckDlgButton(2225, 1);
+                   options->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                 }});
+  ASSERT_TRUE(fs::exists(path));
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("POLYGON"), std::string::npos) << text.substr(0, 2000);
+  EXPECT_EQ(text.find("Bar Hidden"), std::string::npos) << text.substr(0, 4000);
+  // its bounds still follow its frame
+  EXPECT_EQ(bar->m_bounds.left, frameBounds.left);
+  EXPECT_EQ(bar->m_bounds.right, frameBounds.right);
 }
 
 }  // namespace
