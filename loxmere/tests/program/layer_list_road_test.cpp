@@ -4,7 +4,8 @@
 // before a layer with objects goes; Edit > Move to Another Layer... with
 // "[New Layer]" puts the selection in a new layer on top while the active
 // layer stays, and a locked layer is not offered as the target; a legend
-// copied into a base map is left behind with its message.
+// copied into a base map is left behind with its message; Lock All is no
+// undo step while Lock on the marked layer is one.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -291,6 +292,35 @@ TEST_F(LayerListRoad, ALegendCopiedIntoABaseMapIsLeftBehindWithItsMessage)
     said += d.text + "|";
   EXPECT_EQ(said, "One legend is supported per layer with thematic map. The incoming legend is removed.|");
   EXPECT_EQ(states->GetDisplayList()->GetCount(), 4) << "the source keeps everything";
+}
+
+TEST_F(LayerListRoad, LockAllIsNoUndoStepWhileLockOnTheMarkedLayerIsOne)
+{
+  CLayerList& list = doc->GetLayerList();
+  PlotLayer* other = nullptr;
+  {
+    CurrentDocScope scope(doc, view);
+    other = list.AddLayer("Roads", false);
+    list.SetActiveLayer(list.GetFirstLayer());
+  }
+  const std::string undoBefore = UndoMenuText();
+  pane->SendMessage(WM_COMMAND, ID_LAYER_LOCK_ALL, 0);
+  AfxPumpMessages();
+  for (POSITION pos = list.GetHeadPosition(); pos;)
+    EXPECT_TRUE(list.GetNextLayer(pos)->IsLocked());
+  EXPECT_EQ(UndoMenuText(), undoBefore) << "no step to undo";
+  pane->SendMessage(WM_COMMAND, ID_LAYER_UNLOCK_ALL, 0);
+  AfxPumpMessages();
+  ASSERT_FALSE(other->IsLocked());
+  // Lock on the marked layer alone, one step
+  ClickRow(other);
+  pane->SendMessage(WM_COMMAND, ID_LAYER_LOCK, 0);
+  AfxPumpMessages();
+  EXPECT_TRUE(other->IsLocked());
+  EXPECT_FALSE(list.GetFirstLayer()->IsLocked());
+  ASSERT_NE(UndoMenuText(), undoBefore);
+  ChooseFromMenu("Edit", 57643);
+  EXPECT_FALSE(other->IsLocked()) << "Undo unlocks it";
 }
 
 }  // namespace
