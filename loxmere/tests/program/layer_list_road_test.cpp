@@ -5,7 +5,8 @@
 // "[New Layer]" puts the selection in a new layer on top while the active
 // layer stays, and a locked layer is not offered as the target; a legend
 // copied into a base map is left behind with its message; Lock All is no
-// undo step while Lock on the marked layer is one.
+// undo step while Lock on the marked layer is one; the top layer marked alone
+// cannot move forward, marked with another it can.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -321,6 +322,37 @@ TEST_F(LayerListRoad, LockAllIsNoUndoStepWhileLockOnTheMarkedLayerIsOne)
   ASSERT_NE(UndoMenuText(), undoBefore);
   ChooseFromMenu("Edit", 57643);
   EXPECT_FALSE(other->IsLocked()) << "Undo unlocks it";
+}
+
+TEST_F(LayerListRoad, TheTopLayerMarkedAloneCannotMoveForwardButWithAnotherItCan)
+{
+  CLayerList& list = doc->GetLayerList();
+  PlotLayer* bottom = list.GetFirstLayer();
+  PlotLayer* top = nullptr;
+  {
+    CurrentDocScope scope(doc, view);
+    top = list.AddLayer("Roads", false);
+  }
+  ASSERT_EQ(list.GetLastLayer(), top);
+  CPaneButtonBar& bar = pane->ToolBar();
+  ClickRow(top);
+  pane->UpdateButtons();
+  EXPECT_FALSE(bar.IsButtonEnabled(ID_LAYER_MOVE_FORWARD));
+  EXPECT_TRUE(bar.IsButtonEnabled(ID_LAYER_MOVE_BACKWARD));
+  // Move to Front is on the context menu only
+  EXPECT_FALSE(pane->IsCommandEnabled(ID_LAYER_MOVE_TO_FRONT));
+  // Ctrl+click marks the other one too
+  CLayerTreeCtrl& tree = pane->Tree();
+  const int row = tree.RowOfItem({bottom, 0}) - tree.GetFirstRow();
+  ASSERT_GE(row, 0);
+  const int h = tree.GetRowHeight();
+  lxtest::Click(&tree, POINT{tree.GetCharWidth() * 12, row * h + h / 2}, lxtest::kLeft, lxtest::kControl);
+  AfxPumpMessages();
+  ASSERT_TRUE(bottom->IsManagerSelected());
+  ASSERT_TRUE(top->IsManagerSelected());
+  pane->UpdateButtons();
+  EXPECT_TRUE(bar.IsButtonEnabled(ID_LAYER_MOVE_FORWARD));
+  EXPECT_TRUE(pane->IsCommandEnabled(ID_LAYER_MOVE_TO_FRONT));
 }
 
 }  // namespace
