@@ -59,12 +59,9 @@ TEST_F(InsetRoad, ANewInsetShowsEveryLayerInTheLowerLeftQuarterAndComesBackFromT
   EXPECT_EQ(Insets().activeIndex, 0);
   // saved, closed and opened again
   const fs::path path = dir / "inset.vkm";
-  ChooseFromMenu("File", 57604, {lxtest::ChooseFile(path.string())});
-  ChooseFromMenu("File", 57602);
-  ChooseFromMenu("File", 57601, {lxtest::ChooseFile(path.string())});
-  doc = dynamic_cast<CPlotDoc*>(frame->GetActiveDocument());
-  ASSERT_NE(doc, nullptr);
-  ASSERT_EQ(fs::path(doc->GetPathName().GetString()), path);
+  SaveCloseAndReopen(path);
+  if (HasFatalFailure())
+    return;
   ASSERT_EQ(Insets().insets.size(), 1u);
   const InsetRecord& back = Insets().insets[0];
   EXPECT_STREQ(back.GetName().GetString(), "Inset 1");

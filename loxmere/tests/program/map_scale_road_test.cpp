@@ -94,6 +94,33 @@ class MapScaleRoad : public lxtest::StatesMapFixture {
       o = list->GetNextObject(pos);
     return o;
   }
+  // A scale bar as the settings make it, in the states' layer.
+  DL_Scale* AddBar()
+  {
+    CurrentDocScope scope(doc, view);
+    auto* bar = new DL_Scale;
+    InitScaleFromSettings(doc, bar);
+    EXPECT_TRUE(AddScaleObject(doc, list, bar));
+    return bar;
+  }
+  // Map > Scale... with half the representative fraction shown; the
+  // fraction shown first.
+  std::string HalveTheRepresentativeFraction()
+  {
+    std::string shown;
+    ChooseFromMenu("Map", 1245, {[&shown](CWnd* d) {
+                     ASSERT_NE(dynamic_cast<CScaleDlg*>(d), nullptr);
+                     auto* method = static_cast<CComboBox*>(d->GetDlgItem(CScaleDlg::IDC_METHOD));
+                     method->SetCurSel(CScaleDlg::kRepresentativeFraction);
+                     Command(d, CScaleDlg::IDC_METHOD, CBN_SELCHANGE);
+                     shown = Text(d, CScaleDlg::IDC_RF);
+                     const double half = std::stod(shown) / 2;
+                     d->SetDlgItemText(CScaleDlg::IDC_RF, std::to_string(half).c_str());
+                     Command(d, CScaleDlg::IDC_RF, EN_CHANGE);
+                     Command(d, IDOK);
+                   }});
+    return shown;
+  }
   static double W(const RECT& r) { return r.right - r.left; }
   static double CX(const RECT& r) { return (r.left + r.right) / 2.0; }
   static double CY(const RECT& r) { return (r.top + r.bottom) / 2.0; }
@@ -104,18 +131,7 @@ class MapScaleRoad : public lxtest::StatesMapFixture {
 TEST_F(MapScaleRoad, HalfTheRepresentativeFractionDoublesTheMapAboutItsCentre)
 {
   const RECT before = Extent();
-  std::string shown;
-  ChooseFromMenu("Map", 1245, {[&shown](CWnd* d) {
-                   ASSERT_NE(dynamic_cast<CScaleDlg*>(d), nullptr);
-                   auto* method = static_cast<CComboBox*>(d->GetDlgItem(CScaleDlg::IDC_METHOD));
-                   method->SetCurSel(CScaleDlg::kRepresentativeFraction);
-                   Command(d, CScaleDlg::IDC_METHOD, CBN_SELCHANGE);
-                   shown = Text(d, CScaleDlg::IDC_RF);
-                   const double half = std::stod(shown) / 2;
-                   d->SetDlgItemText(CScaleDlg::IDC_RF, std::to_string(half).c_str());
-                   Command(d, CScaleDlg::IDC_RF, EN_CHANGE);
-                   Command(d, IDOK);
-                 }});
+  const std::string shown = HalveTheRepresentativeFraction();
   ASSERT_FALSE(shown.empty());
   const RECT after = Extent();
   EXPECT_NEAR(W(after), 2 * W(before), W(before) * 0.01);
@@ -273,28 +289,15 @@ TEST_F(MapScaleRoad, ASelectedSingleRingStateBecomesTheClipAndGoesThroughApply)
 
 TEST_F(MapScaleRoad, AScaleBarFollowsTheMapAndIsMeasuredAgain)
 {
-  DL_Scale* bar = nullptr;
-  {
-    CurrentDocScope scope(doc, view);
-    bar = new DL_Scale;
-    InitScaleFromSettings(doc, bar);
-    ASSERT_TRUE(AddScaleObject(doc, list, bar));
-  }
+  DL_Scale* bar = AddBar();
+  ASSERT_NE(bar, nullptr);
   const RECT map = Extent();
   const RECT before = bar->m_bounds;
   const double units = bar->m_unitsPerPageUnit;
   const double spacing = bar->m_cycleSpacing;
   const double cycle = bar->GetCyclePageLength();
   ASSERT_GT(units, 0);
-  ChooseFromMenu("Map", 1245, {[](CWnd* d) {
-                   auto* method = static_cast<CComboBox*>(d->GetDlgItem(CScaleDlg::IDC_METHOD));
-                   method->SetCurSel(CScaleDlg::kRepresentativeFraction);
-                   Command(d, CScaleDlg::IDC_METHOD, CBN_SELCHANGE);
-                   const double half = std::stod(Text(d, CScaleDlg::IDC_RF)) / 2;
-                   d->SetDlgItemText(CScaleDlg::IDC_RF, std::to_string(half).c_str());
-                   Command(d, CScaleDlg::IDC_RF, EN_CHANGE);
-                   Command(d, IDOK);
-                 }});
+  HalveTheRepresentativeFraction();
   const RECT grown = Extent();
   ASSERT_NEAR(W(grown), 2 * W(map), W(map) * 0.01) << "the map doubled";
   // The bar is not scaled but moved by as much as its centre moved with the
@@ -363,13 +366,8 @@ TEST_F(MapScaleRoad, ANewUnitReplacesTheDescriptionAndSpacingAndBoundsTheSpacing
 
 TEST_F(MapScaleRoad, DefaultSizeGivesAStretchedBarItsOwnSizeFromItsTopLeft)
 {
-  DL_Scale* bar = nullptr;
-  {
-    CurrentDocScope scope(doc, view);
-    bar = new DL_Scale;
-    InitScaleFromSettings(doc, bar);
-    ASSERT_TRUE(AddScaleObject(doc, list, bar));
-  }
+  DL_Scale* bar = AddBar();
+  ASSERT_NE(bar, nullptr);
   const RECT natural = bar->m_bounds;
   RECT wide = natural;
   wide.right = wide.left + 2 * (natural.right - natural.left);
@@ -407,23 +405,10 @@ TEST_F(MapScaleRoad, DefaultSizeGivesAStretchedBarItsOwnSizeFromItsTopLeft)
 
 TEST_F(MapScaleRoad, ATypedDescriptionStaysThroughARescalingAndNewPageUnitsWriteItAnew)
 {
-  DL_Scale* bar = nullptr;
-  {
-    CurrentDocScope scope(doc, view);
-    bar = new DL_Scale;
-    InitScaleFromSettings(doc, bar);
-    ASSERT_TRUE(AddScaleObject(doc, list, bar));
-    bar->m_description = "Road distances";
-  }
-  ChooseFromMenu("Map", 1245, {[](CWnd* d) {
-                   auto* method = static_cast<CComboBox*>(d->GetDlgItem(CScaleDlg::IDC_METHOD));
-                   method->SetCurSel(CScaleDlg::kRepresentativeFraction);
-                   Command(d, CScaleDlg::IDC_METHOD, CBN_SELCHANGE);
-                   const double half = std::stod(Text(d, CScaleDlg::IDC_RF)) / 2;
-                   d->SetDlgItemText(CScaleDlg::IDC_RF, std::to_string(half).c_str());
-                   Command(d, CScaleDlg::IDC_RF, EN_CHANGE);
-                   Command(d, IDOK);
-                 }});
+  DL_Scale* bar = AddBar();
+  ASSERT_NE(bar, nullptr);
+  bar->m_description = "Road distances";
+  HalveTheRepresentativeFraction();
   EXPECT_NE(UndoMenuText().find("Scale"), std::string::npos) << UndoMenuText();
   EXPECT_STREQ(bar->m_description.GetString(), "Road distances") << "kept through the refresh";
   // Tools > Options..., the Units page: centimetres, OK

@@ -59,12 +59,9 @@ TEST_F(OldFormatPictureRoad, ComesBackFromTheMapsFileInItsOwnFormat)
               nullptr);
   }
   const fs::path path = programDir / "picture.vkm";
-  ChooseFromMenu("File", 57604, {lxtest::ChooseFile(path.string())});
-  ChooseFromMenu("File", 57602);
-  ChooseFromMenu("File", 57601, {lxtest::ChooseFile(path.string())});
-  doc = dynamic_cast<CPlotDoc*>(frame->GetActiveDocument());
-  ASSERT_NE(doc, nullptr);
-  ASSERT_EQ(fs::path(doc->GetPathName().GetString()), path);
+  SaveCloseAndReopen(path);
+  if (HasFatalFailure())
+    return;
   DL_Metafile* back = nullptr;
   CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
   for (POSITION pos = list->GetHeadPosition(); pos && !back;)

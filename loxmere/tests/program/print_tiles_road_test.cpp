@@ -12,6 +12,7 @@
 #include "mapview/DrawThread.h"
 #include "mapview/PlotView.h"
 #include "program_fixture.h"
+#include "view_picture.h"
 #include "screenshot/Picture.h"
 #include "testsupport/Pictures.h"
 
@@ -21,13 +22,7 @@ class PrintTilesRoad : public lxtest::ProgramFixture {
  protected:
   CPicture Shown()
   {
-    doc->InvalidateViews(nullptr);
-    AfxPumpMessages();
-    WaitForDrawThreads();
-    AfxPumpMessages();
-    CPicture picture;
-    EXPECT_TRUE(GrabWindowPicture(view, picture));
-    return picture;
+    return lxtest::SettledViewPicture(doc, view);
   }
   static bool Red(const CPicture& p, int x, int y)
   {

@@ -27,7 +27,31 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ScaleBarExport : public lxtest::ProgramFixture {};
+class ScaleBarExport : public lxtest::ProgramFixture {
+ protected:
+  // File > Export... to the file in the program's folder, the basic
+  // attributes asked for or not; the file's text.
+  std::string Export(const char* name, bool attributes)
+  {
+    const fs::path path = programDir / name;
+    ChooseFromMenu("File", 1001, {[path](CWnd* w) {
+                     auto* file = dynamic_cast<CFileDialog*>(w);
+                     ASSERT_NE(file, nullptr);
+                     file->SetFileNameText(path.string().c_str());
+                     file->Accept();
+                   },
+                   [attributes](CWnd* options) {
+                     auto* dialog = dynamic_cast<CDialog*>(options);
+                     ASSERT_NE(dialog, nullptr);
+                     if (attributes)
+                       dialog->CheckDlgButton(2225, 1);
+                     options->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                   }});
+    EXPECT_TRUE(fs::exists(path)) << path;
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+};
 
 TEST_F(ScaleBarExport, TheScaleBarsAttributesReachTheExportedFile)
 {
@@ -48,22 +72,7 @@ TEST_F(ScaleBarExport, TheScaleBarsAttributesReachTheExportedFile)
     ASSERT_TRUE(AddScaleObject(doc, layer->GetDisplayList(), bar));
     bar->SetAttributeText(3, "Bar One");
   }
-  const fs::path path = programDir / "map.vki";
-  ChooseFromMenu("File", 1001, {[path](CWnd* w) {
-                   auto* file = dynamic_cast<CFileDialog*>(w);
-                   ASSERT_NE(file, nullptr);
-                   file->SetFileNameText(path.string().c_str());
-                   file->Accept();
-                 },
-                 [](CWnd* options) {  // the export's options: the basic attributes
-                   auto* dialog = dynamic_cast<CDialog*>(options);
-                   ASSERT_NE(dialog, nullptr);
-                   dialog->CheckDlgButton(2225, 1);
-                   options->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-                 }});
-  ASSERT_TRUE(fs::exists(path));
-  std::ifstream in(path, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = Export("map.vki", true);
   EXPECT_NE(text.find("\"Alpha\""), std::string::npos) << text.substr(0, 3000);
   EXPECT_NE(text.find("\"Bar One\""), std::string::npos) << text.substr(0, 4000);
 }
@@ -92,19 +101,7 @@ TEST_F(ScaleBarExport, IDLabelsAreLeftOutOfTheExportedDrawingAndFreeTextsAreDraw
     InitFontBundle(&font, 0, 0, 12.0, RGB(0, 0, 0), RGB(255, 255, 255));
     ASSERT_NE(CreateTextObject(layer->GetDisplayList(), 3, GPOINT{40000, 10000}, 0.0, &font, "Qzfree", 0, 1, 1.0), nullptr);
   }
-  const fs::path path = programDir / "labels.vki";
-  ChooseFromMenu("File", 1001, {[path](CWnd* w) {
-                   auto* file = dynamic_cast<CFileDialog*>(w);
-                   ASSERT_NE(file, nullptr);
-                   file->SetFileNameText(path.string().c_str());
-                   file->Accept();
-                 },
-                 [](CWnd* options) {  // the export's options: no attributes
-                   options->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-                 }});
-  ASSERT_TRUE(fs::exists(path));
-  std::ifstream in(path, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = Export("labels.vki", false);
   // the drawing's text entries, apart from the objects' attribute values
   std::string drawn;
   std::istringstream lines(text);
@@ -132,22 +129,7 @@ TEST_F(ScaleBarExport, AHiddenScaleBarIsNotExported)
     bar->m_flags |= DOF_HIDDEN;
   }
   const RECT frameBounds = bar->m_bounds;
-  const fs::path path = programDir / "hidden.vki";
-  ChooseFromMenu("File", 1001, {[path](CWnd* w) {
-                   auto* file = dynamic_cast<CFileDialog*>(w);
-                   ASSERT_NE(file, nullptr);
-                   file->SetFileNameText(path.string().c_str());
-                   file->Accept();
-                 },
-                 [](CWnd* options) {  // the export's options: the basic attributes
-                   auto* dialog = dynamic_cast<CDialog*>(options);
-                   ASSERT_NE(dialog, nullptr);
-                   dialog->CheckDlgButton(2225, 1);
-                   options->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-                 }});
-  ASSERT_TRUE(fs::exists(path));
-  std::ifstream in(path, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = Export("hidden.vki", true);
   EXPECT_NE(text.find("POLYGON"), std::string::npos) << text.substr(0, 2000);
   EXPECT_EQ(text.find("Bar Hidden"), std::string::npos) << text.substr(0, 4000);
   // its bounds still follow its frame

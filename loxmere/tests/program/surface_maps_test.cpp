@@ -42,6 +42,7 @@
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "program_fixture.h"
+#include "view_picture.h"
 #include "status_texts.h"
 #include "worksheet_entry.h"
 #include "screenshot/Picture.h"
@@ -181,13 +182,7 @@ class SurfaceMaps : public lxtest::ProgramFixture {
   // The map window's picture once its drawing ended.
   CPicture ViewPicture()
   {
-    doc->InvalidateViews(nullptr);
-    AfxPumpMessages();
-    WaitForDrawThreads();
-    AfxPumpMessages();
-    CPicture picture;
-    EXPECT_TRUE(GrabWindowPicture(view, picture));
-    return picture;
+    return lxtest::SettledViewPicture(doc, view);
   }
   int CountPoints() const
   {
