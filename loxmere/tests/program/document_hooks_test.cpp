@@ -4,7 +4,8 @@
 // and ruler divisions it was saved with (whatever the settings say by
 // then), and the texts of a map of the older directory family come back at
 // the scale its page was placed at, once. A map file of a newer version is
-// refused with its message and opens nothing.
+// refused with its message and opens nothing, and so is a file that is no
+// map at all.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -474,6 +475,27 @@ TEST_F(DocumentHooksRoad, AMapOfANewerVersionIsRefusedAndNothingOpens)
   for (const auto& d : ui.dialogs)
     said += d.text + "|";
   EXPECT_NE(said.find("Unable to read newer file format"), std::string::npos) << said;
+}
+
+// A file of the map's extension whose first words are no map's is refused
+// on File > Open as no valid file and no map opens.
+TEST_F(DocumentHooksRoad, AFileThatIsNoMapIsRefusedAndNothingOpens)
+{
+  ASSERT_NE(doc, nullptr);
+  const fs::path path = dir / "notes.vkm";
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << std::string(200, 'x');
+  }
+  const size_t maps = windows.files->Documents().size();
+  ui.dialogs.clear();
+  ChooseFromMenu("File", 57601, {ChooseFile(path.string())});
+  EXPECT_EQ(windows.files->Documents().size(), maps) << "no map opened";
+  std::string said;
+  for (const auto& d : ui.dialogs)
+    said += d.text + "|";
+  EXPECT_NE(said.find("is not a valid"), std::string::npos) << said;
+  EXPECT_NE(said.find("notes.vkm"), std::string::npos) << said;
 }
 
 }  // namespace
