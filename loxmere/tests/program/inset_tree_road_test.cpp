@@ -334,4 +334,28 @@ TEST_F(InsetTreeRoad, APaneCommandEndsTheMapsToolFirst)
   EXPECT_FALSE(doc->GetCurrentTool() && doc->GetCurrentTool()->GetToolId() == int(ID_INSET_MOVE_SIZE));
 }
 
+// Space flips each selected inset's visibility, a hidden one among them
+// shown, in one step Undo takes back.
+TEST_F(InsetTreeRoad, SpaceFlipsEachSelectedInsetsVisibility)
+{
+  NewInsets(3);
+  {
+    CurrentDocScope scope(doc, view);
+    Insets().insets[1].SetVisible(false, true);
+  }
+  Tree().SetFocus();
+  Key(VK_HOME);
+  Key(VK_END, lxtest::kShift);
+  ASSERT_EQ(SelectedNames(), "Inset 1,Inset 2,Inset 3");
+  Key(VK_SPACE);
+  EXPECT_FALSE(Insets().insets[0].IsVisible());
+  EXPECT_TRUE(Insets().insets[1].IsVisible()) << "the hidden one shown";
+  EXPECT_FALSE(Insets().insets[2].IsVisible());
+  EXPECT_NE(UndoMenuText().find("Visibility"), std::string::npos) << UndoMenuText();
+  ChooseFromMenu("Edit", 57643);
+  EXPECT_TRUE(Insets().insets[0].IsVisible());
+  EXPECT_FALSE(Insets().insets[1].IsVisible());
+  EXPECT_TRUE(Insets().insets[2].IsVisible());
+}
+
 }  // namespace
