@@ -6,7 +6,8 @@
 // layer stays, and a locked layer is not offered as the target; a legend
 // copied into a base map is left behind with its message; Lock All is no
 // undo step while Lock on the marked layer is one; the top layer marked alone
-// cannot move forward, marked with another it can.
+// cannot move forward, marked with another it can; the pane's title names the
+// active layer, and only "Layer Manager" once no map is open.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -353,6 +354,35 @@ TEST_F(LayerListRoad, TheTopLayerMarkedAloneCannotMoveForwardButWithAnotherItCan
   pane->UpdateButtons();
   EXPECT_TRUE(bar.IsButtonEnabled(ID_LAYER_MOVE_FORWARD));
   EXPECT_TRUE(pane->IsCommandEnabled(ID_LAYER_MOVE_TO_FRONT));
+}
+
+TEST_F(LayerListRoad, ThePanesTitleNamesTheActiveLayerAndNoneWithoutAMap)
+{
+  CLayerList& list = doc->GetLayerList();
+  PlotLayer* roads = nullptr;
+  {
+    CurrentDocScope scope(doc, view);
+    list.GetFirstLayer()->SetName("States");
+    roads = list.AddLayer("Roads", false);
+  }
+  ClickRow(roads);
+  pane->SendMessage(WM_COMMAND, ID_LAYER_ACTIVATE, 0);
+  AfxPumpMessages();
+  ASSERT_EQ(list.GetActiveLayer(), roads);
+  EXPECT_STREQ(pane->GetTitle().GetString(), "Layer Manager - Roads");
+  ClickRow(list.GetFirstLayer());
+  pane->SendMessage(WM_COMMAND, ID_LAYER_ACTIVATE, 0);
+  AfxPumpMessages();
+  EXPECT_STREQ(pane->GetTitle().GetString(), "Layer Manager - States");
+  // File > Close of the only map, its changes discarded
+  AfxSetMessageBoxHook([](const char*, const char*, UINT type) {
+    return (type & MB_TYPEMASK) == MB_YESNOCANCEL ? IDNO : IDOK;
+  });
+  ChooseFromMenu("File", 57602);
+  AfxSetMessageBoxHook(&RecordBox);
+  doc = nullptr;
+  view = nullptr;
+  EXPECT_STREQ(pane->GetTitle().GetString(), "Layer Manager");
 }
 
 }  // namespace
