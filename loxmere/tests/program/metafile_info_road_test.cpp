@@ -15,28 +15,11 @@
 #include "objects/DL_Metafile.h"
 #include "objects/DisplayList.h"
 #include "program_fixture.h"
+#include "square_picture.h"
 #include "testmain/TestInput.h"
 #include "view/DrawingContexts.h"
 
 namespace {
-
-// A filled square recorded as an enhanced metafile with the description given
-// (the recorder keeps the creating application's part), or none.
-HENHMETAFILE Square(const char* description)
-{
-  RECT frame{0, 0, 5000, 5000};
-  CMetafileGDC rec(nullptr, &frame, description);
-  FILLBUNDLE fill;
-  fill.fgColor = RGB(0, 0, 255);
-  fill.bgColor = RGB(255, 255, 255);
-  fill.bkMode = 2;
-  fill.pattern = -2;
-  fill.scale = 1;
-  rec.SetFillBundle(&fill, nullptr);
-  GPOINT sq[4] = {{0, 0}, {50, 0}, {50, 50}, {0, 50}};
-  rec.Polygon(sq, 4);
-  return rec.Close();
-}
 
 std::vector<BYTE> BitsOf(HENHMETAFILE h)
 {
@@ -59,7 +42,8 @@ class MetafileInfoRoad : public lxtest::ProgramFixture {
     const GRECT frame{double(std::min(p[0].x, p[1].x)), double(std::min(p[0].y, p[1].y)),
                       double(std::max(p[0].x, p[1].x)), double(std::max(p[0].y, p[1].y))};
     CurrentDocScope scope(doc, view);
-    return CreateEnhancedMetafileObject(doc->GetActiveLayer()->GetDisplayList(), Square(description), frame, 1);
+    return CreateEnhancedMetafileObject(doc->GetActiveLayer()->GetDisplayList(),
+                                        lxtest::SquarePicture(RGB(0, 0, 255), description), frame, 1);
   }
   // The text of control 100 of the dialog the map window's Properties
   // command opens with the picture clicked alone.
