@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,41 @@ TEST_F(LayerManagerMenuRoad, ClearBoundaryFilenamesAndUnlinkData)
   layer->GetLinkedWorksheet()->SetModifiedFlag(false);
   ChooseFromTreeMenu(ID_LAYER_UNLINK_DATA);
   EXPECT_EQ(layer->GetLinkedWorksheet(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A click on the expand box of the imported, linked states opens their
+// detail rows; the data file row names the linked file's name, with its
+// sheet when one is kept, and its folder; unlinked it reads "Data file: None".
+TEST_F(LayerManagerMenuRoad, TheDataFileRowNamesTheLinkedFileAndItsFolder)
+{
+  CLayerManagerBar* pane = CLayerManagerBar::GetInstance();
+  ASSERT_NE(pane, nullptr);
+  CLayerTreeCtrl& tree = pane->Tree();
+  ASSERT_NE(layer->GetLinkedWorksheet(), nullptr);
+  ASSERT_NE(layer->m_dataPath[0], 0);
+  const int rows = tree.GetRowCount();
+  lxtest::Click(&tree, POINT{18, tree.GetRowHeight() / 2});
+  AfxPumpMessages();
+  ASSERT_TRUE(layer->IsManagerExpanded());
+  ASSERT_GT(tree.GetRowCount(), rows + 3);
+  // the data file row: the layer's third detail row
+  const LayerTreeItem item{layer, 3};
+  const std::filesystem::path path(layer->m_dataPath);
+  std::string expected = "Data file: " + path.filename().string();
+  if (layer->m_sheetName[0])
+    expected += std::string("!") + layer->m_sheetName;
+  if (path.has_parent_path())
+    expected += " (from " + path.parent_path().string() + ")";
+  EXPECT_EQ(GetLayerTreeRowText(item).GetString(), expected);
+  EXPECT_NE(expected.find(" (from "), std::string::npos) << "the states' file lies in a folder";
+  layer->GetLinkedWorksheet()->SetModifiedFlag(false);
+  ChooseFromTreeMenu(ID_LAYER_UNLINK_DATA);
+  ASSERT_EQ(layer->GetLinkedWorksheet(), nullptr);
+  EXPECT_STREQ(GetLayerTreeRowText(LayerTreeItem{layer, 3}).GetString(), "Data file: None");
 }
 
 }  // namespace
