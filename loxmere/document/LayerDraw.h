@@ -63,6 +63,9 @@ struct MapTypeRefreshEntries {
   void (*scaleMapCoordinates)(CPlotDoc* doc, const RECT& bounds, double factor, const GPOINT& topLeft) = nullptr;
   // Measures every scale bar of the document again.
   void (*updateScaleObjects)(CPlotDoc* doc) = nullptr;
+  // Writes every scale bar's description anew for new page units, whatever
+  // it held.
+  void (*updateScaleDescriptions)(CPlotDoc* doc, int pageUnits) = nullptr;
 };
 MapTypeRefreshEntries SetMapTypeRefreshEntries(const MapTypeRefreshEntries& entries);
 const MapTypeRefreshEntries& GetMapTypeRefreshEntries();

@@ -358,10 +358,8 @@ DisplayObject* ReadBitmapB(ObjectsB& c, CDisplayList* list)
 
 DisplayObject* MakeMetafile(CDisplayList* list, const BYTE* bits, size_t size, const GRECT& frame)
 {
-  HENHMETAFILE mf = PlayWindowsMetafile(bits, size);
-  if (!mf)
-    OLD_FAIL(5017);
-  DL_Metafile* m = CreateEnhancedMetafileObject(list, mf, frame, 1);
+  // kept in its own format: the document saves the picture as it was
+  DL_Metafile* m = CreateMetafileObject(list, bits, size, frame, 1);
   if (!m)
     OLD_FAIL(5017);
   return m;

@@ -645,5 +645,6 @@ void InstallMapScale()
   MapTypeRefreshEntries entries = GetMapTypeRefreshEntries();
   entries.scaleMapCoordinates = ScaleHook;
   entries.updateScaleObjects = UpdateScalesHook;
+  entries.updateScaleDescriptions = UpdateScaleDescriptions;
   SetMapTypeRefreshEntries(entries);
 }

@@ -452,6 +452,39 @@ bool DrawFlowMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool sele
   return true;
 }
 
+// ---- Symbol rectangle -----------------------------------------------------------
+
+bool GetFlowMapSymbolRect(PlotLayer* layer, DisplayObject* object, RECT* out)
+{
+  const auto* rec = static_cast<const FlowMapData*>(GetLayerRecordOfType(layer, MAPTYPE_FLOW));
+  if (!rec || rec->flowMethod == FLOW_CONNECT_CENTROIDS || !object || object->m_kind != DOK_CURVE)
+    return false;
+  std::unique_ptr<MapValueSource> values =
+      MakeLayerValueSource(layer, ReadLayerDrawingKeys(layer).idColumn, rec->varColumn);
+  double v = 0;
+  if (!values || !values->GetObjectValue(object, &v) || !FlowValueUsable(*rec, &v))
+    return false;
+  if ((rec->flags & FLOW_USER_LIMITS) && rec->numClasses > 0 &&
+      (v < rec->classes[0].min || v > rec->classes[rec->numClasses - 1].max))
+    return false;
+  LINEBUNDLE line;
+  const int cls = FlowLineForValue(v, *rec, &line);
+  if (cls < 0)
+    return false;
+  GPOINT* pts = nullptr;
+  const int count = object->GetVertices(&pts);
+  if (count < 1 || !pts)
+    return false;
+  GRECT box = BoundsOf(std::vector<GPOINT>(pts, pts + count));
+  // the flow line's half width and the class's line ends
+  const double grow = line.width * g_logPerInch / 2000.0 + rec->classes[cls].lineEnds.scale * g_logPerInch / 20.0;
+  out->left = static_cast<LONG>(std::floor(box.left - grow));
+  out->top = static_cast<LONG>(std::floor(box.top - grow));
+  out->right = static_cast<LONG>(std::ceil(box.right + grow));
+  out->bottom = static_cast<LONG>(std::ceil(box.bottom + grow));
+  return true;
+}
+
 // ---- Legend ---------------------------------------------------------------------
 
 bool BuildFlowMapLegend(PlotLayer* layer, LegendLayout* layout, const FONTBUNDLE* itemFont)
@@ -856,6 +889,7 @@ void RegisterFlowMap()
   MapTypeEntries entries;
   entries.edit = EditFlowMap;
   entries.legend = BuildFlowMapLegend;
+  entries.symbolRect = GetFlowMapSymbolRect;
   entries.update = UpdateFlowMap;
   SetMapTypeEntries(MAP_FLOW, entries);
 }

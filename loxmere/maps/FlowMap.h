@@ -106,6 +106,10 @@ bool DrawFlowLines(CProgressGDC* dc, PlotLayer* layer, const FlowMapData& record
 bool EditFlowMap(bool load, PlotLayer* layer, const char* dataPath);
 bool DrawFlowMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool selectedOnly, const InsetRecord* inset);
 bool BuildFlowMapLegend(PlotLayer* layer, LegendLayout* layout, const FONTBUNDLE* itemFont);
+// An overlaid curve's page rectangle grown by its flow line and the class's line
+// ends; false for a "Connect centroids" map, other objects and curves
+// without a usable value.
+bool GetFlowMapSymbolRect(PlotLayer* layer, DisplayObject* object, RECT* out);
 bool UpdateFlowMap(PlotLayer* layer, const void* changedRange);
 
 void RegisterFlowMap();

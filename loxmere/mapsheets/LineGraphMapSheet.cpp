@@ -9,6 +9,7 @@
 #include "attributes/AttributeEdits.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
+#include "document/MapTypeDefaults.h"
 #include "document/MapTypeDispatch.h"
 #include "document/PlotLayer.h"
 #include "link/MapVariables.h"
@@ -63,43 +64,12 @@ void FactoryLook(LineGraphMapData* r)
   r->offsetX = r->offsetY = 0;
 }
 
-// The remembered look (settings 334 to 351) over the factory one.
+// The remembered look: settings 334 to 351, whose fills and lines fall back
+// on the map's default fill and line (the rest as the factory look).
 void RememberedLook(LineGraphMapData* r)
 {
   FactoryLook(r);
-  bool on = false;
-  const std::pair<int, WORD> bits[] = {{DS_lgFlagsBaseline, LG_BASELINE},
-                                       {DS_lgFlagsBreakline, LG_BREAKLINE},
-                                       {DS_lgFlagsDescending, LG_DESCENDING},
-                                       {DS_lgFlagsHorizontal, LG_HORIZONTAL}};
-  for (auto [index, bit] : bits) {
-    on = false;
-    GetDefSetBool(index, false, on);
-    SetFlag(r, bit, on);
-  }
-  int32_t v = 0;
-  GetDefSetInt(DS_lgWidth, r->width, v, DSCHECK_GE_LE, 10, 10000);
-  r->width = v;
-  GetDefSetInt(DS_lgGraphHeight, r->graphHeight, v, DSCHECK_GE_LE, 10, 10000);
-  r->graphHeight = v;
-  GetDefSetInt(DS_lgBaseHeight, r->baseHeight, v, DSCHECK_GE_LE, 0, 10000);
-  r->baseHeight = v;
-  GetDefSetInt(DS_lgOffsetType, 0, v, DSCHECK_GE_LE, 0, 5);
-  r->offsetType = static_cast<WORD>(std::clamp(v, 0, 5));
-  GetDefSetInt(DS_lgOffsetX, 0, v, DSCHECK_GE_LE, -10000, 10000);
-  r->offsetX = v;
-  GetDefSetInt(DS_lgOffsetY, 0, v, DSCHECK_GE_LE, -10000, 10000);
-  r->offsetY = v;
-  FILLBUNDLE f;
-  LINEBUNDLE l;
-  f = r->fill, GetDefSetFill(DS_lgFill, &f, &r->fill);
-  l = r->line, GetDefSetLine(DS_lgLine, &l, &r->line);
-  f = r->negativeFill, GetDefSetFill(DS_lgFill4Neg, &f, &r->negativeFill);
-  l = r->negativeLine, GetDefSetLine(DS_lgLine4Neg, &l, &r->negativeLine);
-  f = r->profileFill, GetDefSetFill(DS_lgProfFill, &f, &r->profileFill);
-  l = r->profileLine, GetDefSetLine(DS_lgProfLine, &l, &r->profileLine);
-  l = r->baseLine, GetDefSetLine(DS_lgBaseLine, &l, &r->baseLine);
-  l = r->breakLine, GetDefSetLine(DS_lgBreakLine, &l, &r->breakLine);
+  LoadLineGraphDefaults(r);
 }
 
 // Thousandths of an inch shown in inches.
@@ -336,28 +306,7 @@ bool CLineGraphMapSheet::ComputeDataRange(bool report)
   return true;
 }
 
-void CLineGraphMapSheet::StoreDefaults()
-{
-  const LineGraphMapData* r = m_edit.get();
-  SetDefSetInt(DS_lgFlagsBaseline, (r->flags & LG_BASELINE) ? 1 : 0);
-  SetDefSetInt(DS_lgFlagsBreakline, (r->flags & LG_BREAKLINE) ? 1 : 0);
-  SetDefSetInt(DS_lgFlagsDescending, (r->flags & LG_DESCENDING) ? 1 : 0);
-  SetDefSetInt(DS_lgFlagsHorizontal, (r->flags & LG_HORIZONTAL) ? 1 : 0);
-  SetDefSetInt(DS_lgWidth, r->width);
-  SetDefSetInt(DS_lgGraphHeight, r->graphHeight);
-  SetDefSetInt(DS_lgBaseHeight, r->baseHeight);
-  SetDefSetInt(DS_lgOffsetType, r->offsetType);
-  SetDefSetInt(DS_lgOffsetX, r->offsetX);
-  SetDefSetInt(DS_lgOffsetY, r->offsetY);
-  SetDefSetFill(DS_lgFill, &r->fill);
-  SetDefSetLine(DS_lgLine, &r->line);
-  SetDefSetFill(DS_lgFill4Neg, &r->negativeFill);
-  SetDefSetLine(DS_lgLine4Neg, &r->negativeLine);
-  SetDefSetFill(DS_lgProfFill, &r->profileFill);
-  SetDefSetLine(DS_lgProfLine, &r->profileLine);
-  SetDefSetLine(DS_lgBaseLine, &r->baseLine);
-  SetDefSetLine(DS_lgBreakLine, &r->breakLine);
-}
+void CLineGraphMapSheet::StoreDefaults() { SaveLineGraphDefaults(m_edit.get()); }
 
 bool CLineGraphMapSheet::Apply()
 {

@@ -986,6 +986,9 @@ void COptionsSheet::Apply(CPlotDoc* doc, CPlotView* view, CPlotFrame* frame)
     doc->SetPageUnits(static_cast<WORD>(u.m_pageUnits));
     if (flags & SHOW_RULERS)
       view->SetRulerOrigins();
+    // the scale bars' descriptions are written for the new page units
+    if (const auto describe = GetMapTypeRefreshEntries().updateScaleDescriptions)
+      describe(doc, u.m_pageUnits);
     if (const auto update = GetMapTypeRefreshEntries().updateScaleObjects)
       update(doc);
     if (flags & SHOW_GRID)

@@ -15,6 +15,7 @@
 #include "objects/FrameObjects.h"
 #include "objects/ObjectDocument.h"
 #include "objects/ObjectUndo.h"
+#include "vazudur2/WinMetafile.h"
 #include "view/DrawingContexts.h"
 
 IMPLEMENT_SERIAL(DL_Metafile, CObject, VERSIONABLE_SCHEMA | 1)
@@ -52,6 +53,12 @@ void DL_Metafile::Serialize(CArchive& ar)
     ar << m_frame.left << m_frame.top << m_frame.right << m_frame.bottom << static_cast<BYTE>(m_enhanced ? 1 : 0);
     const GRECT played = PlayedOf(*this);
     ar << played.left << played.top << played.right << played.bottom;
+    if (!m_enhanced) {
+      ar << static_cast<DWORD>(m_oldBits.size());
+      if (!m_oldBits.empty())
+        ar.Write(m_oldBits.data(), static_cast<UINT>(m_oldBits.size()));
+      return;
+    }
     const UINT size = m_hPicture ? GetEnhMetaFileBits(m_hPicture, 0, nullptr) : 0;
     std::vector<BYTE> bits(size);
     if (size && GetEnhMetaFileBits(m_hPicture, size, bits.data()) != size)
@@ -76,16 +83,21 @@ void DL_Metafile::Serialize(CArchive& ar)
   std::vector<BYTE> bits(size);
   if (size && ar.Read(bits.data(), size) != size)
     AfxThrowArchiveException(CArchiveException::endOfFile, nullptr);
-  // Bits that make no picture (damaged, or the old format, which this
-  // program cannot play) leave the object without one: the list it is read
-  // into deletes it and goes on.
-  HENHMETAFILE picture = enhanced ? SetEnhMetaFileBits(size, bits.data()) : nullptr;
+  // Bits that make no picture (damaged) leave the object without one: the
+  // list it is read into deletes it and goes on. An old-format picture keeps
+  // its bits and is drawn through the picture it plays to.
+  HENHMETAFILE picture =
+      enhanced ? SetEnhMetaFileBits(size, bits.data()) : (size ? PlayWindowsMetafile(bits.data(), size) : nullptr);
   if (ctx && ctx->factor != 1.0)
     ctx->ScaleDoubleRect(&frame);
   if (m_hPicture)
     DeleteEnhMetaFile(m_hPicture);
   m_hPicture = picture;
-  m_enhanced = true;
+  m_enhanced = enhanced != 0;
+  if (m_enhanced)
+    m_oldBits.clear();
+  else
+    m_oldBits = std::move(bits);
   m_frame = frame;
   m_played = played;
 }
@@ -100,6 +112,7 @@ DisplayObject* DL_Metafile::Clone(CDisplayList* target)
   m->m_pList = nullptr;
   m->m_enhanced = m_enhanced;
   m->m_hPicture = copy;
+  m->m_oldBits = m_oldBits;
   m->m_frame = m_frame;
   m->m_played = PlayedOf(*this);
   AppendRecorded(target, m);
@@ -120,6 +133,10 @@ int DL_Metafile::GetInfoValue(int code, CString& out, double* value) { return Fr
 CString DL_Metafile::GetInfoText() const
 {
   char buf[1024];
+  if (!m_enhanced) {
+    std::snprintf(buf, sizeof buf, "Type: Old format metafile\r\n\r\nSize in bytes: %d", static_cast<int>(m_oldBits.size()));
+    return buf;
+  }
   ENHMETAHEADER header{};
   GetEnhMetaFileHeader(m_hPicture, sizeof header, &header);
   CString description = "None available";
@@ -171,6 +188,17 @@ void DL_Metafile::Draw(CProgressGDC* dc)
   }
   if (m_pTransform)
     dc->PopCTM();
+}
+
+DL_Metafile* CreateMetafileObject(CDisplayList* list, const BYTE* bits, size_t size, const GRECT& frame, int flags)
+{
+  HENHMETAFILE picture = bits && size ? PlayWindowsMetafile(bits, size) : nullptr;
+  if (!picture)
+    return nullptr;
+  DL_Metafile* m = CreateEnhancedMetafileObject(list, picture, frame, flags);
+  m->m_enhanced = false;
+  m->m_oldBits.assign(bits, bits + size);
+  return m;
 }
 
 DL_Metafile* CreateEnhancedMetafileObject(CDisplayList* list, HENHMETAFILE picture, const GRECT& frame, int flags)

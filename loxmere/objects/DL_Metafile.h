@@ -4,10 +4,13 @@
 // Record after the common header (little-endian): 4 x D frame, BYTE
 // enhanced, 4 x D played rectangle (read from version 500 on; before, it is
 // invalid until the picture is drawn), DWORD size and the picture's stored
-// form. A stored form that cannot be made into a picture (and every
-// old-format picture, which this program cannot play) refuses the record
-// with the archive error: no object without its picture is ever made.
+// form. An old-format picture keeps its stored form as read and is drawn
+// through the picture it plays to. A stored form that cannot be made into a
+// picture leaves the object without one: the list it is read into drops it.
 #pragma once
+
+#include <cstddef>
+#include <vector>
 
 #include "objects/DisplayObject.h"
 
@@ -51,7 +54,11 @@ class DL_Metafile : public DisplayObject {
   CString GetInfoText() const;
 
   bool m_enhanced = false;
+  // The picture drawn: the enhanced picture, or the one an old-format
+  // picture plays to.
   HENHMETAFILE m_hPicture = nullptr;
+  // An old-format picture's stored form, written back as it was read.
+  std::vector<BYTE> m_oldBits;
   GRECT m_frame{0, 0, 0, 0};
   GRECT m_played;  // filled when drawn; invalid (empty) until then
 
@@ -62,3 +69,6 @@ class DL_Metafile : public DisplayObject {
 // A new object owning the picture, in the frame; flags bit 0: bounds now and
 // redrawn. Recorded for undo.
 DL_Metafile* CreateEnhancedMetafileObject(CDisplayList* list, HENHMETAFILE picture, const GRECT& frame, int flags);
+// The same for an old-format picture's stored form; null when the bytes play
+// to no picture.
+DL_Metafile* CreateMetafileObject(CDisplayList* list, const BYTE* bits, size_t size, const GRECT& frame, int flags);

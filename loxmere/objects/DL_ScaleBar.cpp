@@ -15,6 +15,7 @@
 #include "base/UndoEntries.h"
 #include "core/Globals.h"
 #include "objects/DisplayList.h"
+#include "objects/ExportAttributes.h"
 #include "objects/FrameObjects.h"
 #include "objects/ObjectDocument.h"
 #include "objects/ObjectUndo.h"
@@ -306,6 +307,13 @@ bool DL_Scale::DrawScaleBar(CProgressGDC* dc)
 {
   if (IsHidden())
     return true;
+  // an export that draws no symbols leaves the bar out; others take its
+  // attributes with its drawing
+  if (dc->GetGDCType() == GDC_EXPORT) {
+    if (dc->GetOutputCaps(IMA_CAP_NO_SYMBOLS))
+      return true;
+    SendExportAttributes(dc, this);
+  }
   const CObjectDocument& doc = DrawingObjectDocument();
   bool pushed = false;
   if (m_pTransform) {

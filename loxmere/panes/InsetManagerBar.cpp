@@ -15,6 +15,7 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "document/Tool.h"
+#include "inspector/PropertyInspectorPane.h"
 #include "mapview/ZoomCommands.h"
 #include "mapview/ZoomView.h"
 #include "objects/DisplayList.h"
@@ -23,6 +24,7 @@
 #include "VoDivUze3/VkcDC.h"
 #include "panes/PaneSupport.h"
 #include "shell/DialogHelpers.h"
+#include "shell/FrameServices.h"
 #include "vazudur2/WindowDC.h"
 #include "view/DrawingContexts.h"
 #include "win/messages.h"
@@ -59,6 +61,7 @@ constexpr int kZoomUndo = 7305;
 constexpr UINT kRenameEditorId = 12432;
 constexpr UINT_PTR kRenameTimer = 1;
 constexpr UINT_PTR kScrollTimer = 2;
+constexpr WPARAM kContextMenuKey = 0x5D;  // the keyboard's menu key
 UINT g_renameDelay = 0;  // 0: the system's double-click time
 
 void InsetsChanged(const InsetList*)
@@ -140,6 +143,9 @@ BEGIN_MESSAGE_MAP(CInsetTreeCtrl, CWnd)
 ON_MESSAGE(WM_PAINT, OnTakenMessage)
 ON_MESSAGE(WM_LBUTTONDOWN, OnTakenMessage)
 ON_MESSAGE(WM_LBUTTONDBLCLK, OnTakenMessage)
+ON_MESSAGE(WM_SETFOCUS, OnTakenMessage)
+ON_MESSAGE(WM_RBUTTONDOWN, OnTakenMessage)
+ON_MESSAGE(WM_CONTEXTMENU, OnTakenMessage)
 ON_MESSAGE(WM_RBUTTONUP, OnTakenMessage)
 ON_MESSAGE(WM_KEYDOWN, OnTakenMessage)
 ON_MESSAGE(WM_GETDLGCODE, OnTakenMessage)
@@ -206,11 +212,15 @@ CString CInsetTreeCtrl::GetRowText(int row) const
   return sub == 0 ? r.name : GetInsetLayerRowText(r, sub);
 }
 
-void CInsetTreeCtrl::SelectRow(int row, bool shift, bool control)
+void CInsetTreeCtrl::SelectRow(int row, bool shift, bool control, bool scroll)
 {
   int inset = -1, sub = 0;
   if (!m_list || !GetInsetTreeRow(*m_list, row, &inset, &sub))
     return;
+  if (!shift && m_focus >= 0 && m_focus != inset) {
+    m_focus = inset;
+    m_focusSub = sub;
+  }
   if (!control)
     for (InsetRecord& r : m_list->insets)
       r.flags &= ~DWORD(kInsetSelected);
@@ -222,28 +232,224 @@ void CInsetTreeCtrl::SelectRow(int row, bool shift, bool control)
   } else {
     m_list->insets[inset].flags |= kInsetSelected;
   }
-  if (!shift && Selected(m_list->insets[inset]))
+  if (!shift && Selected(m_list->insets[inset])) {
+    EndRename(false);
     m_focus = inset;
+    m_focusSub = sub;
+  }
+  if (scroll) {
+    if (row < m_firstRow)
+      ScrollToRow(row);
+    else if (row >= m_firstRow + RowsPerPage())
+      ScrollToRow(row - RowsPerPage() + 1);
+  }
   Changed();
+}
+
+int CInsetTreeCtrl::FocusRow() const
+{
+  if (!m_list || m_focus < 0 || m_focus >= m_list->GetCount())
+    return -1;
+  int row = 0;
+  for (int i = m_list->GetCount() - 1; i > m_focus; --i)
+    row += 1 + (m_list->insets[i].IsExpanded() ? static_cast<int>(m_list->insets[i].layers.size()) : 0);
+  const InsetRecord& r = m_list->insets[m_focus];
+  const int subs = r.IsExpanded() ? static_cast<int>(r.layers.size()) : 0;
+  return row + std::clamp(m_focusSub, 0, subs);
+}
+
+int CInsetTreeCtrl::RowsPerPage() const
+{
+  RECT client{0, 0, 0, 0};
+  if (m_hWnd)
+    GetClientRect(&client);
+  return std::max(1, static_cast<int>(client.bottom - client.top) / std::max(1, m_rowHeight));
+}
+
+int CInsetTreeCtrl::HitTest(POINT point, int* rowOut) const
+{
+  const int row = point.y < 0 ? -1 : RowAt(point.y);
+  if (rowOut)
+    *rowOut = row;
+  int inset = -1, sub = 0;
+  if (!m_list || !GetInsetTreeRow(*m_list, row, &inset, &sub))
+    return 0;
+  // a part counts with one pixel of tolerance on each side
+  const auto within = [&point](int left, int right) {
+    return left < right && point.x >= left - 1 && point.x <= right + 1;
+  };
+  if (sub > 0) {
+    const int left = kLineX + kIndent + 18;
+    return within(left, left + MeasureTreeText(this, GetRowText(row).c_str(), false)) ? 6 : 0;
+  }
+  const int nameLeft = kIconRight + m_charWidth;
+  const int nameWidth = MeasureTreeText(this, m_list->insets[inset].name.c_str(), inset == m_list->activeIndex);
+  if (within(kLineX - 4, kLineX + 4))
+    return 1;
+  if (within(kLineX + 13, kLineX + 25))
+    return 2;
+  if (within(kSwatchLeft, kSwatchRight))
+    return 3;
+  if (within(kIconLeft, kIconRight))
+    return 4;
+  if (within(nameLeft, nameLeft + nameWidth))
+    return 5;
+  return 0;
+}
+
+bool CInsetTreeCtrl::CanAct() const
+{
+  if (IsMapViewActive())
+    CommitPropertyInspectorEdits();
+  if (!m_list || !m_doc)
+    return true;
+  return !m_doc->CancelTool();
+}
+
+bool CInsetTreeCtrl::ToggleActive()
+{
+  if (!m_list || m_list->CountSelected() != 1)
+    return false;
+  const int focus = m_focus >= 0 && m_focus < m_list->GetCount() ? m_focus : m_list->FirstSelected();
+  CurrentDocScope scope(m_doc, nullptr);
+  if (m_doc)
+    if (PlotLayer* layer = m_doc->GetActiveLayer())
+      if (CDisplayList* objects = layer->GetDisplayList())
+        objects->DeselectAll(false, false);
+  RECT area = m_list->insets[static_cast<size_t>(focus)].FrameBounds();
+  if (const InsetRecord* active = m_list->GetActive()) {
+    const RECT& a = active->FrameBounds();
+    RectUnion(&area, &a);
+  }
+  CUndoScope undo(kActiveInsetUndo);
+  RecordUndoInsetMarker();
+  RecordUndoBytes(&m_list->activeIndex, static_cast<int>(sizeof m_list->activeIndex));
+  m_list->SetActive(m_list->activeIndex == focus ? -1 : focus);
+  undo.End(true);
+  if (m_doc) {
+    m_doc->InvalidateViews(&area);
+    m_doc->SetModifiedFlag(TRUE);
+  }
+  Changed();
+  return true;
+}
+
+bool CInsetTreeCtrl::DeleteSelected()
+{
+  if (!m_list)
+    return false;
+  CurrentDocScope scope(m_doc, nullptr);
+  CUndoScope undo(kDeleteInsetUndo);
+  RecordUndoBytes(&m_list->activeIndex, static_cast<int>(sizeof m_list->activeIndex));
+  RecordUndoInsets(m_list);
+  int focus = -1;
+  const int deleted = DeleteSelectedInsets(*m_list, &focus);
+  undo.End(deleted > 0);
+  if (focus >= 0 && focus < m_list->GetCount()) {
+    m_list->insets[static_cast<size_t>(focus)].flags |= kInsetSelected;
+    m_focus = focus;
+    m_focusSub = 0;
+  } else if (m_list->GetCount() == 0) {
+    m_focus = -1;
+    m_focusSub = 0;
+  }
+  if (deleted && m_doc) {
+    m_doc->InvalidateViews(nullptr);
+    m_doc->SetModifiedFlag(TRUE);
+  }
+  Changed();
+  return deleted > 0;
+}
+
+void CInsetTreeCtrl::ShowKeyboardContextMenu()
+{
+  // the map's context menu at the middle of the focus row, or near the
+  // screen's corner without one
+  POINT screen{10, 10};
+  if (const int row = FocusRow(); row >= 0 && m_hWnd) {
+    RECT client{};
+    GetClientRect(&client);
+    screen = POINT{(client.left + client.right) / 2, (row - m_firstRow) * m_rowHeight + m_rowHeight / 2};
+    ClientToScreen(&screen);
+  }
+  CFrameServices* frame = GetFrameServices();
+  if (!frame || !m_list)
+    return;
+  CurrentDocScope scope(m_doc, nullptr);
+  frame->ShowMapContextMenu(this, screen);
+}
+
+bool CInsetTreeCtrl::MoveKey(UINT key)
+{
+  const int rows = GetRowCount();
+  if (!m_list || rows == 0)
+    return false;
+  const int last = rows - 1;
+  const int r = FocusRow();
+  int target = -1;
+  switch (key) {
+    case VK_HOME:
+      target = 0;
+      break;
+    case VK_END:
+      target = last;
+      break;
+    case VK_PRIOR:
+      if (r >= 1)
+        target = std::max(r - RowsPerPage() + 1, 0);
+      break;
+    case VK_NEXT:
+      if (r >= 0 && r < last)
+        target = std::min(r + RowsPerPage() - 1, last);
+      break;
+    case VK_UP:
+    case VK_DOWN: {
+      // the nearest row of another inset: the focus inset's own layer rows
+      // are passed over
+      if (r < 0)
+        break;
+      const int step = key == VK_UP ? -1 : 1;
+      for (int row = r + step; row >= 0 && row <= last; row += step) {
+        int inset = -1, sub = 0;
+        if (GetInsetTreeRow(*m_list, row, &inset, &sub) && inset != m_focus) {
+          target = row;
+          break;
+        }
+      }
+      break;
+    }
+    default:
+      return false;
+  }
+  if (target >= 0)
+    SelectRow(target, (GetKeyState(VK_SHIFT) & 0x8000) != 0, (GetKeyState(VK_CONTROL) & 0x8000) != 0, true);
+  return true;
 }
 
 void CInsetTreeCtrl::ClickRow(int row, int x, bool shift, bool control)
 {
+  const int part = HitTest(POINT{x, (row - m_firstRow) * m_rowHeight + m_rowHeight / 2}, &row);
+  if (!PressPart(part, row, shift, control))
+    SelectRow(row, shift, control);
+}
+
+bool CInsetTreeCtrl::PressPart(int part, int row, bool shift, bool control)
+{
   int inset = -1, sub = 0;
-  if (!m_list || !GetInsetTreeRow(*m_list, row, &inset, &sub)) {
+  if (part == 0 || !m_list || !GetInsetTreeRow(*m_list, row, &inset, &sub)) {
     if (m_list)
       for (InsetRecord& r : m_list->insets)
         r.flags &= ~DWORD(kInsetSelected);
+    EndRename(false);
     Changed();
-    return;
+    return true;
   }
-  InsetRecord& r = m_list->insets[inset];
-  if (sub == 0 && x >= kLineX - 5 && x <= kLineX + 5) {
-    r.flags ^= kInsetExpanded;
+  if (part == 1) {
+    m_list->insets[inset].flags ^= kInsetExpanded;
     Changed();
-    return;
+    return true;
   }
-  if (sub == 0 && x >= kLineX + 12 && x <= kLineX + 26) {
+  if (part == 2) {
     CurrentDocScope scope(m_doc, nullptr);
     CUndoScope undo(kVisibilityUndo);
     RecordUndoBytes(&m_list->activeIndex, static_cast<int>(sizeof m_list->activeIndex));
@@ -255,9 +461,9 @@ void CInsetTreeCtrl::ClickRow(int row, int x, bool shift, bool control)
       m_doc->SetModifiedFlag(TRUE);
     }
     Changed();
-    return;
+    return true;
   }
-  SelectRow(row, shift, control);
+  return false;
 }
 
 LRESULT CInsetTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -269,27 +475,37 @@ LRESULT CInsetTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       return 0;
     case WM_LBUTTONDOWN: {
       HideRowTextTip(m_tip);
-      if (m_doc && m_doc->GetCurrentTool() && m_doc->CancelTool())
+      if (!CanAct())
         return 0;
       SetFocus();
       if (m_editor) {
         EndRename(true);
         return 0;
       }
+      if (m_hWnd)
+        SetCapture();
       m_buttonHeld = true;
+      m_deferredSelect = false;
       m_press = p;
-      m_pressRow = RowAt(p.y);
-      int inset = -1, sub = 0;
-      const bool onName = m_list && GetInsetTreeRow(*m_list, m_pressRow, &inset, &sub) && sub == 0 &&
-                          p.x >= kIconRight;
-      if (onName && ArmRename(static_cast<UINT>(wParam), inset))
+      m_pressPart = HitTest(p, &m_pressRow);
+      const bool shift = (wParam & MK_SHIFT) != 0, control = (wParam & MK_CONTROL) != 0;
+      if (PressPart(m_pressPart, m_pressRow, shift, control))
         return 0;
-      ClickRow(m_pressRow, p.x, (wParam & MK_SHIFT) != 0, (wParam & MK_CONTROL) != 0);
+      int inset = -1, sub = 0;
+      GetInsetTreeRow(*m_list, m_pressRow, &inset, &sub);
+      if (m_pressPart == 5 && ArmRename(static_cast<UINT>(wParam), inset))
+        return 0;
+      // a press on a selected inset selects on the release, so that a drag
+      // takes every selected inset along
+      if (m_list->insets[static_cast<size_t>(inset)].IsSelected())
+        m_deferredSelect = true;
+      else
+        SelectRow(m_pressRow, shift, control);
       return 0;
     }
     case WM_MOUSEMOVE:
       if (m_buttonHeld && !m_dragging && m_list && m_focus >= 0 && m_focus < m_list->GetCount() &&
-          m_list->insets[m_focus].IsSelected() && m_press.x >= kIconLeft &&
+          m_list->insets[m_focus].IsSelected() && m_pressPart >= 4 &&
           (std::abs(p.x - m_press.x) >= 3 || std::abs(p.y - m_press.y) >= 3))
         StartDrag();
       if (!(wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)))
@@ -299,13 +515,18 @@ LRESULT CInsetTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       if (m_dragging && !FindDropTarget(p.y, &m_dropTarget, &m_dropAbove))
         m_dropTarget = -1;
       return 0;
-    case WM_LBUTTONUP:
+    case WM_LBUTTONUP: {
+      const bool held = m_buttonHeld;
       m_buttonHeld = false;
       if (GetCapture() == this && !m_renameTimer)
         ReleaseCapture();
       if (m_dragging)
         EndDrag(true);
+      else if (held && m_deferredSelect)
+        SelectRow(m_pressRow, (wParam & MK_SHIFT) != 0, (wParam & MK_CONTROL) != 0);
+      m_deferredSelect = false;
       return 0;
+    }
     case WM_TIMER:
       if (wParam == kRenameTimer && !m_buttonHeld)
         BeginRename();
@@ -327,12 +548,44 @@ LRESULT CInsetTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         EndRename(true);
       return 0;
     case WM_LBUTTONDBLCLK: {
-      int inset = -1, sub = 0;
-      if (m_list && GetInsetTreeRow(*m_list, RowAt(p.y), &inset, &sub) && GetParent())
-        GetParent()->SendMessage(WM_COMMAND, MAKEWPARAM(ID_INSET_ACTIVATE, 0), 0);
+      if (m_doc && m_doc->CancelTool())
+        return 0;
+      EndRename(true);
+      int row = -1, inset = -1, sub = 0;
+      const int part = HitTest(p, &row);
+      if (!m_list || !GetInsetTreeRow(*m_list, row, &inset, &sub))
+        return 0;
+      if (part == 3)
+        EditFrameProperties(inset);
+      else if (part >= 4)
+        ToggleActive();
       return 0;
     }
+    case WM_SETFOCUS:
+      if (m_list && (m_focus < 0 || m_focus >= m_list->GetCount()) && GetRowCount() > 0) {
+        int inset = -1, sub = 0;
+        GetInsetTreeRow(*m_list, 0, &inset, &sub);
+        m_focus = inset;
+        m_focusSub = sub;
+        Changed();
+      }
+      break;
+    case WM_RBUTTONDOWN:
+      if (CanAct())
+        SetFocus();
+      return 0;
+    case WM_CONTEXTMENU:
+      if (GET_X_LPARAM(lParam) == -1 && GET_Y_LPARAM(lParam) == -1) {
+        ShowKeyboardContextMenu();
+        return 0;
+      }
+      break;
     case WM_RBUTTONUP: {
+      if (!CanAct())
+        return 0;
+      SetFocus();
+      if (m_editor)
+        return 0;
       POINT screen = p;
       ClientToScreen(&screen);
       if (auto* bar = dynamic_cast<CInsetManagerBar*>(GetParent()))
@@ -341,6 +594,8 @@ LRESULT CInsetTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_KEYDOWN:
       HideRowTextTip(m_tip);
+      if (m_doc && m_doc->CancelTool())
+        return 0;
       if (wParam == VK_SPACE && m_list && CountSelectedInsets(*m_list) > 0 && GetParent()) {
         CurrentDocScope scope(m_doc, nullptr);
         CUndoScope undo(kVisibilityUndo);
@@ -350,28 +605,42 @@ LRESULT CInsetTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
           if (Selected(r))
             r.flags ^= kInsetVisible;
         undo.End(true);
+        if (m_doc) {
+          m_doc->InvalidateViews(nullptr);
+          m_doc->SetModifiedFlag(TRUE);
+        }
         Changed();
         return 0;
       }
       if (wParam == VK_ESCAPE) {
-        if (m_dragging)
+        if (m_dragging) {
           EndDrag(false);
-        else
+          m_buttonHeld = false;
+          if (GetCapture() == this)
+            ReleaseCapture();
+        } else {
           EndRename(false);
+        }
         return 0;
       }
-      if (wParam == VK_RETURN && m_editor) {
-        EndRename(true);
+      if (wParam == VK_RETURN) {
+        if (m_editor)
+          EndRename(true);
+        else
+          ToggleActive();
         return 0;
       }
-      if (wParam == VK_DELETE && GetParent()) {
-        GetParent()->SendMessage(WM_COMMAND, MAKEWPARAM(ID_INSET_DELETE, 0), 0);
+      if (wParam == VK_DELETE) {
+        if (m_list && CountSelectedInsets(*m_list) > 0)
+          DeleteSelected();
         return 0;
       }
-      if (wParam == VK_RETURN && GetParent()) {
-        GetParent()->SendMessage(WM_COMMAND, MAKEWPARAM(ID_INSET_ACTIVATE, 0), 0);
+      if (wParam == kContextMenuKey || (wParam == VK_F10 && (GetKeyState(VK_SHIFT) & 0x8000))) {
+        ShowKeyboardContextMenu();
         return 0;
       }
+      if (MoveKey(static_cast<UINT>(wParam)))
+        return 0;
       break;
     case WM_GETDLGCODE:
       return 129;
@@ -795,6 +1064,9 @@ bool CInsetManagerBar::RunCommand(UINT id)
   InsetList* list = m_tree.GetList();
   if (!list || !IsCommandEnabled(id))
     return (id >= ID_INSET_NEW && id <= ID_INSET_RENAME) || id == ID_INSET_MOVE_SIZE || id == ID_INSET_FIT_TO_BOX;
+  // nothing while the digitizer is the map's tool; another tool ends first
+  if (!m_tree.CanAct())
+    return true;
   CurrentDocScope scope(m_doc, nullptr);
   auto record = [list] {
     RecordUndoBytes(&list->activeIndex, static_cast<int>(sizeof list->activeIndex));
@@ -819,18 +1091,9 @@ bool CInsetManagerBar::RunCommand(UINT id)
       changed();
       break;
     }
-    case ID_INSET_DELETE: {
-      CUndoScope undo(kDeleteInsetUndo);
-      record();
-      int focus = -1;
-      const int deleted = DeleteSelectedInsets(*list, &focus);
-      if (focus >= 0)
-        list->insets[focus].flags |= kInsetSelected;
-      undo.End(deleted > 0);
-      if (deleted)
-        changed();
+    case ID_INSET_DELETE:
+      m_tree.DeleteSelected();
       break;
-    }
     case ID_INSET_PROPERTIES:
       m_tree.EditFrameProperties(FirstSelectedInset(*list));
       break;
@@ -844,16 +1107,9 @@ bool CInsetManagerBar::RunCommand(UINT id)
     case ID_INSET_FIT_TO_BOX:
       FitToInsetBox();
       break;
-    case ID_INSET_ACTIVATE: {
-      const int first = FirstSelectedInset(*list);
-      CUndoScope undo(kActiveInsetUndo);
-      RecordUndoInsetMarker();
-      RecordUndoBytes(&list->activeIndex, static_cast<int>(sizeof list->activeIndex));
-      list->SetActive(list->activeIndex == first ? -1 : first);
-      undo.End(true);
-      changed();
+    case ID_INSET_ACTIVATE:
+      m_tree.ToggleActive();
       break;
-    }
     case ID_INSET_SHOW:
     case ID_INSET_HIDE:
     case ID_INSET_SHOW_ALL:
@@ -1094,6 +1350,19 @@ BOOL CInsetLayersDlg::OnCommand(WPARAM wParam, LPARAM lParam)
       OnRemove();
       return TRUE;
     case kAvailableId:
+      // a double click adds the clicked layer alone
+      if (HIWORD(wParam) == LBN_DBLCLK) {
+        auto* available = static_cast<CListBox*>(GetDlgItem(kAvailableId));
+        const int clicked = available->GetCurSel();
+        if (clicked >= 0) {
+          available->SetSel(-1, FALSE);
+          available->SetSel(clicked, TRUE);
+          OnAdd();
+        }
+        return TRUE;
+      }
+      UpdateButtons();
+      return TRUE;
     case kChosenId:
       UpdateButtons();
       return TRUE;

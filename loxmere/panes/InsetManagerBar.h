@@ -70,8 +70,23 @@ class CInsetTreeCtrl : public CWnd {
   CString GetRowText(int row) const;
   // A click on a row: the expand box, the visibility box or a select.
   void ClickRow(int row, int x, bool shift, bool control);
-  void SelectRow(int row, bool shift, bool control);
+  // Selects the row's inset (Shift: the range from the focus; Ctrl: flips
+  // it); with scroll, the row is brought into the window.
+  void SelectRow(int row, bool shift, bool control, bool scroll = false);
   int GetFocusInset() const { return m_focus; }
+  // The part of a row under a client point: 0 nothing, 1 expand box,
+  // 2 visibility image, 3 frame swatch, 4 inset icon, 5 name, 6 the text of
+  // a layer row; the row goes to *row.
+  int HitTest(POINT point, int* row) const;
+  // False while the document's digitizer tool is current (any other tool
+  // but the select tool is ended first).
+  bool CanAct() const;
+  // The focus inset, when it is the one selected inset, becomes the active
+  // one, or none when it was active: one step "Active Inset".
+  bool ToggleActive();
+  // Deletes the selected insets (one step "Delete Inset"); the inset left
+  // in their place becomes the focus and is selected.
+  bool DeleteSelected();
   void SetChangeHandler(std::function<void()> handler) { m_onChange = std::move(handler); }
   void Changed();
   void Paint(HDC hdc, const RECT& clip);
@@ -113,10 +128,19 @@ class CInsetTreeCtrl : public CWnd {
  private:
   void StartDrag();
   int RowAt(int y) const { return y / m_rowHeight + m_firstRow; }
+  // The focus item's row (the inset's own row, or its layer row).
+  int FocusRow() const;
+  int RowsPerPage() const;
+  bool MoveKey(UINT key);
+  void ShowKeyboardContextMenu();
+  // The press's action on the expand box, the visibility image or no part
+  // (every inset deselected); false for the parts that select.
+  bool PressPart(int part, int row, bool shift, bool control);
 
   InsetList* m_list = nullptr;
   CPlotDoc* m_doc = nullptr;
   int m_focus = -1;
+  int m_focusSub = 0;
   CEdit* m_editor = nullptr;
   UINT_PTR m_renameTimer = 0;
   bool m_inEndRename = false;
@@ -129,6 +153,8 @@ class CInsetTreeCtrl : public CWnd {
   int m_firstRow = 0;
   POINT m_press{0, 0};
   int m_pressRow = -1;
+  int m_pressPart = 0;
+  bool m_deferredSelect = false;
   int m_dropTarget = -1;
   bool m_dropAbove = false;
   int m_rowHeight = 16, m_charWidth = 7;

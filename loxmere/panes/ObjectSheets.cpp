@@ -314,6 +314,10 @@ bool EditLayerSelectionProperties(PlotLayer* layer)
       object->EditProperties();  // legends and scales keep their own undo
       return true;
     }
+    if (object && object->m_kind == DOK_METAFILE) {
+      object->EditProperties();  // the picture's information, nothing changed
+      return true;
+    }
   }
   return EditSelectionProperties(layer);
 }

@@ -46,7 +46,8 @@ bool BreakMetafiles()
     if (frame.left > frame.right) std::swap(frame.left, frame.right);
     if (frame.top > frame.bottom) std::swap(frame.top, frame.bottom);
     RECT made{0, 0, 0, 0};
-    if (!PasteMetafileObjects(doc, m->m_hPicture, m->m_enhanced, frame, true, m->m_pTransform, m, list->FindObject(m),
+    // an old-format picture is broken up from the picture it plays to
+    if (!PasteMetafileObjects(doc, m->m_hPicture, true, frame, true, m->m_pTransform, m, list->FindObject(m),
                               &made)) {
       complete = false;
       break;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 
 #include "core/Globals.h"
@@ -13,6 +14,7 @@
 #include "document/tests/doc_test_support.h"
 #include "maps/FlowMap.h"
 #include "maps/MapTypeProtocol.h"
+#include "objects/DL_Curve.h"
 #include "objects/DL_Text.h"
 #include "thematic/ClassedAreaRecords.h"
 
@@ -266,6 +268,95 @@ TEST_F(FlowDrawing, ASingleProportionalLegendSampleNeedsNoSecondOne)
   EXPECT_EQ(layout.items[2].line.width, 50);
   EXPECT_EQ(layout.items[4].line.width, 10);
   EXPECT_EQ(layout.items[5].text, "1.00");
+}
+
+}  // namespace
+
+namespace {
+
+// Every curve of the layer holds the value 15 (the second class).
+class FifteenEach : public MapValueSource {
+ public:
+  bool HasData() const override { return true; }
+  CDisplayList* GetObjects() const override { return nullptr; }
+  bool GetObjectValue(DisplayObject* object, double* value) override
+  {
+    *value = 15;
+    return object && object->m_kind == DOK_CURVE;
+  }
+  int GetRowCount() override { return 0; }
+  bool GetRowValue(int, double*) override { return false; }
+  std::string GetColumnLetters() const override { return "B"; }
+};
+std::unique_ptr<MapValueSource> MakeFifteens(PlotLayer*, int, int) { return std::make_unique<FifteenEach>(); }
+
+class FlowOverlay : public lxtest::DocFixture {
+ protected:
+  void SetUp() override
+  {
+    DocFixture::SetUp();
+    RegisterFlowMap();
+    oldValues = SetLayerValueSourceFactory(MakeFifteens);
+    layer = doc->GetActiveLayer();
+    auto* pts = static_cast<GPOINT*>(std::malloc(2 * sizeof(GPOINT)));  // the curve takes it over
+    pts[0] = {0, 0};
+    pts[1] = {10000, 0};
+    LINEBUNDLE thin;
+    InitLineBundle(&thin, RGB(0, 0, 0), 0, 0);
+    curve = CreateCurveObject(layer->GetDisplayList(), 0, 0, pts, 2, &thin, nullptr, 1);
+    auto* rec = new FlowMapData;
+    rec->flowMethod = FLOW_OVERLAY_CURVES;
+    rec->dataMethod = FLOW_BIN_CLASSES;
+    rec->AllocClasses(3);
+    for (int i = 0; i < 3; ++i) {
+      rec->classes[i].min = i * 10;
+      rec->classes[i].max = (i + 1) * 10;
+      InitLineBundle(&rec->classes[i].line, RGB(0, 0, 255), 0, (i + 1) * 100);
+      rec->classes[i].lineEnds.scale = 2.0;
+    }
+    InstallLayerRecord(layer, rec, MAP_FLOW);
+    record = rec;
+  }
+  void TearDown() override
+  {
+    SetLayerValueSourceFactory(oldValues);
+    DocFixture::TearDown();
+  }
+  LayerValueSourceFactory oldValues = nullptr;
+  PlotLayer* layer = nullptr;
+  DL_Curve* curve = nullptr;
+  FlowMapData* record = nullptr;
+};
+
+// An overlaid curve's rectangle is its points' rectangle grown by half its
+// class's flow line (200 thousandths of an inch: 100) and the line ends
+// (scale 2: a tenth of an inch); it goes into the curve's bounds.
+TEST_F(FlowOverlay, ACurvesSymbolRectangleHoldsItsFlowLineAndLineEnds)
+{
+  ASSERT_NE(curve, nullptr);
+  RECT r{};
+  ASSERT_TRUE(GetFlowMapSymbolRect(layer, curve, &r));
+  const double grow = 200.0 * g_logPerInch / 2000.0 + 2.0 * g_logPerInch / 20.0;
+  EXPECT_EQ(r.left, static_cast<LONG>(std::floor(0 - grow)));
+  EXPECT_EQ(r.right, static_cast<LONG>(std::ceil(10000 + grow)));
+  EXPECT_EQ(r.top, static_cast<LONG>(std::floor(0 - grow)));
+  EXPECT_EQ(r.bottom, static_cast<LONG>(std::ceil(0 + grow)));
+  // through the document's map-type extent
+  RECT extent{};
+  ASSERT_TRUE(doc->GetMapTypeObjectExtent(curve, &extent));
+  EXPECT_EQ(extent.left, r.left);
+  EXPECT_EQ(extent.bottom, r.bottom);
+  // "Connect centroids" and objects that are no curves have none
+  record->flowMethod = FLOW_CONNECT_CENTROIDS;
+  EXPECT_FALSE(GetFlowMapSymbolRect(layer, curve, &r));
+  record->flowMethod = FLOW_OVERLAY_CURVES;
+  DL_Area* square = lxtest::AddFilledSquare(layer, 0, 0, 1000, RGB(255, 255, 255));
+  EXPECT_FALSE(GetFlowMapSymbolRect(layer, square, &r));
+  // a value outside the user's limits has none
+  record->flags |= FLOW_USER_LIMITS;
+  record->classes[2].max = 12;
+  record->classes[1].max = 12;
+  EXPECT_FALSE(GetFlowMapSymbolRect(layer, curve, &r));
 }
 
 }  // namespace

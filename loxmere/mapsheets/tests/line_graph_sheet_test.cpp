@@ -123,6 +123,10 @@ class LineGraphSheetTest : public lxtest::ImportFixture {
 TEST_F(LineGraphSheetTest, OkMakesTheMapOfTheChosenVariableAsOneStep)
 {
   const std::vector<COLORREF> base = Picture(*doc);
+  // the profile's fill as remembered from an earlier map: blue
+  FILLBUNDLE blue;
+  InitFillBundle(&blue, kProfileBlue, 0xFFFFFF, 2, -2, 1.0, 2);
+  SetDefSetFill(DS_lgProfFill, &blue);
   bool okEnabled = false;
   AfxQueueModalAction([&](CWnd* d) {
     okEnabled = d->GetDlgItem(IDOK)->IsWindowEnabled();

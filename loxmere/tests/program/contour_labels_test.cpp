@@ -37,6 +37,7 @@
 #include "objects/DisplayObject.h"
 #include "program_fixture.h"
 #include "status_texts.h"
+#include "view_picture.h"
 #include "worksheet_entry.h"
 #include "screenshot/Picture.h"
 #include "testsupport/Pictures.h"
@@ -235,13 +236,7 @@ class ContourLabels : public lxtest::ProgramFixture {
 
   CPicture ViewPicture()
   {
-    doc->InvalidateViews(nullptr);
-    AfxPumpMessages();
-    WaitForDrawThreads();
-    AfxPumpMessages();
-    CPicture picture;
-    EXPECT_TRUE(GrabWindowPicture(view, picture));
-    return picture;
+    return lxtest::SettledViewPicture(doc, view);
   }
 
   PlotLayer* layer = nullptr;

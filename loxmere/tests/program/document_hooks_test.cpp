@@ -3,7 +3,9 @@
 // and opened again shows its page with the rulers, drawing grid, snapping
 // and ruler divisions it was saved with (whatever the settings say by
 // then), and the texts of a map of the older directory family come back at
-// the scale its page was placed at, once.
+// the scale its page was placed at, once. A map file of a newer version is
+// refused with its message and opens nothing, and so is a file that is no
+// map at all.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -35,6 +39,7 @@
 #include "objects/DL_Point.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
+#include "paste_documents.h"
 #include "program_fixture.h"
 #include "shell/MapApp.h"
 #include "thematic/PostSettings.h"
@@ -285,19 +290,7 @@ TEST_F(DocumentHooksRoad, PastedDocumentsKeepTheLayersPostedData)
   ASSERT_NE(target, source);
   const int layersBefore = target->m_layers.GetCount();
   bool listed = false;
-  ChooseFromMenu("Edit", 1323, {[&](CWnd* w) {
-           auto* list = static_cast<CListBox*>(w->GetDlgItem(101));
-           ASSERT_NE(list, nullptr);
-           for (int i = 0; i < list->GetCount(); ++i) {
-             CString text;
-             list->GetText(i, text);
-             if (text == sourceTitle) {
-               list->SetSel(i, TRUE);
-               listed = true;
-             }
-           }
-           w->SendMessage(WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), 0);
-         }});
+  ChooseFromMenu("Edit", 1323, {lxtest::ChooseDocumentToPaste(sourceTitle, &listed)});
   ASSERT_TRUE(listed) << "the map with posted data is offered";
   ASSERT_EQ(target->m_layers.GetCount(), layersBefore + source->m_layers.GetCount());
   auto layers = [](CPlotDoc* d) {
@@ -449,6 +442,60 @@ TEST_F(DocumentHooksRoad, MoveSizeInsetIsCheckedWhileItsToolIsActive)
   ASSERT_NE(doc->GetCurrentTool(), nullptr);
   EXPECT_EQ(doc->GetCurrentTool()->GetToolId(), 1266);
   EXPECT_EQ(checked(1266), 1) << "checked while the tool is active";
+}
+
+// A map saved by the program whose version word says 705 is refused on
+// File > Open with "Unable to read newer file format" and no map opens.
+TEST_F(DocumentHooksRoad, AMapOfANewerVersionIsRefusedAndNothingOpens)
+{
+  ASSERT_NE(doc, nullptr);
+  const fs::path path = dir / "newer.vkm";
+  ChooseFromMenu("File", 57604, {ChooseFile(path.string())});
+  ASSERT_TRUE(fs::exists(path));
+  std::string bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // the magic word 10642 and the version 704 that follows it
+  const std::string written("\x92\x29\xC0\x02\x00\x00", 6);
+  const size_t at = bytes.find(written);
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 2] = '\xC1';  // 705
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+  }
+  ChooseFromMenu("File", 57602);
+  const size_t maps = windows.files->Documents().size();
+  ui.dialogs.clear();
+  ChooseFromMenu("File", 57601, {ChooseFile(path.string())});
+  EXPECT_EQ(windows.files->Documents().size(), maps) << "no map opened";
+  std::string said;
+  for (const auto& d : ui.dialogs)
+    said += d.text + "|";
+  EXPECT_NE(said.find("Unable to read newer file format"), std::string::npos) << said;
+}
+
+// A file of the map's extension whose first words are no map's is refused
+// on File > Open as no valid file and no map opens.
+TEST_F(DocumentHooksRoad, AFileThatIsNoMapIsRefusedAndNothingOpens)
+{
+  ASSERT_NE(doc, nullptr);
+  const fs::path path = dir / "notes.vkm";
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << std::string(200, 'x');
+  }
+  const size_t maps = windows.files->Documents().size();
+  ui.dialogs.clear();
+  ChooseFromMenu("File", 57601, {ChooseFile(path.string())});
+  EXPECT_EQ(windows.files->Documents().size(), maps) << "no map opened";
+  std::string said;
+  for (const auto& d : ui.dialogs)
+    said += d.text + "|";
+  EXPECT_NE(said.find("is not a valid"), std::string::npos) << said;
+  EXPECT_NE(said.find("notes.vkm"), std::string::npos) << said;
 }
 
 }  // namespace

@@ -8,7 +8,10 @@
 // it is clicked.
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "afx/Wnd.h"
 #include "app/MainFrame.h"
@@ -242,6 +245,113 @@ TEST_F(DrawToolsRoad, ThePointToolPutsAPointWithTheMapsMarkerAtTheClick)
   EXPECT_EQ(point->m_marker.size, doc->m_defMarker.size);
   EXPECT_NE(UndoMenuText().find("Creation"), std::string::npos) << UndoMenuText();
   EXPECT_EQ(Tool(), base);
+}
+
+// A double click with the point tool puts one point and opens no
+// properties of it: the second click of the pair finds the tool gone.
+TEST_F(DrawToolsRoad, ADoubleClickWithThePointToolPutsOnePointAndOpensNothing)
+{
+  const POINT at{Centre().x - 30, Centre().y + 20};
+  ChooseFromMenu("Draw", 1055);
+  ASSERT_EQ(Tool()->GetToolId(), 1055);
+  std::string opened;
+  AfxQueueModalAction([&opened](CWnd* d) {
+    CString caption;
+    d->GetWindowText(caption);
+    opened = caption.GetString();
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  });
+  lxtest::DoubleClick(view, at);
+  AfxPumpMessages();
+  const size_t pending = AfxPendingModalActions();
+  AfxClearModalActions();
+  EXPECT_EQ(pending, 1u) << "a window opened: " << opened;
+  EXPECT_EQ(list->GetCount(), 1);
+  EXPECT_NE(dynamic_cast<DL_Point*>(Last()), nullptr);
+  EXPECT_EQ(Tool(), base);
+}
+
+}  // namespace
+
+namespace {
+
+// The five shapes drawn through the Draw menu, saved with File > Save As and
+// opened again: each comes back with its kind, rectangle, corner, no value,
+// no ID number and its measures; a circle's measures are those of its width
+// with the map's own two decimal values of pi; every solid tells four
+// vertices, ellipses too, and describes itself by its type name.
+TEST_F(DrawToolsRoad, EachShapeComesBackFromTheMapsFileWithItsMeasures)
+{
+  const struct {
+    UINT command;
+    int kind;
+    const char* name;
+  } rows[] = {{1057, 4, "Rectangle"}, {1058, 5, "Rounded Rectangle"}, {1059, 6, "Square"},
+              {1060, 7, "Ellipse"},   {1061, 8, "Circle"}};
+  struct Drawn {
+    GRECT rect;
+    double corner, length, area;
+  };
+  std::vector<Drawn> drawn;
+  int step = 0;
+  for (const auto& row : rows) {
+    ChooseFromMenu("Draw", row.command);
+    DragBy(90, 60, 25 * step++);
+    DL_Solid* solid = LastSolid();
+    ASSERT_NE(solid, nullptr);
+    ASSERT_EQ(solid->m_kind, row.kind);
+    EXPECT_GT(solid->GetLength(), 0);
+    EXPECT_GT(solid->GetArea(), 0);
+    drawn.push_back(Drawn{solid->m_rect, solid->m_corner, solid->GetLength(), solid->GetArea()});
+  }
+  SaveCloseAndReopen(programDir / "shapes.vkm");
+  if (HasFatalFailure())
+    return;
+  list = doc->GetActiveLayer()->GetDisplayList();
+  std::vector<DL_Solid*> back;
+  for (POSITION pos = list->GetHeadPosition(); pos;)
+    if (auto* s = dynamic_cast<DL_Solid*>(list->GetNextObject(pos)))
+      back.push_back(s);
+  ASSERT_EQ(back.size(), std::size(rows));
+  CurrentDocScope scope(doc, view);
+  for (size_t i = 0; i < back.size(); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    DL_Solid* s = back[i];
+    EXPECT_EQ(s->m_kind, rows[i].kind);
+    EXPECT_DOUBLE_EQ(s->m_rect.left, drawn[i].rect.left);
+    EXPECT_DOUBLE_EQ(s->m_rect.top, drawn[i].rect.top);
+    EXPECT_DOUBLE_EQ(s->m_rect.right, drawn[i].rect.right);
+    EXPECT_DOUBLE_EQ(s->m_rect.bottom, drawn[i].rect.bottom);
+    EXPECT_DOUBLE_EQ(s->m_corner, drawn[i].corner);
+    EXPECT_EQ(s->GetValue(), DBL_MAX) << "no value";
+    EXPECT_EQ(s->GetIDNumber(), -1);
+    EXPECT_DOUBLE_EQ(s->GetLength(), drawn[i].length);
+    EXPECT_DOUBLE_EQ(s->GetArea(), drawn[i].area);
+    EXPECT_STREQ(s->GetDescription().GetString(), rows[i].name);
+    CString text;
+    double number = 1;
+    s->GetInfoValue(8, text, &number);
+    EXPECT_STREQ(text.GetString(), "4");
+    // measured again, the same numbers
+    double length = 0, area = 0;
+    s->ComputeMeasures(&length, &area);
+    EXPECT_DOUBLE_EQ(length, drawn[i].length);
+    EXPECT_DOUBLE_EQ(area, drawn[i].area);
+  }
+  // a circle: perimeter 2 pi a, area pi a^2, so 4 area / perimeter^2 is
+  // 4 pi / (2 pi)^2 with the two decimal values
+  const DL_Solid* circle = back.back();
+  const double ratio = 4 * circle->GetArea() / (circle->GetLength() * circle->GetLength());
+  EXPECT_NEAR(ratio, 4 * 3.1415926535898 / (6.2831853071796 * 6.2831853071796), 1e-15);
+  // the rounded rectangle measures less than the rectangle of its corners
+  const DL_Solid* rounded = back[1];
+  GPOINT c[2] = {{rounded->m_rect.left, rounded->m_rect.top}, {rounded->m_rect.right, rounded->m_rect.bottom}};
+  doc->PageToMap(c, c, 2);
+  if (doc->GetCoordSystemKind() != -1)
+    doc->MapToMetres(c, 2);
+  const double w = std::fabs(c[1].x - c[0].x), h = std::fabs(c[1].y - c[0].y);
+  EXPECT_LT(rounded->GetArea(), w * h);
+  EXPECT_LT(rounded->GetLength(), 2 * (w + h));
 }
 
 }  // namespace

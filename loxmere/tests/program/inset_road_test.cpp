@@ -3,7 +3,8 @@
 // in a box at the lower-left quarter of the map at least two inches on its
 // smaller side, becomes the active one, is one undo step and comes back from
 // the map's file; a layer deleted from the Layer Manager leaves the insets
-// that showed it.
+// that showed it; a click on the map activates the inset whose frame it hits
+// last, hidden or not, and a click outside every frame leaves none active.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "document/PlotLayer.h"
 #include "panes/LayerManagerBar.h"
 #include "states_map_fixture.h"
+#include "testmain/TestInput.h"
 
 namespace {
 
@@ -57,12 +59,9 @@ TEST_F(InsetRoad, ANewInsetShowsEveryLayerInTheLowerLeftQuarterAndComesBackFromT
   EXPECT_EQ(Insets().activeIndex, 0);
   // saved, closed and opened again
   const fs::path path = dir / "inset.vkm";
-  ChooseFromMenu("File", 57604, {lxtest::ChooseFile(path.string())});
-  ChooseFromMenu("File", 57602);
-  ChooseFromMenu("File", 57601, {lxtest::ChooseFile(path.string())});
-  doc = dynamic_cast<CPlotDoc*>(frame->GetActiveDocument());
-  ASSERT_NE(doc, nullptr);
-  ASSERT_EQ(fs::path(doc->GetPathName().GetString()), path);
+  SaveCloseAndReopen(path);
+  if (HasFatalFailure())
+    return;
   ASSERT_EQ(Insets().insets.size(), 1u);
   const InsetRecord& back = Insets().insets[0];
   EXPECT_STREQ(back.GetName().GetString(), "Inset 1");
@@ -101,6 +100,43 @@ TEST_F(InsetRoad, ALayerDeletedInTheLayerManagerLeavesTheInsetsThatShowedIt)
   ChooseFromMenu("Edit", 57643);
   ASSERT_EQ(list.GetCount(), 2);
   EXPECT_EQ(Insets().insets[0].layers.size(), 2u);
+}
+
+TEST_F(InsetRoad, AClickOnTheMapActivatesTheLastFrameItHitsHiddenOrNot)
+{
+  ChooseFromMenu("Map", 1265);
+  ChooseFromMenu("Map", 1265);
+  ASSERT_EQ(Insets().insets.size(), 2u);
+  InsetRecord& second = Insets().insets[1];
+  {
+    CurrentDocScope scope(doc, view);
+    second.SetVisible(false, true);
+  }
+  ASSERT_FALSE(second.IsVisible());
+  const RECT box = second.frame.m_bounds;
+  ASSERT_EQ(Insets().insets[0].frame.m_bounds.left, box.left) << "the two frames lie on each other";
+  doc->ComputeBounds(true, true, false, true, true, true, true, true);
+  const RECT map = doc->m_mapFrame.bounds;
+  auto click = [this](LONG x, LONG y) {
+    POINT at{x, y};
+    view->LogicalToDevice(&at, 1);
+    lxtest::Click(view, at);
+    AfxPumpMessages();
+  };
+  // outside every frame: none is active
+  click(map.right - (map.right - map.left) / 20, map.top + (map.bottom - map.top) / 20);
+  EXPECT_EQ(Insets().activeIndex, -1);
+  EXPECT_NE(UndoMenuText().find("Active Inset"), std::string::npos) << UndoMenuText();
+  // inside both: the last one, though hidden
+  const LONG cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
+  click(cx, cy);
+  EXPECT_EQ(Insets().activeIndex, 1);
+  // inside the active one again: no change and no step of its own, so one
+  // Undo goes back to none
+  click(cx + (box.right - box.left) / 8, cy);
+  EXPECT_EQ(Insets().activeIndex, 1);
+  ChooseFromMenu("Edit", 57643);
+  EXPECT_EQ(Insets().activeIndex, -1);
 }
 
 }  // namespace

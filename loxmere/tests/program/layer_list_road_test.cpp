@@ -3,7 +3,11 @@
 // number, its Delete button refuses to take every layer away and asks
 // before a layer with objects goes; Edit > Move to Another Layer... with
 // "[New Layer]" puts the selection in a new layer on top while the active
-// layer stays, and a locked layer is not offered as the target.
+// layer stays, and a locked layer is not offered as the target; a legend
+// copied into a base map is left behind with its message; Lock All is no
+// undo step while Lock on the marked layer is one; the top layer marked alone
+// cannot move forward, marked with another it can; the pane's title names the
+// active layer, and only "Layer Manager" once no map is open.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,6 +18,7 @@
 #include "afx/Dialog.h"
 #include "document/PlotLayer.h"
 #include "objects/DL_Area.h"
+#include "objects/DL_Legend.h"
 #include "objects/DisplayList.h"
 #include "panes/LayerManagerBar.h"
 #include "program_fixture.h"
@@ -254,6 +259,130 @@ TEST_F(LayerListRoad, MoveToANewLayerKeepsTheActiveLayerAndALockedLayerIsNoTarge
   EXPECT_EQ(offered, std::vector<std::string>{"[New Layer]"});
   EXPECT_EQ(other->GetDisplayList()->GetCount(), 0);
   EXPECT_EQ(list.GetCount(), 2);
+}
+
+TEST_F(LayerListRoad, ALegendCopiedIntoABaseMapIsLeftBehindWithItsMessage)
+{
+  CLayerList& list = doc->GetLayerList();
+  PlotLayer* states = list.GetFirstLayer();
+  AddSquares(states);
+  PlotLayer* base = nullptr;
+  {
+    CurrentDocScope scope(doc, view);
+    auto* legend = new DL_Legend;
+    legend->m_bounds = RECT{1000, 1500, 1600, 1900};
+    states->GetDisplayList()->InsertAfter(nullptr, legend);
+    states->m_pLegend = legend;
+    base = list.AddLayer("Roads", false);
+    list.SetActiveLayer(states);
+  }
+  ASSERT_EQ(base->GetMapType(), MAP_BASE);
+  ChooseFromMenu("Edit", 1013);  // Select All
+  ASSERT_EQ(states->GetDisplayList()->GetSelectedCount(), 4);
+  std::vector<std::string> offered;
+  g_boxes.clear();
+  ui.dialogs.clear();
+  ChooseFromMenu("Edit", 1011, {ChooseTarget(base, &offered)});
+  EXPECT_EQ(base->GetDisplayList()->GetCount(), 3) << "the squares without the legend";
+  EXPECT_EQ(base->m_pLegend, nullptr);
+  for (POSITION pos = base->GetDisplayList()->GetHeadPosition(); pos;)
+    EXPECT_NE(base->GetDisplayList()->GetNextObject(pos)->m_kind, DOK_LEGEND);
+  std::string said;
+  for (const std::string& box : g_boxes)
+    said += box + "|";
+  for (const auto& d : ui.dialogs)
+    said += d.text + "|";
+  EXPECT_EQ(said, "One legend is supported per layer with thematic map. The incoming legend is removed.|");
+  EXPECT_EQ(states->GetDisplayList()->GetCount(), 4) << "the source keeps everything";
+}
+
+TEST_F(LayerListRoad, LockAllIsNoUndoStepWhileLockOnTheMarkedLayerIsOne)
+{
+  CLayerList& list = doc->GetLayerList();
+  PlotLayer* other = nullptr;
+  {
+    CurrentDocScope scope(doc, view);
+    other = list.AddLayer("Roads", false);
+    list.SetActiveLayer(list.GetFirstLayer());
+  }
+  const std::string undoBefore = UndoMenuText();
+  pane->SendMessage(WM_COMMAND, ID_LAYER_LOCK_ALL, 0);
+  AfxPumpMessages();
+  for (POSITION pos = list.GetHeadPosition(); pos;)
+    EXPECT_TRUE(list.GetNextLayer(pos)->IsLocked());
+  EXPECT_EQ(UndoMenuText(), undoBefore) << "no step to undo";
+  pane->SendMessage(WM_COMMAND, ID_LAYER_UNLOCK_ALL, 0);
+  AfxPumpMessages();
+  ASSERT_FALSE(other->IsLocked());
+  // Lock on the marked layer alone, one step
+  ClickRow(other);
+  pane->SendMessage(WM_COMMAND, ID_LAYER_LOCK, 0);
+  AfxPumpMessages();
+  EXPECT_TRUE(other->IsLocked());
+  EXPECT_FALSE(list.GetFirstLayer()->IsLocked());
+  ASSERT_NE(UndoMenuText(), undoBefore);
+  ChooseFromMenu("Edit", 57643);
+  EXPECT_FALSE(other->IsLocked()) << "Undo unlocks it";
+}
+
+TEST_F(LayerListRoad, TheTopLayerMarkedAloneCannotMoveForwardButWithAnotherItCan)
+{
+  CLayerList& list = doc->GetLayerList();
+  PlotLayer* bottom = list.GetFirstLayer();
+  PlotLayer* top = nullptr;
+  {
+    CurrentDocScope scope(doc, view);
+    top = list.AddLayer("Roads", false);
+  }
+  ASSERT_EQ(list.GetLastLayer(), top);
+  CPaneButtonBar& bar = pane->ToolBar();
+  ClickRow(top);
+  pane->UpdateButtons();
+  EXPECT_FALSE(bar.IsButtonEnabled(ID_LAYER_MOVE_FORWARD));
+  EXPECT_TRUE(bar.IsButtonEnabled(ID_LAYER_MOVE_BACKWARD));
+  // Move to Front is on the context menu only
+  EXPECT_FALSE(pane->IsCommandEnabled(ID_LAYER_MOVE_TO_FRONT));
+  // Ctrl+click marks the other one too
+  CLayerTreeCtrl& tree = pane->Tree();
+  const int row = tree.RowOfItem({bottom, 0}) - tree.GetFirstRow();
+  ASSERT_GE(row, 0);
+  const int h = tree.GetRowHeight();
+  lxtest::Click(&tree, POINT{tree.GetCharWidth() * 12, row * h + h / 2}, lxtest::kLeft, lxtest::kControl);
+  AfxPumpMessages();
+  ASSERT_TRUE(bottom->IsManagerSelected());
+  ASSERT_TRUE(top->IsManagerSelected());
+  pane->UpdateButtons();
+  EXPECT_TRUE(bar.IsButtonEnabled(ID_LAYER_MOVE_FORWARD));
+  EXPECT_TRUE(pane->IsCommandEnabled(ID_LAYER_MOVE_TO_FRONT));
+}
+
+TEST_F(LayerListRoad, ThePanesTitleNamesTheActiveLayerAndNoneWithoutAMap)
+{
+  CLayerList& list = doc->GetLayerList();
+  PlotLayer* roads = nullptr;
+  {
+    CurrentDocScope scope(doc, view);
+    list.GetFirstLayer()->SetName("States");
+    roads = list.AddLayer("Roads", false);
+  }
+  ClickRow(roads);
+  pane->SendMessage(WM_COMMAND, ID_LAYER_ACTIVATE, 0);
+  AfxPumpMessages();
+  ASSERT_EQ(list.GetActiveLayer(), roads);
+  EXPECT_STREQ(pane->GetTitle().GetString(), "Layer Manager - Roads");
+  ClickRow(list.GetFirstLayer());
+  pane->SendMessage(WM_COMMAND, ID_LAYER_ACTIVATE, 0);
+  AfxPumpMessages();
+  EXPECT_STREQ(pane->GetTitle().GetString(), "Layer Manager - States");
+  // File > Close of the only map, its changes discarded
+  AfxSetMessageBoxHook([](const char*, const char*, UINT type) {
+    return (type & MB_TYPEMASK) == MB_YESNOCANCEL ? IDNO : IDOK;
+  });
+  ChooseFromMenu("File", 57602);
+  AfxSetMessageBoxHook(&RecordBox);
+  doc = nullptr;
+  view = nullptr;
+  EXPECT_STREQ(pane->GetTitle().GetString(), "Layer Manager");
 }
 
 }  // namespace

@@ -20,25 +20,10 @@
 #include "objects/DisplayList.h"
 #include "gauge_watch.h"
 #include "program_fixture.h"
+#include "square_picture.h"
 #include "view/DrawingContexts.h"
 
 namespace {
-
-HENHMETAFILE RedSquare()
-{
-  RECT frame{0, 0, 5000, 5000};
-  CMetafileGDC rec(nullptr, &frame, "Loxmere\0Square\0");
-  FILLBUNDLE fill;
-  fill.fgColor = RGB(255, 0, 0);
-  fill.bgColor = RGB(255, 255, 255);
-  fill.bkMode = 2;
-  fill.pattern = -2;
-  fill.scale = 1;
-  rec.SetFillBundle(&fill, nullptr);
-  GPOINT sq[4] = {{0, 0}, {50, 0}, {50, 50}, {0, 50}};
-  rec.Polygon(sq, 4);
-  return rec.Close();
-}
 
 class LayerRecordsInTheProgram : public lxtest::ProgramFixture {
  protected:
@@ -54,7 +39,8 @@ class LayerRecordsInTheProgram : public lxtest::ProgramFixture {
     for (int i = 0; i < 150; ++i)
       ASSERT_NE(CreateAreaObject(list, 0, 0, 0.0, lxtest::SquareBlock(1000 + 30 * i, 1000, 20), 4, nullptr, 1, nullptr, nullptr, 1),
                 nullptr);
-    ASSERT_NE(CreateEnhancedMetafileObject(list, RedSquare(), GRECT{6000, 2000, 6500, 2500}, 1), nullptr);
+    ASSERT_NE(CreateEnhancedMetafileObject(list, lxtest::SquarePicture(RGB(255, 0, 0)), GRECT{6000, 2000, 6500, 2500}, 1),
+              nullptr);
     path = (root / "states.vkm").string();
     doc->SetPathName(path.c_str(), false);
     gauge = std::make_unique<lxtest::GaugeWatch>();
@@ -102,7 +88,7 @@ TEST_F(LayerRecordsInTheProgram, ADamagedPictureIsLeftOutAndTheMapOpens)
     bytes.assign(std::istreambuf_iterator<char>(in), {});
   }
   // the picture's stored bytes, found in the file and overwritten
-  HENHMETAFILE picture = RedSquare();
+  HENHMETAFILE picture = lxtest::SquarePicture(RGB(255, 0, 0));
   std::string stored(GetEnhMetaFileBits(picture, 0, nullptr), '\0');
   GetEnhMetaFileBits(picture, static_cast<UINT>(stored.size()), reinterpret_cast<BYTE*>(stored.data()));
   DeleteEnhMetaFile(picture);

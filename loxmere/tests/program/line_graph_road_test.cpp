@@ -129,4 +129,39 @@ TEST_F(LineGraphRoad, TheBreakValueGetsAnEntryOfItsOwnAndAnEditUpdatesTheValues)
   EXPECT_EQ(rec->numColumns, static_cast<int>(Farms().size()) + 1);
 }
 
+// A new line graph map starts from the remembered settings: where map.set
+// holds no fill or line (as shipped), the map's default fill and line.
+TEST_F(LineGraphRoad, ANewMapsFillsAndLinesAreTheMapsDefaultsWhereNothingIsRemembered)
+{
+  FILLBUNDLE fill;
+  LINEBUNDLE line;
+  doc->GetDefaultFill(&fill);
+  doc->GetDefaultLine(&line);
+  AfxQueueModalAction([&](CWnd* d) {
+    CWnd* data = Page(d, 0);
+    const int farms = lxtest::RowNamed(data->GetDlgItem(100), "Farms", true);
+    ASSERT_GE(farms, 0);
+    static_cast<CComboBox*>(data->GetDlgItem(100))->SetCurSel(farms);
+    Command(data, 100, CBN_SELCHANGE);
+    static_cast<CPropertySheet*>(d)->PressButton(PSBTN_OK);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1088));
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  AfxClearModalActions();
+  const LineGraphMapData* rec = Record();
+  ASSERT_NE(rec, nullptr);
+  for (const FILLBUNDLE* f : {&rec->fill, &rec->negativeFill, &rec->profileFill}) {
+    EXPECT_EQ(f->fgColor, fill.fgColor);
+    EXPECT_EQ(f->pattern, fill.pattern);
+  }
+  for (const LINEBUNDLE* l : {&rec->line, &rec->negativeLine, &rec->profileLine, &rec->baseLine, &rec->breakLine}) {
+    EXPECT_EQ(l->color, line.color);
+    EXPECT_EQ(l->style, line.style);
+  }
+  EXPECT_EQ(rec->width, 500);
+  EXPECT_EQ(rec->graphHeight, 500);
+  EXPECT_EQ(rec->baseHeight, 10);
+}
+
 }  // namespace

@@ -45,6 +45,7 @@
 #include "vazudur2/VKBitmap.h"
 #include "ProgramParts.h"
 #include "program_fixture.h"
+#include "square_picture.h"
 #include "link/WorksheetLinks.h"
 #include "linkcommands/WorksheetFind.h"
 #include "thematic/ClassedAreaRecords.h"
@@ -318,23 +319,6 @@ const CommandRow kCommands[] = {
 
 const char* const kStates[] = {"plain", "locked", "prism", "cartogram", "active inset", "nothing selected"};
 
-// A blue square as an enhanced metafile.
-HENHMETAFILE BlueSquare()
-{
-  RECT frame{0, 0, 5000, 5000};
-  CMetafileGDC rec(nullptr, &frame, "Loxmere\0Square\0");
-  FILLBUNDLE fill;
-  fill.fgColor = RGB(0, 0, 255);
-  fill.bgColor = RGB(255, 255, 255);
-  fill.bkMode = 2;
-  fill.pattern = -2;
-  fill.scale = 1;
-  rec.SetFillBundle(&fill, nullptr);
-  GPOINT sq[4] = {{0, 0}, {50, 0}, {50, 50}, {0, 50}};
-  rec.Polygon(sq, 4);
-  return rec.Close();
-}
-
 // A 4 x 4 picture of 24 bits per pixel.
 CBitmapImage Picture() { return lxtest::ImageOfDib(lxtest::PackedDib(4, 4, 24, 0x80)); }
 
@@ -419,7 +403,7 @@ class MapCommands : public lxtest::ProgramFixture {
     rect = CreateSolidObject(list, DOK_RECT, 1057, 0, GRECT{4000, 5000, 5000, 5500}, nullptr, nullptr, 0, 0, 1);
     circle = CreateSolidObject(list, DOK_CIRCLE, 1061, 0, GRECT{5500, 5000, 6000, 5500}, nullptr, nullptr, 0, 0, 1);
     bitmap = CreateBitmapObject(list, Picture(), nullptr, GRECT{6000, 1000, 6400, 1400}, 0);
-    metafile = CreateEnhancedMetafileObject(list, BlueSquare(), GRECT{6000, 2000, 6500, 2500}, 1);
+    metafile = CreateEnhancedMetafileObject(list, lxtest::SquarePicture(RGB(0, 0, 255)), GRECT{6000, 2000, 6500, 2500}, 1);
     if (areas[1])
       areas[1]->HyperlinkStr = "https://example.org/lake";
     ASSERT_TRUE(areas[0] && areas[1]);

@@ -3,22 +3,36 @@
 // map about its centre, the states' labels with them, in one "Scale" step; Map > Limits... with a typed
 // X-Max clips the map and Edit > Undo takes the clip away; Boundary >
 // Emphasize... and Emphasize Group... scale the selected states by the
-// percentage given, which the next time is offered again.
+// percentage given, which the next time is offered again; one selected state
+// of one ring becomes the clip through Apply and is removed when asked; a
+// scale bar follows the map through Scale... and is measured again; in the
+// Scale Bar dialog a new unit replaces the description and the spacing at
+// once and bounds the spacing typed, and "Default scale bar size" gives a
+// stretched bar its own size back, the bar starting at its top-left corner.
+// A description typed into a bar stays through a rescaling; new page units
+// write it anew.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
+#include "afx/PropSheet.h"
+#include "core/Globals.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "furniture/MapLimitsDlg.h"
 #include "furniture/ScaleDlg.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
+#include "objects/DL_Area.h"
+#include "objects/DL_ScaleBar.h"
+#include "furniture/MapScale.h"
 #include "objects/DL_Text.h"
 #include "shell/DefaultSettings.h"
 #include "states_map_fixture.h"
+#include "testmain/TestInput.h"
 
 namespace {
 
@@ -80,6 +94,33 @@ class MapScaleRoad : public lxtest::StatesMapFixture {
       o = list->GetNextObject(pos);
     return o;
   }
+  // A scale bar as the settings make it, in the states' layer.
+  DL_Scale* AddBar()
+  {
+    CurrentDocScope scope(doc, view);
+    auto* bar = new DL_Scale;
+    InitScaleFromSettings(doc, bar);
+    EXPECT_TRUE(AddScaleObject(doc, list, bar));
+    return bar;
+  }
+  // Map > Scale... with half the representative fraction shown; the
+  // fraction shown first.
+  std::string HalveTheRepresentativeFraction()
+  {
+    std::string shown;
+    ChooseFromMenu("Map", 1245, {[&shown](CWnd* d) {
+                     ASSERT_NE(dynamic_cast<CScaleDlg*>(d), nullptr);
+                     auto* method = static_cast<CComboBox*>(d->GetDlgItem(CScaleDlg::IDC_METHOD));
+                     method->SetCurSel(CScaleDlg::kRepresentativeFraction);
+                     Command(d, CScaleDlg::IDC_METHOD, CBN_SELCHANGE);
+                     shown = Text(d, CScaleDlg::IDC_RF);
+                     const double half = std::stod(shown) / 2;
+                     d->SetDlgItemText(CScaleDlg::IDC_RF, std::to_string(half).c_str());
+                     Command(d, CScaleDlg::IDC_RF, EN_CHANGE);
+                     Command(d, IDOK);
+                   }});
+    return shown;
+  }
   static double W(const RECT& r) { return r.right - r.left; }
   static double CX(const RECT& r) { return (r.left + r.right) / 2.0; }
   static double CY(const RECT& r) { return (r.top + r.bottom) / 2.0; }
@@ -90,18 +131,7 @@ class MapScaleRoad : public lxtest::StatesMapFixture {
 TEST_F(MapScaleRoad, HalfTheRepresentativeFractionDoublesTheMapAboutItsCentre)
 {
   const RECT before = Extent();
-  std::string shown;
-  ChooseFromMenu("Map", 1245, {[&shown](CWnd* d) {
-                   ASSERT_NE(dynamic_cast<CScaleDlg*>(d), nullptr);
-                   auto* method = static_cast<CComboBox*>(d->GetDlgItem(CScaleDlg::IDC_METHOD));
-                   method->SetCurSel(CScaleDlg::kRepresentativeFraction);
-                   Command(d, CScaleDlg::IDC_METHOD, CBN_SELCHANGE);
-                   shown = Text(d, CScaleDlg::IDC_RF);
-                   const double half = std::stod(shown) / 2;
-                   d->SetDlgItemText(CScaleDlg::IDC_RF, std::to_string(half).c_str());
-                   Command(d, CScaleDlg::IDC_RF, EN_CHANGE);
-                   Command(d, IDOK);
-                 }});
+  const std::string shown = HalveTheRepresentativeFraction();
   ASSERT_FALSE(shown.empty());
   const RECT after = Extent();
   EXPECT_NEAR(W(after), 2 * W(before), W(before) * 0.01);
@@ -200,3 +230,212 @@ TEST_F(MapScaleRoad, EmphasizeScalesTheSelectedStatesByThePercentageGiven)
 }
 
 }  // namespace
+
+TEST_F(MapScaleRoad, ASelectedSingleRingStateBecomesTheClipAndGoesThroughApply)
+{
+  DL_Area* state = nullptr;
+  for (POSITION pos = list->GetHeadPosition(); pos && !state;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (o->m_kind == DOK_AREA && static_cast<DL_Area*>(o)->m_nRings == 1)
+      state = static_cast<DL_Area*>(o);
+  }
+  ASSERT_NE(state, nullptr) << "a state of one ring";
+  const RECT outline = state->m_bounds;
+  const int vertices = state->m_nVertices;
+  {
+    CurrentDocScope scope(doc, view);
+    list->DeselectAll(false, false);
+    state->Select(0, false, false);
+  }
+  ASSERT_EQ(list->GetSelectedCount(), 1);
+  bool offered = false, removeLeft = true, areaLeft = true, rectangle = false;
+  ChooseFromMenu("Map", 1246, {[&](CWnd* d) {
+                   ASSERT_NE(dynamic_cast<CMapLimitsDlg*>(d), nullptr);
+                   offered = d->GetDlgItem(CMapLimitsDlg::IDC_SELECTED_AREA)->IsWindowEnabled();
+                   EXPECT_FALSE(d->GetDlgItem(CMapLimitsDlg::IDC_REMOVE_AREA)->IsWindowEnabled())
+                       << "only for the selected area";
+                   d->CheckRadioButton(CMapLimitsDlg::IDC_RECTANGLE, CMapLimitsDlg::IDC_SELECTED_AREA,
+                                       CMapLimitsDlg::IDC_SELECTED_AREA);
+                   Command(d, CMapLimitsDlg::IDC_SELECTED_AREA);
+                   EXPECT_TRUE(d->GetDlgItem(CMapLimitsDlg::IDC_REMOVE_AREA)->IsWindowEnabled());
+                   EXPECT_FALSE(d->GetDlgItem(CMapLimitsDlg::IDC_X_MIN)->IsWindowEnabled());
+                   d->CheckDlgButton(CMapLimitsDlg::IDC_REMOVE_AREA, 1);
+                   Command(d, CMapLimitsDlg::IDC_REMOVE_AREA);
+                   Command(d, CMapLimitsDlg::IDC_APPLY);
+                   // the area is gone: only rectangles or the data limits are left
+                   removeLeft = d->IsDlgButtonChecked(CMapLimitsDlg::IDC_REMOVE_AREA) ||
+                                d->GetDlgItem(CMapLimitsDlg::IDC_REMOVE_AREA)->IsWindowEnabled();
+                   areaLeft = d->GetDlgItem(CMapLimitsDlg::IDC_SELECTED_AREA)->IsWindowEnabled();
+                   rectangle = d->IsDlgButtonChecked(CMapLimitsDlg::IDC_RECTANGLE);
+                   Command(d, IDCANCEL);
+                 }});
+  EXPECT_TRUE(offered) << "one state of one ring is selected";
+  EXPECT_FALSE(removeLeft);
+  EXPECT_FALSE(areaLeft);
+  EXPECT_TRUE(rectangle);
+  EXPECT_EQ(list->FindObject(state), nullptr) << "the state was removed";
+  EXPECT_EQ(doc->m_mapFrame.flags & MFF_CLIP_OUTLINE, MFF_CLIP_OUTLINE);
+  EXPECT_EQ(doc->m_mapFrame.outline.count, vertices);
+  const GRECT& clip = doc->m_mapFrame.outline.bounds;
+  EXPECT_NEAR(clip.left, outline.left, 1);
+  EXPECT_NEAR(clip.right, outline.right, 1);
+  EXPECT_NEAR(clip.top, outline.top, 1);
+  EXPECT_NEAR(clip.bottom, outline.bottom, 1);
+  EXPECT_NE(UndoMenuText().find("Limits"), std::string::npos) << UndoMenuText();
+  ChooseFromMenu("Edit", 57643);
+  EXPECT_EQ(doc->m_mapFrame.flags & MFF_CLIP_OUTLINE, 0);
+  EXPECT_NE(list->FindObject(state), nullptr) << "undo brings the state back";
+}
+
+TEST_F(MapScaleRoad, AScaleBarFollowsTheMapAndIsMeasuredAgain)
+{
+  DL_Scale* bar = AddBar();
+  ASSERT_NE(bar, nullptr);
+  const RECT map = Extent();
+  const RECT before = bar->m_bounds;
+  const double units = bar->m_unitsPerPageUnit;
+  const double spacing = bar->m_cycleSpacing;
+  const double cycle = bar->GetCyclePageLength();
+  ASSERT_GT(units, 0);
+  HalveTheRepresentativeFraction();
+  const RECT grown = Extent();
+  ASSERT_NEAR(W(grown), 2 * W(map), W(map) * 0.01) << "the map doubled";
+  // The bar is not scaled but moved by as much as its centre moved with the
+  // map, its offset from the map's centre doubling...
+  const double movedX = CX(grown) + 2 * (CX(before) - CX(map)) - CX(before);
+  const double movedY = CY(grown) + 2 * (CY(before) - CY(map)) - CY(before);
+  const RECT& after = bar->m_bounds;
+  EXPECT_NEAR(after.left, before.left + movedX, W(map) * 0.01 + 3);
+  EXPECT_NEAR(after.top, before.top + movedY, W(map) * 0.01 + 3);
+  EXPECT_NEAR(after.bottom, before.bottom + movedY, W(map) * 0.01 + 3) << "as high as it was";
+  // ...then measured again from its left: each cycle keeps its ground length
+  // and takes about twice the page.
+  EXPECT_DOUBLE_EQ(bar->m_cycleSpacing, spacing);
+  EXPECT_NEAR(bar->m_unitsPerPageUnit, units / 2, units * 0.05);
+  EXPECT_NEAR(bar->GetCyclePageLength(), 2 * cycle, cycle * 0.1);
+  EXPECT_GT(W(after), 1.5 * W(before));
+  ChooseFromMenu("Edit", 57643);
+  EXPECT_NEAR(bar->m_unitsPerPageUnit, units, units * 0.001);
+  EXPECT_NEAR(CX(bar->m_bounds), CX(before), 2);
+}
+
+TEST_F(MapScaleRoad, ANewUnitReplacesTheDescriptionAndSpacingAndBoundsTheSpacingTyped)
+{
+  std::string unitBefore, description, spacingBefore, spacingAfter, offered;
+  bool stayedOpen = false;
+  ui.dialogs.clear();
+  ChooseFromMenu("Map", 1244, {[&](CWnd* d) {
+                   auto* unit = static_cast<CComboBox*>(d->GetDlgItem(121));
+                   CString text;
+                   unit->GetLBText(unit->GetCurSel(), text);
+                   unitBefore = text.GetString();
+                   for (int i = 0; i < unit->GetCount(); ++i) {
+                     unit->GetLBText(i, text);
+                     offered += std::string(text.GetString()) + ";";
+                   }
+                   spacingBefore = Text(d, 100);
+                   d->SetDlgItemText(122, "Typed by hand");
+                   Command(d, 122, EN_CHANGE);
+                   const int km = unit->FindStringExact(-1, "Kilometers");
+                   ASSERT_GE(km, 0) << offered;
+                   unit->SetCurSel(km);
+                   Command(d, 121, CBN_SELCHANGE);
+                   description = Text(d, 122);
+                   spacingAfter = Text(d, 100);
+                   // more than ten times the new spacing is refused at its box
+                   d->SetDlgItemText(100, std::to_string(std::stod(spacingAfter) * 11).c_str());
+                   Command(d, 100, EN_CHANGE);
+                   Command(d, IDOK);
+                   stayedOpen = d->IsWindowVisible() != 0;
+                   Command(d, IDCANCEL);
+                 }});
+  EXPECT_EQ(unitBefore, "Miles");
+  EXPECT_EQ(offered.find("Map Units;"), std::string::npos) << offered;
+  EXPECT_NE(description, "Typed by hand") << "the description is made anew";
+  EXPECT_EQ(description.rfind("1 inch on map =", 0), 0u) << description;
+  EXPECT_NE(description.find("ilometer"), std::string::npos) << description;
+  ASSERT_FALSE(spacingAfter.empty());
+  EXPECT_NE(spacingAfter, spacingBefore);
+  EXPECT_TRUE(stayedOpen);
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_EQ(ui.dialogs[0].text.rfind("Value must be > 0 and <= ", 0), 0u) << ui.dialogs[0].text;
+  // the cancelled bar is not added
+  for (POSITION pos = list->GetHeadPosition(); pos;)
+    EXPECT_NE(list->GetNextObject(pos)->m_kind, DOK_SCALE);
+}
+
+TEST_F(MapScaleRoad, DefaultSizeGivesAStretchedBarItsOwnSizeFromItsTopLeft)
+{
+  DL_Scale* bar = AddBar();
+  ASSERT_NE(bar, nullptr);
+  const RECT natural = bar->m_bounds;
+  RECT wide = natural;
+  wide.right = wide.left + 2 * (natural.right - natural.left);
+  {
+    CurrentDocScope scope(doc, view);
+    list->DeselectAll(false, false);
+    bar->Select(0, false, false);
+    ASSERT_GT(bar->TransformRectToRect(&natural, &wide, true), 0);
+  }
+  const RECT stretched = bar->m_bounds;
+  ASSERT_NEAR(W(stretched), 2 * W(natural), W(natural) * 0.02) << "stretched";
+  view->UpdateWindow();
+  POINT at{static_cast<LONG>(CX(stretched)), static_cast<LONG>(CY(stretched))};
+  view->LogicalToDevice(&at, 1);
+  bool shown = false;
+  AfxQueueModalAction([&shown](CWnd* d) {
+    shown = d->GetDlgItem(128) != nullptr;
+    EXPECT_FALSE(d->IsDlgButtonChecked(128)) << "unchecked when the dialog opens";
+    d->CheckDlgButton(128, 1);
+    Command(d, 128);
+    Command(d, IDOK);
+  });
+  lxtest::DoubleClick(view, at);
+  AfxPumpMessages();
+  ASSERT_TRUE(shown) << "the double click opened the bar's dialog";
+  // measured again on the map as it is now, so about its own width
+  EXPECT_NEAR(W(bar->m_bounds), W(natural), W(natural) * 0.1) << "its own size again";
+  EXPECT_NEAR(bar->m_bounds.bottom - bar->m_bounds.top, natural.bottom - natural.top, 3);
+  // the bar itself starts at the stretched bar's top-left corner
+  EXPECT_DOUBLE_EQ(bar->m_anchor.x, stretched.left);
+  EXPECT_DOUBLE_EQ(bar->m_anchor.y, stretched.top);
+  ASSERT_TRUE(bar->m_pTransform == nullptr || (std::fabs(bar->m_pTransform->m11 - 1) < 1e-9 &&
+                                                std::fabs(bar->m_pTransform->m22 - 1) < 1e-9));
+}
+
+TEST_F(MapScaleRoad, ATypedDescriptionStaysThroughARescalingAndNewPageUnitsWriteItAnew)
+{
+  DL_Scale* bar = AddBar();
+  ASSERT_NE(bar, nullptr);
+  bar->m_description = "Road distances";
+  HalveTheRepresentativeFraction();
+  EXPECT_NE(UndoMenuText().find("Scale"), std::string::npos) << UndoMenuText();
+  EXPECT_STREQ(bar->m_description.GetString(), "Road distances") << "kept through the refresh";
+  // Tools > Options..., the Units page: centimetres, OK
+  const int unitsBefore = g_pageUnits;
+  const int wanted = unitsBefore == 2 ? 1 : 2;
+  bool chosen = false;
+  ChooseFromMenu("Tools", 1005, {[&](CWnd* w) {
+                   auto* sheet = dynamic_cast<CPropertySheet*>(w);
+                   ASSERT_NE(sheet, nullptr);
+                   for (int i = 0; i < sheet->GetPageCount() && !chosen; ++i) {
+                     sheet->SetActivePage(i);
+                     AfxPumpMessages();
+                     CPropertyPage* page = sheet->GetActivePage();
+                     auto* units = static_cast<CComboBox*>(page->GetDlgItem(140));
+                     if (!units)
+                       continue;
+                     for (int k = 0; k < units->GetCount(); ++k)
+                       if (static_cast<int>(units->GetItemData(k)) == wanted) {
+                         units->SetCurSel(k);
+                         chosen = true;
+                       }
+                     page->SendMessage(WM_COMMAND, MAKEWPARAM(140, CBN_SELCHANGE), 0);
+                   }
+                   sheet->PressButton(PSBTN_OK);
+                 }});
+  ASSERT_TRUE(chosen);
+  ASSERT_EQ(g_pageUnits, wanted);
+  const std::string now = bar->m_description.GetString();
+  EXPECT_EQ(now.rfind(wanted == 2 ? "1 centimeter on map =" : "1 inch on map =", 0), 0u) << now;
+}

@@ -3,16 +3,20 @@
 // units in force when the sheet opened (a choice on the Units page counts
 // only after OK); the General page's Symbol button edits the page's own copy,
 // so Cancel in the symbol dialog or in the sheet leaves the map's default
-// symbol as it was.
+// symbol as it was. The Units page names Map Units "Lat/Lon" for a map with
+// a coordinate system, and as they are for one without.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
 #include "afx/PropSheet.h"
+#include "app/MainFrame.h"
 #include "program_fixture.h"
 #include "sheet_pages.h"
+#include "states_map_fixture.h"
 
 namespace {
 
@@ -112,6 +116,69 @@ TEST_F(OptionsPages, TheSymbolButtonEditsThePagesCopyOnly)
   EXPECT_EQ(doc->m_defMarker.symbol, before.symbol);
   EXPECT_EQ(doc->m_defMarker.size, before.size);
   EXPECT_FALSE(doc->IsModified());
+}
+
+// The texts of a list of the Units page, as Tools > Options... shows them.
+std::vector<std::string> UnitTexts(CMainFrame* frame, int id)
+{
+  std::vector<std::string> texts;
+  AfxQueueModalAction([&texts, id](CWnd* w) {
+                     auto* sheet = dynamic_cast<CPropertySheet*>(w);
+                     ASSERT_NE(sheet, nullptr);
+                     for (int i = 0; i < sheet->GetPageCount() && texts.empty(); ++i) {
+                       sheet->SetActivePage(i);
+                       AfxPumpMessages();
+                       auto* list = static_cast<CComboBox*>(sheet->GetActivePage()->GetDlgItem(id));
+                       if (!list)
+                         continue;
+                       for (int k = 0; k < list->GetCount(); ++k) {
+                         CString text;
+                         list->GetLBText(k, text);
+                         texts.push_back(text.GetString());
+                       }
+                     }
+                     sheet->PressButton(PSBTN_CANCEL);
+                   });
+  EXPECT_TRUE(frame->MenuBar().ChooseMenuItem("Tools", 1005));
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  AfxClearModalActions();
+  return texts;
+}
+
+bool Holds(const std::vector<std::string>& texts, const char* text)
+{
+  for (const std::string& t : texts)
+    if (t == text)
+      return true;
+  return false;
+}
+
+TEST_F(OptionsPages, AMapWithoutACoordinateSystemListsMapUnits)
+{
+  ASSERT_NE(doc, nullptr);
+  ASSERT_TRUE(doc->m_mapFrame.coordSystem.IsNone());
+  const std::vector<std::string> distances = UnitTexts(frame, 142);
+  const std::vector<std::string> areas = UnitTexts(frame, 143);
+  ASSERT_FALSE(distances.empty());
+  EXPECT_TRUE(Holds(distances, "Map Units"));
+  EXPECT_FALSE(Holds(distances, "Lat/Lon"));
+  EXPECT_TRUE(Holds(areas, "Square Map Units"));
+  EXPECT_FALSE(Holds(areas, "Square Lat/Lon"));
+}
+
+class OptionsUnitsOnStates : public lxtest::StatesMapFixture {};
+
+TEST_F(OptionsUnitsOnStates, AMapWithACoordinateSystemListsLatLonForMapUnits)
+{
+  ASSERT_FALSE(doc->m_mapFrame.coordSystem.IsNone());
+  const std::vector<std::string> distances = UnitTexts(frame, 142);
+  const std::vector<std::string> areas = UnitTexts(frame, 143);
+  ASSERT_FALSE(distances.empty());
+  EXPECT_TRUE(Holds(distances, "Lat/Lon"));
+  EXPECT_FALSE(Holds(distances, "Map Units"));
+  EXPECT_TRUE(Holds(areas, "Square Lat/Lon"));
+  EXPECT_FALSE(Holds(areas, "Square Map Units"));
 }
 
 }  // namespace

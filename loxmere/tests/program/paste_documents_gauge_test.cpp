@@ -21,6 +21,7 @@
 #include "VoDivUze3/Attrib.h"
 #include "VoDivUze3/Tables.h"
 #include "attributes/Attributes.h"
+#include "paste_documents.h"
 #include "program_fixture.h"
 
 namespace {
@@ -86,28 +87,7 @@ class PasteDocumentsGauge : public lxtest::ProgramFixture {
     ProgramFixture::TearDown();
   }
   // Edit > Paste Documents..., the source map chosen, OK.
-  void PasteSource()
-  {
-    const CString title = source->GetTitle();
-    bool listed = false;
-    AfxQueueModalAction([&](CWnd* w) {
-      auto* list = static_cast<CListBox*>(w->GetDlgItem(101));
-      ASSERT_NE(list, nullptr);
-      for (int i = 0; i < list->GetCount(); ++i) {
-        CString text;
-        list->GetText(i, text);
-        if (text == title) {
-          list->SetSel(i, TRUE);
-          listed = true;
-        }
-      }
-      w->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    });
-    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 1323));
-    AfxPumpMessages();
-    EXPECT_EQ(AfxPendingModalActions(), 0u);
-    ASSERT_TRUE(listed);
-  }
+  void PasteSource() { lxtest::PasteThroughEditMenu(frame, source->GetTitle()); }
   bool Shown(const std::string& text) const
   {
     for (const std::string& s : g_shown)

@@ -104,6 +104,10 @@ class ProgramFixture : public ProgramStartupFixture {
     return state.m_bEnabled;
   }
 
+  // File > Save As to the path, File > Close, File > Open of it: the map
+  // opened becomes doc, with its view.
+  void SaveCloseAndReopen(const std::filesystem::path& path);
+
   CMainFrame* frame = nullptr;
   CPlotDoc* doc = nullptr;
   CPlotView* view = nullptr;
@@ -134,6 +138,18 @@ inline AfxModalAction ChooseFile(const std::string& path, bool* asked = nullptr)
     d->SetFileNameText(path.c_str());
     d->Accept();
   };
+}
+
+inline void ProgramFixture::SaveCloseAndReopen(const std::filesystem::path& path)
+{
+  ChooseFromMenu("File", 57604, {ChooseFile(path.string())});
+  ChooseFromMenu("File", 57602);
+  ChooseFromMenu("File", 57601, {ChooseFile(path.string())});
+  doc = dynamic_cast<CPlotDoc*>(frame->GetActiveDocument());
+  ASSERT_NE(doc, nullptr);
+  ASSERT_EQ(std::filesystem::path(doc->GetPathName().GetString()), path);
+  POSITION first = doc->GetFirstViewPosition();
+  view = first ? dynamic_cast<CPlotView*>(doc->GetNextView(first)) : nullptr;
 }
 
 // The program as installed: its data files (all but map.ini) copied into

@@ -2,7 +2,8 @@
 // sample states imported and linked; a region drawn with the mouse by the
 // region commands picks the states inside it in the Query dialog; the pie
 // and bar legends in the window's picture; the Bar Map sheet's "Bar
-// Properties" page changing the map and kept by save and reopen.
+// Properties" page changing the map and kept by save and reopen; a region
+// drawn replaces the one before in one step unless regions are added.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -359,6 +360,33 @@ TEST_F(RegionsAndCharts, ARegionDrawnWithTheMouseSelectsTheStatesInsideItInTheQu
     QuerySelect(1, true);
     EXPECT_TRUE(SelectedStates().empty());
   }
+}
+
+TEST_F(RegionsAndCharts, ANewRegionReplacesTheLastInOneStepUnlessRegionsAreAdded)
+{
+  const RECT states = StatesInWindow();
+  const int w = states.right - states.left, h = states.bottom - states.top;
+  ASSERT_GT(w, 100);
+  auto draw = [&](int i) {
+    view->SendMessage(WM_COMMAND, 1126, 0);
+    lxtest::Drag(view, POINT{states.left + w / 10 + i * w / 5, states.top + h / 4},
+                 POINT{states.left + w / 10 + i * w / 5 + w / 6, states.top + 3 * h / 4});
+    AfxPumpMessages();
+  };
+  doc->m_addRegions = false;
+  draw(0);
+  ASSERT_EQ(Regions().size(), 1u);
+  const GRECT first = Regions()[0]->m_rect;
+  draw(1);
+  ASSERT_EQ(Regions().size(), 1u) << "the new region took the old one's place";
+  EXPECT_NE(Regions()[0]->m_rect.left, first.left);
+  ChooseFromMenu("Edit", 57643);
+  ASSERT_EQ(Regions().size(), 1u) << "one Undo gives the first region back";
+  EXPECT_EQ(Regions()[0]->m_rect.left, first.left);
+  doc->m_addRegions = true;
+  draw(2);
+  draw(3);
+  EXPECT_EQ(Regions().size(), 3u) << "added regions accumulate";
 }
 
 void Tick(CWnd* page, int id, bool on);

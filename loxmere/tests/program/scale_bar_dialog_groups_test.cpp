@@ -5,11 +5,14 @@
 // cycle spacing above ten times the measured one keeps the dialog open with
 // its message. The bar's frame holds its texts: a description set above the
 // bar stands above the labels when they stand above too, else one gap above
-// the bar.
+// the bar. Apply on a new bar adds it centred on the page's origin, and OK
+// after it only updates that bar; angles are kept within 0..359; a map
+// without a coordinate system offers Map Units alone.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "afx/Dialog.h"
 #include "afx/Wnd.h"
@@ -189,6 +192,57 @@ TEST_F(ScaleBarDialogGroups, TheDescriptionStandsAboveTheLabelsOrOneGapAboveTheB
   EXPECT_GT(labelsBelow, gap) << "the labels under the bar";
   EXPECT_GT(descAbove, gap) << "the description one gap above the bar";
   EXPECT_GT(bothAbove, descAbove + gap) << "the description above the labels";
+}
+
+TEST_F(ScaleBarDialogGroups, ApplyAddsTheNewBarAtThePageOriginAndOkThenOnlyUpdatesIt)
+{
+  AddSquare();
+  std::vector<std::string> units;
+  int afterApply = -1, rotationAfterApply = 9999;
+  RECT applied{};
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* unit = static_cast<CComboBox*>(d->GetDlgItem(121));
+    for (int i = 0; i < unit->GetCount(); ++i) {
+      CString text;
+      unit->GetLBText(i, text);
+      units.push_back(text.GetString());
+    }
+    d->SetDlgItemText(107, "-30");
+    Command(d, 107, EN_CHANGE);
+    Command(d, 12321);
+    // the bar is in the layer now, once
+    afterApply = 0;
+    CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+    for (POSITION pos = list->GetHeadPosition(); pos;)
+      if (auto* bar = dynamic_cast<DL_Scale*>(list->GetNextObject(pos))) {
+        ++afterApply;
+        rotationAfterApply = bar->m_labelRotation;
+        applied = bar->m_bounds;
+      }
+    d->SetDlgItemText(107, "720");
+    Command(d, 107, EN_CHANGE);
+    Command(d, IDOK);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1244));
+  AfxPumpMessages();
+  ASSERT_EQ(AfxPendingModalActions(), 0u) << "no placement asked for after Apply";
+  EXPECT_EQ(units, (std::vector<std::string>{"Map Units"})) << "no coordinate system";
+  EXPECT_EQ(afterApply, 1);
+  EXPECT_EQ(rotationAfterApply, 330) << "-30 kept as 330";
+  const double w = applied.right - applied.left, h = applied.bottom - applied.top;
+  EXPECT_NEAR((applied.left + applied.right) / 2.0, 0, 0.02 * w + 2) << "centred on the page's origin";
+  EXPECT_NEAR(applied.top, -h / 2, 0.02 * h + 2) << "its top half its height above the origin";
+  int bars = 0;
+  DL_Scale* bar = nullptr;
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  for (POSITION pos = list->GetHeadPosition(); pos;)
+    if (auto* b = dynamic_cast<DL_Scale*>(list->GetNextObject(pos))) {
+      ++bars;
+      bar = b;
+    }
+  EXPECT_EQ(bars, 1) << "OK after Apply adds no second bar";
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->m_labelRotation, 0) << "720 kept as 0";
 }
 
 }  // namespace

@@ -47,6 +47,7 @@
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "program_fixture.h"
+#include "view_picture.h"
 #include "status_texts.h"
 #include "gauge_watch.h"
 #include "worksheet_entry.h"
@@ -187,13 +188,7 @@ class SurfaceMaps : public lxtest::ProgramFixture {
   // The map window's picture once its drawing ended.
   CPicture ViewPicture()
   {
-    doc->InvalidateViews(nullptr);
-    AfxPumpMessages();
-    WaitForDrawThreads();
-    AfxPumpMessages();
-    CPicture picture;
-    EXPECT_TRUE(GrabWindowPicture(view, picture));
-    return picture;
+    return lxtest::SettledViewPicture(doc, view);
   }
   int CountPoints() const
   {

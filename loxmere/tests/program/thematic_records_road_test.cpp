@@ -4,7 +4,8 @@
 // the same record and the same posted-data settings (posted from Map >
 // Post Data..., one undo step); and a class count
 // changed in the Hatch Map dialog is one step Edit > Undo takes back to the
-// old record; the dialog saves its class table as a worksheet file.
+// old record; the dialog saves its class table as a worksheet file. Post
+// Data... on a layer posting nothing offers one variable; Cancel posts none.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -308,6 +309,22 @@ TEST_F(ThematicRecordsRoad, TheHatchDialogSavesItsClassTableAsAWorksheetFile)
     EXPECT_EQ(row.substr(row.rfind(',') + 1, name.size()), name) << row;
     EXPECT_NE(row.find("," + std::to_string(hatch->Classes()[i].count) + ","), std::string::npos) << row;
   }
+}
+
+// Map > Post Data... on a layer that posts nothing offers one variable to
+// begin with; Cancel leaves the layer posting nothing.
+TEST_F(ThematicRecordsRoad, PostDataStartsWithOneVariableAndCancelLeavesNothingPosted)
+{
+  ASSERT_EQ(*layer->PostSettingsSlot(), nullptr);
+  int variables = -1;
+  MapCommand(1195, [&variables](CWnd* d) {
+    ASSERT_NE(dynamic_cast<CPostDlg*>(d), nullptr);
+    variables = static_cast<CListBox*>(d->GetDlgItem(CPostDlg::IDC_VARIABLES))->GetCount();
+    Command(d, IDCANCEL);
+  });
+  EXPECT_EQ(variables, 1);
+  EXPECT_EQ(*layer->PostSettingsSlot(), nullptr) << "Cancel posts nothing";
+  EXPECT_EQ(UndoMenuText().find("Post"), std::string::npos) << UndoMenuText();
 }
 
 }  // namespace
