@@ -123,26 +123,6 @@ void CombineGraticules(GraticuleRecord& t, const GraticuleRecord& s)
   }
 }
 
-// A copied object's line style, fill pattern, font and marker font (and
-// those of the objects it holds: a legend's items, its ID labels) taken from
-// the source's tables into the target's.
-void MergeObjectStyles(CPlotDoc& t, CPlotDoc& s, DisplayObject* obj)
-{
-  if (!obj)
-    return;
-  if (LINEBUNDLE* line = obj->LineBundlePtr())
-    t.MergeLineStyle(&s.GetLineStyleTable(), line);
-  if (FILLBUNDLE* fill = obj->FillBundlePtr())
-    t.MergeFillPattern(&s.GetFillPatternTable(), fill);
-  if (FONTBUNDLE* font = obj->FontBundlePtr())
-    t.MergeFont(&s.GetFontTable(), font);
-  if (MARKERBUNDLE* marker = obj->MarkerBundlePtr())
-    t.MergeMarker(&s.GetFontTable(), marker);
-  if (CDisplayList* children = obj->GetChildList())
-    for (POSITION pos = children->GetHeadPosition(); pos;)
-      MergeObjectStyles(t, s, children->GetNextObject(pos));
-}
-
 // The copy's objects (ID labels come with their owners), its legend, its
 // thematic record and its posted data, with the styles taken into the
 // target's tables.
@@ -157,8 +137,6 @@ void CopyContent(CPlotDoc& t, CPlotDoc& s, const PlotLayer& from, PlotLayer* cop
     if (obj == from.m_pLegend)
       copy->m_pLegend = clone;
   }
-  for (POSITION pos = dest->GetHeadPosition(); pos;)
-    MergeObjectStyles(t, s, dest->GetNextObject(pos));
   MapDocStyles sourceStyles{&s.GetLineStyleTable(), &s.GetFillPatternTable(), &s.GetFontTable()};
   MapDocStyles targetStyles{&t.GetLineStyleTable(), &t.GetFillPatternTable(), &t.GetFontTable()};
   copy->SetMapTypeData(CloneMapTypeData(from.GetMapTypeData(), &sourceStyles, &targetStyles));
