@@ -28,6 +28,7 @@
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/ObjectUndo.h"
+#include "projection/DatumConverter.h"
 #include "thematic/PrismPinTerritoryRecords.h"
 #include "vkwks/WksEngine.h"
 #include "worksheet/LXWorksheet.h"
@@ -65,17 +66,21 @@ std::string LabelText(CWksDoc* data, const PinMapData& rec, int row)
 
 // The data point (in the data source's system) in the document's map
 // coordinates: a source in another system than the document's goes
-// through its inverse, when projected, and the document's forward, when
-// that is projected; without a projection on either side it stays.
-bool ToMapCoordinates(const CPlotDoc& doc, const PinMapData& rec, GPOINT* p)
+// through its inverse, when projected, the datum shift, when one was
+// prepared, and the document's forward, when that is projected; without a
+// projection on either side it stays.
+bool ToMapCoordinates(const CPlotDoc& doc, const PinMapData& rec, CDatumConverter* datum, GPOINT* p)
 {
   const CProjection& cs = doc.m_mapFrame.coordSystem;
   const CProjection& source = rec.projection;
-  if (cs.IsNone() || source.IsNone() || (cs.IsGeographic() && source.IsGeographic()) ||
-      (source.IsProjected() && ProjectionParamsEqual(cs, source)))
+  if (cs.IsNone() || source.IsNone() ||
+      (!datum && ((cs.IsGeographic() && source.IsGeographic()) ||
+                  (source.IsProjected() && ProjectionParamsEqual(cs, source)))))
     return true;
   PROJPOINT q{p->x, p->y};
   if (source.IsProjected() && source.Inverse(&q, 1) != 1)
+    return false;
+  if (datum && datum->Convert(&q, 1) != 1)
     return false;
   if (cs.IsProjected() && cs.Forward(&q, 1) != 1)
     return false;
@@ -228,13 +233,21 @@ bool CreatePinObjects(PlotLayer* layer, const PinMapData& rec, bool keepLabels, 
       return false;
   }
   RecordUndoDocumentCoordinates(doc);
+  const RECT oldBounds = doc->m_mapFrame.bounds;
+  // A source on another datum than the map's is shifted onto it.
+  std::unique_ptr<CDatumConverter> shift;
+  if (rec.flag3) {
+    shift = std::make_unique<CDatumConverter>();
+    if (!PrepareDatumShift(shift.get(), rec.projection, doc->m_mapFrame.coordSystem))
+      shift.reset();
+  }
   const WORD oldFlags = doc->m_mapFrame.flags;
   const GRECT oldPageMap = doc->m_mapFrame.pageMapRect, oldMap = doc->m_mapFrame.mapRect;
   if (!(doc->m_mapFrame.flags & MFF_PLACED)) {
     GRECT extent = check.extent;
     GPOINT corners[2] = {{extent.left, extent.top}, {extent.right, extent.bottom}};
     for (GPOINT& c : corners)
-      if (!ToMapCoordinates(*doc, rec, &c))
+      if (!ToMapCoordinates(*doc, rec, shift.get(), &c))
         return false;
     extent = GRECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
     if (!g_fit || !g_fit(Padded(extent), doc->m_mapFrame.coordSystem.IsGeographic())) {
@@ -259,7 +272,7 @@ bool CreatePinObjects(PlotLayer* layer, const PinMapData& rec, bool keepLabels, 
     for (int i = 0; i < n && !failed && !cancelled; ++i) {
       const int row = check.rows[i];
       GPOINT p = check.points[i];
-      if (!ToMapCoordinates(*doc, rec, &p))
+      if (!ToMapCoordinates(*doc, rec, shift.get(), &p))
         continue;
       GPOINT page;
       MapToPage(*doc, &p, &page, 1);
@@ -326,6 +339,9 @@ bool CreatePinObjects(PlotLayer* layer, const PinMapData& rec, bool keepLabels, 
   const int taken = list->TakeObjectsFrom(fresh, nullptr, nullptr, false);
   RecordUndoRunInsertion(list, list->GetHeadPosition(), taken);
   doc->SetModifiedFlag(true);
+  // "Scale map if too big": pins beyond the page shrink the map onto it.
+  if (rec.scaleMap)
+    doc->FitAddedContent(oldBounds);
   doc->InvalidateViews(nullptr);
   return true;
 }

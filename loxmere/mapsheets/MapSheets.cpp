@@ -79,11 +79,12 @@ bool ChoosePinProjection(CWnd* parent, CProjection* projection, int* units, bool
 
 // The pin map's data source against the document: the import road's
 // adoption and questions.
-bool ResolvePinProjection(CPlotDoc* doc, const CProjection& source, const GRECT& extent, bool* convert, bool* append)
+bool ResolvePinProjection(CPlotDoc* doc, const CProjection& source, const GRECT& extent, bool* convert, bool* append,
+                          CDatumConverter* datum)
 {
   ImportProjection from;
   from.system = source;
-  return ResolveImportProjection(doc, from, convert, "", append, true, extent);
+  return ResolveImportProjection(doc, from, convert, "", append, true, extent, datum);
 }
 
 }  // namespace

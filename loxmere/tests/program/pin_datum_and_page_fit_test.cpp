@@ -1,0 +1,163 @@
+// Pins added to the sample states map through Map > Pin Map... in the
+// program's real windows, off screen: a data source whose datum the user
+// sets in "Define Data Source Projection" is shifted onto the map's datum,
+// and "Scal&e map if too big" shrinks the map onto the page when the pins
+// reach beyond it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "afx/Controls.h"
+#include "afx/Dialog.h"
+#include "afx/PropSheet.h"
+#include "document/PageCoordinates.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "objects/DL_Point.h"
+#include "objects/DisplayList.h"
+#include "projection/DatumConverter.h"
+#include "projection/Projection.h"
+#include "win/messages.h"
+#include "program_fixture.h"
+#include "states_fixture.h"
+
+namespace {
+
+using lxtest::Command;
+
+bool ChooseByData(CWnd* dialog, int id, DWORD_PTR data)
+{
+  auto* combo = static_cast<CComboBox*>(dialog->GetDlgItem(id));
+  if (!combo)
+    return false;
+  for (int i = 0; i < combo->GetCount(); ++i)
+    if (combo->GetItemData(i) == data) {
+      combo->SetCurSel(i);
+      Command(dialog, id, CBN_SELCHANGE);
+      return true;
+    }
+  return false;
+}
+
+std::vector<const DL_Point*> Pins(PlotLayer* layer)
+{
+  std::vector<const DL_Point*> pins;
+  CDisplayList* list = layer->GetDisplayList();
+  for (POSITION pos = list->GetHeadPosition(); pos;)
+    if (DisplayObject* o = list->GetNextObject(pos); o->m_kind == DOK_POINT)
+      pins.push_back(static_cast<const DL_Point*>(o));
+  return pins;
+}
+
+class PinsAddedToTheStates : public lxtest::StatesFixture {
+ protected:
+  // The pin sheet on a data file of names, longitudes and latitudes, its
+  // pins added to the map ("&Append" on), with the scale box as given; the
+  // data source set to Mercator in degrees on `datum` when that is given.
+  void AddPins(const std::string& rows, bool scaleMap, int datum = -1)
+  {
+    const std::string places = (programDir / "places.csv").string();
+    lxtest::WriteFile(programDir / "places.csv", "Name,Lon,Lat\r\n" + rows);
+    MapCommand(1087, [&](CWnd* d) {
+      CWnd* general = static_cast<CPropertySheet*>(d)->GetPage(0);
+      lxtest::OpenThroughFileBox(general, 400, places);
+      static_cast<CComboBox*>(general->GetDlgItem(101))->SetCurSel(0);  // "Coordinate"
+      Command(general, 101, CBN_SELCHANGE);
+      static_cast<CComboBox*>(general->GetDlgItem(302))->SetCurSel(0);
+      static_cast<CComboBox*>(general->GetDlgItem(107))->SetCurSel(1);
+      static_cast<CComboBox*>(general->GetDlgItem(108))->SetCurSel(2);
+      EXPECT_TRUE(general->GetDlgItem(104)->IsWindowEnabled());
+      general->CheckDlgButton(104, 1);
+      general->CheckDlgButton(109, scaleMap ? 1 : 0);
+      if (datum >= 0) {
+        AfxQueueModalAction([datum](CWnd* p) {
+          EXPECT_TRUE(ChooseByData(p, 101, kProjMercator));
+          p->CheckDlgButton(106, 1);
+          Command(p, 106, BN_CLICKED);
+          EXPECT_TRUE(ChooseByData(p, 104, static_cast<DWORD_PTR>(datum)));
+          EXPECT_TRUE(ChooseByData(p, 111, 14));  // degrees
+          Command(p, IDOK, BN_CLICKED);
+        });
+        Command(general, 110, BN_CLICKED);
+        AfxPumpMessages();
+      }
+      Command(d, IDOK, BN_CLICKED);
+    });
+  }
+};
+
+// The map lies in longitude and latitude on WGS 84; a point given on NAD 27
+// lands where its NAD 27 place lies on WGS 84, not at its bare numbers.
+TEST_F(PinsAddedToTheStates, ASourceOnAnotherDatumIsShiftedOntoTheMapsDatum)
+{
+  CProjection& map = doc->m_mapFrame.coordSystem;
+  map.params.type = 0;
+  map.datumType = ZORide::DATUM_WGS84;
+  AddPins("A,-100,40\r\n", false, ZORide::DATUM_NAD27);
+  const std::vector<const DL_Point*> pins = Pins(layer);
+  ASSERT_EQ(pins.size(), 1u);
+  ASSERT_EQ(layer->GetMapType(), MAP_PIN);
+
+  CProjection nad27;
+  nad27.params.type = 0;
+  nad27.datumType = ZORide::DATUM_NAD27;
+  CDatumConverter shift;
+  ASSERT_TRUE(PrepareDatumShift(&shift, nad27, map));
+  PROJPOINT q{-100, 40};
+  ASSERT_EQ(shift.Convert(&q, 1), 1);
+  const GPOINT bare{-100, 40}, shifted{q.x, q.y};
+  GPOINT barePage, shiftedPage;
+  ASSERT_TRUE(MapToPage(*doc, &bare, &barePage, 1));
+  ASSERT_TRUE(MapToPage(*doc, &shifted, &shiftedPage, 1));
+  const double apart = std::hypot(shiftedPage.x - barePage.x, shiftedPage.y - barePage.y);
+  ASSERT_GT(apart, 10.0);  // tens of metres: many page units at a millionth of an inch
+  const GPOINT at = pins[0]->m_position;
+  EXPECT_LT(std::hypot(at.x - shiftedPage.x, at.y - shiftedPage.y), apart / 10)
+      << "pin " << at.x << "," << at.y << " shifted " << shiftedPage.x << "," << shiftedPage.y << " bare "
+      << barePage.x << "," << barePage.y;
+}
+
+// Left on the map's own datum the same point stays at its numbers.
+TEST_F(PinsAddedToTheStates, ASourceOnTheMapsDatumIsNotShifted)
+{
+  CProjection& map = doc->m_mapFrame.coordSystem;
+  map.params.type = 0;
+  map.datumType = ZORide::DATUM_WGS84;
+  AddPins("A,-100,40\r\n", false, ZORide::DATUM_WGS84);
+  const std::vector<const DL_Point*> pins = Pins(layer);
+  ASSERT_EQ(pins.size(), 1u);
+  const GPOINT bare{-100, 40};
+  GPOINT page;
+  ASSERT_TRUE(MapToPage(*doc, &bare, &page, 1));
+  EXPECT_LT(std::hypot(pins[0]->m_position.x - page.x, pins[0]->m_position.y - page.y), 1.0);
+}
+
+// A pin far east of the states: with the scale box the map shrinks until
+// everything lies on the page again; without it the pin stays off the page.
+bool PinsOnThePage(PlotLayer* layer, const CPlotDoc& doc)
+{
+  const RECT& page = doc.GetPageRect();
+  bool on = true;
+  for (const DL_Point* pin : Pins(layer))
+    on = on && pin->m_bounds.left >= page.left && pin->m_bounds.right <= page.right &&
+         pin->m_bounds.top >= page.top && pin->m_bounds.bottom <= page.bottom;
+  return on;
+}
+
+TEST_F(PinsAddedToTheStates, ScaleMapIfTooBigBringsPinsBeyondThePageOntoIt)
+{
+  AddPins("A,-100,40\r\nB,60,40\r\n", true);
+  ASSERT_EQ(Pins(layer).size(), 2u);
+  EXPECT_TRUE(PinsOnThePage(layer, *doc));
+}
+
+TEST_F(PinsAddedToTheStates, WithoutScaleMapPinsBeyondThePageStayThere)
+{
+  AddPins("A,-100,40\r\nB,60,40\r\n", false);
+  ASSERT_EQ(Pins(layer).size(), 2u);
+  EXPECT_FALSE(PinsOnThePage(layer, *doc));
+}
+
+}  // namespace
