@@ -1,7 +1,7 @@
 // The territory manager's outputs in the program's real windows, off
 // screen: the sample states made a territory map from the Map menu, Texas
 // put into a second territory, then "Sa&ve Territory Assignments" writing
-// each state's territory into the linked worksheet (one undo step) and
+// each state's territory into the linked worksheet and
 // "&Territories Records" opening the statistics in a worksheet window.
 #include <gtest/gtest.h>
 
