@@ -55,8 +55,9 @@ class PinsAddedToTheStates : public lxtest::StatesFixture {
  protected:
   // The pin sheet on a data file of names, longitudes and latitudes, its
   // pins added to the map ("&Append" on), with the scale box as given; the
-  // data source set to Mercator in degrees on `datum` when that is given.
-  void AddPins(const std::string& rows, bool scaleMap, int datum = -1)
+  // data source set to the projection of the given type (Mercator unless
+  // given) in degrees on `datum` when that is given.
+  void AddPins(const std::string& rows, bool scaleMap, int datum = -1, int type = kProjMercator)
   {
     const std::string places = (programDir / "places.csv").string();
     lxtest::WriteFile(programDir / "places.csv", "Name,Lon,Lat\r\n" + rows);
@@ -72,12 +73,14 @@ class PinsAddedToTheStates : public lxtest::StatesFixture {
       general->CheckDlgButton(104, 1);
       general->CheckDlgButton(109, scaleMap ? 1 : 0);
       if (datum >= 0) {
-        AfxQueueModalAction([datum](CWnd* p) {
-          EXPECT_TRUE(ChooseByData(p, 101, kProjMercator));
+        AfxQueueModalAction([datum, type](CWnd* p) {
+          EXPECT_TRUE(ChooseByData(p, 101, static_cast<DWORD_PTR>(type)));
           p->CheckDlgButton(106, 1);
           Command(p, 106, BN_CLICKED);
           EXPECT_TRUE(ChooseByData(p, 104, static_cast<DWORD_PTR>(datum)));
-          EXPECT_TRUE(ChooseByData(p, 111, 14));  // degrees
+          if (type != kProjLatLon) {
+            EXPECT_TRUE(ChooseByData(p, 111, 14));  // degrees
+          }
           Command(p, IDOK, BN_CLICKED);
         });
         Command(general, 110, BN_CLICKED);
@@ -86,16 +89,26 @@ class PinsAddedToTheStates : public lxtest::StatesFixture {
       Command(d, IDOK, BN_CLICKED);
     });
   }
+  void ShiftedOntoTheMapsDatum(int type);
 };
 
 // The map lies in longitude and latitude on WGS 84; a point given on NAD 27
-// lands where its NAD 27 place lies on WGS 84, not at its bare numbers.
+// (in Mercator or in longitude and latitude) lands where its NAD 27 place
+// lies on WGS 84, not at its bare numbers.
 TEST_F(PinsAddedToTheStates, ASourceOnAnotherDatumIsShiftedOntoTheMapsDatum)
+{
+  for (int type : {int(kProjMercator), int(kProjLatLon)}) {
+    SCOPED_TRACE(type);
+    ShiftedOntoTheMapsDatum(type);
+  }
+}
+
+void PinsAddedToTheStates::ShiftedOntoTheMapsDatum(int type)
 {
   CProjection& map = doc->m_mapFrame.coordSystem;
   map.params.type = 0;
   map.datumType = ZORide::DATUM_WGS84;
-  AddPins("A,-100,40\r\n", false, ZORide::DATUM_NAD27);
+  AddPins("A,-100,40\r\n", false, ZORide::DATUM_NAD27, type);
   const std::vector<const DL_Point*> pins = Pins(layer);
   ASSERT_EQ(pins.size(), 1u);
   ASSERT_EQ(layer->GetMapType(), MAP_PIN);
