@@ -25,21 +25,8 @@
 
 namespace {
 
+using lxtest::ChooseByData;
 using lxtest::Command;
-
-bool ChooseByData(CWnd* dialog, int id, DWORD_PTR data)
-{
-  auto* combo = static_cast<CComboBox*>(dialog->GetDlgItem(id));
-  if (!combo)
-    return false;
-  for (int i = 0; i < combo->GetCount(); ++i)
-    if (combo->GetItemData(i) == data) {
-      combo->SetCurSel(i);
-      Command(dialog, id, CBN_SELCHANGE);
-      return true;
-    }
-  return false;
-}
 
 std::vector<const DL_Point*> Pins(PlotLayer* layer)
 {
