@@ -146,11 +146,25 @@ bool PinsOnThePage(PlotLayer* layer, const CPlotDoc& doc)
   return on;
 }
 
+// Edit > Undo takes the pins and the shrinking back in one step.
 TEST_F(PinsAddedToTheStates, ScaleMapIfTooBigBringsPinsBeyondThePageOntoIt)
 {
+  DisplayObject* state = nullptr;
+  for (POSITION pos = layer->GetDisplayList()->GetHeadPosition(); pos && !state;)
+    if (DisplayObject* o = layer->GetDisplayList()->GetNextObject(pos); o->IsBoundaryObject())
+      state = o;
+  ASSERT_NE(state, nullptr);
+  const RECT before = state->m_bounds;
   AddPins("A,-100,40\r\nB,60,40\r\n", true);
   ASSERT_EQ(Pins(layer).size(), 2u);
   EXPECT_TRUE(PinsOnThePage(layer, *doc));
+  EXPECT_LT(state->m_bounds.right - state->m_bounds.left, before.right - before.left);
+  ChooseFromMenu("Edit", ID_EDIT_UNDO);
+  EXPECT_TRUE(Pins(layer).empty());
+  EXPECT_EQ(state->m_bounds.left, before.left);
+  EXPECT_EQ(state->m_bounds.right, before.right);
+  EXPECT_EQ(state->m_bounds.top, before.top);
+  EXPECT_EQ(state->m_bounds.bottom, before.bottom);
 }
 
 TEST_F(PinsAddedToTheStates, WithoutScaleMapPinsBeyondThePageStayThere)
