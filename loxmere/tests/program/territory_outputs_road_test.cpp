@@ -1,7 +1,7 @@
 // The territory manager's outputs in the program's real windows, off
 // screen: the sample states made a territory map from the Map menu, Texas
 // put into a second territory, then "Sa&ve Territory Assignments" writing
-// each state's territory into the linked worksheet and
+// each state's territory into the linked worksheet (one undo step) and
 // "&Territories Records" opening the statistics in a worksheet window.
 #include <gtest/gtest.h>
 
@@ -105,6 +105,27 @@ TEST_F(TerritoryOutputsRoad, SaveAssignmentsWritesEachStatesTerritoryIntoTheLink
   EXPECT_EQ(CellText(sheet, tx, lc + 2), second);
   EXPECT_NE(CellText(sheet, ca, lc + 1), "2");
   EXPECT_FALSE(CellText(sheet, ca, lc + 1).empty());
+
+  // One step, "Data File": Undo empties the new columns again and leaves
+  // Texas in its territory; Redo writes them once more.
+  EXPECT_NE(UndoMenuText().find("Data File"), std::string::npos) << UndoMenuText();
+  ChooseFromMenu("Edit", ID_EDIT_UNDO);
+  EXPECT_EQ(CellText(sheet, fr, lc + 1), "");
+  EXPECT_EQ(CellText(sheet, fr, lc + 2), "");
+  EXPECT_EQ(CellText(sheet, tx, lc + 1), "");
+  EXPECT_EQ(CellText(sheet, ca, lc + 2), "");
+  int txTerritory = -2;
+  CDisplayList* list = layer->GetDisplayList();
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (DL_Text* label = o->GetPIDLabel(); o->IsBoundaryObject() && label && std::string(label->m_text) == "TX")
+      txTerritory = GetObjectTerritory(o, rec->numTerritories);
+  }
+  EXPECT_EQ(txTerritory, 1);
+  ChooseFromMenu("Edit", ID_EDIT_REDO);
+  EXPECT_EQ(CellText(sheet, fr, lc + 1), "Territory Number");
+  EXPECT_EQ(CellText(sheet, tx, lc + 1), "2");
+  EXPECT_EQ(CellText(sheet, tx, lc + 2), second);
 }
 
 TEST_F(TerritoryOutputsRoad, TerritoriesRecordsOpensTheStatisticsInAWorksheetWindow)
