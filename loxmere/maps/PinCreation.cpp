@@ -226,8 +226,9 @@ bool CreatePinObjects(PlotLayer* layer, const PinMapData& rec, bool keepLabels, 
   const PinLocationFile location = LayerPinLocationFile(layer);
   CWaitCursor wait;
   PinCheckResult check;
+  // One gauge for the run; its message names each stage.
+  CStatusGauge status("Checking records...", GAUGE_ESC_CANCELS, 100);
   {
-    CStatusGauge status("Checking records...", GAUGE_ESC_CANCELS, 100);
     auto percent = [&](int p) { return status.SetFraction(p / 100.0); };
     if (CheckPinRecords(data, &location, rec, &check, percent) == 0)
       return false;
@@ -267,7 +268,8 @@ bool CreatePinObjects(PlotLayer* layer, const PinMapData& rec, bool keepLabels, 
   bool failed = false, cancelled = false;
   {
     CUndoSuspendScope suspend;
-    CStatusGauge status("Processing records", GAUGE_ESC_CANCELS, 100);
+    status.SetMessage("Processing records");
+    status.Restart();
     const int every = std::max(1, n / 100);
     for (int i = 0; i < n && !failed && !cancelled; ++i) {
       const int row = check.rows[i];
@@ -333,8 +335,13 @@ bool CreatePinObjects(PlotLayer* layer, const PinMapData& rec, bool keepLabels, 
     }
     return !failed;
   }
-  if (keepLabels)
+  if (keepLabels) {
+    status.SetMessage("Adjusting label positions");
+    status.Restart();
     KeepPinLabelPositions(list, &fresh);
+  }
+  status.SetMessage("Cleaning up...");
+  status.Restart();
   RemovePinObjects(list);
   const int taken = list->TakeObjectsFrom(fresh, nullptr, nullptr, false);
   RecordUndoRunInsertion(list, list->GetHeadPosition(), taken);

@@ -5,6 +5,7 @@
 // reach beyond it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "projection/Projection.h"
 #include "win/messages.h"
 #include "program_fixture.h"
+#include "status_texts.h"
 #include "states_fixture.h"
 
 namespace {
@@ -44,7 +46,7 @@ class PinsAddedToTheStates : public lxtest::StatesFixture {
   // pins added to the map ("&Append" on), with the scale box as given; the
   // data source set to the projection of the given type (Mercator unless
   // given) in degrees on `datum` when that is given.
-  void AddPins(const std::string& rows, bool scaleMap, int datum = -1, int type = kProjMercator)
+  void AddPins(const std::string& rows, bool scaleMap, int datum = -1, int type = kProjMercator, bool labels = false)
   {
     const std::string places = (programDir / "places.csv").string();
     lxtest::WriteFile(programDir / "places.csv", "Name,Lon,Lat\r\n" + rows);
@@ -72,6 +74,12 @@ class PinsAddedToTheStates : public lxtest::StatesFixture {
         });
         Command(general, 110, BN_CLICKED);
         AfxPumpMessages();
+      }
+      if (labels) {
+        static_cast<CPropertySheet*>(d)->SetActivePage(1);
+        CWnd* page = static_cast<CPropertySheet*>(d)->GetPage(1);
+        page->CheckDlgButton(100, 1);  // "Show labels"
+        Command(page, 100, BN_CLICKED);
       }
       Command(d, IDOK, BN_CLICKED);
     });
@@ -172,6 +180,39 @@ TEST_F(PinsAddedToTheStates, WithoutScaleMapPinsBeyondThePageStayThere)
   AddPins("A,-100,40\r\nB,60,40\r\n", false);
   ASSERT_EQ(Pins(layer).size(), 2u);
   EXPECT_FALSE(PinsOnThePage(layer, *doc));
+}
+
+// The status bar names each stage of making the pins: the check of the
+// records, their processing and the cleaning up; making them again with the
+// labels kept adjusts the labels' positions before cleaning up.
+TEST_F(PinsAddedToTheStates, TheGaugeNamesEachStageOfMakingThePins)
+{
+  const std::string rows = "A,-100,40\r\nB,-90,35\r\n";
+  auto inOrder = [](const lxtest::StatusTexts& texts, std::vector<const char*> stages) {
+    auto at = texts.Shown().begin();
+    for (const char* stage : stages) {
+      at = std::find(at, texts.Shown().end(), std::string(stage));
+      if (at == texts.Shown().end())
+        return false;
+    }
+    return true;
+  };
+  {
+    lxtest::StatusTexts texts;
+    AddPins(rows, false, -1, kProjMercator, true);
+    ASSERT_EQ(Pins(layer).size(), 2u);
+    EXPECT_TRUE(inOrder(texts, {"Checking records...", "Processing records", "Cleaning up..."}))
+        << ::testing::PrintToString(texts.Shown());
+    EXPECT_FALSE(texts.Showed("Adjusting label positions"));
+  }
+  {
+    lxtest::StatusTexts texts;
+    AddPins(rows, false, -1, kProjMercator, true);
+    ASSERT_EQ(Pins(layer).size(), 2u);
+    EXPECT_TRUE(inOrder(texts, {"Checking records...", "Processing records", "Adjusting label positions",
+                                "Cleaning up..."}))
+        << ::testing::PrintToString(texts.Shown());
+  }
 }
 
 }  // namespace
