@@ -1,6 +1,7 @@
 // The creation of a pin map's pins.
 #include "maps/PinCreation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -36,6 +37,7 @@
 namespace {
 
 PinPageFit g_fit = nullptr;
+PinMapRefit g_refit = nullptr;
 PinStoreHook g_storeHook = nullptr;
 
 bool IsPin(const DisplayObject* o)
@@ -101,6 +103,8 @@ GRECT Padded(const GRECT& e)
 }  // namespace
 
 void SetPinPageFit(PinPageFit fit) { g_fit = fit; }
+
+void SetPinMapRefit(PinMapRefit refit) { g_refit = refit; }
 
 void SetPinStoreHook(PinStoreHook hook) { g_storeHook = hook; }
 
@@ -244,13 +248,57 @@ bool CreatePinObjects(PlotLayer* layer, const PinMapData& rec, bool keepLabels, 
   }
   const WORD oldFlags = doc->m_mapFrame.flags;
   const GRECT oldPageMap = doc->m_mapFrame.pageMapRect, oldMap = doc->m_mapFrame.mapRect;
-  if (!(doc->m_mapFrame.flags & MFF_PLACED)) {
-    GRECT extent = check.extent;
-    GPOINT corners[2] = {{extent.left, extent.top}, {extent.right, extent.bottom}};
+  // The pins' extent in the document's map coordinates.
+  auto pinExtent = [&](GRECT* extent) {
+    GPOINT corners[2] = {{check.extent.left, check.extent.top}, {check.extent.right, check.extent.bottom}};
     for (GPOINT& c : corners)
       if (!ToMapCoordinates(*doc, rec, shift.get(), &c))
         return false;
-    extent = GRECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+    *extent = GRECT{std::min(corners[0].x, corners[1].x), std::max(corners[0].y, corners[1].y),
+                    std::max(corners[0].x, corners[1].x), std::min(corners[0].y, corners[1].y)};
+    return true;
+  };
+  if ((doc->m_mapFrame.flags & MFF_PLACED) && rec.append) {
+    // Pins added to a map: the map's objects are placed again for the
+    // combined extent unless the map's transform already serves it.
+    status.SetMessage("Projecting coordinates");
+    status.Restart();
+    if (!doc->ComputeBounds(true, false, true, true, false, false, false, false)) {
+      doc->m_mapFrame.flags &= static_cast<WORD>(~MFF_PLACED);
+    } else {
+      const RECT& b = doc->m_mapFrame.bounds;
+      const GPOINT pageCorners[2] = {{double(b.left), double(b.top)}, {double(b.right), double(b.bottom)}};
+      GPOINT mapCorners[2];
+      GRECT extent;
+      PageToMap(*doc, pageCorners, mapCorners, 2);
+      if (!pinExtent(&extent))
+        return false;
+      extent.left = std::min({extent.left, mapCorners[0].x, mapCorners[1].x});
+      extent.right = std::max({extent.right, mapCorners[0].x, mapCorners[1].x});
+      extent.top = std::max({extent.top, mapCorners[0].y, mapCorners[1].y});
+      extent.bottom = std::min({extent.bottom, mapCorners[0].y, mapCorners[1].y});
+      if (MappingNeedsRefit(*doc, extent)) {
+        bool removed = false;
+        RecordUndoWholeDocument();
+        if (!g_refit || !g_refit(extent, &removed, nullptr)) {
+          doc->m_mapFrame.flags = oldFlags;
+          doc->m_mapFrame.pageMapRect = oldPageMap;
+          doc->m_mapFrame.mapRect = oldMap;
+          return false;
+        }
+        {
+          CUndoSuspendScope suspend;
+          doc->TransformLayers(true, true, true, false);
+        }
+        if (removed && !g_nonInteractive)
+          ShowWarning(5143, "Some vertices are", "They have been removed.");
+      }
+    }
+  }
+  if (!(doc->m_mapFrame.flags & MFF_PLACED)) {
+    GRECT extent;
+    if (!pinExtent(&extent))
+      return false;
     if (!g_fit || !g_fit(Padded(extent), doc->m_mapFrame.coordSystem.IsGeographic())) {
       doc->m_mapFrame.flags = oldFlags;
       doc->m_mapFrame.pageMapRect = oldPageMap;

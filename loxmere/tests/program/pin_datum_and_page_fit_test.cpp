@@ -182,6 +182,69 @@ TEST_F(PinsAddedToTheStates, WithoutScaleMapPinsBeyondThePageStayThere)
   EXPECT_FALSE(PinsOnThePage(layer, *doc));
 }
 
+// A map whose transform stretches y against x (as a map placed by corners
+// may be): pins added to it place every object again, under a transform of
+// equal scales for the states and the pins together. Each state keeps its
+// map coordinates and the pin lands at its own; Edit > Undo puts the
+// stretched map back with its objects where they were.
+TEST_F(PinsAddedToTheStates, PinsAddedToAStretchedMapPlaceTheMapAgainAtEqualScales)
+{
+  CProjection& map = doc->m_mapFrame.coordSystem;
+  map.params.type = 0;
+  map.datumType = ZORide::DATUM_WGS84;
+  MapFrameRecord& frame = doc->m_mapFrame;
+  ASSERT_TRUE(frame.flags & MFF_PLACED);
+  // y stretched to twice its scale about the page-space map rectangle's top
+  doc->m_mapOrigin = GPOINT{frame.mapRect.left, frame.mapRect.top};
+  doc->m_pageOrigin = GPOINT{frame.pageMapRect.left, frame.pageMapRect.top};
+  doc->m_mapToPageScale.y *= 2;
+  frame.pageMapRect.bottom = frame.pageMapRect.top + 2 * (frame.pageMapRect.bottom - frame.pageMapRect.top);
+  const GPOINT scaleBefore = doc->m_mapToPageScale;
+
+  DisplayObject* state = nullptr;
+  for (POSITION pos = layer->GetDisplayList()->GetHeadPosition(); pos && !state;)
+    if (DisplayObject* o = layer->GetDisplayList()->GetNextObject(pos); o->IsBoundaryObject())
+      state = o;
+  ASSERT_NE(state, nullptr);
+  const RECT pageBefore = state->m_bounds;
+  auto mapCorners = [&](const RECT& r, GPOINT out[2]) {
+    const GPOINT page[2] = {{double(r.left), double(r.top)}, {double(r.right), double(r.bottom)}};
+    return PageToMap(*doc, page, out, 2);
+  };
+  GPOINT before[2];
+  ASSERT_TRUE(mapCorners(pageBefore, before));
+
+  lxtest::StatusTexts texts;
+  AddPins("A,-100,40\r\n", false, ZORide::DATUM_WGS84, kProjLatLon);
+  const std::vector<const DL_Point*> pins = Pins(layer);
+  ASSERT_EQ(pins.size(), 1u);
+  EXPECT_TRUE(texts.Showed("Projecting coordinates")) << ::testing::PrintToString(texts.Shown());
+
+  const double c = std::cos((frame.mapRect.top + frame.mapRect.bottom) / 2 * 0.017453292519943334);
+  EXPECT_NEAR(std::fabs(doc->m_mapToPageScale.x), std::fabs(doc->m_mapToPageScale.y) * c,
+              1e-9 * std::fabs(doc->m_mapToPageScale.x));
+  GPOINT after[2];
+  ASSERT_TRUE(mapCorners(state->m_bounds, after));
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_NEAR(after[i].x, before[i].x, 1e-3);
+    EXPECT_NEAR(after[i].y, before[i].y, 1e-3);
+  }
+  EXPECT_NE(state->m_bounds.bottom - state->m_bounds.top, pageBefore.bottom - pageBefore.top);
+  const GPOINT at{-100, 40};
+  GPOINT page;
+  ASSERT_TRUE(MapToPage(*doc, &at, &page, 1));
+  EXPECT_LT(std::hypot(pins[0]->m_position.x - page.x, pins[0]->m_position.y - page.y), 2.0);
+
+  ChooseFromMenu("Edit", ID_EDIT_UNDO);
+  EXPECT_TRUE(Pins(layer).empty());
+  EXPECT_EQ(doc->m_mapToPageScale.x, scaleBefore.x);
+  EXPECT_EQ(doc->m_mapToPageScale.y, scaleBefore.y);
+  EXPECT_EQ(state->m_bounds.top, pageBefore.top);
+  EXPECT_EQ(state->m_bounds.bottom, pageBefore.bottom);
+  EXPECT_EQ(state->m_bounds.left, pageBefore.left);
+  EXPECT_EQ(state->m_bounds.right, pageBefore.right);
+}
+
 // The status bar names each stage of making the pins: the check of the
 // records, their processing and the cleaning up; making them again with the
 // labels kept adjusts the labels' positions before cleaning up.
