@@ -248,6 +248,20 @@ bool CreatePinObjects(PlotLayer* layer, const PinMapData& rec, bool keepLabels, 
   }
   const WORD oldFlags = doc->m_mapFrame.flags;
   const GRECT oldPageMap = doc->m_mapFrame.pageMapRect, oldMap = doc->m_mapFrame.mapRect;
+  const GPOINT oldScale = doc->m_mapToPageScale, oldMapOrigin = doc->m_mapOrigin, oldPageOrigin = doc->m_pageOrigin;
+  auto restorePlacement = [&] {
+    doc->m_mapFrame.flags = oldFlags;
+    doc->m_mapFrame.pageMapRect = oldPageMap;
+    doc->m_mapFrame.mapRect = oldMap;
+    doc->m_mapToPageScale = oldScale;
+    doc->m_mapOrigin = oldMapOrigin;
+    doc->m_pageOrigin = oldPageOrigin;
+  };
+  // Pins not appended to a placed map make an image of their own: they are
+  // laid out by a transform fitted to them alone, and the map keeps its own.
+  const bool ownImage = (oldFlags & MFF_PLACED) && !rec.append;
+  if (ownImage)
+    doc->m_mapFrame.flags &= static_cast<WORD>(~MFF_PLACED);
   // The pins' extent in the document's map coordinates.
   auto pinExtent = [&](GRECT* extent) {
     GPOINT corners[2] = {{check.extent.left, check.extent.top}, {check.extent.right, check.extent.bottom}};
@@ -281,9 +295,7 @@ bool CreatePinObjects(PlotLayer* layer, const PinMapData& rec, bool keepLabels, 
         bool removed = false;
         RecordUndoWholeDocument();
         if (!g_refit || !g_refit(extent, &removed, nullptr)) {
-          doc->m_mapFrame.flags = oldFlags;
-          doc->m_mapFrame.pageMapRect = oldPageMap;
-          doc->m_mapFrame.mapRect = oldMap;
+          restorePlacement();
           return false;
         }
         {
@@ -297,12 +309,12 @@ bool CreatePinObjects(PlotLayer* layer, const PinMapData& rec, bool keepLabels, 
   }
   if (!(doc->m_mapFrame.flags & MFF_PLACED)) {
     GRECT extent;
-    if (!pinExtent(&extent))
+    if (!pinExtent(&extent)) {
+      restorePlacement();
       return false;
+    }
     if (!g_fit || !g_fit(Padded(extent), doc->m_mapFrame.coordSystem.IsGeographic())) {
-      doc->m_mapFrame.flags = oldFlags;
-      doc->m_mapFrame.pageMapRect = oldPageMap;
-      doc->m_mapFrame.mapRect = oldMap;
+      restorePlacement();
       return false;
     }
     doc->m_mapFrame.flags |= MFF_PLACED;
@@ -376,11 +388,8 @@ bool CreatePinObjects(PlotLayer* layer, const PinMapData& rec, bool keepLabels, 
   }
   if (failed || cancelled) {
     // The new pins go; the old ones stay.
-    if (!(oldFlags & MFF_PLACED)) {
-      doc->m_mapFrame.flags = oldFlags;
-      doc->m_mapFrame.pageMapRect = oldPageMap;
-      doc->m_mapFrame.mapRect = oldMap;
-    }
+    if (!(oldFlags & MFF_PLACED) || ownImage)
+      restorePlacement();
     return !failed;
   }
   if (keepLabels) {
@@ -393,6 +402,8 @@ bool CreatePinObjects(PlotLayer* layer, const PinMapData& rec, bool keepLabels, 
   RemovePinObjects(list);
   const int taken = list->TakeObjectsFrom(fresh, nullptr, nullptr, false);
   RecordUndoRunInsertion(list, list->GetHeadPosition(), taken);
+  if (ownImage)
+    restorePlacement();
   doc->SetModifiedFlag(true);
   // "Scale map if too big": pins beyond the page shrink the map onto it.
   if (rec.scaleMap)

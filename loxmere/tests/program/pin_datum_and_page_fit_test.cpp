@@ -46,7 +46,8 @@ class PinsAddedToTheStates : public lxtest::StatesFixture {
   // pins added to the map ("&Append" on), with the scale box as given; the
   // data source set to the projection of the given type (Mercator unless
   // given) in degrees on `datum` when that is given.
-  void AddPins(const std::string& rows, bool scaleMap, int datum = -1, int type = kProjMercator, bool labels = false)
+  void AddPins(const std::string& rows, bool scaleMap, int datum = -1, int type = kProjMercator, bool labels = false,
+               bool append = true)
   {
     const std::string places = (programDir / "places.csv").string();
     lxtest::WriteFile(programDir / "places.csv", "Name,Lon,Lat\r\n" + rows);
@@ -59,7 +60,7 @@ class PinsAddedToTheStates : public lxtest::StatesFixture {
       static_cast<CComboBox*>(general->GetDlgItem(107))->SetCurSel(1);
       static_cast<CComboBox*>(general->GetDlgItem(108))->SetCurSel(2);
       EXPECT_TRUE(general->GetDlgItem(104)->IsWindowEnabled());
-      general->CheckDlgButton(104, 1);
+      general->CheckDlgButton(104, append ? 1 : 0);
       general->CheckDlgButton(109, scaleMap ? 1 : 0);
       if (datum >= 0) {
         AfxQueueModalAction([datum, type](CWnd* p) {
@@ -243,6 +244,42 @@ TEST_F(PinsAddedToTheStates, PinsAddedToAStretchedMapPlaceTheMapAgainAtEqualScal
   EXPECT_EQ(state->m_bounds.bottom, pageBefore.bottom);
   EXPECT_EQ(state->m_bounds.left, pageBefore.left);
   EXPECT_EQ(state->m_bounds.right, pageBefore.right);
+}
+
+// Without "Appen&d to existing image" the pins make an image of their own:
+// they are laid out over the page by themselves, while the states and the
+// map's transform stay as they were.
+TEST_F(PinsAddedToTheStates, PinsNotAppendedAreLaidOutOverThePageByThemselves)
+{
+  CProjection& map = doc->m_mapFrame.coordSystem;
+  map.params.type = 0;
+  map.datumType = ZORide::DATUM_WGS84;
+  const GRECT mapRect = doc->m_mapFrame.mapRect, pageMapRect = doc->m_mapFrame.pageMapRect;
+  const GPOINT scale = doc->m_mapToPageScale;
+  DisplayObject* state = nullptr;
+  for (POSITION pos = layer->GetDisplayList()->GetHeadPosition(); pos && !state;)
+    if (DisplayObject* o = layer->GetDisplayList()->GetNextObject(pos); o->IsBoundaryObject())
+      state = o;
+  ASSERT_NE(state, nullptr);
+  const RECT states = state->m_bounds;
+  AddPins("A,-100,40\r\nB,-90,35\r\n", false, ZORide::DATUM_WGS84, kProjLatLon, false, false);
+  const std::vector<const DL_Point*> pins = Pins(layer);
+  ASSERT_EQ(pins.size(), 2u);
+  const RECT& page = doc->GetPageRect();
+  const double spanX = std::fabs(pins[0]->m_position.x - pins[1]->m_position.x) / (page.right - page.left);
+  const double spanY = std::fabs(pins[0]->m_position.y - pins[1]->m_position.y) / (page.bottom - page.top);
+  EXPECT_GT(std::max(spanX, spanY), 0.6) << spanX << " " << spanY;
+  EXPECT_TRUE(PinsOnThePage(layer, *doc));
+  EXPECT_EQ(doc->m_mapFrame.mapRect.left, mapRect.left);
+  EXPECT_EQ(doc->m_mapFrame.mapRect.top, mapRect.top);
+  EXPECT_EQ(doc->m_mapFrame.pageMapRect.right, pageMapRect.right);
+  EXPECT_EQ(doc->m_mapFrame.pageMapRect.bottom, pageMapRect.bottom);
+  EXPECT_EQ(doc->m_mapToPageScale.x, scale.x);
+  EXPECT_EQ(doc->m_mapToPageScale.y, scale.y);
+  EXPECT_EQ(state->m_bounds.left, states.left);
+  EXPECT_EQ(state->m_bounds.top, states.top);
+  EXPECT_EQ(state->m_bounds.right, states.right);
+  EXPECT_EQ(state->m_bounds.bottom, states.bottom);
 }
 
 // The status bar names each stage of making the pins: the check of the
