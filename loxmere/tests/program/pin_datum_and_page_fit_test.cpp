@@ -282,6 +282,28 @@ TEST_F(PinsAddedToTheStates, PinsNotAppendedAreLaidOutOverThePageByThemselves)
   EXPECT_EQ(state->m_bounds.bottom, states.bottom);
 }
 
+// Map > Layers > Unlink Data on a pin map: the layer becomes a base map
+// without its pins (the states stay), and Edit > Undo brings the pins and
+// the link back.
+TEST_F(PinsAddedToTheStates, UnlinkingTheDataTakesThePinsAway)
+{
+  CProjection& map = doc->m_mapFrame.coordSystem;
+  map.params.type = 0;
+  map.datumType = ZORide::DATUM_WGS84;
+  const size_t states = layer->GetDisplayList()->GetCount();
+  AddPins("A,-100,40\r\nB,-90,35\r\n", false, ZORide::DATUM_WGS84, kProjLatLon, true);
+  ASSERT_EQ(Pins(layer).size(), 2u);
+  ASSERT_EQ(layer->GetMapType(), MAP_PIN);
+  ChooseFromMenu("Map", 1306);
+  EXPECT_EQ(layer->GetMapType(), MAP_BASE);
+  EXPECT_EQ(layer->GetLinkedWorksheet(), nullptr);
+  EXPECT_TRUE(Pins(layer).empty());
+  EXPECT_EQ(static_cast<size_t>(layer->GetDisplayList()->GetCount()), states);
+  ChooseFromMenu("Edit", ID_EDIT_UNDO);
+  EXPECT_EQ(layer->GetMapType(), MAP_PIN);
+  EXPECT_EQ(Pins(layer).size(), 2u);
+}
+
 // The status bar names each stage of making the pins: the check of the
 // records, their processing and the cleaning up; making them again with the
 // labels kept adjusts the labels' positions before cleaning up.
