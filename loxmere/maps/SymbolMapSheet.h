@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "VoDivUze3/Attrib.h"
+#include "VoDivUze3/OwnerDraw.h"
 #include "attributes/DialogBases.h"
 #include "maps/MapTypeProtocol.h"
 
@@ -32,12 +34,17 @@ class CSymbolOriginDlg : public CLXDialog {
 
   BOOL OnInitDialog() override;
   void OnOK() override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   int m_originX, m_originY;  // kept on OK
   int m_workX, m_workY;
+  // The symbol of the sample and the fonts it is drawn with.
+  const MARKERBUNDLE* m_marker = nullptr;
+  const vkc::CFontTable* m_fonts = nullptr;
 
  private:
   void ShowValues();
+  vkc::CDrawnWnd m_sample;
 };
 
 class CSymbolOptionsPage : public CPropertyPage {
@@ -60,6 +67,7 @@ class CSymbolOptionsPage : public CPropertyPage {
   CSymbolMapSheet* m_sheet;
   std::vector<int> m_angleColumns;
   bool m_filling = false;
+  vkc::CDrawnWnd m_sample;
 };
 
 class CSymbolMapSheet : public CLXPropertySheet {
