@@ -205,6 +205,14 @@ BOOL CSymbolOptionsPage::OnInitDialog()
 void CSymbolOptionsPage::DoDataExchange(CDataExchange* pDX)
 {
   SymbolMapData& r = *m_sheet->GetEditCopy();
+  // lengths stop at their limits, angles wrap
+  vkc::DDX_Spin(pDX, IDC_MINSPIN, m_minSpin, 0, 32, 0.01, vkc::SPIN_CLAMP);
+  vkc::DDX_Spin(pDX, IDC_MAXSPIN, m_maxSpin, 0, 32, 0.01, vkc::SPIN_CLAMP);
+  vkc::DDX_Spin(pDX, IDC_XSPIN, m_xSpin, -32, 32, 0.01, vkc::SPIN_CLAMP);
+  vkc::DDX_Spin(pDX, IDC_YSPIN, m_ySpin, -32, 32, 0.01, vkc::SPIN_CLAMP);
+  vkc::DDX_Spin(pDX, IDC_FIXEDSPIN, m_fixedSpin, 0, 359, 5, vkc::SPIN_WRAP);
+  vkc::DDX_Spin(pDX, IDC_MINANGLESPIN, m_minAngleSpin, 0, 359, 5, vkc::SPIN_WRAP);
+  vkc::DDX_Spin(pDX, IDC_MAXANGLESPIN, m_maxAngleSpin, 0, 359, 5, vkc::SPIN_WRAP);
   if (!pDX->m_bSaveAndValidate) {
     m_filling = true;
     SetDlgItemPageLengthInt(this, IDC_MINSIZE, r.minSize, 2);

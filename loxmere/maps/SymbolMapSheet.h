@@ -9,6 +9,7 @@
 
 #include "VoDivUze3/Attrib.h"
 #include "VoDivUze3/OwnerDraw.h"
+#include "VoDivUze3/SpinCtrls.h"
 #include "attributes/DialogBases.h"
 #include "maps/MapTypeProtocol.h"
 
@@ -68,6 +69,8 @@ class CSymbolOptionsPage : public CPropertyPage {
   std::vector<int> m_angleColumns;
   bool m_filling = false;
   vkc::CDrawnWnd m_sample;
+  vkc::CSpinDoubleCtrl m_minSpin, m_maxSpin, m_xSpin, m_ySpin;   // page lengths
+  vkc::CSpinIntCtrl m_fixedSpin, m_minAngleSpin, m_maxAngleSpin;  // degrees
 };
 
 class CSymbolMapSheet : public CLXPropertySheet {

@@ -6,14 +6,17 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "afx/Dialog.h"
 #include "afx/PropSheet.h"
 #include "document/PlotLayer.h"
 #include "maps/SymbolMapSheet.h"
 #include "screenshot/Picture.h"
+#include "VoDivUze3/SpinCtrls.h"
 #include "testmain/TestInput.h"
 #include "thematic/SymbolRecords.h"
 #include "win/messages.h"
@@ -163,6 +166,47 @@ TEST_F(SymbolSheetSamples, TheOriginBarsMoveTheOriginAndItsCrossHair)
   EXPECT_LT(column(after, w / 2), h / 4);
   EXPECT_LT(row(after, h / 2), w / 4);
   EXPECT_GT(CountColour(after, kMarker), 10);
+}
+
+// The options page's spins: the sizes 0..32 and the offsets -32..32 in
+// hundredths, stopping at their ends; the angles 0..359 in steps of 5,
+// wrapping.
+TEST_F(SymbolSheetSamples, TheOptionsPagesSpinsStepWithinTheirRanges)
+{
+  struct Seen {
+    int id;
+    double min, max, step;
+  };
+  std::vector<Seen> seen;
+  std::string fixedAfter, maxAfter;
+  OnOptionsPage([&](CWnd* options) {
+    for (int id : {103, 104, 115, 116, 139, 125, 130}) {
+      auto* spin = dynamic_cast<vkc::CSpinDoubleCtrl*>(options->GetDlgItem(id));
+      ASSERT_NE(spin, nullptr) << id;
+      seen.push_back({id, spin->GetMinimum(), spin->GetMaximum(), spin->GetStep()});
+    }
+    options->SetDlgItemText(138, "355");
+    dynamic_cast<vkc::CSpinDoubleCtrl*>(options->GetDlgItem(139))->Step(1);
+    char text[32] = {0};
+    options->GetDlgItemText(138, text, 32);
+    fixedAfter = text;
+    options->SetDlgItemText(102, "32");
+    dynamic_cast<vkc::CSpinDoubleCtrl*>(options->GetDlgItem(104))->Step(1);
+    options->GetDlgItemText(102, text, 32);
+    maxAfter = text;
+    options->SetDlgItemText(102, "1");
+  });
+  ASSERT_EQ(seen.size(), 7u);
+  const Seen expected[] = {{103, 0, 32, 0.01}, {104, 0, 32, 0.01}, {115, -32, 32, 0.01}, {116, -32, 32, 0.01},
+                           {139, 0, 359, 5},   {125, 0, 359, 5},   {130, 0, 359, 5}};
+  for (size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(seen[i].id);
+    EXPECT_EQ(seen[i].min, expected[i].min);
+    EXPECT_EQ(seen[i].max, expected[i].max);
+    EXPECT_DOUBLE_EQ(seen[i].step, expected[i].step);
+  }
+  EXPECT_EQ(fixedAfter, "0") << "the angle wraps";
+  EXPECT_EQ(std::atof(maxAfter.c_str()), 32) << maxAfter;
 }
 
 }  // namespace
