@@ -86,7 +86,30 @@ class PinsAddedToTheStates : public lxtest::StatesFixture {
     });
   }
   void ShiftedOntoTheMapsDatum(int type);
+  // The map in longitude and latitude on WGS 84.
+  void GeographicMap()
+  {
+    CProjection& map = doc->m_mapFrame.coordSystem;
+    map.params.type = 0;
+    map.datumType = ZORide::DATUM_WGS84;
+  }
+  // The first state of the layer.
+  DisplayObject* FirstState()
+  {
+    for (POSITION pos = layer->GetDisplayList()->GetHeadPosition(); pos;)
+      if (DisplayObject* o = layer->GetDisplayList()->GetNextObject(pos); o->IsBoundaryObject())
+        return o;
+    return nullptr;
+  }
 };
+
+void ExpectSameRect(const RECT& a, const RECT& b)
+{
+  EXPECT_EQ(a.left, b.left);
+  EXPECT_EQ(a.top, b.top);
+  EXPECT_EQ(a.right, b.right);
+  EXPECT_EQ(a.bottom, b.bottom);
+}
 
 // The map lies in longitude and latitude on WGS 84; a point given on NAD 27
 // (in Mercator or in longitude and latitude) lands where its NAD 27 place
@@ -190,9 +213,7 @@ TEST_F(PinsAddedToTheStates, WithoutScaleMapPinsBeyondThePageStayThere)
 // stretched map back with its objects where they were.
 TEST_F(PinsAddedToTheStates, PinsAddedToAStretchedMapPlaceTheMapAgainAtEqualScales)
 {
-  CProjection& map = doc->m_mapFrame.coordSystem;
-  map.params.type = 0;
-  map.datumType = ZORide::DATUM_WGS84;
+  GeographicMap();
   MapFrameRecord& frame = doc->m_mapFrame;
   ASSERT_TRUE(frame.flags & MFF_PLACED);
   // y stretched to twice its scale about the page-space map rectangle's top
@@ -202,10 +223,7 @@ TEST_F(PinsAddedToTheStates, PinsAddedToAStretchedMapPlaceTheMapAgainAtEqualScal
   frame.pageMapRect.bottom = frame.pageMapRect.top + 2 * (frame.pageMapRect.bottom - frame.pageMapRect.top);
   const GPOINT scaleBefore = doc->m_mapToPageScale;
 
-  DisplayObject* state = nullptr;
-  for (POSITION pos = layer->GetDisplayList()->GetHeadPosition(); pos && !state;)
-    if (DisplayObject* o = layer->GetDisplayList()->GetNextObject(pos); o->IsBoundaryObject())
-      state = o;
+  DisplayObject* state = FirstState();
   ASSERT_NE(state, nullptr);
   const RECT pageBefore = state->m_bounds;
   auto mapCorners = [&](const RECT& r, GPOINT out[2]) {
@@ -240,10 +258,7 @@ TEST_F(PinsAddedToTheStates, PinsAddedToAStretchedMapPlaceTheMapAgainAtEqualScal
   EXPECT_TRUE(Pins(layer).empty());
   EXPECT_EQ(doc->m_mapToPageScale.x, scaleBefore.x);
   EXPECT_EQ(doc->m_mapToPageScale.y, scaleBefore.y);
-  EXPECT_EQ(state->m_bounds.top, pageBefore.top);
-  EXPECT_EQ(state->m_bounds.bottom, pageBefore.bottom);
-  EXPECT_EQ(state->m_bounds.left, pageBefore.left);
-  EXPECT_EQ(state->m_bounds.right, pageBefore.right);
+  ExpectSameRect(state->m_bounds, pageBefore);
 }
 
 // Without "Appen&d to existing image" the pins make an image of their own:
@@ -251,15 +266,10 @@ TEST_F(PinsAddedToTheStates, PinsAddedToAStretchedMapPlaceTheMapAgainAtEqualScal
 // map's transform stay as they were.
 TEST_F(PinsAddedToTheStates, PinsNotAppendedAreLaidOutOverThePageByThemselves)
 {
-  CProjection& map = doc->m_mapFrame.coordSystem;
-  map.params.type = 0;
-  map.datumType = ZORide::DATUM_WGS84;
+  GeographicMap();
   const GRECT mapRect = doc->m_mapFrame.mapRect, pageMapRect = doc->m_mapFrame.pageMapRect;
   const GPOINT scale = doc->m_mapToPageScale;
-  DisplayObject* state = nullptr;
-  for (POSITION pos = layer->GetDisplayList()->GetHeadPosition(); pos && !state;)
-    if (DisplayObject* o = layer->GetDisplayList()->GetNextObject(pos); o->IsBoundaryObject())
-      state = o;
+  DisplayObject* state = FirstState();
   ASSERT_NE(state, nullptr);
   const RECT states = state->m_bounds;
   AddPins("A,-100,40\r\nB,-90,35\r\n", false, ZORide::DATUM_WGS84, kProjLatLon, false, false);
@@ -276,10 +286,7 @@ TEST_F(PinsAddedToTheStates, PinsNotAppendedAreLaidOutOverThePageByThemselves)
   EXPECT_EQ(doc->m_mapFrame.pageMapRect.bottom, pageMapRect.bottom);
   EXPECT_EQ(doc->m_mapToPageScale.x, scale.x);
   EXPECT_EQ(doc->m_mapToPageScale.y, scale.y);
-  EXPECT_EQ(state->m_bounds.left, states.left);
-  EXPECT_EQ(state->m_bounds.top, states.top);
-  EXPECT_EQ(state->m_bounds.right, states.right);
-  EXPECT_EQ(state->m_bounds.bottom, states.bottom);
+  ExpectSameRect(state->m_bounds, states);
 }
 
 // Map > Layers > Unlink Data on a pin map: the layer becomes a base map
@@ -287,9 +294,7 @@ TEST_F(PinsAddedToTheStates, PinsNotAppendedAreLaidOutOverThePageByThemselves)
 // the link back.
 TEST_F(PinsAddedToTheStates, UnlinkingTheDataTakesThePinsAway)
 {
-  CProjection& map = doc->m_mapFrame.coordSystem;
-  map.params.type = 0;
-  map.datumType = ZORide::DATUM_WGS84;
+  GeographicMap();
   const size_t states = layer->GetDisplayList()->GetCount();
   AddPins("A,-100,40\r\nB,-90,35\r\n", false, ZORide::DATUM_WGS84, kProjLatLon, true);
   ASSERT_EQ(Pins(layer).size(), 2u);

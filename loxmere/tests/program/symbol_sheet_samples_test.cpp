@@ -145,20 +145,15 @@ TEST_F(SymbolSheetSamples, TheOriginBarsMoveTheOriginAndItsCrossHair)
   ASSERT_EQ(after.width, before.width);
   const int w = after.width, h = after.height;
   // the most black pixels of a column (row) within one pixel of x (y)
-  auto column = [](const CPicture& p, int x) {
+  auto near = [](const CPicture& p, int at, bool columns) {
     int most = 0;
-    for (int dx = -1; dx <= 1; ++dx)
-      if (x + dx >= 0 && x + dx < p.width)
-        most = std::max(most, BlackInColumn(p, x + dx));
+    for (int d = -1; d <= 1; ++d)
+      if (at + d >= 0 && at + d < (columns ? p.width : p.height))
+        most = std::max(most, columns ? BlackInColumn(p, at + d) : BlackInRow(p, at + d));
     return most;
   };
-  auto row = [](const CPicture& p, int y) {
-    int most = 0;
-    for (int dy = -1; dy <= 1; ++dy)
-      if (y + dy >= 0 && y + dy < p.height)
-        most = std::max(most, BlackInRow(p, y + dy));
-    return most;
-  };
+  auto column = [&](const CPicture& p, int x) { return near(p, x, true); };
+  auto row = [&](const CPicture& p, int y) { return near(p, y, false); };
   EXPECT_GT(column(before, w / 2), h / 2);
   EXPECT_GT(row(before, h / 2), w / 2);
   EXPECT_GT(column(after, static_cast<int>(w * 0.61 + 0.5)), h / 2);
