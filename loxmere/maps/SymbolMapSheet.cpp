@@ -195,6 +195,11 @@ BOOL CSymbolOptionsPage::OnInitDialog()
   FillComboBox(Combo(this, IDC_OFFSET), kOffsets, 6, r.offsetType <= SYM_OFFSET_USER ? r.offsetType : 0);
   FillComboBox(Combo(this, IDC_ANGLEMETHOD), kAngleMethods, 2, (r.flags & SYM_ANGLE_FROM_COLUMN) ? 1 : 0);
   m_filling = false;
+  // The colours of symbols with negative data on their own buttons.
+  m_negativeFill.SubclassDlgItem(IDC_NEGFILL, this);
+  m_negativeFill.Initialize(r.negativeFillColor, 566);
+  m_negativeLine.SubclassDlgItem(IDC_NEGLINE, this);
+  m_negativeLine.Initialize(r.negativeEdgeColor, 566);
   // The sample button shows the symbol.
   m_sample.SubclassSwatch(IDC_SAMPLE, this,
                           [this](LPDRAWITEMSTRUCT item) { DrawSymbolSwatch(item, &m_sheet->GetEditCopy()->symbol, m_sheet->GetFonts()); });
@@ -230,6 +235,10 @@ void CSymbolOptionsPage::DoDataExchange(CDataExchange* pDX)
       r.flags &= static_cast<BYTE>(~SYM_MIN_SIZE_AT_ZERO);
     CheckDlgButton(IDC_ZEROMIN, (r.flags & SYM_MIN_SIZE_AT_ZERO) ? 1 : 0);
     CheckDlgButton(IDC_NEGCOLORS, (r.flags & SYM_NEGATIVE_COLORS) ? 1 : 0);
+    if (m_negativeFill.GetSafeHwnd())
+      m_negativeFill.SetColor(r.negativeFillColor);
+    if (m_negativeLine.GetSafeHwnd())
+      m_negativeLine.SetColor(r.negativeEdgeColor);
     CheckDlgButton(IDC_PROPANGLE, (r.flags & SYM_PROPORTIONAL_ANGLE) ? 1 : 0);
     m_filling = false;
     EnableGroups();
@@ -320,6 +329,22 @@ bool CSymbolOptionsPage::ComputeAngleRange()
   return ok;
 }
 
+BOOL CSymbolOptionsPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+  // A colour button reports a change of its colour.
+  const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+  if (hdr && hdr->code == vkc::DBN_CHANGED && (hdr->idFrom == IDC_NEGFILL || hdr->idFrom == IDC_NEGLINE)) {
+    SymbolMapData& r = *m_sheet->GetEditCopy();
+    if (hdr->idFrom == IDC_NEGFILL)
+      r.negativeFillColor = m_negativeFill.GetColor();
+    else
+      r.negativeEdgeColor = m_negativeLine.GetColor();
+    SetModified(TRUE);
+    return TRUE;
+  }
+  return CPropertyPage::OnNotify(wParam, lParam, result);
+}
+
 BOOL CSymbolOptionsPage::OnCommand(WPARAM wParam, LPARAM lParam)
 {
   const int id = LOWORD(wParam);
@@ -375,20 +400,6 @@ BOOL CSymbolOptionsPage::OnCommand(WPARAM wParam, LPARAM lParam)
           SetModified(TRUE);
         if (CWnd* sample = GetDlgItem(IDC_SAMPLE))
           sample->Invalidate();
-        return TRUE;
-      }
-      break;
-    case IDC_NEGFILL:
-    case IDC_NEGLINE:
-      // The colours of symbols with negative data.
-      if (code == BN_CLICKED) {
-        COLORREF& colour = id == IDC_NEGFILL ? r.negativeFillColor : r.negativeEdgeColor;
-        vkc::CColorEditDlg edit(this);
-        edit.m_color = colour;
-        if (edit.DoModal() == IDOK && edit.m_color != colour) {
-          colour = edit.m_color;
-          SetModified(TRUE);
-        }
         return TRUE;
       }
       break;

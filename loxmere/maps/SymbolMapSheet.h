@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "VoDivUze3/Attrib.h"
+#include "VoDivUze3/AttribDialogs.h"
 #include "VoDivUze3/OwnerDraw.h"
 #include "VoDivUze3/SpinCtrls.h"
 #include "attributes/DialogBases.h"
@@ -55,6 +56,7 @@ class CSymbolOptionsPage : public CPropertyPage {
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
   // The angle data limits again from the page's choices: 5098 and OK and
   // Apply disabled when the column has no data.
@@ -71,6 +73,7 @@ class CSymbolOptionsPage : public CPropertyPage {
   vkc::CDrawnWnd m_sample;
   vkc::CSpinDoubleCtrl m_minSpin, m_maxSpin, m_xSpin, m_ySpin;   // page lengths
   vkc::CSpinIntCtrl m_fixedSpin, m_minAngleSpin, m_maxAngleSpin;  // degrees
+  vkc::CColorButton m_negativeFill, m_negativeLine;                // colours of negative data
 };
 
 class CSymbolMapSheet : public CLXPropertySheet {

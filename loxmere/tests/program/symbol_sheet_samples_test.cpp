@@ -16,6 +16,7 @@
 #include "document/PlotLayer.h"
 #include "maps/SymbolMapSheet.h"
 #include "screenshot/Picture.h"
+#include "VoDivUze3/AttribDialogs.h"
 #include "VoDivUze3/SpinCtrls.h"
 #include "testmain/TestInput.h"
 #include "thematic/SymbolRecords.h"
@@ -202,6 +203,36 @@ TEST_F(SymbolSheetSamples, TheOptionsPagesSpinsStepWithinTheirRanges)
   }
   EXPECT_EQ(fixedAfter, "0") << "the angle wraps";
   EXPECT_EQ(std::atof(maxAfter.c_str()), 32) << maxAfter;
+}
+
+// "Specify colors for symbols with negative data": the Fill button's drop-down
+// and its "&Other..." give the colour editor; the button then shows the
+// colour, and OK gives it to the map's symbols with negative data.
+TEST_F(SymbolSheetSamples, TheNegativeFillButtonShowsItsColour)
+{
+  const COLORREF fill = RGB(0, 0, 200);
+  CPicture face;
+  OnOptionsPage([&](CWnd* options) {
+    options->CheckDlgButton(142, 1);
+    Command(options, 142, BN_CLICKED);
+    auto* button = dynamic_cast<vkc::CColorButton*>(options->GetDlgItem(144));
+    ASSERT_NE(button, nullptr);
+    AfxQueueModalAction([](CWnd* popup) { Command(popup, 102, BN_CLICKED); });  // "&Other..."
+    AfxQueueModalAction([](CWnd* editor) {
+      editor->SetDlgItemText(101, "0");
+      editor->SetDlgItemText(103, "0");
+      editor->SetDlgItemText(105, "200");
+      Command(editor, IDOK, BN_CLICKED);
+    });
+    EXPECT_TRUE(button->DropDown());
+    AfxPumpMessages();
+    button->UpdateWindow();
+    EXPECT_TRUE(GrabWindowPicture(button, face));
+  });
+  EXPECT_GT(CountColour(face, fill), 10);
+  auto* rec = dynamic_cast<SymbolMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->negativeFillColor & 0xFFFFFF, fill);
 }
 
 }  // namespace
