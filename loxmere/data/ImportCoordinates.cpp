@@ -7,6 +7,7 @@
 
 #include "data/Import.h"
 #include "data/ImportState.h"
+#include "projection/DatumConverter.h"
 #include "document/PlotLayer.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
@@ -118,8 +119,21 @@ bool GetDocumentObjectBounds(const CPlotDoc& doc, GRECT* bounds)
   return any;
 }
 
+bool DatumsDiffer(const CProjection& a, const CProjection& b)
+{
+  if (a.datumType != b.datumType)
+    return true;
+  if (a.datumType != ZORide::DATUM_USER)
+    return false;
+  const DatumParams &x = a.datum, &y = b.datum;
+  return x.method != y.method || x.ellipsoid != y.ellipsoid || x.majorRadius != y.majorRadius ||
+         x.flattening != y.flattening || x.pmShift != y.pmShift || x.deltaX != y.deltaX || x.deltaY != y.deltaY ||
+         x.deltaZ != y.deltaZ || x.xRotation != y.xRotation || x.yRotation != y.yRotation ||
+         x.zRotation != y.zRotation || x.scaleFactor != y.scaleFactor;
+}
+
 bool ResolveImportProjection(CPlotDoc* doc, ImportProjection& projection, bool* convert, const char* fileName,
-                             bool* append, bool extentPresent, const GRECT& extent)
+                             bool* append, bool extentPresent, const GRECT& extent, CDatumConverter* datum)
 {
   CProjection& docSystem = doc->m_mapFrame.coordSystem;
   const bool noObjects = doc->HasNoObjects();
@@ -146,6 +160,17 @@ bool ResolveImportProjection(CPlotDoc* doc, ImportProjection& projection, bool* 
       std::string with = " with " + ImportFileNamePart(fileName);
       if (AskYesNo(5144, with.c_str()) != 1)
         return false;
+    }
+    if (datum && !docSystem.IsNone() && !projection.IsNone() && DatumsDiffer(docSystem, projection.system)) {
+      if (!ZORide::DatReversible(docSystem.datumType)) {
+        SET_ERRLOC();
+        if (AskYesNo(5145) != 1)
+          return false;
+      } else if (!PrepareDatumShift(datum, projection.system, docSystem)) {
+        SET_ERRLOC();
+        if (AskYesNo(5121) != 1)
+          return false;
+      }
     }
   }
   *convert = *append && !docSystem.IsNone() && !projection.IsNone() &&

@@ -17,6 +17,8 @@
 #include "document/PlotDoc.h"
 #include "projection/Projection.h"
 
+class CDatumConverter;
+
 // The coordinate system of one imported file.
 struct ImportProjection {
   CProjection system;  // type -1 none, 0 latitude/longitude, above 0 projected
@@ -52,9 +54,15 @@ bool GetImportProjectionOptions(const char* optionText, ImportProjection* projec
                                 int* inputUnits);
 
 // Adoption or conversion at the end of the header step; false cancels the
-// file. append and convert are in/out.
+// file. append and convert are in/out. With a datum converter, appending
+// coordinates of another datum prepares the datum shift into it (asking
+// whether to go on without one when it cannot be had).
 bool ResolveImportProjection(CPlotDoc* doc, ImportProjection& projection, bool* convert, const char* fileName,
-                             bool* append, bool extentPresent, const GRECT& extent);
+                             bool* append, bool extentPresent, const GRECT& extent,
+                             CDatumConverter* datum = nullptr);
+// Whether two systems lie on different datums (user datums by their
+// parameters).
+bool DatumsDiffer(const CProjection& a, const CProjection& b);
 // Once the extent is known: the fit of the (united) map onto the page.
 bool ProjectImportedCoordinates(CPlotDoc* doc, ImportProjection& projection, bool* append, GRECT extent);
 

@@ -26,6 +26,9 @@ struct MapTypeEntries {
   // Runs inside the base map command's undo step before the layer becomes a
   // base map (a cartogram makes objects of its shapes).
   void (*toBaseMap)(PlotLayer* layer) = nullptr;
+  // Runs when the layer is reset to a base map (its data failed or were
+  // unlinked), before it loses its record: objects the map made go.
+  void (*reset)(PlotLayer* layer) = nullptr;
 };
 // Installs the entries of a map type (1081-1094); the previous ones.
 MapTypeEntries SetMapTypeEntries(int mapType, const MapTypeEntries& entries);

@@ -205,39 +205,6 @@ bool ConvertExtent(const CProjection& source, CDatumConverter* datum, const CPro
   return true;
 }
 
-// Whether the target's own coordinates must be fitted again: not when its
-// frame is placed with equal scales in x and y, its rectangles agree with
-// them and the combined extent stays within the page coordinates.
-bool NeedsRefit(CPlotDoc& t, const GRECT& combined)
-{
-  const MapFrameRecord& f = t.m_mapFrame;
-  if (f.coordSystem.IsNone())
-    return false;
-  if (!(f.flags & MFF_PLACED))
-    return true;
-  double sx = std::fabs(t.m_mapToPageScale.x), sy = std::fabs(t.m_mapToPageScale.y);
-  const double mw = f.mapRect.right - f.mapRect.left, mh = f.mapRect.bottom - f.mapRect.top;
-  if (mw == 0 || mh == 0)
-    return true;
-  double rw = std::fabs((f.pageMapRect.right - f.pageMapRect.left) / mw);
-  double rh = std::fabs((f.pageMapRect.bottom - f.pageMapRect.top) / mh);
-  if (f.coordSystem.IsGeographic()) {
-    const double c = std::cos((f.mapRect.top + f.mapRect.bottom) / 2 * 0.017453292519943334);
-    sy *= c;
-    rh *= c;
-  }
-  if (std::fabs(sx - sy) >= 1e-6 || std::fabs(rw - rh) >= 1e-6)
-    return true;
-  CurrentDocScope current(&t, nullptr);
-  const GPOINT corners[2] = {{combined.left, combined.top}, {combined.right, combined.bottom}};
-  GPOINT page[2];
-  if (!MapToPage(corners, page, 2))
-    return true;  // clamped to the page range
-  const GRECT pageRect{std::min(page[0].x, page[1].x), std::min(page[0].y, page[1].y),
-                       std::max(page[0].x, page[1].x), std::max(page[0].y, page[1].y)};
-  return !IsInsideWorldLimits(pageRect);
-}
-
 }  // namespace
 
 MergeProjectionHooks& GetMergeProjectionHooks()
@@ -330,7 +297,7 @@ int CPlotDoc::MergeDocument(CPlotDoc* source, bool append)
       combined = targetAny ? targetRect : sourceRect;
       if (targetAny && sourceAny)
         combined.UnionFlipped(sourceRect);
-      refit = NeedsRefit(*this, combined);
+      refit = MappingNeedsRefit(*this, combined);
     }
   }
 

@@ -1,5 +1,6 @@
 #include "document/PageCoordinates.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -699,4 +700,33 @@ void FormatCoordinateValue(char* buf, int size, double value, const GPOINT& page
   }
   SET_ERRLOC();
   ReportError(-1);
+}
+
+bool MappingNeedsRefit(const CPlotDoc& doc, const GRECT& combined)
+{
+  const MapFrameRecord& f = doc.m_mapFrame;
+  if (f.coordSystem.IsNone())
+    return false;
+  if (!(f.flags & MFF_PLACED))
+    return true;
+  double sx = std::fabs(doc.m_mapToPageScale.x), sy = std::fabs(doc.m_mapToPageScale.y);
+  const double mw = f.mapRect.right - f.mapRect.left, mh = f.mapRect.bottom - f.mapRect.top;
+  if (mw == 0 || mh == 0)
+    return true;
+  double rw = std::fabs((f.pageMapRect.right - f.pageMapRect.left) / mw);
+  double rh = std::fabs((f.pageMapRect.bottom - f.pageMapRect.top) / mh);
+  if (f.coordSystem.IsGeographic()) {
+    const double c = std::cos((f.mapRect.top + f.mapRect.bottom) / 2 * 0.017453292519943334);
+    sy *= c;
+    rh *= c;
+  }
+  if (std::fabs(sx - sy) >= 1e-6 || std::fabs(rw - rh) >= 1e-6)
+    return true;
+  const GPOINT corners[2] = {{combined.left, combined.top}, {combined.right, combined.bottom}};
+  GPOINT page[2];
+  if (!MapToPage(doc, corners, page, 2))
+    return true;  // clamped to the page range
+  const GRECT pageRect{std::min(page[0].x, page[1].x), std::min(page[0].y, page[1].y),
+                       std::max(page[0].x, page[1].x), std::max(page[0].y, page[1].y)};
+  return !IsInsideWorldLimits(pageRect);
 }

@@ -41,6 +41,12 @@ bool PageToMapSkipUnset(const GPOINT* src, GPOINT* dst, int n);
 // The same for a given document.
 bool MapToPage(const CPlotDoc& doc, const GPOINT* src, GPOINT* dst, int n);
 bool PageToMap(const CPlotDoc& doc, const GPOINT* src, GPOINT* dst, int n);
+// Whether a document's own objects must be placed again for a combined map
+// extent (y up): not without a coordinate system, nor when its frame is
+// placed with equal scales in x and y (the y scale by the cosine of the
+// mid-latitude for a geographic document), its rectangles agree with them
+// and the extent stays within the page coordinates.
+bool MappingNeedsRefit(const CPlotDoc& doc, const GRECT& combined);
 
 // --- Coordinate system and metres ------------------------------------------
 // flag: the equidistant cylindrical projection for geographic documents,

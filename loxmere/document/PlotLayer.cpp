@@ -14,6 +14,7 @@
 #include "document/LayerList.h"
 #include "document/LayerRecords.h"
 #include "document/LayerUndo.h"
+#include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
 #include "objects/DisplayList.h"
 #include "objects/DL_Text.h"
@@ -265,6 +266,8 @@ void PlotLayer::FreePostSettings()
 
 void PlotLayer::ResetToBaseMap()
 {
+  if (const MapTypeEntries* entries = FindMapTypeEntries(m_mapType); entries && entries->reset)
+    entries->reset(this);
   ReleaseMapType();
   FreePostSettings();
 }

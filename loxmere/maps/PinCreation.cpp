@@ -1,6 +1,7 @@
 // The creation of a pin map's pins.
 #include "maps/PinCreation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -29,6 +30,7 @@
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/ObjectUndo.h"
+#include "projection/DatumConverter.h"
 #include "thematic/PrismPinTerritoryRecords.h"
 #include "vkwks/WksEngine.h"
 #include "worksheet/LXWorksheet.h"
@@ -36,6 +38,7 @@
 namespace {
 
 PinPageFit g_fit = nullptr;
+PinMapRefit g_refit = nullptr;
 PinStoreHook g_storeHook = nullptr;
 
 bool IsPin(const DisplayObject* o)
@@ -65,17 +68,21 @@ std::string LabelText(CWksDoc* data, const PinMapData& rec, int row)
 
 // The data point (in the data source's system) in the document's map
 // coordinates: a source in another system than the document's goes
-// through its inverse, when projected, and the document's forward, when
-// that is projected; without a projection on either side it stays.
-bool ToMapCoordinates(const CPlotDoc& doc, const PinMapData& rec, GPOINT* p)
+// through its inverse, when projected, the datum shift, when one was
+// prepared, and the document's forward, when that is projected; without a
+// projection on either side it stays.
+bool ToMapCoordinates(const CPlotDoc& doc, const PinMapData& rec, CDatumConverter* datum, GPOINT* p)
 {
   const CProjection& cs = doc.m_mapFrame.coordSystem;
   const CProjection& source = rec.projection;
-  if (cs.IsNone() || source.IsNone() || (cs.IsGeographic() && source.IsGeographic()) ||
-      (source.IsProjected() && ProjectionParamsEqual(cs, source)))
+  if (cs.IsNone() || source.IsNone() ||
+      (!datum && ((cs.IsGeographic() && source.IsGeographic()) ||
+                  (source.IsProjected() && ProjectionParamsEqual(cs, source)))))
     return true;
   PROJPOINT q{p->x, p->y};
   if (source.IsProjected() && source.Inverse(&q, 1) != 1)
+    return false;
+  if (datum && datum->Convert(&q, 1) != 1)
     return false;
   if (cs.IsProjected() && cs.Forward(&q, 1) != 1)
     return false;
@@ -96,6 +103,8 @@ GRECT Padded(const GRECT& e)
 }  // namespace
 
 void SetPinPageFit(PinPageFit fit) { g_fit = fit; }
+
+void SetPinMapRefit(PinMapRefit refit) { g_refit = refit; }
 
 void SetPinStoreHook(PinStoreHook hook) { g_storeHook = hook; }
 
@@ -221,26 +230,91 @@ bool CreatePinObjects(PlotLayer* layer, const PinMapData& rec, bool keepLabels, 
   const PinLocationFile location = LayerPinLocationFile(layer);
   CWaitCursor wait;
   PinCheckResult check;
+  // One gauge for the run; its message names each stage.
+  CStatusGauge status("Checking records...", GAUGE_ESC_CANCELS, 100);
   {
-    CStatusGauge status("Checking records...", GAUGE_ESC_CANCELS, 100);
     auto percent = [&](int p) { return status.SetFraction(p / 100.0); };
     if (CheckPinRecords(data, &location, rec, &check, percent) == 0)
       return false;
   }
   RecordUndoDocumentCoordinates(doc);
+  const RECT oldBounds = doc->m_mapFrame.bounds;
+  // A source on another datum than the map's is shifted onto it.
+  std::unique_ptr<CDatumConverter> shift;
+  if (rec.flag3) {
+    shift = std::make_unique<CDatumConverter>();
+    if (!PrepareDatumShift(shift.get(), rec.projection, doc->m_mapFrame.coordSystem))
+      shift.reset();
+  }
   const WORD oldFlags = doc->m_mapFrame.flags;
   const GRECT oldPageMap = doc->m_mapFrame.pageMapRect, oldMap = doc->m_mapFrame.mapRect;
-  if (!(doc->m_mapFrame.flags & MFF_PLACED)) {
-    GRECT extent = check.extent;
-    GPOINT corners[2] = {{extent.left, extent.top}, {extent.right, extent.bottom}};
+  const GPOINT oldScale = doc->m_mapToPageScale, oldMapOrigin = doc->m_mapOrigin, oldPageOrigin = doc->m_pageOrigin;
+  auto restorePlacement = [&] {
+    doc->m_mapFrame.flags = oldFlags;
+    doc->m_mapFrame.pageMapRect = oldPageMap;
+    doc->m_mapFrame.mapRect = oldMap;
+    doc->m_mapToPageScale = oldScale;
+    doc->m_mapOrigin = oldMapOrigin;
+    doc->m_pageOrigin = oldPageOrigin;
+  };
+  // Pins not appended to a placed map make an image of their own: they are
+  // laid out by a transform fitted to them alone, and the map keeps its own.
+  const bool ownImage = (oldFlags & MFF_PLACED) && !rec.append;
+  if (ownImage)
+    doc->m_mapFrame.flags &= static_cast<WORD>(~MFF_PLACED);
+  // The pins' extent in the document's map coordinates.
+  auto pinExtent = [&](GRECT* extent) {
+    GPOINT corners[2] = {{check.extent.left, check.extent.top}, {check.extent.right, check.extent.bottom}};
     for (GPOINT& c : corners)
-      if (!ToMapCoordinates(*doc, rec, &c))
+      if (!ToMapCoordinates(*doc, rec, shift.get(), &c))
         return false;
-    extent = GRECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+    *extent = GRECT{std::min(corners[0].x, corners[1].x), std::max(corners[0].y, corners[1].y),
+                    std::max(corners[0].x, corners[1].x), std::min(corners[0].y, corners[1].y)};
+    return true;
+  };
+  if ((doc->m_mapFrame.flags & MFF_PLACED) && rec.append) {
+    // Pins added to a map: the map's objects are placed again for the
+    // combined extent unless the map's transform already serves it.
+    status.SetMessage("Projecting coordinates");
+    status.Restart();
+    if (!doc->ComputeBounds(true, false, true, true, false, false, false, false)) {
+      doc->m_mapFrame.flags &= static_cast<WORD>(~MFF_PLACED);
+    } else {
+      const RECT& b = doc->m_mapFrame.bounds;
+      const GPOINT pageCorners[2] = {{double(b.left), double(b.top)}, {double(b.right), double(b.bottom)}};
+      GPOINT mapCorners[2];
+      GRECT extent;
+      PageToMap(*doc, pageCorners, mapCorners, 2);
+      if (!pinExtent(&extent))
+        return false;
+      extent.left = std::min({extent.left, mapCorners[0].x, mapCorners[1].x});
+      extent.right = std::max({extent.right, mapCorners[0].x, mapCorners[1].x});
+      extent.top = std::max({extent.top, mapCorners[0].y, mapCorners[1].y});
+      extent.bottom = std::min({extent.bottom, mapCorners[0].y, mapCorners[1].y});
+      if (MappingNeedsRefit(*doc, extent)) {
+        bool removed = false;
+        RecordUndoWholeDocument();
+        if (!g_refit || !g_refit(extent, &removed, nullptr)) {
+          restorePlacement();
+          return false;
+        }
+        {
+          CUndoSuspendScope suspend;
+          doc->TransformLayers(true, true, true, false);
+        }
+        if (removed && !g_nonInteractive)
+          ShowWarning(5143, "Some vertices are", "They have been removed.");
+      }
+    }
+  }
+  if (!(doc->m_mapFrame.flags & MFF_PLACED)) {
+    GRECT extent;
+    if (!pinExtent(&extent)) {
+      restorePlacement();
+      return false;
+    }
     if (!g_fit || !g_fit(Padded(extent), doc->m_mapFrame.coordSystem.IsGeographic())) {
-      doc->m_mapFrame.flags = oldFlags;
-      doc->m_mapFrame.pageMapRect = oldPageMap;
-      doc->m_mapFrame.mapRect = oldMap;
+      restorePlacement();
       return false;
     }
     doc->m_mapFrame.flags |= MFF_PLACED;
@@ -254,12 +328,13 @@ bool CreatePinObjects(PlotLayer* layer, const PinMapData& rec, bool keepLabels, 
   bool failed = false, cancelled = false;
   {
     CUndoSuspendScope suspend;
-    CStatusGauge status("Processing records", GAUGE_ESC_CANCELS, 100);
+    status.SetMessage("Processing records");
+    status.Restart();
     const int every = std::max(1, n / 100);
     for (int i = 0; i < n && !failed && !cancelled; ++i) {
       const int row = check.rows[i];
       GPOINT p = check.points[i];
-      if (!ToMapCoordinates(*doc, rec, &p))
+      if (!ToMapCoordinates(*doc, rec, shift.get(), &p))
         continue;
       GPOINT page;
       MapToPage(*doc, &p, &page, 1);
@@ -313,19 +388,26 @@ bool CreatePinObjects(PlotLayer* layer, const PinMapData& rec, bool keepLabels, 
   }
   if (failed || cancelled) {
     // The new pins go; the old ones stay.
-    if (!(oldFlags & MFF_PLACED)) {
-      doc->m_mapFrame.flags = oldFlags;
-      doc->m_mapFrame.pageMapRect = oldPageMap;
-      doc->m_mapFrame.mapRect = oldMap;
-    }
+    if (!(oldFlags & MFF_PLACED) || ownImage)
+      restorePlacement();
     return !failed;
   }
-  if (keepLabels)
+  if (keepLabels) {
+    status.SetMessage("Adjusting label positions");
+    status.Restart();
     KeepPinLabelPositions(list, &fresh);
+  }
+  status.SetMessage("Cleaning up...");
+  status.Restart();
   RemovePinObjects(list);
   const int taken = list->TakeObjectsFrom(fresh, nullptr, nullptr, false);
   RecordUndoRunInsertion(list, list->GetHeadPosition(), taken);
+  if (ownImage)
+    restorePlacement();
   doc->SetModifiedFlag(true);
+  // "Scale map if too big": pins beyond the page shrink the map onto it.
+  if (rec.scaleMap)
+    doc->FitAddedContent(oldBounds);
   doc->InvalidateViews(nullptr);
   return true;
 }

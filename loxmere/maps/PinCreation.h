@@ -67,6 +67,15 @@ int LabelPinsFromData(PlotLayer* layer);
 using PinPageFit = bool (*)(const GRECT& mapRect, bool latLon);
 void SetPinPageFit(PinPageFit fit);
 
+// Places every object of the current document again under a map-to-page
+// transform fitted to a new map rectangle (y up), through the document's
+// own projection (removed: some vertices fell outside its limits); false
+// when that failed or was cancelled, the document's transform then as it
+// was. Installed by the program's projection road.
+class CStatusGauge;
+using PinMapRefit = bool (*)(const GRECT& mapRect, bool* removed, CStatusGauge* gauge);
+void SetPinMapRefit(PinMapRefit refit);
+
 // Tests: the store of the row's pin fails when the hook answers false.
 using PinStoreHook = bool (*)(int row);
 void SetPinStoreHook(PinStoreHook hook);

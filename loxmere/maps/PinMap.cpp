@@ -83,6 +83,7 @@ void RegisterPinMap()
   entries.legend = BuildPinMapLegend;
   entries.update = UpdatePinMap;
   entries.toBaseMap = [](PlotLayer* layer) { ReleasePinObjects(layer); };
+  entries.reset = [](PlotLayer* layer) { RemovePinObjects(layer->GetDisplayList()); };
   SetMapTypeEntries(MAP_PIN, entries);
   GetLayerRecordHooks().labelPinsFromData = [](PlotLayer* layer) { LabelPinsFromData(layer); };
 }

@@ -26,6 +26,7 @@
 #include "maps/PinClasses.h"
 #include "maps/PinCreation.h"
 #include "maps/PinLocations.h"
+#include "projection/DatumConverter.h"
 #include "shell/AttribSettings.h"
 #include "shell/DefaultSettings.h"
 #include "shell/DialogHelpers.h"
@@ -1178,6 +1179,12 @@ int CPinMapSheet::PrepareRecords()
   }
   if (!r->projection.IsProjected())
     r->coordUnits = 14;
+  // Unless the user gave the source its own datum it lies on the map's.
+  if (!r->flag2)
+    if (const CPlotDoc* doc = m_layer->GetDocument()) {
+      r->projection.datumType = doc->m_mapFrame.coordSystem.datumType;
+      r->projection.datum = doc->m_mapFrame.coordSystem.datum;
+    }
   PinCheckResult check;
   const PinLocationFile location = LayerPinLocationFile(m_layer);
   const int accepted = CheckPinRecords(m_layer->GetLinkedWorksheet(), &location, *r, &check);
@@ -1228,10 +1235,12 @@ bool CPinMapGeneralPage::ValidateDataSource()
   const double* e = m_sheet->m_extent;
   const GRECT extent{e[0], e[1], e[2], e[3]};
   bool convert = r->flag1 != 0, append = r->append != 0;
-  if (!g_projectionResolver(doc, r->projection, extent, &convert, &append))
+  CDatumConverter datum;
+  if (!g_projectionResolver(doc, r->projection, extent, &convert, &append, &datum))
     return false;
   r->flag1 = convert ? 1 : 0;
   r->append = append ? 1 : 0;
+  r->flag3 = datum.HasDatumShift() ? 1 : 0;
   return true;
 }
 

@@ -19,6 +19,7 @@ class CFileNameEdit;
 class CPlotDoc;
 struct GRECT;
 class CProjection;
+class CDatumConverter;
 class PinMapData;
 class PlotLayer;
 struct DataStatistics;
@@ -194,9 +195,11 @@ void SetPinProjectionChooser(PinProjectionChooser chooser);
 // The data source's system related to the document's before the pins are
 // made: the import road's adoption of the source's system by a document
 // without one, and its questions (installed by the sheets of the data-link
-// commands). convert and append in and out; false cancels.
+// commands). convert and append in and out; a source on another datum
+// than the document's gets its datum shift prepared in datum; false
+// cancels.
 using PinProjectionResolver = bool (*)(CPlotDoc* doc, const CProjection& source, const GRECT& extent, bool* convert,
-                                       bool* append);
+                                       bool* append, CDatumConverter* datum);
 void SetPinProjectionResolver(PinProjectionResolver resolver);
 
 // The sheet through the pin command's road: one undo step "Map" kept when

@@ -8,6 +8,7 @@
 #include "afx/Controls.h"
 #include "VoDivUze3/AttribDialogs.h"
 #include "afx/Input.h"
+#include "afx/TrackBar.h"
 #include "attributes/MarkerFontEdits.h"
 #include "base/Undo.h"
 #include "base/UndoEntries.h"
@@ -19,6 +20,7 @@
 #include "maps/SymbolMap.h"
 #include "shell/DefaultSettings.h"
 #include "shell/DialogHelpers.h"
+#include "shell/Swatches.h"
 #include "thematic/SymbolRecords.h"
 #include "win/crtformat.h"
 #include "win/messages.h"
@@ -100,6 +102,34 @@ void CSymbolOriginDlg::ScrollBar(int bar, Step step, int thumb)
   int& value = bar == 101 ? m_workX : m_workY;
   value = Scroll(value, step, thumb);
   ShowValues();
+  if (m_sample.GetSafeHwnd())
+    m_sample.Invalidate();
+}
+
+LRESULT CSymbolOriginDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+  if ((message == WM_HSCROLL || message == WM_VSCROLL) && lParam) {
+    for (int id : {101, 103}) {
+      auto* bar = static_cast<CSliderCtrl*>(GetDlgItem(id));
+      if (!bar || reinterpret_cast<LPARAM>(bar->GetSafeHwnd()) != lParam)
+        continue;
+      const int pos = static_cast<short>(HIWORD(wParam));
+      switch (LOWORD(wParam)) {
+        case TB_LINEUP: ScrollBar(id, LINE_LESS); break;
+        case TB_LINEDOWN: ScrollBar(id, LINE_MORE); break;
+        case TB_PAGEUP: ScrollBar(id, PAGE_LESS); break;
+        case TB_PAGEDOWN: ScrollBar(id, PAGE_MORE); break;
+        case TB_THUMBTRACK:
+        case TB_THUMBPOSITION: ScrollBar(id, THUMB, pos); break;
+        // the bar's ends: the value follows the thumb
+        case TB_TOP:
+        case TB_BOTTOM: ScrollBar(id, THUMB, bar->GetPos()); break;
+        default: break;
+      }
+      return 0;
+    }
+  }
+  return CLXDialog::WindowProc(message, wParam, lParam);
 }
 
 BOOL CSymbolOriginDlg::OnInitDialog()
@@ -108,6 +138,13 @@ BOOL CSymbolOriginDlg::OnInitDialog()
   for (int id : {101, 103})
     if (auto* bar = static_cast<CSliderCtrl*>(GetDlgItem(id)))
       bar->SetRange(0, 100);
+  // The symbol with the origin's cross-hair over it.
+  m_sample.SubclassSwatch(100, this, [this](LPDRAWITEMSTRUCT item) {
+    const RECT client = item->rcItem;
+    if (m_marker)
+      DrawSymbolSwatch(item, m_marker, m_fonts);
+    DrawSampleCrossHair(item->hDC, client, m_workX / 100.0, m_workY / 100.0);
+  });
   ShowValues();
   return TRUE;
 }
@@ -158,6 +195,14 @@ BOOL CSymbolOptionsPage::OnInitDialog()
   FillComboBox(Combo(this, IDC_OFFSET), kOffsets, 6, r.offsetType <= SYM_OFFSET_USER ? r.offsetType : 0);
   FillComboBox(Combo(this, IDC_ANGLEMETHOD), kAngleMethods, 2, (r.flags & SYM_ANGLE_FROM_COLUMN) ? 1 : 0);
   m_filling = false;
+  // The colours of symbols with negative data on their own buttons.
+  m_negativeFill.SubclassDlgItem(IDC_NEGFILL, this);
+  m_negativeFill.Initialize(r.negativeFillColor, 566);
+  m_negativeLine.SubclassDlgItem(IDC_NEGLINE, this);
+  m_negativeLine.Initialize(r.negativeEdgeColor, 566);
+  // The sample button shows the symbol.
+  m_sample.SubclassSwatch(IDC_SAMPLE, this,
+                          [this](LPDRAWITEMSTRUCT item) { DrawSymbolSwatch(item, &m_sheet->GetEditCopy()->symbol, m_sheet->GetFonts()); });
   UpdateData(FALSE);
   return TRUE;
 }
@@ -165,6 +210,14 @@ BOOL CSymbolOptionsPage::OnInitDialog()
 void CSymbolOptionsPage::DoDataExchange(CDataExchange* pDX)
 {
   SymbolMapData& r = *m_sheet->GetEditCopy();
+  // lengths stop at their limits, angles wrap
+  vkc::DDX_Spin(pDX, IDC_MINSPIN, m_minSpin, 0, 32, 0.01, vkc::SPIN_CLAMP);
+  vkc::DDX_Spin(pDX, IDC_MAXSPIN, m_maxSpin, 0, 32, 0.01, vkc::SPIN_CLAMP);
+  vkc::DDX_Spin(pDX, IDC_XSPIN, m_xSpin, -32, 32, 0.01, vkc::SPIN_CLAMP);
+  vkc::DDX_Spin(pDX, IDC_YSPIN, m_ySpin, -32, 32, 0.01, vkc::SPIN_CLAMP);
+  vkc::DDX_Spin(pDX, IDC_FIXEDSPIN, m_fixedSpin, 0, 359, 5, vkc::SPIN_WRAP);
+  vkc::DDX_Spin(pDX, IDC_MINANGLESPIN, m_minAngleSpin, 0, 359, 5, vkc::SPIN_WRAP);
+  vkc::DDX_Spin(pDX, IDC_MAXANGLESPIN, m_maxAngleSpin, 0, 359, 5, vkc::SPIN_WRAP);
   if (!pDX->m_bSaveAndValidate) {
     m_filling = true;
     SetDlgItemPageLengthInt(this, IDC_MINSIZE, r.minSize, 2);
@@ -182,6 +235,10 @@ void CSymbolOptionsPage::DoDataExchange(CDataExchange* pDX)
       r.flags &= static_cast<BYTE>(~SYM_MIN_SIZE_AT_ZERO);
     CheckDlgButton(IDC_ZEROMIN, (r.flags & SYM_MIN_SIZE_AT_ZERO) ? 1 : 0);
     CheckDlgButton(IDC_NEGCOLORS, (r.flags & SYM_NEGATIVE_COLORS) ? 1 : 0);
+    if (m_negativeFill.GetSafeHwnd())
+      m_negativeFill.SetColor(r.negativeFillColor);
+    if (m_negativeLine.GetSafeHwnd())
+      m_negativeLine.SetColor(r.negativeEdgeColor);
     CheckDlgButton(IDC_PROPANGLE, (r.flags & SYM_PROPORTIONAL_ANGLE) ? 1 : 0);
     m_filling = false;
     EnableGroups();
@@ -272,6 +329,22 @@ bool CSymbolOptionsPage::ComputeAngleRange()
   return ok;
 }
 
+BOOL CSymbolOptionsPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+  // A colour button reports a change of its colour.
+  const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+  if (hdr && hdr->code == vkc::DBN_CHANGED && (hdr->idFrom == IDC_NEGFILL || hdr->idFrom == IDC_NEGLINE)) {
+    SymbolMapData& r = *m_sheet->GetEditCopy();
+    if (hdr->idFrom == IDC_NEGFILL)
+      r.negativeFillColor = m_negativeFill.GetColor();
+    else
+      r.negativeEdgeColor = m_negativeLine.GetColor();
+    SetModified(TRUE);
+    return TRUE;
+  }
+  return CPropertyPage::OnNotify(wParam, lParam, result);
+}
+
 BOOL CSymbolOptionsPage::OnCommand(WPARAM wParam, LPARAM lParam)
 {
   const int id = LOWORD(wParam);
@@ -330,23 +403,11 @@ BOOL CSymbolOptionsPage::OnCommand(WPARAM wParam, LPARAM lParam)
         return TRUE;
       }
       break;
-    case IDC_NEGFILL:
-    case IDC_NEGLINE:
-      // The colours of symbols with negative data.
-      if (code == BN_CLICKED) {
-        COLORREF& colour = id == IDC_NEGFILL ? r.negativeFillColor : r.negativeEdgeColor;
-        vkc::CColorEditDlg edit(this);
-        edit.m_color = colour;
-        if (edit.DoModal() == IDOK && edit.m_color != colour) {
-          colour = edit.m_color;
-          SetModified(TRUE);
-        }
-        return TRUE;
-      }
-      break;
     case IDC_ORIGIN:
       if (code == BN_CLICKED) {
         CSymbolOriginDlg origin(r.originX, r.originY, this);
+        origin.m_marker = &r.symbol;
+        origin.m_fonts = m_sheet->GetFonts();
         if (origin.DoModal() == IDOK) {
           r.originX = origin.m_originX;
           r.originY = origin.m_originY;

@@ -7,6 +7,10 @@
 #include <memory>
 #include <vector>
 
+#include "VoDivUze3/Attrib.h"
+#include "VoDivUze3/AttribDialogs.h"
+#include "VoDivUze3/OwnerDraw.h"
+#include "VoDivUze3/SpinCtrls.h"
 #include "attributes/DialogBases.h"
 #include "maps/MapTypeProtocol.h"
 
@@ -32,12 +36,17 @@ class CSymbolOriginDlg : public CLXDialog {
 
   BOOL OnInitDialog() override;
   void OnOK() override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   int m_originX, m_originY;  // kept on OK
   int m_workX, m_workY;
+  // The symbol of the sample and the fonts it is drawn with.
+  const MARKERBUNDLE* m_marker = nullptr;
+  const vkc::CFontTable* m_fonts = nullptr;
 
  private:
   void ShowValues();
+  vkc::CDrawnWnd m_sample;
 };
 
 class CSymbolOptionsPage : public CPropertyPage {
@@ -47,6 +56,7 @@ class CSymbolOptionsPage : public CPropertyPage {
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
   // The angle data limits again from the page's choices: 5098 and OK and
   // Apply disabled when the column has no data.
@@ -60,6 +70,10 @@ class CSymbolOptionsPage : public CPropertyPage {
   CSymbolMapSheet* m_sheet;
   std::vector<int> m_angleColumns;
   bool m_filling = false;
+  vkc::CDrawnWnd m_sample;
+  vkc::CSpinDoubleCtrl m_minSpin, m_maxSpin, m_xSpin, m_ySpin;   // page lengths
+  vkc::CSpinIntCtrl m_fixedSpin, m_minAngleSpin, m_maxAngleSpin;  // degrees
+  vkc::CColorButton m_negativeFill, m_negativeLine;                // colours of negative data
 };
 
 class CSymbolMapSheet : public CLXPropertySheet {

@@ -2,10 +2,14 @@
 // territory assignments written back into the linked worksheet.
 #include "maps/TerritoryOutputs.h"
 
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "afx/CommonDialogs.h"
 #include "afx/Input.h"
+#include "base/UndoEntries.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "document/PlotLayer.h"
@@ -24,6 +28,67 @@
 #include "worksheet/WksLibrary.h"
 
 namespace {
+
+// One cell of a layer's linked worksheet as it was, for the undo journal:
+// its place, kind and number, then its text (NUL-terminated).
+struct LinkedCellRecord {
+  int32_t row, column, type;
+  double number;
+};
+
+bool RecordUndoLinkedCell(PlotLayer* layer, HWND cells, int row, int column);
+
+// Undo and redo of a cell: the cell as it is now is recorded first, then
+// the recorded one put back. Without a linked worksheet nothing is done.
+bool ReplayLinkedCell(int code, void* target, void* data)
+{
+  if (code != 1)
+    return true;
+  auto* layer = static_cast<PlotLayer*>(target);
+  CWksDoc* linked = layer ? layer->GetLinkedWorksheet() : nullptr;
+  const HWND cells = linked ? SheetOf(linked) : nullptr;
+  if (!cells)
+    return true;
+  LinkedCellRecord head;
+  std::memcpy(&head, data, sizeof head);
+  if (!RecordUndoLinkedCell(layer, cells, head.row, head.column))
+    return false;
+  const char* text = static_cast<const char*>(data) + sizeof head;
+  if (head.type == WKS_NUMBER)
+    g_wks.engine.wksSetCell(cells, head.row, head.column, &head.number, WKS_NUMBER);
+  else if (head.type == WKS_TEXT)
+    g_wks.engine.wksSetCell(cells, head.row, head.column, text, WKS_TEXT);
+  else
+    g_wks.engine.wksSetCell(cells, head.row, head.column, nullptr, WKS_EMPTY);
+  linked->SetModifiedFlag(true);
+  return true;
+}
+
+// Records the cell for the open undo transaction; false only when the
+// journal could not take it (without a transaction nothing is recorded).
+bool RecordUndoLinkedCell(PlotLayer* layer, HWND cells, int row, int column)
+{
+  LinkedCellRecord head{row, column, WKS_EMPTY, 0.0};
+  std::string text;
+  const int type = g_wks.engine.wksGetCellType ? g_wks.engine.wksGetCellType(cells, row, column) : WKS_EMPTY;
+  if (type == WKS_NUMBER && g_wks.engine.wksGetCell(cells, row, column, &head.number, sizeof head.number) == WKS_NUMBER) {
+    head.type = WKS_NUMBER;
+  } else if (type == WKS_TEXT) {
+    for (size_t size = 4096; size <= (size_t{1} << 24) && head.type != WKS_TEXT; size *= 16) {
+      std::vector<char> buffer(size);
+      if (g_wks.engine.wksGetCell(cells, row, column, buffer.data(), static_cast<int>(size)) == WKS_TEXT) {
+        text = buffer.data();
+        head.type = WKS_TEXT;
+      }
+    }
+  }
+  void* room = RecordUndoCallback(layer, static_cast<int>(sizeof head + text.size() + 1), ReplayLinkedCell);
+  if (!room)
+    return false;
+  std::memcpy(room, &head, sizeof head);
+  std::memcpy(static_cast<char*>(room) + sizeof head, text.c_str(), text.size() + 1);
+  return true;
+}
 
 bool UsedRange(CWksDoc* sheet, int* firstRow, int* firstCol, int* lastRow, int* lastCol)
 {
@@ -199,10 +264,15 @@ bool SaveTerritoryAssignments(PlotLayer* layer, const TerritoryMapData& d, CWksD
     ReportError(5233);
     return false;
   }
+  // Each cell written is recorded for the command's undo step first.
+  auto put = [&](int row, int column, const void* value, int type) {
+    RecordUndoLinkedCell(layer, cells, row, column);
+    g_wks.engine.wksSetCell(cells, row, column, value, type);
+  };
   if (saveNumber)
-    g_wks.engine.wksSetCell(cells, fr, numberColumn, "Territory Number", WKS_TEXT);
+    put(fr, numberColumn, "Territory Number", WKS_TEXT);
   if (saveName)
-    g_wks.engine.wksSetCell(cells, fr, nameColumn, "Territory Name", WKS_TEXT);
+    put(fr, nameColumn, "Territory Name", WKS_TEXT);
   const int count = d.territories ? d.numTerritories : 0;
   // one pass over the ID column, not one search of it per object
   WorksheetIdIndex rows(linked, pidColumn, fr, lr);
@@ -219,17 +289,17 @@ bool SaveTerritoryAssignments(PlotLayer* layer, const TerritoryMapData& d, CWksD
     int row = rows.Find(id);
     if (row < 0) {
       row = ++lr;
-      g_wks.engine.wksSetCell(cells, row, pidColumn, id, WKS_TEXT);
+      put(row, pidColumn, id, WKS_TEXT);
       rows.Add(id, row);
     }
     if (saveNumber) {
       const double number = n + 1;
-      g_wks.engine.wksSetCell(cells, row, numberColumn, &number, WKS_NUMBER);
+      put(row, numberColumn, &number, WKS_NUMBER);
     }
     if (saveName) {
       const TerritoryRecord& r = d.territories[n];
       const std::string name(r.name, strnlen(r.name, sizeof r.name));
-      g_wks.engine.wksSetCell(cells, row, nameColumn, name.c_str(), WKS_TEXT);
+      put(row, nameColumn, name.c_str(), WKS_TEXT);
     }
   }
   linked->SetModifiedFlag(true);

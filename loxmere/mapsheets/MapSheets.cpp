@@ -24,6 +24,7 @@
 #include "mapsheets/PrismDataPage.h"
 #include "mapsheets/SymbolDataPage.h"
 #include "mapsheets/VectorMapSheet.h"
+#include "reproject/DocumentReprojection.h"
 #include "reproject/ProjectionDialogs.h"
 #include "worksheet/WksFiles.h"
 
@@ -33,6 +34,18 @@ namespace {
 bool FitPinPage(const GRECT& mapRect, bool latLon)
 {
   return ComputeMapToPageTransform(&mapRect, nullptr, nullptr, nullptr, latLon, true);
+}
+
+// Pins added to a map whose transform does not serve them: every object
+// placed again through the document's own projection for the new extent.
+bool RefitPinMap(const GRECT& mapRect, bool* removed, CStatusGauge* gauge)
+{
+  CPlotDoc* doc = GetCurrentPlotDoc();
+  if (!doc)
+    return false;
+  CProjection cs(doc->m_mapFrame.coordSystem);
+  cs.CreateHandle();
+  return ReprojectDocument(cs, cs, nullptr, mapRect, nullptr, removed, gauge);
 }
 
 // The pin map's location file: the "Open Location File" road of the
@@ -79,11 +92,12 @@ bool ChoosePinProjection(CWnd* parent, CProjection* projection, int* units, bool
 
 // The pin map's data source against the document: the import road's
 // adoption and questions.
-bool ResolvePinProjection(CPlotDoc* doc, const CProjection& source, const GRECT& extent, bool* convert, bool* append)
+bool ResolvePinProjection(CPlotDoc* doc, const CProjection& source, const GRECT& extent, bool* convert, bool* append,
+                          CDatumConverter* datum)
 {
   ImportProjection from;
   from.system = source;
-  return ResolveImportProjection(doc, from, convert, "", append, true, extent);
+  return ResolveImportProjection(doc, from, convert, "", append, true, extent, datum);
 }
 
 }  // namespace
@@ -98,6 +112,7 @@ void InstallMapSheets()
   SetPinProjectionResolver(ResolvePinProjection);
   SetLineGraphMapSheet(RunLineGraphMapSheet);
   SetPinPageFit(FitPinPage);
+  SetPinMapRefit(RefitPinMap);
   SetVectorMapDialogRunner(RunVectorMapSheet);
   SymbolDataPageHooks symbol;
   symbol.make = MakeSymbolDataPage;

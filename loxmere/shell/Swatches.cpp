@@ -1,6 +1,7 @@
 #include "shell/Swatches.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "VoDivUze3/VkcDC.h"
 #include "core/Globals.h"
@@ -138,6 +139,21 @@ void DrawSymbolSwatch(DRAWITEMSTRUCT* item, const MARKERBUNDLE* marker, const vk
   d.dc.SetMarkerBundle(marker, table, size);
   IMAPOINT centre{(r.left + r.right) / 2.0, (r.top + r.bottom) / 2.0};
   d.dc.DrawMarker(&centre, 1);
+}
+
+void DrawSampleCrossHair(HDC hdc, const RECT& r, double fx, double fy) {
+  ItemDC d(hdc);
+  if (!d.ok()) return;
+  d.dc.SetFillBkMode(IMA_TRANSPARENT);
+  d.dc.SetLineColor(RGB(0, 0, 0));
+  d.dc.SetLineStyle(IMA_LS_DASH);
+  d.dc.SetLineWidthLogical(0);
+  const double x = std::lround(r.left + fx * (r.right - r.left));
+  const double y = std::lround(r.top + fy * (r.bottom - r.top));
+  IMAPOINT across[2] = {{double(r.left), y}, {double(r.right), y}};
+  IMAPOINT down[2] = {{x, double(r.top)}, {x, double(r.bottom)}};
+  d.dc.Polyline(down, 2);
+  d.dc.Polyline(across, 2);
 }
 
 void DrawLineFillSwatch(DRAWITEMSTRUCT* item, const LINEBUNDLE* line, const vkc::CLineStyleTable* lineTable,

@@ -19,6 +19,10 @@ void DrawLineSwatch(DRAWITEMSTRUCT* item, const LINEBUNDLE* line, const vkc::CLi
                     const LINEENDSTYLE* ends = nullptr);
 // The marker at the centre, min(width, height) - 3 pixels big.
 void DrawSymbolSwatch(DRAWITEMSTRUCT* item, const MARKERBUNDLE* marker, const vkc::CFontTable* fontTable);
+// A dashed black cross-hair, one pixel wide, over a sample: its vertical
+// line fx and its horizontal line fy of the way across the rectangle
+// (rounded), on a transparent background.
+void DrawSampleCrossHair(HDC hdc, const RECT& r, double fx, double fy);
 // A rectangle drawn with the line and the fill; "NONE" for a fill without
 // pattern (-1).
 void DrawLineFillSwatch(DRAWITEMSTRUCT* item, const LINEBUNDLE* line, const vkc::CLineStyleTable* lineTable,

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "VoDivUze3/AttribDialogs.h"
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
 #include "base/Rounding.h"
@@ -282,13 +283,20 @@ TEST_F(SymbolRoad, TheNegativeColourButtonsEditTheirColours)
   AfxQueueModalAction([](CWnd* d) {
     auto* s = static_cast<CSymbolMapSheet*>(d);
     CSymbolOptionsPage& page = s->GetOptionsPage();
+    s->SetActivePage(&page);
     page.CheckDlgButton(142, 1);
     Command(&page, 142, BN_CLICKED);
-    Command(&page, 144, BN_CLICKED);
-    Command(&page, 146, BN_CLICKED);
+    // a press on each colour button
+    for (int id : {144, 146}) {
+      auto* button = dynamic_cast<vkc::CColorButton*>(page.GetDlgItem(id));
+      ASSERT_NE(button, nullptr) << id;
+      EXPECT_TRUE(button->DropDown());
+    }
     ChooseOptions(d);
   });
-  // The colour editor of the fill, then of the line.
+  // Each colour button's drop-down, its "&Other..." and the colour editor:
+  // of the fill, then of the line.
+  auto other = [](CWnd* popup) { Command(popup, 102, BN_CLICKED); };
   auto colour = [](int red, int green, int blue) {
     return [=](CWnd* d) {
       d->SetDlgItemText(101, std::to_string(red).c_str());
@@ -297,7 +305,9 @@ TEST_F(SymbolRoad, TheNegativeColourButtonsEditTheirColours)
       Command(d, IDOK, BN_CLICKED);
     };
   };
+  AfxQueueModalAction(other);
   AfxQueueModalAction(colour(0, 0, 200));
+  AfxQueueModalAction(other);
   AfxQueueModalAction(colour(0, 120, 0));
   ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_SYMBOL, false, ""));
   auto* rec = dynamic_cast<SymbolMapData*>(layer->GetMapTypeData());

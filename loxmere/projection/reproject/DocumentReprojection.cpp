@@ -1089,11 +1089,11 @@ bool ConvertObjects(const CProjection& projection, bool toGeographic, CDatumConv
 }  // namespace
 
 bool ReprojectDocument(const CProjection& source, const CProjection& target, CDatumConverter* datum,
-                       const GRECT& newMapRect, const GRECT& pageRect, bool* removed, CStatusGauge* gauge)
+                       const GRECT& newMapRect, const GRECT* pageRect, bool* removed, CStatusGauge* gauge)
 {
   CPlotDoc& doc = RequireCurrentPlotDoc();
   const Mapping old = Mapping::Of(doc);
-  if (!FitNewMapping(doc, newMapRect, &pageRect, target.IsGeographic())) {
+  if (!FitNewMapping(doc, newMapRect, pageRect, target.IsGeographic())) {
     old.Restore(doc);
     return false;
   }

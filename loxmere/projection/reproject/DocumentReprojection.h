@@ -46,10 +46,10 @@ bool ReprojectObjects(const CProjection& projection, bool toGeographic, CDatumCo
                       bool frameOnly);
 
 // Converts every object from source to target in one pass, the new mapping
-// fitting newMapRect into pageRect (y down); lengths and areas are measured
-// in the target system.
+// fitting newMapRect into pageRect (y down; null: onto the page as a new
+// map is fitted); lengths and areas are measured in the target system.
 bool ReprojectDocument(const CProjection& source, const CProjection& target, CDatumConverter* datum,
-                       const GRECT& newMapRect, const GRECT& pageRect, bool* removed, CStatusGauge* gauge);
+                       const GRECT& newMapRect, const GRECT* pageRect, bool* removed, CStatusGauge* gauge);
 
 // The projection of a merge (CPlotDoc::MergeDocument): the copied layers of
 // the target, read under the source's frame rectangles, converted from the

@@ -37,22 +37,9 @@
 
 namespace {
 
-void Command(CWnd* w, int id, int code) { w->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
+using lxtest::ChooseByData;
 
-// The item of a list whose data is `data` chosen, as the user's pick.
-bool ChooseByData(CWnd* dialog, int id, DWORD_PTR data)
-{
-  auto* combo = static_cast<CComboBox*>(dialog->GetDlgItem(id));
-  if (!combo)
-    return false;
-  for (int i = 0; i < combo->GetCount(); ++i)
-    if (combo->GetItemData(i) == data) {
-      combo->SetCurSel(i);
-      Command(dialog, id, CBN_SELCHANGE);
-      return true;
-    }
-  return false;
-}
+void Command(CWnd* w, int id, int code) { w->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
 
 class PinDataSourceProjection : public lxtest::StatesFixture {};
 

@@ -800,4 +800,27 @@ TEST_F(RegionsAndCharts, EachPiePropertiesControlChangesThePictureAndSurvivesSav
   check(record());
 }
 
+// Clear Regions from its menu: the rectangle and the circle regions drawn
+// go in one undo step, "Deletion", that brings both back.
+TEST_F(RegionsAndCharts, ClearRegionsTakesTheRegionsAwayInOneUndoStep)
+{
+  const RECT states = StatesInWindow();
+  const int w = states.right - states.left, h = states.bottom - states.top;
+  ASSERT_GT(w, 100);
+  doc->m_addRegions = true;
+  view->SendMessage(WM_COMMAND, 1126, 0);
+  lxtest::Drag(view, POINT{states.left + w / 4, states.top + h / 5}, POINT{states.left + w / 2, states.top + h / 2});
+  AfxPumpMessages();
+  view->SendMessage(WM_COMMAND, 1124, 0);
+  lxtest::Drag(view, POINT{states.left + w / 2, states.top + h / 2},
+               POINT{states.left + 3 * w / 4, states.top + 3 * h / 4});
+  AfxPumpMessages();
+  ASSERT_EQ(Regions().size(), 2u);
+  ChooseFromMenu("Analysis", 1131);
+  EXPECT_TRUE(Regions().empty());
+  EXPECT_NE(UndoMenuText().find("Deletion"), std::string::npos) << UndoMenuText();
+  ChooseFromMenu("Edit", ID_EDIT_UNDO);
+  EXPECT_EQ(Regions().size(), 2u);
+}
+
 }  // namespace

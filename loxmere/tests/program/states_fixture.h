@@ -125,6 +125,22 @@ inline std::string Text(CWnd* w, int id)
   return static_cast<const char*>(t);
 }
 
+// The item of a combo box whose data is `data` chosen, as the user's pick;
+// false when no item has it.
+inline bool ChooseByData(CWnd* dialog, int id, DWORD_PTR data)
+{
+  auto* combo = static_cast<CComboBox*>(dialog->GetDlgItem(id));
+  if (!combo)
+    return false;
+  for (int i = 0; i < combo->GetCount(); ++i)
+    if (combo->GetItemData(i) == data) {
+      combo->SetCurSel(i);
+      Command(dialog, id, CBN_SELCHANGE);
+      return true;
+    }
+  return false;
+}
+
 // The fields of a line of a data file, split at its commas.
 inline std::vector<std::string> CsvCells(const std::string& line)
 {

@@ -8,6 +8,7 @@
 
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -549,6 +550,54 @@ TEST_F(VectorPrismTerritory, APrismClassColourIsRemembered)
     Command(d, IDCANCEL, BN_CLICKED);
   });
   EXPECT_EQ(first, picked);
+}
+
+// A class limit typed in the "Color Classes" dialog makes the classes user
+// defined; the next prism map starts from the same limits.
+TEST_F(VectorPrismTerritory, APrismClassLimitTypedInTheClassesDialogIsRemembered)
+{
+  double typed = 0;
+  MapCommand(1086, [&](CWnd* d) {
+    auto* s = static_cast<CPrismMapSheet*>(d);
+    CPrismLightPage& light = s->GetLightPage();
+    s->SetActivePage(&light);
+    static_cast<CComboBox*>(light.GetDlgItem(112))->SetCurSel(0);  // colour classes
+    Command(&light, 112, CBN_SELCHANGE);
+    AfxQueueModalAction([&](CWnd* c) {
+      vkc::CTableCtl* table = static_cast<CPrismClassesDlg*>(c)->GetClassTable();
+      const double low = std::atof(table->GetCellText(0, 0).c_str());
+      const double high = std::atof(table->GetCellText(1, 1).c_str());
+      EXPECT_LT(low, high) << "the first two classes hold a range";
+      typed = std::floor((low + high) / 2) + 0.25;
+      AfxQueueModalAction([&](CWnd* value) {
+        value->SetDlgItemText(100, lxwin::CrtFormat("%.14lG", typed).c_str());
+        Command(value, IDOK, BN_CLICKED);
+      });
+      table->NotifyClick(0, 1, 0);  // "<Maximum"
+      EXPECT_EQ(static_cast<CComboBox*>(c->GetDlgItem(106))->GetCurSel(), 2) << "User Defined";
+      Command(c, IDOK, BN_CLICKED);
+    });
+    Command(&light, 114, BN_CLICKED);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_EQ(layer->GetMapType(), MAP_PRISM);
+  const auto* rec = dynamic_cast<const PrismMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  ASSERT_GE(rec->colorClasses.numClasses, 2);
+  ASSERT_EQ(rec->colorClasses.classMethod, 2);
+  ASSERT_EQ(rec->colorClasses.classes[0].max, typed);
+  Undo();
+  ASSERT_EQ(layer->GetMapType(), MAP_BASE);
+  double first = 0;
+  int method = -1;
+  MapCommand(1086, [&](CWnd* d) {
+    const PrismMapData* edit = static_cast<CPrismMapSheet*>(d)->GetEditCopy();
+    method = edit->colorClasses.classMethod;
+    if (edit->colorClasses.classes && edit->colorClasses.numClasses > 0) first = edit->colorClasses.classes[0].max;
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  EXPECT_EQ(method, 2);
+  EXPECT_EQ(first, typed);
 }
 
 // The Light and Material page: the height colour button is open only for
