@@ -64,37 +64,41 @@ CPlotDoc* DocumentOfList(const CDisplayList* list)
   return nullptr;
 }
 
-// A clone going into another document takes its font (or symbol font)
-// into that document's font table.
+// A clone going into another document takes its line style, fill pattern,
+// font and symbol font into that document's tables; within one document,
+// or where either list belongs to none, its indexes stay.
+bool OtherDocuments(const CDisplayList* from, const CDisplayList* to, CPlotDoc*& source, CPlotDoc*& target)
+{
+  source = DocumentOfList(from);
+  target = DocumentOfList(to);
+  return source && target && source != target;
+}
+
 void MergeClonedFont(const CDisplayList* from, const CDisplayList* to, FONTBUNDLE* font)
 {
-  CPlotDoc* source = DocumentOfList(from);
-  CPlotDoc* target = DocumentOfList(to);
-  if (source && target && source != target)
+  CPlotDoc *source, *target;
+  if (OtherDocuments(from, to, source, target))
     target->MergeFont(&source->GetFontTable(), font);
 }
 
 void MergeClonedMarker(const CDisplayList* from, const CDisplayList* to, MARKERBUNDLE* marker)
 {
-  CPlotDoc* source = DocumentOfList(from);
-  CPlotDoc* target = DocumentOfList(to);
-  if (source && target && source != target)
+  CPlotDoc *source, *target;
+  if (OtherDocuments(from, to, source, target))
     target->MergeMarker(&source->GetFontTable(), marker);
 }
 
 void MergeClonedLine(const CDisplayList* from, const CDisplayList* to, LINEBUNDLE* line)
 {
-  CPlotDoc* source = DocumentOfList(from);
-  CPlotDoc* target = DocumentOfList(to);
-  if (source && target && source != target)
+  CPlotDoc *source, *target;
+  if (OtherDocuments(from, to, source, target))
     target->MergeLineStyle(&source->GetLineStyleTable(), line);
 }
 
 void MergeClonedFill(const CDisplayList* from, const CDisplayList* to, FILLBUNDLE* fill)
 {
-  CPlotDoc* source = DocumentOfList(from);
-  CPlotDoc* target = DocumentOfList(to);
-  if (source && target && source != target)
+  CPlotDoc *source, *target;
+  if (OtherDocuments(from, to, source, target))
     target->MergeFillPattern(&source->GetFillPatternTable(), fill);
 }
 
