@@ -316,6 +316,26 @@ QWidget* MakeControlWidget(const CString& cls, DWORD style, const char* text, QW
     tw->setSelectionMode((style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
                                                  : QAbstractItemView::ExtendedSelection);
     tw->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // a list that handles its own scroll messages hears each request of
+    // its bars before the rows move
+    for (QScrollBar* bar : {tw->verticalScrollBar(), tw->horizontalScrollBar()}) {
+      const UINT msg = bar == tw->verticalScrollBar() ? WM_VSCROLL : WM_HSCROLL;
+      QObject::connect(bar, &QAbstractSlider::actionTriggered, tw, [tw, bar, msg](int action) {
+        CWnd* self = WndOf(tw);
+        if (!self || !AfxFindMessageEntry(self->GetMessageMap(), msg, 0, 0)) return;
+        int code = SB_THUMBTRACK;
+        switch (action) {
+          case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
+          case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
+          case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
+          case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
+          case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
+          case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
+          default: break;
+        }
+        self->SendMessage(msg, MAKEWPARAM(code, static_cast<WORD>(bar->sliderPosition())), 0);
+      });
+    }
     w = tw;
   } else if (cls.CompareNoCase("SysTreeView32") == 0) {
     auto* tw = new QTreeWidget(parent);
@@ -1186,6 +1206,11 @@ BOOL CListCtrl::SetImageList(const CImageList* images, int type) {
 int CListCtrl::GetAverageCharWidth() const {
   QWidget* w = lxafx::WidgetOf(this);
   return w ? w->fontMetrics().averageCharWidth() : 6;
+}
+int CListCtrl::GetStringWidth(const char* text) const {
+  QWidget* w = lxafx::WidgetOf(this);
+  const QString s = QString::fromUtf8(text ? text : "");
+  return w ? w->fontMetrics().horizontalAdvance(s) : 6 * static_cast<int>(s.size());
 }
 namespace {
 // Paints the cells its painter takes from the pixels the painter gives.
