@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "afx/Controls.h"
+#include "afx/WinApp.h"
+#include "app/SplashWindow.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "mapview/LayersDlg.h"
@@ -63,6 +65,8 @@ class CellEditorRoad : public lxtest::ProgramFixture {
 
 TEST_F(CellEditorRoad, KeysTypedInTheEditorEditTheCellAndNeverReachTheDialog)
 {
+  CSplashWnd::HideSplash();        // a first input while it shows only hides it
+  CMessageLoopInput loop(&g_app);  // keys reach the program as in its message loop
   ASSERT_NE(doc, nullptr);
   frame->SendMessage(WM_COMMAND, ID_LAYER_NEW, 0);
   AfxPumpMessages();
@@ -131,6 +135,8 @@ TEST_F(CellEditorRoad, KeysTypedInTheEditorEditTheCellAndNeverReachTheDialog)
 
 TEST_F(CellEditorRoad, TheBoxGrowsWithItsTextAndScrollingCommitsIt)
 {
+  CSplashWnd::HideSplash();
+  CMessageLoopInput loop(&g_app);
   ASSERT_NE(doc, nullptr);
   for (int i = 0; i < 24; ++i)  // more rows than the list shows
     frame->SendMessage(WM_COMMAND, ID_LAYER_NEW, 0);
