@@ -240,4 +240,51 @@ TEST_F(RotateRoad, AnUnselectedLabelGoesWithItsTurnedStateAndStaysUpright)
   EXPECT_NEAR(label->m_bounds.top, before.top, 1);
 }
 
+// A state deleted alone from the map window takes its ID label with it;
+// Edit > Undo brings both back, the label at its place and linked to the
+// state again, in the list's order.
+TEST_F(RotateRoad, UndoOfADeletedStateBringsItsLabelBackLinked)
+{
+  DisplayObject* state = nullptr;
+  for (POSITION p = List()->GetHeadPosition(); p && !state;)
+    if (DisplayObject* o = List()->GetNextObject(p); o->m_kind == DOK_AREA && o->GetPIDLabel())
+      state = o;
+  ASSERT_NE(state, nullptr);
+  DL_Text* label = state->GetPIDLabel();
+  const RECT place = label->m_bounds;
+  const CString name = label->m_text;
+  auto order = [&] {
+    std::vector<const DisplayObject*> out;
+    for (POSITION p = List()->GetHeadPosition(); p;)
+      out.push_back(List()->GetNextObject(p));
+    return out;
+  };
+  const std::vector<const DisplayObject*> before = order();
+  {
+    CurrentDocScope scope(doc, view);
+    List()->DeselectAll(false, false);
+    state->Select(0, false, false);
+  }
+  ChooseFromMenu("Edit", 57632);  // Clear
+  const std::vector<const DisplayObject*> deleted = order();
+  // the state went with its ID labels, nothing else
+  int gone = 0;
+  for (const DisplayObject* o : before)
+    if (std::find(deleted.begin(), deleted.end(), o) == deleted.end()) {
+      ++gone;
+      EXPECT_TRUE(o == state || o->IsIDLabel()) << "kind " << int(o->m_kind);
+    }
+  EXPECT_GE(gone, 2);
+  EXPECT_EQ(std::find(deleted.begin(), deleted.end(), label), deleted.end());
+  ChooseFromMenu("Edit", kUndo);
+  const std::vector<const DisplayObject*> back = order();
+  ASSERT_EQ(back.size(), before.size());
+  EXPECT_EQ(back, before);
+  ASSERT_EQ(state->GetPIDLabel(), label);
+  EXPECT_EQ(label->m_pOwner, state);
+  EXPECT_EQ(label->m_text, name);
+  EXPECT_EQ(label->m_bounds.left, place.left);
+  EXPECT_EQ(label->m_bounds.top, place.top);
+}
+
 }  // namespace
