@@ -1,6 +1,7 @@
 // A curve in the program: View > Report > Object Properties names a spline
 // curve and gives its vertex count and its length in map units, and no
-// polygon values; File > Save As and Open bring the curve back with its
+// polygon values, on a map in longitude/latitude the length along the
+// earth in the map's distance unit; File > Save As and Open bring the curve back with its
 // spline option, tension, line ends, length, value and identifier number.
 #include <gtest/gtest.h>
 
@@ -18,9 +19,31 @@
 #include "document/PlotLayer.h"
 #include "objects/DL_Curve.h"
 #include "objects/DisplayList.h"
+#include "base/Units.h"
+#include "objects/ObjectDocument.h"
 #include "program_fixture.h"
+#include "states_map_fixture.h"
 
 namespace {
+
+// The report row whose first cell is the text, split at its tabs.
+std::vector<std::string> Row(const std::string& text, const std::string& first)
+{
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    std::vector<std::string> cells;
+    std::string cell;
+    std::istringstream parts(line);
+    while (std::getline(parts, cell, '\t'))
+      cells.push_back(cell);
+    if (!cells.empty() && cells[0] == first)
+      return cells;
+  }
+  return {};
+}
 
 class CurveRecordRoad : public lxtest::ProgramFixture {
  protected:
@@ -40,24 +63,6 @@ class CurveRecordRoad : public lxtest::ProgramFixture {
       if (auto* c = dynamic_cast<DL_Curve*>(list->GetNextObject(p)))
         return c;
     return nullptr;
-  }
-  // The report row whose first cell is the text, split at its tabs.
-  static std::vector<std::string> Row(const std::string& text, const std::string& first)
-  {
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-      if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-      std::vector<std::string> cells;
-      std::string cell;
-      std::istringstream parts(line);
-      while (std::getline(parts, cell, '\t'))
-        cells.push_back(cell);
-      if (!cells.empty() && cells[0] == first)
-        return cells;
-    }
-    return {};
   }
 };
 
@@ -135,6 +140,44 @@ TEST_F(CurveRecordRoad, SaveAndOpenKeepTheSplineItsLineEndsAndItsNumbers)
   EXPECT_DOUBLE_EQ(c->m_value, 17.5);
   EXPECT_EQ(c->m_idNumber, 42);
   EXPECT_STREQ(c->GetTypeName(), "Curve (spline)");
+}
+
+// On the imported states, which are in longitude/latitude, a curve along
+// the 40th parallel from 100 to 90 degrees west is reported in the map's
+// distance unit, from its length in metres along the earth.
+class CurveOnStatesRoad : public lxtest::StatesMapFixture {};
+
+TEST_F(CurveOnStatesRoad, TheReportGivesTheLengthAlongTheEarthInTheMapsDistanceUnit)
+{
+  ASSERT_NE(doc->GetCoordSystemKind(), -1);
+  const GPOINT lonLat[2] = {{-100, 40}, {-90, 40}};
+  auto* block = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * 2));
+  double metres = 0;
+  {
+    CurrentDocScope scope(doc, view);
+    ASSERT_TRUE(MapToPage(*doc, lonLat, block, 2));
+    ASSERT_NE(CreateCurveObject(doc->GetActiveLayer()->GetDisplayList(), 0, 1.0, block, 2, nullptr, nullptr, 1),
+              nullptr);
+    metres = GeoPolylineLengthMetres(lonLat, 2);
+  }
+  // ten degrees of longitude at 40 degrees north: about 853 km
+  ASSERT_GT(metres, 850000);
+  ASSERT_LT(metres, 860000);
+  ChooseFromMenu("View", 1042, {[](CWnd* d) {
+                   d->CheckDlgButton(100, 0);
+                   d->CheckDlgButton(101, 0);
+                   d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                 }});
+  const vkc::CReport* report = CDataReport::LastWindow();
+  ASSERT_NE(report, nullptr);
+  const std::string text = report->GetPlainText();
+  const std::string unit = std::string("(") + GetLinearUnitName(true, doc->m_distUnits) + ")";
+  EXPECT_NE(text.find("\t" + unit + "\t"), std::string::npos) << unit;
+  const std::vector<std::string> curve = Row(text, "Curve");
+  ASSERT_GE(curve.size(), 7u) << text.substr(0, 2000);
+  EXPECT_EQ(curve[5], "2");
+  const double expected = MetresToLinearUnit(doc->m_distUnits, metres);
+  EXPECT_NEAR(std::atof(curve[6].c_str()), expected, expected * 1e-3) << unit << " " << curve[6];
 }
 
 }  // namespace
