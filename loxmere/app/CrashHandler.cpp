@@ -115,6 +115,17 @@ void ProgramDumpPath(char* out, size_t size) {
   Append(out, size, ".dmp");
 }
 
+// The program's folder with its closing slash ("" when unknown).
+void ProgramFolder(char* out, size_t size) {
+  out[0] = 0;
+  char exe[4096];
+  DWORD n = GetModuleFileNameA(nullptr, exe, sizeof exe);
+  if (n == 0 || n >= sizeof exe) return;
+  if (char* slash = std::strrchr(exe, '/')) slash[1] = 0;
+  else return;
+  Append(out, size, exe);
+}
+
 void OnFatalSignal(int sig, siginfo_t* info, void*) {
   CrashReportFilter(sig, info);
   // the process ends with the signal's own disposition
@@ -144,6 +155,17 @@ void InstallCrashHandler(const char* dumpPath, const char* reporter, const char*
     Append(g_dumpPath, sizeof g_dumpPath, dumpPath);
   else
     ProgramDumpPath(g_dumpPath, sizeof g_dumpPath);
+  if (reporter && *reporter && !std::strchr(reporter, '/')) {
+    // a bare name is looked for in the program's folder first, as the
+    // system's process start does, then along the search path
+    char here[4096];
+    ProgramFolder(here, sizeof here);
+    Append(here, sizeof here, reporter);
+    if (here[0] == '/' && ::access(here, X_OK) == 0) {
+      Append(g_reporter, sizeof g_reporter, here);
+      reporter = nullptr;
+    }
+  }
   if (reporter) Append(g_reporter, sizeof g_reporter, reporter);
   for (int i = 0; arguments && i < count; ++i) {
     const size_t extra = Len(arguments[i]) + 2 + (g_args[0] ? 1 : 0);

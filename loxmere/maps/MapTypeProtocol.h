@@ -74,10 +74,15 @@ void InstallWorksheetValueSources();
 // "Percentage", "Count", "Name", then one row per class (map types 1081,
 // 1086, 1087, 1089, 1091, 1094; another is an internal error). An empty
 // path becomes the map type's default name ("HatchMapClasses.dat" ...); the
-// save dialog asks for the file unless an automation call runs. False for
-// no classes, when no worksheet can be made, when the dialog is cancelled
-// and when the file could not be written.
+// worksheet's "Save As" asks for the file and format unless an automation
+// call runs. False for no classes, when no worksheet can be made, when the
+// dialog is cancelled and when the file could not be written.
 bool SaveClassTableToWorksheet(int mapType, const void* classes, int count, std::string* path, CWnd* parent);
+// A windowless sheet written under the path: during an automation call in
+// the format of the path's extension (delimited data when it names none),
+// else through the worksheet's "Save As" with the path proposed, which
+// gives back the path chosen. False when cancelled or not written.
+bool SaveMapWorksheetFile(HWND cells, std::string* path, CWnd* parent);
 // The map types' entries, the program's value sources and the map commands
 // (1080 base map, 1081 hatch map, 1082 dot density map) of the map window;
 // once.

@@ -26,6 +26,7 @@
 #include "thematic/ClassedAreaRecords.h"
 #include "thematic/PrismPinTerritoryRecords.h"
 #include "thematic/SharedRecords.h"
+#include "worksheet/WksFileDialogs.h"
 #include "worksheet/WksFiles.h"
 #include "worksheet/WksLibrary.h"
 
@@ -356,26 +357,32 @@ bool SaveClassTableToWorksheet(int mapType, const void* classes, int count, std:
   }
   if (path->empty())
     *path = defaultName;
-  bool save = true;
-  if (!g_nonInteractive) {
-    CFileDialog dialog(FALSE, "dat", path->c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                       "Data Files (*.dat)|*.dat|All Files (*.*)|*.*||", parent);
-    save = dialog.DoModal() == IDOK;
-    if (save)
-      *path = static_cast<const char*>(dialog.GetPathName());
-  }
   // A cancelled dialog or a failed save (reported by the worksheet library)
   // is no success: the caller, an automation client too, learns that no
   // file was written.
-  bool saved = false;
-  if (save) {
+  const bool saved = SaveMapWorksheetFile(cells, path, parent);
+  ReleaseWorksheet(sheet);
+  return saved;
+}
+
+bool SaveMapWorksheetFile(HWND cells, std::string* path, CWnd* parent)
+{
+  if (g_nonInteractive) {
     int format = GetExportFormatFromExtension(path->c_str());
     if (format <= 0)
       format = 1;
-    saved = SaveWorksheetFile(cells, path->c_str(), format, "");
+    return SaveWorksheetFile(cells, path->c_str(), format, "");
   }
-  ReleaseWorksheet(sheet);
-  return saved;
+  if (g_wks.engine.wksSetPath)
+    g_wks.engine.wksSetPath(cells, path->c_str());
+  if (g_wks.engine.wksSetFileFormat)
+    g_wks.engine.wksSetFileFormat(cells, 1);
+  if (!SaveWorksheetAs(cells, parent, true))
+    return false;
+  char chosen[512] = "";
+  if (g_wks.engine.wksGetPath && g_wks.engine.wksGetPath(cells, chosen, sizeof chosen) && chosen[0])
+    *path = chosen;
+  return true;
 }
 
 void SnapshotLayerForDrawing(PlotLayer* layer)

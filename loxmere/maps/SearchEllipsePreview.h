@@ -1,7 +1,7 @@
 // The preview of a search or anisotropy ellipse in the gridding options
-// dialogs: an owner-drawn button showing the two axes, one spoke per sector
-// (when there is more than one) and the ellipse of the axis ratio turned by
-// the angle.
+// dialogs: the dialog's owner-drawn button taken over as the anisotropy
+// control, which draws the two axes, one radial line per sector (when there
+// is more than one) and the ellipse of the axis ratio turned by the angle.
 #pragma once
 
 #include <memory>
@@ -9,9 +9,7 @@
 #include "win/types.h"
 
 class CWnd;
-namespace vkc {
-class CDrawnWnd;
-}
+class CAnisotropyCtrl;
 
 class CSearchEllipsePreview {
  public:
@@ -30,10 +28,10 @@ class CSearchEllipsePreview {
   double Ratio() const { return m_ratio; }
   double Angle() const { return m_angle; }
   int Sectors() const { return m_sectors; }
+  const CAnisotropyCtrl* Control() const { return m_ctrl.get(); }
 
  private:
-  void Draw(const RECT& box, HDC hdc) const;
-  std::unique_ptr<vkc::CDrawnWnd> m_wnd;
+  std::unique_ptr<CAnisotropyCtrl> m_ctrl;
   double m_ratio = 1, m_angle = 0;
   int m_sectors = 1;
 };

@@ -17,6 +17,7 @@
 #include "link/WorksheetIdIndex.h"
 #include "link/WorksheetLinks.h"
 #include "link/WorksheetWindows.h"
+#include "maps/MapTypeProtocol.h"
 #include "maps/TerritoryMap.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
@@ -227,29 +228,10 @@ bool SaveTerritoryInfoToDataFile(PlotLayer* layer, CWksDoc* linked, const Territ
   AddWorksheetRef(sheet);
   const HWND cells = SheetOf(sheet);
   bool ok = WriteTerritoryStatisticsToWorksheet(cells, layer, d, linked);
-  int format = 1;
-  if (path->empty()) {
+  if (path->empty())
     *path = "Territories.dat";
-    if (g_wks.engine.wksSetFileFormat)
-      g_wks.engine.wksSetFileFormat(cells, 1);
-  } else {
-    format = GetExportFormatFromExtension(path->c_str());
-    if (format <= 0)
-      format = 1;
-  }
-  if (ok && !g_nonInteractive) {
-    CFileDialog dialog(FALSE, "dat", path->c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                       "Data Files (*.dat)|*.dat|All Files (*.*)|*.*||", parent);
-    ok = dialog.DoModal() == IDOK;
-    if (ok) {
-      *path = static_cast<const char*>(dialog.GetPathName());
-      const int chosen = GetExportFormatFromExtension(path->c_str());
-      if (chosen > 0)
-        format = chosen;
-    }
-  }
   if (ok)
-    ok = SaveWorksheetFile(cells, path->c_str(), format, "");
+    ok = SaveMapWorksheetFile(cells, path, parent);
   ReleaseWorksheet(sheet);
   return ok;
 }

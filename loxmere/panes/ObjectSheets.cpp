@@ -314,8 +314,10 @@ bool EditLayerSelectionProperties(PlotLayer* layer)
       object->EditProperties();  // legends and scales keep their own undo
       return true;
     }
-    if (object && object->m_kind == DOK_METAFILE) {
+    if (object && (object->m_kind == DOK_METAFILE || object->m_kind == DOK_BITMAP)) {
       object->EditProperties();  // the picture's information, nothing changed
+      if (CPlotDoc* doc = layer->GetDocument())
+        RefreshPanesAfterAttributes(doc);
       return true;
     }
   }

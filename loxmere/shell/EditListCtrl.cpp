@@ -13,11 +13,23 @@
 BEGIN_MESSAGE_MAP(CCellEdit, CEdit)
 ON_MESSAGE(WM_KILLFOCUS, OnKillFocus)
 ON_WM_CHAR()
+ON_WM_KEYDOWN()
 END_MESSAGE_MAP()
 
 CCellEdit::CCellEdit(int item, int column, const char* text) : m_item(item), m_column(column), m_initial(text) {}
 
 void CCellEdit::PreSubclassWindow() {}
+
+// Enter and Esc end the edit here, before the dialog could take them for
+// its default button or Cancel; every other key (Delete, the keys with Ctrl
+// or Shift) is the box's own.
+void CCellEdit::OnKeyDown(UINT nChar, UINT, UINT) {
+  if (nChar == VK_RETURN || nChar == VK_ESCAPE) {
+    PostMessage(WM_CHAR, nChar, 1);  // the box goes once its key is handled
+    return;
+  }
+  Default();
+}
 
 void CCellEdit::OnChar(UINT nChar, UINT, UINT) {
   if (nChar == VK_ESCAPE) {
@@ -56,6 +68,9 @@ LRESULT CCellEdit::OnKillFocus(WPARAM, LPARAM) {
 // ---------------------------------------------------------------------------
 BEGIN_MESSAGE_MAP(CEditListCtrl, CListCtrl)
 ON_WM_LBUTTONDOWN()
+ON_MESSAGE(WM_HSCROLL, OnScrollRequest)
+ON_MESSAGE(WM_VSCROLL, OnScrollRequest)
+ON_EN_CHANGE(kCellEditId, OnCellTextChange)
 ON_NOTIFY_REFLECT(LVN_ENDLABELEDIT, OnEndLabelEdit)
 ON_NOTIFY_REFLECT(LVN_GETDISPINFO, OnGetDispInfo)
 END_MESSAGE_MAP()
@@ -153,7 +168,7 @@ CCellEdit* CEditListCtrl::EditCell(int row, int column) {
   int right = std::min<int>(left + GetColumnWidth(column) - 3, client.right);
   auto* edit = new CCellEdit(row, column, GetItemText(row, column));
   if (!edit->Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL | align, CRect(left, rc.top, right, rc.bottom),
-                    this, 100)) {
+                    this, kCellEditId)) {
     delete edit;
     return nullptr;
   }
@@ -164,19 +179,12 @@ CCellEdit* CEditListCtrl::EditCell(int row, int column) {
 }
 
 bool CEditListCtrl::GetCellDouble(int row, int column, double& value, int check, double low, double high) {
-  CString text = GetItemText(row, column);
-  const char* s = text;
-  char* end = nullptr;
-  double v = std::strtod(s, &end);
-  bool isNumber = end != s;
-  if (isNumber)
-    while (*end == ' ' || *end == '\t') ++end;
-  isNumber = isNumber && *end == 0 && std::isfinite(v);
-  int kind = check >= 2 && check <= 10 ? check : 1;
-  if (!isNumber || !dlghelp::PassesCheck(kind, v, low, high)) {
-    int id = dlghelp::CheckKindMessage(kind);
+  // the text as a decimal number; text that is no number reads as 0
+  const double v = std::atof(GetItemText(row, column));
+  const int kind = check >= 2 && check <= 10 ? check : 1;
+  if (!dlghelp::PassesCheck(kind, v, low, high)) {
+    const int id = dlghelp::CheckKindMessage(kind);
     switch (kind) {
-      case 1: ReportListCellError(this, row, column, id); break;
       case 2: case 3: case 10: ReportListCellError(this, row, column, id, low); break;
       case 8: case 9: ReportListCellError(this, row, column, id, high); break;
       default: ReportListCellError(this, row, column, id, low, high); break;
@@ -195,6 +203,30 @@ void CEditListCtrl::OnLButtonDown(UINT nFlags, POINT point) {
   if (row >= 0 && column < m_firstEditableColumn && m_firstEditableColumn > 1) return;
   Default();
   if (row >= 0 && column >= m_firstEditableColumn && (GetStyle() & LVS_EDITLABELS)) EditCell(row, column);
+}
+
+// An open editor commits before the rows move: the list takes the focus.
+LRESULT CEditListCtrl::OnScrollRequest(WPARAM, LPARAM) {
+  SetFocus();
+  return Default();
+}
+
+// A text wider than the editor (with 5 pixels to spare) widens it, as far
+// as the list's client area.
+void CEditListCtrl::OnCellTextChange() {
+  CWnd* edit = GetDlgItem(kCellEditId);
+  if (!edit) return;
+  CString text;
+  edit->GetWindowText(text);
+  RECT box, client;
+  edit->GetWindowRect(&box);
+  ScreenToClient(&box);
+  GetClientRect(&client);
+  const int wanted = GetStringWidth(text) + 5;
+  if (wanted <= box.right - box.left) return;
+  const int right = std::min<int>(box.left + wanted, client.right);
+  if (right <= box.right) return;
+  edit->MoveWindow(box.left, box.top, right - box.left, box.bottom - box.top);
 }
 
 void CEditListCtrl::OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult) {

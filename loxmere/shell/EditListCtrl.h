@@ -13,6 +13,7 @@ class CCellEdit : public CEdit {
   // (LVN_ENDLABELEDIT from the list; no text when cancelled), then goes.
   LRESULT OnKillFocus(WPARAM wParam, LPARAM lParam);
   void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
+  void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
   void PostNcDestroy() override { delete this; }
   void PreSubclassWindow() override;
   int m_item;
@@ -24,6 +25,7 @@ class CCellEdit : public CEdit {
 
 class CEditListCtrl : public CListCtrl {
  public:
+  enum { kCellEditId = 100 };  // the editor's control id
   // Columns with their header texts and widths in characters ((width + 2)
   // x the average character width of the control's font).
   void InsertColumns(const char* const* headers, const int* widths, int count);
@@ -35,8 +37,7 @@ class CEditListCtrl : public CListCtrl {
   int HitTestCell(POINT point, int& column) const;
   CCellEdit* EditCell(int row, int column);
   // The cell as a number passing the check kind (the kinds of the dialog
-  // helpers). Text that is no number is refused with message 5042 (or the
-  // kind's own message for kinds 2 to 10) instead of reading as 0.
+  // helpers; 0 and 1 take any value). Text that is no number reads as 0.
   bool GetCellDouble(int row, int column, double& value, int check, double low, double high);
   int GetColumnCount() const { return CListCtrl::GetColumnCount(); }
 
@@ -44,6 +45,8 @@ class CEditListCtrl : public CListCtrl {
   // column above 0 when the control has the edit-labels style.
   void OnLButtonDown(UINT nFlags, POINT point);
   void OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult);
+  LRESULT OnScrollRequest(WPARAM wParam, LPARAM lParam);
+  void OnCellTextChange();
   void OnGetDispInfo(NMHDR* pNMHDR, LRESULT* pResult);
   void PreSubclassWindow() override;
   DECLARE_MESSAGE_MAP()

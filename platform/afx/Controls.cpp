@@ -226,6 +226,19 @@ bool RemoveFromLayout(QLayout* layout, QWidget* w) {
   }
   return false;
 }
+// The request a scroll bar's or track bar's action stands for (the track
+// bar's request codes are the scroll bar's); -1 for a move of the thumb.
+int RequestOfAction(int action) {
+  switch (action) {
+    case QAbstractSlider::SliderSingleStepSub: return SB_LINEUP;
+    case QAbstractSlider::SliderSingleStepAdd: return SB_LINEDOWN;
+    case QAbstractSlider::SliderPageStepSub: return SB_PAGEUP;
+    case QAbstractSlider::SliderPageStepAdd: return SB_PAGEDOWN;
+    case QAbstractSlider::SliderToMinimum: return SB_TOP;
+    case QAbstractSlider::SliderToMaximum: return SB_BOTTOM;
+    default: return -1;
+  }
+}
 }  // namespace
 
 namespace lxafx {
@@ -316,6 +329,18 @@ QWidget* MakeControlWidget(const CString& cls, DWORD style, const char* text, QW
     tw->setSelectionMode((style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
                                                  : QAbstractItemView::ExtendedSelection);
     tw->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // a list that handles its own scroll messages hears each request of
+    // its bars before the rows move
+    for (QScrollBar* bar : {tw->verticalScrollBar(), tw->horizontalScrollBar()}) {
+      const UINT msg = bar == tw->verticalScrollBar() ? WM_VSCROLL : WM_HSCROLL;
+      QObject::connect(bar, &QAbstractSlider::actionTriggered, tw, [tw, bar, msg](int action) {
+        CWnd* self = WndOf(tw);
+        if (!self || !AfxFindMessageEntry(self->GetMessageMap(), msg, 0, 0)) return;
+        const int request = RequestOfAction(action);
+        const int code = request < 0 ? SB_THUMBTRACK : request;
+        self->SendMessage(msg, MAKEWPARAM(code, static_cast<WORD>(bar->sliderPosition())), 0);
+      });
+    }
     w = tw;
   } else if (cls.CompareNoCase("SysTreeView32") == 0) {
     auto* tw = new QTreeWidget(parent);
@@ -486,23 +511,16 @@ void ConnectControlSignals(QWidget* w, const CString& cls, DWORD) {
       tell(TB_ENDTRACK, 0);
     });
     QObject::connect(slider, &QAbstractSlider::actionTriggered, [tell, slider](int action) {
-      int code = -1;
-      switch (action) {
-        case QAbstractSlider::SliderSingleStepSub: code = TB_LINEUP; break;
-        case QAbstractSlider::SliderSingleStepAdd: code = TB_LINEDOWN; break;
-        case QAbstractSlider::SliderPageStepSub: code = TB_PAGEUP; break;
-        case QAbstractSlider::SliderPageStepAdd: code = TB_PAGEDOWN; break;
-        case QAbstractSlider::SliderToMinimum: code = TB_TOP; break;
-        case QAbstractSlider::SliderToMaximum: code = TB_BOTTOM; break;
-        case QAbstractSlider::SliderMove:
-          // a drag is told by its own signals; a click that sets the thumb
-          // where it was made is a short drag
-          if (slider->isSliderDown()) return;
-          slider->setValue(slider->sliderPosition());
-          tell(TB_THUMBTRACK, slider->sliderPosition());
-          return;
-        default: return;
+      if (action == QAbstractSlider::SliderMove) {
+        // a drag is told by its own signals; a click that sets the thumb
+        // where it was made is a short drag
+        if (slider->isSliderDown()) return;
+        slider->setValue(slider->sliderPosition());
+        tell(TB_THUMBTRACK, slider->sliderPosition());
+        return;
       }
+      const int code = RequestOfAction(action);
+      if (code < 0) return;
       // the position moves first, as the system's track bar does
       slider->setValue(slider->sliderPosition());
       tell(code, 0);
@@ -1186,6 +1204,11 @@ BOOL CListCtrl::SetImageList(const CImageList* images, int type) {
 int CListCtrl::GetAverageCharWidth() const {
   QWidget* w = lxafx::WidgetOf(this);
   return w ? w->fontMetrics().averageCharWidth() : 6;
+}
+int CListCtrl::GetStringWidth(const char* text) const {
+  QWidget* w = lxafx::WidgetOf(this);
+  const QString s = QString::fromUtf8(text ? text : "");
+  return w ? w->fontMetrics().horizontalAdvance(s) : 6 * static_cast<int>(s.size());
 }
 namespace {
 // Paints the cells its painter takes from the pixels the painter gives.

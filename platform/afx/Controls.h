@@ -209,6 +209,8 @@ class CListCtrl : public CWnd {
   BOOL SetImageList(const CImageList* images, int type);
   // The average character width of the control's font
   int GetAverageCharWidth() const;
+  // The width of a text in the control's font, in pixels
+  int GetStringWidth(const char* text) const;
 };
 
 // Tree control (items are opaque handles)

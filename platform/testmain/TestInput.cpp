@@ -1,7 +1,9 @@
 #include "testmain/TestInput.h"
 #include "testmain/MenuInput.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QScrollBar>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -245,6 +247,15 @@ bool TypeIntoComboBox(CWnd* wnd, const char* text)
   QKeyEvent enterUp(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
   QApplication::sendEvent(edit, &enter);
   QApplication::sendEvent(edit, &enterUp);
+  return true;
+}
+
+bool ClickScrollArrow(CWnd* wnd, bool vertical, bool forward)
+{
+  auto* area = qobject_cast<QAbstractScrollArea*>(WidgetOf(wnd));
+  QScrollBar* bar = area ? (vertical ? area->verticalScrollBar() : area->horizontalScrollBar()) : nullptr;
+  if (!bar) return false;
+  bar->triggerAction(forward ? QAbstractSlider::SliderSingleStepAdd : QAbstractSlider::SliderSingleStepSub);
   return true;
 }
 

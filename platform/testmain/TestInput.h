@@ -46,5 +46,9 @@ void DoubleClickChildAt(CWnd* wnd, POINT p);
 // box), replacing what it showed, then presses Enter there; false when the
 // window holds no editable combo box.
 bool TypeIntoComboBox(CWnd* wnd, const char* text);
+// A click on an arrow of the scroll bar of a window that scrolls its
+// contents (a list): the down or right arrow when forward, else the up or
+// left one; false when the window has no such bar.
+bool ClickScrollArrow(CWnd* wnd, bool vertical, bool forward);
 
 }  // namespace lxtest

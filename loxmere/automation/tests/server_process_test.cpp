@@ -397,6 +397,45 @@ TEST_F(ServerProcess, TheRunningProgramIsReachedAfterAnotherInstanceCameAndWent)
   EXPECT_FALSE(std::filesystem::exists(g_env.root + "/run/loxmere/" + std::to_string(first) + ".sock"));
 }
 
+TEST_F(ServerProcess, AFaultOfTheRunningProgramLeavesItsDumpAndStartsTheReporterBesideIt)
+{
+  const std::string rot = g_env.root + "/run/loxmere/rot/" + GuidToString(CLSID_LoxmereApplication);
+  const std::filesystem::path folder = std::filesystem::path(LX_PROGRAM).parent_path();
+  const std::string dump = (folder / "loxmere.dmp").string(), report = dump + ".report";
+  std::filesystem::remove(dump);
+  std::filesystem::remove(report);
+  std::string program = LX_PROGRAM;
+  std::vector<char*> argv{program.data(), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+  bool up = false;
+  for (int i = 0; i < 600 && !up; ++i) {
+    std::ifstream in(rot);
+    for (int p; in >> p;)
+      up = up || p == pid;
+    if (!up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(up) << "the program did not register its Application object";
+  kill(pid, SIGSEGV); // a fault, as the handler sees it
+  EXPECT_EQ(WaitExit(pid), 1000 + SIGSEGV);
+  std::string text;
+  for (int i = 0; i < 300 && text.find("status: ") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::ifstream in(report);
+    std::stringstream s;
+    s << in.rdbuf();
+    text = s.str();
+  }
+  // the reporter beside the program read the whole dump of the program folder
+  EXPECT_NE(text.find("product: Loxmere\nversion: 7.4.2986\ndump: " + dump + "\nstatus: complete\nsignal: 11 SIGSEGV\n"),
+            std::string::npos)
+      << text;
+  EXPECT_TRUE(std::filesystem::exists(dump));
+  std::filesystem::remove(dump);
+  std::filesystem::remove(report);
+}
+
 TEST_F(ServerProcess, QuitOnAHiddenModifiedServerEndsWithoutAQuestion)
 {
   ComPtr<IDispatch> app = Create();

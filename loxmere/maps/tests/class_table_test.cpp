@@ -17,6 +17,7 @@
 #include "maps/MapTypeProtocol.h"
 #include "testsupport/MessageFixture.h"
 #include "thematic/ClassedAreaRecords.h"
+#include "worksheet/WksFileDialogs.h"
 
 namespace {
 
@@ -132,14 +133,30 @@ TEST_F(ClassTable, TheSaveAsDialogProposesTheDefaultName)
   static std::string proposed;
   static std::string target;
   target = chosen.string();
+  static bool worksheetDialog = false;
+  static std::string options;
+  // the worksheet's own "Save As" over its writable formats, then the
+  // export options of the delimited data file chosen
   AfxQueueModalAction([](CWnd* d) {
-    auto* f = static_cast<CFileDialog*>(d);
+    worksheetDialog = dynamic_cast<CWksSaveDialog*>(d) != nullptr;
+    auto* f = dynamic_cast<CFileDialog*>(d);
+    ASSERT_NE(f, nullptr);
     proposed = static_cast<const char*>(f->GetFileNameText());
     f->SetFileNameText(target.c_str());
     f->Accept();
   });
+  AfxQueueModalAction([](CWnd* d) {
+    CString caption;
+    d->GetWindowText(caption);
+    options = caption.c_str();
+    static_cast<CDialog*>(d)->OnOK();
+  });
   std::string path;
   EXPECT_TRUE(SaveClassTableToWorksheet(1081, record->Classes(), 8, &path, nullptr));
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  AfxClearModalActions();
+  EXPECT_TRUE(worksheetDialog);
+  EXPECT_EQ(options, "VKI Data Export Options");
   EXPECT_EQ(proposed, "HatchMapClasses.dat");
   EXPECT_EQ(path, chosen.string());
   EXPECT_TRUE(fs::exists(chosen));

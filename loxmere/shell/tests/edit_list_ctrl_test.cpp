@@ -117,11 +117,20 @@ TEST_F(EditListTest, CheckedNumbersReportAndReopenTheEditor) {
   edit->SendMessage(WM_CHAR, VK_ESCAPE, 0);
   EXPECT_TRUE(dlg.m_list.GetCellDouble(2, 1, v, 4, 0, 100));
   EXPECT_EQ(v, 20);
-  // a typo is refused, not read as 0
+  // the text is read as a decimal number: its leading number, and 0 for
+  // text that is no number, which the check kind then judges
   ui.texts.clear();
   dlg.m_list.SetItemText(2, 1, "2O");
-  EXPECT_FALSE(dlg.m_list.GetCellDouble(2, 1, v, 0, 0, 0));
-  EXPECT_EQ(ui.texts, (std::vector<std::string>{"Invalid numeric value"}));
+  EXPECT_TRUE(dlg.m_list.GetCellDouble(2, 1, v, 0, 0, 0));
+  EXPECT_EQ(v, 2);
+  dlg.m_list.SetItemText(2, 1, "abc");
+  EXPECT_TRUE(dlg.m_list.GetCellDouble(2, 1, v, 1, 0, 0));
+  EXPECT_EQ(v, 0);
+  EXPECT_TRUE(ui.texts.empty());
+  v = -1;
+  EXPECT_FALSE(dlg.m_list.GetCellDouble(2, 1, v, 3, 0, 0));
+  EXPECT_EQ(ui.texts, (std::vector<std::string>{"Value must be > 0"}));
+  EXPECT_EQ(v, -1);
   OpenEditor()->SendMessage(WM_CHAR, VK_ESCAPE, 0);
 }
 }  // namespace

@@ -1,7 +1,9 @@
 // View > Managers in the started program, with the map window active: Toggle
 // All Managers hides the panes that show, showing one pane by its own
 // command counts the hidden ones as closed, so that the next toggle brings
-// none of them back; a pane's own command closes it again.
+// none of them back; a pane's own command closes it again. A pane closed
+// by its close button counts as closed before it hides; with all of them
+// closed so, Toggle All Managers shows all.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -61,6 +63,29 @@ TEST_F(ManagersRoad, ToggleAllThenOnePaneThenToggleAgain)
   ChooseFromMenu("View", 1038);
   EXPECT_EQ(Values()[PaneLayer], int(PaneClosed));
   EXPECT_EQ(Visible(), none);
+}
+
+TEST_F(ManagersRoad, PanesClosedByTheirCloseButtonsAllComeBackWithToggleAll)
+{
+  ASSERT_NE(view, nullptr);
+  view->SetFocus();
+  AfxPumpMessages();
+  // every pane shown by its own place first
+  for (int i = 0; i < PaneCount; ++i)
+    frame->ShowControlBar(&frame->Pane(i), TRUE, FALSE, TRUE);
+  AfxPumpMessages();
+  ASSERT_EQ(Visible(), std::vector<bool>(PaneCount, true));
+  for (int i = 0; i < PaneCount; ++i) {
+    // the close button: the window is asked to close
+    frame->Pane(i).SendMessage(WM_CLOSE, 0, 0);
+    AfxPumpMessages();
+    EXPECT_EQ(Values()[i], int(PaneClosed)) << i;
+    EXPECT_FALSE(frame->Pane(i).IsVisible()) << i;
+  }
+  ChooseFromMenu("View", 1268);
+  EXPECT_EQ(Visible(), std::vector<bool>(PaneCount, true));
+  for (int i = 0; i < PaneCount; ++i)
+    EXPECT_EQ(Values()[i], int(PaneShown)) << i;
 }
 
 }  // namespace

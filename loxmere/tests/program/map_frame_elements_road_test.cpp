@@ -23,10 +23,13 @@
 #include "app/LibraryBinding.h"
 #include "app/SplashWindow.h"
 #include "calibration/Digitize.h"
+#include "core/Globals.h"
 #include "calibration/DigitizeLimits.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "objects/DL_Bitmap.h"
 #include "objects/DL_Text.h"
+#include "objects/tests/image_test_support.h"
 #include "objects/DisplayList.h"
 #include "mapview/DrawThread.h"
 #include "program_fixture.h"
@@ -694,6 +697,65 @@ TEST_F(MapFrameElementsRoad, TheGraticuleAndTheCollarDrawInTheMapWindowAndUndoTa
   }
   EXPECT_FALSE(doc->m_mapFrame.GraticuleShown());
   EXPECT_FALSE(doc->m_mapFrame.collar.ShowCollar);
+}
+
+// With "ProjectBitmap" on, Convert Projection resamples an image of the map
+// into the new projection: a new picture over its converted place, which
+// keeps only what the projection covers; Edit > Undo gives the old picture
+// and frame back. Off, the image keeps its pixels.
+TEST_F(MapFrameElementsRoad, ConvertProjectionResamplesAnImageWhenBitmapsAreProjected)
+{
+  ImportStates();
+  if (HasFatalFailure())
+    return;
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  const RECT page = doc->m_mapFrame.bounds;
+  const GRECT place{page.left + (page.right - page.left) * 0.3, page.top + (page.bottom - page.top) * 0.3,
+                    page.left + (page.right - page.left) * 0.6, page.top + (page.bottom - page.top) * 0.6};
+  DL_Bitmap* image = nullptr;
+  {
+    CurrentDocScope scope(doc, view);
+    image = CreateBitmapObject(list, lxtest::ImageOfDib(lxtest::PackedDib(64, 48, 24, 0x80)), nullptr, place, 1);
+  }
+  ASSERT_NE(image, nullptr);
+  auto convert = [&] {
+    AfxQueueModalAction([&](CWnd* d) {
+      auto* types = static_cast<CComboBox*>(d->GetDlgItem(101));
+      ASSERT_NE(types, nullptr);
+      ASSERT_TRUE(SelectComboItemData(types, kProjMercator));
+      d->SendMessage(WM_COMMAND, MAKEWPARAM(101, CBN_SELCHANGE), 0);
+      d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    frame->SendMessage(WM_COMMAND, 1098, 0);
+    AfxPumpMessages();
+    EXPECT_EQ(AfxPendingModalActions(), 0u) << "the Map Projection dialog did not open";
+    AfxClearModalActions();
+  };
+  const bool old = g_projectBitmap;
+  g_projectBitmap = true;
+  convert();
+  g_projectBitmap = old;
+  ASSERT_EQ(doc->m_mapFrame.coordSystem.params.type, kProjMercator);
+  VKBITMAPINFO info{};
+  ASSERT_TRUE(image->m_image.GetBitmapInfo(&info));
+  EXPECT_GE(info.width, 1000) << "resampled at the rendering's size";
+  EXPECT_NE(image->m_pMask, nullptr) << "only what received the image is shown";
+  EXPECT_NE(image->m_frame.left, place.left);
+  frame->SendMessage(WM_COMMAND, 57643);  // Edit > Undo
+  AfxPumpMessages();
+  ASSERT_TRUE(image->m_image.GetBitmapInfo(&info));
+  EXPECT_EQ(info.width, 64);
+  EXPECT_EQ(image->m_pMask, nullptr);
+  EXPECT_EQ(image->m_frame.left, place.left);
+  EXPECT_EQ(image->m_frame.bottom, place.bottom);
+
+  // without the setting the pixels stay as they are
+  g_projectBitmap = false;
+  convert();
+  g_projectBitmap = old;
+  ASSERT_TRUE(image->m_image.GetBitmapInfo(&info));
+  EXPECT_EQ(info.width, 64);
+  EXPECT_EQ(image->m_pMask, nullptr);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The program's message box as a user meets it in the started program:
 // "Suppress further messages within this operation" ticked and confirmed
 // keeps the rest of the operation quiet until the message loop takes its next
-// message; ticked and cancelled it suppresses nothing.
+// message; ticked and cancelled it suppresses nothing; F1 and the Help
+// button open the message's topic.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "afx/Dialog.h"
 #include "afx/WinApp.h"
+#include "app/SplashWindow.h"
 #include "core/Messages.h"
 #include "program_fixture.h"
 #include "shell/MessageDialog.h"
@@ -84,6 +86,34 @@ TEST_F(MessageBoxRoad, SuppressTickedAndCancelledSuppressesNothing)
   EXPECT_EQ(AskOkCancel(0, "second"), 1);
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[1], "second");
+}
+
+// While a message's box is up, F1 and its Help button open the message's
+// own topic: its id in the program's help, which has no file of its own
+// for it.
+TEST_F(MessageBoxRoad, F1AndHelpInTheBoxOpenTheMessagesTopic)
+{
+  CMessageLoopInput loop(&g_app);  // keys reach the program as in its message loop
+  CSplashWnd::HideSplash();        // a key while it shows only hides it
+  std::vector<DWORD_PTR> topics;
+  g_app.SetHelpSink([&topics](const char*, UINT command, DWORD_PTR data) {
+    if (command == HH_HELP_CONTEXT)
+      topics.push_back(data);
+  });
+  bool opened = false;
+  AfxQueueModalAction([&](CWnd* box) {
+    ASSERT_NE(box, nullptr);
+    opened = true;
+    box->SendMessage(WM_COMMAND, MAKEWPARAM(102, BN_CLICKED), 0);
+    box->GetDlgItem(IDOK)->SetFocus();
+    lxtest::Key(box->GetDlgItem(IDOK), VK_F1);
+    AfxPumpMessages();
+    box->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  ReportError(5015, "missing.vkm");
+  g_app.SetHelpSink({});
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(topics, (std::vector<DWORD_PTR>{0x30000 + 5015, 0x30000 + 5015}));
 }
 
 }  // namespace

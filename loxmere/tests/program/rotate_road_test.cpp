@@ -19,7 +19,9 @@
 #include "mapview/PlotView.h"
 #include "mapview/StatusBar.h"
 #include "objects/DisplayList.h"
+#include "objects/DL_Text.h"
 #include "objects/DisplayObject.h"
+#include "base/Transform.h"
 #include "states_map_fixture.h"
 #include "system_tools.h"
 #include "testmain/TestInput.h"
@@ -187,6 +189,102 @@ TEST_F(RotateRoad, EscDuringAFreeRotationTurnsNothing)
   const std::vector<RECT> after = Bounds();
   for (size_t i = 0; i < before.size(); ++i)
     EXPECT_EQ(after[i].left, before[i].left) << i;
+}
+
+// A state turned alone by the dialog takes its unselected ID label along:
+// the label moves with the state's centre but keeps reading horizontally.
+TEST_F(RotateRoad, AnUnselectedLabelGoesWithItsTurnedStateAndStaysUpright)
+{
+  DisplayObject* state = nullptr;
+  for (POSITION p = List()->GetHeadPosition(); p && !state;)
+    if (DisplayObject* o = List()->GetNextObject(p);
+        o->m_kind == DOK_AREA && o->GetPIDLabel() && o->m_bounds.right - o->m_bounds.left > 2 * (o->m_bounds.bottom - o->m_bounds.top))
+      state = o;
+  if (!state)
+    for (POSITION p = List()->GetHeadPosition(); p && !state;)
+      if (DisplayObject* o = List()->GetNextObject(p); o->m_kind == DOK_AREA && o->GetPIDLabel())
+        state = o;
+  ASSERT_NE(state, nullptr) << "a state with its ID label";
+  DL_Text* label = state->GetPIDLabel();
+  {
+    CurrentDocScope scope(doc, view);
+    List()->DeselectAll(false, false);
+    state->Select(0, false, false);
+  }
+  AfxPumpMessages();
+  ASSERT_FALSE(label->IsSelected());
+  const RECT area = state->m_bounds, before = label->m_bounds;
+  ChooseFromMenu("Arrange", kRotate, {[&](CWnd* d) {
+                   d->SetDlgItemText(kAngleEdit, "90");
+                   d->CheckDlgButton(kGroupPivot, BST_UNCHECKED);
+                   d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                 }});
+  EXPECT_NEAR(state->m_bounds.right - state->m_bounds.left, area.bottom - area.top, 3);
+  // the label's own size and orientation are kept: no turn in its transform
+  EXPECT_NEAR(label->m_bounds.right - label->m_bounds.left, before.right - before.left, 2);
+  EXPECT_NEAR(label->m_bounds.bottom - label->m_bounds.top, before.bottom - before.top, 2);
+  if (const CAffine2D* t = label->m_pTransform) {
+    EXPECT_NEAR(t->m12, 0, 1e-9);
+    EXPECT_NEAR(t->m21, 0, 1e-9);
+    EXPECT_NEAR(t->m11, 1, 1e-9);
+  }
+  // and it travelled with the turn about the state's centre
+  const double cx = (area.left + area.right) / 2.0, cy = (area.top + area.bottom) / 2.0;
+  const double lx = (before.left + before.right) / 2.0 - cx, ly = (before.top + before.bottom) / 2.0 - cy;
+  const double nx = (label->m_bounds.left + label->m_bounds.right) / 2.0 - cx,
+               ny = (label->m_bounds.top + label->m_bounds.bottom) / 2.0 - cy;
+  EXPECT_NEAR(std::hypot(nx, ny), std::hypot(lx, ly), 3 + 0.02 * std::hypot(lx, ly));
+  EXPECT_EQ(UndoText(), "&Undo Rotate\tCtrl+Z");
+  ChooseFromMenu("Edit", kUndo);
+  EXPECT_NEAR(label->m_bounds.left, before.left, 1);
+  EXPECT_NEAR(label->m_bounds.top, before.top, 1);
+}
+
+// A state deleted alone from the map window takes its ID label with it;
+// Edit > Undo brings both back, the label at its place and linked to the
+// state again, in the list's order.
+TEST_F(RotateRoad, UndoOfADeletedStateBringsItsLabelBackLinked)
+{
+  DisplayObject* state = nullptr;
+  for (POSITION p = List()->GetHeadPosition(); p && !state;)
+    if (DisplayObject* o = List()->GetNextObject(p); o->m_kind == DOK_AREA && o->GetPIDLabel())
+      state = o;
+  ASSERT_NE(state, nullptr);
+  DL_Text* label = state->GetPIDLabel();
+  const RECT place = label->m_bounds;
+  const CString name = label->m_text;
+  auto order = [&] {
+    std::vector<const DisplayObject*> out;
+    for (POSITION p = List()->GetHeadPosition(); p;)
+      out.push_back(List()->GetNextObject(p));
+    return out;
+  };
+  const std::vector<const DisplayObject*> before = order();
+  {
+    CurrentDocScope scope(doc, view);
+    List()->DeselectAll(false, false);
+    state->Select(0, false, false);
+  }
+  ChooseFromMenu("Edit", 57632);  // Clear
+  const std::vector<const DisplayObject*> deleted = order();
+  // the state went with its ID labels, nothing else
+  int gone = 0;
+  for (const DisplayObject* o : before)
+    if (std::find(deleted.begin(), deleted.end(), o) == deleted.end()) {
+      ++gone;
+      EXPECT_TRUE(o == state || o->IsIDLabel()) << "kind " << int(o->m_kind);
+    }
+  EXPECT_GE(gone, 2);
+  EXPECT_EQ(std::find(deleted.begin(), deleted.end(), label), deleted.end());
+  ChooseFromMenu("Edit", kUndo);
+  const std::vector<const DisplayObject*> back = order();
+  ASSERT_EQ(back.size(), before.size());
+  EXPECT_EQ(back, before);
+  ASSERT_EQ(state->GetPIDLabel(), label);
+  EXPECT_EQ(label->m_pOwner, state);
+  EXPECT_EQ(label->m_text, name);
+  EXPECT_EQ(label->m_bounds.left, place.left);
+  EXPECT_EQ(label->m_bounds.top, place.top);
 }
 
 }  // namespace

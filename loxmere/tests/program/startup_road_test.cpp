@@ -2,10 +2,11 @@
 // in effect from the first window on, and the message switches of map.ini.
 #include <gtest/gtest.h>
 
-#include <string>
-
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "afx/CommonDialogs.h"
@@ -17,6 +18,7 @@
 #include "objects/DisplayList.h"
 #include "view/DrawingContexts.h"
 #include "core/Globals.h"
+#include "core/Messages.h"
 #include "program_fixture.h"
 #include "shell/MessageDialog.h"
 
@@ -180,6 +182,33 @@ TEST_F(ShellPrint, AMissingMapIs5015)
   for (const auto& d : ui.dialogs)
     reported = reported || d.text == "Unable to find " + missing;
   EXPECT_TRUE(reported);
+}
+
+// "/L" on the command line: every message goes to the message log, with
+// its module, file and line, and none to a dialog; the log of the run is
+// made anew.
+TEST_F(ShellPrint, TheLogSwitchWritesMessagesToTheLogInsteadOfADialog)
+{
+  const std::filesystem::path log = root / "loxmere.msg";
+  lxtest::WriteFile(log, "an earlier run\r\n");
+  SetMessageLogPath(log.string().c_str());
+  const std::string missing = (root / "missing.vkm").string();
+  const auto oldFlags = g_errFlags;
+  EXPECT_FALSE(Start({"/L", "/p", missing}));
+  SetMessageLogPath(nullptr);
+  EXPECT_EQ(g_errFlags, 335u);
+  g_errFlags = oldFlags;
+  for (const auto& d : ui.dialogs)
+    EXPECT_NE(d.text, "Unable to find " + missing) << "shown in a dialog";
+  std::ifstream in(log, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string written = text.str();
+  EXPECT_EQ(written.find("an earlier run"), std::string::npos) << written;
+  const size_t at = written.find("Unable to find " + missing);
+  ASSERT_NE(at, std::string::npos) << written;
+  EXPECT_NE(written.find("Module Loxmere", at), std::string::npos) << written;
+  EXPECT_NE(written.find("\r\n\r\n", at), std::string::npos) << written;
 }
 
 }  // namespace

@@ -1083,8 +1083,8 @@ int CountColour(const CPicture& p, uint32_t rgb)
 // Data Metrics has its options too: "Advanced Options..." opens the "Data
 // Metrics Options" sheet, whose tree holds Meshcraft's catalogue with the
 // current metric selected; choosing another shows its description and OK
-// makes it the map's metric. The Search page's preview draws a spoke for
-// each sector and turns with the angle.
+// makes it the map's metric. The Search page's preview draws a radial
+// line for each sector and turns with the angle.
 TEST_F(SurfaceMaps, DataMetricsOptionsChooseTheMetricFromItsTreeAndPreviewTheSearch)
 {
   LoadTerrain();
@@ -1142,14 +1142,16 @@ TEST_F(SurfaceMaps, DataMetricsOptionsChooseTheMetricFromItsTreeAndPreviewTheSea
   EXPECT_EQ(selected, "Count");
   EXPECT_EQ(description, "Median Z value within the search.");
   EXPECT_EQ(metric, 2);
-  // The spokes (green) come with the sectors; the ellipse (blue) turns.
+  // The anisotropy control: grey cross-hair axes under the black ellipse;
+  // the radial lines (black) come with the sectors; the drawing turns.
   ASSERT_FALSE(oneSector.IsEmpty());
-  EXPECT_EQ(CountColour(oneSector, 0x008000), 0);
-  EXPECT_GT(CountColour(eightSectors, 0x008000), 20);
-  EXPECT_GT(CountColour(eightSectors, 0x0000FF), 20);
+  EXPECT_GT(CountColour(oneSector, 0xAAAAAA), 20);
+  const int circle = CountColour(oneSector, 0x000000);
+  EXPECT_GT(circle, 20);
+  EXPECT_GT(CountColour(eightSectors, 0x000000), circle + 20);
   int moved = 0;
   for (size_t i = 0; i < turned.pixels.size() && i < eightSectors.pixels.size(); ++i)
-    moved += (turned.pixels[i] & 0xFFFFFF) == 0x0000FF && (eightSectors.pixels[i] & 0xFFFFFF) != 0x0000FF;
+    moved += (turned.pixels[i] & 0xFFFFFF) == 0x000000 && (eightSectors.pixels[i] & 0xFFFFFF) != 0x000000;
   EXPECT_GT(moved, 10);
 }
 

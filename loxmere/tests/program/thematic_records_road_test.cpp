@@ -26,6 +26,7 @@
 #include "thematic/MapTypeData.h"
 #include "thematic/PostSettings.h"
 #include "thematic/ThematicFile.h"
+#include "worksheet/WksFileDialogs.h"
 #include "states_fixture.h"
 #include "testmain/TestInput.h"
 
@@ -263,12 +264,13 @@ TEST_F(ThematicRecordsRoad, ANewHatchClassCountIsOneStepUndoTakesBackToTheOldRec
 }
 
 // The Hatch Map dialog's "Save Class Info to Worksheet File" button: the
-// file dialog proposes the hatch map's own file name and the file written
+// worksheet's "Save As" proposes the hatch map's own file name and the file written
 // holds a heading row and a row per class of the map, "No Data" the last.
 TEST_F(ThematicRecordsRoad, TheHatchDialogSavesItsClassTableAsAWorksheetFile)
 {
   const fs::path path = dir / "classes.dat";
-  std::string proposed;
+  std::string proposed, options;
+  bool worksheetDialog = false;
   MapCommand(1081, [&](CWnd* d) {
     // five classes and "No Data" in the dialog, then the button
     auto* variable = static_cast<CComboBox*>(d->GetDlgItem(100));
@@ -278,16 +280,27 @@ TEST_F(ThematicRecordsRoad, TheHatchDialogSavesItsClassTableAsAWorksheetFile)
     Command(d, 103, EN_KILLFOCUS);
     d->CheckDlgButton(105, 1);
     Command(d, 105);
+    // the worksheet's "Save As" with its formats, then the data file's
+    // export options
     AfxQueueModalAction([&](CWnd* w) {
+      worksheetDialog = dynamic_cast<CWksSaveDialog*>(w) != nullptr;
       auto* files = dynamic_cast<CFileDialog*>(w);
       ASSERT_NE(files, nullptr);
       proposed = files->GetFileNameText().GetString();
       files->SetFileNameText(path.string().c_str());
       files->Accept();
     });
+    AfxQueueModalAction([&](CWnd* w) {
+      CString caption;
+      w->GetWindowText(caption);
+      options = caption.c_str();
+      static_cast<CDialog*>(w)->OnOK();
+    });
     Command(d, 126);
     Command(d, IDOK);
   });
+  EXPECT_TRUE(worksheetDialog);
+  EXPECT_EQ(options, "VKI Data Export Options");
   EXPECT_EQ(proposed, "HatchMapClasses.dat");
   ASSERT_TRUE(fs::exists(path));
   std::ifstream in(path);

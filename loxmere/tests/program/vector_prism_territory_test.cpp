@@ -27,6 +27,7 @@
 #include "afx/PropSheet.h"
 #include "app/LibraryBinding.h"
 #include "app/MainFrame.h"
+#include "app/SplashWindow.h"
 #include "base/Undo.h"
 #include "core/Globals.h"
 #include "data/Import.h"
@@ -65,6 +66,7 @@
 #include "thematic/ColorMapButton.h"
 #include "thematic/ColorSpectrumTable.h"
 #include "thematic/CustomColorMapDlg.h"
+#include "VoDivUze3/SpectrumCtrl.h"
 #include "thematic/GridMapRecords.h"
 #include "thematic/LightDirCtl.h"
 #include "thematic/PrismPinTerritoryRecords.h"
@@ -1662,4 +1664,56 @@ TEST_F(VectorPrismTerritory, AnIncrementTypedInTheVectorClassesStaysWithTheClass
   // a quarter of a standard deviation gives more classes than the five of a new map
   EXPECT_GT(std::atoi(shown.c_str()), 5);
   EXPECT_EQ(std::to_string(rec->classes.numClasses), shown);
+}
+
+// The "Custom..." button of the spectrum drop-down opens "Custom Color
+// Spectrum" over the sheet's spectrum; its colour bar takes a node at a
+// Ctrl-click and gives it up to the Delete key, and the spectrum made there
+// colours the map.
+TEST_F(VectorPrismTerritory, ACustomSpectrumEditedWithTheMouseAndKeysColoursTheMap)
+{
+  CSplashWnd::HideSplash();        // a first input while it shows only hides it
+  CMessageLoopInput loop(&g_app);  // keys and clicks reach the program as in its message loop
+  int afterInsert = 0, afterDelete = 0, atOk = 0, beforeCtrl = 0;
+  bool frameClick = true;
+  MapCommand(1094, [&](CWnd* d) {
+    CWnd* options = VectorOnArea(d, VECCOLOR_BOTH_SPECTRUM);
+    CWnd* button = options->GetDlgItem(3640);
+    ASSERT_NE(button, nullptr);
+    AfxQueueModalAction([](CWnd* popup) { Command(popup, IDC_SP_CUSTOM, BN_CLICKED); });
+    AfxQueueModalAction([&](CWnd* custom) {
+      CWnd* bar = custom->GetDlgItem(IDC_CS_SPECTRUM);
+      ASSERT_NE(bar, nullptr);
+      RECT r{};
+      bar->GetClientRect(&r);
+      beforeCtrl = static_cast<int>(bar->SendMessage(vkc::SPM_GETNODES, 0, 0));
+      // on the bar's frame line nothing is inserted
+      lxtest::Click(bar, POINT{7, (17 + r.bottom - 1) / 2}, lxtest::kLeft, lxtest::kControl);
+      AfxPumpMessages();
+      frameClick = bar->SendMessage(vkc::SPM_GETNODES, 0, 0) != beforeCtrl;
+      const POINT inside{r.right / 3, (17 + r.bottom - 1) / 2};
+      lxtest::Click(bar, inside, lxtest::kLeft, lxtest::kControl);
+      AfxPumpMessages();
+      afterInsert = static_cast<int>(bar->SendMessage(vkc::SPM_GETNODES, 0, 0));
+      lxtest::Key(bar, VK_DELETE);  // the new node is the selected one
+      AfxPumpMessages();
+      afterDelete = static_cast<int>(bar->SendMessage(vkc::SPM_GETNODES, 0, 0));
+      lxtest::Click(bar, inside, lxtest::kLeft, lxtest::kControl);
+      AfxPumpMessages();
+      atOk = static_cast<int>(bar->SendMessage(vkc::SPM_GETNODES, 0, 0));
+      Command(custom, IDOK, BN_CLICKED);
+    });
+    lxtest::Click(button, Centre(button));
+    AfxPumpMessages();
+    Command(d, IDOK, BN_CLICKED);
+  });
+  EXPECT_GE(beforeCtrl, 2);
+  EXPECT_FALSE(frameClick);
+  EXPECT_EQ(afterInsert, beforeCtrl + 1);
+  EXPECT_EQ(afterDelete, beforeCtrl);
+  EXPECT_EQ(atOk, beforeCtrl + 1);
+  ASSERT_EQ(layer->GetMapType(), MAP_VECTOR);
+  const auto* rec = dynamic_cast<const VectorMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->classes.classColors.GetCount(), atOk);
 }

@@ -1,0 +1,183 @@
+// A curve in the program: View > Report > Object Properties names a spline
+// curve and gives its vertex count and its length in map units, and no
+// polygon values, on a map in longitude/latitude the length along the
+// earth in the map's distance unit; File > Save As and Open bring the curve back with its
+// spline option, tension, line ends, length, value and identifier number.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "VoDivUze3/Report.h"
+#include "analysis/DataReport.h"
+#include "document/PageCoordinates.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "objects/DL_Curve.h"
+#include "objects/DisplayList.h"
+#include "base/Units.h"
+#include "objects/ObjectDocument.h"
+#include "program_fixture.h"
+#include "states_map_fixture.h"
+
+namespace {
+
+// The report row whose first cell is the text, split at its tabs.
+std::vector<std::string> Row(const std::string& text, const std::string& first)
+{
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    std::vector<std::string> cells;
+    std::string cell;
+    std::istringstream parts(line);
+    while (std::getline(parts, cell, '\t'))
+      cells.push_back(cell);
+    if (!cells.empty() && cells[0] == first)
+      return cells;
+  }
+  return {};
+}
+
+class CurveRecordRoad : public lxtest::ProgramFixture {
+ protected:
+  DL_Curve* MakeCurve(WORD options, double tension, const std::vector<GPOINT>& points, const LINEENDSTYLE* ends)
+  {
+    auto* block = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * points.size()));
+    for (size_t i = 0; i < points.size(); ++i)
+      block[i] = points[i];
+    CurrentDocScope scope(doc, view);
+    return CreateCurveObject(doc->GetActiveLayer()->GetDisplayList(), options, tension, block,
+                             static_cast<int>(points.size()), nullptr, ends, 1);
+  }
+  DL_Curve* FirstCurve()
+  {
+    CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+    for (POSITION p = list->GetHeadPosition(); p;)
+      if (auto* c = dynamic_cast<DL_Curve*>(list->GetNextObject(p)))
+        return c;
+    return nullptr;
+  }
+};
+
+TEST_F(CurveRecordRoad, TheReportNamesASplineCurveAndItsLengthWithoutPolygonValues)
+{
+  ASSERT_NE(doc, nullptr);
+  DL_Curve* regular = MakeCurve(0, 1.0, {{1000, 1000}, {4000, 1000}, {4000, 5000}}, nullptr);
+  ASSERT_NE(regular, nullptr);
+  ASSERT_NE(MakeCurve(1, 0.5, {{6000, 1000}, {8000, 3000}, {9000, 1000}, {11000, 3000}}, nullptr), nullptr);
+  double planar = 0;
+  {
+    CurrentDocScope scope(doc, view);
+    ASSERT_EQ(doc->GetCoordSystemKind(), -1);
+    const GPOINT page[3] = {{1000, 1000}, {4000, 1000}, {4000, 5000}};
+    GPOINT map[3];
+    ASSERT_TRUE(PageToMap(*doc, page, map, 3));
+    planar = std::hypot(map[1].x - map[0].x, map[1].y - map[0].y) + std::hypot(map[2].x - map[1].x, map[2].y - map[1].y);
+  }
+  ChooseFromMenu("View", 1042, {[](CWnd* d) {
+                   d->CheckDlgButton(100, 0);
+                   d->CheckDlgButton(101, 0);
+                   d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                 }});
+  const vkc::CReport* report = CDataReport::LastWindow();
+  ASSERT_NE(report, nullptr);
+  const std::string text = report->GetPlainText();
+  const std::vector<std::string> curve = Row(text, "Curve");
+  ASSERT_GE(curve.size(), 10u) << text;
+  EXPECT_EQ(curve[5], "3") << text;
+  // the planar length in map units as they are, in a map without a
+  // coordinate system
+  EXPECT_NEAR(std::atof(curve[6].c_str()), planar, planar * 1e-3) << text;
+  EXPECT_NEAR(regular->GetLength(), planar, planar * 1e-9);
+  EXPECT_EQ(curve[7], "NA") << text;
+  EXPECT_EQ(curve[8], "NA") << text;
+  EXPECT_EQ(curve[9], "NA") << text;
+  const std::vector<std::string> spline = Row(text, "Curve (spline)");
+  ASSERT_GE(spline.size(), 6u) << text;
+  EXPECT_EQ(spline[5], "4") << "the control points are the vertices";
+}
+
+TEST_F(CurveRecordRoad, SaveAndOpenKeepTheSplineItsLineEndsAndItsNumbers)
+{
+  ASSERT_NE(doc, nullptr);
+  LINEENDSTYLE ends;
+  ends.start = 2;
+  ends.end = 4;
+  ends.scale = 1.5;
+  DL_Curve* made = MakeCurve(1, 0.25, {{1000, 1000}, {3000, 4000}, {5000, 1000}, {7000, 4000}}, &ends);
+  ASSERT_NE(made, nullptr);
+  made->m_value = 17.5;
+  made->m_idNumber = 42;
+  const double length = made->m_length;
+  const GPOINT centroid = made->m_centroid;
+  const GRECT bounds = made->m_vertexBounds;
+  ASSERT_GT(length, 0);
+  SaveCloseAndReopen(programDir / "curve.vkm");
+  if (HasFatalFailure())
+    return;
+  DL_Curve* c = FirstCurve();
+  ASSERT_NE(c, nullptr);
+  EXPECT_TRUE(c->IsSpline());
+  EXPECT_DOUBLE_EQ(c->GetTension(), 0.25);
+  EXPECT_EQ(c->m_lineEnds.start, 2);
+  EXPECT_EQ(c->m_lineEnds.end, 4);
+  EXPECT_DOUBLE_EQ(c->m_lineEnds.scale, 1.5);
+  EXPECT_EQ(c->m_nVertices, 4);
+  EXPECT_DOUBLE_EQ(c->m_pVertices[3].x, 7000);
+  EXPECT_DOUBLE_EQ(c->m_pVertices[3].y, 4000);
+  EXPECT_DOUBLE_EQ(c->m_length, length);
+  EXPECT_DOUBLE_EQ(c->m_centroid.x, centroid.x);
+  EXPECT_DOUBLE_EQ(c->m_centroid.y, centroid.y);
+  EXPECT_DOUBLE_EQ(c->m_vertexBounds.left, bounds.left);
+  EXPECT_DOUBLE_EQ(c->m_vertexBounds.bottom, bounds.bottom);
+  EXPECT_DOUBLE_EQ(c->m_value, 17.5);
+  EXPECT_EQ(c->m_idNumber, 42);
+  EXPECT_STREQ(c->GetTypeName(), "Curve (spline)");
+}
+
+// On the imported states, which are in longitude/latitude, a curve along
+// the 40th parallel from 100 to 90 degrees west is reported in the map's
+// distance unit, from its length in metres along the earth.
+class CurveOnStatesRoad : public lxtest::StatesMapFixture {};
+
+TEST_F(CurveOnStatesRoad, TheReportGivesTheLengthAlongTheEarthInTheMapsDistanceUnit)
+{
+  ASSERT_NE(doc->GetCoordSystemKind(), -1);
+  const GPOINT lonLat[2] = {{-100, 40}, {-90, 40}};
+  auto* block = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * 2));
+  double metres = 0;
+  {
+    CurrentDocScope scope(doc, view);
+    ASSERT_TRUE(MapToPage(*doc, lonLat, block, 2));
+    ASSERT_NE(CreateCurveObject(doc->GetActiveLayer()->GetDisplayList(), 0, 1.0, block, 2, nullptr, nullptr, 1),
+              nullptr);
+    metres = GeoPolylineLengthMetres(lonLat, 2);
+  }
+  // ten degrees of longitude at 40 degrees north: about 853 km
+  ASSERT_GT(metres, 850000);
+  ASSERT_LT(metres, 860000);
+  ChooseFromMenu("View", 1042, {[](CWnd* d) {
+                   d->CheckDlgButton(100, 0);
+                   d->CheckDlgButton(101, 0);
+                   d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                 }});
+  const vkc::CReport* report = CDataReport::LastWindow();
+  ASSERT_NE(report, nullptr);
+  const std::string text = report->GetPlainText();
+  const std::string unit = std::string("(") + GetLinearUnitName(true, doc->m_distUnits) + ")";
+  EXPECT_NE(text.find("\t" + unit + "\t"), std::string::npos) << unit;
+  const std::vector<std::string> curve = Row(text, "Curve");
+  ASSERT_GE(curve.size(), 7u) << text.substr(0, 2000);
+  EXPECT_EQ(curve[5], "2");
+  const double expected = MetresToLinearUnit(doc->m_distUnits, metres);
+  EXPECT_NEAR(std::atof(curve[6].c_str()), expected, expected * 1e-3) << unit << " " << curve[6];
+}
+
+}  // namespace
