@@ -12,6 +12,7 @@
 #include "inspector/PropertyInspectorPane.h"
 #include "maps/TerritoryManager.h"
 #include "mapview/PlotView.h"
+#include "mapview/SelectionHandles.h"
 #include "panes/DataManagers.h"
 #include "panes/InsetManagerBar.h"
 #include "panes/LayerManagerBar.h"
@@ -183,7 +184,14 @@ class CManagerPanesUi : public CDocumentUi {
     m_next->PropertyInspectorRefresh(doc);
   }
   void StatusSelectionCount(CPlotDoc* doc) override { m_next->StatusSelectionCount(doc); }
-  void ShowSelectionHandles(CPlotDoc* doc, bool show) override { m_next->ShowSelectionHandles(doc, show); }
+  void ShowSelectionHandles(CPlotDoc* doc, bool show) override
+  {
+    if (show)
+      ShowDocumentHandles(doc);
+    else
+      HideDocumentHandles(doc);
+    m_next->ShowSelectionHandles(doc, show);
+  }
   void RefreshLegends(CPlotDoc* doc) override { m_next->RefreshLegends(doc); }
   void UndoRefresh(CPlotDoc* doc, const UndoRefreshFlags& flags) override
   {
