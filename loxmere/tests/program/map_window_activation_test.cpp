@@ -1,0 +1,79 @@
+// Leaving the map windows for a worksheet window and coming back, in the
+// program's real windows off screen: the docking panes hide their contents
+// and the first four status panes are emptied while the worksheet is
+// active; the map window shows the panes again and fills the status bar
+// from its document.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "afx/Frame.h"
+#include "app/MainFrame.h"
+#include "docking/Docking.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "mapview/PlotView.h"
+#include "mapview/StatusBar.h"
+#include "objects/DisplayList.h"
+#include "states_fixture.h"
+
+namespace {
+
+class MapWindowActivation : public lxtest::StatesFixture {
+ protected:
+  std::vector<std::string> StatusPanes()
+  {
+    std::vector<std::string> texts;
+    for (int pane = 0; pane < 4; ++pane)
+      texts.push_back(frame->StatusBar().GetPaneText(pane).str());
+    return texts;
+  }
+  std::string Title(int pane)
+  {
+    CString title;
+    frame->Pane(pane).GetWindowText(title);
+    return static_cast<const char*>(title);
+  }
+};
+
+TEST_F(MapWindowActivation, AWorksheetWindowHidesThePanesAndTheMapWindowBringsThemBack)
+{
+  frame->ShowControlBar(&frame->Pane(PaneLayer), TRUE, FALSE, TRUE);
+  frame->ShowControlBar(&frame->Pane(PaneObject), TRUE, FALSE, TRUE);
+  AfxPumpMessages();
+  auto* mapFrame = dynamic_cast<CMDIChildWnd*>(view->GetParentFrame());
+  ASSERT_NE(mapFrame, nullptr);
+  CDisplayList* list = layer->GetDisplayList();
+  list->DeselectAll(false, false);
+  POSITION first = list->GetHeadPosition();
+  list->GetNextObject(first)->Select(0, false, false);
+  frame->MDIActivate(mapFrame);
+  AfxPumpMessages();
+  {
+    CurrentDocScope scope(doc, view);
+    GetMapStatusBar()->ShowSelectionCount();  // as a click shows it
+  }
+  const std::vector<std::string> mapStatus = StatusPanes();
+  ASSERT_FALSE(mapStatus[0].empty()) << "the selection count";
+  const std::string layerTitle = Title(PaneLayer);
+  ASSERT_NE(layerTitle, "Layer Manager") << "the pane names the map";
+
+  ChooseFromMenu("File", 1003);  // the active layer's worksheet window
+  ASSERT_NE(frame->MDIGetActive(), mapFrame) << "the worksheet window is active";
+  for (int pane : {PaneLayer, PaneObject}) {
+    EXPECT_FALSE(frame->Pane(pane).AreContentsShown()) << pane;
+    EXPECT_TRUE(frame->Pane(pane).IsVisible()) << "the pane's frame stays: " << pane;
+  }
+  EXPECT_EQ(Title(PaneLayer), "Layer Manager");
+  EXPECT_EQ(StatusPanes(), std::vector<std::string>(4)) << "status panes 0 to 3 emptied";
+
+  frame->MDIActivate(mapFrame);
+  AfxPumpMessages();
+  for (int pane : {PaneLayer, PaneObject})
+    EXPECT_TRUE(frame->Pane(pane).AreContentsShown()) << pane;
+  EXPECT_EQ(Title(PaneLayer), layerTitle);
+  EXPECT_EQ(StatusPanes()[0], mapStatus[0]);
+}
+
+}  // namespace
