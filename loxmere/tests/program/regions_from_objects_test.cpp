@@ -197,3 +197,56 @@ TEST_F(RegionsFromObjects, BySelectingListsTheVisibleEnclosedObjectsAndMakesTheP
 }
 
 }  // namespace
+
+namespace {
+
+// "By Current Selection" wants an enclosed object among the selected ones,
+// an unlocked layer that is neither a prism nor a cartogram map, and no
+// active inset.
+TEST_F(RegionsFromObjects, BySelectionIsEnabledOnlyWithAnEnclosedObjectSelected)
+{
+  DL_Area* ks = State("KS");
+  DL_Curve* road = Curve();
+  ASSERT_TRUE(ks && road);
+  SelectOnly({road});
+  EXPECT_FALSE(Enabled(1280)) << "a curve alone";
+  SelectOnly({road, ks});
+  EXPECT_TRUE(Enabled(1280));
+  const int type = layer->GetMapType();
+  for (int mapType : {1086, 1092}) {
+    layer->SetMapType(mapType);
+    EXPECT_FALSE(Enabled(1280)) << mapType;
+    EXPECT_FALSE(Enabled(1128)) << mapType;
+  }
+  layer->SetMapType(type);
+  EXPECT_TRUE(Enabled(1280));
+}
+
+}  // namespace
+
+namespace {
+
+// On a prism layer the region commands sent straight to the map window
+// (past their disabled menu items) open nothing and make no region.
+TEST_F(RegionsFromObjects, OnAPrismLayerTheCommandsSentDirectlyDoNothing)
+{
+  DL_Area* ks = State("KS");
+  ASSERT_NE(ks, nullptr);
+  SelectOnly({ks});
+  layer->SetMapType(1086);
+  for (UINT id : {1280u, 1128u}) {
+    bool shown = false;
+    AfxQueueModalAction([&](CWnd* d) {
+      shown = true;
+      d->SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    view->SendMessage(WM_COMMAND, id, 0);
+    AfxPumpMessages();
+    AfxClearModalActions();
+    EXPECT_FALSE(shown) << id;
+  }
+  layer->SetMapType(1080);
+  EXPECT_TRUE(RegionAreas().empty());
+}
+
+}  // namespace
