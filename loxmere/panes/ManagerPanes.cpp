@@ -13,6 +13,7 @@
 #include "maps/TerritoryManager.h"
 #include "mapview/PlotView.h"
 #include "mapview/SelectionHandles.h"
+#include "mapview/StatusBar.h"
 #include "panes/DataManagers.h"
 #include "panes/InsetManagerBar.h"
 #include "panes/LayerManagerBar.h"
@@ -183,7 +184,17 @@ class CManagerPanesUi : public CDocumentUi {
         inspector->Refresh(doc);
     m_next->PropertyInspectorRefresh(doc);
   }
-  void StatusSelectionCount(CPlotDoc* doc) override { m_next->StatusSelectionCount(doc); }
+  void StatusSelectionCount(CPlotDoc* doc) override
+  {
+    // the status bar tells of the document of the active map window
+    CMapStatusBar* bar = GetMapStatusBar();
+    CMainFrame* frame = GetMainFrame();
+    if (bar && doc && frame && frame->GetActiveDocument() == doc) {
+      CurrentDocScope scope(doc, nullptr);
+      bar->ShowSelectionCount();
+    }
+    m_next->StatusSelectionCount(doc);
+  }
   void ShowSelectionHandles(CPlotDoc* doc, bool show) override
   {
     if (show)

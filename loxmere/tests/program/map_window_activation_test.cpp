@@ -2,7 +2,7 @@
 // program's real windows off screen: the docking panes hide their contents
 // and the first four status panes are emptied while the worksheet is
 // active; the map window shows the panes again and fills the status bar
-// from its document.
+// from its document. An Undo that deselects tells the status bar.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -74,6 +74,38 @@ TEST_F(MapWindowActivation, AWorksheetWindowHidesThePanesAndTheMapWindowBringsTh
     EXPECT_TRUE(frame->Pane(pane).AreContentsShown()) << pane;
   EXPECT_EQ(Title(PaneLayer), layerTitle);
   EXPECT_EQ(StatusPanes()[0], mapStatus[0]);
+}
+
+}  // namespace
+
+namespace {
+
+// A state picked with the select tool and moved to the front: Edit > Undo
+// takes the step back and deselects it, and the status bar's first pane
+// says so instead of naming the state still.
+TEST_F(MapWindowActivation, UndoTellsTheStatusBarThatNothingIsSelectedAnyMore)
+{
+  CDisplayList* list = layer->GetDisplayList();
+  list->DeselectAll(false, false);
+  DisplayObject* state = nullptr;
+  for (POSITION pos = list->GetHeadPosition(); pos && !state;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (o->m_kind == DOK_AREA)
+      state = o;
+  }
+  ASSERT_NE(state, nullptr);
+  state->Select(0, false, false);
+  {
+    CurrentDocScope scope(doc, view);
+    GetMapStatusBar()->ShowSelectionCount();  // as the click that picks it shows it
+  }
+  const std::string picked = StatusPanes()[0];
+  ASSERT_NE(picked, "Nothing Selected");
+  ChooseFromMenu("Arrange", 1070);  // Move to Front
+  ASSERT_TRUE(state->IsSelected());
+  ChooseFromMenu("Edit", ID_EDIT_UNDO);
+  EXPECT_FALSE(state->IsSelected()) << "Undo deselects";
+  EXPECT_EQ(StatusPanes()[0], "Nothing Selected");
 }
 
 }  // namespace
