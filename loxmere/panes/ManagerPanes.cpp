@@ -10,6 +10,7 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "inspector/PropertyInspectorPane.h"
+#include "link/WorksheetWindows.h"
 #include "maps/TerritoryManager.h"
 #include "mapview/PlotView.h"
 #include "mapview/SelectionHandles.h"
@@ -242,7 +243,14 @@ class CManagerPanesUi : public CDocumentUi {
   // The program's own stop box (the document's callers leave it out in
   // non-interactive mode).
   void StopMessage(const char* text) override { AfxMessageBox(text, MB_OK | MB_ICONSTOP); }
-  void CloseWorksheetWindows(PlotLayer* layer) override { m_next->CloseWorksheetWindows(layer); }
+  // A layer that goes takes its worksheet's windows with it; the worksheet
+  // document stays open for Undo.
+  void CloseWorksheetWindows(PlotLayer* layer) override
+  {
+    if (layer && layer->GetLinkedWorksheet())
+      GetWorksheetWindows().CloseWindows(layer->GetLinkedWorksheet());
+    m_next->CloseWorksheetWindows(layer);
+  }
 
  private:
   CDocumentUi m_silent;

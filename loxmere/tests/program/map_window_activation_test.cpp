@@ -109,3 +109,33 @@ TEST_F(MapWindowActivation, UndoTellsTheStatusBarThatNothingIsSelectedAnyMore)
 }
 
 }  // namespace
+
+namespace {
+
+// The states' layer deleted from the Layer Manager while its worksheet is
+// shown in a window: the window closes with the layer; Undo brings the
+// layer back with its worksheet.
+TEST_F(MapWindowActivation, DeletingALayerClosesItsWorksheetsWindow)
+{
+  LXWksDoc* sheet = layer->GetLinkedWorksheet();
+  ASSERT_NE(sheet, nullptr);
+  ChooseFromMenu("File", 1003);  // the active layer's worksheet window
+  ASSERT_NE(windows.worksheets->GetDocumentFrame(sheet), nullptr);
+  auto* mapFrame = dynamic_cast<CMDIChildWnd*>(view->GetParentFrame());
+  frame->MDIActivate(mapFrame);
+  frame->ShowControlBar(&frame->Pane(PaneLayer), TRUE, FALSE, TRUE);
+  AfxPumpMessages();
+  PlotLayer* other = doc->m_layers.AddLayer(nullptr, false);  // a document keeps one layer
+  ASSERT_NE(other, nullptr);
+  other->SetManagerSelected(false);
+  layer->SetManagerSelected(true);
+  frame->SendMessage(WM_COMMAND, 1247, 0);  // the Layer Manager's Delete
+  AfxPumpMessages();
+  ASSERT_FALSE(doc->m_layers.Contains(layer)) << "the layer was deleted";
+  EXPECT_EQ(windows.worksheets->GetDocumentFrame(sheet), nullptr) << "its worksheet's window closed";
+  ChooseFromMenu("Edit", ID_EDIT_UNDO);
+  ASSERT_TRUE(doc->m_layers.Contains(layer));
+  EXPECT_EQ(layer->GetLinkedWorksheet(), sheet);
+}
+
+}  // namespace
