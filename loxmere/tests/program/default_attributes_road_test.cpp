@@ -99,3 +99,93 @@ TEST_F(DefaultAttributesRoad, AStoredLineThatDoesNotParseIsWarnedAboutAndTheBuil
 }
 
 }  // namespace
+
+namespace {
+
+// The default fill of new maps through the General page's Fill button: the
+// fill dialog's pattern chooser gives the solid pattern and the foreground
+// chooser a red; after OK on the sheet the map and the settings keep it and
+// the next new map starts from it.
+class DefaultFillRoad : public DefaultAttributesRoad {
+ protected:
+  void SolidRedThroughOptions(int button)
+  {
+    ChooseFromMenu("Tools", kOptions, {[&](CWnd* w) {
+                     auto* sheet = dynamic_cast<CPropertySheet*>(w);
+                     ASSERT_NE(sheet, nullptr);
+                     CPropertyPage* general = lxtest::PageHolding(sheet, kFillButton);
+                     ASSERT_NE(general, nullptr);
+                     AfxQueueModalAction([&](CWnd* d) {
+                       fillDialogOpened = true;
+                       AfxQueueModalAction([](CWnd* p) {
+                         static_cast<vkc::CFillPatternPopupDlg*>(p)->GetTableCtl()->ClickItem(1);
+                       });
+                       AfxQueueModalAction([&](CWnd* c) {
+                         auto* colours = static_cast<vkc::CColorPopupDlg*>(c);
+                         colours->GetTableCtl()->ClickItem(22);
+                       });
+                       static_cast<vkc::CFillPatternButton*>(d->GetDlgItem(vkc::IDC_FA_PATTERN))->DropDown();
+                       auto* fg = static_cast<vkc::CColorButton*>(d->GetDlgItem(vkc::IDC_FA_FOREGROUND));
+                       fg->DropDown();
+                       chosen = fg->GetColor();
+                       d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                     });
+                     general->SendMessage(WM_COMMAND, MAKEWPARAM(kFillButton, BN_CLICKED), 0);
+                     sheet->PressButton(button);
+                   }});
+  }
+  static std::string StoredFill() { return g_app.GetVersionedProfileString("Settings", "DefFill", "").c_str(); }
+  static constexpr int kFillButton = 121;
+  bool fillDialogOpened = false;
+  COLORREF chosen = 0;
+};
+
+TEST_F(DefaultFillRoad, TheOptionsFillIsKeptAndNewMapsStartFromIt)
+{
+  ASSERT_EQ(doc->m_defFill.pattern, vkc::FP_NONE);
+  ASSERT_EQ(StoredFill(), "");
+  SolidRedThroughOptions(PSBTN_OK);
+  EXPECT_TRUE(fillDialogOpened);
+  ASSERT_NE(chosen, 0u) << "the chooser gave a colour";
+  EXPECT_EQ(doc->m_defFill.pattern, vkc::FP_SOLID);
+  EXPECT_EQ(doc->m_defFill.fgColor, chosen);
+  EXPECT_NE(StoredFill(), "") << "the settings keep the fill's text";
+  CPlotDoc* next = NewMap();
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->m_defFill.pattern, vkc::FP_SOLID) << "a new map starts from the stored fill";
+  EXPECT_EQ(next->m_defFill.fgColor, chosen);
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
+}
+
+TEST_F(DefaultFillRoad, CancelOnTheSheetKeepsTheFillAndTheSettings)
+{
+  SolidRedThroughOptions(PSBTN_CANCEL);
+  EXPECT_TRUE(fillDialogOpened);
+  EXPECT_EQ(doc->m_defFill.pattern, vkc::FP_NONE);
+  EXPECT_EQ(doc->m_defFill.fgColor, 0u);
+  EXPECT_EQ(StoredFill(), "");
+}
+
+// A stored fill that does not parse: the next new map warns and starts from
+// no fill, black on white, opaque, normal scale.
+TEST_F(DefaultFillRoad, AStoredFillThatDoesNotParseIsWarnedAboutAndTheBuiltInOneUsed)
+{
+  g_app.WriteVersionedProfileString("Settings", "DefFill", "no fill at all");
+  ui.dialogs.clear();
+  CPlotDoc* next = NewMap();
+  ASSERT_NE(next, nullptr);
+  const FILLBUNDLE& f = next->m_defFill;
+  EXPECT_EQ(f.pattern, vkc::FP_NONE);
+  EXPECT_EQ(f.fgColor, 0u);
+  EXPECT_EQ(f.bgColor, 0xFFFFFFu);
+  EXPECT_EQ(f.bkMode, vkc::FILL_OPAQUE);
+  EXPECT_FLOAT_EQ(f.scale, 1.0f);
+  EXPECT_EQ(f.cover, 2);
+  bool warned = false;
+  for (const auto& d : ui.dialogs)
+    warned = warned || d.text.find("Bad format in default setting DefFill") != std::string::npos;
+  EXPECT_TRUE(warned);
+  EXPECT_EQ(StoredFill(), "no fill at all") << "a bad text is not rewritten";
+}
+
+}  // namespace
