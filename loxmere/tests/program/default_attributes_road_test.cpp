@@ -189,3 +189,95 @@ TEST_F(DefaultFillRoad, AStoredFillThatDoesNotParseIsWarnedAboutAndTheBuiltInOne
 }
 
 }  // namespace
+
+namespace {
+
+// The default symbol of new maps through the General page's Symbol button:
+// the "Symbol Properties" dialog lays its symbols four a row, shows the
+// number of the one clicked, takes a fill colour and a size; after OK on the
+// sheet the map, the settings and the next new map keep them. A double
+// click on a symbol is the dialog's OK.
+class DefaultSymbolRoad : public DefaultAttributesRoad {
+ protected:
+  void ThroughOptions(const AfxModalAction& inDialog)
+  {
+    ChooseFromMenu("Tools", kOptions, {[&](CWnd* w) {
+                     auto* sheet = dynamic_cast<CPropertySheet*>(w);
+                     ASSERT_NE(sheet, nullptr);
+                     CPropertyPage* general = lxtest::PageHolding(sheet, kSymbolButton);
+                     ASSERT_NE(general, nullptr);
+                     AfxQueueModalAction([&](CWnd* d) {
+                       symbolDialogOpened = true;
+                       inDialog(d);
+                     });
+                     general->SendMessage(WM_COMMAND, MAKEWPARAM(kSymbolButton, BN_CLICKED), 0);
+                     sheet->PressButton(PSBTN_OK);
+                   }});
+  }
+  static std::string StoredMarker() { return g_app.GetVersionedProfileString("Settings", "DefMarker", "").c_str(); }
+  static vkc::CTableCtl* Symbols(CWnd* d) { return dynamic_cast<vkc::CTableCtl*>(d->GetDlgItem(1061)); }
+  static std::string Text(CWnd* d, int id)
+  {
+    CString t;
+    d->GetDlgItemText(id, t);
+    return static_cast<const char*>(t);
+  }
+  static constexpr int kSymbolButton = 122;
+  bool symbolDialogOpened = false;
+  COLORREF chosen = 0;
+};
+
+TEST_F(DefaultSymbolRoad, TheChosenSymbolColourAndSizeAreKeptAndNewMapsStartFromThem)
+{
+  ASSERT_EQ(doc->m_defMarker.font, -1);
+  ThroughOptions([&](CWnd* d) {
+    vkc::CTableCtl* symbols = Symbols(d);
+    ASSERT_NE(symbols, nullptr);
+    EXPECT_EQ(symbols->GetItemColumns(), 4) << "four symbols a row";
+    EXPECT_EQ(symbols->GetItemCount(), 224);
+    auto* sets = static_cast<CComboBox*>(d->GetDlgItem(1059));
+    ASSERT_NE(sets, nullptr);
+    CString set;
+    sets->GetLBText(sets->GetCurSel(), set);
+    EXPECT_STREQ(set.c_str(), "Default Symbols");
+    symbols->ClickItem(5);
+    EXPECT_EQ(Text(d, 1060), "Number 5");
+    AfxQueueModalAction([](CWnd* c) { static_cast<vkc::CColorPopupDlg*>(c)->GetTableCtl()->ClickItem(22); });
+    auto* fill = static_cast<vkc::CColorButton*>(d->GetDlgItem(1158));
+    fill->DropDown();
+    chosen = fill->GetColor();
+    d->SetDlgItemText(1063, "0.25");
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  EXPECT_TRUE(symbolDialogOpened);
+  ASSERT_NE(chosen, 0u);
+  const MARKERBUNDLE& m = doc->m_defMarker;
+  EXPECT_EQ(m.font, -1);
+  EXPECT_EQ(m.symbol, 5);
+  EXPECT_EQ(m.fillColor, chosen);
+  EXPECT_DOUBLE_EQ(m.size, 250.0);
+  const std::string text = StoredMarker();
+  EXPECT_EQ(text.rfind("\"Default Symbols\"", 0), 0u) << text;
+  CPlotDoc* next = NewMap();
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->m_defMarker.symbol, 5) << "a new map starts from the stored symbol";
+  EXPECT_EQ(next->m_defMarker.fillColor, chosen);
+  EXPECT_DOUBLE_EQ(next->m_defMarker.size, 250.0);
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
+}
+
+TEST_F(DefaultSymbolRoad, ADoubleClickOnASymbolIsTheDialogsOk)
+{
+  ThroughOptions([&](CWnd* d) {
+    vkc::CTableCtl* symbols = Symbols(d);
+    ASSERT_NE(symbols, nullptr);
+    symbols->ClickItem(9);  // a double click's first click
+    symbols->DoubleClickItem(9);
+    AfxPumpMessages();
+  });
+  EXPECT_TRUE(symbolDialogOpened);
+  EXPECT_EQ(doc->m_defMarker.symbol, 9);
+  EXPECT_NE(StoredMarker(), "");
+}
+
+}  // namespace
