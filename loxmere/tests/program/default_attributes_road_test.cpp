@@ -16,6 +16,7 @@
 #include "sheet_pages.h"
 #include "shell/MapApp.h"
 #include "VoDivUze3/AttribDialogs.h"
+#include "VoDivUze3/LabelFormat.h"
 
 namespace {
 
@@ -278,6 +279,111 @@ TEST_F(DefaultSymbolRoad, ADoubleClickOnASymbolIsTheDialogsOk)
   EXPECT_TRUE(symbolDialogOpened);
   EXPECT_EQ(doc->m_defMarker.symbol, 9);
   EXPECT_NE(StoredMarker(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The default number format of new maps through the General page's Numeric
+// Format button: the "Label Format" dialog shows the pattern of what is
+// chosen, refuses 15 decimals on OK and stays open, takes 1; after OK on the
+// sheet the map, the settings and the next new map keep the format.
+class DefaultNumberFormatRoad : public DefaultAttributesRoad {
+ protected:
+  static std::string StoredFormat()
+  {
+    return g_app.GetVersionedProfileString("Settings", "DefNumericFormat", "").c_str();
+  }
+  static std::string Text(CWnd* d, int id)
+  {
+    CString t;
+    d->GetDlgItemText(id, t);
+    return static_cast<const char*>(t);
+  }
+  static constexpr int kNumberButton = 144;
+};
+
+TEST_F(DefaultNumberFormatRoad, TheDialogsFormatIsKeptAndNewMapsStartFromIt)
+{
+  bool opened = false, stayed = false;
+  std::string sample;
+  ChooseFromMenu("Tools", kOptions, {[&](CWnd* w) {
+                   auto* sheet = dynamic_cast<CPropertySheet*>(w);
+                   ASSERT_NE(sheet, nullptr);
+                   CPropertyPage* general = lxtest::PageHolding(sheet, kNumberButton);
+                   ASSERT_NE(general, nullptr);
+                   AfxQueueModalAction([&](CWnd* d) {
+                     opened = true;
+                     EXPECT_FALSE(d->GetDlgItem(105)->IsWindowVisible()) << "no Character type here";
+                     auto click = [d](int id) { d->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); };
+                     auto type = [d](int id, const char* text) {
+                       d->SetDlgItemText(id, text);
+                       d->SendMessage(WM_COMMAND, MAKEWPARAM(id, EN_CHANGE), 0);
+                     };
+                     click(104);  // General
+                     EXPECT_FALSE(d->GetDlgItem(106)->IsWindowEnabled()) << "General takes no decimals";
+                     d->CheckDlgButton(102, 1);
+                     click(102);  // Fixed
+                     EXPECT_TRUE(d->GetDlgItem(106)->IsWindowEnabled());
+                     d->CheckDlgButton(108, 1);
+                     click(108);  // Thousands
+                     type(109, "$");
+                     type(110, " m");
+                     type(106, "15");
+                     ui.dialogs.clear();
+                     click(IDOK);
+                     stayed = d->GetSafeHwnd() != nullptr && d->IsWindowVisible();
+                     for (const auto& m : ui.dialogs)
+                       stayed = stayed && m.text.find("Value must be >= 0 and <= 14") != std::string::npos;
+                     stayed = stayed && !ui.dialogs.empty();
+                     type(106, "1");
+                     sample = Text(d, 111);
+                     click(IDOK);
+                   });
+                   general->SendMessage(WM_COMMAND, MAKEWPARAM(kNumberButton, BN_CLICKED), 0);
+                   sheet->PressButton(PSBTN_OK);
+                 }});
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(stayed) << "15 decimals are refused and the dialog stays";
+  EXPECT_EQ(sample, "$d,ddd.d m");
+  const LABELFORMAT& f = doc->m_defNumberFormat;
+  EXPECT_EQ(f.kind, 0);
+  EXPECT_EQ(f.digits, 1);
+  EXPECT_EQ(f.flags, 1);
+  EXPECT_STREQ(f.prefix, "$");
+  EXPECT_STREQ(f.suffix, " m");
+  EXPECT_EQ(StoredFormat(), "0 1 1 \"$\" \" m\"");
+  CPlotDoc* next = NewMap();
+  ASSERT_NE(next, nullptr);
+  char text[64];
+  vkc::FormatNumber(&next->m_defNumberFormat, 1234.56, text, sizeof text);
+  EXPECT_STREQ(text, "$1,234.6 m") << "a new map starts from the stored format";
+}
+
+// A stored format of the three numbers 1, 3 and 1 alone: exponential with 3
+// decimals and thousands, no prefix or suffix; one that does not parse is
+// warned about and the map formats with 2 fixed decimals.
+TEST_F(DefaultNumberFormatRoad, StoredTextsGiveTheNextMapsFormat)
+{
+  g_app.WriteVersionedProfileString("Settings", "DefNumericFormat", "1 3 1");
+  CPlotDoc* next = NewMap();
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->m_defNumberFormat.kind, 1);
+  EXPECT_EQ(next->m_defNumberFormat.digits, 3);
+  EXPECT_EQ(next->m_defNumberFormat.flags, 1);
+  EXPECT_STREQ(next->m_defNumberFormat.prefix, "");
+  EXPECT_STREQ(next->m_defNumberFormat.suffix, "");
+  g_app.WriteVersionedProfileString("Settings", "DefNumericFormat", "fixed");
+  ui.dialogs.clear();
+  CPlotDoc* third = NewMap();
+  ASSERT_NE(third, nullptr);
+  EXPECT_EQ(third->m_defNumberFormat.kind, 0);
+  EXPECT_EQ(third->m_defNumberFormat.digits, 2);
+  bool warned = false;
+  for (const auto& d : ui.dialogs)
+    warned = warned || d.text.find("Bad format in default setting DefNumericFormat") != std::string::npos;
+  EXPECT_TRUE(warned);
 }
 
 }  // namespace
