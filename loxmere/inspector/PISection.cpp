@@ -5,8 +5,10 @@
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
 #include "document/DocumentUi.h"
+#include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "furniture/LegendBuild.h"
 #include "geom/Rect.h"
 #include "inspector/InspectorItems.h"
 #include "base/Undo.h"
@@ -17,6 +19,7 @@ bool g_piAutoUpdate = true;
 
 namespace {
 constexpr int kEditPropertiesUndo = 7326;
+constexpr int kPrismMap = 1086;
 constexpr int kPageLengthMessage = 5051;  // "Value must be >= %lG and <= %lG"
 constexpr int kRangeMessage = 5049;       // "Value must be > %lG and <= %lG"
 }  // namespace
@@ -176,7 +179,7 @@ bool ApplySectionChanges(CPlotDoc* doc, const std::vector<PISectionChange>& chan
   DocumentUi().ShowSelectionHandles(doc, false);
   RECT dirty;
   RectSetEmpty(&dirty);
-  bool always = false;
+  bool always = false, prismObjects = false;
   for (const PISectionChange& c : changes) {
     c.section->ResetDirtyRect();
     always = always || (c.mask && c.section->AlwaysKeepsStep());
@@ -197,6 +200,8 @@ bool ApplySectionChanges(CPlotDoc* doc, const std::vector<PISectionChange>& chan
       DisplayObject* object = list->GetNextObject(pos);
       if (objects ? !objects->count(object) : !object->IsSelected())
         continue;
+      for (const PISectionChange& c : changes)
+        prismObjects = prismObjects || (c.mask && c.section->AffectsPrismObject(object));
       RectUnion(&dirty, &object->m_bounds);
       bool extent = false;
       for (const PISectionChange& c : changes)
@@ -213,8 +218,17 @@ bool ApplySectionChanges(CPlotDoc* doc, const std::vector<PISectionChange>& chan
       RectUnion(&dirty, own);
   for (const PISectionChange& c : changes)
     c.section->ClearChangeMask();
-  const bool changed = always || dirty.left < dirty.right;
+  bool changed = always || dirty.left < dirty.right;
   if (changed) {
+    if (prismObjects && layer->GetMapType() == kPrismMap) {
+      // the prisms take their look from the objects: the map is made again,
+      // its legends with it, and drawn whole (faces go in depth order)
+      const MapTypeEntries* entries = FindMapTypeEntries(kPrismMap);
+      if (entries && entries->update)
+        changed = entries->update(layer, nullptr);
+      RefreshDocumentLegends(doc);
+      doc->InvalidateViews(nullptr);
+    }
     if (dirty.left < dirty.right)
       doc->InvalidateViews(&dirty);
     doc->SetModifiedFlag(true);
