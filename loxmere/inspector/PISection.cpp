@@ -20,6 +20,8 @@ bool g_piAutoUpdate = true;
 namespace {
 constexpr int kEditPropertiesUndo = 7326;
 constexpr int kPrismMap = 1086;
+// the gradient, territory, cartogram, contour and vector maps
+constexpr int kFirstDerivedMap = 1090, kLastDerivedMap = 1094;
 constexpr int kPageLengthMessage = 5051;  // "Value must be >= %lG and <= %lG"
 constexpr int kRangeMessage = 5049;       // "Value must be > %lG and <= %lG"
 }  // namespace
@@ -179,10 +181,11 @@ bool ApplySectionChanges(CPlotDoc* doc, const std::vector<PISectionChange>& chan
   DocumentUi().ShowSelectionHandles(doc, false);
   RECT dirty;
   RectSetEmpty(&dirty);
-  bool always = false, prismObjects = false;
+  bool always = false, prismObjects = false, boundaryObjects = false, remake = false;
   for (const PISectionChange& c : changes) {
     c.section->ResetDirtyRect();
     always = always || (c.mask && c.section->AlwaysKeepsStep());
+    remake = remake || (c.mask && c.section->RemakesDerivedMap(c.mask));
   }
   {
     // A drawing thread reads the objects: they change under the write lock.
@@ -202,6 +205,7 @@ bool ApplySectionChanges(CPlotDoc* doc, const std::vector<PISectionChange>& chan
         continue;
       for (const PISectionChange& c : changes)
         prismObjects = prismObjects || (c.mask && c.section->AffectsPrismObject(object));
+      boundaryObjects = boundaryObjects || object->m_kind <= DOK_POINT;
       RectUnion(&dirty, &object->m_bounds);
       bool extent = false;
       for (const PISectionChange& c : changes)
@@ -229,8 +233,14 @@ bool ApplySectionChanges(CPlotDoc* doc, const std::vector<PISectionChange>& chan
       RefreshDocumentLegends(doc);
       doc->InvalidateViews(nullptr);
     }
-    if (dirty.left < dirty.right)
-      doc->InvalidateViews(&dirty);
+    if (dirty.left < dirty.right) {
+      const int type = layer->GetMapType();
+      const bool derived = type == kPrismMap || (type >= kFirstDerivedMap && type <= kLastDerivedMap);
+      if (remake && boundaryObjects && derived)
+        doc->RefreshMapTypeLayer(layer, false, false, false, true, &dirty, false);
+      else
+        doc->InvalidateViews(&dirty);
+    }
     doc->SetModifiedFlag(true);
   }
   if (undo)

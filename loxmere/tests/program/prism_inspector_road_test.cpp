@@ -2,8 +2,8 @@
 // program's real windows off screen: a fill or a line changed for the
 // selected states makes the prism map again (its faces take their look from
 // the areas) in the one undoable step of the change, and so does a state
-// moved in the drawing order; a change on a plain map leaves the map's
-// record alone.
+// moved in the drawing order or given a new PID; a change on a plain map, or
+// of an attribute text, leaves the map's record alone.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,12 +14,14 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "inspector/AttributeSections.h"
+#include "inspector/DescriptionSections.h"
 #include "inspector/PISection.h"
 #include "inspector/PropertyInspectorPane.h"
 #include "maps/PrismMapSheet.h"
 #include "mapview/PlotView.h"
 #include "objects/DL_Area.h"
 #include "objects/DisplayList.h"
+#include "objects/DL_Text.h"
 #include "thematic/PrismPinTerritoryRecords.h"
 #include "VIDuvUzu/OptionTree.h"
 #include "states_fixture.h"
@@ -142,6 +144,49 @@ TEST_F(PrismInspectorRoad, MovingAStateToTheFrontMakesThePrismMapAgain)
   ChooseFromMenu("Edit", ID_EDIT_UNDO);
   EXPECT_EQ(FirstState(), first) << "Undo puts the order back";
   EXPECT_EQ(layer->GetMapType(), kPrismMap);
+}
+
+// One state of the prism map given a new PID in the inspector's Object
+// Descriptions: its label takes the text and the map, which joins its data
+// by the PIDs, is made again; an attribute text alone leaves the map as it
+// was.
+TEST_F(PrismInspectorRoad, ANewPidMakesThePrismMapAgainAndAnAttributeDoesNot)
+{
+  MakePrismMap();
+  frame->ShowControlBar(&frame->Pane(PanePI), TRUE, FALSE, TRUE);
+  AfxPumpMessages();
+  CDisplayList* list = layer->GetDisplayList();
+  DisplayObject* state = FirstState();
+  ASSERT_NE(state, nullptr);
+  ASSERT_NE(state->GetPIDLabel(), nullptr);
+  list->DeselectAll(false, false);
+  state->Select(0, true, true);
+  AfxPumpMessages();
+  CPropertyInspectorPane* pane = CPropertyInspectorPane::GetInstance();
+  ASSERT_NE(pane, nullptr);
+  pane->Refresh(doc);  // the pane shows the one selected state
+  AfxPumpMessages();
+  ASSERT_NE(CLXPISection::FindSection(&pane->Tree(), PI_SECTION_DESCRIPTION), nullptr);
+  auto edit = [&](UINT row, const char* text) {
+    CLXPISection* section = CLXPISection::FindSection(&pane->Tree(), PI_SECTION_DESCRIPTION);
+    ASSERT_NE(section, nullptr);
+    auto* item = dynamic_cast<vkpi::COptionTreeItemEdit*>(section->GetPropItem(row));
+    ASSERT_NE(item, nullptr) << row;
+    const bool autoUpdate = g_piAutoUpdate;
+    g_piAutoUpdate = true;
+    item->SetWindowText(text);
+    item->CommitChanges();
+    AfxPumpMessages();
+    g_piAutoUpdate = autoUpdate;
+  };
+  const void* before = layer->GetMapTypeData();
+  edit(107, "an attribute");
+  EXPECT_STREQ(state->Attrib1.GetString(), "an attribute");
+  EXPECT_EQ(layer->GetMapTypeData(), before) << "an attribute does not make the map again";
+  edit(105, "ZZ");
+  ASSERT_NE(state->GetPIDLabel(), nullptr);
+  EXPECT_STREQ(state->GetPIDLabel()->m_text.c_str(), "ZZ");
+  EXPECT_NE(layer->GetMapTypeData(), before) << "the prism map was made again";
 }
 
 }  // namespace
