@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "afx/Frame.h"
+#include "afx/Input.h"
 #include "app/MainFrame.h"
 #include "app/ProgramStartup.h"
 #include "docking/Docking.h"
@@ -120,8 +121,19 @@ class CManagerPanesUi : public CDocumentUi {
   static CLayerManagerBar* Layers() { return CLayerManagerBar::GetInstance(); }
   static CObjectManagerBar* Objects() { return CObjectManagerBar::GetInstance(); }
 
-  void FocusView(CView* view) override { m_next->FocusView(view); }
-  void SetCursor(HCURSOR cursor) override { m_next->SetCursor(cursor); }
+  // A tool made current gives the map window the keyboard focus and shows
+  // its cursor at once.
+  void FocusView(CView* view) override
+  {
+    if (view && view->GetSafeHwnd())
+      view->SetFocus();
+    m_next->FocusView(view);
+  }
+  void SetCursor(HCURSOR cursor) override
+  {
+    ::SetCursor(cursor);
+    m_next->SetCursor(cursor);
+  }
   bool LayerPaneShows(CPlotDoc* doc) override
   {
     return (Layers() && doc && Layers()->GetAttachedDocument() == doc) || m_next->LayerPaneShows(doc);
