@@ -250,3 +250,39 @@ TEST_F(RegionsFromObjects, OnAPrismLayerTheCommandsSentDirectlyDoNothing)
 }
 
 }  // namespace
+
+namespace {
+
+// Intersect Areas on two states far apart (Maine and California): the
+// dialog opens with its caption, OK finds no common part, says so, and
+// leaves the states and the undo list as they were.
+TEST_F(RegionsFromObjects, IntersectingStatesThatDoNotOverlapSaysSoAndChangesNothing)
+{
+  DL_Area* me = State("ME");
+  DL_Area* ca = State("CA");
+  ASSERT_NE(me, nullptr);
+  ASSERT_NE(ca, nullptr);
+  SelectOnly({me, ca});
+  const int count = List()->GetCount();
+  const std::string undo = UndoMenuText();
+  std::string caption;
+  ui.dialogs.clear();
+  AfxQueueModalAction([&](CWnd* d) {
+    CString text;
+    d->GetWindowText(text);
+    caption = static_cast<const char*>(text);
+    d->SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  view->SendMessage(WM_COMMAND, 1104, 0);  // Intersect Areas...
+  AfxPumpMessages();
+  EXPECT_EQ(caption, "Intersect Areas");
+  bool said = false;
+  for (const auto& m : ui.dialogs)
+    said = said || m.text.find("The areas don't intersect") != std::string::npos;
+  EXPECT_TRUE(said);
+  EXPECT_EQ(List()->GetCount(), count);
+  EXPECT_TRUE(me->IsSelected() && ca->IsSelected());
+  EXPECT_EQ(UndoMenuText(), undo) << "no step";
+}
+
+}  // namespace
