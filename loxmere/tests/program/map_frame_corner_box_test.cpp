@@ -7,6 +7,7 @@
 #include "mapview/PlotFrame.h"
 #include "mapview/PlotView.h"
 #include "program_fixture.h"
+#include "shell/MapApp.h"
 #include "screenshot/Picture.h"
 
 namespace {
@@ -64,6 +65,29 @@ TEST_F(MapFrameCorner, ShownRulersMeetInAnOutlinedBox)
   ShowRulers(false);
   EXPECT_EQ(child->GetLayout().view.left, 0);
   EXPECT_EQ(child->GetLayout().view.top, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// View > Rulers chosen twice: the rulers come and go back, "ShowFlags" is
+// written at once each time and ends as it was; the grid's bit is not
+// touched.
+TEST_F(MapFrameCorner, RulersChosenTwiceFromTheViewMenuLeaveEverythingAsItWas)
+{
+  const bool shown = view->m_rulersShown;
+  const int flags = view->m_showFlags;
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("View", 1035));
+  AfxPumpMessages();
+  EXPECT_NE(view->m_rulersShown, shown);
+  EXPECT_EQ(static_cast<int>(g_app.GetVersionedProfileInt("Settings", "ShowFlags", -1)), flags ^ 1)
+      << "written at once";
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("View", 1035));
+  AfxPumpMessages();
+  EXPECT_EQ(view->m_rulersShown, shown);
+  EXPECT_EQ(view->m_showFlags, flags);
+  EXPECT_EQ(static_cast<int>(g_app.GetVersionedProfileInt("Settings", "ShowFlags", -1)), flags);
 }
 
 }  // namespace
