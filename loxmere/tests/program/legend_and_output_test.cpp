@@ -35,8 +35,6 @@
 #include "furniture/LegendDlg.h"
 #include "inspector/AttributeSections.h"
 #include "inspector/InspectorItems.h"
-#include "inspector/PISection.h"
-#include "inspector/PropertyInspectorPane.h"
 #include "link/MapVariables.h"
 #include "link/WorksheetLinks.h"
 #include "linkcommands/LinkCommands.h"
@@ -62,6 +60,7 @@
 #include "worksheet/LXWorksheet.h"
 #include "worksheet/WksLibrary.h"
 #include "zadeva/General.h"
+#include "inspector_rows.h"
 #include "states_fixture.h"
 #include "system_tools.h"
 
@@ -653,9 +652,7 @@ TEST_F(LegendAndOutput, TheInspectorsFullLegendDialogRowOpensTheLegendDialog)
   lxtest::Click(view, POINT{r.left + 3, r.top + 3});
   AfxPumpMessages();
   ASSERT_TRUE(legend->IsSelected());
-  CPropertyInspectorPane* pane = CPropertyInspectorPane::GetInstance();
-  ASSERT_NE(pane, nullptr);
-  CLXPISection* section = CLXPISection::FindSection(&pane->Tree(), PI_SECTION_LEGEND);
+  CLXPISection* section = lxtest::InspectorSection(PI_SECTION_LEGEND);
   ASSERT_NE(section, nullptr);
   auto* row = dynamic_cast<CLXOptionTreeItemDlgBtn*>(section->GetPropItem(103));
   ASSERT_NE(row, nullptr);

@@ -15,8 +15,6 @@
 #include "document/PlotLayer.h"
 #include "inspector/AttributeSections.h"
 #include "inspector/DescriptionSections.h"
-#include "inspector/PISection.h"
-#include "inspector/PropertyInspectorPane.h"
 #include "maps/PrismMapSheet.h"
 #include "mapview/PlotView.h"
 #include "objects/DL_Area.h"
@@ -24,6 +22,7 @@
 #include "objects/DL_Text.h"
 #include "thematic/PrismPinTerritoryRecords.h"
 #include "VIDuvUzu/OptionTree.h"
+#include "inspector_rows.h"
 #include "states_fixture.h"
 
 namespace {
@@ -48,8 +47,7 @@ class PrismInspectorRoad : public lxtest::StatesFixture {
     frame->ShowControlBar(&frame->Pane(PanePI), TRUE, FALSE, TRUE);
     AfxPumpMessages();
     ChooseFromMenu("Edit", kSelectAll);
-    CPropertyInspectorPane* pane = CPropertyInspectorPane::GetInstance();
-    return pane ? CLXPISection::FindSection(&pane->Tree(), section) : nullptr;
+    return lxtest::InspectorSection(section);
   }
   // A colour row of the section set to red and committed, the inspector
   // applying at once.
@@ -57,12 +55,7 @@ class PrismInspectorRoad : public lxtest::StatesFixture {
   {
     auto* colour = dynamic_cast<vkpi::COptionTreeItemVKColor*>(section->GetPropItem(row));
     ASSERT_NE(colour, nullptr);
-    const bool autoUpdate = g_piAutoUpdate;
-    g_piAutoUpdate = true;
-    colour->SetColor(RGB(255, 0, 0));
-    colour->CommitChanges();
-    AfxPumpMessages();
-    g_piAutoUpdate = autoUpdate;
+    lxtest::CommitAtOnce(colour, [&] { colour->SetColor(RGB(255, 0, 0)); });
   }
   // The first state of the layer's list.
   DisplayObject* FirstState() const
@@ -166,18 +159,13 @@ TEST_F(PrismInspectorRoad, ANewPidMakesThePrismMapAgainAndAnAttributeDoesNot)
   ASSERT_NE(pane, nullptr);
   pane->Refresh(doc);  // the pane shows the one selected state
   AfxPumpMessages();
-  ASSERT_NE(CLXPISection::FindSection(&pane->Tree(), PI_SECTION_DESCRIPTION), nullptr);
+  ASSERT_NE(lxtest::InspectorSection(PI_SECTION_DESCRIPTION), nullptr);
   auto edit = [&](UINT row, const char* text) {
-    CLXPISection* section = CLXPISection::FindSection(&pane->Tree(), PI_SECTION_DESCRIPTION);
+    CLXPISection* section = lxtest::InspectorSection(PI_SECTION_DESCRIPTION);
     ASSERT_NE(section, nullptr);
     auto* item = dynamic_cast<vkpi::COptionTreeItemEdit*>(section->GetPropItem(row));
     ASSERT_NE(item, nullptr) << row;
-    const bool autoUpdate = g_piAutoUpdate;
-    g_piAutoUpdate = true;
-    item->SetWindowText(text);
-    item->CommitChanges();
-    AfxPumpMessages();
-    g_piAutoUpdate = autoUpdate;
+    lxtest::CommitAtOnce(item, [&] { item->SetWindowText(text); });
   };
   const void* before = layer->GetMapTypeData();
   edit(107, "an attribute");

@@ -25,9 +25,8 @@
 #include "app/MainFrame.h"
 #include "docking/Docking.h"
 #include "inspector/AttributeSections.h"
-#include "inspector/PISection.h"
-#include "inspector/PropertyInspectorPane.h"
 #include "VIDuvUzu/OptionTree.h"
+#include "inspector_rows.h"
 #include "program_fixture.h"
 #include "testmain/TestInput.h"
 
@@ -276,23 +275,16 @@ TEST_F(ScaleBarDialogGroups, TheInspectorEditsThePlacedBarsLabelAngleInOneStep)
   lxtest::Click(view, POINT{(b.left + b.right) / 2, (b.top + b.bottom) / 2});
   AfxPumpMessages();
   ASSERT_TRUE(bar->IsSelected());
-  CPropertyInspectorPane* pane = CPropertyInspectorPane::GetInstance();
-  ASSERT_NE(pane, nullptr);
-  CLXPISection* section = CLXPISection::FindSection(&pane->Tree(), PI_SECTION_SCALEBAR);
+  CLXPISection* section = lxtest::InspectorSection(PI_SECTION_SCALEBAR);
   ASSERT_NE(section, nullptr);
   EXPECT_STREQ(section->GetLabelText().GetString(), "Scale Bar Properties");
   auto* units = dynamic_cast<vkpi::COptionTreeItemComboBox*>(section->GetPropItem(110));
   ASSERT_NE(units, nullptr);
   ASSERT_EQ(units->GetCount(), 1);
   EXPECT_STREQ(units->GetLBText(0).GetString(), "Map Units");
-  const bool autoUpdate = g_piAutoUpdate;
-  g_piAutoUpdate = true;
   auto* angle = dynamic_cast<vkpi::COptionTreeItemSpinner*>(section->GetPropItem(109));
   ASSERT_NE(angle, nullptr);
-  angle->SetEditDouble(-90);
-  angle->CommitChanges();
-  AfxPumpMessages();
-  g_piAutoUpdate = autoUpdate;
+  lxtest::CommitAtOnce(angle, [&] { angle->SetEditDouble(-90); });
   EXPECT_EQ(bar->m_labelRotation, 270);
   EXPECT_NE(UndoMenuText().find("Edit Properties"), std::string::npos) << UndoMenuText();
   ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", ID_EDIT_UNDO));
