@@ -15,6 +15,7 @@
 #include "shell/AttribSettings.h"
 #include "shell/DefaultSettings.h"
 #include "shell/DialogHelpers.h"
+#include "shell/Swatches.h"
 #include "vazudur2/Gdc.h"
 
 namespace {
@@ -111,7 +112,14 @@ void CSymbolTabCtl::OnSelChange(int item)
 void CSymbolTabCtl::DrawItem(HDC hdc, int item, const RECT& rect, UINT state)
 {
   vkc::FillRectColor(hdc, rect, RGB(255, 255, 255));
-  vkc::FrameRectColor(hdc, rect, (state & vkc::TBLIS_SELECTED) ? RGB(0, 0, 0) : RGB(192, 192, 192));
+  // the frame of the territory swatches; the symbol goes inside it
+  DRAWITEMSTRUCT frame{};
+  frame.hDC = hdc;
+  frame.rcItem = rect;
+  frame.itemID = UINT(item);
+  frame.itemState = (state & vkc::TBLIS_SELECTED) ? ODS_SELECTED : 0;
+  DrawSwatchFrame(&frame);
+  const RECT& inner = frame.rcItem;
   CGDC dc;
   dc.SetHGDC(g_imaFnTab.CreateHdcDevice(hdc));
   if (!dc.GetHGDC())
@@ -120,13 +128,13 @@ void CSymbolTabCtl::DrawItem(HDC hdc, int item, const RECT& rect, UINT state)
   if (!builtIn)
     dc.SetMarkerFace(m_face.c_str());
   dc.SetMarker(builtIn ? -1 - item : item + 32);
-  const int size = std::min(rect.right - rect.left, rect.bottom - rect.top) - 4;
+  const int size = std::min(inner.right - inner.left, inner.bottom - inner.top);
   dc.SetMarkerSize(std::max(size, 2));
   dc.SetMarkerColors(m_fill, m_line);
   dc.SetFillColor(m_fill);
   dc.SetLineColor(m_line);
   dc.SetTextColor(m_fill);
-  IMAPOINT centre{(rect.left + rect.right) / 2.0, (rect.top + rect.bottom) / 2.0};
+  IMAPOINT centre{(inner.left + inner.right) / 2.0, (inner.top + inner.bottom) / 2.0};
   dc.DrawMarker(&centre, 1);
 }
 
@@ -170,13 +178,14 @@ void CSymbolEditing::InitSymbolControls(CWnd* host, int templateId)
   m_fillButton.Initialize(m_marker.fillColor, templateId);
   m_lineButton.SubclassDlgItem(IDC_SY_LINE, host);
   m_lineButton.Initialize(m_marker.lineColor, templateId);
-  vkc::ReplaceDlgItemWith(host, IDC_SY_TABLE, 16 * 16, 5 * 24, [this, host](const RECT& r) -> CWnd* {
+  // four symbols a row, five rows in sight
+  vkc::ReplaceDlgItemWith(host, IDC_SY_TABLE, 4 * 36, 5 * 36, [this, host](const RECT& r) -> CWnd* {
     return m_symbols.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, r, host, IDC_SY_TABLE) ? &m_symbols : nullptr;
   });
   const int set = SelectedSet(host);
   vkc::FONTITEM item;
   const std::string face = set >= 0 && InstalledFont(set, item) ? std::string(item.face) : std::string();
-  m_symbols.Setup(16, 5, IDC_SY_NUMBER, set >= 0 ? set : -1, std::clamp<int>(m_marker.symbol, 0, 255), 0);
+  m_symbols.Setup(4, 5, IDC_SY_NUMBER, set >= 0 ? set : -1, std::clamp<int>(m_marker.symbol, 0, 255), 0);
   m_symbols.SetFont(set, face);
   m_symbols.SetColors(m_marker.fillColor, m_marker.lineColor);
   SetDlgItemPageLengthInt(host, IDC_SY_SIZE, int(m_marker.size), m_sizeDecimals);

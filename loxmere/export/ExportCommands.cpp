@@ -90,9 +90,22 @@ class CExportCommands : public CCmdTarget {
     const CString text = box->TakeEditText();
     FindObjectCommand(doc, text.c_str(), true);
   }
-  void OnRegionsBySelection() { RegionsBySelectionCommand(GetCurrentPlotDoc()); }
+  // Regions are never defined on a prism layer, even by a command sent
+  // past its disabled menu item.
+  static bool OnPrismLayer(CPlotDoc* doc)
+  {
+    PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
+    return layer && layer->GetMapType() == MAP_PRISM;
+  }
+  void OnRegionsBySelection()
+  {
+    if (!OnPrismLayer(GetCurrentPlotDoc()))
+      RegionsBySelectionCommand(GetCurrentPlotDoc());
+  }
   void OnRegionsByPID()
   {
+    if (OnPrismLayer(GetCurrentPlotDoc()))
+      return;
     CRegionsByPIDDlg dlg(GetCurrentPlotDoc(), AfxGetMainWnd());
     dlg.DoModal();
   }

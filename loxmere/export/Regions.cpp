@@ -114,6 +114,7 @@ int CreateRegionsFromSelection(CPlotDoc* doc, bool deleteUsed)
   CDisplayList* list = layer ? layer->GetDisplayList() : nullptr;
   if (!list)
     return 0;
+  CHideHandles hide;
   CUndoScope undo(7312);
   PrepareRegions(doc);
   std::vector<DisplayObject*> selected;
@@ -140,6 +141,7 @@ DisplayObject* DefineRegionByPID(CPlotDoc* doc, const char* pid, bool deleteUsed
   CDisplayList* list = layer ? layer->GetDisplayList() : nullptr;
   if (!list || !pid || !*pid)
     return nullptr;
+  CHideHandles hide;
   for (POSITION pos = list->GetHeadPosition(); pos;) {
     DisplayObject* o = list->GetNextObject(pos);
     const DL_Text* label = o ? o->GetPIDLabel() : nullptr;

@@ -731,7 +731,8 @@ void InstallLegendBuilding()
   entries.refreshLayerLegend = RefreshLegendHook;
   SetMapTypeRefreshEntries(entries);
   SetLegendRefreshHook(RefreshLegendHook);
-  LegendObjectHooks hooks;
+  // the other hooks (the legend dialog's) stay as they were installed
+  LegendObjectHooks hooks = SetLegendObjectHooks(LegendObjectHooks());
   hooks.attachToLayer = AttachClone;
   hooks.detachFromLayer = DetachLegend;
   SetLegendObjectHooks(hooks);

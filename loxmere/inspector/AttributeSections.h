@@ -2,6 +2,7 @@
 #pragma once
 
 #include "inspector/PISection.h"
+#include "objects/DisplayObject.h"
 
 // Control ids of the sections.
 enum : UINT {
@@ -28,7 +29,8 @@ class CPILineSection : public CLXPISection {
   CPILineSection(vkpi::COptionTree* tree, UINT id, CPlotDoc* doc, const LINEBUNDLE& line);
   void OnItemChanged(vkpi::COptionTreeItem* item) override;
   bool ApplyToObject(DisplayObject* object, DWORD mask) override;
-  bool AffectsPrismObjects() const override { return true; }
+  // the areas and curves give the prisms their look
+  bool AffectsPrismObject(const DisplayObject* object) const override { return object && (object->m_kind == DOK_AREA || object->m_kind == DOK_CURVE); }
   void Update() override;
   // The rows Start Style (103), End Style (104) and Arrow Scale (105), each
   // added only when missing, else set.
@@ -61,7 +63,8 @@ class CPIFillSection : public CLXPISection {
   CPIFillSection(vkpi::COptionTree* tree, UINT id, CPlotDoc* doc, const FILLBUNDLE& fill);
   void OnItemChanged(vkpi::COptionTreeItem* item) override;
   bool ApplyToObject(DisplayObject* object, DWORD mask) override;
-  bool AffectsPrismObjects() const override { return true; }
+  // the areas give the prisms their look
+  bool AffectsPrismObject(const DisplayObject* object) const override { return object && object->m_kind == DOK_AREA; }
   void Update() override;
   const FILLBUNDLE& GetFill() const { return m_fill; }
   // 1 the stock hatches (-8 to -3), 0 other negative patterns, else the
@@ -124,7 +127,8 @@ class CPISymbolSection : public CLXPISection {
   CPISymbolSection(vkpi::COptionTree* tree, UINT id, CPlotDoc* doc, const MARKERBUNDLE& marker);
   void OnItemChanged(vkpi::COptionTreeItem* item) override;
   bool ApplyToObject(DisplayObject* object, DWORD mask) override;
-  bool AffectsPrismObjects() const override { return true; }
+  // the points give the prisms their look
+  bool AffectsPrismObject(const DisplayObject* object) const override { return object && object->m_kind == DOK_POINT; }
   void Update() override;
   const MARKERBUNDLE& GetMarker() const { return m_marker; }
 

@@ -84,6 +84,8 @@ class CPIObjectDescriptionSection : public CPIIdRowsSection {
                               const IdLabelPositionEntry& pidRecord, const IdLabelPositionEntry& sidRecord);
   void OnItemChanged(vkpi::COptionTreeItem* item) override;
   bool ApplyToObject(DisplayObject* object, DWORD mask) override;
+  // a new PID alone: the map joins its data by it
+  bool RemakesDerivedMap(DWORD mask) const override { return mask == 1; }
   CString GetText(int index) const { return m_texts[index]; }
 
  protected:

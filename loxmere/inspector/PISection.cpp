@@ -5,8 +5,10 @@
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
 #include "document/DocumentUi.h"
+#include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "furniture/LegendBuild.h"
 #include "geom/Rect.h"
 #include "inspector/InspectorItems.h"
 #include "base/Undo.h"
@@ -17,6 +19,9 @@ bool g_piAutoUpdate = true;
 
 namespace {
 constexpr int kEditPropertiesUndo = 7326;
+constexpr int kPrismMap = 1086;
+// the gradient, territory, cartogram, contour and vector maps
+constexpr int kFirstDerivedMap = 1090, kLastDerivedMap = 1094;
 constexpr int kPageLengthMessage = 5051;  // "Value must be >= %lG and <= %lG"
 constexpr int kRangeMessage = 5049;       // "Value must be > %lG and <= %lG"
 }  // namespace
@@ -176,10 +181,11 @@ bool ApplySectionChanges(CPlotDoc* doc, const std::vector<PISectionChange>& chan
   DocumentUi().ShowSelectionHandles(doc, false);
   RECT dirty;
   RectSetEmpty(&dirty);
-  bool always = false;
+  bool always = false, prismObjects = false, boundaryObjects = false, remake = false;
   for (const PISectionChange& c : changes) {
     c.section->ResetDirtyRect();
     always = always || (c.mask && c.section->AlwaysKeepsStep());
+    remake = remake || (c.mask && c.section->RemakesDerivedMap(c.mask));
   }
   {
     // A drawing thread reads the objects: they change under the write lock.
@@ -197,6 +203,9 @@ bool ApplySectionChanges(CPlotDoc* doc, const std::vector<PISectionChange>& chan
       DisplayObject* object = list->GetNextObject(pos);
       if (objects ? !objects->count(object) : !object->IsSelected())
         continue;
+      for (const PISectionChange& c : changes)
+        prismObjects = prismObjects || (c.mask && c.section->AffectsPrismObject(object));
+      boundaryObjects = boundaryObjects || object->m_kind <= DOK_POINT;
       RectUnion(&dirty, &object->m_bounds);
       bool extent = false;
       for (const PISectionChange& c : changes)
@@ -213,10 +222,25 @@ bool ApplySectionChanges(CPlotDoc* doc, const std::vector<PISectionChange>& chan
       RectUnion(&dirty, own);
   for (const PISectionChange& c : changes)
     c.section->ClearChangeMask();
-  const bool changed = always || dirty.left < dirty.right;
+  bool changed = always || dirty.left < dirty.right;
   if (changed) {
-    if (dirty.left < dirty.right)
-      doc->InvalidateViews(&dirty);
+    if (prismObjects && layer->GetMapType() == kPrismMap) {
+      // the prisms take their look from the objects: the map is made again,
+      // its legends with it, and drawn whole (faces go in depth order)
+      const MapTypeEntries* entries = FindMapTypeEntries(kPrismMap);
+      if (entries && entries->update)
+        changed = entries->update(layer, nullptr);
+      RefreshDocumentLegends(doc);
+      doc->InvalidateViews(nullptr);
+    }
+    if (dirty.left < dirty.right) {
+      const int type = layer->GetMapType();
+      const bool derived = type == kPrismMap || (type >= kFirstDerivedMap && type <= kLastDerivedMap);
+      if (remake && boundaryObjects && derived)
+        doc->RefreshMapTypeLayer(layer, false, false, false, true, &dirty, false);
+      else
+        doc->InvalidateViews(&dirty);
+    }
     doc->SetModifiedFlag(true);
   }
   if (undo)

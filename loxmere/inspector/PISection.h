@@ -28,9 +28,13 @@ class CLXPISection : public vkpi::CPISection {
   // Writes the groups of mask into one object; true when the object's
   // extent may have changed.
   virtual bool ApplyToObject(DisplayObject* object, DWORD mask) { return false; }
-  // The kinds of selected objects whose change needs the prism map
+  // Whether a change of this selected object needs the prism map
   // recomputed (prism layers only): none for the base.
-  virtual bool AffectsPrismObjects() const { return false; }
+  virtual bool AffectsPrismObject(const DisplayObject* object) const { return false; }
+  // Whether a change of these groups, with boundary objects selected on a
+  // layer whose map is made from its objects, has that map made again
+  // rather than the changed area drawn: none for the base.
+  virtual bool RemakesDerivedMap(DWORD mask) const { return false; }
   bool CreateInTree(vkpi::COptionTree* tree, UINT id);
   // A section that keeps the rectangle of what it touched (labels made or
   // moved) gives it here; the apply then uses it instead of the objects'

@@ -7,8 +7,10 @@
 #include "core/ProgramContext.h"
 #include "document/DocumentUi.h"
 #include "document/LayerUndo.h"
+#include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "furniture/LegendBuild.h"
 #include "geom/Rect.h"
 #include "inspector/PropertyInspectorPane.h"
 #include "objects/DisplayList.h"
@@ -58,8 +60,15 @@ void AfterOrderChange(CDisplayList* list, const RECT& rect, int selected)
   if (!doc)
     return;
   PlotLayer* layer = doc->GetActiveLayer();
-  // Prism faces are drawn in depth order, not in list order.
+  // Prism faces are drawn in depth order, not in list order: the map is
+  // made again with its legends and drawn whole.
   const bool whole = layer && layer->GetDisplayList() == list && layer->GetMapType() == kPrismMap;
+  if (whole) {
+    const MapTypeEntries* entries = FindMapTypeEntries(kPrismMap);
+    if (entries && entries->update)
+      entries->update(layer, nullptr);
+    RefreshDocumentLegends(doc);
+  }
   doc->InvalidateViews(whole ? nullptr : &rect);
   doc->SetModifiedFlag(true);
 }

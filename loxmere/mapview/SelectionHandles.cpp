@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "geom/Rect.h"
 #include "document/InsetList.h"
@@ -212,9 +213,10 @@ void InvalidateSelection(const RECT* pageRect)
   InvalidateSelectionOf(view, pageRect);
 }
 
-bool ShowHandles(bool show)
+bool ShowHandles(bool show) { return ShowHandlesOf(CurrentPlotView(), show); }
+
+bool ShowHandlesOf(CPlotView* view, bool show)
 {
-  CPlotView* view = CurrentPlotView();
   if (!view) return false;
   SelectionHandleState& s = view->Handles();
   if (show) {
@@ -284,4 +286,50 @@ CHideHandles::~CHideHandles()
 {
   InvalidateSelection(nullptr);
   if (m_wasShown) ShowHandles(true);
+}
+
+namespace {
+// The views whose handles the document's hide/show pairs took away, with
+// whether they were shown, innermost last.
+struct DocumentHandlesHidden {
+  CPlotDoc* doc;
+  CPlotView* view;
+  bool wasShown;
+};
+std::vector<DocumentHandlesHidden> g_documentHandlesHidden;
+
+bool IsViewOf(CPlotDoc* doc, CPlotView* view)
+{
+  if (!doc || !view) return false;
+  for (POSITION pos = doc->GetFirstViewPosition(); pos;)
+    if (doc->GetNextView(pos) == view) return true;
+  return false;
+}
+}  // namespace
+
+void HideDocumentHandles(CPlotDoc* doc)
+{
+  // the current view when it shows the document, else the document's first
+  CPlotView* view = CurrentPlotView();
+  if (!IsViewOf(doc, view)) {
+    POSITION first = doc ? doc->GetFirstViewPosition() : nullptr;
+    CView* v = first ? doc->GetNextView(first) : nullptr;
+    view = CMapApp::IsMapView(v) ? static_cast<CPlotView*>(v) : nullptr;
+  }
+  const bool wasShown = view && view->Handles().shown >= 1;
+  g_documentHandlesHidden.push_back({doc, view, wasShown});
+  if (wasShown) ShowHandlesOf(view, false);
+}
+
+void ShowDocumentHandles(CPlotDoc* doc)
+{
+  auto it = std::find_if(g_documentHandlesHidden.rbegin(), g_documentHandlesHidden.rend(),
+                         [doc](const DocumentHandlesHidden& h) { return h.doc == doc; });
+  if (it == g_documentHandlesHidden.rend()) return;
+  const DocumentHandlesHidden hidden = *it;
+  g_documentHandlesHidden.erase(std::next(it).base());
+  // the view may have gone with its window meanwhile
+  if (!IsViewOf(doc, hidden.view)) return;
+  InvalidateSelectionOf(hidden.view, nullptr);
+  if (hidden.wasShown) ShowHandlesOf(hidden.view, true);
 }

@@ -7,6 +7,7 @@
 
 #include "win/win.h"
 
+class CPlotDoc;
 class CPlotView;
 
 // The handle state a map view keeps.
@@ -38,6 +39,14 @@ void DrawHandles(HDC hdc);
 // The same on a given view.
 void InvalidateSelectionOf(CPlotView* view, const RECT* pageRect);
 void DrawHandlesOf(CPlotView* view, HDC hdc);
+bool ShowHandlesOf(CPlotView* view, bool show);
+
+// The document's hide and show pair (the document's user-interface calls):
+// a hide takes the handles of the current view away when it shows the
+// document and they are shown; its show lays them again around the
+// selection and shows them as they were. Pairs nest.
+void HideDocumentHandles(CPlotDoc* doc);
+void ShowDocumentHandles(CPlotDoc* doc);
 
 // Hides the handles for its lifetime; recomputes and shows them at the end
 // when they were shown.

@@ -193,9 +193,12 @@ void DL_Area::RecordUndo()
   RecordUndoValue(&m_centroid);
 }
 
-bool DL_Area::SetLineBundle(const LINEBUNDLE* line, WORD mask, bool)
+bool DL_Area::SetLineBundle(const LINEBUNDLE* line, WORD mask, bool update)
 {
   ModifyLineRecorded(&m_line, mask, line);
+  // a new width takes the bounds with it
+  if (update && (mask & vkc::LB_WIDTH))
+    UpdateBounds(false, false, true, false, false, false);
   return true;
 }
 

@@ -187,9 +187,12 @@ void DL_Curve::GetCenter(GPOINT* out) const
   *out = TransformedCenter(m_vertexBounds);
 }
 
-bool DL_Curve::SetLineBundle(const LINEBUNDLE* line, WORD mask, bool)
+bool DL_Curve::SetLineBundle(const LINEBUNDLE* line, WORD mask, bool update)
 {
   ModifyLineRecorded(&m_line, mask, line);
+  // a new width takes the bounds with it
+  if (update && (mask & vkc::LB_WIDTH))
+    UpdateBounds(false, false, true, false, false, false);
   return true;
 }
 

@@ -380,9 +380,12 @@ void DL_Solid::UpdateBounds(bool, bool centroid, bool measures, bool withLayer, 
 // ---------------------------------------------------------------------------
 // Attributes
 
-bool DL_Solid::SetLineBundle(const LINEBUNDLE* line, WORD mask, bool)
+bool DL_Solid::SetLineBundle(const LINEBUNDLE* line, WORD mask, bool update)
 {
   ModifyLineRecorded(&m_line, mask, line);
+  // a new width takes the bounds with it
+  if (update && (mask & vkc::LB_WIDTH))
+    UpdateBounds(false, false, true, false, false, false);
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "afx/Frame.h"
+#include "afx/Input.h"
 #include "app/MainFrame.h"
 #include "app/ProgramStartup.h"
 #include "docking/Docking.h"
@@ -10,8 +11,11 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "inspector/PropertyInspectorPane.h"
+#include "link/WorksheetWindows.h"
 #include "maps/TerritoryManager.h"
 #include "mapview/PlotView.h"
+#include "mapview/SelectionHandles.h"
+#include "mapview/StatusBar.h"
 #include "panes/DataManagers.h"
 #include "panes/InsetManagerBar.h"
 #include "panes/LayerManagerBar.h"
@@ -117,8 +121,19 @@ class CManagerPanesUi : public CDocumentUi {
   static CLayerManagerBar* Layers() { return CLayerManagerBar::GetInstance(); }
   static CObjectManagerBar* Objects() { return CObjectManagerBar::GetInstance(); }
 
-  void FocusView(CView* view) override { m_next->FocusView(view); }
-  void SetCursor(HCURSOR cursor) override { m_next->SetCursor(cursor); }
+  // A tool made current gives the map window the keyboard focus and shows
+  // its cursor at once.
+  void FocusView(CView* view) override
+  {
+    if (view && view->GetSafeHwnd())
+      view->SetFocus();
+    m_next->FocusView(view);
+  }
+  void SetCursor(HCURSOR cursor) override
+  {
+    ::SetCursor(cursor);
+    m_next->SetCursor(cursor);
+  }
   bool LayerPaneShows(CPlotDoc* doc) override
   {
     return (Layers() && doc && Layers()->GetAttachedDocument() == doc) || m_next->LayerPaneShows(doc);
@@ -182,8 +197,25 @@ class CManagerPanesUi : public CDocumentUi {
         inspector->Refresh(doc);
     m_next->PropertyInspectorRefresh(doc);
   }
-  void StatusSelectionCount(CPlotDoc* doc) override { m_next->StatusSelectionCount(doc); }
-  void ShowSelectionHandles(CPlotDoc* doc, bool show) override { m_next->ShowSelectionHandles(doc, show); }
+  void StatusSelectionCount(CPlotDoc* doc) override
+  {
+    // the status bar tells of the document of the active map window
+    CMapStatusBar* bar = GetMapStatusBar();
+    CMainFrame* frame = GetMainFrame();
+    if (bar && doc && frame && frame->GetActiveDocument() == doc) {
+      CurrentDocScope scope(doc, nullptr);
+      bar->ShowSelectionCount();
+    }
+    m_next->StatusSelectionCount(doc);
+  }
+  void ShowSelectionHandles(CPlotDoc* doc, bool show) override
+  {
+    if (show)
+      ShowDocumentHandles(doc);
+    else
+      HideDocumentHandles(doc);
+    m_next->ShowSelectionHandles(doc, show);
+  }
   void RefreshLegends(CPlotDoc* doc) override { m_next->RefreshLegends(doc); }
   void UndoRefresh(CPlotDoc* doc, const UndoRefreshFlags& flags) override
   {
@@ -223,7 +255,14 @@ class CManagerPanesUi : public CDocumentUi {
   // The program's own stop box (the document's callers leave it out in
   // non-interactive mode).
   void StopMessage(const char* text) override { AfxMessageBox(text, MB_OK | MB_ICONSTOP); }
-  void CloseWorksheetWindows(PlotLayer* layer) override { m_next->CloseWorksheetWindows(layer); }
+  // A layer that goes takes its worksheet's windows with it; the worksheet
+  // document stays open for Undo.
+  void CloseWorksheetWindows(PlotLayer* layer) override
+  {
+    if (layer && layer->GetLinkedWorksheet())
+      GetWorksheetWindows().CloseWindows(layer->GetLinkedWorksheet());
+    m_next->CloseWorksheetWindows(layer);
+  }
 
  private:
   CDocumentUi m_silent;

@@ -12,6 +12,7 @@
 #include "document/PlotLayer.h"
 #include "geom/Rect.h"
 #include "inspector/LabelPositionPage.h"
+#include "maps/MapTypeProtocol.h"
 #include "maps/PrismMap.h"
 #include "mapview/PlotView.h"
 #include "objects/DL_Solid.h"
@@ -282,7 +283,7 @@ bool EditSelectionProperties(PlotLayer* layer)
   if (changed && layer->GetMapType() == MAP_PRISM && shapes && (lineMask || fillMask)) {
     // the prisms take their look from the areas: the map is made again
     keep = UpdatePrismMap(layer, nullptr);
-    DocumentUi().RefreshLegends(doc);
+    RefreshLayerLegends(layer);
     doc->InvalidateViews(nullptr);
   }
   // Other thematic layers (a cartogram among them) draw the objects as

@@ -645,8 +645,10 @@ BOOL CBCGPMenuBar::ChooseMenuItem(const char* title, UINT id) {
     menu->popup(bar->mapToGlobal(bar->actionGeometry(top).bottomLeft()));
     QAction* item = FindMenuAction(menu, id);
     const bool enabled = item && item->isEnabled();
-    if (enabled) item->trigger();
+    // as a click does: the menu closes (the focus goes back where it was),
+    // then the item's command runs
     menu->hide();
+    if (enabled) item->trigger();
     return enabled;
   }
   return FALSE;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "afx/Input.h"
 #include "afx/Wnd.h"
 #include "app/MainFrame.h"
 #include "attributes/MarkerFontEdits.h"
@@ -352,6 +353,29 @@ TEST_F(DrawToolsRoad, EachShapeComesBackFromTheMapsFileWithItsMeasures)
   const double w = std::fabs(c[1].x - c[0].x), h = std::fabs(c[1].y - c[0].y);
   EXPECT_LT(rounded->GetArea(), w * h);
   EXPECT_LT(rounded->GetLength(), 2 * (w + h));
+}
+
+}  // namespace
+
+namespace {
+
+// A drawing tool chosen from the Draw menu while the Layer Manager has the
+// keyboard focus: the map window takes the focus and the tool's cursor is
+// shown at once; the tool ending shows the select tool's cursor again.
+TEST_F(DrawToolsRoad, AChosenToolTakesTheFocusToTheMapWindowAndShowsItsCursor)
+{
+  frame->ShowControlBar(&frame->Pane(PaneLayer), TRUE, FALSE, TRUE);
+  AfxPumpMessages();
+  frame->Pane(PaneLayer).SetFocus();
+  ASSERT_NE(CWnd::GetFocus(), static_cast<CWnd*>(view));
+  ChooseFromMenu("Draw", 1057);
+  ASSERT_EQ(Tool()->GetToolId(), 1057);
+  EXPECT_EQ(CWnd::GetFocus(), static_cast<CWnd*>(view)) << "the map window takes the focus";
+  EXPECT_EQ(::GetCursor(), Tool()->GetCursor()) << "the tool's cursor is shown";
+  EXPECT_EQ(doc->GetToolCursor(), Tool()->GetCursor());
+  DragBy(40, 30);
+  ASSERT_EQ(Tool(), base);
+  EXPECT_EQ(::GetCursor(), base->GetCursor()) << "the select tool's cursor again";
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include "objects/DL_Area.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
+#include "VoDivUze3/AttribDialogs.h"
+#include "afx/PropSheet.h"
 #include "vkwks/WksEngine.h"
 #include "worksheet/LXWorksheet.h"
 #include "worksheet/WksLibrary.h"
@@ -39,9 +41,11 @@ class ExpressionQueryRoad : public lxtest::StatesFixture {
   }
   // The Query dialog answered: the action, every kind, the Where text, OK;
   // a dialog shown again after a refused text is cancelled.
-  void Query(int action, const std::string& where, AfxModalAction shownAgain = nullptr)
+  // `beforeOk` acts in the dialog before OK.
+  void Query(int action, const std::string& where, AfxModalAction shownAgain = nullptr,
+             AfxModalAction beforeOk = nullptr)
   {
-    AfxQueueModalAction([this, action, where](CWnd* d) {
+    AfxQueueModalAction([this, action, where, beforeOk](CWnd* d) {
       auto* actions = static_cast<CComboBox*>(d->GetDlgItem(101));
       actions->SetCurSel(action);
       Command(d, 101, CBN_SELCHANGE);
@@ -49,6 +53,8 @@ class ExpressionQueryRoad : public lxtest::StatesFixture {
       for (int i = 0; i < kinds->GetCount(); ++i)
         kinds->SetSel(i, true);
       d->SetDlgItemText(112, where.c_str());
+      if (beforeOk)
+        beforeOk(d);
       Command(d, IDOK, BN_CLICKED);
       auto* dialog = static_cast<CDialog*>(d);
       stayedOpen = dialog->m_nModalResult == -1;
@@ -138,6 +144,50 @@ TEST_F(ExpressionQueryRoad, AnUnreadableWhereTextIsToldInTheUsersWords)
   for (POSITION p = list->GetHeadPosition(); p;)
     selected += list->GetNextObject(p)->IsSelected();
   EXPECT_EQ(selected, 0);
+}
+
+// "Apply properties" with a line made wider in the dialog's line and fill
+// swatch: the matching states take it and their bounds grow with it (what
+// the window redraws and hit-tests around them), as bounds made afresh are.
+TEST_F(ExpressionQueryRoad, ApplyPropertiesWithAWideLineTakesTheStatesBoundsWithIt)
+{
+  std::vector<DL_Area*> matching;
+  std::vector<RECT> before;
+  CDisplayList* list = layer->GetDisplayList();
+  for (POSITION p = list->GetHeadPosition(); p;)
+    if (auto* a = dynamic_cast<DL_Area*>(list->GetNextObject(p)))
+      if (a->GetPIDLabel() && (a->GetPIDLabel()->m_text.str() == "NH" || a->GetPIDLabel()->m_text.str() == "CO")) {
+        matching.push_back(a);
+        before.push_back(a->m_bounds);
+      }
+  ASSERT_EQ(matching.size(), 2u);
+  bool widened = false;
+  Query(2, "[Farms] >= 53", nullptr, [&](CWnd* d) {
+    AfxQueueModalAction([&](CWnd* sheet) {
+      CPropertyPage* line = static_cast<CPropertySheet*>(sheet)->GetPage(0);
+      line->SetDlgItemText(vkc::IDC_LA_WIDTH, "0.2");  // inches
+      line->SendMessage(WM_COMMAND, MAKEWPARAM(vkc::IDC_LA_WIDTH, EN_CHANGE), 0);
+      widened = true;
+      sheet->SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    Command(d, 117, BN_CLICKED);
+  });
+  ASSERT_TRUE(widened);
+  EXPECT_FALSE(stayedOpen);
+  for (size_t i = 0; i < matching.size(); ++i) {
+    DL_Area* a = matching[i];
+    LINEBUNDLE line;
+    a->GetLineBundle(&line);
+    EXPECT_EQ(line.width, 200);
+    const RECT taken = a->m_bounds;
+    EXPECT_LT(taken.left, before[i].left) << "the wider line widens the bounds";
+    a->UpdateBounds(false, false, true, false, false, true);
+    EXPECT_TRUE(EqualRect(&taken, &a->m_bounds)) << "the bounds are the wide line's";
+  }
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", ID_EDIT_UNDO));
+  AfxPumpMessages();
+  for (size_t i = 0; i < matching.size(); ++i)
+    EXPECT_TRUE(EqualRect(&before[i], &matching[i]->m_bounds)) << "Undo puts the bounds back";
 }
 
 }  // namespace

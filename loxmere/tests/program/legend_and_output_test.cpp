@@ -32,6 +32,9 @@
 #include "document/PlotLayer.h"
 #include "export/PrintDialog.h"
 #include "furniture/LegendBuild.h"
+#include "furniture/LegendDlg.h"
+#include "inspector/AttributeSections.h"
+#include "inspector/InspectorItems.h"
 #include "link/MapVariables.h"
 #include "link/WorksheetLinks.h"
 #include "linkcommands/LinkCommands.h"
@@ -57,6 +60,7 @@
 #include "worksheet/LXWorksheet.h"
 #include "worksheet/WksLibrary.h"
 #include "zadeva/General.h"
+#include "inspector_rows.h"
 #include "states_fixture.h"
 #include "system_tools.h"
 
@@ -631,6 +635,38 @@ TEST_F(LegendAndOutput, PlacingANewLegendPromptsAndAnOutlineFollowsThePointer)
   EXPECT_NEAR((b.left + b.right) / 2.0, at.x, 3 * perPixel + g_logPerInch / 8.0);
   EXPECT_NEAR((b.top + b.bottom) / 2.0, at.y, 3 * perPixel + g_logPerInch / 8.0);
   EXPECT_NE(std::string(static_cast<const char*>(bar->GetPaneText(0))), kPlacementPrompt);
+}
+
+// The placed legend of a hatch map clicked in the window: the Property Inspector shows its
+// section, whose "Full Legend Dialog" row opens the legend dialog of the map
+// window; Cancel there leaves the legend as it was.
+TEST_F(LegendAndOutput, TheInspectorsFullLegendDialogRowOpensTheLegendDialog)
+{
+  MapCommand(1081, [](CWnd* d) { ChooseHatchClasses(d, 5); });
+  MakeLegend();
+  DL_Legend* const legend = Legend();
+  frame->ShowControlBar(&frame->Pane(PanePI), TRUE, FALSE, TRUE);
+  AfxPumpMessages();
+  layer->GetDisplayList()->DeselectAll(false, false);
+  const RECT r = LegendInWindow();
+  lxtest::Click(view, POINT{r.left + 3, r.top + 3});
+  AfxPumpMessages();
+  ASSERT_TRUE(legend->IsSelected());
+  CLXPISection* section = lxtest::InspectorSection(PI_SECTION_LEGEND);
+  ASSERT_NE(section, nullptr);
+  auto* row = dynamic_cast<CLXOptionTreeItemDlgBtn*>(section->GetPropItem(103));
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->GetData(), reinterpret_cast<LPARAM>(doc));
+  bool opened = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    opened = dynamic_cast<CLegendDlg*>(d) != nullptr;
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  row->OnPress();
+  AfxPumpMessages();
+  EXPECT_TRUE(opened) << "the legend dialog opened";
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  EXPECT_EQ(Legend(), legend);
 }
 
 }  // namespace

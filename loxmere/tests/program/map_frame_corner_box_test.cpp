@@ -3,10 +3,14 @@
 // like the rulers' own faces; without rulers the view covers the corner.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "afx/Frame.h"
+#include "afx/PropSheet.h"
 #include "mapview/PlotFrame.h"
 #include "mapview/PlotView.h"
 #include "program_fixture.h"
+#include "shell/MapApp.h"
 #include "screenshot/Picture.h"
 
 namespace {
@@ -64,6 +68,84 @@ TEST_F(MapFrameCorner, ShownRulersMeetInAnOutlinedBox)
   ShowRulers(false);
   EXPECT_EQ(child->GetLayout().view.left, 0);
   EXPECT_EQ(child->GetLayout().view.top, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// View > Rulers chosen twice: the rulers come and go back, "ShowFlags" is
+// written at once each time and ends as it was; the grid's bit is not
+// touched.
+TEST_F(MapFrameCorner, RulersChosenTwiceFromTheViewMenuLeaveEverythingAsItWas)
+{
+  const bool shown = view->m_rulersShown;
+  const int flags = view->m_showFlags;
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("View", 1035));
+  AfxPumpMessages();
+  EXPECT_NE(view->m_rulersShown, shown);
+  EXPECT_EQ(static_cast<int>(g_app.GetVersionedProfileInt("Settings", "ShowFlags", -1)), flags ^ 1)
+      << "written at once";
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("View", 1035));
+  AfxPumpMessages();
+  EXPECT_EQ(view->m_rulersShown, shown);
+  EXPECT_EQ(view->m_showFlags, flags);
+  EXPECT_EQ(static_cast<int>(g_app.GetVersionedProfileInt("Settings", "ShowFlags", -1)), flags);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::vector<UINT>> g_rulerMenus;
+// The ruler's menu recorded and its one item chosen.
+UINT ChooseTheRulersItem(CMenu* menu)
+{
+  std::vector<UINT> ids;
+  for (UINT i = 0; i < menu->GetMenuItemCount(); ++i)
+    ids.push_back(menu->GetMenuItemID(int(i)));
+  g_rulerMenus.push_back(ids);
+  return ids.empty() ? 0 : ids.front();
+}
+
+// The rulers' own roads to their settings: the context menu of the top
+// ruler holds "Ruler and Grid Settings..." alone, and choosing it opens
+// Options on its rulers page; a double click on the left ruler does the
+// same.
+TEST_F(MapFrameCorner, TheRulersMenuAndDoubleClickOpenTheRulerAndGridSettings)
+{
+  CPlotFrame* child = Child();
+  ASSERT_NE(child, nullptr);
+  ShowRulers(true);
+  int page = -1;
+  CString title;
+  auto cancelSheet = [&](CWnd* w) {
+    auto* sheet = dynamic_cast<CPropertySheet*>(w);
+    ASSERT_NE(sheet, nullptr);
+    page = sheet->GetActiveIndex();
+    w->GetWindowText(title);
+    sheet->PressButton(PSBTN_CANCEL);
+  };
+  g_rulerMenus.clear();
+  const AfxPopupMenuHook old = AfxSetPopupMenuHook(&ChooseTheRulersItem);
+  AfxQueueModalAction(cancelSheet);
+  RECT r;
+  child->HorizontalRuler().GetWindowRect(&r);
+  child->HorizontalRuler().SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(child->HorizontalRuler().GetSafeHwnd()),
+                                       MAKELPARAM(r.left + 20, r.top + 5));
+  AfxPumpMessages();
+  AfxSetPopupMenuHook(old);
+  ASSERT_EQ(g_rulerMenus.size(), 1u);
+  EXPECT_EQ(g_rulerMenus[0], std::vector<UINT>{1160});
+  EXPECT_EQ(page, 1) << "the rulers page";
+  EXPECT_STREQ(title.c_str(), "Options");
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  page = -1;
+  AfxQueueModalAction(cancelSheet);
+  child->VerticalRuler().SendMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(5, 20));
+  AfxPumpMessages();
+  EXPECT_EQ(page, 1) << "the double click opens the same page";
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
 }
 
 }  // namespace

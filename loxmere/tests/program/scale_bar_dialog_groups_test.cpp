@@ -22,6 +22,11 @@
 #include "VoDivUze3/Attrib.h"
 #include "objects/DL_ScaleBar.h"
 #include "core/Globals.h"
+#include "app/MainFrame.h"
+#include "docking/Docking.h"
+#include "inspector/AttributeSections.h"
+#include "VIDuvUzu/OptionTree.h"
+#include "inspector_rows.h"
 #include "program_fixture.h"
 #include "testmain/TestInput.h"
 
@@ -243,6 +248,48 @@ TEST_F(ScaleBarDialogGroups, ApplyAddsTheNewBarAtThePageOriginAndOkThenOnlyUpdat
   EXPECT_EQ(bars, 1) << "OK after Apply adds no second bar";
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(bar->m_labelRotation, 0) << "720 kept as 0";
+}
+
+// The bar placed and picked with the select tool, the Property Inspector
+// shows its "Scale Bar Properties" (only "Map Units" in a map without a
+// coordinate system); a label angle of -90 typed there is stored as 270 in
+// one "Edit Properties" step that Undo takes back.
+TEST_F(ScaleBarDialogGroups, TheInspectorEditsThePlacedBarsLabelAngleInOneStep)
+{
+  AddSquare();
+  frame->ShowControlBar(&frame->Pane(PanePI), TRUE, FALSE, TRUE);
+  AfxPumpMessages();
+  RECT client;
+  view->GetClientRect(&client);
+  const POINT at{(client.left + client.right) / 2, client.bottom - 60};
+  AfxQueueModalAction([](CWnd* d) { Command(d, IDOK); });
+  AfxQueueModalAction([at](CWnd* v) { lxtest::Click(v, at); });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1244));
+  AfxPumpMessages();
+  DL_Scale* bar = Bar();
+  ASSERT_NE(bar, nullptr);
+  const int angleBefore = bar->m_labelRotation;
+  doc->GetActiveLayer()->GetDisplayList()->DeselectAll(false, false);
+  RECT b = bar->m_bounds;
+  view->LogicalToDevice(&b);
+  lxtest::Click(view, POINT{(b.left + b.right) / 2, (b.top + b.bottom) / 2});
+  AfxPumpMessages();
+  ASSERT_TRUE(bar->IsSelected());
+  CLXPISection* section = lxtest::InspectorSection(PI_SECTION_SCALEBAR);
+  ASSERT_NE(section, nullptr);
+  EXPECT_STREQ(section->GetLabelText().GetString(), "Scale Bar Properties");
+  auto* units = dynamic_cast<vkpi::COptionTreeItemComboBox*>(section->GetPropItem(110));
+  ASSERT_NE(units, nullptr);
+  ASSERT_EQ(units->GetCount(), 1);
+  EXPECT_STREQ(units->GetLBText(0).GetString(), "Map Units");
+  auto* angle = dynamic_cast<vkpi::COptionTreeItemSpinner*>(section->GetPropItem(109));
+  ASSERT_NE(angle, nullptr);
+  lxtest::CommitAtOnce(angle, [&] { angle->SetEditDouble(-90); });
+  EXPECT_EQ(bar->m_labelRotation, 270);
+  EXPECT_NE(UndoMenuText().find("Edit Properties"), std::string::npos) << UndoMenuText();
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", ID_EDIT_UNDO));
+  AfxPumpMessages();
+  EXPECT_EQ(bar->m_labelRotation, angleBefore);
 }
 
 }  // namespace

@@ -1,0 +1,114 @@
+// The hatch map's class spectrum in the program's real windows, off screen:
+// a click on the Fill heading of the "Hatch Map" dialog's class table opens
+// the "Color Spectrum" dialog; a spectrum chosen with its foreground button
+// colours the classes from the first colour to the last, and its preset
+// button gives the classes the preset colours.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "VoDivUze3/AttribDialogs.h"
+#include "afx/Controls.h"
+#include "afx/Dialog.h"
+#include "app/MainFrame.h"
+#include "document/PlotLayer.h"
+#include "testmain/TestInput.h"
+#include "thematic/ClassedAreaRecords.h"
+#include "thematic/ColorMapButton.h"
+#include "thematic/ColorSpectrumTable.h"
+#include "thematic/SpectrumDialogs.h"
+#include "states_fixture.h"
+
+namespace {
+
+using lxtest::Command;
+
+POINT Centre(CWnd* w)
+{
+  RECT r{};
+  w->GetClientRect(&r);
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+class FillSpectrumRoad : public lxtest::StatesFixture {
+ protected:
+  // The "Hatch Map" dialog on "Farms" in five classes; `spectrum` acts in
+  // the dialog the Fill heading opens; then OK.
+  void HatchWithSpectrum(AfxModalAction spectrum)
+  {
+    AfxQueueModalAction([this, spectrum](CWnd* d) {
+      auto* variable = static_cast<CComboBox*>(d->GetDlgItem(100));
+      variable->SetCurSel(lxtest::RowNamed(variable, "Farms", true));
+      Command(d, 100, CBN_SELCHANGE);
+      d->SetDlgItemText(103, "5");
+      Command(d, 103, EN_KILLFOCUS);
+      auto* table = reinterpret_cast<vkc::CTableCtl*>(d->GetDlgItem(108));
+      ASSERT_NE(table, nullptr);
+      heading = table->GetColumnHeading(4);
+      AfxQueueModalAction([this, spectrum](CWnd* s) {
+        CString caption;
+        s->GetWindowText(caption);
+        spectrumCaption = static_cast<const char*>(caption);
+        spectrum(s);
+      });
+      table->NotifyClick(-1, 4, 0);
+      Command(d, IDOK, BN_CLICKED);
+    });
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1081));
+    AfxPumpMessages();
+    EXPECT_EQ(AfxPendingModalActions(), 0u);
+    AfxClearModalActions();
+  }
+  const HatchMapData* Record() const { return dynamic_cast<const HatchMapData*>(layer->GetMapTypeData()); }
+  // A named spectrum whose ends differ from red and blue.
+  static int OtherSpectrum()
+  {
+    for (int i = 0; i < g_colorSpectra.GetSize(); ++i) {
+      const ColorMap& s = g_colorSpectra.GetSpectrum(i);
+      if (s.GetCount() >= 3 && (s.GetColor(0.0) & 0xFFFFFF) != 0xFF && (s.GetColor(1.0) & 0xFFFFFF) != 0xFF0000)
+        return i;
+    }
+    return -1;
+  }
+  std::string heading, spectrumCaption;
+};
+
+TEST_F(FillSpectrumRoad, TheForegroundSpectrumColoursTheClassesFromItsFirstColourToItsLast)
+{
+  const int chosen = OtherSpectrum();
+  ASSERT_GE(chosen, 0);
+  const ColorMap named = g_colorSpectra.GetSpectrum(chosen);
+  bool presetShown = true;
+  HatchWithSpectrum([&](CWnd* s) {
+    presetShown = s->GetDlgItem(106)->IsWindowVisible() != FALSE;
+    CWnd* foreground = s->GetDlgItem(103);
+    ASSERT_NE(dynamic_cast<CColorMapButton*>(foreground), nullptr);
+    AfxQueueModalAction([chosen](CWnd* popup) {
+      static_cast<CColorMapPopupDlg*>(popup)->GetTableCtl()->ClickItem(chosen);
+    });
+    lxtest::Click(foreground, Centre(foreground));
+    AfxPumpMessages();
+    Command(s, IDOK, BN_CLICKED);
+  });
+  EXPECT_EQ(heading, "Fill");
+  EXPECT_EQ(spectrumCaption, "Color Spectrum");
+  EXPECT_TRUE(presetShown) << "the hatch map offers the preset colours";
+  const HatchMapData* r = Record();
+  ASSERT_NE(r, nullptr);
+  ASSERT_GE(r->numRanges, 2);
+  EXPECT_EQ(r->Classes()[0].fill.fgColor & 0xFFFFFF, named.GetColor(0.0) & 0xFFFFFF);
+  EXPECT_EQ(r->Classes()[r->numRanges - 1].fill.fgColor & 0xFFFFFF, named.GetColor(1.0) & 0xFFFFFF);
+}
+
+TEST_F(FillSpectrumRoad, ThePresetButtonGivesTheClassesThePresetColours)
+{
+  HatchWithSpectrum([](CWnd* s) { Command(s, 106, BN_CLICKED); });
+  const HatchMapData* r = Record();
+  ASSERT_NE(r, nullptr);
+  ASSERT_GE(r->numRanges, 3);
+  EXPECT_EQ(r->Classes()[0].fill.fgColor & 0xFFFFFF, RGB(255, 0, 0));
+  EXPECT_EQ(r->Classes()[1].fill.fgColor & 0xFFFFFF, RGB(0, 255, 0));
+  EXPECT_EQ(r->Classes()[2].fill.fgColor & 0xFFFFFF, RGB(0, 0, 255));
+}
+
+}  // namespace
