@@ -869,6 +869,28 @@ int CListBox::GetTopIndex() const {
   QListWidgetItem* it = l->itemAt(0, 0);
   return it ? l->row(it) : 0;
 }
+int CListBox::GetItemRect(int n, LPRECT r) const {
+  auto* l = W<QListWidget>(this);
+  if (!l || !r || n < 0 || n >= l->count()) return LB_ERR;
+  const QRect v = l->visualItemRect(l->item(n));
+  const QPoint o = l->viewport()->mapTo(l, QPoint(0, 0));
+  // the item spans the list's width, as the system's list box draws it
+  *r = RECT{o.x(), v.top() + o.y(), o.x() + l->viewport()->width(), v.bottom() + 1 + o.y()};
+  return 0;
+}
+UINT CListBox::ItemFromPoint(POINT pt, BOOL& outside) const {
+  outside = TRUE;
+  auto* l = W<QListWidget>(this);
+  if (!l || l->count() == 0) return 0;
+  const QPoint vp = l->viewport()->mapFrom(l, QPoint(pt.x, pt.y));
+  if (QListWidgetItem* it = l->itemAt(vp)) {
+    outside = !l->viewport()->rect().contains(vp);
+    return static_cast<UINT>(l->row(it));
+  }
+  // below the last item (or above the first): the nearest one
+  const QRect last = l->visualItemRect(l->item(l->count() - 1));
+  return vp.y() > last.bottom() ? static_cast<UINT>(l->count() - 1) : static_cast<UINT>(GetTopIndex());
+}
 void CListBox::SetHorizontalExtent(int cx) {
   if (auto* l = W<QListWidget>(this)) l->setProperty("lxhext", cx);
 }

@@ -88,6 +88,11 @@ class CListBox : public CWnd {
   int GetSelCount() const;
   int GetSelItems(int nMaxItems, LPINT rgIndex) const;
   int GetTopIndex() const;
+  // The item's rectangle in the list's client coordinates (LB_ERR for no
+  // such item), and the item nearest a client point (bOutside: the point
+  // is on no item).
+  int GetItemRect(int nIndex, LPRECT lpRect) const;
+  UINT ItemFromPoint(POINT pt, BOOL& bOutside) const;
   void SetHorizontalExtent(int cxExtent);
   int GetHorizontalExtent() const;
 };

@@ -16,6 +16,7 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -56,8 +57,9 @@ struct CurrentMsg {
   LPARAM lParam;
 };
 thread_local std::vector<CurrentMsg> g_msgStack;
-// Set when a control's key handler passes the key on (Default()): the
-// control's own widget then handles the key as it would without the handler.
+// Set when a control's key handler (or a list box's mouse handler) passes
+// the message on (Default()): the control's own widget then handles the
+// event as it would without the handler.
 thread_local bool t_controlKeyPassedOn = false;
 LRESULT CallLibraryWndProc(CWnd* w, UINT m, WPARAM wp, LPARAM lp);
 AfxWndProcFn g_wndProc = &CallLibraryWndProc;
@@ -95,12 +97,53 @@ bool IsControlClass(const CString& cls) {
   return false;
 }
 
+// The area of a list box that takes the mouse (the items' view inside the
+// frame); null for other widgets.
+QWidget* ListBoxViewportOf(QWidget* w) {
+  auto* list = qobject_cast<QListWidget*>(w);
+  return list ? list->viewport() : nullptr;
+}
+
+// The window's filter leaves its widget (and a list box's items' view).
+void RemoveWndFilter(QWidget* w, QObject* filter) {
+  w->removeEventFilter(filter);
+  if (QWidget* viewport = ListBoxViewportOf(w)) viewport->removeEventFilter(filter);
+}
+
 // Turns the widget's events into the window's messages.
 class WndFilter : public QObject {
  public:
   explicit WndFilter(CWnd* wnd) : QObject(nullptr), m_wnd(wnd) {}
+  // A list box whose class handles mouse buttons itself (a subclassed list)
+  // hears the presses, releases and double clicks on its items first, at
+  // points of its own window; what its handler passes on to the default
+  // handling (Default()) reaches the list as usual: the selection moves,
+  // the double click is told to the parent.
+  bool ListBoxMouse(QWidget* viewport, QEvent* ev) {
+    const QEvent::Type t = ev->type();
+    if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease && t != QEvent::MouseButtonDblClick)
+      return false;
+    auto* me = static_cast<QMouseEvent*>(ev);
+    const bool right = me->button() == Qt::RightButton;
+    if (!right && me->button() != Qt::LeftButton) return false;
+    UINT msg = right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN;
+    if (t == QEvent::MouseButtonRelease) msg = right ? WM_RBUTTONUP : WM_LBUTTONUP;
+    if (t == QEvent::MouseButtonDblClick) msg = right ? WM_RBUTTONDBLCLK : WM_LBUTTONDBLCLK;
+    if (!AfxFindMessageEntry(m_wnd->GetMessageMap(), msg, 0, 0)) return false;
+    const QPoint at = viewport->mapTo(lxafx::WidgetOf(m_wnd), me->position().toPoint());
+    lxafx::NoteCursorPos(me->globalPosition().toPoint().x(), me->globalPosition().toPoint().y());
+    const bool outer = t_controlKeyPassedOn;
+    t_controlKeyPassedOn = false;
+    m_wnd->SendMessage(msg, MouseFlags(me), MAKELPARAM(at.x(), at.y()));
+    const bool passedOn = t_controlKeyPassedOn;
+    t_controlKeyPassedOn = outer;
+    return !passedOn;
+  }
   bool eventFilter(QObject* o, QEvent* ev) override {
-    if (!m_wnd || lxafx::WidgetOf(m_wnd) != o) return false;
+    if (!m_wnd) return false;
+    if (QWidget* viewport = ListBoxViewportOf(lxafx::WidgetOf(m_wnd)); viewport && viewport == o)
+      return ListBoxMouse(viewport, ev);
+    if (lxafx::WidgetOf(m_wnd) != o) return false;
     switch (ev->type()) {
       case QEvent::Close: {
         if (m_inClose) return false;
@@ -323,7 +366,7 @@ CWnd::~CWnd() {
   if (m_pImpl->widget) {
     QWidget* w = m_pImpl->widget;
     w->setProperty("lxwnd", QVariant());
-    if (m_pImpl->filter) w->removeEventFilter(m_pImpl->filter);
+    if (m_pImpl->filter) RemoveWndFilter(w, m_pImpl->filter);
     if (m_pImpl->owned) delete w;
   }
   delete m_pImpl->filter;
@@ -351,6 +394,7 @@ void CWnd::AttachWidget(void* widget, const char* className, DWORD style, int nI
   w->setProperty("lxwnd", QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(this)));
   if (!m_pImpl->filter) m_pImpl->filter = new WndFilter(this);
   w->installEventFilter(m_pImpl->filter);
+  if (QWidget* viewport = ListBoxViewportOf(w)) viewport->installEventFilter(m_pImpl->filter);
   // a plain window that handles keys itself takes the focus when clicked
   if (w->focusPolicy() == Qt::NoFocus && AfxFindMessageEntry(GetMessageMap(), WM_KEYDOWN, 0, 0))
     w->setFocusPolicy(Qt::StrongFocus);
@@ -420,7 +464,7 @@ BOOL CWnd::DestroyWindow() {
   if (g_capture == this) g_capture = nullptr;
   if (w) {
     w->setProperty("lxwnd", QVariant());
-    if (m_pImpl->filter) w->removeEventFilter(m_pImpl->filter);
+    if (m_pImpl->filter) RemoveWndFilter(w, m_pImpl->filter);
     if (m_pImpl->owned) {
       if (!w->isWindow()) lxafx::KeepLayoutPlace(w, m_pImpl->id);
       w->hide();
@@ -456,7 +500,7 @@ BOOL CWnd::SubclassWindow(HWND hWnd) {
   bool owned = other->m_pImpl->owned;
   // The old object lets go of the widget.
   other->m_pImpl->widget = nullptr;
-  if (other->m_pImpl->filter) w->removeEventFilter(other->m_pImpl->filter);
+  if (other->m_pImpl->filter) RemoveWndFilter(w, other->m_pImpl->filter);
   other->m_hWnd = nullptr;
   LiveWindows().erase(other);
   if (other->m_bTemporary) delete other;
@@ -473,7 +517,7 @@ HWND CWnd::UnsubclassWindow() {
   DWORD style = m_pImpl->style;
   int id = m_pImpl->id;
   m_pImpl->widget = nullptr;
-  if (m_pImpl->filter) w->removeEventFilter(m_pImpl->filter);
+  if (m_pImpl->filter) RemoveWndFilter(w, m_pImpl->filter);
   m_hWnd = nullptr;
   LiveWindows().erase(this);
   CWnd* temp = lxafx::NewControlObject(cls);
@@ -969,7 +1013,14 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_KEYDOWN:
     case WM_KEYUP:
-      // a control's own widget takes the key (see the window filter)
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK:
+      // a control's own widget takes the key or the list box's click (see
+      // the window filter)
       t_controlKeyPassedOn = true;
       return 0;
     case WM_CLOSE:
