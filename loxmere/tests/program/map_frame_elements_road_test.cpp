@@ -403,6 +403,65 @@ TEST_F(MapFrameElementsRoad, TextLookUpTableReportsTheTextsSortedWithTheOptionsK
   EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
 }
 
+// Text Look-Up Table over the map's layers: with "Include all layers" the
+// texts of every visible layer are listed (never those of a hidden layer),
+// without it only the active layer's; "Quote text" cleared gives the names
+// bare and "Split coordinates into 2 columns" gives X and Y columns; a map
+// without texts gives the count 0, the header and no rows.
+TEST_F(MapFrameElementsRoad, TextLookUpTableTakesTheLayersAndColumnsChosen)
+{
+  auto run = [&](bool allLayers, bool quote, bool split) {
+    AfxQueueModalAction([=](CWnd* d) {
+      d->CheckDlgButton(2072, allLayers ? 1 : 0);
+      d->CheckDlgButton(2074, quote ? 1 : 0);
+      d->CheckDlgButton(2077, split ? 1 : 0);
+      d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    EXPECT_TRUE(frame->MenuBar().ChooseMenuItem("View", 1207));
+    AfxPumpMessages();
+    AfxClearModalActions();
+    const vkc::CReport* report = CDataReport::LastWindow();
+    return report ? report->GetPlainText() : std::string();
+  };
+  // no texts at all
+  const std::string empty = run(true, true, false);
+  EXPECT_NE(empty.find("Total entries: 0"), std::string::npos) << empty;
+  EXPECT_NE(empty.find("Name\tCoordinates"), std::string::npos) << empty;
+  EXPECT_EQ(empty.find("(", empty.find("Name\tCoordinates")), std::string::npos) << "no rows: " << empty;
+
+  PlotLayer* active = doc->GetActiveLayer();
+  ASSERT_NE(active, nullptr);
+  CreateTextObject(active->GetDisplayList(), DOK_TEXT, {1000, 1000}, 0, nullptr, "Beta", 0, 1, 1);
+  PlotLayer* other = doc->m_layers.AddLayer("Towns", false);
+  PlotLayer* hidden = doc->m_layers.AddLayer("Rivers", false);
+  ASSERT_NE(other, nullptr);
+  ASSERT_NE(hidden, nullptr);
+  ASSERT_EQ(doc->GetActiveLayer(), active);
+  CreateTextObject(other->GetDisplayList(), DOK_TEXT, {2000, 1000}, 0, nullptr, "Alpha", 0, 1, 1);
+  CreateTextObject(hidden->GetDisplayList(), DOK_TEXT, {3000, 1000}, 0, nullptr, "Gamma", 0, 1, 1);
+  hidden->SetVisible(false, false);
+
+  const std::string all = run(true, false, true);
+  EXPECT_NE(all.find("Total entries: 2"), std::string::npos) << all;
+  EXPECT_NE(all.find("Name\tX\tY"), std::string::npos) << all;
+  const size_t alpha = all.find("\nAlpha\t"), beta = all.find("\nBeta\t");
+  ASSERT_NE(alpha, std::string::npos) << all;
+  ASSERT_NE(beta, std::string::npos) << all;
+  EXPECT_LT(alpha, beta);
+  EXPECT_EQ(all.find("Gamma"), std::string::npos) << "a hidden layer's texts are never listed";
+  EXPECT_EQ(all.find('"'), std::string::npos) << all;
+  // split: the name, X and Y separated by tabs, no parentheses
+  const std::string row = all.substr(beta + 1, all.find('\n', beta + 1) - beta - 1);
+  EXPECT_EQ(std::count(row.begin(), row.end(), '\t'), 2) << row;
+  EXPECT_EQ(row.find('('), std::string::npos) << row;
+
+  const std::string own = run(false, true, false);
+  EXPECT_NE(own.find("Total entries: 1"), std::string::npos) << own;
+  EXPECT_NE(own.find("\"Beta\"\t("), std::string::npos) << own;
+  EXPECT_EQ(own.find("Alpha"), std::string::npos) << own;
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
 // The Settings and Custom buttons of the Map Projection dialog: "Modify
 // Projection Settings" shows the chosen type's parameters and offers
 // Compute From Map Limits for a map with limits; equal standard parallels
