@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@
 #include "projection/reproject/ProjectionDialogs.h"
 #include "shell/DefaultSettings.h"
 #include "shell/EditListCtrl.h"
+#include "shell/MessageDialog.h"
 #include "testmain/TestInput.h"
 #include "VoDivUze3/Report.h"
 
@@ -173,6 +175,88 @@ TEST_F(MapFrameElementsRoad, GraticuleAndCollarOkAreEachOneUndoStep)
   frame->SendMessage(WM_COMMAND, 57643);  // and the graticule
   AfxPumpMessages();
   EXPECT_FALSE(doc->m_mapFrame.GraticuleShown());
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
+// Map > Graticule at its edges: a longitude end typed below its start is
+// refused with 5091 and the sheet stays; Clear on a map without a graticule
+// only closes the sheet; a layer chosen with "Place graticule on another
+// layer" carries the graticule after OK, and Clear then takes it off the map
+// as one step "Deletion" that Edit > Undo gives back.
+TEST_F(MapFrameElementsRoad, GraticuleRefusesAReversedRangeAndClearTakesItOff)
+{
+  auto graticule = [&](std::function<void(CPropertySheet*, CPropertyPage*)> answer) {
+    AfxQueueModalAction([answer](CWnd* d) {
+      auto* sheet = static_cast<CPropertySheet*>(d);
+      answer(sheet, sheet->GetPage(0));
+      if (sheet->GetSafeHwnd() && sheet->IsWindowVisible())
+        sheet->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    });
+    frame->SendMessage(WM_COMMAND, 1198);
+    AfxPumpMessages();
+    AfxClearModalActions();
+  };
+  const int undo = doc->m_nUndoCount;
+  bool stayed = false;
+  std::vector<std::string> shown;
+  IMessageUi* before = InstallMessageDialogUi();  // the program's own message box
+  graticule([&](CPropertySheet* sheet, CPropertyPage* page) {
+    CString start;
+    page->GetDlgItemText(106, start);
+    page->SetDlgItemText(107, std::to_string(std::atof(start.c_str()) - 10).c_str());
+    AfxQueueModalAction([&shown](CWnd* box) {
+      CString text;
+      box->GetDlgItemText(100, text);
+      shown.emplace_back(text.c_str());
+      box->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    sheet->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    stayed = sheet->GetSafeHwnd() && sheet->IsWindowVisible();
+  });
+  SetMessageUi(before);
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(shown, std::vector<std::string>{"Longitude (X): Start must be <= End"});
+  EXPECT_EQ(doc->m_nUndoCount, undo);
+  // Clear without a graticule
+  bool closed = false;
+  graticule([&](CPropertySheet* sheet, CPropertyPage* page) {
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(112, BN_CLICKED), 0);
+    closed = !sheet->GetSafeHwnd() || !sheet->IsWindowVisible();
+  });
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(doc->m_nUndoCount, undo);
+  EXPECT_FALSE(doc->m_mapFrame.GraticuleShown());
+
+  // another layer
+  PlotLayer* active = doc->GetActiveLayer();
+  PlotLayer* other = doc->m_layers.AddLayer("Grid", false);
+  ASSERT_NE(other, nullptr);
+  ASSERT_EQ(doc->GetActiveLayer(), active);
+  graticule([&](CPropertySheet* sheet, CPropertyPage* page) {
+    page->CheckDlgButton(121, 1);
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(121, BN_CLICKED), 0);
+    auto* layers = static_cast<CComboBox*>(page->GetDlgItem(123));
+    ASSERT_NE(layers, nullptr);
+    EXPECT_TRUE(layers->IsWindowEnabled());
+    for (int i = 0; i < layers->GetCount(); ++i)
+      if (layers->GetItemDataPtr(i) == other)
+        layers->SetCurSel(i);
+    sheet->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  EXPECT_EQ(doc->m_nUndoCount, undo + 1);
+  EXPECT_TRUE(doc->m_mapFrame.GraticuleShown());
+  EXPECT_EQ(doc->m_layers.GetGraticuleLayer(), other);
+  EXPECT_EQ(doc->GetActiveLayer(), active);
+
+  // Clear with the graticule shown: one step, undone from the Edit menu
+  graticule([&](CPropertySheet*, CPropertyPage* page) { page->SendMessage(WM_COMMAND, MAKEWPARAM(112, BN_CLICKED), 0); });
+  EXPECT_FALSE(doc->m_mapFrame.GraticuleShown());
+  EXPECT_EQ(doc->m_layers.GetGraticuleLayer(), nullptr);
+  ASSERT_EQ(doc->m_nUndoCount, undo + 2);
+  frame->SendMessage(WM_COMMAND, 57643);
+  AfxPumpMessages();
+  EXPECT_TRUE(doc->m_mapFrame.GraticuleShown());
+  EXPECT_EQ(doc->m_layers.GetGraticuleLayer(), other);
   EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
 }
 
