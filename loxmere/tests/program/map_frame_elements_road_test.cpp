@@ -260,6 +260,70 @@ TEST_F(MapFrameElementsRoad, GraticuleRefusesAReversedRangeAndClearTakesItOff)
   EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
 }
 
+// Map > Map Collar at its edges: a major tick spacing of 0 is refused with
+// 5044 and the dialog stays; a label angle of -30 typed in Tick Settings is
+// kept as 330; "Clear Map Collar" takes the collar off as one step that
+// Edit > Undo gives back.
+TEST_F(MapFrameElementsRoad, MapCollarRefusesANullSpacingKeepsTheAngleAndClearIsUndone)
+{
+  auto press = [](CWnd* d, int id) { d->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); };
+  auto collar = [&](std::function<void(CWnd*)> answer) {
+    AfxQueueModalAction([answer, press](CWnd* d) {
+      answer(d);
+      if (d->GetSafeHwnd() && d->IsWindowVisible())
+        press(d, IDCANCEL);
+    });
+    frame->SendMessage(WM_COMMAND, 1206);
+    AfxPumpMessages();
+    AfxClearModalActions();
+  };
+  const int undo = doc->m_nUndoCount;
+  std::vector<std::string> shown;
+  bool stayed = false;
+  IMessageUi* before = InstallMessageDialogUi();
+  collar([&](CWnd* d) {
+    d->SetDlgItemText(2040, "0");
+    AfxQueueModalAction([&shown, press](CWnd* box) {
+      CString text;
+      box->GetDlgItemText(100, text);
+      shown.emplace_back(text.c_str());
+      press(box, IDOK);
+    });
+    press(d, IDOK);
+    stayed = d->GetSafeHwnd() && d->IsWindowVisible();
+  });
+  SetMessageUi(before);
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(shown, std::vector<std::string>{"Value must be > 0"});
+  EXPECT_EQ(doc->m_nUndoCount, undo);
+
+  // the outer major ticks' label angle
+  std::string ticksCaption;
+  collar([&](CWnd* d) {
+    AfxQueueModalAction([&ticksCaption, press](CWnd* t) {
+      ticksCaption = TextOf(t);
+      t->SetDlgItemText(2068, "-30");
+      press(t, IDOK);
+    });
+    press(d, 2048);
+    press(d, IDOK);
+  });
+  EXPECT_EQ(ticksCaption, "Tick Settings");
+  ASSERT_EQ(doc->m_nUndoCount, undo + 1);
+  EXPECT_TRUE(doc->m_mapFrame.collar.ShowCollar);
+  EXPECT_EQ(doc->m_mapFrame.collar.Outer.Major.LabAngle, 330);
+
+  // Clear Map Collar, then Edit > Undo
+  collar([&](CWnd* d) { press(d, 2072); });
+  EXPECT_FALSE(doc->m_mapFrame.collar.ShowCollar);
+  ASSERT_EQ(doc->m_nUndoCount, undo + 2);
+  frame->SendMessage(WM_COMMAND, 57643);
+  AfxPumpMessages();
+  EXPECT_TRUE(doc->m_mapFrame.collar.ShowCollar);
+  EXPECT_EQ(doc->m_mapFrame.collar.Outer.Major.LabAngle, 330);
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
 // Digitize from the Boundary menu: a click on the map writes its
 // coordinates as a line "x, y" into the editor "digit.dat".
 TEST_F(MapFrameElementsRoad, DigitizeWritesEachClickIntoItsEditor)
