@@ -347,6 +347,71 @@ TEST_F(MapFrameElementsRoad, DigitizeWritesEachClickIntoItsEditor)
   g_boxAnswer = IDNO;  // closing the map asks about the unsaved points
 }
 
+// Digitize on a map with a coordinate system: the units are asked first and
+// Cancel starts no tool; with Meters chosen a click opens the editor; closing
+// it asks about the unsaved point, No closes it while the tool goes on, and
+// the next click opens a new, empty "digit.dat"; Esc with unsaved points and
+// Cancel in the question keeps the tool, and the next Digitize offers the
+// units chosen last.
+TEST_F(MapFrameElementsRoad, DigitizeAsksTheUnitsAndKeepsTheToolWhileUnsavedPointsAreKept)
+{
+  ImportStates();
+  if (HasFatalFailure())
+    return;
+  auto units = [&](bool ok, const char* choose, int* shown) {
+    AfxQueueModalAction([=](CWnd* d) {
+      auto* combo = static_cast<CComboBox*>(d->GetDlgItem(100));
+      ASSERT_NE(combo, nullptr);
+      *shown = static_cast<int>(combo->GetItemData(combo->GetCurSel()));
+      if (choose)
+        combo->SetCurSel(combo->FindStringExact(-1, choose));
+      d->SendMessage(WM_COMMAND, MAKEWPARAM(ok ? IDOK : IDCANCEL, BN_CLICKED), 0);
+    });
+    frame->SendMessage(WM_COMMAND, 1105);
+    AfxPumpMessages();
+    AfxClearModalActions();
+  };
+  int shown = 0;
+  units(false, "Meters", &shown);
+  EXPECT_EQ(shown, 3) << "Lat/Lon at first";
+  EXPECT_EQ(dynamic_cast<CDigitizeTool*>(doc->GetToolAt(0)), nullptr) << "Cancel starts no tool";
+  units(true, "Meters", &shown);
+  auto* tool = dynamic_cast<CDigitizeTool*>(doc->GetToolAt(0));
+  ASSERT_NE(tool, nullptr);
+  CRect client;
+  view->GetClientRect(&client);
+  lxtest::Click(view, POINT{client.right / 2, client.bottom / 2});
+  AfxPumpMessages();
+  ASSERT_NE(tool->Editor(), nullptr);
+  g_boxAnswer = IDNO;
+  tool->Editor()->SendMessage(WM_CLOSE);
+  AfxPumpMessages();
+  EXPECT_EQ(g_boxes, std::vector<std::string>{"Save changes to 'digit.dat'?"});
+  EXPECT_EQ(tool->Editor(), nullptr);
+  ASSERT_EQ(doc->GetToolAt(0), tool) << "the tool goes on";
+  lxtest::Click(view, POINT{client.right / 3, client.bottom / 3});
+  AfxPumpMessages();
+  ASSERT_NE(tool->Editor(), nullptr);
+  EXPECT_EQ(TextOf(tool->Editor()), "digit.dat");
+  const std::string text = tool->Editor()->Text();
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << "one line, the new point's: " << text;
+  // Esc, Cancel in the question: the tool and its editor stay
+  g_boxes.clear();
+  g_boxAnswer = IDCANCEL;
+  lxtest::Key(view, VK_ESCAPE);
+  AfxPumpMessages();
+  EXPECT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(doc->GetToolAt(0), tool);
+  EXPECT_NE(tool->Editor(), nullptr);
+  // Esc, No: the tool ends; the next Digitize offers Meters
+  g_boxAnswer = IDNO;
+  lxtest::Key(view, VK_ESCAPE);
+  AfxPumpMessages();
+  EXPECT_EQ(dynamic_cast<CDigitizeTool*>(doc->GetToolAt(0)), nullptr);
+  units(false, nullptr, &shown);
+  EXPECT_EQ(shown, 4) << "the units chosen last";
+}
+
 // The digitizing editor's File > Open reads the chosen file whole into the
 // editor; a file gone by the time it is read is reported and the editor
 // keeps its text.
