@@ -829,6 +829,96 @@ TEST_F(MapFrameElementsRoad, RecalibrateDigitizesNewCornersAppliedAsOneUndoStep)
   EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
 }
 
+// Recalibrate at its edges, in the map window: a click with Shift zooms in
+// and leaves the corners; the upper right corner clicked left of the lower
+// left disables OK until the corners are in order again; Esc leaves the tool
+// and its dialog; destinations typed right of left reversed ask 5148, and
+// Cancel there keeps them reversed; without a click OK keeps the old page
+// corners with the destinations typed.
+TEST_F(MapFrameElementsRoad, RecalibrateZoomsOnShiftKeepsTheCornersInOrderAndAsksAboutReversedLimits)
+{
+  auto recalibrate = [&]() -> CDigitizeLimitsTool* {
+    AfxQueueModalAction([](CWnd* d) {
+      auto* sheet = dynamic_cast<CPropertySheet*>(d);
+      ASSERT_NE(sheet, nullptr);
+      sheet->GetActivePage()->SendMessage(WM_COMMAND, MAKEWPARAM(112, BN_CLICKED), 0);
+    });
+    ChooseFromMenu("Map", 1097);
+    return dynamic_cast<CDigitizeLimitsTool*>(doc->GetCurrentTool());
+  };
+  const GRECT pageBefore = doc->m_mapFrame.pageMapRect;
+  CDigitizeLimitsTool* tool = recalibrate();
+  ASSERT_NE(tool, nullptr);
+  CDigitizeLimitsDlg& limits = tool->Dialog();
+  CRect client;
+  view->GetClientRect(&client);
+  const GRECT start = limits.state.pageRect;
+  const double zoom = view->GetZoom();
+  lxtest::Click(view, POINT{client.Width() / 2, client.Height() / 2}, lxtest::kLeft, lxtest::kShift);
+  AfxPumpMessages();
+  EXPECT_GT(view->GetZoom(), zoom) << "Shift and a click zoom in";
+  EXPECT_DOUBLE_EQ(limits.state.pageRect.left, start.left);
+  EXPECT_DOUBLE_EQ(limits.state.pageRect.right, start.right);
+  // Esc: nothing ends
+  lxtest::Key(view, VK_ESCAPE);
+  AfxPumpMessages();
+  EXPECT_EQ(doc->GetCurrentTool(), tool);
+  EXPECT_TRUE(limits.IsWindowVisible());
+  // the upper right corner (the marked row) clicked left of the lower left
+  // corner's place
+  view->GetClientRect(&client);
+  lxtest::Click(view, POINT{2, client.Height() / 2});
+  AfxPumpMessages();
+  const bool refused = limits.GetDlgItem(IDOK)->IsWindowEnabled() == FALSE;
+  EXPECT_LT(limits.state.pageRect.right, limits.state.pageRect.left);
+  EXPECT_TRUE(refused) << "OK waits for the corners in order";
+  // the lower left corner left of it again, and the upper right one back
+  lxtest::Click(view, POINT{client.Width() / 2, client.Height() / 2}, lxtest::kRight);  // the other row
+  lxtest::Click(view, POINT{1, client.Height() - 2});
+  lxtest::Click(view, POINT{client.Width() / 2, client.Height() / 2}, lxtest::kRight);
+  lxtest::Click(view, POINT{client.Width() - 2, 2});
+  AfxPumpMessages();
+  EXPECT_TRUE(limits.GetDlgItem(IDOK)->IsWindowEnabled());
+  // Cancel ends the calibration without a change
+  const int undo = doc->m_nUndoCount;
+  AfxQueueModalAction([](CWnd* d) { d->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); });
+  limits.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  AfxPumpMessages();
+  AfxClearModalActions();
+  EXPECT_EQ(dynamic_cast<CDigitizeLimitsTool*>(doc->GetCurrentTool()), nullptr);
+  EXPECT_EQ(doc->m_nUndoCount, undo);
+
+  // no click: reversed destinations asked about, Cancel keeps them
+  tool = recalibrate();
+  ASSERT_NE(tool, nullptr);
+  CDigitizeLimitsDlg& again = tool->Dialog();
+  again.m_list.SetItemText(0, 3, "0");
+  again.m_list.SetItemText(0, 4, "50");
+  again.m_list.SetItemText(1, 3, "100");
+  again.m_list.SetItemText(1, 4, "0");
+  std::vector<std::string> shown;
+  IMessageUi* before = InstallMessageDialogUi();
+  AfxQueueModalAction([&shown](CWnd* box) {
+    CString text;
+    box->GetDlgItemText(100, text);
+    shown.emplace_back(text.c_str());
+    box->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  });
+  AfxQueueModalAction([](CWnd* d) { d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); });
+  again.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  AfxPumpMessages();
+  AfxClearModalActions();
+  SetMessageUi(before);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].rfind("Right limit should normally be > left limit", 0), 0u) << shown[0];
+  const GRECT& map = doc->m_mapFrame.mapRect;
+  EXPECT_DOUBLE_EQ(map.left, 100);
+  EXPECT_DOUBLE_EQ(map.right, 0) << "Cancel keeps the limits reversed";
+  EXPECT_DOUBLE_EQ(doc->m_mapFrame.pageMapRect.left, pageBefore.left) << "the old page corners";
+  EXPECT_DOUBLE_EQ(doc->m_mapFrame.pageMapRect.right, pageBefore.right);
+  EXPECT_EQ(doc->m_nUndoCount, undo + 1);
+}
+
 // Map > Calibration on a longitude/latitude map shows its corners in
 // degrees; OK without a change still applies them, as one step named
 // "Calibration" that leaves the corners and the projection as they were.
