@@ -26,6 +26,7 @@
 #include "worksheet/WksErrors.h"
 #include "worksheet/WksFiles.h"
 #include "worksheet/WksLibrary.h"
+#include "worksheet/WksServices.h"
 
 namespace {
 
@@ -679,6 +680,45 @@ TEST_F(WorksheetParts, TheLibrarysDialogsOpenWhereTheLastOneWasClosed)
   EXPECT_EQ(caption, "VKI Data Export Options");
   EXPECT_EQ(placed.left, 37);
   EXPECT_EQ(placed.top, 41);
+}
+
+// Where a library dialog opens: with no position remembered, centred on the
+// main window's client area; a remembered position beyond the screen's right
+// edge, or above its top, brings the dialog back fully on the screen.
+TEST_F(WorksheetParts, TheLibrarysFirstDialogIsCentredAndARememberedPositionStaysOnTheScreen)
+{
+  HWND sheet = OpenThroughFileOpen(table);
+  ASSERT_NE(sheet, nullptr);
+  CView* view = SheetView();
+  ASSERT_NE(view, nullptr);
+  Select(view, WksRange{-1, -1, -1, -1});
+  ASSERT_EQ(ReadWksRegistryInt("Settings", "DlgPosLeft", -12345), -12345) << "a position is remembered already";
+  RECT placed{}, parentClient{};
+  auto sort = [&]() {
+    AfxQueueModalAction([&](CWnd* d) {
+      d->GetWindowRect(&placed);
+      if (CWnd* parent = d->GetParent()) {
+        parent->GetClientRect(&parentClient);
+        parent->ClientToScreen(&parentClient);
+      }
+      static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+    });
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19108));
+    AfxPumpMessages();
+    AfxClearModalActions();
+  };
+  sort();
+  const int w = placed.right - placed.left, h = placed.bottom - placed.top;
+  ASSERT_GT(w, 0);
+  const int cx = (parentClient.left + parentClient.right) / 2, cy = (parentClient.top + parentClient.bottom) / 2;
+  EXPECT_NEAR(placed.left, std::max(0, std::min(cx - w / 2, GetSystemMetrics(SM_CXSCREEN) - w)), 1);
+  EXPECT_NEAR(placed.top, std::max(0, std::min(cy - h / 2, GetSystemMetrics(SM_CYSCREEN) - h)), 1);
+  // beyond the right edge and above the top
+  ASSERT_TRUE(WriteWksRegistryInt("Settings", "DlgPosLeft", 100000));
+  ASSERT_TRUE(WriteWksRegistryInt("Settings", "DlgPosTop", -40));
+  sort();
+  EXPECT_EQ(placed.left, GetSystemMetrics(SM_CXSCREEN) - w);
+  EXPECT_EQ(placed.top, 0);
 }
 
 }  // namespace
