@@ -675,6 +675,99 @@ TEST_F(MapFrameElementsRoad, TextLookUpTableTakesTheLayersAndColumnsChosen)
   EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
 }
 
+// The Map Projection dialog of Convert Projection at its edges: UTM chosen
+// sets the datum to NAD83 (code 1) whatever datum was chosen before; with
+// "Apply datum conversion" cleared the datum combo and Custom are disabled;
+// a type chosen by the user takes its parameters from the map's limits, so
+// a value typed in Settings gives way to them again when another type was
+// chosen and then this one; Cancel converts nothing.
+TEST_F(MapFrameElementsRoad, TheMapProjectionDialogTakesEachTypesValuesFromTheLimitsAndUtmItsDatum)
+{
+  ImportStates();
+  if (HasFatalFailure())
+    return;
+  auto press = [](CWnd* d, int id, int code = BN_CLICKED) { d->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); };
+  auto list = [](CWnd* d) { return static_cast<CEditListCtrl*>(d->GetDlgItem(101)); };
+  // the row of the central longitude in Modify Projection Settings
+  auto longitudeRow = [&](CWnd* s) {
+    for (int r = 0; r < list(s)->GetItemCount(); ++r)
+      if (std::string(list(s)->GetItemText(r, 0)).find("Longitude") != std::string::npos)
+        return r;
+    return -1;
+  };
+  int utmDatum = -1;
+  bool comboOff = false, customOff = false, comboOnAgain = false;
+  std::string computed, typed, confirmed, kept;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* types = static_cast<CComboBox*>(d->GetDlgItem(101));
+    auto* datums = static_cast<CComboBox*>(d->GetDlgItem(104));
+    ASSERT_NE(types, nullptr);
+    ASSERT_NE(datums, nullptr);
+    d->CheckDlgButton(106, 1);
+    press(d, 106);
+    ASSERT_TRUE(SelectComboItemData(datums, ZORide::DATUM_WGS84));
+    press(d, 104, CBN_SELCHANGE);
+    ASSERT_TRUE(SelectComboItemData(types, kProjUTM));
+    press(d, 101, CBN_SELCHANGE);
+    utmDatum = static_cast<int>(datums->GetItemData(datums->GetCurSel()));
+    // the datum conversion off
+    d->CheckDlgButton(106, 0);
+    press(d, 106);
+    comboOff = !datums->IsWindowEnabled();
+    customOff = !d->GetDlgItem(105)->IsWindowEnabled();
+    d->CheckDlgButton(106, 1);
+    press(d, 106);
+    comboOnAgain = datums->IsWindowEnabled() != FALSE;
+    // Albers: its central longitude typed in Settings
+    ASSERT_TRUE(SelectComboItemData(types, kProjAlbers));
+    press(d, 101, CBN_SELCHANGE);
+    AfxQueueModalAction([&](CWnd* s) {
+      const int r = longitudeRow(s);
+      ASSERT_GE(r, 0);
+      computed = std::string(list(s)->GetItemText(r, 1));
+      typed = "-87.25";
+      list(s)->SetItemText(r, 1, typed.c_str());
+      press(s, IDOK);
+    });
+    press(d, 102);
+    AfxQueueModalAction([&](CWnd* s) {
+      const int r = longitudeRow(s);
+      ASSERT_GE(r, 0);
+      confirmed = std::string(list(s)->GetItemText(r, 1));
+      press(s, IDCANCEL);
+    });
+    press(d, 102);
+    ASSERT_TRUE(SelectComboItemData(types, kProjLambertConformal));
+    press(d, 101, CBN_SELCHANGE);
+    ASSERT_TRUE(SelectComboItemData(types, kProjAlbers));
+    press(d, 101, CBN_SELCHANGE);
+    AfxQueueModalAction([&](CWnd* s) {
+      const int r = longitudeRow(s);
+      ASSERT_GE(r, 0);
+      kept = std::string(list(s)->GetItemText(r, 1));
+      press(s, IDCANCEL);
+    });
+    press(d, 102);
+    press(d, IDCANCEL);
+  });
+  const int undo = doc->m_nUndoCount;
+  frame->SendMessage(WM_COMMAND, 1098);
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  AfxClearModalActions();
+  EXPECT_EQ(utmDatum, ZORide::DATUM_NAD83);
+  EXPECT_TRUE(comboOff);
+  EXPECT_TRUE(customOff);
+  EXPECT_TRUE(comboOnAgain);
+  EXPECT_FALSE(computed.empty());
+  EXPECT_NE(std::atof(computed.c_str()), std::atof(typed.c_str()));
+  EXPECT_DOUBLE_EQ(std::atof(confirmed.c_str()), std::atof(typed.c_str())) << "Settings' OK keeps the value";
+  EXPECT_EQ(kept, computed) << "the map's limits give the type's parameters again";
+  EXPECT_EQ(doc->m_nUndoCount, undo);
+  EXPECT_EQ(doc->m_mapFrame.coordSystem.params.type, kProjLatLon);
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
 // The Settings and Custom buttons of the Map Projection dialog: "Modify
 // Projection Settings" shows the chosen type's parameters and offers
 // Compute From Map Limits for a map with limits; equal standard parallels
