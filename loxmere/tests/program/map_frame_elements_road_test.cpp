@@ -768,6 +768,98 @@ TEST_F(MapFrameElementsRoad, TheMapProjectionDialogTakesEachTypesValuesFromTheLi
   EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
 }
 
+// Modify Projection Settings and Custom Datum Definition at their edges,
+// from Convert Projection: Albers parallels 30 and -30 are refused with 5053
+// and the dialog stays; a user-defined ellipsoid's minor axis typed above its
+// major axis is refused with the range message; Default gives WGS 84 back;
+// a Bursa/Wolfe scale factor of 0 is refused and the dialog stays.
+TEST_F(MapFrameElementsRoad, ProjectionSettingsAndCustomDatumRefuseWhatTheirChecksRefuse)
+{
+  ImportStates();
+  if (HasFatalFailure())
+    return;
+  auto press = [](CWnd* d, int id, int code = BN_CLICKED) { d->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); };
+  auto list = [](CWnd* d, int id) { return static_cast<CEditListCtrl*>(d->GetDlgItem(id)); };
+  auto rowNamed = [&](CWnd* d, int id, const char* name) {
+    for (int r = 0; r < list(d, id)->GetItemCount(); ++r)
+      if (std::string(list(d, id)->GetItemText(r, 0)).find(name) != std::string::npos)
+        return r;
+    return -1;
+  };
+  std::vector<std::string> shown;
+  // the next message box: its text kept, OK
+  auto nextMessage = [&shown, press]() {
+    AfxQueueModalAction([&shown, press](CWnd* box) {
+      CString text;
+      box->GetDlgItemText(100, text);
+      shown.emplace_back(text.c_str());
+      press(box, IDOK);
+    });
+  };
+  bool parallelsStayed = false, scaleStayed = false;
+  int ellipsoidAfterDefault = -1;
+  IMessageUi* before = InstallMessageDialogUi();
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* types = static_cast<CComboBox*>(d->GetDlgItem(101));
+    ASSERT_TRUE(SelectComboItemData(types, kProjAlbers));
+    press(d, 101, CBN_SELCHANGE);
+    AfxQueueModalAction([&](CWnd* s) {
+      const int first = rowNamed(s, 101, "Standard Parallel 1"), second = rowNamed(s, 101, "Standard Parallel 2");
+      ASSERT_GE(first, 0);
+      ASSERT_GE(second, 0);
+      list(s, 101)->SetItemText(first, 1, "30");
+      list(s, 101)->SetItemText(second, 1, "-30");
+      nextMessage();
+      press(s, IDOK);
+      parallelsStayed = s->GetSafeHwnd() && s->IsWindowVisible();
+      // a user-defined ellipsoid, its minor axis above its major axis
+      auto* ellipsoids = static_cast<CComboBox*>(s->GetDlgItem(103));
+      ASSERT_TRUE(SelectComboItemData(ellipsoids, 0));
+      press(s, 103, CBN_SELCHANGE);
+      s->SetDlgItemText(104, "6378137");
+      s->SetDlgItemText(106, "7000000");
+      nextMessage();
+      press(s, 106, EN_KILLFOCUS);
+      press(s, 102);  // Default
+      ellipsoidAfterDefault = static_cast<int>(ellipsoids->GetItemData(ellipsoids->GetCurSel()));
+      press(s, IDCANCEL);
+    });
+    press(d, 102);  // Settings...
+    // the user datum's Custom: Bursa/Wolfe with a scale factor of 0
+    d->CheckDlgButton(106, 1);
+    press(d, 106);
+    ASSERT_TRUE(SelectComboItemData(static_cast<CComboBox*>(d->GetDlgItem(104)), ZORide::DATUM_USER));
+    press(d, 104, CBN_SELCHANGE);
+    AfxQueueModalAction([&](CWnd* c) {
+      auto* methods = static_cast<CComboBox*>(c->GetDlgItem(1044));
+      methods->SetCurSel(1);  // Bursa/Wolfe
+      press(c, 1044, CBN_SELCHANGE);
+      const int scale = rowNamed(c, 1181, "Scale Factor");
+      ASSERT_GE(scale, 0);
+      list(c, 1181)->SetItemText(scale, 1, "0");
+      nextMessage();
+      press(c, IDOK);
+      scaleStayed = c->GetSafeHwnd() && c->IsWindowVisible();
+      press(c, IDCANCEL);
+    });
+    press(d, 105);  // Custom...
+    press(d, IDCANCEL);
+  });
+  frame->SendMessage(WM_COMMAND, 1098);
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  AfxClearModalActions();
+  SetMessageUi(before);
+  EXPECT_TRUE(parallelsStayed);
+  EXPECT_TRUE(scaleStayed);
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0], "Standard Parallel 1 + Standard Parallel 2 must not be 0");
+  EXPECT_EQ(shown[1].rfind("Value must be >= ", 0), 0u) << shown[1];
+  EXPECT_EQ(shown[2], "Value must not be 0");
+  EXPECT_EQ(ellipsoidAfterDefault, 47) << "Default gives WGS 84 back";
+  EXPECT_EQ(doc->m_mapFrame.coordSystem.params.type, kProjLatLon);
+}
+
 // The Settings and Custom buttons of the Map Projection dialog: "Modify
 // Projection Settings" shows the chosen type's parameters and offers
 // Compute From Map Limits for a map with limits; equal standard parallels
