@@ -768,6 +768,36 @@ TEST_F(MapFrameElementsRoad, TheMapProjectionDialogTakesEachTypesValuesFromTheLi
   EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
 }
 
+// Convert Projection to the projection the map already has: nothing moves
+// and no undo step is recorded.
+TEST_F(MapFrameElementsRoad, ConvertingToTheSameProjectionChangesNothing)
+{
+  ImportStates();
+  if (HasFatalFailure())
+    return;
+  const GRECT map = doc->m_mapFrame.mapRect;
+  const GRECT page = doc->m_mapFrame.pageMapRect;
+  const int undo = doc->m_nUndoCount;
+  bool modifiedBefore = doc->IsModified();
+  int shown = -2;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* types = static_cast<CComboBox*>(d->GetDlgItem(101));
+    shown = static_cast<int>(types->GetItemData(types->GetCurSel()));
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  frame->SendMessage(WM_COMMAND, 1098);
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  AfxClearModalActions();
+  EXPECT_EQ(shown, kProjLatLon);
+  EXPECT_EQ(doc->m_nUndoCount, undo);
+  EXPECT_EQ(doc->IsModified(), modifiedBefore);
+  EXPECT_DOUBLE_EQ(doc->m_mapFrame.mapRect.left, map.left);
+  EXPECT_DOUBLE_EQ(doc->m_mapFrame.mapRect.top, map.top);
+  EXPECT_DOUBLE_EQ(doc->m_mapFrame.pageMapRect.right, page.right);
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
 // Modify Projection Settings and Custom Datum Definition at their edges,
 // from Convert Projection: Albers parallels 30 and -30 are refused with 5053
 // and the dialog stays; a user-defined ellipsoid's minor axis typed above its
