@@ -611,6 +611,13 @@ void CEdit::SetReadOnly(BOOL b) {
   ModifyStyle(b ? 0 : ES_READONLY, b ? ES_READONLY : 0);
 }
 
+BOOL CEdit::CanUndo() const { return const_cast<CEdit*>(this)->SendMessage(EM_CANUNDO) != 0; }
+BOOL CEdit::Undo() { return SendMessage(WM_UNDO) != 0; }
+void CEdit::Cut() { SendMessage(WM_CUT); }
+void CEdit::Copy() { SendMessage(WM_COPY); }
+void CEdit::Paste() { SendMessage(WM_PASTE); }
+void CEdit::Clear() { SendMessage(WM_CLEAR); }
+
 // ---------------------------------------------------------------------------
 BOOL CComboBox::Create(DWORD s, const RECT& r, CWnd* p, UINT id) { return CWnd::Create("ComboBox", "", s, r, p, id); }
 int CComboBox::GetCount() const {

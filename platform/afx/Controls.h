@@ -25,6 +25,9 @@ class CButton : public CWnd {
   void Click();
 };
 
+#ifndef EM_CANUNDO
+#define EM_CANUNDO 0x00C6
+#endif
 class CEdit : public CWnd {
   DECLARE_DYNAMIC(CEdit)
  public:
@@ -36,6 +39,15 @@ class CEdit : public CWnd {
   void LimitText(int nChars = 0) { SetLimitText(static_cast<UINT>(nChars)); }
   UINT GetLimitText() const;
   void SetReadOnly(BOOL bReadOnly = TRUE);
+  // The edit messages (EM_CANUNDO, WM_UNDO, WM_CUT, WM_COPY, WM_PASTE,
+  // WM_CLEAR), which any edit window answers, also one the program did not
+  // make (the window with the focus).
+  BOOL CanUndo() const;
+  BOOL Undo();
+  void Cut();
+  void Copy();
+  void Paste();
+  void Clear();
 };
 
 class CComboBox : public CWnd {

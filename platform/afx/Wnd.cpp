@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
@@ -40,6 +42,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "afx/Controls.h"
 #include "afx/Exceptions.h"
 #include "afx/WinApp.h"
 #include "afx/WndQt.h"
@@ -61,6 +64,9 @@ thread_local std::vector<CurrentMsg> g_msgStack;
 // the message on (Default()): the control's own widget then handles the
 // event as it would without the handler.
 thread_local bool t_controlKeyPassedOn = false;
+// Set while a key message made from the widget's own key event is handled
+// (the widget then takes the key itself when it is passed on).
+thread_local bool t_keyFromWidget = false;
 LRESULT CallLibraryWndProc(CWnd* w, UINT m, WPARAM wp, LPARAM lp);
 AfxWndProcFn g_wndProc = &CallLibraryWndProc;
 CWnd* g_capture = nullptr;
@@ -240,7 +246,10 @@ class WndFilter : public QObject {
           if (ke->isAutoRepeat()) keyFlags |= KF_REPEAT;
           if (!press) keyFlags |= KF_REPEAT | KF_UP;
           const UINT repeat = ke->count() > 0 ? static_cast<UINT>(ke->count()) : 1u;
+          const bool fromWidget = t_keyFromWidget;
+          t_keyFromWidget = true;
           m_wnd->SendMessage(msg, vk, static_cast<LPARAM>((repeat & 0xFFFF) | (static_cast<DWORD>(keyFlags) << 16)));
+          t_keyFromWidget = fromWidget;
           const bool passedOn = t_controlKeyPassedOn;
           t_controlKeyPassedOn = outer;
           return !passedOn;
@@ -767,14 +776,40 @@ CWnd* CWnd::SetFocus() {
 // The focus: the window system's focus widget; off screen (no active window)
 // the window last given the focus within the active or most recent dialog.
 CWnd* CWnd::GetFocus() {
-  if (QWidget* f = QApplication::focusWidget()) return lxafx::WndOf(f, true);
+  // An edit box that a window made itself (not a control of ours, not the
+  // edit field of one) is still the window with the focus, of the class
+  // "Edit", as the system has it: it gets a window object of its own for
+  // as long as it lives.
+  const auto editOf = [](QWidget* f) -> CWnd* {
+    if (CWnd* own = lxafx::WndOf(f, false)) return own;  // made already
+    CWnd* owner = lxafx::WndOf(f, true);
+    const bool edit = qobject_cast<QLineEdit*>(f) || qobject_cast<QPlainTextEdit*>(f);
+    if (!edit || !owner || lxafx::WidgetOf(owner) == f || IsControlClass(owner->GetWindowClassName())) return nullptr;
+    bool readOnly = false;
+    if (auto* e = qobject_cast<QLineEdit*>(f)) readOnly = e->isReadOnly();
+    if (auto* pe = qobject_cast<QPlainTextEdit*>(f)) readOnly = pe->isReadOnly();
+    CWnd* temp = lxafx::NewControlObject("Edit");
+    temp->m_bTemporary = true;
+    temp->AttachWidget(f, "Edit", WS_CHILD | WS_VISIBLE | (readOnly ? ES_READONLY : 0), 0, false);
+    return temp;
+  };
+  if (QWidget* f = QApplication::focusWidget()) {
+    if (CWnd* edit = editOf(f)) return edit;
+    return lxafx::WndOf(f, true);
+  }
   for (QWidget* top : QApplication::topLevelWidgets()) {
     if (!top->isVisible()) continue;
     QVariant v = top->property("lxfocus");
     if (!v.isValid()) continue;
     auto* w = reinterpret_cast<CWnd*>(v.value<quintptr>());
     if (LiveWindows().count(w) && w->m_hWnd) {
-      if (QWidget* fw = lxafx::WidgetOf(w); fw && fw->window() == top) return w;
+      if (QWidget* fw = lxafx::WidgetOf(w); fw && fw->window() == top) {
+        // the window's own edit box that took the focus inside it
+        QWidget* inner = top->focusWidget();
+        if (inner && inner != fw && fw->isAncestorOf(inner))
+          if (CWnd* edit = editOf(inner)) return edit;
+        return w;
+      }
     }
   }
   return nullptr;
@@ -994,6 +1029,35 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
   return TRUE;
 }
 
+namespace {
+// The edit messages on an edit widget (line or multi-line); 0 for others.
+LRESULT EditMessage(QWidget* w, UINT message) {
+  auto* e = qobject_cast<QLineEdit*>(w);
+  auto* pe = qobject_cast<QPlainTextEdit*>(w);
+  if (!e && !pe) return 0;
+  switch (message) {
+    case EM_CANUNDO: return e ? e->isUndoAvailable() : pe->document()->isUndoAvailable();
+    case WM_UNDO:
+      if (e) e->undo(); else pe->undo();
+      return TRUE;
+    case WM_CUT:
+      if (e) e->cut(); else pe->cut();
+      return 0;
+    case WM_COPY:
+      if (e) e->copy(); else pe->copy();
+      return 0;
+    case WM_PASTE:
+      if (e) e->paste(); else pe->paste();
+      return 0;
+    case WM_CLEAR:
+      if (e && e->hasSelectedText() && !e->isReadOnly()) e->del();
+      if (pe && !pe->isReadOnly()) pe->textCursor().removeSelectedText();
+      return 0;
+    default: return 0;
+  }
+}
+}  // namespace
+
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   QWidget* w = m_pImpl->widget;
   switch (message) {
@@ -1011,7 +1075,25 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       buf[n] = 0;
       return static_cast<LRESULT>(n);
     }
+    case WM_UNDO:
+    case EM_CANUNDO:
+    case WM_CUT:
+    case WM_COPY:
+    case WM_PASTE:
+    case WM_CLEAR:
+      return EditMessage(w, message);
     case WM_KEYDOWN:
+      // a Delete key sent to an edit window deletes as the key would
+      if (!t_keyFromWidget && wParam == VK_DELETE) {
+        if (auto* e = qobject_cast<QLineEdit*>(w)) e->del();
+        else if (auto* pe = qobject_cast<QPlainTextEdit*>(w)) {
+          QTextCursor cursor = pe->textCursor();
+          cursor.deleteChar();
+          pe->setTextCursor(cursor);
+        }
+      }
+      t_controlKeyPassedOn = true;
+      return 0;
     case WM_KEYUP:
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:

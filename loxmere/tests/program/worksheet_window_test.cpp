@@ -615,6 +615,97 @@ TEST_F(WorksheetWindow, KeysInTheCellEditorEditItsText)
   EXPECT_EQ(read.beside, beside);
 }
 
+// While a cell's editor is open the Edit menu's Undo is the editor's own
+// ("&Undo " alone, enabled once the typed text can be undone) and Redo is
+// disabled, though the sheet has a step to redo; with the editor closed
+// they name the sheet's steps again.
+TEST_F(WorksheetWindow, UndoAndRedoFollowTheCellEditorWhileItIsOpen)
+{
+  CDocument* sheet = OpenThroughFileOpen(table);
+  ASSERT_NE(sheet, nullptr);
+  AfxPumpMessages();
+  CView* sheetView = ViewOf(sheet);
+  ASSERT_NE(sheetView, nullptr);
+  HWND v = sheetView->GetSafeHwnd();
+  auto item = [this](UINT id) {
+    CCmdUI state;
+    state.m_nID = id;
+    state.DoUpdate(frame, FALSE);
+    return std::make_pair(bool(state.m_bEnabled), std::string(state.m_strText.GetString()));
+  };
+  // a step to redo: cut, then undone
+  const WksRange block{1, 0, 2, 1};
+  g_wks.engine.wksClearSelection(v);
+  g_wks.engine.wksAddSelection(v, &block);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57635));
+  AfxPumpMessages();
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57643));
+  AfxPumpMessages();
+  ASSERT_EQ(item(57644), std::make_pair(true, std::string("&Redo Delete")));
+  g_wks.engine.wksSetActiveCell(v, 4, 0);
+  // typing opens the cell's editor; the menu is read while it is open
+  ASSERT_TRUE(TypeIntoWindow(sheetView, "W"));
+  ASSERT_TRUE(PostKeyToFocus(sheetView, 'X'));
+  struct Read {
+    std::function<std::pair<bool, std::string>(UINT)> item;
+    CMainFrame* frame;
+    std::pair<bool, std::string> undo, redo;
+    bool copyWithout = true, copyWith = false, paste = false;
+    std::string copied, afterClear, afterUndo;
+    HWND cells;
+    std::string cellsBefore, cellsAfter;
+  } read{item, frame, {}, {}, true, false, false, {}, {}, {}, SheetOf(sheet), {}, {}};
+  read.cellsBefore = CellText(read.cells, 1, 0) + "|" + CellText(read.cells, 2, 1);
+  ASSERT_TRUE(PostDeferredCall(
+      [](void* p) {
+        auto* r = static_cast<Read*>(p);
+        r->undo = r->item(57643);
+        r->redo = r->item(57644);
+        auto* edit = dynamic_cast<CEdit*>(CWnd::GetFocus());
+        if (edit) {
+          auto text = [edit] {
+            CString t;
+            edit->GetWindowText(t);
+            return std::string(t.c_str());
+          };
+          // Copy and Cut wait for a selection; Copy copies the editor's text
+          edit->SetSel(0, 0);
+          r->copyWithout = r->item(57634).first || r->item(57635).first;
+          edit->SetSel(0, -1);
+          r->copyWith = r->item(57634).first && r->item(57635).first;
+          r->frame->SendMessage(WM_COMMAND, 57634);
+          if (OpenClipboard(nullptr)) {
+            if (HANDLE h = GetClipboardData(CF_TEXT)) {
+              r->copied = static_cast<const char*>(GlobalLock(h));
+              GlobalUnlock(h);
+            }
+            CloseClipboard();
+          }
+          r->paste = r->item(57637).first;
+          // Clear is the Delete key: the character after the caret; Undo
+          // is the editor's
+          edit->SetSel(0, 0);
+          r->frame->SendMessage(WM_COMMAND, 19103);
+          r->afterClear = text();
+          r->frame->SendMessage(WM_COMMAND, 57643);
+          r->afterUndo = text();
+        }
+        r->cellsAfter = CellText(r->cells, 1, 0) + "|" + CellText(r->cells, 2, 1);
+        PostQuitMessage(0);
+      },
+      &read));
+  EXPECT_EQ(RunProgramLoop(), 0);
+  EXPECT_EQ(read.undo, std::make_pair(true, std::string("&Undo "))) << "the editor's own undo";
+  EXPECT_FALSE(read.redo.first) << read.redo.second;
+  EXPECT_FALSE(read.copyWithout);
+  EXPECT_TRUE(read.copyWith);
+  EXPECT_EQ(read.copied, "Wx");
+  EXPECT_TRUE(read.paste);
+  EXPECT_EQ(read.afterClear, "x");
+  EXPECT_EQ(read.afterUndo, "Wx");
+  EXPECT_EQ(read.cellsAfter, read.cellsBefore) << "the cells were left alone";
+}
+
 // Ctrl+S on a map that has no file yet opens Save As, as File > Save does.
 TEST_F(WorksheetWindow, CtrlSOnAnUntitledMapOpensSaveAs)
 {
