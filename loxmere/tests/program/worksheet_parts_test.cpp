@@ -645,6 +645,54 @@ TEST_F(WorksheetParts, SaveAsComposesTheNameFromTheChosenType)
   EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
 }
 
+// File > Save As of a worksheet whose name has blanks: the dialog proposes
+// the table's name under its own type; choosing another type in the list
+// replaces the extension in the name box, a name holding a double quote is
+// left as typed; the name then accepted is written in the type chosen.
+TEST_F(WorksheetParts, SaveAsReplacesTheExtensionWhenTheTypeChanges)
+{
+  const fs::path spaced = dir / "my old table.csv";
+  std::ofstream(spaced) << "x,y\n1,2\n";
+  HWND sheet = OpenThroughFileOpen(spaced);
+  ASSERT_NE(sheet, nullptr);
+  CWksFormatList writable(kWksWritable);
+  const int dataEntry = writable.Find(1) + 1, csvEntry = writable.Find(3) + 1;
+  ASSERT_GT(dataEntry, 0);
+  ASSERT_GT(csvEntry, 0);
+  const std::string dataName = ReplaceWksExtension("my old table.csv", 1);
+  ASSERT_NE(dataName, "my old table.csv");
+  std::string proposed, afterChange, quoted, beforeAccept;
+  int presetEntry = 0;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* f = dynamic_cast<CFileDialog*>(d);
+    ASSERT_NE(f, nullptr);
+    presetEntry = static_cast<int>(f->m_ofn.nFilterIndex);
+    proposed = f->GetFileNameText().str();
+    f->SelectFilter(dataEntry);
+    afterChange = f->GetFileNameText().str();
+    f->SetFileNameText("\"x.csv\"");
+    f->SelectFilter(csvEntry);
+    quoted = f->GetFileNameText().str();
+    f->SetFileNameText(afterChange.c_str());
+    f->SelectFilter(dataEntry);
+    beforeAccept = f->GetFileNameText().str();
+    f->Accept();
+  });
+  AfxQueueModalAction([](CWnd* d) { static_cast<CDialog*>(d)->OnOK(); });  // the data file's options
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 57604));
+  AfxPumpMessages();
+  AfxClearModalActions();
+  EXPECT_EQ(presetEntry, csvEntry) << "the table's own type";
+  EXPECT_EQ(fs::path(proposed).filename().string(), "my old table.csv");
+  EXPECT_EQ(fs::path(afterChange).filename().string(), dataName);
+  EXPECT_EQ(quoted, "\"x.csv\"");
+  EXPECT_EQ(beforeAccept, afterChange);
+  const fs::path written = dir / dataName;
+  EXPECT_TRUE(fs::exists(written));
+  EXPECT_EQ(fs::path(sheetDoc->GetPathName().c_str()), written);
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
 }  // namespace
 
 namespace {
