@@ -297,6 +297,56 @@ TEST_F(ImportFilterChooserRoad, AFileNoFilterClaimsIsNamedAndCanStillBeRead)
   doc->SetModifiedFlag(false);
 }
 
+// A filter list of 60 entries is read as its first 50: the chooser of a
+// file no filter claims lists 50 types, and a file whose extension only the
+// 50th entry and an entry after it claim is read by the 50th at once,
+// without a question.
+TEST_F(ImportFilterChooserRoad, AListOfSixtyFiltersIsReadAsItsFirstFifty)
+{
+  std::vector<std::string> list;
+  for (int i = 1; i <= 49; ++i)
+    list.push_back("Filler " + std::to_string(i) + "=lxf_shp.so;f" + std::to_string(i) + ";Filler");
+  list.push_back("Boundary Text=lxf_bna.so;bna;Boundary text files");
+  list.push_back("Blanking=lxf_bln.so;bna;Blanking files");
+  for (int i = 52; i <= 60; ++i)
+    list.push_back("Filler " + std::to_string(i) + "=lxf_shp.so;f" + std::to_string(i) + ";Filler");
+  WriteList(list);
+
+  ChooserSeen seen;
+  ImportThroughChooser(SampleAs("states.zzz"), Answer::Cancel, 0, false, &seen);
+  ASSERT_TRUE(seen.shown);
+  ASSERT_EQ(seen.entries.size(), 50u);
+  EXPECT_EQ(seen.entries.front(), "Filler 1 (.f1)");
+  EXPECT_EQ(seen.entries.back(), "Boundary Text (.bna)");
+  EXPECT_EQ(Areas(), 0u);
+
+  ui.dialogs.clear();
+  const std::string path = SampleAs("states.bna");
+  AfxQueueModalAction([path](CWnd* w) {
+    auto* d = dynamic_cast<CFileDialog*>(w);
+    ASSERT_NE(d, nullptr);
+    d->SetCheckBox(kOptionsBox, false);
+    d->SetFileNameText(path.c_str());
+    d->Accept();
+  });
+  bool chooserShown = false;
+  AfxQueueModalAction([&chooserShown](CWnd* w) {
+    chooserShown = dynamic_cast<CImportTypeDlg*>(w) != nullptr;
+    static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
+  });
+  CSplashWnd::HideSplash();
+  view->SetFocus();
+  AfxPumpMessages();
+  BCGPTypeKey(view, 'I', TRUE, FALSE);
+  AfxPumpMessages();
+  EXPECT_FALSE(chooserShown) << "one claimant among the 50 read";
+  EXPECT_EQ(AfxPendingModalActions(), 1u);
+  AfxClearModalActions();
+  EXPECT_EQ(Areas(), 185u);
+  EXPECT_EQ(ui.dialogs.size(), 0u) << Messages();
+  doc->SetModifiedFlag(false);
+}
+
 // A call without a user (an automation call makes the program
 // non-interactive) has nobody to ask: the lookup answers "not found" at once
 // and no chooser opens, so a script never waits on it.
