@@ -324,6 +324,51 @@ TEST_F(MapFrameElementsRoad, MapCollarRefusesANullSpacingKeepsTheAngleAndClearIs
   EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
 }
 
+// The collar of an empty map: the dialog's first showing sets the collar up
+// with the page as its limits, "Default Collar Limits" shows the same
+// limits again, and OK keeps the page rectangle as the collar's limits.
+TEST_F(MapFrameElementsRoad, TheCollarOfAnEmptyMapTakesThePageAsItsLimits)
+{
+  ASSERT_EQ(doc->GetActiveLayer()->GetDisplayList()->GetCount(), 0);
+  ASSERT_FALSE(doc->m_mapFrame.collar.ShowCollar);
+  auto press = [](CWnd* d, int id) { d->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); };
+  auto limits = [](CWnd* d) {
+    std::vector<std::string> shown;
+    for (int id = 2051; id <= 2054; ++id)
+      shown.push_back(TextOf(d->GetDlgItem(id)));
+    return shown;
+  };
+  std::vector<std::string> first, afterDefault, afterTyping;
+  AfxQueueModalAction([&](CWnd* d) {
+    first = limits(d);
+    d->SetDlgItemText(2052, "123456");
+    afterTyping = limits(d);
+    press(d, 2071);
+    afterDefault = limits(d);
+    press(d, IDOK);
+    if (d->GetSafeHwnd() && d->IsWindowVisible())
+      press(d, IDCANCEL);
+  });
+  frame->SendMessage(WM_COMMAND, 1206);
+  AfxPumpMessages();
+  AfxClearModalActions();
+  ASSERT_EQ(first.size(), 4u);
+  for (const std::string& v : first)
+    EXPECT_FALSE(v.empty());
+  EXPECT_LT(std::stod(first[0]), std::stod(first[1])) << "X Min below X Max";
+  EXPECT_LT(std::stod(first[2]), std::stod(first[3])) << "Y Min below Y Max";
+  EXPECT_EQ(afterTyping[1], "123456");
+  EXPECT_EQ(afterDefault, first);
+  const RECT& page = doc->GetPageRect();
+  const auto& collar = doc->m_mapFrame.collar;
+  EXPECT_TRUE(collar.ShowCollar);
+  EXPECT_NEAR(collar.Limits.left, page.left, 1);
+  EXPECT_NEAR(collar.Limits.top, page.top, 1);
+  EXPECT_NEAR(collar.Limits.right, page.right, 1);
+  EXPECT_NEAR(collar.Limits.bottom, page.bottom, 1);
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
 // Digitize from the Boundary menu: a click on the map writes its
 // coordinates as a line "x, y" into the editor "digit.dat".
 TEST_F(MapFrameElementsRoad, DigitizeWritesEachClickIntoItsEditor)
