@@ -80,6 +80,13 @@ class DataFileImportQuestions : public lxtest::StatesFixture {
       answer(d);
     });
   }
+  // Load Data, the ID column dialog that follows the options answered OK.
+  void LoadDataOkayingTheIdColumn()
+  {
+    Answer([](CWnd* d) { Press(d, IDOK); });
+    frame->SendMessage(WM_COMMAND, 1002);  // Load Data
+    AfxPumpMessages();
+  }
   static void Press(CWnd* d, int id) { d->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
   void Write(const fs::path& p, const std::string& bytes)
   {
@@ -116,10 +123,7 @@ TEST_F(DataFileImportQuestions, LoadDataOfATextFileAsksItsImportOptionsAndReadsW
     previewed = options->Preview().GetCell(0, 1);
     Press(d, IDOK);
   });
-  Answer([](CWnd* d) { Press(d, IDOK); });  // the ID column
-  frame->SendMessage(WM_COMMAND, 1002);     // Load Data
-  AfxPumpMessages();
-
+  LoadDataOkayingTheIdColumn();
   ASSERT_GE(asked.size(), 1u);
   EXPECT_EQ(asked[0], "Data Import Options");
   EXPECT_TRUE(commaOffered) << "the comma is the first proposal";
@@ -166,10 +170,7 @@ TEST_F(DataFileImportQuestions, KeptOptionsWithTabAndEqualsShowInTheBoxesAndAreK
     columns = options->Preview().GetColumns();
     Press(d, IDOK);
   });
-  Answer([](CWnd* d) { Press(d, IDOK); });  // the ID column
-  frame->SendMessage(WM_COMMAND, 1002);     // Load Data
-  AfxPumpMessages();
-
+  LoadDataOkayingTheIdColumn();
   ASSERT_GE(asked.size(), 1u);
   EXPECT_EQ(asked[0], "Data Import Options");
   EXPECT_EQ(checked, std::vector<int>{108}) << "the tab alone, no qualifier";

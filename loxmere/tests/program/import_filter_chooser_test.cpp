@@ -114,10 +114,8 @@ class ImportFilterChooserRoad : public lxtest::ProgramFixture {
     return s;
   }
 
-  // Ctrl+I with the open dialog answered by the file, and the chooser by
-  // the answer: keys move the selection down `downs` times and OK is
-  // clicked (first OK without a selection when tryEmptyOk).
-  void ImportThroughChooser(const std::string& path, Answer answer, int downs, bool tryEmptyOk, ChooserSeen* seen)
+  // The import's open dialog answered by the file, without its options.
+  static void AnswerOpenDialog(const std::string& path)
   {
     AfxQueueModalAction([path](CWnd* w) {
       auto* d = dynamic_cast<CFileDialog*>(w);
@@ -126,6 +124,13 @@ class ImportFilterChooserRoad : public lxtest::ProgramFixture {
       d->SetFileNameText(path.c_str());
       d->Accept();
     });
+  }
+  // Ctrl+I with the open dialog answered by the file, and the chooser by
+  // the answer: keys move the selection down `downs` times and OK is
+  // clicked (first OK without a selection when tryEmptyOk).
+  void ImportThroughChooser(const std::string& path, Answer answer, int downs, bool tryEmptyOk, ChooserSeen* seen)
+  {
+    AnswerOpenDialog(path);
     AfxQueueModalAction([=](CWnd* w) {
       auto* d = dynamic_cast<CImportTypeDlg*>(w);
       ASSERT_NE(d, nullptr);
@@ -321,14 +326,7 @@ TEST_F(ImportFilterChooserRoad, AListOfSixtyFiltersIsReadAsItsFirstFifty)
   EXPECT_EQ(Areas(), 0u);
 
   ui.dialogs.clear();
-  const std::string path = SampleAs("states.bna");
-  AfxQueueModalAction([path](CWnd* w) {
-    auto* d = dynamic_cast<CFileDialog*>(w);
-    ASSERT_NE(d, nullptr);
-    d->SetCheckBox(kOptionsBox, false);
-    d->SetFileNameText(path.c_str());
-    d->Accept();
-  });
+  AnswerOpenDialog(SampleAs("states.bna"));
   bool chooserShown = false;
   AfxQueueModalAction([&chooserShown](CWnd* w) {
     chooserShown = dynamic_cast<CImportTypeDlg*>(w) != nullptr;

@@ -57,6 +57,25 @@ std::string TextOf(CWnd* w)
   return text.str();
 }
 
+// A control of a dialog pressed (a click, or the notification code given).
+struct PressControl {
+  void operator()(CWnd* d, int id, int code = BN_CLICKED) const
+  {
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0);
+  }
+};
+
+CEditListCtrl* EditList(CWnd* d, int id) { return static_cast<CEditListCtrl*>(d->GetDlgItem(id)); }
+
+// The row of the dialog's list whose first column names `name`; -1: none.
+int RowNamed(CWnd* d, int id, const char* name)
+{
+  for (int r = 0; r < EditList(d, id)->GetItemCount(); ++r)
+    if (std::string(EditList(d, id)->GetItemText(r, 0)).find(name) != std::string::npos)
+      return r;
+  return -1;
+}
+
 class MapFrameElementsRoad : public lxtest::ProgramFixture {
  protected:
   // the shipped settings file: the defaults these commands read and store
@@ -266,7 +285,7 @@ TEST_F(MapFrameElementsRoad, GraticuleRefusesAReversedRangeAndClearTakesItOff)
 // Edit > Undo gives back.
 TEST_F(MapFrameElementsRoad, MapCollarRefusesANullSpacingKeepsTheAngleAndClearIsUndone)
 {
-  auto press = [](CWnd* d, int id) { d->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); };
+  const PressControl press;
   auto collar = [&](std::function<void(CWnd*)> answer) {
     AfxQueueModalAction([answer, press](CWnd* d) {
       answer(d);
@@ -331,7 +350,7 @@ TEST_F(MapFrameElementsRoad, TheCollarOfAnEmptyMapTakesThePageAsItsLimits)
 {
   ASSERT_EQ(doc->GetActiveLayer()->GetDisplayList()->GetCount(), 0);
   ASSERT_FALSE(doc->m_mapFrame.collar.ShowCollar);
-  auto press = [](CWnd* d, int id) { d->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); };
+  const PressControl press;
   auto limits = [](CWnd* d) {
     std::vector<std::string> shown;
     for (int id = 2051; id <= 2054; ++id)
@@ -731,15 +750,10 @@ TEST_F(MapFrameElementsRoad, TheMapProjectionDialogTakesEachTypesValuesFromTheLi
   ImportStates();
   if (HasFatalFailure())
     return;
-  auto press = [](CWnd* d, int id, int code = BN_CLICKED) { d->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); };
-  auto list = [](CWnd* d) { return static_cast<CEditListCtrl*>(d->GetDlgItem(101)); };
+  const PressControl press;
+  auto list = [](CWnd* d) { return EditList(d, 101); };
   // the row of the central longitude in Modify Projection Settings
-  auto longitudeRow = [&](CWnd* s) {
-    for (int r = 0; r < list(s)->GetItemCount(); ++r)
-      if (std::string(list(s)->GetItemText(r, 0)).find("Longitude") != std::string::npos)
-        return r;
-    return -1;
-  };
+  auto longitudeRow = [](CWnd* s) { return RowNamed(s, 101, "Longitude"); };
   int utmDatum = -1;
   bool comboOff = false, customOff = false, comboOnAgain = false;
   std::string computed, typed, confirmed, kept;
@@ -853,14 +867,9 @@ TEST_F(MapFrameElementsRoad, ProjectionSettingsAndCustomDatumRefuseWhatTheirChec
   ImportStates();
   if (HasFatalFailure())
     return;
-  auto press = [](CWnd* d, int id, int code = BN_CLICKED) { d->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); };
-  auto list = [](CWnd* d, int id) { return static_cast<CEditListCtrl*>(d->GetDlgItem(id)); };
-  auto rowNamed = [&](CWnd* d, int id, const char* name) {
-    for (int r = 0; r < list(d, id)->GetItemCount(); ++r)
-      if (std::string(list(d, id)->GetItemText(r, 0)).find(name) != std::string::npos)
-        return r;
-    return -1;
-  };
+  const PressControl press;
+  auto list = EditList;
+  auto rowNamed = RowNamed;
   std::vector<std::string> shown;
   // the next message box: its text kept, OK
   auto nextMessage = [&shown, press]() {
@@ -947,8 +956,8 @@ TEST_F(MapFrameElementsRoad, ProjectionSettingsAndCustomDatumReachTheConvertedMa
   ImportStates();
   if (HasFatalFailure())
     return;
-  auto list = [](CWnd* d, int id) { return static_cast<CEditListCtrl*>(d->GetDlgItem(id)); };
-  auto press = [](CWnd* d, int id, int code = BN_CLICKED) { d->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); };
+  auto list = EditList;
+  const PressControl press;
   std::string settingsCaption, settingsName, customCaption, shownParallel;
   bool computeOffered = false, stayedOnEqualParallels = false, customEnabled = false;
   std::vector<std::string> methodRows;
