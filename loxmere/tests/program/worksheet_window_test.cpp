@@ -171,6 +171,14 @@ class WorksheetWindow : public lxtest::ProgramFixture {
 
   // File > Open, the main frame's command, with the file chosen in its
   // dialog: the worksheet it opened (null: none).
+  // A command's menu item as the frame updates it: enabled, and its text.
+  std::pair<bool, std::string> MenuItemState(UINT id)
+  {
+    CCmdUI state;
+    state.m_nID = id;
+    state.DoUpdate(frame, FALSE);
+    return std::make_pair(bool(state.m_bEnabled), std::string(state.m_strText.GetString()));
+  }
   CDocument* OpenThroughFileOpen(const fs::path& path)
   {
     const size_t before = windows.worksheets->Documents().size();
@@ -627,12 +635,7 @@ TEST_F(WorksheetWindow, UndoAndRedoFollowTheCellEditorWhileItIsOpen)
   CView* sheetView = ViewOf(sheet);
   ASSERT_NE(sheetView, nullptr);
   HWND v = sheetView->GetSafeHwnd();
-  auto item = [this](UINT id) {
-    CCmdUI state;
-    state.m_nID = id;
-    state.DoUpdate(frame, FALSE);
-    return std::make_pair(bool(state.m_bEnabled), std::string(state.m_strText.GetString()));
-  };
+  auto item = [this](UINT id) { return MenuItemState(id); };
   // a step to redo: cut, then undone
   const WksRange block{1, 0, 2, 1};
   g_wks.engine.wksClearSelection(v);
@@ -881,12 +884,7 @@ TEST_F(WorksheetWindow, TheEditMenuNamesTheStepAndALargeChangeAsksAboutUndo)
   ASSERT_NE(t.view, nullptr);
   HWND s = t.sheet, v = t.window;
   const std::string al = CellText(s, 1, 0);
-  auto item = [this](UINT id) {
-    CCmdUI state;
-    state.m_nID = id;
-    state.DoUpdate(frame, FALSE);
-    return std::make_pair(bool(state.m_bEnabled), std::string(state.m_strText.GetString()));
-  };
+  auto item = [this](UINT id) { return MenuItemState(id); };
   auto select = [v](const WksRange& r) {
     g_wks.engine.wksClearSelection(v);
     g_wks.engine.wksAddSelection(v, &r);
