@@ -428,15 +428,15 @@ CDocument* CAppFileCommands::OpenDocumentFile(const char* path)
 }
 
 namespace {
-// The name the save dialog proposes for a map: its own file (the dialog
-// opens in its folder), else its title with the map files' extension. Other
-// documents' dialogs take the title.
+// The name the save dialog proposes: the document's own file (the dialog
+// opens in its folder); without one a map's title with the map files'
+// extension, another document's title.
 CString ProposedSaveName(CDocument* doc)
 {
-  if (!dynamic_cast<CPlotDoc*>(doc))
-    return doc->GetTitle();
   if (!doc->GetPathName().IsEmpty())
     return doc->GetPathName();
+  if (!dynamic_cast<CPlotDoc*>(doc))
+    return doc->GetTitle();
   std::filesystem::path name(doc->GetTitle().str());
   name.replace_extension(".vkm");
   return CString(name.string().c_str());

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "afx/Input.h"
 #include "afx/WinApp.h"
 #include "base/Undo.h"
 #include "core/ProgramContext.h"
@@ -105,6 +106,13 @@ LRESULT CPropertyInspectorPane::WindowProc(UINT message, WPARAM wParam, LPARAM l
   if (message == WM_SIZE)
     Layout(LOWORD(lParam), HIWORD(lParam));
   return CWnd::WindowProc(message, wParam, lParam);
+}
+
+BOOL CPropertyInspectorPane::PreTranslateMessage(MSG* pMsg)
+{
+  if (pMsg->message == WM_LBUTTONDOWN && m_tree.GetSafeHwnd() && pMsg->hwnd == m_tree.GetSafeHwnd())
+    m_clicked = m_tree.FindItem(POINT{GET_X_LPARAM(pMsg->lParam), GET_Y_LPARAM(pMsg->lParam)});
+  return CWnd::PreTranslateMessage(pMsg);
 }
 
 void CPropertyInspectorPane::SetTitle(const char* title)
@@ -451,8 +459,8 @@ void CPropertyInspectorPane::SetInfoArea(bool show)
 
 void CPropertyInspectorPane::ShowInfoArea(bool show)
 {
-  for (CWnd* w : {static_cast<CWnd*>(&m_autoUpdate), static_cast<CWnd*>(&m_apply), static_cast<CWnd*>(&m_cancel),
-                  static_cast<CWnd*>(&m_help)})
+  for (CWnd* w : {static_cast<CWnd*>(&m_tree), static_cast<CWnd*>(&m_autoUpdate), static_cast<CWnd*>(&m_apply),
+                  static_cast<CWnd*>(&m_cancel), static_cast<CWnd*>(&m_help)})
     if (w->GetSafeHwnd())
       w->ShowWindow(show ? SW_SHOW : SW_HIDE);
   m_clicked = nullptr;

@@ -64,8 +64,8 @@ class CPropertyInspectorPane : public CWnd, public CPaneContents {
   bool HasPendingEdits() const;
   // The help context of the clicked item's section (0x50000 + its id).
   DWORD GetHelpContext() const;
-  // Shows or hides the windows under the tree (Auto Update, Apply, Cancel,
-  // help); the pane forgets its current item.
+  // Shows or hides the pane's five windows (the tree, Auto Update, Apply,
+  // Cancel, help) together; the pane forgets its current item.
   void ShowInfoArea(bool show);
   // The tree made again at its place with or without its information area
   // (the sections of the shown document again).
@@ -79,13 +79,16 @@ class CPropertyInspectorPane : public CWnd, public CPaneContents {
   void SetReadOnly();
   // The section with that control id, in section order; null when none.
   vkpi::COptionTreeItem* FindSection(UINT controlId) const;
-  // The item the user last changed (or the first section after a refresh).
+  // The row last pressed or changed (the first section after a refresh).
   vkpi::COptionTreeItem* GetCurrentItem() const { return m_clicked; }
   void Layout(int cx, int cy);
 
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // A left press in the tree makes the row under the mouse (none below the
+  // rows) the current item, the starting point of the help context.
+  BOOL PreTranslateMessage(MSG* pMsg) override;
 
   // The one pane of the program (null before the main frame made it).
   static CPropertyInspectorPane* GetInstance();

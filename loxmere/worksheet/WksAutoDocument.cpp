@@ -7,6 +7,7 @@
 
 #include "afx/CommonDialogs.h"
 #include "afx/DeferredCall.h"
+#include "vazudur2/Gdi.h"
 #include "win/memory.h"
 #include "worksheet/WksAutomation.h"
 #include "worksheet/WksDatabase.h"
@@ -445,6 +446,16 @@ HRESULT CWksAutoDocument::PrintOut(LONG fromPage, LONG toPage, LONG copies, VARI
     job.firstPage = fromPage - 1;
     job.lastPage = toPage - 1;
     job.jobFlags |= WKS_JOB_TEXT_AS_GRAPHICS;
+    // the printer's context, unless the job itself must first ask where a
+    // printer that writes files is to write
+    HDC dc = nullptr;
+    const bool asksForFile = printToFileName.empty() && WksPrintPortIsFile(settings.s.hDevNames);
+    if (!asksForFile) {
+      dc = CreateWksPrintJobDC(job);
+      if (!dc)
+        return ReportAutomationError(0, "Can't open printer");
+      job.outputDC = job.spoolDC = dc;
+    }
     bool ok;
     if (useSelection) {
       job.jobFlags |= WKS_JOB_SELECTION;
@@ -458,6 +469,11 @@ HRESULT CWksAutoDocument::PrintOut(LONG fromPage, LONG toPage, LONG copies, VARI
       temp.DestroyWindow();
     } else {
       ok = RunWksPrintJob(m_sheet, CWnd::FromHandle(g_wks.mainWindow), &job);
+    }
+    if (dc) {
+      if (!ok)
+        AbortDoc(dc);  // nothing of a failed job stays behind
+      DeleteDC(dc);
     }
     if (!ok)
       return ReportAutomationError(19087);

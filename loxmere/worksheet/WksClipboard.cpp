@@ -15,6 +15,7 @@
 #include "win/files.h"
 #include "win/memory.h"
 #include "worksheet/WksErrors.h"
+#include "worksheet/WksFileDialogs.h"
 #include "worksheet/WksLibrary.h"
 #include "worksheet/WksRegions.h"
 #include "worksheet/WksServices.h"
@@ -194,8 +195,8 @@ bool RenderEntry(size_t index)
   rq.range = WksRange{r.r0, r.c0, r.r1, r.c1};
   rq.format = entry.engineFormat;
   rq.options = "";
-  if (!E().wksExportData(clip, &rq))
-    return ReportWksEngineError(clip);
+  if (!RenderWorksheetData(clip, &rq))
+    return false;
   HGLOBAL block = BlockOf(rq.data, rq.size + 1);  // the text's terminating zero travels along
   std::free(rq.data);
   if (!block || !SetClipboardData(entry.clipboardFormat, block)) {

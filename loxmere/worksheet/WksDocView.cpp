@@ -6,8 +6,10 @@
 #include <cstring>
 #include <map>
 
+#include "afx/Controls.h"
 #include "afx/Exceptions.h"
 #include "afx/HelpHitTest.h"
+#include "afx/Input.h"
 #include "afx/Wnd.h"
 #include "win/messages.h"
 #include "worksheet/WksCellFormatDialog.h"
@@ -43,7 +45,6 @@ const WksEngineTable& E() { return g_wks.engine; }
 
 constexpr DWORD kSheetStyle = 0x30003F;
 constexpr DWORD kViewStyle = 0x5030003F;
-constexpr UINT kEmCanUndo = 0x00C6;
 
 }  // namespace
 
@@ -163,7 +164,9 @@ ON_COMMAND(ID_WKS_CUT, OnEditCut)
 ON_COMMAND(ID_WKS_PASTE, OnEditPaste)
 ON_COMMAND(ID_WKS_PASTE_SPECIAL, OnEditPasteSpecial)
 ON_UPDATE_COMMAND_UI(ID_WKS_PASTE, OnUpdateEditPaste)
-ON_UPDATE_COMMAND_UI(ID_WKS_PASTE_SPECIAL, OnUpdateEditPaste)
+ON_UPDATE_COMMAND_UI(ID_WKS_PASTE_SPECIAL, OnUpdateEditPasteSpecial)
+ON_UPDATE_COMMAND_UI(ID_WKS_COPY, OnUpdateEditCopy)
+ON_UPDATE_COMMAND_UI(ID_WKS_CUT, OnUpdateEditCopy)
 ON_COMMAND(ID_WKS_TEXT_TO_NUMBER, OnTextToNumber)
 ON_COMMAND(ID_WKS_MERGE, OnMerge)
 ON_COMMAND(ID_WKS_NUMBER_TO_TEXT, OnNumberToText)
@@ -247,10 +250,13 @@ bool IsEditBoxFocused()
   return focus && strcasecmp(focus->GetWindowClassName().c_str(), "Edit") == 0;
 }
 
+// The focused edit box (the engine's in-cell editor), or null.
+CEdit* FocusedEditBox() { return IsEditBoxFocused() ? static_cast<CEdit*>(CWnd::GetFocus()) : nullptr; }
+
 void CWksView::OnEditUndo()
 {
-  if (IsEditBoxFocused()) {
-    CWnd::GetFocus()->SendMessage(WM_UNDO);
+  if (CEdit* edit = FocusedEditBox()) {
+    edit->Undo();
     return;
   }
   if (CWksDoc* doc = GetWksDocument())
@@ -266,9 +272,9 @@ void CWksView::OnEditRedo()
 static void UpdateUndoRedo(CWksView* view, CCmdUI* ui, bool undo)
 {
   std::string text = undo ? "&Undo " : "&Redo ";
-  if (IsEditBoxFocused()) {
+  if (CEdit* edit = FocusedEditBox()) {
     ui->SetText(text.c_str());
-    ui->Enable(undo ? CWnd::GetFocus()->SendMessage(kEmCanUndo) != 0 : FALSE);
+    ui->Enable(undo ? edit->CanUndo() : FALSE);
     return;
   }
   CWksDoc* doc = view->GetWksDocument();
@@ -332,11 +338,53 @@ void CWksView::OnPageSetup()
     WksNotifyCallback(GetSafeHwnd(), 10007, &doc->GetPrintSettings());
 }
 
-void CWksView::OnEditCopy() { CopyWksSelection(GetSafeHwnd(), g_wks.mainWindow); }
-void CWksView::OnEditCut() { CutWksSelection(GetSafeHwnd(), g_wks.mainWindow); }
-void CWksView::OnEditPaste() { PasteWksClipboard(GetSafeHwnd(), g_wks.mainWindow); }
+void CWksView::OnEditCopy()
+{
+  if (CEdit* edit = FocusedEditBox()) {
+    edit->Copy();
+    return;
+  }
+  CopyWksSelection(GetSafeHwnd(), g_wks.mainWindow);
+}
+void CWksView::OnEditCut()
+{
+  if (CEdit* edit = FocusedEditBox()) {
+    edit->Cut();
+    return;
+  }
+  CutWksSelection(GetSafeHwnd(), g_wks.mainWindow);
+}
+void CWksView::OnEditPaste()
+{
+  if (CEdit* edit = FocusedEditBox()) {
+    edit->Paste();
+    return;
+  }
+  PasteWksClipboard(GetSafeHwnd(), g_wks.mainWindow);
+}
 void CWksView::OnEditPasteSpecial() { PasteSpecialWksClipboard(GetSafeHwnd(), g_wks.mainWindow); }
-void CWksView::OnUpdateEditPaste(CCmdUI* pCmdUI) { pCmdUI->Enable(IsWksPasteAvailable()); }
+// Copy and Cut: with an edit box focused, while it holds a selection.
+void CWksView::OnUpdateEditCopy(CCmdUI* pCmdUI)
+{
+  if (CEdit* edit = FocusedEditBox()) {
+    int start = 0, end = 0;
+    edit->GetSel(start, end);
+    pCmdUI->Enable(start != end);
+    return;
+  }
+  pCmdUI->Enable(TRUE);
+}
+// Paste: with an edit box focused, when the clipboard holds text and the box
+// may be written.
+void CWksView::OnUpdateEditPaste(CCmdUI* pCmdUI)
+{
+  if (CEdit* edit = FocusedEditBox()) {
+    pCmdUI->Enable(IsClipboardFormatAvailable(CF_TEXT) && !(edit->GetStyle() & ES_READONLY));
+    return;
+  }
+  pCmdUI->Enable(IsWksPasteAvailable());
+}
+void CWksView::OnUpdateEditPasteSpecial(CCmdUI* pCmdUI) { pCmdUI->Enable(IsWksPasteAvailable()); }
 
 // --- finding documents and views -----------------------------------------
 

@@ -87,6 +87,8 @@ class CWksView : public CView {
   void OnEditPaste();
   void OnEditPasteSpecial();
   void OnUpdateEditPaste(CCmdUI* pCmdUI);
+  void OnUpdateEditPasteSpecial(CCmdUI* pCmdUI);
+  void OnUpdateEditCopy(CCmdUI* pCmdUI);
   void OnMerge();
   void OnTextToNumber();
   void OnNumberToText();

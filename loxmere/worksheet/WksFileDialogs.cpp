@@ -500,6 +500,29 @@ bool WriteWorksheetFile(HWND sheet, const char* path, int format, const char* op
   return true;
 }
 
+bool RenderWorksheetData(HWND sheet, WksExportRequest* request)
+{
+  if (!IsExportFormat(request->format)) {
+    int stored = E().wksGetFileFormat ? E().wksGetFileFormat(sheet) : -3;
+    if (!IsExportFormat(stored)) {
+      WKS_PLACE("WksFileDialogs");
+      ReportWksError(WKS_REPORT_ERROR, 19019);
+      return false;
+    }
+    request->format = stored;
+  }
+  char kept[512] = "";
+  if (!request->options) {
+    if (!ReadExportOptions(request->format, kept, sizeof kept))
+      return false;
+    request->options = kept;
+  }
+  bool rendered = E().wksExportData(sheet, request);
+  if (request->options == kept)
+    request->options = nullptr;
+  return rendered ? true : ReportWksEngineError(sheet);
+}
+
 bool ShowSaveAsDialog(CWnd* parent, std::string& path, int* format)
 {
   CWksSaveDialog dlg(parent, kWksWritable, "Save As");

@@ -165,6 +165,9 @@ bool SaveWorksheetAs(HWND sheet, CWnd* parent, bool setPath);
 // Writes the sheet in the format (the given one, else the sheet's, else the
 // path's extension's: 19019 when none) with the options (null: the kept ones).
 bool WriteWorksheetFile(HWND sheet, const char* path, int format, const char* options, bool setPath);
+// Renders the request's range into memory: the request's format when it can
+// be written, else the sheet's (19019 when neither); no options: the kept ones.
+bool RenderWorksheetData(HWND sheet, WksExportRequest* request);
 // "Save As" over the writable formats; the chosen path and format.
 bool ShowSaveAsDialog(CWnd* parent, std::string& path, int* format);
 // Save As, then the "Export File Types" chooser when the format is not known.

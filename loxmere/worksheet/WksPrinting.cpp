@@ -587,6 +587,21 @@ void CancelWksPrintJob()
 }
 void SetWksPrintStatusObserver(void (*observer)(const char*)) { g_statusObserver = observer; }
 
+bool WksPrintPortIsFile(HGLOBAL devNames) { return strcasecmp(DevNamesText(devNames, 2).c_str(), "FILE:") == 0; }
+
+HDC CreateWksPrintJobDC(const WksPrintJob& job)
+{
+  int w = 2159, h = 2794;
+  bool landscape = false;
+  if (job.hDevMode)
+    if (auto* mode = static_cast<DEVMODEA*>(GlobalLock(job.hDevMode))) {
+      GetWksPaperSize(mode, &w, &h);
+      landscape = mode->dmOrientation == DMORIENT_LANDSCAPE;
+      GlobalUnlock(job.hDevMode);
+    }
+  return CreatePrinterDC(DevNamesText(job.hDevNames, 1).c_str(), job.outputFile, w / 254.0, h / 254.0, landscape, 1);
+}
+
 bool RunWksPrintJob(HWND sheet, CWnd* parent, WksPrintJob* job)
 {
   if (g_progress) {
@@ -597,7 +612,7 @@ bool RunWksPrintJob(HWND sheet, CWnd* parent, WksPrintJob* job)
   const std::string device = DevNamesText(job->hDevNames, 1), port = DevNamesText(job->hDevNames, 2);
   const char* savedOutput = job->outputFile;
   std::string chosen;
-  const bool toFile = (job->jobFlags & WKS_JOB_TO_FILE) || strcasecmp(port.c_str(), "FILE:") == 0;
+  const bool toFile = (job->jobFlags & WKS_JOB_TO_FILE) || WksPrintPortIsFile(job->hDevNames);
   if (toFile && (!job->outputFile || !job->outputFile[0])) {
     CFileDialog dlg(FALSE, "prn", "Output.prn", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                     "Printer Files (*.prn)|*.prn|All Files (*.*)|*.*||", parent);
@@ -610,16 +625,7 @@ bool RunWksPrintJob(HWND sheet, CWnd* parent, WksPrintJob* job)
   // the job's own context, made now that the output is known
   bool ownDC = false;
   if (!job->outputDC) {
-    int w = 2159, h = 2794;
-    bool landscape = false;
-    int copies = 1;
-    if (job->hDevMode)
-      if (auto* mode = static_cast<DEVMODEA*>(GlobalLock(job->hDevMode))) {
-        GetWksPaperSize(mode, &w, &h);
-        landscape = mode->dmOrientation == DMORIENT_LANDSCAPE;
-        GlobalUnlock(job->hDevMode);
-      }
-    job->outputDC = CreatePrinterDC(device.c_str(), job->outputFile, w / 254.0, h / 254.0, landscape, copies);
+    job->outputDC = CreateWksPrintJobDC(*job);
     if (!job->outputDC) {
       job->outputFile = savedOutput;
       WKS_PLACE("Print");

@@ -81,6 +81,14 @@ void FillWksPrintJobSettings(const WksPrintSettings& settings, WksPrintJob* job)
 // dialog, the pages. True when printed; the scale a fit used is left in the
 // job's scalePercent.
 bool RunWksPrintJob(HWND sheet, CWnd* parent, WksPrintJob* job);
+// The device context of a job's printer (the device blocks' device, paper
+// and orientation) writing to its output file when it names one; null when
+// the printer cannot be opened. A job given this context leaves it to its
+// caller.
+HDC CreateWksPrintJobDC(const WksPrintJob& job);
+// Whether the device names' port is the system's "FILE:" (a printer that
+// writes files asks for the file's name).
+bool WksPrintPortIsFile(HGLOBAL devNames);
 // The file-name part of the sheet's path, else "Veltmark Worksheet".
 void GetWksDocumentName(HWND sheet, char* buffer, int size);
 // The device can copy bitmaps, is a raster printer and the program's ini

@@ -5,10 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "afx/Controls.h"
+#include "afx/HelpHitTest.h"
+#include "afx/Input.h"
+#include "afx/ListBoxDraw.h"
 #include "afx/Wnd.h"
 #include "shell/DialogHelpers.h"
 #include "worksheet/WksClipboard.h"
@@ -250,8 +254,60 @@ bool CopyWksSheetCells(HWND from, HWND to, int row, int column)
 
 namespace {
 
-// Dialog 19161. The list shows one entry per offered statistic with its
-// check mark; a double-click or the Space key toggles the selected entry.
+// List 102 of the Statistics dialog: each entry has its check box; the
+// Space key toggles the selected entry, a click inside an entry's box
+// toggles that entry (the dialog decides, through `toggle`), and context
+// help names the topic of the entry under the mouse.
+class CStatisticsItemList : public CListBox {
+ public:
+  std::function<void(int)> toggle;
+
+  // The check box of an entry: a square as wide as the entry is tall, at
+  // its left end.
+  static RECT CheckBoxOf(const RECT& entry)
+  {
+    const int side = entry.bottom - entry.top;
+    return RECT{entry.left, entry.top, entry.left + side, entry.bottom};
+  }
+
+ protected:
+  void OnKeyDown(UINT key, UINT, UINT)
+  {
+    if (key == VK_SPACE && GetCurSel() >= 0) {
+      if (toggle)
+        toggle(GetCurSel());
+      return;
+    }
+    Default();
+  }
+  void OnLButtonDown(UINT, POINT point)
+  {
+    Default();  // the entry is selected as on any list
+    BOOL outside = FALSE;
+    const int index = static_cast<int>(ItemFromPoint(point, outside));
+    RECT entry{};
+    if (outside || GetItemRect(index, &entry) == LB_ERR)
+      return;
+    const RECT box = CheckBoxOf(entry);
+    if (point.x >= box.left && point.x < box.right && point.y >= box.top && point.y < box.bottom && toggle)
+      toggle(index);
+  }
+  LRESULT OnHelpHitTest(WPARAM, LPARAM lParam)
+  {
+    BOOL outside = FALSE;
+    const UINT index = ItemFromPoint(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, outside);
+    return outside ? 19350 : 19360 + index;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CStatisticsItemList, CListBox)
+ON_WM_KEYDOWN()
+ON_WM_LBUTTONDOWN()
+ON_MESSAGE(WM_HELPHITTEST, OnHelpHitTest)
+END_MESSAGE_MAP()
+
+// Dialog 19161. The list shows one entry per offered statistic, drawn with
+// its check box; a double-click anywhere on an entry toggles it too.
 class CWksStatisticsDlg : public CWLDialog {
   HWND m_window;
 
@@ -267,7 +323,11 @@ class CWksStatisticsDlg : public CWLDialog {
   BOOL OnInitDialog() override
   {
     CWLDialog::OnInitDialog();
-    FillList();
+    m_list.SubclassDlgItem(102, this);
+    m_list.toggle = [this](int index) { Toggle(index); };
+    for (int i = 0; i < kOffered; ++i)
+      m_list.AddString(StatisticLongLabel(1u << i));
+    SetListBoxItemDrawer(&m_list, [this](const DRAWITEMSTRUCT& item, CListBoxItemCanvas& canvas) { DrawEntry(item, canvas); });
     CheckRadioButton(103, 104, (m_choice.flags & WKS_STAT_POPULATION) ? 104 : 103);
     CheckDlgButton(105, m_choice.labels != 0);
     if (m_choice.lastRow - m_choice.firstRow + 1 <= 2) {
@@ -287,7 +347,7 @@ class CWksStatisticsDlg : public CWLDialog {
   {
     int id = LOWORD(wParam), code = HIWORD(wParam);
     if (id == 102 && code == LBN_DBLCLK) {
-      Toggle(List()->GetCurSel());
+      Toggle(m_list.GetCurSel());
       return TRUE;
     }
     BOOL done = CWLDialog::OnCommand(wParam, lParam);
@@ -296,7 +356,7 @@ class CWksStatisticsDlg : public CWLDialog {
         m_choice.flags |= WKS_STAT_POPULATION;
       else
         m_choice.flags &= ~WKS_STAT_POPULATION;
-      FillList();
+      m_list.Invalidate();
     }
     if (id == 106 || id == 107)
       EnableDestination();
@@ -309,18 +369,52 @@ class CWksStatisticsDlg : public CWLDialog {
     if (index < 0 || index >= kOffered || Disabled(1u << index))
       return;
     m_choice.flags ^= 1u << index;
-    FillList();
-    List()->SetCurSel(index);
+    m_list.Invalidate();
   }
   bool Disabled(uint32_t bit) const { return (m_choice.flags & WKS_STAT_POPULATION) && (bit & kNotForPopulation); }
-  std::string EntryText(int index) const
+
+  // An entry: the flat, one-colour check box (ticked when the item is
+  // chosen), then the item's name; grey, the box inactive, when Population
+  // keeps the item out.
+  void DrawEntry(const DRAWITEMSTRUCT& item, CListBoxItemCanvas& canvas) const
   {
-    uint32_t bit = 1u << index;
-    std::string mark = (m_choice.flags & bit) ? "[x] " : "[ ] ";
-    std::string text = mark + StatisticLongLabel(bit);
-    if (Disabled(bit))
-      text = "    " + std::string(StatisticLongLabel(bit)) + " (sample only)";
-    return text;
+    const int index = static_cast<int>(item.itemID);
+    if (index < 0 || index >= kOffered)
+      return;
+    const uint32_t bit = 1u << index;
+    const bool selected = (item.itemState & ODS_SELECTED) != 0, grey = Disabled(bit);
+    const COLORREF grayText = RGB(128, 128, 128);
+    const COLORREF ink = grey ? grayText : AfxGetSysColor(COLOR_WINDOWTEXT);
+    canvas.FillSolidRect(item.rcItem, AfxGetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    const RECT square = CStatisticsItemList::CheckBoxOf(item.rcItem);
+    const int side = square.right - square.left;
+    const int inset = std::max(2, side / 6);
+    RECT box{square.left + inset, square.top + inset, square.right - inset, square.bottom - inset};
+    canvas.FillSolidRect(box, ink);
+    RECT inside{box.left + 1, box.top + 1, box.right - 1, box.bottom - 1};
+    canvas.FillSolidRect(inside, grey ? AfxGetSysColor(COLOR_BTNFACE) : AfxGetSysColor(COLOR_WINDOW));
+    if (m_choice.flags & bit) {
+      // the tick: down from the left to a third of the way, then up to the
+      // top right, drawn in small squares
+      const int w = inside.right - inside.left, h = inside.bottom - inside.top;
+      const int dot = std::max(1, w / 6);
+      for (int t = 0; t <= 20; ++t) {
+        const double f = t / 20.0;
+        double x, y;
+        if (f < 0.35) {
+          x = 0.15 + f / 0.35 * 0.25;
+          y = 0.50 + f / 0.35 * 0.25;
+        } else {
+          x = 0.40 + (f - 0.35) / 0.65 * 0.45;
+          y = 0.75 - (f - 0.35) / 0.65 * 0.55;
+        }
+        const int px = inside.left + static_cast<int>(x * w), py = inside.top + static_cast<int>(y * h);
+        canvas.FillSolidRect(RECT{px, py, std::min(px + dot, inside.right), std::min(py + dot, inside.bottom)}, ink);
+      }
+    }
+    RECT text{square.right + 2, item.rcItem.top, item.rcItem.right, item.rcItem.bottom};
+    canvas.DrawTextLine(StatisticLongLabel(bit), text,
+                        grey ? grayText : AfxGetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
   }
 
   void OnOK() override
@@ -350,19 +444,7 @@ class CWksStatisticsDlg : public CWLDialog {
   }
 
  private:
-  CListBox* List() { return static_cast<CListBox*>(GetDlgItem(102)); }
-  void FillList()
-  {
-    CListBox* list = List();
-    if (!list)
-      return;
-    int sel = list->GetCurSel();
-    list->ResetContent();
-    for (int i = 0; i < kOffered; ++i)
-      list->AddString(EntryText(i).c_str());
-    if (sel >= 0)
-      list->SetCurSel(sel);
-  }
+  CStatisticsItemList m_list;
   void EnableDestination()
   {
     bool on = IsDlgButtonChecked(107) != 0;

@@ -629,6 +629,13 @@ void CEdit::SetReadOnly(BOOL b) {
   ModifyStyle(b ? 0 : ES_READONLY, b ? ES_READONLY : 0);
 }
 
+BOOL CEdit::CanUndo() const { return const_cast<CEdit*>(this)->SendMessage(EM_CANUNDO) != 0; }
+BOOL CEdit::Undo() { return SendMessage(WM_UNDO) != 0; }
+void CEdit::Cut() { SendMessage(WM_CUT); }
+void CEdit::Copy() { SendMessage(WM_COPY); }
+void CEdit::Paste() { SendMessage(WM_PASTE); }
+void CEdit::Clear() { SendMessage(WM_CLEAR); }
+
 // ---------------------------------------------------------------------------
 BOOL CComboBox::Create(DWORD s, const RECT& r, CWnd* p, UINT id) { return CWnd::Create("ComboBox", "", s, r, p, id); }
 int CComboBox::GetCount() const {
@@ -886,6 +893,28 @@ int CListBox::GetTopIndex() const {
   if (!l) return 0;
   QListWidgetItem* it = l->itemAt(0, 0);
   return it ? l->row(it) : 0;
+}
+int CListBox::GetItemRect(int n, LPRECT r) const {
+  auto* l = W<QListWidget>(this);
+  if (!l || !r || n < 0 || n >= l->count()) return LB_ERR;
+  const QRect v = l->visualItemRect(l->item(n));
+  const QPoint o = l->viewport()->mapTo(l, QPoint(0, 0));
+  // the item spans the list's width, as the system's list box draws it
+  *r = RECT{o.x(), v.top() + o.y(), o.x() + l->viewport()->width(), v.bottom() + 1 + o.y()};
+  return 0;
+}
+UINT CListBox::ItemFromPoint(POINT pt, BOOL& outside) const {
+  outside = TRUE;
+  auto* l = W<QListWidget>(this);
+  if (!l || l->count() == 0) return 0;
+  const QPoint vp = l->viewport()->mapFrom(l, QPoint(pt.x, pt.y));
+  if (QListWidgetItem* it = l->itemAt(vp)) {
+    outside = !l->viewport()->rect().contains(vp);
+    return static_cast<UINT>(l->row(it));
+  }
+  // below the last item (or above the first): the nearest one
+  const QRect last = l->visualItemRect(l->item(l->count() - 1));
+  return vp.y() > last.bottom() ? static_cast<UINT>(l->count() - 1) : static_cast<UINT>(GetTopIndex());
 }
 void CListBox::SetHorizontalExtent(int cx) {
   if (auto* l = W<QListWidget>(this)) l->setProperty("lxhext", cx);

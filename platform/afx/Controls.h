@@ -25,6 +25,9 @@ class CButton : public CWnd {
   void Click();
 };
 
+#ifndef EM_CANUNDO
+#define EM_CANUNDO 0x00C6
+#endif
 class CEdit : public CWnd {
   DECLARE_DYNAMIC(CEdit)
  public:
@@ -36,6 +39,15 @@ class CEdit : public CWnd {
   void LimitText(int nChars = 0) { SetLimitText(static_cast<UINT>(nChars)); }
   UINT GetLimitText() const;
   void SetReadOnly(BOOL bReadOnly = TRUE);
+  // The edit messages (EM_CANUNDO, WM_UNDO, WM_CUT, WM_COPY, WM_PASTE,
+  // WM_CLEAR), which any edit window answers, also one the program did not
+  // make (the window with the focus).
+  BOOL CanUndo() const;
+  BOOL Undo();
+  void Cut();
+  void Copy();
+  void Paste();
+  void Clear();
 };
 
 class CComboBox : public CWnd {
@@ -88,6 +100,11 @@ class CListBox : public CWnd {
   int GetSelCount() const;
   int GetSelItems(int nMaxItems, LPINT rgIndex) const;
   int GetTopIndex() const;
+  // The item's rectangle in the list's client coordinates (LB_ERR for no
+  // such item), and the item nearest a client point (bOutside: the point
+  // is on no item).
+  int GetItemRect(int nIndex, LPRECT lpRect) const;
+  UINT ItemFromPoint(POINT pt, BOOL& bOutside) const;
   void SetHorizontalExtent(int cxExtent);
   int GetHorizontalExtent() const;
 };

@@ -16,6 +16,7 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -23,6 +24,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
@@ -39,6 +42,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "afx/Controls.h"
 #include "afx/Exceptions.h"
 #include "afx/WinApp.h"
 #include "afx/WndQt.h"
@@ -56,9 +60,13 @@ struct CurrentMsg {
   LPARAM lParam;
 };
 thread_local std::vector<CurrentMsg> g_msgStack;
-// Set when a control's key handler passes the key on (Default()): the
-// control's own widget then handles the key as it would without the handler.
+// Set when a control's key handler (or a list box's mouse handler) passes
+// the message on (Default()): the control's own widget then handles the
+// event as it would without the handler.
 thread_local bool t_controlKeyPassedOn = false;
+// Set while a key message made from the widget's own key event is handled
+// (the widget then takes the key itself when it is passed on).
+thread_local bool t_keyFromWidget = false;
 LRESULT CallLibraryWndProc(CWnd* w, UINT m, WPARAM wp, LPARAM lp);
 AfxWndProcFn g_wndProc = &CallLibraryWndProc;
 CWnd* g_capture = nullptr;
@@ -95,12 +103,53 @@ bool IsControlClass(const CString& cls) {
   return false;
 }
 
+// The area of a list box that takes the mouse (the items' view inside the
+// frame); null for other widgets.
+QWidget* ListBoxViewportOf(QWidget* w) {
+  auto* list = qobject_cast<QListWidget*>(w);
+  return list ? list->viewport() : nullptr;
+}
+
+// The window's filter leaves its widget (and a list box's items' view).
+void RemoveWndFilter(QWidget* w, QObject* filter) {
+  w->removeEventFilter(filter);
+  if (QWidget* viewport = ListBoxViewportOf(w)) viewport->removeEventFilter(filter);
+}
+
 // Turns the widget's events into the window's messages.
 class WndFilter : public QObject {
  public:
   explicit WndFilter(CWnd* wnd) : QObject(nullptr), m_wnd(wnd) {}
+  // A list box whose class handles mouse buttons itself (a subclassed list)
+  // hears the presses, releases and double clicks on its items first, at
+  // points of its own window; what its handler passes on to the default
+  // handling (Default()) reaches the list as usual: the selection moves,
+  // the double click is told to the parent.
+  bool ListBoxMouse(QWidget* viewport, QEvent* ev) {
+    const QEvent::Type t = ev->type();
+    if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease && t != QEvent::MouseButtonDblClick)
+      return false;
+    auto* me = static_cast<QMouseEvent*>(ev);
+    const bool right = me->button() == Qt::RightButton;
+    if (!right && me->button() != Qt::LeftButton) return false;
+    UINT msg = right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN;
+    if (t == QEvent::MouseButtonRelease) msg = right ? WM_RBUTTONUP : WM_LBUTTONUP;
+    if (t == QEvent::MouseButtonDblClick) msg = right ? WM_RBUTTONDBLCLK : WM_LBUTTONDBLCLK;
+    if (!AfxFindMessageEntry(m_wnd->GetMessageMap(), msg, 0, 0)) return false;
+    const QPoint at = viewport->mapTo(lxafx::WidgetOf(m_wnd), me->position().toPoint());
+    lxafx::NoteCursorPos(me->globalPosition().toPoint().x(), me->globalPosition().toPoint().y());
+    const bool outer = t_controlKeyPassedOn;
+    t_controlKeyPassedOn = false;
+    m_wnd->SendMessage(msg, MouseFlags(me), MAKELPARAM(at.x(), at.y()));
+    const bool passedOn = t_controlKeyPassedOn;
+    t_controlKeyPassedOn = outer;
+    return !passedOn;
+  }
   bool eventFilter(QObject* o, QEvent* ev) override {
-    if (!m_wnd || lxafx::WidgetOf(m_wnd) != o) return false;
+    if (!m_wnd) return false;
+    if (QWidget* viewport = ListBoxViewportOf(lxafx::WidgetOf(m_wnd)); viewport && viewport == o)
+      return ListBoxMouse(viewport, ev);
+    if (lxafx::WidgetOf(m_wnd) != o) return false;
     switch (ev->type()) {
       case QEvent::Close: {
         if (m_inClose) return false;
@@ -197,7 +246,10 @@ class WndFilter : public QObject {
           if (ke->isAutoRepeat()) keyFlags |= KF_REPEAT;
           if (!press) keyFlags |= KF_REPEAT | KF_UP;
           const UINT repeat = ke->count() > 0 ? static_cast<UINT>(ke->count()) : 1u;
+          const bool fromWidget = t_keyFromWidget;
+          t_keyFromWidget = true;
           m_wnd->SendMessage(msg, vk, static_cast<LPARAM>((repeat & 0xFFFF) | (static_cast<DWORD>(keyFlags) << 16)));
+          t_keyFromWidget = fromWidget;
           const bool passedOn = t_controlKeyPassedOn;
           t_controlKeyPassedOn = outer;
           return !passedOn;
@@ -323,7 +375,7 @@ CWnd::~CWnd() {
   if (m_pImpl->widget) {
     QWidget* w = m_pImpl->widget;
     w->setProperty("lxwnd", QVariant());
-    if (m_pImpl->filter) w->removeEventFilter(m_pImpl->filter);
+    if (m_pImpl->filter) RemoveWndFilter(w, m_pImpl->filter);
     if (m_pImpl->owned) delete w;
   }
   delete m_pImpl->filter;
@@ -351,6 +403,7 @@ void CWnd::AttachWidget(void* widget, const char* className, DWORD style, int nI
   w->setProperty("lxwnd", QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(this)));
   if (!m_pImpl->filter) m_pImpl->filter = new WndFilter(this);
   w->installEventFilter(m_pImpl->filter);
+  if (QWidget* viewport = ListBoxViewportOf(w)) viewport->installEventFilter(m_pImpl->filter);
   // a plain window that handles keys itself takes the focus when clicked
   if (w->focusPolicy() == Qt::NoFocus && AfxFindMessageEntry(GetMessageMap(), WM_KEYDOWN, 0, 0))
     w->setFocusPolicy(Qt::StrongFocus);
@@ -420,7 +473,7 @@ BOOL CWnd::DestroyWindow() {
   if (g_capture == this) g_capture = nullptr;
   if (w) {
     w->setProperty("lxwnd", QVariant());
-    if (m_pImpl->filter) w->removeEventFilter(m_pImpl->filter);
+    if (m_pImpl->filter) RemoveWndFilter(w, m_pImpl->filter);
     if (m_pImpl->owned) {
       if (!w->isWindow()) lxafx::KeepLayoutPlace(w, m_pImpl->id);
       w->hide();
@@ -456,7 +509,7 @@ BOOL CWnd::SubclassWindow(HWND hWnd) {
   bool owned = other->m_pImpl->owned;
   // The old object lets go of the widget.
   other->m_pImpl->widget = nullptr;
-  if (other->m_pImpl->filter) w->removeEventFilter(other->m_pImpl->filter);
+  if (other->m_pImpl->filter) RemoveWndFilter(w, other->m_pImpl->filter);
   other->m_hWnd = nullptr;
   LiveWindows().erase(other);
   if (other->m_bTemporary) delete other;
@@ -473,7 +526,7 @@ HWND CWnd::UnsubclassWindow() {
   DWORD style = m_pImpl->style;
   int id = m_pImpl->id;
   m_pImpl->widget = nullptr;
-  if (m_pImpl->filter) w->removeEventFilter(m_pImpl->filter);
+  if (m_pImpl->filter) RemoveWndFilter(w, m_pImpl->filter);
   m_hWnd = nullptr;
   LiveWindows().erase(this);
   CWnd* temp = lxafx::NewControlObject(cls);
@@ -723,14 +776,40 @@ CWnd* CWnd::SetFocus() {
 // The focus: the window system's focus widget; off screen (no active window)
 // the window last given the focus within the active or most recent dialog.
 CWnd* CWnd::GetFocus() {
-  if (QWidget* f = QApplication::focusWidget()) return lxafx::WndOf(f, true);
+  // An edit box that a window made itself (not a control of ours, not the
+  // edit field of one) is still the window with the focus, of the class
+  // "Edit", as the system has it: it gets a window object of its own for
+  // as long as it lives.
+  const auto editOf = [](QWidget* f) -> CWnd* {
+    if (CWnd* own = lxafx::WndOf(f, false)) return own;  // made already
+    CWnd* owner = lxafx::WndOf(f, true);
+    const bool edit = qobject_cast<QLineEdit*>(f) || qobject_cast<QPlainTextEdit*>(f);
+    if (!edit || !owner || lxafx::WidgetOf(owner) == f || IsControlClass(owner->GetWindowClassName())) return nullptr;
+    bool readOnly = false;
+    if (auto* e = qobject_cast<QLineEdit*>(f)) readOnly = e->isReadOnly();
+    if (auto* pe = qobject_cast<QPlainTextEdit*>(f)) readOnly = pe->isReadOnly();
+    CWnd* temp = lxafx::NewControlObject("Edit");
+    temp->m_bTemporary = true;
+    temp->AttachWidget(f, "Edit", WS_CHILD | WS_VISIBLE | (readOnly ? ES_READONLY : 0), 0, false);
+    return temp;
+  };
+  if (QWidget* f = QApplication::focusWidget()) {
+    if (CWnd* edit = editOf(f)) return edit;
+    return lxafx::WndOf(f, true);
+  }
   for (QWidget* top : QApplication::topLevelWidgets()) {
     if (!top->isVisible()) continue;
     QVariant v = top->property("lxfocus");
     if (!v.isValid()) continue;
     auto* w = reinterpret_cast<CWnd*>(v.value<quintptr>());
     if (LiveWindows().count(w) && w->m_hWnd) {
-      if (QWidget* fw = lxafx::WidgetOf(w); fw && fw->window() == top) return w;
+      if (QWidget* fw = lxafx::WidgetOf(w); fw && fw->window() == top) {
+        // the window's own edit box that took the focus inside it
+        QWidget* inner = top->focusWidget();
+        if (inner && inner != fw && fw->isAncestorOf(inner))
+          if (CWnd* edit = editOf(inner)) return edit;
+        return w;
+      }
     }
   }
   return nullptr;
@@ -950,6 +1029,35 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
   return TRUE;
 }
 
+namespace {
+// The edit messages on an edit widget (line or multi-line); 0 for others.
+LRESULT EditMessage(QWidget* w, UINT message) {
+  auto* e = qobject_cast<QLineEdit*>(w);
+  auto* pe = qobject_cast<QPlainTextEdit*>(w);
+  if (!e && !pe) return 0;
+  switch (message) {
+    case EM_CANUNDO: return e ? e->isUndoAvailable() : pe->document()->isUndoAvailable();
+    case WM_UNDO:
+      if (e) e->undo(); else pe->undo();
+      return TRUE;
+    case WM_CUT:
+      if (e) e->cut(); else pe->cut();
+      return 0;
+    case WM_COPY:
+      if (e) e->copy(); else pe->copy();
+      return 0;
+    case WM_PASTE:
+      if (e) e->paste(); else pe->paste();
+      return 0;
+    case WM_CLEAR:
+      if (e && e->hasSelectedText() && !e->isReadOnly()) e->del();
+      if (pe && !pe->isReadOnly()) pe->textCursor().removeSelectedText();
+      return 0;
+    default: return 0;
+  }
+}
+}  // namespace
+
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   QWidget* w = m_pImpl->widget;
   switch (message) {
@@ -967,9 +1075,34 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       buf[n] = 0;
       return static_cast<LRESULT>(n);
     }
+    case WM_UNDO:
+    case EM_CANUNDO:
+    case WM_CUT:
+    case WM_COPY:
+    case WM_PASTE:
+    case WM_CLEAR:
+      return EditMessage(w, message);
     case WM_KEYDOWN:
+      // a Delete key sent to an edit window deletes as the key would
+      if (!t_keyFromWidget && wParam == VK_DELETE) {
+        if (auto* e = qobject_cast<QLineEdit*>(w)) e->del();
+        else if (auto* pe = qobject_cast<QPlainTextEdit*>(w)) {
+          QTextCursor cursor = pe->textCursor();
+          cursor.deleteChar();
+          pe->setTextCursor(cursor);
+        }
+      }
+      t_controlKeyPassedOn = true;
+      return 0;
     case WM_KEYUP:
-      // a control's own widget takes the key (see the window filter)
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK:
+      // a control's own widget takes the key or the list box's click (see
+      // the window filter)
       t_controlKeyPassedOn = true;
       return 0;
     case WM_CLOSE:

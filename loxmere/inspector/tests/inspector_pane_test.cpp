@@ -317,10 +317,12 @@ TEST_F(InspectorTest, HelpContextFollowsTheCurrentItemsSection)
   // The pane itself is not on screen here: the windows' own shown state.
   EXPECT_FALSE(pane.ApplyButton().GetStyle() & WS_VISIBLE);
   EXPECT_FALSE(pane.AutoUpdateButton().GetStyle() & WS_VISIBLE);
+  EXPECT_FALSE(pane.Tree().GetStyle() & WS_VISIBLE) << "the tree is one of the five";
   EXPECT_EQ(pane.GetCurrentItem(), nullptr);
   EXPECT_EQ(pane.GetFocusedHelpContext(), 327862u);
   pane.ShowInfoArea(true);
   EXPECT_TRUE(pane.ApplyButton().GetStyle() & WS_VISIBLE);
+  EXPECT_TRUE(pane.Tree().GetStyle() & WS_VISIBLE);
 }
 
 TEST_F(InspectorTest, SetReadOnlyMarksEveryRowAndDisablesApplyAndCancel)

@@ -80,6 +80,13 @@ class DataFileImportQuestions : public lxtest::StatesFixture {
       answer(d);
     });
   }
+  // Load Data, the ID column dialog that follows the options answered OK.
+  void LoadDataOkayingTheIdColumn()
+  {
+    Answer([](CWnd* d) { Press(d, IDOK); });
+    frame->SendMessage(WM_COMMAND, 1002);  // Load Data
+    AfxPumpMessages();
+  }
   static void Press(CWnd* d, int id) { d->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
   void Write(const fs::path& p, const std::string& bytes)
   {
@@ -116,10 +123,7 @@ TEST_F(DataFileImportQuestions, LoadDataOfATextFileAsksItsImportOptionsAndReadsW
     previewed = options->Preview().GetCell(0, 1);
     Press(d, IDOK);
   });
-  Answer([](CWnd* d) { Press(d, IDOK); });  // the ID column
-  frame->SendMessage(WM_COMMAND, 1002);     // Load Data
-  AfxPumpMessages();
-
+  LoadDataOkayingTheIdColumn();
   ASSERT_GE(asked.size(), 1u);
   EXPECT_EQ(asked[0], "Data Import Options");
   EXPECT_TRUE(commaOffered) << "the comma is the first proposal";
@@ -138,6 +142,51 @@ TEST_F(DataFileImportQuestions, LoadDataOfATextFileAsksItsImportOptionsAndReadsW
   ASSERT_TRUE(ReadImportOptions(WKS_FORMAT_DAT, kept, sizeof kept));
   EXPECT_NE(std::string(kept).find(";"), std::string::npos) << kept;
   EXPECT_NE(std::string(kept).find("semicolon"), std::string::npos) << kept;
+  EXPECT_TRUE(ui.dialogs.empty());
+}
+
+// Kept options naming the tab and the equals sign, no qualifier and a
+// start row of 0 show as the Tab box, "=" in the Other box, neither
+// qualifier and row 1; the preview and the read split at both, and OK keeps
+// them as "tab,equals" with the start row 1.
+TEST_F(DataFileImportQuestions, KeptOptionsWithTabAndEqualsShowInTheBoxesAndAreKeptAgain)
+{
+  ASSERT_TRUE(WriteImportOptions(WKS_FORMAT_DAT, "Delimiter=Tab, Equals;TextQualifier=none;StartRow=0"));
+  const fs::path file = root / "pairs.xyz";
+  Write(file, "PID=Farms\tNote\nAL=3\t'x'\n");
+  ChooseFile(file);
+  std::vector<int> checked;
+  std::string other, start;
+  int columns = -1;
+  Answer([&](CWnd* d) {
+    auto* options = dynamic_cast<CTextImportOptionsDlg*>(d);
+    ASSERT_NE(options, nullptr);
+    AfxPumpMessages();
+    for (int id : {108, 109, 110, 111, 115, 116})
+      if (d->IsDlgButtonChecked(id))
+        checked.push_back(id);
+    other = TextOf(d->GetDlgItem(113));
+    start = TextOf(d->GetDlgItem(103));
+    columns = options->Preview().GetColumns();
+    Press(d, IDOK);
+  });
+  LoadDataOkayingTheIdColumn();
+  ASSERT_GE(asked.size(), 1u);
+  EXPECT_EQ(asked[0], "Data Import Options");
+  EXPECT_EQ(checked, std::vector<int>{108}) << "the tab alone, no qualifier";
+  EXPECT_EQ(other, "=");
+  EXPECT_EQ(start, "1");
+  EXPECT_EQ(columns, 3);
+  LXWksDoc* read = layer->GetLinkedWorksheet();
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(Cell(read, 0, 1), "Farms");
+  EXPECT_EQ(Cell(read, 1, 2), "'x'") << "no qualifier: the quotes stay";
+  char kept[512] = "";
+  ASSERT_TRUE(ReadImportOptions(WKS_FORMAT_DAT, kept, sizeof kept));
+  const std::string k = kept;
+  EXPECT_NE(k.find("Delimiter=tab,equals;"), std::string::npos) << k;
+  EXPECT_NE(k.find("TextQualifier=none;"), std::string::npos) << k;
+  EXPECT_NE(k.find("StartRow=1"), std::string::npos) << k;
   EXPECT_TRUE(ui.dialogs.empty());
 }
 

@@ -114,10 +114,8 @@ class ImportFilterChooserRoad : public lxtest::ProgramFixture {
     return s;
   }
 
-  // Ctrl+I with the open dialog answered by the file, and the chooser by
-  // the answer: keys move the selection down `downs` times and OK is
-  // clicked (first OK without a selection when tryEmptyOk).
-  void ImportThroughChooser(const std::string& path, Answer answer, int downs, bool tryEmptyOk, ChooserSeen* seen)
+  // The import's open dialog answered by the file, without its options.
+  static void AnswerOpenDialog(const std::string& path)
   {
     AfxQueueModalAction([path](CWnd* w) {
       auto* d = dynamic_cast<CFileDialog*>(w);
@@ -126,6 +124,13 @@ class ImportFilterChooserRoad : public lxtest::ProgramFixture {
       d->SetFileNameText(path.c_str());
       d->Accept();
     });
+  }
+  // Ctrl+I with the open dialog answered by the file, and the chooser by
+  // the answer: keys move the selection down `downs` times and OK is
+  // clicked (first OK without a selection when tryEmptyOk).
+  void ImportThroughChooser(const std::string& path, Answer answer, int downs, bool tryEmptyOk, ChooserSeen* seen)
+  {
+    AnswerOpenDialog(path);
     AfxQueueModalAction([=](CWnd* w) {
       auto* d = dynamic_cast<CImportTypeDlg*>(w);
       ASSERT_NE(d, nullptr);
@@ -294,6 +299,49 @@ TEST_F(ImportFilterChooserRoad, AFileNoFilterClaimsIsNamedAndCanStillBeRead)
     EXPECT_EQ(Areas(), c.areas);
     EXPECT_EQ(ui.dialogs.size(), 0u) << Messages();
   }
+  doc->SetModifiedFlag(false);
+}
+
+// A filter list of 60 entries is read as its first 50: the chooser of a
+// file no filter claims lists 50 types, and a file whose extension only the
+// 50th entry and an entry after it claim is read by the 50th at once,
+// without a question.
+TEST_F(ImportFilterChooserRoad, AListOfSixtyFiltersIsReadAsItsFirstFifty)
+{
+  std::vector<std::string> list;
+  for (int i = 1; i <= 49; ++i)
+    list.push_back("Filler " + std::to_string(i) + "=lxf_shp.so;f" + std::to_string(i) + ";Filler");
+  list.push_back("Boundary Text=lxf_bna.so;bna;Boundary text files");
+  list.push_back("Blanking=lxf_bln.so;bna;Blanking files");
+  for (int i = 52; i <= 60; ++i)
+    list.push_back("Filler " + std::to_string(i) + "=lxf_shp.so;f" + std::to_string(i) + ";Filler");
+  WriteList(list);
+
+  ChooserSeen seen;
+  ImportThroughChooser(SampleAs("states.zzz"), Answer::Cancel, 0, false, &seen);
+  ASSERT_TRUE(seen.shown);
+  ASSERT_EQ(seen.entries.size(), 50u);
+  EXPECT_EQ(seen.entries.front(), "Filler 1 (.f1)");
+  EXPECT_EQ(seen.entries.back(), "Boundary Text (.bna)");
+  EXPECT_EQ(Areas(), 0u);
+
+  ui.dialogs.clear();
+  AnswerOpenDialog(SampleAs("states.bna"));
+  bool chooserShown = false;
+  AfxQueueModalAction([&chooserShown](CWnd* w) {
+    chooserShown = dynamic_cast<CImportTypeDlg*>(w) != nullptr;
+    static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
+  });
+  CSplashWnd::HideSplash();
+  view->SetFocus();
+  AfxPumpMessages();
+  BCGPTypeKey(view, 'I', TRUE, FALSE);
+  AfxPumpMessages();
+  EXPECT_FALSE(chooserShown) << "one claimant among the 50 read";
+  EXPECT_EQ(AfxPendingModalActions(), 1u);
+  AfxClearModalActions();
+  EXPECT_EQ(Areas(), 185u);
+  EXPECT_EQ(ui.dialogs.size(), 0u) << Messages();
   doc->SetModifiedFlag(false);
 }
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@
 #include "projection/reproject/ProjectionDialogs.h"
 #include "shell/DefaultSettings.h"
 #include "shell/EditListCtrl.h"
+#include "shell/MessageDialog.h"
 #include "testmain/TestInput.h"
 #include "VoDivUze3/Report.h"
 
@@ -56,6 +58,25 @@ std::string TextOf(CWnd* w)
   if (w)
     w->GetWindowText(text);
   return text.str();
+}
+
+// A control of a dialog pressed (a click, or the notification code given).
+struct PressControl {
+  void operator()(CWnd* d, int id, int code = BN_CLICKED) const
+  {
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0);
+  }
+};
+
+CEditListCtrl* EditList(CWnd* d, int id) { return static_cast<CEditListCtrl*>(d->GetDlgItem(id)); }
+
+// The row of the dialog's list whose first column names `name`; -1: none.
+int RowNamed(CWnd* d, int id, const char* name)
+{
+  for (int r = 0; r < EditList(d, id)->GetItemCount(); ++r)
+    if (std::string(EditList(d, id)->GetItemText(r, 0)).find(name) != std::string::npos)
+      return r;
+  return -1;
 }
 
 class MapFrameElementsRoad : public lxtest::ProgramFixture {
@@ -179,6 +200,197 @@ TEST_F(MapFrameElementsRoad, GraticuleAndCollarOkAreEachOneUndoStep)
   EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
 }
 
+// Map > Graticule at its edges: a longitude end typed below its start is
+// refused with 5091 and the sheet stays; Clear on a map without a graticule
+// only closes the sheet; a layer chosen with "Place graticule on another
+// layer" carries the graticule after OK, and Clear then takes it off the map
+// as one step "Deletion" that Edit > Undo gives back.
+TEST_F(MapFrameElementsRoad, GraticuleRefusesAReversedRangeAndClearTakesItOff)
+{
+  auto graticule = [&](std::function<void(CPropertySheet*, CPropertyPage*)> answer) {
+    AfxQueueModalAction([answer](CWnd* d) {
+      auto* sheet = static_cast<CPropertySheet*>(d);
+      answer(sheet, sheet->GetPage(0));
+      if (sheet->GetSafeHwnd() && sheet->IsWindowVisible())
+        sheet->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    });
+    frame->SendMessage(WM_COMMAND, 1198);
+    AfxPumpMessages();
+    AfxClearModalActions();
+  };
+  const int undo = doc->m_nUndoCount;
+  bool stayed = false;
+  std::vector<std::string> shown;
+  IMessageUi* before = InstallMessageDialogUi();  // the program's own message box
+  graticule([&](CPropertySheet* sheet, CPropertyPage* page) {
+    CString start;
+    page->GetDlgItemText(106, start);
+    page->SetDlgItemText(107, std::to_string(std::atof(start.c_str()) - 10).c_str());
+    AfxQueueModalAction([&shown](CWnd* box) {
+      CString text;
+      box->GetDlgItemText(100, text);
+      shown.emplace_back(text.c_str());
+      box->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    sheet->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    stayed = sheet->GetSafeHwnd() && sheet->IsWindowVisible();
+  });
+  SetMessageUi(before);
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(shown, std::vector<std::string>{"Longitude (X): Start must be <= End"});
+  EXPECT_EQ(doc->m_nUndoCount, undo);
+  // Clear without a graticule
+  bool closed = false;
+  graticule([&](CPropertySheet* sheet, CPropertyPage* page) {
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(112, BN_CLICKED), 0);
+    closed = !sheet->GetSafeHwnd() || !sheet->IsWindowVisible();
+  });
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(doc->m_nUndoCount, undo);
+  EXPECT_FALSE(doc->m_mapFrame.GraticuleShown());
+
+  // another layer
+  PlotLayer* active = doc->GetActiveLayer();
+  PlotLayer* other = doc->m_layers.AddLayer("Grid", false);
+  ASSERT_NE(other, nullptr);
+  ASSERT_EQ(doc->GetActiveLayer(), active);
+  graticule([&](CPropertySheet* sheet, CPropertyPage* page) {
+    page->CheckDlgButton(121, 1);
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(121, BN_CLICKED), 0);
+    auto* layers = static_cast<CComboBox*>(page->GetDlgItem(123));
+    ASSERT_NE(layers, nullptr);
+    EXPECT_TRUE(layers->IsWindowEnabled());
+    for (int i = 0; i < layers->GetCount(); ++i)
+      if (layers->GetItemDataPtr(i) == other)
+        layers->SetCurSel(i);
+    sheet->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  EXPECT_EQ(doc->m_nUndoCount, undo + 1);
+  EXPECT_TRUE(doc->m_mapFrame.GraticuleShown());
+  EXPECT_EQ(doc->m_layers.GetGraticuleLayer(), other);
+  EXPECT_EQ(doc->GetActiveLayer(), active);
+
+  // Clear with the graticule shown: one step, undone from the Edit menu
+  graticule([&](CPropertySheet*, CPropertyPage* page) { page->SendMessage(WM_COMMAND, MAKEWPARAM(112, BN_CLICKED), 0); });
+  EXPECT_FALSE(doc->m_mapFrame.GraticuleShown());
+  EXPECT_EQ(doc->m_layers.GetGraticuleLayer(), nullptr);
+  ASSERT_EQ(doc->m_nUndoCount, undo + 2);
+  frame->SendMessage(WM_COMMAND, 57643);
+  AfxPumpMessages();
+  EXPECT_TRUE(doc->m_mapFrame.GraticuleShown());
+  EXPECT_EQ(doc->m_layers.GetGraticuleLayer(), other);
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
+// Map > Map Collar at its edges: a major tick spacing of 0 is refused with
+// 5044 and the dialog stays; a label angle of -30 typed in Tick Settings is
+// kept as 330; "Clear Map Collar" takes the collar off as one step that
+// Edit > Undo gives back.
+TEST_F(MapFrameElementsRoad, MapCollarRefusesANullSpacingKeepsTheAngleAndClearIsUndone)
+{
+  const PressControl press;
+  auto collar = [&](std::function<void(CWnd*)> answer) {
+    AfxQueueModalAction([answer, press](CWnd* d) {
+      answer(d);
+      if (d->GetSafeHwnd() && d->IsWindowVisible())
+        press(d, IDCANCEL);
+    });
+    frame->SendMessage(WM_COMMAND, 1206);
+    AfxPumpMessages();
+    AfxClearModalActions();
+  };
+  const int undo = doc->m_nUndoCount;
+  std::vector<std::string> shown;
+  bool stayed = false;
+  IMessageUi* before = InstallMessageDialogUi();
+  collar([&](CWnd* d) {
+    d->SetDlgItemText(2040, "0");
+    AfxQueueModalAction([&shown, press](CWnd* box) {
+      CString text;
+      box->GetDlgItemText(100, text);
+      shown.emplace_back(text.c_str());
+      press(box, IDOK);
+    });
+    press(d, IDOK);
+    stayed = d->GetSafeHwnd() && d->IsWindowVisible();
+  });
+  SetMessageUi(before);
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(shown, std::vector<std::string>{"Value must be > 0"});
+  EXPECT_EQ(doc->m_nUndoCount, undo);
+
+  // the outer major ticks' label angle
+  std::string ticksCaption;
+  collar([&](CWnd* d) {
+    AfxQueueModalAction([&ticksCaption, press](CWnd* t) {
+      ticksCaption = TextOf(t);
+      t->SetDlgItemText(2068, "-30");
+      press(t, IDOK);
+    });
+    press(d, 2048);
+    press(d, IDOK);
+  });
+  EXPECT_EQ(ticksCaption, "Tick Settings");
+  ASSERT_EQ(doc->m_nUndoCount, undo + 1);
+  EXPECT_TRUE(doc->m_mapFrame.collar.ShowCollar);
+  EXPECT_EQ(doc->m_mapFrame.collar.Outer.Major.LabAngle, 330);
+
+  // Clear Map Collar, then Edit > Undo
+  collar([&](CWnd* d) { press(d, 2072); });
+  EXPECT_FALSE(doc->m_mapFrame.collar.ShowCollar);
+  ASSERT_EQ(doc->m_nUndoCount, undo + 2);
+  frame->SendMessage(WM_COMMAND, 57643);
+  AfxPumpMessages();
+  EXPECT_TRUE(doc->m_mapFrame.collar.ShowCollar);
+  EXPECT_EQ(doc->m_mapFrame.collar.Outer.Major.LabAngle, 330);
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
+// The collar of an empty map: the dialog's first showing sets the collar up
+// with the page as its limits, "Default Collar Limits" shows the same
+// limits again, and OK keeps the page rectangle as the collar's limits.
+TEST_F(MapFrameElementsRoad, TheCollarOfAnEmptyMapTakesThePageAsItsLimits)
+{
+  ASSERT_EQ(doc->GetActiveLayer()->GetDisplayList()->GetCount(), 0);
+  ASSERT_FALSE(doc->m_mapFrame.collar.ShowCollar);
+  const PressControl press;
+  auto limits = [](CWnd* d) {
+    std::vector<std::string> shown;
+    for (int id = 2051; id <= 2054; ++id)
+      shown.push_back(TextOf(d->GetDlgItem(id)));
+    return shown;
+  };
+  std::vector<std::string> first, afterDefault, afterTyping;
+  AfxQueueModalAction([&](CWnd* d) {
+    first = limits(d);
+    d->SetDlgItemText(2052, "123456");
+    afterTyping = limits(d);
+    press(d, 2071);
+    afterDefault = limits(d);
+    press(d, IDOK);
+    if (d->GetSafeHwnd() && d->IsWindowVisible())
+      press(d, IDCANCEL);
+  });
+  frame->SendMessage(WM_COMMAND, 1206);
+  AfxPumpMessages();
+  AfxClearModalActions();
+  ASSERT_EQ(first.size(), 4u);
+  for (const std::string& v : first)
+    EXPECT_FALSE(v.empty());
+  EXPECT_LT(std::stod(first[0]), std::stod(first[1])) << "X Min below X Max";
+  EXPECT_LT(std::stod(first[2]), std::stod(first[3])) << "Y Min below Y Max";
+  EXPECT_EQ(afterTyping[1], "123456");
+  EXPECT_EQ(afterDefault, first);
+  const RECT& page = doc->GetPageRect();
+  const auto& collar = doc->m_mapFrame.collar;
+  EXPECT_TRUE(collar.ShowCollar);
+  EXPECT_NEAR(collar.Limits.left, page.left, 1);
+  EXPECT_NEAR(collar.Limits.top, page.top, 1);
+  EXPECT_NEAR(collar.Limits.right, page.right, 1);
+  EXPECT_NEAR(collar.Limits.bottom, page.bottom, 1);
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
 // Digitize from the Boundary menu: a click on the map writes its
 // coordinates as a line "x, y" into the editor "digit.dat".
 TEST_F(MapFrameElementsRoad, DigitizeWritesEachClickIntoItsEditor)
@@ -200,6 +412,71 @@ TEST_F(MapFrameElementsRoad, DigitizeWritesEachClickIntoItsEditor)
   EXPECT_NE(text.find("\r\n"), std::string::npos);
   EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
   g_boxAnswer = IDNO;  // closing the map asks about the unsaved points
+}
+
+// Digitize on a map with a coordinate system: the units are asked first and
+// Cancel starts no tool; with Meters chosen a click opens the editor; closing
+// it asks about the unsaved point, No closes it while the tool goes on, and
+// the next click opens a new, empty "digit.dat"; Esc with unsaved points and
+// Cancel in the question keeps the tool, and the next Digitize offers the
+// units chosen last.
+TEST_F(MapFrameElementsRoad, DigitizeAsksTheUnitsAndKeepsTheToolWhileUnsavedPointsAreKept)
+{
+  ImportStates();
+  if (HasFatalFailure())
+    return;
+  auto units = [&](bool ok, const char* choose, int* shown) {
+    AfxQueueModalAction([=](CWnd* d) {
+      auto* combo = static_cast<CComboBox*>(d->GetDlgItem(100));
+      ASSERT_NE(combo, nullptr);
+      *shown = static_cast<int>(combo->GetItemData(combo->GetCurSel()));
+      if (choose)
+        combo->SetCurSel(combo->FindStringExact(-1, choose));
+      d->SendMessage(WM_COMMAND, MAKEWPARAM(ok ? IDOK : IDCANCEL, BN_CLICKED), 0);
+    });
+    frame->SendMessage(WM_COMMAND, 1105);
+    AfxPumpMessages();
+    AfxClearModalActions();
+  };
+  int shown = 0;
+  units(false, "Meters", &shown);
+  EXPECT_EQ(shown, 3) << "Lat/Lon at first";
+  EXPECT_EQ(dynamic_cast<CDigitizeTool*>(doc->GetToolAt(0)), nullptr) << "Cancel starts no tool";
+  units(true, "Meters", &shown);
+  auto* tool = dynamic_cast<CDigitizeTool*>(doc->GetToolAt(0));
+  ASSERT_NE(tool, nullptr);
+  CRect client;
+  view->GetClientRect(&client);
+  lxtest::Click(view, POINT{client.right / 2, client.bottom / 2});
+  AfxPumpMessages();
+  ASSERT_NE(tool->Editor(), nullptr);
+  g_boxAnswer = IDNO;
+  tool->Editor()->SendMessage(WM_CLOSE);
+  AfxPumpMessages();
+  EXPECT_EQ(g_boxes, std::vector<std::string>{"Save changes to 'digit.dat'?"});
+  EXPECT_EQ(tool->Editor(), nullptr);
+  ASSERT_EQ(doc->GetToolAt(0), tool) << "the tool goes on";
+  lxtest::Click(view, POINT{client.right / 3, client.bottom / 3});
+  AfxPumpMessages();
+  ASSERT_NE(tool->Editor(), nullptr);
+  EXPECT_EQ(TextOf(tool->Editor()), "digit.dat");
+  const std::string text = tool->Editor()->Text();
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << "one line, the new point's: " << text;
+  // Esc, Cancel in the question: the tool and its editor stay
+  g_boxes.clear();
+  g_boxAnswer = IDCANCEL;
+  lxtest::Key(view, VK_ESCAPE);
+  AfxPumpMessages();
+  EXPECT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(doc->GetToolAt(0), tool);
+  EXPECT_NE(tool->Editor(), nullptr);
+  // Esc, No: the tool ends; the next Digitize offers Meters
+  g_boxAnswer = IDNO;
+  lxtest::Key(view, VK_ESCAPE);
+  AfxPumpMessages();
+  EXPECT_EQ(dynamic_cast<CDigitizeTool*>(doc->GetToolAt(0)), nullptr);
+  units(false, nullptr, &shown);
+  EXPECT_EQ(shown, 4) << "the units chosen last";
 }
 
 // The digitizing editor's File > Open reads the chosen file whole into the
@@ -406,6 +683,270 @@ TEST_F(MapFrameElementsRoad, TextLookUpTableReportsTheTextsSortedWithTheOptionsK
   EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
 }
 
+// Text Look-Up Table over the map's layers: with "Include all layers" the
+// texts of every visible layer are listed (never those of a hidden layer),
+// without it only the active layer's; "Quote text" cleared gives the names
+// bare and "Split coordinates into 2 columns" gives X and Y columns; a map
+// without texts gives the count 0, the header and no rows.
+TEST_F(MapFrameElementsRoad, TextLookUpTableTakesTheLayersAndColumnsChosen)
+{
+  auto run = [&](bool allLayers, bool quote, bool split) {
+    AfxQueueModalAction([=](CWnd* d) {
+      d->CheckDlgButton(2072, allLayers ? 1 : 0);
+      d->CheckDlgButton(2074, quote ? 1 : 0);
+      d->CheckDlgButton(2077, split ? 1 : 0);
+      d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    EXPECT_TRUE(frame->MenuBar().ChooseMenuItem("View", 1207));
+    AfxPumpMessages();
+    AfxClearModalActions();
+    const vkc::CReport* report = CDataReport::LastWindow();
+    return report ? report->GetPlainText() : std::string();
+  };
+  // no texts at all
+  const std::string empty = run(true, true, false);
+  EXPECT_NE(empty.find("Total entries: 0"), std::string::npos) << empty;
+  EXPECT_NE(empty.find("Name\tCoordinates"), std::string::npos) << empty;
+  EXPECT_EQ(empty.find("(", empty.find("Name\tCoordinates")), std::string::npos) << "no rows: " << empty;
+
+  PlotLayer* active = doc->GetActiveLayer();
+  ASSERT_NE(active, nullptr);
+  CreateTextObject(active->GetDisplayList(), DOK_TEXT, {1000, 1000}, 0, nullptr, "Beta", 0, 1, 1);
+  PlotLayer* other = doc->m_layers.AddLayer("Towns", false);
+  PlotLayer* hidden = doc->m_layers.AddLayer("Rivers", false);
+  ASSERT_NE(other, nullptr);
+  ASSERT_NE(hidden, nullptr);
+  ASSERT_EQ(doc->GetActiveLayer(), active);
+  CreateTextObject(other->GetDisplayList(), DOK_TEXT, {2000, 1000}, 0, nullptr, "Alpha", 0, 1, 1);
+  CreateTextObject(hidden->GetDisplayList(), DOK_TEXT, {3000, 1000}, 0, nullptr, "Gamma", 0, 1, 1);
+  hidden->SetVisible(false, false);
+
+  const std::string all = run(true, false, true);
+  EXPECT_NE(all.find("Total entries: 2"), std::string::npos) << all;
+  EXPECT_NE(all.find("Name\tX\tY"), std::string::npos) << all;
+  const size_t alpha = all.find("\nAlpha\t"), beta = all.find("\nBeta\t");
+  ASSERT_NE(alpha, std::string::npos) << all;
+  ASSERT_NE(beta, std::string::npos) << all;
+  EXPECT_LT(alpha, beta);
+  EXPECT_EQ(all.find("Gamma"), std::string::npos) << "a hidden layer's texts are never listed";
+  EXPECT_EQ(all.find('"'), std::string::npos) << all;
+  // split: the name, X and Y separated by tabs, no parentheses
+  const std::string row = all.substr(beta + 1, all.find('\n', beta + 1) - beta - 1);
+  EXPECT_EQ(std::count(row.begin(), row.end(), '\t'), 2) << row;
+  EXPECT_EQ(row.find('('), std::string::npos) << row;
+
+  const std::string own = run(false, true, false);
+  EXPECT_NE(own.find("Total entries: 1"), std::string::npos) << own;
+  EXPECT_NE(own.find("\"Beta\"\t("), std::string::npos) << own;
+  EXPECT_EQ(own.find("Alpha"), std::string::npos) << own;
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
+// The Map Projection dialog of Convert Projection at its edges: UTM chosen
+// sets the datum to NAD83 (code 1) whatever datum was chosen before; with
+// "Apply datum conversion" cleared the datum combo and Custom are disabled;
+// a type chosen by the user takes its parameters from the map's limits, so
+// a value typed in Settings gives way to them again when another type was
+// chosen and then this one; Cancel converts nothing.
+TEST_F(MapFrameElementsRoad, TheMapProjectionDialogTakesEachTypesValuesFromTheLimitsAndUtmItsDatum)
+{
+  ImportStates();
+  if (HasFatalFailure())
+    return;
+  const PressControl press;
+  auto list = [](CWnd* d) { return EditList(d, 101); };
+  // the row of the central longitude in Modify Projection Settings
+  auto longitudeRow = [](CWnd* s) { return RowNamed(s, 101, "Longitude"); };
+  int utmDatum = -1;
+  bool comboOff = false, customOff = false, comboOnAgain = false;
+  std::string computed, typed, confirmed, kept;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* types = static_cast<CComboBox*>(d->GetDlgItem(101));
+    auto* datums = static_cast<CComboBox*>(d->GetDlgItem(104));
+    ASSERT_NE(types, nullptr);
+    ASSERT_NE(datums, nullptr);
+    d->CheckDlgButton(106, 1);
+    press(d, 106);
+    ASSERT_TRUE(SelectComboItemData(datums, ZORide::DATUM_WGS84));
+    press(d, 104, CBN_SELCHANGE);
+    ASSERT_TRUE(SelectComboItemData(types, kProjUTM));
+    press(d, 101, CBN_SELCHANGE);
+    utmDatum = static_cast<int>(datums->GetItemData(datums->GetCurSel()));
+    // the datum conversion off
+    d->CheckDlgButton(106, 0);
+    press(d, 106);
+    comboOff = !datums->IsWindowEnabled();
+    customOff = !d->GetDlgItem(105)->IsWindowEnabled();
+    d->CheckDlgButton(106, 1);
+    press(d, 106);
+    comboOnAgain = datums->IsWindowEnabled() != FALSE;
+    // Albers: its central longitude typed in Settings
+    ASSERT_TRUE(SelectComboItemData(types, kProjAlbers));
+    press(d, 101, CBN_SELCHANGE);
+    AfxQueueModalAction([&](CWnd* s) {
+      const int r = longitudeRow(s);
+      ASSERT_GE(r, 0);
+      computed = std::string(list(s)->GetItemText(r, 1));
+      typed = "-87.25";
+      list(s)->SetItemText(r, 1, typed.c_str());
+      press(s, IDOK);
+    });
+    press(d, 102);
+    AfxQueueModalAction([&](CWnd* s) {
+      const int r = longitudeRow(s);
+      ASSERT_GE(r, 0);
+      confirmed = std::string(list(s)->GetItemText(r, 1));
+      press(s, IDCANCEL);
+    });
+    press(d, 102);
+    ASSERT_TRUE(SelectComboItemData(types, kProjLambertConformal));
+    press(d, 101, CBN_SELCHANGE);
+    ASSERT_TRUE(SelectComboItemData(types, kProjAlbers));
+    press(d, 101, CBN_SELCHANGE);
+    AfxQueueModalAction([&](CWnd* s) {
+      const int r = longitudeRow(s);
+      ASSERT_GE(r, 0);
+      kept = std::string(list(s)->GetItemText(r, 1));
+      press(s, IDCANCEL);
+    });
+    press(d, 102);
+    press(d, IDCANCEL);
+  });
+  const int undo = doc->m_nUndoCount;
+  frame->SendMessage(WM_COMMAND, 1098);
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  AfxClearModalActions();
+  EXPECT_EQ(utmDatum, ZORide::DATUM_NAD83);
+  EXPECT_TRUE(comboOff);
+  EXPECT_TRUE(customOff);
+  EXPECT_TRUE(comboOnAgain);
+  EXPECT_FALSE(computed.empty());
+  EXPECT_NE(std::atof(computed.c_str()), std::atof(typed.c_str()));
+  EXPECT_DOUBLE_EQ(std::atof(confirmed.c_str()), std::atof(typed.c_str())) << "Settings' OK keeps the value";
+  EXPECT_EQ(kept, computed) << "the map's limits give the type's parameters again";
+  EXPECT_EQ(doc->m_nUndoCount, undo);
+  EXPECT_EQ(doc->m_mapFrame.coordSystem.params.type, kProjLatLon);
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
+// Convert Projection to the projection the map already has: nothing moves
+// and no undo step is recorded.
+TEST_F(MapFrameElementsRoad, ConvertingToTheSameProjectionChangesNothing)
+{
+  ImportStates();
+  if (HasFatalFailure())
+    return;
+  const GRECT map = doc->m_mapFrame.mapRect;
+  const GRECT page = doc->m_mapFrame.pageMapRect;
+  const int undo = doc->m_nUndoCount;
+  bool modifiedBefore = doc->IsModified();
+  int shown = -2;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* types = static_cast<CComboBox*>(d->GetDlgItem(101));
+    shown = static_cast<int>(types->GetItemData(types->GetCurSel()));
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  frame->SendMessage(WM_COMMAND, 1098);
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  AfxClearModalActions();
+  EXPECT_EQ(shown, kProjLatLon);
+  EXPECT_EQ(doc->m_nUndoCount, undo);
+  EXPECT_EQ(doc->IsModified(), modifiedBefore);
+  EXPECT_DOUBLE_EQ(doc->m_mapFrame.mapRect.left, map.left);
+  EXPECT_DOUBLE_EQ(doc->m_mapFrame.mapRect.top, map.top);
+  EXPECT_DOUBLE_EQ(doc->m_mapFrame.pageMapRect.right, page.right);
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
+// Modify Projection Settings and Custom Datum Definition at their edges,
+// from Convert Projection: Albers parallels 30 and -30 are refused with 5053
+// and the dialog stays; a user-defined ellipsoid's minor axis typed above its
+// major axis is refused with the range message; Default gives WGS 84 back;
+// a Bursa/Wolfe scale factor of 0 is refused and the dialog stays.
+TEST_F(MapFrameElementsRoad, ProjectionSettingsAndCustomDatumRefuseWhatTheirChecksRefuse)
+{
+  ImportStates();
+  if (HasFatalFailure())
+    return;
+  const PressControl press;
+  auto list = EditList;
+  auto rowNamed = RowNamed;
+  std::vector<std::string> shown;
+  // the next message box: its text kept, OK
+  auto nextMessage = [&shown, press]() {
+    AfxQueueModalAction([&shown, press](CWnd* box) {
+      CString text;
+      box->GetDlgItemText(100, text);
+      shown.emplace_back(text.c_str());
+      press(box, IDOK);
+    });
+  };
+  bool parallelsStayed = false, scaleStayed = false;
+  int ellipsoidAfterDefault = -1;
+  IMessageUi* before = InstallMessageDialogUi();
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* types = static_cast<CComboBox*>(d->GetDlgItem(101));
+    ASSERT_TRUE(SelectComboItemData(types, kProjAlbers));
+    press(d, 101, CBN_SELCHANGE);
+    AfxQueueModalAction([&](CWnd* s) {
+      const int first = rowNamed(s, 101, "Standard Parallel 1"), second = rowNamed(s, 101, "Standard Parallel 2");
+      ASSERT_GE(first, 0);
+      ASSERT_GE(second, 0);
+      list(s, 101)->SetItemText(first, 1, "30");
+      list(s, 101)->SetItemText(second, 1, "-30");
+      nextMessage();
+      press(s, IDOK);
+      parallelsStayed = s->GetSafeHwnd() && s->IsWindowVisible();
+      // a user-defined ellipsoid, its minor axis above its major axis
+      auto* ellipsoids = static_cast<CComboBox*>(s->GetDlgItem(103));
+      ASSERT_TRUE(SelectComboItemData(ellipsoids, 0));
+      press(s, 103, CBN_SELCHANGE);
+      s->SetDlgItemText(104, "6378137");
+      s->SetDlgItemText(106, "7000000");
+      nextMessage();
+      press(s, 106, EN_KILLFOCUS);
+      press(s, 102);  // Default
+      ellipsoidAfterDefault = static_cast<int>(ellipsoids->GetItemData(ellipsoids->GetCurSel()));
+      press(s, IDCANCEL);
+    });
+    press(d, 102);  // Settings...
+    // the user datum's Custom: Bursa/Wolfe with a scale factor of 0
+    d->CheckDlgButton(106, 1);
+    press(d, 106);
+    ASSERT_TRUE(SelectComboItemData(static_cast<CComboBox*>(d->GetDlgItem(104)), ZORide::DATUM_USER));
+    press(d, 104, CBN_SELCHANGE);
+    AfxQueueModalAction([&](CWnd* c) {
+      auto* methods = static_cast<CComboBox*>(c->GetDlgItem(1044));
+      methods->SetCurSel(1);  // Bursa/Wolfe
+      press(c, 1044, CBN_SELCHANGE);
+      const int scale = rowNamed(c, 1181, "Scale Factor");
+      ASSERT_GE(scale, 0);
+      list(c, 1181)->SetItemText(scale, 1, "0");
+      nextMessage();
+      press(c, IDOK);
+      scaleStayed = c->GetSafeHwnd() && c->IsWindowVisible();
+      press(c, IDCANCEL);
+    });
+    press(d, 105);  // Custom...
+    press(d, IDCANCEL);
+  });
+  frame->SendMessage(WM_COMMAND, 1098);
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  AfxClearModalActions();
+  SetMessageUi(before);
+  EXPECT_TRUE(parallelsStayed);
+  EXPECT_TRUE(scaleStayed);
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0], "Standard Parallel 1 + Standard Parallel 2 must not be 0");
+  EXPECT_EQ(shown[1].rfind("Value must be >= ", 0), 0u) << shown[1];
+  EXPECT_EQ(shown[2], "Value must not be 0");
+  EXPECT_EQ(ellipsoidAfterDefault, 47) << "Default gives WGS 84 back";
+  EXPECT_EQ(doc->m_mapFrame.coordSystem.params.type, kProjLatLon);
+}
+
 // The Settings and Custom buttons of the Map Projection dialog: "Modify
 // Projection Settings" shows the chosen type's parameters and offers
 // Compute From Map Limits for a map with limits; equal standard parallels
@@ -418,8 +959,8 @@ TEST_F(MapFrameElementsRoad, ProjectionSettingsAndCustomDatumReachTheConvertedMa
   ImportStates();
   if (HasFatalFailure())
     return;
-  auto list = [](CWnd* d, int id) { return static_cast<CEditListCtrl*>(d->GetDlgItem(id)); };
-  auto press = [](CWnd* d, int id, int code = BN_CLICKED) { d->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); };
+  auto list = EditList;
+  const PressControl press;
   std::string settingsCaption, settingsName, customCaption, shownParallel;
   bool computeOffered = false, stayedOnEqualParallels = false, customEnabled = false;
   std::vector<std::string> methodRows;
@@ -558,6 +1099,96 @@ TEST_F(MapFrameElementsRoad, RecalibrateDigitizesNewCornersAppliedAsOneUndoStep)
   EXPECT_DOUBLE_EQ(doc->m_mapFrame.mapRect.right, mapBefore.right);
   EXPECT_DOUBLE_EQ(doc->m_mapFrame.mapRect.top, mapBefore.top);
   EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
+// Recalibrate at its edges, in the map window: a click with Shift zooms in
+// and leaves the corners; the upper right corner clicked left of the lower
+// left disables OK until the corners are in order again; Esc leaves the tool
+// and its dialog; destinations typed right of left reversed ask 5148, and
+// Cancel there keeps them reversed; without a click OK keeps the old page
+// corners with the destinations typed.
+TEST_F(MapFrameElementsRoad, RecalibrateZoomsOnShiftKeepsTheCornersInOrderAndAsksAboutReversedLimits)
+{
+  auto recalibrate = [&]() -> CDigitizeLimitsTool* {
+    AfxQueueModalAction([](CWnd* d) {
+      auto* sheet = dynamic_cast<CPropertySheet*>(d);
+      ASSERT_NE(sheet, nullptr);
+      sheet->GetActivePage()->SendMessage(WM_COMMAND, MAKEWPARAM(112, BN_CLICKED), 0);
+    });
+    ChooseFromMenu("Map", 1097);
+    return dynamic_cast<CDigitizeLimitsTool*>(doc->GetCurrentTool());
+  };
+  const GRECT pageBefore = doc->m_mapFrame.pageMapRect;
+  CDigitizeLimitsTool* tool = recalibrate();
+  ASSERT_NE(tool, nullptr);
+  CDigitizeLimitsDlg& limits = tool->Dialog();
+  CRect client;
+  view->GetClientRect(&client);
+  const GRECT start = limits.state.pageRect;
+  const double zoom = view->GetZoom();
+  lxtest::Click(view, POINT{client.Width() / 2, client.Height() / 2}, lxtest::kLeft, lxtest::kShift);
+  AfxPumpMessages();
+  EXPECT_GT(view->GetZoom(), zoom) << "Shift and a click zoom in";
+  EXPECT_DOUBLE_EQ(limits.state.pageRect.left, start.left);
+  EXPECT_DOUBLE_EQ(limits.state.pageRect.right, start.right);
+  // Esc: nothing ends
+  lxtest::Key(view, VK_ESCAPE);
+  AfxPumpMessages();
+  EXPECT_EQ(doc->GetCurrentTool(), tool);
+  EXPECT_TRUE(limits.IsWindowVisible());
+  // the upper right corner (the marked row) clicked left of the lower left
+  // corner's place
+  view->GetClientRect(&client);
+  lxtest::Click(view, POINT{2, client.Height() / 2});
+  AfxPumpMessages();
+  const bool refused = limits.GetDlgItem(IDOK)->IsWindowEnabled() == FALSE;
+  EXPECT_LT(limits.state.pageRect.right, limits.state.pageRect.left);
+  EXPECT_TRUE(refused) << "OK waits for the corners in order";
+  // the lower left corner left of it again, and the upper right one back
+  lxtest::Click(view, POINT{client.Width() / 2, client.Height() / 2}, lxtest::kRight);  // the other row
+  lxtest::Click(view, POINT{1, client.Height() - 2});
+  lxtest::Click(view, POINT{client.Width() / 2, client.Height() / 2}, lxtest::kRight);
+  lxtest::Click(view, POINT{client.Width() - 2, 2});
+  AfxPumpMessages();
+  EXPECT_TRUE(limits.GetDlgItem(IDOK)->IsWindowEnabled());
+  // Cancel ends the calibration without a change
+  const int undo = doc->m_nUndoCount;
+  AfxQueueModalAction([](CWnd* d) { d->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); });
+  limits.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  AfxPumpMessages();
+  AfxClearModalActions();
+  EXPECT_EQ(dynamic_cast<CDigitizeLimitsTool*>(doc->GetCurrentTool()), nullptr);
+  EXPECT_EQ(doc->m_nUndoCount, undo);
+
+  // no click: reversed destinations asked about, Cancel keeps them
+  tool = recalibrate();
+  ASSERT_NE(tool, nullptr);
+  CDigitizeLimitsDlg& again = tool->Dialog();
+  again.m_list.SetItemText(0, 3, "0");
+  again.m_list.SetItemText(0, 4, "50");
+  again.m_list.SetItemText(1, 3, "100");
+  again.m_list.SetItemText(1, 4, "0");
+  std::vector<std::string> shown;
+  IMessageUi* before = InstallMessageDialogUi();
+  AfxQueueModalAction([&shown](CWnd* box) {
+    CString text;
+    box->GetDlgItemText(100, text);
+    shown.emplace_back(text.c_str());
+    box->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  });
+  AfxQueueModalAction([](CWnd* d) { d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); });
+  again.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  AfxPumpMessages();
+  AfxClearModalActions();
+  SetMessageUi(before);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].rfind("Right limit should normally be > left limit", 0), 0u) << shown[0];
+  const GRECT& map = doc->m_mapFrame.mapRect;
+  EXPECT_DOUBLE_EQ(map.left, 100);
+  EXPECT_DOUBLE_EQ(map.right, 0) << "Cancel keeps the limits reversed";
+  EXPECT_DOUBLE_EQ(doc->m_mapFrame.pageMapRect.left, pageBefore.left) << "the old page corners";
+  EXPECT_DOUBLE_EQ(doc->m_mapFrame.pageMapRect.right, pageBefore.right);
+  EXPECT_EQ(doc->m_nUndoCount, undo + 1);
 }
 
 // Map > Calibration on a longitude/latitude map shows its corners in

@@ -7,15 +7,20 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "afx/Dialog.h"
 #include "afx/Frame.h"
+#include "afx/WinApp.h"
 #include "afx/Wnd.h"
+#include "app/MainFrame.h"
+#include "app/SplashWindow.h"
 #include "app/LibraryBinding.h"
 #include "inspector/PropertyInspectorPane.h"
 #include "linkcommands/LinkCommands.h"
 #include "afx/Controls.h"
+#include "panes/LayerManagerBar.h"
 #include "panes/ObjectManagerBar.h"
 #include "screenshot/Picture.h"
 #include "data/ImportFilterLoader.h"
@@ -304,6 +309,116 @@ TEST_F(SelectionInfo, TheObjectManagerCountsTheNewLegend)
   EXPECT_TRUE(legendRow);
   EXPECT_EQ(std::string(objects->GetTitle().GetString()),
             "Object Manager - Total objects: " + std::to_string(before + 1));
+}
+
+}  // namespace
+
+namespace {
+
+// The Property Inspector of a state clicked in the map: F1 in its tree, and
+// its "?" button, open the topic of the section whose row was pressed last
+// (the first section before any press), none when the press was below the
+// rows; once the layer is locked from the Layer Manager every row of the
+// state's sections is read-only and Apply and Cancel are off.
+TEST_F(SelectionInfo, ThePropertyInspectorsHelpFollowsTheRowPressedAndALockedLayerIsReadOnly)
+{
+  frame->ShowControlBar(&frame->Pane(PanePI), TRUE, FALSE, TRUE);
+  AfxPumpMessages();
+  CPropertyInspectorPane* pane = CPropertyInspectorPane::GetInstance();
+  ASSERT_NE(pane, nullptr);
+  DisplayObject* kansas = State("KS");
+  ASSERT_NE(kansas, nullptr);
+  ClickOn(kansas);
+  ASSERT_TRUE(kansas->IsSelected());
+  vkpi::COptionTree& tree = pane->Tree();
+  ASSERT_GT(tree.GetSectionCount(), 1);
+  ASSERT_EQ(tree.GetSection(0)->GetCtrlID(), UINT(PI_SECTION_LINE));
+  vkpi::COptionTreeItem* fill = pane->FindSection(PI_SECTION_FILL);
+  ASSERT_NE(fill, nullptr);
+  ASSERT_GT(fill->GetChildCount(), 0);
+
+  std::vector<DWORD_PTR> topics;
+  g_app.SetHelpSink([&topics](const char*, UINT command, DWORD_PTR data) {
+    if (command == HH_HELP_CONTEXT)
+      topics.push_back(data);
+  });
+  CMessageLoopInput loop(&g_app);  // presses and keys reach the program as in its message loop
+  CSplashWnd::HideSplash();
+  const auto f1InTree = [&] {
+    topics.clear();
+    tree.SetFocus();
+    AfxPumpMessages();
+    lxtest::Key(&tree, VK_F1);
+    AfxPumpMessages();
+    return topics;
+  };
+  const auto helpButton = [&] {
+    topics.clear();
+    pane->SendMessage(WM_COMMAND, MAKEWPARAM(CPropertyInspectorPane::kHelpId, BN_CLICKED), 0);
+    AfxPumpMessages();
+    return topics;
+  };
+  // a press on the label of a row, right of a section's expander: the row
+  // is neither opened for editing nor closed
+  const auto pressRow = [&](vkpi::COptionTreeItem* row) {
+    const RECT r = row->GetItemRect();
+    lxtest::ClickChildAt(&tree, POINT{r.left + 30, (r.top + r.bottom) / 2});
+    AfxPumpMessages();
+  };
+  EXPECT_EQ(f1InTree(), std::vector<DWORD_PTR>{0x50000 + PI_SECTION_LINE}) << "the first section, before any press";
+  pressRow(fill->GetChild(0));
+  EXPECT_EQ(pane->GetCurrentItem(), fill->GetChild(0));
+  EXPECT_EQ(f1InTree(), std::vector<DWORD_PTR>{0x50000 + PI_SECTION_FILL});
+  EXPECT_EQ(helpButton(), std::vector<DWORD_PTR>{0x50000 + PI_SECTION_FILL});
+  pressRow(tree.GetSection(0));
+  EXPECT_EQ(helpButton(), std::vector<DWORD_PTR>{0x50000 + PI_SECTION_LINE}) << "a section's own row";
+  // below the last row: no current item (the sections closed by a press on
+  // their expander leave room there)
+  for (int i = 0; i < tree.GetSectionCount(); ++i) {
+    const RECT r = tree.GetSection(i)->GetItemRect();
+    lxtest::ClickChildAt(&tree, POINT{r.left + 4, (r.top + r.bottom) / 2});
+    AfxPumpMessages();
+    ASSERT_FALSE(tree.GetSection(i)->IsExpanded()) << i;
+  }
+  const std::vector<vkpi::COptionTreeItem*> shown = tree.GetShownItems();
+  ASSERT_FALSE(shown.empty());
+  const RECT last = shown.back()->GetItemRect();
+  RECT client;
+  tree.GetClientRect(&client);
+  ASSERT_LT(last.bottom + 6, client.bottom) << "room below the rows";
+  lxtest::ClickChildAt(&tree, POINT{last.left + 4, last.bottom + 4});
+  AfxPumpMessages();
+  EXPECT_EQ(pane->GetCurrentItem(), nullptr);
+  EXPECT_EQ(helpButton(), std::vector<DWORD_PTR>{327862});
+  g_app.SetHelpSink({});
+
+  const auto readOnlyRows = [&] {
+    std::pair<int, int> counts{0, 0};  // read-only, all
+    tree.EnumItems(nullptr, [](vkpi::COptionTree*, vkpi::COptionTreeItem* item, LPARAM data) {
+      auto* c = reinterpret_cast<std::pair<int, int>*>(data);
+      c->first += item->IsReadOnly() ? 1 : 0;
+      ++c->second;
+      return 1;
+    }, reinterpret_cast<LPARAM>(&counts));
+    return counts;
+  };
+  ASSERT_LT(readOnlyRows().first, readOnlyRows().second) << "an unlocked layer's rows can be edited";
+  CLayerManagerBar* layers = CLayerManagerBar::GetInstance();
+  ASSERT_NE(layers, nullptr);
+  layers->SendMessage(WM_COMMAND, ID_LAYER_LOCK_ALL, 0);
+  AfxPumpMessages();
+  ASSERT_TRUE(states->IsLocked());
+  ASSERT_TRUE(kansas->IsSelected());
+  ASSERT_GT(tree.GetSectionCount(), 1) << "the sections are shown again for the locked layer";
+  const std::pair<int, int> locked = readOnlyRows();
+  EXPECT_GT(locked.second, 5);
+  EXPECT_EQ(locked.first, locked.second) << "every row read-only";
+  EXPECT_FALSE(pane->ApplyButton().IsWindowEnabled());
+  EXPECT_FALSE(pane->CancelButton().IsWindowEnabled());
+  layers->SendMessage(WM_COMMAND, ID_LAYER_UNLOCK_ALL, 0);
+  AfxPumpMessages();
+  ASSERT_FALSE(states->IsLocked());
+  EXPECT_LT(readOnlyRows().first, readOnlyRows().second) << "unlocked, the rows can be edited again";
 }
 
 }  // namespace

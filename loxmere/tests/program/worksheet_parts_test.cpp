@@ -26,6 +26,7 @@
 #include "worksheet/WksErrors.h"
 #include "worksheet/WksFiles.h"
 #include "worksheet/WksLibrary.h"
+#include "worksheet/WksServices.h"
 
 namespace {
 
@@ -644,6 +645,54 @@ TEST_F(WorksheetParts, SaveAsComposesTheNameFromTheChosenType)
   EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
 }
 
+// File > Save As of a worksheet whose name has blanks: the dialog proposes
+// the table's name under its own type; choosing another type in the list
+// replaces the extension in the name box, a name holding a double quote is
+// left as typed; the name then accepted is written in the type chosen.
+TEST_F(WorksheetParts, SaveAsReplacesTheExtensionWhenTheTypeChanges)
+{
+  const fs::path spaced = dir / "my old table.csv";
+  std::ofstream(spaced) << "x,y\n1,2\n";
+  HWND sheet = OpenThroughFileOpen(spaced);
+  ASSERT_NE(sheet, nullptr);
+  CWksFormatList writable(kWksWritable);
+  const int dataEntry = writable.Find(1) + 1, csvEntry = writable.Find(3) + 1;
+  ASSERT_GT(dataEntry, 0);
+  ASSERT_GT(csvEntry, 0);
+  const std::string dataName = ReplaceWksExtension("my old table.csv", 1);
+  ASSERT_NE(dataName, "my old table.csv");
+  std::string proposed, afterChange, quoted, beforeAccept;
+  int presetEntry = 0;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* f = dynamic_cast<CFileDialog*>(d);
+    ASSERT_NE(f, nullptr);
+    presetEntry = static_cast<int>(f->m_ofn.nFilterIndex);
+    proposed = f->GetFileNameText().str();
+    f->SelectFilter(dataEntry);
+    afterChange = f->GetFileNameText().str();
+    f->SetFileNameText("\"x.csv\"");
+    f->SelectFilter(csvEntry);
+    quoted = f->GetFileNameText().str();
+    f->SetFileNameText(afterChange.c_str());
+    f->SelectFilter(dataEntry);
+    beforeAccept = f->GetFileNameText().str();
+    f->Accept();
+  });
+  AfxQueueModalAction([](CWnd* d) { static_cast<CDialog*>(d)->OnOK(); });  // the data file's options
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 57604));
+  AfxPumpMessages();
+  AfxClearModalActions();
+  EXPECT_EQ(presetEntry, csvEntry) << "the table's own type";
+  EXPECT_EQ(fs::path(proposed).filename().string(), "my old table.csv");
+  EXPECT_EQ(fs::path(afterChange).filename().string(), dataName);
+  EXPECT_EQ(quoted, "\"x.csv\"");
+  EXPECT_EQ(beforeAccept, afterChange);
+  const fs::path written = dir / dataName;
+  EXPECT_TRUE(fs::exists(written));
+  EXPECT_EQ(fs::path(sheetDoc->GetPathName().c_str()), written);
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
 }  // namespace
 
 namespace {
@@ -679,6 +728,45 @@ TEST_F(WorksheetParts, TheLibrarysDialogsOpenWhereTheLastOneWasClosed)
   EXPECT_EQ(caption, "VKI Data Export Options");
   EXPECT_EQ(placed.left, 37);
   EXPECT_EQ(placed.top, 41);
+}
+
+// Where a library dialog opens: with no position remembered, centred on the
+// main window's client area; a remembered position beyond the screen's right
+// edge, or above its top, brings the dialog back fully on the screen.
+TEST_F(WorksheetParts, TheLibrarysFirstDialogIsCentredAndARememberedPositionStaysOnTheScreen)
+{
+  HWND sheet = OpenThroughFileOpen(table);
+  ASSERT_NE(sheet, nullptr);
+  CView* view = SheetView();
+  ASSERT_NE(view, nullptr);
+  Select(view, WksRange{-1, -1, -1, -1});
+  ASSERT_EQ(ReadWksRegistryInt("Settings", "DlgPosLeft", -12345), -12345) << "a position is remembered already";
+  RECT placed{}, parentClient{};
+  auto sort = [&]() {
+    AfxQueueModalAction([&](CWnd* d) {
+      d->GetWindowRect(&placed);
+      if (CWnd* parent = d->GetParent()) {
+        parent->GetClientRect(&parentClient);
+        parent->ClientToScreen(&parentClient);
+      }
+      static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+    });
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19108));
+    AfxPumpMessages();
+    AfxClearModalActions();
+  };
+  sort();
+  const int w = placed.right - placed.left, h = placed.bottom - placed.top;
+  ASSERT_GT(w, 0);
+  const int cx = (parentClient.left + parentClient.right) / 2, cy = (parentClient.top + parentClient.bottom) / 2;
+  EXPECT_NEAR(placed.left, std::max(0, std::min(cx - w / 2, GetSystemMetrics(SM_CXSCREEN) - w)), 1);
+  EXPECT_NEAR(placed.top, std::max(0, std::min(cy - h / 2, GetSystemMetrics(SM_CYSCREEN) - h)), 1);
+  // beyond the right edge and above the top
+  ASSERT_TRUE(WriteWksRegistryInt("Settings", "DlgPosLeft", 100000));
+  ASSERT_TRUE(WriteWksRegistryInt("Settings", "DlgPosTop", -40));
+  sort();
+  EXPECT_EQ(placed.left, GetSystemMetrics(SM_CXSCREEN) - w);
+  EXPECT_EQ(placed.top, 0);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
 #include "afx/Input.h"
+#include "afx/ListBoxDraw.h"
 #include "app/SplashWindow.h"
 #include "docking/Docking.h"
 #include "program_fixture.h"
@@ -35,6 +36,7 @@
 #include "worksheet/LXWorksheet.h"
 #include "worksheet/WksErrors.h"
 #include "worksheet/WksLibrary.h"
+#include "worksheet/WksStatistics.h"
 
 namespace {
 
@@ -81,6 +83,39 @@ std::string CellText(HWND sheet, int row, int col)
   char buffer[256] = "";
   g_wks.engine.wksGetCellText(sheet, row, col, buffer, sizeof buffer);
   return buffer;
+}
+
+// How an entry of the Statistics dialog's list looks: its check box ticked
+// (dark pixels inside the square at its left end) and its name grey (no
+// pixel of the text darker than mid grey). Read with no entry selected.
+struct EntryLook {
+  bool ticked = false;
+  bool grey = false;
+};
+EntryLook LookOfEntry(CListBox* list, int index)
+{
+  EntryLook look;
+  const int selected = list->GetCurSel();
+  list->SetCurSel(-1);
+  int w = 0, h = 0;
+  const std::vector<uint32_t> px = ListBoxItemPixels(list, index, &w, &h);
+  list->SetCurSel(selected);
+  if (px.empty() || w <= h)
+    return look;
+  auto sum = [&](int x, int y) {
+    const uint32_t p = px[size_t(y) * size_t(w) + size_t(x)];
+    return int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF);
+  };
+  const int in = std::max(2, h / 6) + 2;
+  for (int y = in; y < h - in; ++y)
+    for (int x = in; x < h - in; ++x)
+      look.ticked = look.ticked || sum(x, y) < 3 * 160;
+  int darkest = 3 * 255;
+  for (int y = 0; y < h; ++y)
+    for (int x = h + 2; x < w; ++x)
+      darkest = std::min(darkest, sum(x, y));
+  look.grey = darkest > 3 * 90 && darkest < 3 * 200;
+  return look;
 }
 
 // The first column of a CSV file below its header: the PIDs.
@@ -136,6 +171,14 @@ class WorksheetWindow : public lxtest::ProgramFixture {
 
   // File > Open, the main frame's command, with the file chosen in its
   // dialog: the worksheet it opened (null: none).
+  // A command's menu item as the frame updates it: enabled, and its text.
+  std::pair<bool, std::string> MenuItemState(UINT id)
+  {
+    CCmdUI state;
+    state.m_nID = id;
+    state.DoUpdate(frame, FALSE);
+    return std::make_pair(bool(state.m_bEnabled), std::string(state.m_strText.GetString()));
+  }
   CDocument* OpenThroughFileOpen(const fs::path& path)
   {
     const size_t before = windows.worksheets->Documents().size();
@@ -580,6 +623,92 @@ TEST_F(WorksheetWindow, KeysInTheCellEditorEditItsText)
   EXPECT_EQ(read.beside, beside);
 }
 
+// While a cell's editor is open the Edit menu's Undo is the editor's own
+// ("&Undo " alone, enabled once the typed text can be undone) and Redo is
+// disabled, though the sheet has a step to redo; with the editor closed
+// they name the sheet's steps again.
+TEST_F(WorksheetWindow, UndoAndRedoFollowTheCellEditorWhileItIsOpen)
+{
+  CDocument* sheet = OpenThroughFileOpen(table);
+  ASSERT_NE(sheet, nullptr);
+  AfxPumpMessages();
+  CView* sheetView = ViewOf(sheet);
+  ASSERT_NE(sheetView, nullptr);
+  HWND v = sheetView->GetSafeHwnd();
+  auto item = [this](UINT id) { return MenuItemState(id); };
+  // a step to redo: cut, then undone
+  const WksRange block{1, 0, 2, 1};
+  g_wks.engine.wksClearSelection(v);
+  g_wks.engine.wksAddSelection(v, &block);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57635));
+  AfxPumpMessages();
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57643));
+  AfxPumpMessages();
+  ASSERT_EQ(item(57644), std::make_pair(true, std::string("&Redo Delete")));
+  g_wks.engine.wksSetActiveCell(v, 4, 0);
+  // typing opens the cell's editor; the menu is read while it is open
+  ASSERT_TRUE(TypeIntoWindow(sheetView, "W"));
+  ASSERT_TRUE(PostKeyToFocus(sheetView, 'X'));
+  struct Read {
+    std::function<std::pair<bool, std::string>(UINT)> item;
+    CMainFrame* frame;
+    std::pair<bool, std::string> undo, redo;
+    bool copyWithout = true, copyWith = false, paste = false;
+    std::string copied, afterClear, afterUndo;
+    HWND cells;
+    std::string cellsBefore, cellsAfter;
+  } read{item, frame, {}, {}, true, false, false, {}, {}, {}, SheetOf(sheet), {}, {}};
+  read.cellsBefore = CellText(read.cells, 1, 0) + "|" + CellText(read.cells, 2, 1);
+  ASSERT_TRUE(PostDeferredCall(
+      [](void* p) {
+        auto* r = static_cast<Read*>(p);
+        r->undo = r->item(57643);
+        r->redo = r->item(57644);
+        auto* edit = dynamic_cast<CEdit*>(CWnd::GetFocus());
+        if (edit) {
+          auto text = [edit] {
+            CString t;
+            edit->GetWindowText(t);
+            return std::string(t.c_str());
+          };
+          // Copy and Cut wait for a selection; Copy copies the editor's text
+          edit->SetSel(0, 0);
+          r->copyWithout = r->item(57634).first || r->item(57635).first;
+          edit->SetSel(0, -1);
+          r->copyWith = r->item(57634).first && r->item(57635).first;
+          r->frame->SendMessage(WM_COMMAND, 57634);
+          if (OpenClipboard(nullptr)) {
+            if (HANDLE h = GetClipboardData(CF_TEXT)) {
+              r->copied = static_cast<const char*>(GlobalLock(h));
+              GlobalUnlock(h);
+            }
+            CloseClipboard();
+          }
+          r->paste = r->item(57637).first;
+          // Clear is the Delete key: the character after the caret; Undo
+          // is the editor's
+          edit->SetSel(0, 0);
+          r->frame->SendMessage(WM_COMMAND, 19103);
+          r->afterClear = text();
+          r->frame->SendMessage(WM_COMMAND, 57643);
+          r->afterUndo = text();
+        }
+        r->cellsAfter = CellText(r->cells, 1, 0) + "|" + CellText(r->cells, 2, 1);
+        PostQuitMessage(0);
+      },
+      &read));
+  EXPECT_EQ(RunProgramLoop(), 0);
+  EXPECT_EQ(read.undo, std::make_pair(true, std::string("&Undo "))) << "the editor's own undo";
+  EXPECT_FALSE(read.redo.first) << read.redo.second;
+  EXPECT_FALSE(read.copyWithout);
+  EXPECT_TRUE(read.copyWith);
+  EXPECT_EQ(read.copied, "Wx");
+  EXPECT_TRUE(read.paste);
+  EXPECT_EQ(read.afterClear, "x");
+  EXPECT_EQ(read.afterUndo, "Wx");
+  EXPECT_EQ(read.cellsAfter, read.cellsBefore) << "the cells were left alone";
+}
+
 // Ctrl+S on a map that has no file yet opens Save As, as File > Save does.
 TEST_F(WorksheetWindow, CtrlSOnAnUntitledMapOpensSaveAs)
 {
@@ -755,12 +884,7 @@ TEST_F(WorksheetWindow, TheEditMenuNamesTheStepAndALargeChangeAsksAboutUndo)
   ASSERT_NE(t.view, nullptr);
   HWND s = t.sheet, v = t.window;
   const std::string al = CellText(s, 1, 0);
-  auto item = [this](UINT id) {
-    CCmdUI state;
-    state.m_nID = id;
-    state.DoUpdate(frame, FALSE);
-    return std::make_pair(bool(state.m_bEnabled), std::string(state.m_strText.GetString()));
-  };
+  auto item = [this](UINT id) { return MenuItemState(id); };
   auto select = [v](const WksRange& r) {
     g_wks.engine.wksClearSelection(v);
     g_wks.engine.wksAddSelection(v, &r);
@@ -964,7 +1088,7 @@ TEST_F(WorksheetWindow, StatisticsInTheirWindowTakeTheItemsCheckedAndPopulationK
     list(d)->GetText(i, text);
     return std::string(text.c_str());
   };
-  auto checked = [&](CWnd* d, int i) { return entry(d, i).rfind("[x]", 0) == 0; };
+  auto checked = [&](CWnd* d, int i) { return LookOfEntry(list(d), i).ticked; };
   // what the list tells its dialog of a double-click on entry i
   auto toggle = [&](CWnd* d, int i) {
     list(d)->SetCurSel(i);
@@ -1012,7 +1136,10 @@ TEST_F(WorksheetWindow, StatisticsInTheirWindowTakeTheItemsCheckedAndPopulationK
   statistics([&](CWnd* d) {
     EXPECT_FALSE(checked(d, 0)) << entry(d, 0);
     EXPECT_EQ(list(d)->GetTopIndex(), 0);
-    lxtest::DoubleClickChildAt(list(d), POINT{20, 5});
+    // on the entry's name, right of its check box
+    RECT r0{};
+    list(d)->GetItemRect(0, &r0);
+    lxtest::DoubleClickChildAt(list(d), POINT{r0.left + 3 * (r0.bottom - r0.top), (r0.top + r0.bottom) / 2});
     clicked = checked(d, 0);
     EXPECT_FALSE(checked(d, 12)) << entry(d, 12);
     toggle(d, 12);
@@ -1026,17 +1153,22 @@ TEST_F(WorksheetWindow, StatisticsInTheirWindowTakeTheItemsCheckedAndPopulationK
   EXPECT_EQ(first.labels, (std::vector<std::string>{"First input row", "Number of values", "Sum", "Minimum",
                                                     "Maximum", "Mean", "Standard error", "Standard deviation"}));
 
-  // Population: the sample-only items are out and cannot be toggled
-  bool stillOut = false;
+  // Population: the sample-only items are out, grey, and cannot be
+  // toggled; their boxes keep the tick
+  bool stillOut = false, greyed = false, greyBefore = true;
   Results population;
   statistics([&](CWnd* d) {
+    greyBefore = LookOfEntry(list(d), 12).grey;
     d->CheckRadioButton(103, 104, 104);
     d->SendMessage(WM_COMMAND, MAKEWPARAM(104, BN_CLICKED), 0);
     toggle(d, 12);
-    stillOut = !checked(d, 12) && entry(d, 12).find("Standard error") != std::string::npos;
+    stillOut = checked(d, 12) && entry(d, 12).find("Standard error") != std::string::npos;
+    greyed = LookOfEntry(list(d), 12).grey && !LookOfEntry(list(d), 11).grey;
     static_cast<CDialog*>(d)->OnOK();
   }, &population);
+  EXPECT_FALSE(greyBefore);
   EXPECT_TRUE(stillOut);
+  EXPECT_TRUE(greyed);
   std::vector<std::string> withFirstRow = standard;
   withFirstRow.insert(withFirstRow.begin(), "First input row");
   EXPECT_EQ(population.labels, withFirstRow);
@@ -1082,6 +1214,95 @@ TEST_F(WorksheetWindow, StatisticsInTheirWindowTakeTheItemsCheckedAndPopulationK
   ASSERT_TRUE(none.shown);
   EXPECT_EQ(none.title, "Area (sq km)");
   EXPECT_TRUE(none.labels.empty()) << none.labels.front();
+}
+
+// The Statistics dialog's list with the mouse and the keys, as a user has
+// it: a click inside an entry's check box toggles it, a click on its name
+// only selects it; Space toggles the selected entry; with Population chosen
+// the sample-only entries turn grey and Space leaves them as they are. The
+// results window takes what the list shows.
+TEST_F(WorksheetWindow, StatisticsItemsToggleWithSpaceAndAClickInTheirBox)
+{
+  const Opened t = OpenTable();
+  ASSERT_NE(t.view, nullptr);
+  HWND v = t.window;
+  const WksRange areas{0, 2, 10, 3};  // C1:D11
+  g_wks.engine.wksClearSelection(v);
+  g_wks.engine.wksAddSelection(v, &areas);
+  EntryLook first, second, firstClicked, secondClicked, secondSpaced, secondTwice, errorBefore, errorPopulation,
+      errorSpaced;
+  int selectedAfterName = -1, selectedAfterKeys = -1;
+  std::vector<std::string> labels;
+  bool shown = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* list = static_cast<CListBox*>(d->GetDlgItem(102));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetCount(), 25);
+    RECT r0{}, r1{};
+    ASSERT_NE(list->GetItemRect(0, &r0), LB_ERR);
+    ASSERT_NE(list->GetItemRect(1, &r1), LB_ERR);
+    const int side = r0.bottom - r0.top;
+    first = LookOfEntry(list, 0);
+    second = LookOfEntry(list, 1);
+    // inside entry 0's box; on entry 1's name, right of its box
+    lxtest::ClickChildAt(list, POINT{r0.left + side / 2, (r0.top + r0.bottom) / 2});
+    firstClicked = LookOfEntry(list, 0);
+    lxtest::ClickChildAt(list, POINT{r1.left + side * 3, (r1.top + r1.bottom) / 2});
+    secondClicked = LookOfEntry(list, 1);
+    selectedAfterName = list->GetCurSel();
+    list->SetFocus();
+    lxtest::Key(list, VK_SPACE);
+    secondSpaced = LookOfEntry(list, 1);
+    lxtest::Key(list, VK_SPACE);
+    lxtest::Key(list, VK_SPACE);
+    secondTwice = LookOfEntry(list, 1);
+    // Population, then down to "Standard error" (12) and Space
+    errorBefore = LookOfEntry(list, 12);
+    lxtest::Click(d->GetDlgItem(104), POINT{4, 4});
+    for (int i = 1; i < 12; ++i)
+      lxtest::Key(list, VK_DOWN);
+    selectedAfterKeys = list->GetCurSel();
+    errorPopulation = LookOfEntry(list, 12);
+    lxtest::Key(list, VK_SPACE);
+    errorSpaced = LookOfEntry(list, 12);
+    static_cast<CDialog*>(d)->OnOK();
+  });
+  AfxQueueModalAction([&](CWnd* d) {
+    shown = true;
+    HWND grid = d->GetDlgItem(100) ? d->GetDlgItem(100)->GetSafeHwnd() : nullptr;
+    for (int row = 1; grid && row < 30; ++row) {
+      const std::string label = CellText(grid, row, 0);
+      if (label.empty())
+        break;
+      labels.push_back(label);
+    }
+    static_cast<CDialog*>(d)->EndDialog(IDOK);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19109));
+  AfxPumpMessages();
+  AfxClearModalActions();
+
+  EXPECT_FALSE(first.ticked);
+  EXPECT_FALSE(first.grey);
+  EXPECT_TRUE(firstClicked.ticked) << "a click in the box toggles the entry";
+  EXPECT_EQ(secondClicked.ticked, second.ticked) << "a click on the name only selects";
+  EXPECT_EQ(selectedAfterName, 1);
+  EXPECT_NE(secondSpaced.ticked, second.ticked) << "Space toggles the selected entry";
+  EXPECT_EQ(secondTwice.ticked, secondSpaced.ticked);
+  EXPECT_EQ(selectedAfterKeys, 12);
+  EXPECT_FALSE(errorBefore.grey);
+  EXPECT_TRUE(errorPopulation.grey) << "a sample-only entry is grey with Population";
+  EXPECT_EQ(errorSpaced.ticked, errorPopulation.ticked) << "a grey entry cannot be toggled";
+  ASSERT_TRUE(shown) << "no results window";
+  // the defaults with "First input row" added and entry 1 as Space left it
+  std::vector<std::string> expected{"Number of values", "Sum", "Minimum", "Maximum", "Mean", "Standard deviation"};
+  expected.insert(expected.begin(), "First input row");
+  const std::string secondName = StatisticLongLabel(2u);
+  if (secondSpaced.ticked)
+    expected.insert(expected.begin() + 1, secondName);
+  else
+    expected.erase(std::remove(expected.begin(), expected.end(), secondName), expected.end());
+  EXPECT_EQ(labels, expected);
 }
 
 // Data > Statistics, copied into the worksheet: labels in the first row are

@@ -1440,6 +1440,24 @@ TEST_F(WksAutomationTest, PrintOutOfPagesFiveToTwoPrintsTwoToFive)
   fs::remove(some);
 }
 
+// The document's printer gone (its device blocks name a printer the system
+// no longer has): PrintOut cannot open it and says so, and writes nothing.
+TEST_F(WksAutomationTest, PrintOutOnAPrinterThatCannotBeOpenedSaysSo)
+{
+  double v = 1;
+  g_wks.engine.wksSetCell(sheet, 0, 0, &v, WKS_NUMBER);
+  GlobalFree(host.print.hDevNames);
+  host.print.hDevNames = AfxMakeDevNames("No Such Printer Anywhere", false);
+  fs::path out = fs::temp_directory_path() / ("lx-wks-auto-gone-" + std::to_string(::getpid()) + ".pdf");
+  wkstest::ReportedIds().clear();
+  VARIANT r;
+  EXPECT_EQ(Call(doc, "PrintOut", {Num(1), Num(1), Num(1), VariantBool(false), Str(""), Str(""), Str(out.c_str())},
+                 &r, DISPATCH_METHOD),
+            DISP_E_EXCEPTION);
+  EXPECT_EQ(LastError().first, "Can't open printer");
+  EXPECT_FALSE(fs::exists(out));
+}
+
 // Dark pixels of a picture inside a rectangle (x, y, width, height).
 int InkIn(const CPicture& p, int x0, int y0, int w, int h)
 {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -528,6 +529,44 @@ TEST_F(WksFileDialogs, ASheetReadFromAWritableFormatSavesWithoutADialog)
   char path[512] = "";
   e.wksGetPath(fresh, path, sizeof path);
   EXPECT_EQ(std::string(path), (dir / "new.abc.csv").string());
+}
+
+TEST_F(WksFileDialogs, RenderingToMemoryTakesTheSheetsFormatAndItsKeptOptions)
+{
+  HWND s = wkstest::Sheets::Fresh();
+  double one = 1, two = 2;
+  e.wksSetCell(s, 0, 0, &one, WKS_NUMBER);
+  e.wksSetCell(s, 0, 1, &two, WKS_NUMBER);
+  ASSERT_TRUE(WriteExportOptions(1, "Delimiter=semicolon;TextQualifier=none"));
+  // a request whose format cannot be written takes the sheet's own format,
+  // and a request without options the ones kept for that format
+  e.wksSetFileFormat(s, 1);
+  WksExportRequest rq{};
+  rq.range = WksRange{0, 0, 0, 1};
+  rq.format = -3;
+  rq.options = nullptr;
+  ASSERT_TRUE(RenderWorksheetData(s, &rq));
+  std::string bytes(static_cast<const char*>(rq.data), rq.size);
+  std::free(rq.data);
+  EXPECT_EQ(bytes.substr(0, 3), "1;2");
+  EXPECT_TRUE(g_reported.empty());
+  // options given are the ones used
+  WksExportRequest tabbed{};
+  tabbed.range = WksRange{0, 0, 0, 1};
+  tabbed.format = 1;
+  tabbed.options = "Delimiter=tab;TextQualifier=none";
+  ASSERT_TRUE(RenderWorksheetData(s, &tabbed));
+  bytes.assign(static_cast<const char*>(tabbed.data), tabbed.size);
+  std::free(tabbed.data);
+  EXPECT_EQ(bytes.substr(0, 3), "1\t2");
+  // neither the request's nor the sheet's format can be written: 19019
+  e.wksSetFileFormat(s, -3);
+  WksExportRequest none{};
+  none.range = WksRange{0, 0, 0, 1};
+  none.format = -3;
+  EXPECT_FALSE(RenderWorksheetData(s, &none));
+  EXPECT_EQ(g_reported, std::vector<int>{19019});
+  EXPECT_EQ(none.data, nullptr);
 }
 
 TEST_F(WksFileDialogs, OverwritingAWorkbookOfThreeSheetsAsksFirst)
