@@ -266,10 +266,12 @@ bool HandleImportHeader(ImportState& state, const VKI_HEADER* header)
     proj.system.params.scale = MetresToLinearUnit(inputUnits, 1);
   bool append = flags.append;
   bool convert = false;
+  state.datumShift = std::make_unique<CDatumConverter>();
   bool ok = ResolveImportProjection(doc, proj, &convert, state.fileName, &append,
                                     (header->head.typeFlags & VKI_HDR_EXTENT) != 0,
                                     GRECT{header->extent.left, header->extent.top, header->extent.right,
-                                          header->extent.bottom});
+                                          header->extent.bottom},
+                                    state.datumShift.get());
   flags.append = append;
   state.convertCoordinates = convert;
   return ok;

@@ -604,4 +604,5 @@ void InstallProjectionCommands()
   InstallMapCollarDrawing();
   GetReprojectionHooks().computeGraticuleLimits = RecomputeGraticuleAfterConversion;
   InstallMergeProjection();
+  InstallImportReprojection();
 }

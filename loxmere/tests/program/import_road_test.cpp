@@ -4,6 +4,7 @@
 // hold afterwards.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -16,13 +17,17 @@
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
 #include "afx/PropSheet.h"
+#include "afx/WinDefs.h"
+#include "app/MainFrame.h"
 #include "app/LibraryBinding.h"
 #include "app/SplashWindow.h"
+#include "base/Geometry.h"
 #include "base/Undo.h"
 #include "data/Import.h"
 #include "data/ImportOptionsSheet.h"
 #include "docking/Docking.h"
 #include "document/DocumentFile.h"
+#include "document/PageCoordinates.h"
 #include "document/PlotLayer.h"
 #include "link/MapVariables.h"
 #include "link/WorksheetLinks.h"
@@ -38,7 +43,10 @@
 #include "worksheet/WksLibrary.h"
 #include "worksheet/WksFiles.h"
 #include "zadeva/General.h"
+#include "gauge_watch.h"
 #include "program_fixture.h"
+#include "states_fixture.h"
+#include "projection/DatumConverter.h"
 #include "projection/Projection.h"
 #include "testmain/TestInput.h"
 
@@ -708,3 +716,219 @@ TEST_F(ImportRoad, ATruncatedMapDocumentIsReportedByItsFileName)
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<GPOINT> Vertices(const DisplayObject* o)
+{
+  GPOINT* v = nullptr;
+  const int n = o->GetVertices(&v);
+  return std::vector<GPOINT>(v, v + std::max(n, 0));
+}
+
+// The map coordinates of page points under the document's transform.
+std::vector<GPOINT> OnTheMap(const CPlotDoc& doc, std::vector<GPOINT> points)
+{
+  PageToMap(doc, points.data(), points.data(), static_cast<int>(points.size()));
+  return points;
+}
+
+}  // namespace
+
+// A file appended far beyond what the map's transform can place on the page
+// (a square of a thousandth of a degree, then a road ten degrees away): the
+// map's own objects are placed again under a transform fitted to both, with
+// "Projecting existing coordinates..." in the status bar; each object keeps
+// its longitudes and latitudes, and Undo brings the square back where it was.
+TEST_F(ImportRoad, AFileBeyondTheMapsPageLimitsPlacesTheMapsObjectsAgain)
+{
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("lx_refit_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "tiny.vki") << "VKI 1\nPROJECTION LATLON\nNAMES \"Code\"\nDATA\n"
+                                        "POLYGON 1 5  -100 40 -99.999 40 -99.999 40.001 -100 40.001 -100 40\n"
+                                        "  VALUES \"S1\"\nEND\n";
+  std::ofstream(folder / "far.vki") << "VKI 1\nPROJECTION LATLON\nNAMES \"Code\"\nDATA\n"
+                                       "POLYLINE 2 -90 40\n -89 41\nEND\n";
+  AnswerOpenDialog((folder / "tiny.vki").string(), false);
+  PressCtrlI();
+  ASSERT_EQ(Areas().size(), 1u) << Texts();
+  ASSERT_EQ(doc->m_mapFrame.coordSystem.params.type, kProjLatLon);
+  const std::vector<GPOINT> before = Vertices(Areas()[0]);
+  const GPOINT scaleBefore = doc->m_mapToPageScale;
+  ASSERT_GE(before.size(), 4u);
+
+  ui.dialogs.clear();
+  lxtest::GaugeWatch watch;
+  AnswerAppending((folder / "far.vki").string());
+  PressCtrlI();
+  EXPECT_EQ(ui.dialogs.size(), 0u) << Texts();
+  EXPECT_TRUE(watch.Showed("Projecting existing coordinates...")) << ::testing::PrintToString(watch.shown());
+  std::vector<DL_Curve*> curves;
+  for (POSITION p = List()->GetHeadPosition(); p;)
+    if (auto* c = dynamic_cast<DL_Curve*>(List()->GetNextObject(p)))
+      curves.push_back(c);
+  ASSERT_EQ(curves.size(), 1u);
+  ASSERT_EQ(Areas().size(), 1u);
+  EXPECT_LT(std::fabs(doc->m_mapToPageScale.x), std::fabs(scaleBefore.x) / 1000) << "one transform for both";
+  for (const DisplayObject* o : {static_cast<const DisplayObject*>(Areas()[0]),
+                                 static_cast<const DisplayObject*>(curves[0])}) {
+    const GRECT b{double(o->m_bounds.left), double(o->m_bounds.top), double(o->m_bounds.right),
+                  double(o->m_bounds.bottom)};
+    EXPECT_TRUE(IsInsideWorldLimits(b)) << b.left << "," << b.top << " " << b.right << "," << b.bottom;
+  }
+  const std::vector<GPOINT> square = OnTheMap(*doc, Vertices(Areas()[0]));
+  const std::vector<GPOINT> road = OnTheMap(*doc, Vertices(curves[0]));
+  ASSERT_EQ(square.size(), before.size());
+  ASSERT_EQ(road.size(), 2u);
+  const GPOINT squareAt[4] = {{-100, 40}, {-99.999, 40}, {-99.999, 40.001}, {-100, 40.001}};
+  for (const GPOINT& corner : squareAt) {
+    double nearest = 1e9;
+    for (const GPOINT& q : square)
+      nearest = std::min(nearest, std::hypot(q.x - corner.x, q.y - corner.y));
+    EXPECT_LT(nearest, 1e-4) << corner.x << "," << corner.y;
+  }
+  EXPECT_NEAR(road[0].x, -90, 1e-4);
+  EXPECT_NEAR(road[0].y, 40, 1e-4);
+  EXPECT_NEAR(road[1].x, -89, 1e-4);
+  EXPECT_NEAR(road[1].y, 41, 1e-4);
+
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", ID_EDIT_UNDO));
+  AfxPumpMessages();
+  ASSERT_EQ(Areas().size(), 1u);
+  const std::vector<GPOINT> undone = Vertices(Areas()[0]);
+  ASSERT_EQ(undone.size(), before.size());
+  for (size_t i = 0; i < before.size(); ++i) {
+    EXPECT_DOUBLE_EQ(undone[i].x, before[i].x) << i;
+    EXPECT_DOUBLE_EQ(undone[i].y, before[i].y) << i;
+  }
+  EXPECT_DOUBLE_EQ(doc->m_mapToPageScale.x, scaleBefore.x);
+  for (POSITION p = List()->GetHeadPosition(); p;)
+    EXPECT_EQ(dynamic_cast<DL_Curve*>(List()->GetNextObject(p)), nullptr) << "the road goes with the step";
+  doc->SetModifiedFlag(false);
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+}
+
+// Esc while the map's objects are placed again for such a file: the file is
+// not imported, the square keeps its page place and the map its transform,
+// and the journal holds no step for it.
+TEST_F(ImportRoad, EscWhileTheMapsObjectsArePlacedAgainLeavesTheMapAsItWas)
+{
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("lx_refit_esc_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "tiny.vki") << "VKI 1\nPROJECTION LATLON\nNAMES \"Code\"\nDATA\n"
+                                        "POLYGON 1 5  -100 40 -99.999 40 -99.999 40.001 -100 40.001 -100 40\n"
+                                        "  VALUES \"S1\"\n"
+                                        "POLYGON 1 5  -100 40.002 -99.999 40.002 -99.999 40.003 -100 40.003 -100 40.002\n"
+                                        "  VALUES \"S2\"\nEND\n";
+  std::ofstream(folder / "far.vki") << "VKI 1\nPROJECTION LATLON\nNAMES \"Code\"\nDATA\n"
+                                       "POLYLINE 2 -90 40\n -89 41\nEND\n";
+  AnswerOpenDialog((folder / "tiny.vki").string(), false);
+  PressCtrlI();
+  ASSERT_EQ(Areas().size(), 2u) << Texts();
+  std::vector<std::vector<GPOINT>> before;
+  for (DL_Area* a : Areas())
+    before.push_back(Vertices(a));
+  const GPOINT scaleBefore = doc->m_mapToPageScale, originBefore = doc->m_pageOrigin;
+  const GRECT mapBefore = doc->m_mapFrame.mapRect;
+  const int stepsBefore = doc->m_nUndoCount;
+
+  ui.dialogs.clear();
+  lxtest::GaugeWatch watch;
+  watch.PressEscOn("Projecting existing coordinates...");
+  AnswerAppending((folder / "far.vki").string());
+  PressCtrlI();
+  EXPECT_TRUE(watch.Showed("Projecting existing coordinates...")) << ::testing::PrintToString(watch.shown());
+  EXPECT_EQ(ui.dialogs.size(), 0u) << Texts();
+  for (POSITION p = List()->GetHeadPosition(); p;)
+    EXPECT_EQ(dynamic_cast<DL_Curve*>(List()->GetNextObject(p)), nullptr) << "nothing of the file";
+  const std::vector<DL_Area*> areas = Areas();
+  ASSERT_EQ(areas.size(), before.size());
+  for (size_t k = 0; k < areas.size(); ++k) {
+    const std::vector<GPOINT> now = Vertices(areas[k]);
+    ASSERT_EQ(now.size(), before[k].size());
+    for (size_t i = 0; i < now.size(); ++i) {
+      EXPECT_DOUBLE_EQ(now[i].x, before[k][i].x) << k << " " << i;
+      EXPECT_DOUBLE_EQ(now[i].y, before[k][i].y) << k << " " << i;
+    }
+  }
+  EXPECT_DOUBLE_EQ(doc->m_mapToPageScale.x, scaleBefore.x);
+  EXPECT_DOUBLE_EQ(doc->m_mapToPageScale.y, scaleBefore.y);
+  EXPECT_DOUBLE_EQ(doc->m_pageOrigin.x, originBefore.x);
+  EXPECT_DOUBLE_EQ(doc->m_mapFrame.mapRect.left, mapBefore.left);
+  EXPECT_DOUBLE_EQ(doc->m_mapFrame.mapRect.right, mapBefore.right);
+  EXPECT_EQ(doc->m_nUndoCount, stepsBefore);
+  doc->SetModifiedFlag(false);
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+}
+
+// A road without coordinate system appended with Ctrl+I and the import
+// options, its projection page set to longitude and latitude on NAD 27 with
+// the datum conversion ticked, to a map in longitude and latitude on WGS 84:
+// its points are shifted onto the map's datum.
+TEST_F(ImportRoad, AnAppendedFileOnAnotherDatumIsShiftedOntoTheMapsDatum)
+{
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("lx_datum_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "square.vki") << "VKI 1\nPROJECTION LATLON\nNAMES \"Code\"\nDATA\n"
+                                          "POLYGON 1 5  -100 40 -99 40 -99 41 -100 41 -100 40\n  VALUES \"S1\"\nEND\n";
+  std::ofstream(folder / "road.vki") << "VKI 1\nNAMES \"Code\"\nDATA\nPOLYLINE 2 -99.5 40.5\n -99.4 40.6\nEND\n";
+  AnswerOpenDialog((folder / "square.vki").string(), false);
+  PressCtrlI();
+  ASSERT_EQ(Areas().size(), 1u) << Texts();
+  CProjection& map = doc->m_mapFrame.coordSystem;
+  ASSERT_EQ(map.params.type, kProjLatLon);
+  ASSERT_EQ(map.datumType, ZORide::DATUM_WGS84);
+
+  ui.dialogs.clear();
+  const std::string road = (folder / "road.vki").string();
+  AfxQueueModalAction([road](CWnd* w) {
+    auto* d = dynamic_cast<CFileDialog*>(w);
+    ASSERT_NE(d, nullptr);
+    d->SetCheckBox(kOptionsBox, true);
+    d->SetCheckBox(kAppendBox, true);
+    d->SetFileNameText(road.c_str());
+    d->Accept();
+  });
+  AfxQueueModalAction([](CWnd* w) {
+    auto* sheet = dynamic_cast<CImportOptionsDlg*>(w);
+    ASSERT_NE(sheet, nullptr);
+    CWnd* page = sheet->GetActivePage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(lxtest::ChooseByData(page, 101, static_cast<DWORD_PTR>(kProjLatLon)));
+    page->CheckDlgButton(106, 1);
+    lxtest::Command(page, 106, BN_CLICKED);
+    EXPECT_TRUE(lxtest::ChooseByData(page, 104, static_cast<DWORD_PTR>(ZORide::DATUM_NAD27)));
+    sheet->PressButton(PSBTN_OK);
+  });
+  PressCtrlI();
+  EXPECT_EQ(ui.dialogs.size(), 0u) << Texts();
+  std::vector<DL_Curve*> curves;
+  for (POSITION p = List()->GetHeadPosition(); p;)
+    if (auto* c = dynamic_cast<DL_Curve*>(List()->GetNextObject(p)))
+      curves.push_back(c);
+  ASSERT_EQ(curves.size(), 1u);
+  const std::vector<GPOINT> got = OnTheMap(*doc, Vertices(curves[0]));
+  ASSERT_EQ(got.size(), 2u);
+
+  CProjection nad27;
+  nad27.params.type = kProjLatLon;
+  nad27.datumType = ZORide::DATUM_NAD27;
+  CDatumConverter shift;
+  ASSERT_TRUE(PrepareDatumShift(&shift, nad27, map));
+  PROJPOINT want[2] = {{-99.5, 40.5}, {-99.4, 40.6}};
+  ASSERT_EQ(shift.Convert(want, 2), 1);
+  const double apart = std::hypot(want[0].x + 99.5, want[0].y - 40.5);
+  ASSERT_GT(apart, 1e-5);  // tens of metres
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_LT(std::hypot(got[i].x - want[i].x, got[i].y - want[i].y), apart / 10)
+        << i << ": " << got[i].x << "," << got[i].y << " shifted " << want[i].x << "," << want[i].y;
+  }
+  doc->SetModifiedFlag(false);
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+}
