@@ -8,6 +8,7 @@
 #include "data/Import.h"
 #include "data/ImportState.h"
 #include "projection/DatumConverter.h"
+#include "projection/ProjectionDefaults.h"
 #include "base/Undo.h"
 #include "document/LayerUndo.h"
 #include "document/PageCoordinates.h"
@@ -95,18 +96,43 @@ bool GetImportProjectionOptions(const char* optionText, ImportProjection* projec
                                 int* inputUnits)
 {
   int value = 0;
-  projection->system.params.type = -1;
+  CProjection& system = projection->system;
+  system.params.type = -1;
   if (!FindImportOption(optionText, "UnknownProjectionTo", &value))
     return true;
-  projection->system.params.type = value;
   if (value < 0)
     return true;
+  // the type's own defaults first
+  if (value < kProjectionTypeCount)
+    LoadProjectionDefaults(&system.params, value);
+  system.params.type = value;
   if (FindImportOption(optionText, "InputDataUnits", &value))
     *inputUnits = value;
+  if (FindImportOption(optionText, "Ellipsoid", &value)) {
+    system.params.ellipsoid = value;
+    system.datum.ellipsoid = value;
+  }
   if (FindImportOption(optionText, "ApplyDatum", &value))
     *applyDatum = value != 0;
-  if (*applyDatum && FindImportOption(optionText, "Datum", &value))
-    projection->datumCode = value;
+  if (*applyDatum) {
+    if (FindImportOption(optionText, "Datum", &value)) {
+      projection->datumCode = value;
+      SetProjectionDatum(&system, value);
+    }
+    if (FindImportOption(optionText, "DatumMethod", &value))
+      system.datum.method = value;
+  }
+  const int type = system.params.type;
+  if (type == kProjUTM || type == 9 || type == 10) {
+    int zone = 0;
+    FindImportOption(optionText, "Zone", &zone);
+    if (type == kProjUTM) {
+      SetUTMZoneParams(&system, zone);
+    } else {
+      SetStatePlaneZoneParams(&system, zone);
+      *applyDatum = true;
+    }
+  }
   return true;
 }
 

@@ -211,6 +211,12 @@ bool HandleImportHeader(ImportState& state, const VKI_HEADER* header)
   if (!accepted && automation) {
     applyDatum = false;
     inputUnits = 14;
+    // the keywords start from the map's datum: the file is on it unless
+    // they name another with the datum conversion on
+    if (doc) {
+      proj.system.datumType = doc->m_mapFrame.coordSystem.datumType;
+      proj.system.datum = doc->m_mapFrame.coordSystem.datum;
+    }
     GetImportProjectionOptions(state.options.c_str(), &proj, &applyDatum, &inputUnits);
   }
   if (showSheet && (idPage || (projectionPage && !automation))) {
@@ -262,7 +268,9 @@ bool HandleImportHeader(ImportState& state, const VKI_HEADER* header)
   }
 
   // 11: input units and how the coordinates relate to the document
-  if (proj.system.IsProjected() && inputUnits != 14 && inputUnits != 15)
+  if (proj.system.IsProjected() && inputUnits == 15)
+    proj.system.params.ellipsoid = 49;
+  else if (proj.system.IsProjected() && inputUnits != 14)
     proj.system.params.scale = MetresToLinearUnit(inputUnits, 1);
   bool append = flags.append;
   bool convert = false;
