@@ -884,6 +884,22 @@ CEdit* CLXSuperGridCtrl::EditCell(int row, int column)
   return m_editor;
 }
 
+CEdit* CLXSuperGridCtrl::AppendColumnRow(int clickedRow)
+{
+  if (!m_layer || m_mode != ModeData || GetRowCount() == 0 || m_layer->WarnIfLocked())
+    return nullptr;
+  if (clickedRow >= 0 && clickedRow < GetRowCount())
+    SelectOnlyRow(clickedRow);
+  int firstCol = 0;
+  if (WorksheetRowOfObject(m_object, &firstCol) < 0)
+    return nullptr;
+  char letters[8] = "";
+  char name[32] = "";
+  std::snprintf(name, sizeof name, "Column %s", ColumnNumberToLetters(firstCol + GetRowCount(), letters));
+  AddRow({CString(name), CString("")});
+  return EditCell(GetRowCount() - 1, 1);
+}
+
 void CLXSuperGridCtrl::EndEdit(bool commit)
 {
   if (!m_editor)
@@ -983,6 +999,11 @@ LRESULT CLXSuperGridCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       if (doc && doc->GetCurrentTool() && doc->CancelTool())
         return 0;
       SetFocus();
+      // Ctrl: a value for the next worksheet column
+      if ((wParam & MK_CONTROL) && m_mode == ModeData && GetRowCount() > 0) {
+        AppendColumnRow(rowAt());
+        return 0;
+      }
       SelectOnlyRow(rowAt());
       return 0;
     }

@@ -1,0 +1,101 @@
+// The Data Manager pane in the program's real windows, off screen: a state
+// clicked on the map shows its worksheet row in the pane, and a Ctrl-click
+// on the pane's grid adds a value in the worksheet column after the listed
+// ones.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "afx/Controls.h"
+#include "app/MainFrame.h"
+#include "document/PlotLayer.h"
+#include "link/MapVariables.h"
+#include "mapview/PlotView.h"
+#include "objects/DL_Area.h"
+#include "objects/DL_Text.h"
+#include "objects/DisplayList.h"
+#include "panes/DataManagers.h"
+#include "testmain/TestInput.h"
+#include "vkwks/WksEngine.h"
+#include "worksheet/LXWorksheet.h"
+#include "worksheet/WksLibrary.h"
+#include "program_fixture.h"
+#include "states_fixture.h"
+
+namespace {
+
+class DataManagerRoad : public lxtest::StatesFixture {
+ protected:
+  DL_Area* State(const char* pid)
+  {
+    CDisplayList* list = layer->GetDisplayList();
+    for (POSITION p = list->GetHeadPosition(); p;)
+      if (auto* a = dynamic_cast<DL_Area*>(list->GetNextObject(p)))
+        if (DL_Text* label = a->GetPIDLabel(); label && label->m_text == pid)
+          return a;
+    return nullptr;
+  }
+  // A click with the select tool on the state's centroid.
+  void ClickOn(DL_Area* state)
+  {
+    POINT at{static_cast<LONG>(state->CentroidRef()->x), static_cast<LONG>(state->CentroidRef()->y)};
+    view->LogicalToDevice(&at, 1);
+    lxtest::Click(view, at);
+    AfxPumpMessages();
+  }
+};
+
+// Ctrl-click on the grid: a row "Column <letters>" for the next worksheet
+// column comes with the editor on its empty value; the typed number goes
+// into the state's row of that column.
+TEST_F(DataManagerRoad, ACtrlClickAddsAValueInTheNextWorksheetColumn)
+{
+  frame->ShowControlBar(&frame->Pane(PaneData), TRUE, FALSE, TRUE);
+  AfxPumpMessages();
+  CDataManagerBar* data = CDataManagerBar::GetInstance();
+  ASSERT_NE(data, nullptr);
+  CLXSuperGridCtrl& grid = data->Grid();
+  DL_Area* kansas = State("KS");
+  ASSERT_NE(kansas, nullptr);
+  ClickOn(kansas);
+  ASSERT_TRUE(kansas->IsSelected());
+  LXWksDoc* worksheet = layer->GetLinkedWorksheet();
+  ASSERT_NE(worksheet, nullptr);
+  int firstRow = 0, firstCol = 0, lastRow = 0, lastCol = 0;
+  ASSERT_TRUE(GetUsedExtent(worksheet, &firstRow, &firstCol, &lastRow, &lastCol));
+  const int rows = grid.GetRowCount();
+  ASSERT_EQ(rows, lastCol - firstCol + 1) << "one row per worksheet column";
+
+  const POINT onFirstRow{40, grid.GetHeaderHeight() + grid.GetRowHeight() / 2};
+  lxtest::Click(&grid, onFirstRow, lxtest::kLeft, lxtest::kControl);
+  AfxPumpMessages();
+  ASSERT_EQ(grid.GetRowCount(), rows + 1);
+  char letters[8] = "";
+  EXPECT_EQ(std::string(grid.GetCell(rows, 0).GetString()),
+            std::string("Column ") + ColumnNumberToLetters(lastCol + 1, letters));
+  EXPECT_STREQ(grid.GetCell(rows, 1).GetString(), "");
+  CEdit* editor = grid.GetEditor();
+  ASSERT_NE(editor, nullptr) << "no editor on the new value";
+  CString shown;
+  editor->GetWindowText(shown);
+  EXPECT_STREQ(shown.GetString(), "");
+  editor->SetWindowText("42");
+  lxtest::KeyDown(editor, VK_RETURN);
+  AfxPumpMessages();
+  EXPECT_EQ(grid.GetEditor(), nullptr);
+
+  HWND sheet = worksheet->GetSheetWindow();
+  int row = -1;
+  for (int r = firstRow; r <= lastRow && row < 0; ++r) {
+    char id[16] = {};
+    g_wks.engine.wksGetCellText(sheet, r, layer->m_idColumn, id, sizeof id);
+    if (std::string(id) == "KS")
+      row = r;
+  }
+  ASSERT_GE(row, 0);
+  double value = 0;
+  ASSERT_EQ(g_wks.engine.wksGetCell(sheet, row, lastCol + 1, &value, sizeof value), WKS_NUMBER);
+  EXPECT_DOUBLE_EQ(value, 42);
+}
+
+}  // namespace
