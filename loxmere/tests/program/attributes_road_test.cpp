@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "afx/Controls.h"
+#include "afx/Wnd.h"
 #include "afx/WinDefs.h"
 #include "app/MainFrame.h"
 #include "document/PlotLayer.h"
@@ -117,6 +119,86 @@ TEST_F(AttributesRoad, RedefineFillsAnAttributeFromAWorksheetColumn)
     EXPECT_EQ(std::string(state->GetAttrib1().GetString()), pid == "KS" ? "Kansas" : "Colorado") << pid;
   }
   EXPECT_NE(UndoMenuText().find("Edit Properties"), std::string::npos) << UndoMenuText();
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> g_boxes;  // the message boxes shown: "caption: text"
+int RecordBox(const char* text, const char* caption, UINT)
+{
+  g_boxes.emplace_back(std::string(caption ? caption : "") + ": " + (text ? text : ""));
+  return IDOK;
+}
+
+std::set<std::string> SelectedPids(PlotLayer* layer)
+{
+  std::set<std::string> pids;
+  CDisplayList* list = layer->GetDisplayList();
+  for (POSITION p = list->GetHeadPosition(); p;)
+    if (DisplayObject* o = list->GetNextObject(p); o->IsSelected() && o->GetPIDLabel())
+      pids.insert(o->GetPIDLabel()->m_text.GetString());
+  return pids;
+}
+
+// Analysis > Bordering Neighbors with Kansas selected: the "Area And
+// Neighbors" dialog opens and the states around Kansas are selected with
+// it; an island has none, and the message names its state.
+TEST_F(AttributesRoad, BorderingNeighborsSelectTheStatesAroundTheArea)
+{
+  g_boxes.clear();
+  const AfxMessageBoxHook oldHook = AfxSetMessageBoxHook(&RecordBox);
+  struct Restore {
+    AfxMessageBoxHook hook;
+    ~Restore() { AfxSetMessageBoxHook(hook); }
+  } restore{oldHook};
+  ASSERT_EQ(SelectStates({"KS"}).size(), 1u);
+  std::string caption;
+  ChooseFromMenu("Analysis", 1240, {[&](CWnd* d) {
+                   CString text;
+                   d->GetWindowText(text);
+                   caption = text.GetString();
+                   d->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                 }});
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+  EXPECT_EQ(caption, "Area And Neighbors");
+  EXPECT_EQ(SelectedPids(layer), (std::set<std::string>{"CO", "KS", "MO", "NE", "OK"}));
+
+  // an area whose bounds meet no other area's (an island)
+  CDisplayList* list = layer->GetDisplayList();
+  std::vector<DL_Area*> areas;
+  for (POSITION p = list->GetHeadPosition(); p;)
+    if (auto* a = dynamic_cast<DL_Area*>(list->GetNextObject(p)))
+      areas.push_back(a);
+  DL_Area* island = nullptr;
+  for (DL_Area* a : areas) {
+    bool alone = true;
+    for (DL_Area* b : areas)
+      if (b != a && !(b->m_bounds.right < a->m_bounds.left || b->m_bounds.left > a->m_bounds.right ||
+                      b->m_bounds.bottom < a->m_bounds.top || b->m_bounds.top > a->m_bounds.bottom))
+        alone = false;
+    if (alone && a->GetPIDLabel()) {
+      island = a;
+      break;
+    }
+  }
+  ASSERT_NE(island, nullptr);
+  list->DeselectAll(false, false);
+  island->Select(0, false, false);
+  const std::string pid = island->GetPIDLabel()->m_text.GetString();
+  g_boxes.clear();
+  bool listed = false;
+  AfxQueueModalAction([&listed](CWnd* d) {
+    listed = true;
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Analysis", 1240));
+  AfxPumpMessages();
+  AfxClearModalActions();
+  EXPECT_FALSE(listed);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0].substr(g_boxes[0].find(": ") + 2), pid + " doesn't have any neighbors");
 }
 
 }  // namespace
