@@ -23,6 +23,7 @@
 #include "app/SplashWindow.h"
 #include "base/Geometry.h"
 #include "base/Undo.h"
+#include "core/Globals.h"
 #include "data/Import.h"
 #include "data/ImportOptionsSheet.h"
 #include "docking/Docking.h"
@@ -928,6 +929,42 @@ TEST_F(ImportRoad, AnAppendedFileOnAnotherDatumIsShiftedOntoTheMapsDatum)
     EXPECT_LT(std::hypot(got[i].x - want[i].x, got[i].y - want[i].y), apart / 10)
         << i << ": " << got[i].x << "," << got[i].y << " shifted " << want[i].x << "," << want[i].y;
   }
+  doc->SetModifiedFlag(false);
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+}
+
+// Objects with as many vertices as the program allows or more are skipped
+// with a warning naming the object by its primary ID, or by its place in the
+// file when it has none; the import goes on with the next record.
+TEST_F(ImportRoad, AnObjectWithTooManyVerticesIsSkippedWithAWarning)
+{
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("lx_vertices_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "roads.vki") << "VKI 1\nPROJECTION LATLON\nDATA\n"
+                                         "POLYLINE 6 -100 40 -99.9 40.1 -99.8 40 -99.7 40.1 -99.6 40 -99.5 40.1\n"
+                                         "  ID \"R1\" \"\"\n"
+                                         "POLYLINE 6 -100 41 -99.9 41.1 -99.8 41 -99.7 41.1 -99.6 41 -99.5 41.1\n"
+                                         "POLYLINE 3 -100 42 -99.5 42.5 -99 42\nEND\n";
+  const int savedMax = g_maxPoints;
+  g_maxPoints = 6;
+  AnswerOpenDialog((folder / "roads.vki").string(), false);
+  PressCtrlI();
+  g_maxPoints = savedMax;
+  std::vector<DL_Curve*> curves;
+  for (POSITION p = List()->GetHeadPosition(); p;)
+    if (auto* c = dynamic_cast<DL_Curve*>(List()->GetNextObject(p)))
+      curves.push_back(c);
+  ASSERT_EQ(curves.size(), 1u) << Texts();
+  EXPECT_EQ(curves[0]->GetVertexCount(), 3);
+  ASSERT_EQ(ui.dialogs.size(), 2u) << Texts();
+  EXPECT_NE(ui.dialogs[0].text.find("Import Warning: Object 'R1' has 6 vertices.\nMaximum allowed: 6."),
+            std::string::npos)
+      << Texts();
+  EXPECT_NE(ui.dialogs[1].text.find("Import Warning: Object has 6 vertices.\nMaximum allowed: 6."), std::string::npos)
+      << Texts();
+  EXPECT_NE(ui.dialogs[1].text.find("At byte "), std::string::npos) << Texts();
   doc->SetModifiedFlag(false);
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
