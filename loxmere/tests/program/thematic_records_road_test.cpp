@@ -386,4 +386,28 @@ TEST_F(ThematicRecordsRoad, TheHatchDialogSavesItsClassesToAClassFileAndLoadsThe
   }
 }
 
+// Apply in the Hatch Map dialog, then Cancel: the applied classes stay, as
+// one undo step of their own, and Cancel leaves no empty step behind; Edit >
+// Undo takes the map back to the classes it had.
+TEST_F(ThematicRecordsRoad, CancelAfterApplyKeepsTheAppliedClassesAsOneStep)
+{
+  MapCommand(1081, [](CWnd* d) { lxtest::ChooseHatchClasses(d, 4); });
+  ASSERT_EQ(dynamic_cast<const HatchMapData*>(layer->GetMapTypeData())->numRanges, 4);
+  const int steps = doc->m_nUndoCount;
+  MapCommand(1081, [](CWnd* d) {
+    d->SetDlgItemText(103, "6");
+    Command(d, 103, EN_KILLFOCUS);
+    Command(d, 12321);  // Apply
+    Command(d, IDCANCEL);
+  });
+  const auto* applied = dynamic_cast<const HatchMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(applied, nullptr);
+  EXPECT_EQ(applied->numRanges, 6);
+  EXPECT_EQ(doc->m_nUndoCount, steps + 1) << "the Apply alone";
+  ChooseFromMenu("Edit", 57643);
+  const auto* back = dynamic_cast<const HatchMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->numRanges, 4);
+}
+
 }  // namespace
