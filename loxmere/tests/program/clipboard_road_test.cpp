@@ -13,6 +13,7 @@
 #include "afx/WinDefs.h"
 #include "app/MainFrame.h"
 #include "base/Undo.h"
+#include "exchange/MapClipboard.h"
 #include "objects/DL_Area.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
@@ -116,6 +117,54 @@ TEST_F(ClipboardRoad, ACopiedStatePastesIntoANewMapWhereTheUserClicksAndCutTakes
   ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", ID_EDIT_UNDO));
   AfxPumpMessages();
   EXPECT_EQ(Areas(layer->GetDisplayList(), "CO").size(), 1u);
+}
+
+// Text another program put on the clipboard: Edit > Paste places it as a
+// text object where the user clicks, in one undo step "Paste"; Esc while
+// the paste is being placed pastes nothing and leaves no step.
+TEST_F(ClipboardRoad, PastedTextIsPlacedWhereTheUserClicksAndEscPastesNothing)
+{
+  ASSERT_TRUE(CopyTextToClipboard("Route 66"));
+  CDisplayList* list = layer->GetDisplayList();
+  auto texts = [list] {
+    std::vector<DL_Text*> out;
+    for (POSITION p = list->GetHeadPosition(); p;)
+      if (DisplayObject* o = list->GetNextObject(p); o->m_kind == DOK_TEXT)
+        out.push_back(static_cast<DL_Text*>(o));
+    return out;
+  };
+  const size_t before = texts().size();
+  RECT client;
+  view->GetClientRect(&client);
+  const POINT at{(client.left + client.right) / 3, (client.top + client.bottom) / 3};
+  const int steps = doc->m_nUndoCount;
+
+  AfxQueueModalAction([](CWnd* w) { lxtest::Key(w, VK_ESCAPE); });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57637));  // Paste
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  EXPECT_EQ(texts().size(), before) << "Esc: nothing pasted";
+  EXPECT_EQ(doc->m_nUndoCount, steps);
+
+  AfxQueueModalAction([at](CWnd* w) { lxtest::Click(w, at); });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57637));
+  AfxPumpMessages();
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
+  const std::vector<DL_Text*> now = texts();
+  ASSERT_EQ(now.size(), before + 1);
+  DL_Text* pasted = nullptr;
+  for (DL_Text* t : now)
+    if (t->IsSelected())
+      pasted = t;
+  ASSERT_NE(pasted, nullptr) << "the new text is the selection";
+  EXPECT_NE(std::string(pasted->m_text.GetString()).find("Route 66"), std::string::npos)
+      << pasted->m_text.GetString();
+  POINT logical = at;
+  view->DeviceToLogical(&logical, 1);
+  EXPECT_LE(pasted->m_bounds.left, logical.x);
+  EXPECT_GE(pasted->m_bounds.right, logical.x) << "placed around the click";
+  EXPECT_EQ(doc->m_nUndoCount, steps + 1);
+  EXPECT_NE(UndoMenuText().find("Paste"), std::string::npos) << UndoMenuText();
 }
 
 }  // namespace
