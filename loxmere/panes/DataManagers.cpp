@@ -137,6 +137,8 @@ ON_MESSAGE(WM_LBUTTONDBLCLK, OnTakenMessage)
 ON_MESSAGE(WM_KEYDOWN, OnTakenMessage)
 ON_MESSAGE(WM_GETDLGCODE, OnTakenMessage)
 ON_MESSAGE(WM_MOUSEWHEEL, OnTakenMessage)
+ON_MESSAGE(WM_MOUSEMOVE, OnTakenMessage)
+ON_MESSAGE(WM_RBUTTONDOWN, OnTakenMessage)
 END_MESSAGE_MAP()
 
 BOOL CLXSuperGridCtrl::CreateGrid(CWnd* parent, UINT id, const RECT& rect, Mode mode)
@@ -999,6 +1001,8 @@ LRESULT CLXSuperGridCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       if (doc && doc->GetCurrentTool() && doc->CancelTool())
         return 0;
       SetFocus();
+      if (p.y < m_headerHeight)
+        return 0;  // the header only takes the focus: no sorting, no row
       // Ctrl: a value for the next worksheet column
       if ((wParam & MK_CONTROL) && m_mode == ModeData && GetRowCount() > 0) {
         AppendColumnRow(rowAt());
@@ -1009,6 +1013,17 @@ LRESULT CLXSuperGridCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_LBUTTONDBLCLK:
       EditCell(rowAt(), columnAt());
+      return 0;
+    case WM_RBUTTONDOWN:
+      SetFocus();
+      return 0;
+    case WM_MOUSEMOVE:
+      // the status bar tells the selection of the document shown
+      if (CPlotDoc* doc = Document()) {
+        CurrentDocScope scope(doc, nullptr);
+        if (CMapStatusBar* bar = GetMapStatusBar())
+          bar->ShowSelectionCount();
+      }
       return 0;
     case WM_RBUTTONUP: {
       // the report menu, its commands going to the pane

@@ -11,6 +11,7 @@
 #include "document/PlotLayer.h"
 #include "link/MapVariables.h"
 #include "mapview/PlotView.h"
+#include "mapview/StatusBar.h"
 #include "objects/DL_Area.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
@@ -96,6 +97,38 @@ TEST_F(DataManagerRoad, ACtrlClickAddsAValueInTheNextWorksheetColumn)
   double value = 0;
   ASSERT_EQ(g_wks.engine.wksGetCell(sheet, row, lastCol + 1, &value, sizeof value), WKS_NUMBER);
   EXPECT_DOUBLE_EQ(value, 42);
+}
+
+// A click on the grid's header keeps the selected row (the header only
+// takes the focus); moving the mouse over the grid shows the map's
+// selection in the status bar.
+TEST_F(DataManagerRoad, TheHeaderKeepsTheRowAndAMoveShowsTheSelection)
+{
+  frame->ShowControlBar(&frame->Pane(PaneData), TRUE, FALSE, TRUE);
+  AfxPumpMessages();
+  CDataManagerBar* data = CDataManagerBar::GetInstance();
+  ASSERT_NE(data, nullptr);
+  CLXSuperGridCtrl& grid = data->Grid();
+  DL_Area* kansas = State("KS");
+  ASSERT_NE(kansas, nullptr);
+  ClickOn(kansas);
+  ASSERT_GE(grid.GetRowCount(), 3);
+  lxtest::Click(&grid, POINT{40, grid.GetHeaderHeight() + 2 * grid.GetRowHeight() + grid.GetRowHeight() / 2});
+  AfxPumpMessages();
+  ASSERT_EQ(grid.GetSelectedRow(), 2);
+  lxtest::Click(&grid, POINT{40, grid.GetHeaderHeight() / 2});
+  AfxPumpMessages();
+  EXPECT_EQ(grid.GetSelectedRow(), 2) << "the header chose no row";
+
+  CMapStatusBar* bar = GetMapStatusBar();
+  ASSERT_NE(bar, nullptr);
+  bar->SetPaneText(0, "something else", TRUE);
+  lxtest::MouseMove(&grid, POINT{60, grid.GetHeaderHeight() + grid.GetRowHeight() / 2});
+  AfxPumpMessages();
+  const std::string shown = static_cast<const char*>(bar->GetPaneText(0));
+  EXPECT_NE(shown, "something else");
+  EXPECT_FALSE(shown.empty());
+  EXPECT_NE(shown, "Nothing Selected") << "Kansas is selected";
 }
 
 }  // namespace
