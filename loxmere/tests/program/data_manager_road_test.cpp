@@ -36,6 +36,18 @@ class DataManagerRoad : public lxtest::StatesFixture {
           return a;
     return nullptr;
   }
+  // The Data Manager shown, Kansas clicked on the map: the grid lists its row.
+  CLXSuperGridCtrl* ShowKansas()
+  {
+    frame->ShowControlBar(&frame->Pane(PaneData), TRUE, FALSE, TRUE);
+    AfxPumpMessages();
+    CDataManagerBar* data = CDataManagerBar::GetInstance();
+    DL_Area* kansas = State("KS");
+    if (!data || !kansas)
+      return nullptr;
+    ClickOn(kansas);
+    return kansas->IsSelected() ? &data->Grid() : nullptr;
+  }
   // A click with the select tool on the state's centroid.
   void ClickOn(DL_Area* state)
   {
@@ -51,15 +63,9 @@ class DataManagerRoad : public lxtest::StatesFixture {
 // into the state's row of that column.
 TEST_F(DataManagerRoad, ACtrlClickAddsAValueInTheNextWorksheetColumn)
 {
-  frame->ShowControlBar(&frame->Pane(PaneData), TRUE, FALSE, TRUE);
-  AfxPumpMessages();
-  CDataManagerBar* data = CDataManagerBar::GetInstance();
-  ASSERT_NE(data, nullptr);
-  CLXSuperGridCtrl& grid = data->Grid();
-  DL_Area* kansas = State("KS");
-  ASSERT_NE(kansas, nullptr);
-  ClickOn(kansas);
-  ASSERT_TRUE(kansas->IsSelected());
+  CLXSuperGridCtrl* listed = ShowKansas();
+  ASSERT_NE(listed, nullptr);
+  CLXSuperGridCtrl& grid = *listed;
   LXWksDoc* worksheet = layer->GetLinkedWorksheet();
   ASSERT_NE(worksheet, nullptr);
   int firstRow = 0, firstCol = 0, lastRow = 0, lastCol = 0;
@@ -104,14 +110,9 @@ TEST_F(DataManagerRoad, ACtrlClickAddsAValueInTheNextWorksheetColumn)
 // selection in the status bar.
 TEST_F(DataManagerRoad, TheHeaderKeepsTheRowAndAMoveShowsTheSelection)
 {
-  frame->ShowControlBar(&frame->Pane(PaneData), TRUE, FALSE, TRUE);
-  AfxPumpMessages();
-  CDataManagerBar* data = CDataManagerBar::GetInstance();
-  ASSERT_NE(data, nullptr);
-  CLXSuperGridCtrl& grid = data->Grid();
-  DL_Area* kansas = State("KS");
-  ASSERT_NE(kansas, nullptr);
-  ClickOn(kansas);
+  CLXSuperGridCtrl* listed = ShowKansas();
+  ASSERT_NE(listed, nullptr);
+  CLXSuperGridCtrl& grid = *listed;
   ASSERT_GE(grid.GetRowCount(), 3);
   lxtest::Click(&grid, POINT{40, grid.GetHeaderHeight() + 2 * grid.GetRowHeight() + grid.GetRowHeight() / 2});
   AfxPumpMessages();
@@ -125,10 +126,10 @@ TEST_F(DataManagerRoad, TheHeaderKeepsTheRowAndAMoveShowsTheSelection)
   bar->SetPaneText(0, "something else", TRUE);
   lxtest::MouseMove(&grid, POINT{60, grid.GetHeaderHeight() + grid.GetRowHeight() / 2});
   AfxPumpMessages();
-  const std::string shown = static_cast<const char*>(bar->GetPaneText(0));
-  EXPECT_NE(shown, "something else");
-  EXPECT_FALSE(shown.empty());
-  EXPECT_NE(shown, "Nothing Selected") << "Kansas is selected";
+  const std::string text = static_cast<const char*>(bar->GetPaneText(0));
+  EXPECT_NE(text, "something else");
+  EXPECT_FALSE(text.empty());
+  EXPECT_NE(text, "Nothing Selected") << "Kansas is selected";
 }
 
 }  // namespace

@@ -70,6 +70,10 @@ class ImportRoad : public lxtest::ProgramFixture {
   void TearDown() override
   {
     AfxClearModalActions();
+    if (!scratch.empty()) {
+      std::error_code ec;
+      std::filesystem::remove_all(scratch, ec);
+    }
     ProgramFixture::TearDown();
     SetProgramFolderForLoader(nullptr);
     SetWksFilterFolder(nullptr);
@@ -77,6 +81,22 @@ class ImportRoad : public lxtest::ProgramFixture {
   }
 
   CDisplayList* List() { return doc->GetActiveLayer()->GetDisplayList(); }
+  // A folder for this test's own files, removed when the test ends.
+  std::filesystem::path Scratch(const std::string& stem)
+  {
+    scratch = std::filesystem::temp_directory_path() / (stem + "_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(scratch);
+    return scratch;
+  }
+  std::filesystem::path scratch;
+  std::vector<DL_Curve*> Curves()
+  {
+    std::vector<DL_Curve*> out;
+    for (POSITION p = List()->GetHeadPosition(); p;)
+      if (auto* c = dynamic_cast<DL_Curve*>(List()->GetNextObject(p)))
+        out.push_back(c);
+    return out;
+  }
   std::vector<DL_Area*> Areas()
   {
     std::vector<DL_Area*> out;
@@ -727,6 +747,19 @@ std::vector<GPOINT> Vertices(const DisplayObject* o)
   return std::vector<GPOINT>(v, v + std::max(n, 0));
 }
 
+// A road ten degrees east of the squares below.
+constexpr const char* kFarRoad = "VKI 1\nPROJECTION LATLON\nNAMES \"Code\"\nDATA\nPOLYLINE 2 -90 40\n -89 41\nEND\n";
+
+// The same points, to the last bit.
+void ExpectSameVertices(const std::vector<GPOINT>& now, const std::vector<GPOINT>& before)
+{
+  ASSERT_EQ(now.size(), before.size());
+  for (size_t i = 0; i < now.size(); ++i) {
+    EXPECT_DOUBLE_EQ(now[i].x, before[i].x) << i;
+    EXPECT_DOUBLE_EQ(now[i].y, before[i].y) << i;
+  }
+}
+
 // The map coordinates of page points under the document's transform.
 std::vector<GPOINT> OnTheMap(const CPlotDoc& doc, std::vector<GPOINT> points)
 {
@@ -743,14 +776,11 @@ std::vector<GPOINT> OnTheMap(const CPlotDoc& doc, std::vector<GPOINT> points)
 // its longitudes and latitudes, and Undo brings the square back where it was.
 TEST_F(ImportRoad, AFileBeyondTheMapsPageLimitsPlacesTheMapsObjectsAgain)
 {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("lx_refit_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
+  const std::filesystem::path folder = Scratch("lx_refit");
   std::ofstream(folder / "tiny.vki") << "VKI 1\nPROJECTION LATLON\nNAMES \"Code\"\nDATA\n"
                                         "POLYGON 1 5  -100 40 -99.999 40 -99.999 40.001 -100 40.001 -100 40\n"
                                         "  VALUES \"S1\"\nEND\n";
-  std::ofstream(folder / "far.vki") << "VKI 1\nPROJECTION LATLON\nNAMES \"Code\"\nDATA\n"
-                                       "POLYLINE 2 -90 40\n -89 41\nEND\n";
+  std::ofstream(folder / "far.vki") << kFarRoad;
   AnswerOpenDialog((folder / "tiny.vki").string(), false);
   PressCtrlI();
   ASSERT_EQ(Areas().size(), 1u) << Texts();
@@ -765,10 +795,7 @@ TEST_F(ImportRoad, AFileBeyondTheMapsPageLimitsPlacesTheMapsObjectsAgain)
   PressCtrlI();
   EXPECT_EQ(ui.dialogs.size(), 0u) << Texts();
   EXPECT_TRUE(watch.Showed("Projecting existing coordinates...")) << ::testing::PrintToString(watch.shown());
-  std::vector<DL_Curve*> curves;
-  for (POSITION p = List()->GetHeadPosition(); p;)
-    if (auto* c = dynamic_cast<DL_Curve*>(List()->GetNextObject(p)))
-      curves.push_back(c);
+  const std::vector<DL_Curve*> curves = Curves();
   ASSERT_EQ(curves.size(), 1u);
   ASSERT_EQ(Areas().size(), 1u);
   EXPECT_LT(std::fabs(doc->m_mapToPageScale.x), std::fabs(scaleBefore.x) / 1000) << "one transform for both";
@@ -797,18 +824,10 @@ TEST_F(ImportRoad, AFileBeyondTheMapsPageLimitsPlacesTheMapsObjectsAgain)
   ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", ID_EDIT_UNDO));
   AfxPumpMessages();
   ASSERT_EQ(Areas().size(), 1u);
-  const std::vector<GPOINT> undone = Vertices(Areas()[0]);
-  ASSERT_EQ(undone.size(), before.size());
-  for (size_t i = 0; i < before.size(); ++i) {
-    EXPECT_DOUBLE_EQ(undone[i].x, before[i].x) << i;
-    EXPECT_DOUBLE_EQ(undone[i].y, before[i].y) << i;
-  }
+  ExpectSameVertices(Vertices(Areas()[0]), before);
   EXPECT_DOUBLE_EQ(doc->m_mapToPageScale.x, scaleBefore.x);
-  for (POSITION p = List()->GetHeadPosition(); p;)
-    EXPECT_EQ(dynamic_cast<DL_Curve*>(List()->GetNextObject(p)), nullptr) << "the road goes with the step";
+  EXPECT_TRUE(Curves().empty()) << "the road goes with the step";
   doc->SetModifiedFlag(false);
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
 }
 
 // Esc while the map's objects are placed again for such a file: the file is
@@ -816,16 +835,13 @@ TEST_F(ImportRoad, AFileBeyondTheMapsPageLimitsPlacesTheMapsObjectsAgain)
 // and the journal holds no step for it.
 TEST_F(ImportRoad, EscWhileTheMapsObjectsArePlacedAgainLeavesTheMapAsItWas)
 {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("lx_refit_esc_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
+  const std::filesystem::path folder = Scratch("lx_refit_esc");
   std::ofstream(folder / "tiny.vki") << "VKI 1\nPROJECTION LATLON\nNAMES \"Code\"\nDATA\n"
                                         "POLYGON 1 5  -100 40 -99.999 40 -99.999 40.001 -100 40.001 -100 40\n"
                                         "  VALUES \"S1\"\n"
                                         "POLYGON 1 5  -100 40.002 -99.999 40.002 -99.999 40.003 -100 40.003 -100 40.002\n"
                                         "  VALUES \"S2\"\nEND\n";
-  std::ofstream(folder / "far.vki") << "VKI 1\nPROJECTION LATLON\nNAMES \"Code\"\nDATA\n"
-                                       "POLYLINE 2 -90 40\n -89 41\nEND\n";
+  std::ofstream(folder / "far.vki") << kFarRoad;
   AnswerOpenDialog((folder / "tiny.vki").string(), false);
   PressCtrlI();
   ASSERT_EQ(Areas().size(), 2u) << Texts();
@@ -843,17 +859,12 @@ TEST_F(ImportRoad, EscWhileTheMapsObjectsArePlacedAgainLeavesTheMapAsItWas)
   PressCtrlI();
   EXPECT_TRUE(watch.Showed("Projecting existing coordinates...")) << ::testing::PrintToString(watch.shown());
   EXPECT_EQ(ui.dialogs.size(), 0u) << Texts();
-  for (POSITION p = List()->GetHeadPosition(); p;)
-    EXPECT_EQ(dynamic_cast<DL_Curve*>(List()->GetNextObject(p)), nullptr) << "nothing of the file";
+  EXPECT_TRUE(Curves().empty()) << "nothing of the file";
   const std::vector<DL_Area*> areas = Areas();
   ASSERT_EQ(areas.size(), before.size());
   for (size_t k = 0; k < areas.size(); ++k) {
-    const std::vector<GPOINT> now = Vertices(areas[k]);
-    ASSERT_EQ(now.size(), before[k].size());
-    for (size_t i = 0; i < now.size(); ++i) {
-      EXPECT_DOUBLE_EQ(now[i].x, before[k][i].x) << k << " " << i;
-      EXPECT_DOUBLE_EQ(now[i].y, before[k][i].y) << k << " " << i;
-    }
+    SCOPED_TRACE(k);
+    ExpectSameVertices(Vertices(areas[k]), before[k]);
   }
   EXPECT_DOUBLE_EQ(doc->m_mapToPageScale.x, scaleBefore.x);
   EXPECT_DOUBLE_EQ(doc->m_mapToPageScale.y, scaleBefore.y);
@@ -862,8 +873,6 @@ TEST_F(ImportRoad, EscWhileTheMapsObjectsArePlacedAgainLeavesTheMapAsItWas)
   EXPECT_DOUBLE_EQ(doc->m_mapFrame.mapRect.right, mapBefore.right);
   EXPECT_EQ(doc->m_nUndoCount, stepsBefore);
   doc->SetModifiedFlag(false);
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
 }
 
 // A road without coordinate system appended with Ctrl+I and the import
@@ -872,9 +881,7 @@ TEST_F(ImportRoad, EscWhileTheMapsObjectsArePlacedAgainLeavesTheMapAsItWas)
 // its points are shifted onto the map's datum.
 TEST_F(ImportRoad, AnAppendedFileOnAnotherDatumIsShiftedOntoTheMapsDatum)
 {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("lx_datum_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
+  const std::filesystem::path folder = Scratch("lx_datum");
   std::ofstream(folder / "square.vki") << "VKI 1\nPROJECTION LATLON\nNAMES \"Code\"\nDATA\n"
                                           "POLYGON 1 5  -100 40 -99 40 -99 41 -100 41 -100 40\n  VALUES \"S1\"\nEND\n";
   std::ofstream(folder / "road.vki") << "VKI 1\nNAMES \"Code\"\nDATA\nPOLYLINE 2 -99.5 40.5\n -99.4 40.6\nEND\n";
@@ -908,10 +915,7 @@ TEST_F(ImportRoad, AnAppendedFileOnAnotherDatumIsShiftedOntoTheMapsDatum)
   });
   PressCtrlI();
   EXPECT_EQ(ui.dialogs.size(), 0u) << Texts();
-  std::vector<DL_Curve*> curves;
-  for (POSITION p = List()->GetHeadPosition(); p;)
-    if (auto* c = dynamic_cast<DL_Curve*>(List()->GetNextObject(p)))
-      curves.push_back(c);
+  const std::vector<DL_Curve*> curves = Curves();
   ASSERT_EQ(curves.size(), 1u);
   const std::vector<GPOINT> got = OnTheMap(*doc, Vertices(curves[0]));
   ASSERT_EQ(got.size(), 2u);
@@ -930,8 +934,6 @@ TEST_F(ImportRoad, AnAppendedFileOnAnotherDatumIsShiftedOntoTheMapsDatum)
         << i << ": " << got[i].x << "," << got[i].y << " shifted " << want[i].x << "," << want[i].y;
   }
   doc->SetModifiedFlag(false);
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
 }
 
 // Objects with as many vertices as the program allows or more are skipped
@@ -939,9 +941,7 @@ TEST_F(ImportRoad, AnAppendedFileOnAnotherDatumIsShiftedOntoTheMapsDatum)
 // file when it has none; the import goes on with the next record.
 TEST_F(ImportRoad, AnObjectWithTooManyVerticesIsSkippedWithAWarning)
 {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("lx_vertices_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
+  const std::filesystem::path folder = Scratch("lx_vertices");
   std::ofstream(folder / "roads.vki") << "VKI 1\nPROJECTION LATLON\nDATA\n"
                                          "POLYLINE 6 -100 40 -99.9 40.1 -99.8 40 -99.7 40.1 -99.6 40 -99.5 40.1\n"
                                          "  ID \"R1\" \"\"\n"
@@ -952,10 +952,7 @@ TEST_F(ImportRoad, AnObjectWithTooManyVerticesIsSkippedWithAWarning)
   AnswerOpenDialog((folder / "roads.vki").string(), false);
   PressCtrlI();
   g_maxPoints = savedMax;
-  std::vector<DL_Curve*> curves;
-  for (POSITION p = List()->GetHeadPosition(); p;)
-    if (auto* c = dynamic_cast<DL_Curve*>(List()->GetNextObject(p)))
-      curves.push_back(c);
+  const std::vector<DL_Curve*> curves = Curves();
   ASSERT_EQ(curves.size(), 1u) << Texts();
   EXPECT_EQ(curves[0]->GetVertexCount(), 3);
   ASSERT_EQ(ui.dialogs.size(), 2u) << Texts();
@@ -966,6 +963,4 @@ TEST_F(ImportRoad, AnObjectWithTooManyVerticesIsSkippedWithAWarning)
       << Texts();
   EXPECT_NE(ui.dialogs[1].text.find("At byte "), std::string::npos) << Texts();
   doc->SetModifiedFlag(false);
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
 }
