@@ -17,6 +17,7 @@
 #include "objects/DL_Area.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
+#include "shell/DefaultSettings.h"
 #include "states_fixture.h"
 #include "testmain/TestInput.h"
 
@@ -165,6 +166,97 @@ TEST_F(ClipboardRoad, PastedTextIsPlacedWhereTheUserClicksAndEscPastesNothing)
   EXPECT_GE(pasted->m_bounds.right, logical.x) << "placed around the click";
   EXPECT_EQ(doc->m_nUndoCount, steps + 1);
   EXPECT_NE(UndoMenuText().find("Paste"), std::string::npos) << UndoMenuText();
+}
+
+// Edit > Paste Special after a copied state: the "Clipboard Formats" dialog
+// lists the map objects first and the pictures made of them; "Break apart
+// metafiles" is offered only for the metafiles; "Loxmere Object" pastes the
+// state where the user clicks, "Enhanced Metafile" a picture of it, and the
+// next Paste Special starts on the format chosen last.
+TEST_F(ClipboardRoad, PasteSpecialListsTheFormatsAndRemembersTheChoice)
+{
+  // the format is kept for the run, as a settings file marking it with '+'
+  // asks; the entry is put back afterwards
+  DefaultSetting& pasteFmt = g_defaultSettings[FindDefSetIndex("PasteFmt")];
+  struct Restore {
+    DefaultSetting& entry;
+    DefaultSetting saved;
+    ~Restore() { entry = saved; }
+  } restore{pasteFmt, pasteFmt};
+  pasteFmt.flags = DSMARK_RUN;
+  ASSERT_NE(SelectColorado(), nullptr);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57634));  // Copy
+  AfxPumpMessages();
+  const size_t before = Areas(layer->GetDisplayList(), "CO").size();
+  std::vector<std::string> names;
+  bool breakForMetafile = false, breakForObjects = true;
+  RECT client;
+  view->GetClientRect(&client);
+  const POINT at{(client.left + client.right) / 2, (client.top + client.bottom) / 2};
+  auto nameAt = [](CListBox* list, int i) {
+    CString text;
+    list->GetText(i, text);
+    return std::string(text.GetString());
+  };
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* list = static_cast<CListBox*>(d->GetDlgItem(100));
+    ASSERT_NE(list, nullptr);
+    int objects = -1, metafile = -1;
+    for (int i = 0; i < list->GetCount(); ++i) {
+      names.push_back(nameAt(list, i));
+      if (names.back() == "Loxmere Object")
+        objects = i;
+      if (names.back() == "Enhanced Metafile")
+        metafile = i;
+    }
+    ASSERT_GE(objects, 0);
+    ASSERT_GE(metafile, 0);
+    list->SetCurSel(metafile);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(100, LBN_SELCHANGE), 0);
+    breakForMetafile = d->GetDlgItem(101)->IsWindowEnabled();
+    list->SetCurSel(objects);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(100, LBN_SELCHANGE), 0);
+    breakForObjects = d->GetDlgItem(101)->IsWindowEnabled();
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  AfxQueueModalAction([at](CWnd* w) { lxtest::Click(w, at); });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57639));  // Paste Special
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  ASSERT_FALSE(names.empty());
+  EXPECT_EQ(names[0], "Loxmere Object") << ::testing::PrintToString(names);
+  EXPECT_TRUE(breakForMetafile);
+  EXPECT_FALSE(breakForObjects);
+  EXPECT_EQ(Areas(layer->GetDisplayList(), "CO").size(), before + 1) << "the state pasted";
+  EXPECT_NE(UndoMenuText().find("Paste"), std::string::npos) << UndoMenuText();
+
+  // the metafile of the copy pasted as one picture; the next Paste Special
+  // starts on that format
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* list = static_cast<CListBox*>(d->GetDlgItem(100));
+    for (int i = 0; i < list->GetCount(); ++i)
+      if (nameAt(list, i) == "Enhanced Metafile")
+        list->SetCurSel(i);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(100, LBN_SELCHANGE), 0);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  AfxQueueModalAction([at](CWnd* w) { lxtest::Click(w, at); });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57639));
+  AfxPumpMessages();
+  int pictures = 0;
+  for (POSITION p = layer->GetDisplayList()->GetHeadPosition(); p;)
+    pictures += layer->GetDisplayList()->GetNextObject(p)->m_kind == DOK_METAFILE;
+  EXPECT_EQ(pictures, 1);
+  std::string selected;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* list = static_cast<CListBox*>(d->GetDlgItem(100));
+    if (list->GetCurSel() >= 0)
+      selected = nameAt(list, list->GetCurSel());
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57639));
+  AfxPumpMessages();
+  EXPECT_EQ(selected, "Enhanced Metafile");
 }
 
 }  // namespace
