@@ -4,6 +4,7 @@
 // hold afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -962,5 +963,67 @@ TEST_F(ImportRoad, AnObjectWithTooManyVerticesIsSkippedWithAWarning)
   EXPECT_NE(ui.dialogs[1].text.find("Import Warning: Object has 6 vertices.\nMaximum allowed: 6."), std::string::npos)
       << Texts();
   EXPECT_NE(ui.dialogs[1].text.find("At byte "), std::string::npos) << Texts();
+  doc->SetModifiedFlag(false);
+}
+
+// A map in a Lambert azimuthal system centred on 0,0 whose road runs past
+// the edge of the system's disc (a vertex its projection cannot take back to
+// longitude and latitude), then a file appended ten thousand kilometres away:
+// placing the map's objects again drops that vertex and says so, and the
+// rest of the road and the square are placed with the file.
+TEST_F(ImportRoad, AVertexTheMapsProjectionCannotPlaceAgainIsRemovedWithAWarning)
+{
+  const std::filesystem::path folder = Scratch("lx_refit_removed");
+  std::ofstream(folder / "edge.vki") << "VKI 1\nNAMES \"Code\"\nDATA\n"
+                                        "POLYGON 1 5  12600000 0 12600100 0 12600100 100 12600000 100 12600000 0\n"
+                                        "  VALUES \"S1\"\n"
+                                        "POLYLINE 3 12500000 0\n 12600000 50\n 13000000 0\nEND\n";
+  std::ofstream(folder / "far.vki") << kFarRoad;
+  const std::string edge = (folder / "edge.vki").string();
+  AfxQueueModalAction([edge](CWnd* w) {
+    auto* d = dynamic_cast<CFileDialog*>(w);
+    ASSERT_NE(d, nullptr);
+    d->SetCheckBox(kOptionsBox, true);
+    d->SetCheckBox(kAppendBox, false);
+    d->SetFileNameText(edge.c_str());
+    d->Accept();
+  });
+  AfxQueueModalAction([](CWnd* w) {
+    auto* sheet = dynamic_cast<CImportOptionsDlg*>(w);
+    ASSERT_NE(sheet, nullptr);
+    CWnd* page = sheet->GetActivePage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(lxtest::ChooseByData(page, 101, static_cast<DWORD_PTR>(kProjLambertAzimuthal)));
+    sheet->PressButton(PSBTN_OK);
+  });
+  PressCtrlI();
+  ASSERT_EQ(Areas().size(), 1u) << Texts();
+  ASSERT_EQ(Curves().size(), 1u) << Texts();
+  ASSERT_EQ(doc->m_mapFrame.coordSystem.params.type, kProjLambertAzimuthal);
+  ASSERT_EQ(Curves()[0]->GetVertexCount(), 3);
+
+  ui.dialogs.clear();
+  lxtest::GaugeWatch watch;
+  AnswerAppending((folder / "far.vki").string());
+  PressCtrlI();
+  EXPECT_TRUE(watch.Showed("Projecting existing coordinates...")) << ::testing::PrintToString(watch.shown());
+  ASSERT_EQ(ui.dialogs.size(), 1u) << Texts();
+  EXPECT_NE(ui.dialogs[0].text.find("Some vertices are outside the projection limits. They have been removed."),
+            std::string::npos)
+      << Texts();
+  ASSERT_EQ(Areas().size(), 1u);
+  const std::vector<DL_Curve*> curves = Curves();
+  ASSERT_EQ(curves.size(), 2u);
+  std::vector<size_t> counts;
+  for (const DL_Curve* c : curves)
+    counts.push_back(static_cast<size_t>(c->GetVertexCount()));
+  std::sort(counts.begin(), counts.end());
+  EXPECT_EQ(counts, (std::vector<size_t>{2, 2})) << "the vertex past the edge dropped";
+  // the square keeps its system coordinates
+  const std::vector<GPOINT> square = OnTheMap(*doc, Vertices(Areas()[0]));
+  for (const GPOINT& q : square) {
+    EXPECT_NEAR(q.x, 12600050, 60) << q.x;
+    EXPECT_NEAR(q.y, 50, 60) << q.y;
+  }
   doc->SetModifiedFlag(false);
 }
