@@ -139,6 +139,7 @@ ON_MESSAGE(WM_GETDLGCODE, OnTakenMessage)
 ON_MESSAGE(WM_MOUSEWHEEL, OnTakenMessage)
 ON_MESSAGE(WM_MOUSEMOVE, OnTakenMessage)
 ON_MESSAGE(WM_RBUTTONDOWN, OnTakenMessage)
+ON_MESSAGE(WM_RBUTTONUP, OnTakenMessage)
 END_MESSAGE_MAP()
 
 BOOL CLXSuperGridCtrl::CreateGrid(CWnd* parent, UINT id, const RECT& rect, Mode mode)

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "afx/Controls.h"
+#include "VoDivUze3/Report.h"
+#include "afx/Frame.h"
+#include "analysis/DataReport.h"
 #include "app/MainFrame.h"
 #include "document/PlotLayer.h"
 #include "link/MapVariables.h"
@@ -130,6 +134,66 @@ TEST_F(DataManagerRoad, TheHeaderKeepsTheRowAndAMoveShowsTheSelection)
   EXPECT_NE(text, "something else");
   EXPECT_FALSE(text.empty());
   EXPECT_NE(text, "Nothing Selected") << "Kansas is selected";
+}
+
+UINT g_reportChoice = 0;
+std::vector<std::string> g_reportOffered;
+UINT ChooseFromGridMenu(CMenu* menu)
+{
+  g_reportOffered.clear();
+  for (UINT i = 0; i < menu->GetMenuItemCount(); ++i) {
+    CString text;
+    menu->GetMenuString(i, text, MF_BYPOSITION);
+    g_reportOffered.push_back(text.GetString());
+  }
+  return g_reportChoice;
+}
+
+// The right button on the Data Manager's grid offers "Data Report": its
+// choice opens a report window "Object Data" with Kansas' row, a column
+// name and its value a line each; the Coordinates Manager's "Coordinates
+// Report" opens "Object Coordinates" with Kansas' centre.
+TEST_F(DataManagerRoad, TheGridsMenusOpenTheirReportWindows)
+{
+  CLXSuperGridCtrl* listed = ShowKansas();
+  ASSERT_NE(listed, nullptr);
+  ASSERT_GT(listed->GetRowCount(), 1);
+  const std::string firstName = listed->GetCell(0, 0).GetString();
+  const std::string firstValue = listed->GetCell(0, 1).GetString();
+  AfxPopupMenuHook old = AfxSetPopupMenuHook(&ChooseFromGridMenu);
+  const POINT onARow{40, listed->GetHeaderHeight() + listed->GetRowHeight() / 2};
+
+  g_reportChoice = 1041;
+  const vkc::CReport* before = CDataReport::LastWindow();
+  lxtest::Click(listed, onARow, lxtest::kRight);
+  AfxPumpMessages();
+  EXPECT_EQ(g_reportOffered, (std::vector<std::string>{"&Data Report"}));
+  const vkc::CReport* report = CDataReport::LastWindow();
+  ASSERT_NE(report, nullptr);
+  EXPECT_NE(report, before);
+  std::string shown = report->GetPlainText();
+  EXPECT_NE(shown.find("Object Data"), std::string::npos) << shown;
+  EXPECT_NE(shown.find(firstName + "\t" + firstValue), std::string::npos) << shown;
+  EXPECT_NE(shown.find("KS"), std::string::npos) << shown;
+
+  frame->ShowControlBar(&frame->Pane(PaneCoord), TRUE, FALSE, TRUE);
+  AfxPumpMessages();
+  CCoordManagerBar* coords = CCoordManagerBar::GetInstance();
+  ASSERT_NE(coords, nullptr);
+  ClickOn(State("KS"));
+  ASSERT_GT(coords->Grid().GetRowCount(), 1);
+  g_reportChoice = 1188;
+  before = report;
+  lxtest::Click(&coords->Grid(), onARow, lxtest::kRight);
+  AfxPumpMessages();
+  EXPECT_EQ(g_reportOffered, (std::vector<std::string>{"&Coordinates Report"}));
+  report = CDataReport::LastWindow();
+  ASSERT_NE(report, nullptr);
+  EXPECT_NE(report, before);
+  shown = report->GetPlainText();
+  EXPECT_NE(shown.find("Object Coordinates"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Center"), std::string::npos) << shown;
+  AfxSetPopupMenuHook(old);
 }
 
 }  // namespace
