@@ -397,6 +397,46 @@ CUndoStepGuard::~CUndoStepGuard()
   }
 }
 
+bool RollBackOpenUndo(int mark)
+{
+  UndoTransaction* t = g_openUndoTransaction;
+  if (!t || mark < 0 || mark > t->GetEntryCount() || (t->flags & UNDOT_FAILED))
+    return false;
+  if (mark == t->GetEntryCount())
+    return true;
+  // The entries since the mark, read from the open step's pool; their
+  // inverses go into a step of their own, which is dropped afterwards.
+  UndoTransaction since;
+  since.nameId = t->nameId;
+  since.pool = t->pool;
+  since.poolCapacity = t->poolCapacity;
+  since.poolUsed = t->poolUsed;
+  since.documents = t->documents;
+  since.entries.assign(t->entries.begin() + mark, t->entries.end());
+  UndoTransaction* inverse = NewTransaction(t->nameId);
+  if (!inverse)
+    return false;
+  inverse->documents = t->documents;
+  g_openUndoTransaction = inverse;
+  bool ok = false;
+  try {
+    ok = since.Apply();
+  } catch (...) {
+    g_openUndoTransaction = t;
+    since.pool = nullptr;
+    FreeUndoTransaction(inverse, true);
+    throw;
+  }
+  g_openUndoTransaction = t;
+  since.pool = nullptr;  // the open step's own
+  FreeUndoTransaction(inverse, true);
+  // The replayed entries leave the open step without release (what they
+  // held is back in the document); after a failed replay the step keeps
+  // those not replayed.
+  t->entries.resize(static_cast<size_t>(mark) + (ok ? 0 : since.entries.size()));
+  return ok;
+}
+
 void CUndoScope::End(bool keep)
 {
   if (m_open) {

@@ -184,6 +184,11 @@ CUndoDocument* GetCurrentUndoDocument();
 // --- Transactions --------------------------------------------------------------
 bool BeginUndo(int nameId);
 bool EndUndo(bool keep);
+// Takes back, newest first, what the open step recorded since it held
+// `mark` entries (GetEntryCount then), and drops those entries: the step
+// stays open as it was at the mark. False without an open step, or when a
+// replay fails (the step then keeps the entries not yet replayed).
+bool RollBackOpenUndo(int mark);
 
 class CUndoScope {
  public:

@@ -8,7 +8,12 @@
 #include "data/Import.h"
 #include "data/ImportState.h"
 #include "projection/DatumConverter.h"
+#include "projection/ProjectionDefaults.h"
+#include "base/Undo.h"
+#include "document/LayerUndo.h"
+#include "document/PageCoordinates.h"
 #include "document/PlotLayer.h"
+#include "mapview/StatusBar.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "core/Globals.h"
@@ -21,14 +26,22 @@ ImportProjectionServices g_services{ProjectionFromDefinition};
 LastImportProjection g_last;
 
 // Every point converted (1), some failed (0: those are DBL_MAX), or a hard
-// failure (-1).
-int ConvertSteps(const ImportProjection& file, const CProjection& doc, GPOINT* points, int count)
+// failure (-1): the file's inverse, the datum shift and the document's
+// forward, each when it applies.
+int ConvertSteps(const ImportProjection& file, CDatumConverter* datum, const CProjection& doc, GPOINT* points,
+                 int count)
 {
   static_assert(sizeof(GPOINT) == sizeof(PROJPOINT));
   auto* p = reinterpret_cast<PROJPOINT*>(points);
   int result = 1;
   if (file.system.IsProjected()) {
     int r = file.system.Inverse(p, count);
+    if (r < 0)
+      return -1;
+    result = std::min(result, r);
+  }
+  if (datum && datum->HasDatumShift()) {
+    int r = datum->Convert(p, count);
     if (r < 0)
       return -1;
     result = std::min(result, r);
@@ -69,7 +82,12 @@ bool ImportProjectionsEqual(const CProjection& a, const CProjection& b)
 {
   if (a.params.type != b.params.type)
     return false;
-  return a.params.type <= 0 || ProjectionParamsEqual(a, b);
+  if (a.params.type < 0)
+    return true;
+  // latitude/longitude on two datums still differ by the datum shift
+  if (a.params.type == 0)
+    return !DatumsDiffer(a, b);
+  return ProjectionParamsEqual(a, b);
 }
 
 LastImportProjection& GetLastImportProjection() { return g_last; }
@@ -78,18 +96,43 @@ bool GetImportProjectionOptions(const char* optionText, ImportProjection* projec
                                 int* inputUnits)
 {
   int value = 0;
-  projection->system.params.type = -1;
+  CProjection& system = projection->system;
+  system.params.type = -1;
   if (!FindImportOption(optionText, "UnknownProjectionTo", &value))
     return true;
-  projection->system.params.type = value;
   if (value < 0)
     return true;
+  // the type's own defaults first
+  if (value < kProjectionTypeCount)
+    LoadProjectionDefaults(&system.params, value);
+  system.params.type = value;
   if (FindImportOption(optionText, "InputDataUnits", &value))
     *inputUnits = value;
+  if (FindImportOption(optionText, "Ellipsoid", &value)) {
+    system.params.ellipsoid = value;
+    system.datum.ellipsoid = value;
+  }
   if (FindImportOption(optionText, "ApplyDatum", &value))
     *applyDatum = value != 0;
-  if (*applyDatum && FindImportOption(optionText, "Datum", &value))
-    projection->datumCode = value;
+  if (*applyDatum) {
+    if (FindImportOption(optionText, "Datum", &value)) {
+      projection->datumCode = value;
+      SetProjectionDatum(&system, value);
+    }
+    if (FindImportOption(optionText, "DatumMethod", &value))
+      system.datum.method = value;
+  }
+  const int type = system.params.type;
+  if (type == kProjUTM || type == 9 || type == 10) {
+    int zone = 0;
+    FindImportOption(optionText, "Zone", &zone);
+    if (type == kProjUTM) {
+      SetUTMZoneParams(&system, zone);
+    } else {
+      SetStatePlaneZoneParams(&system, zone);
+      *applyDatum = true;
+    }
+  }
   return true;
 }
 
@@ -178,7 +221,8 @@ bool ResolveImportProjection(CPlotDoc* doc, ImportProjection& projection, bool* 
   return true;
 }
 
-bool ProjectImportedCoordinates(CPlotDoc* doc, ImportProjection& projection, bool* append, GRECT extent)
+bool ProjectImportedCoordinates(CPlotDoc* doc, ImportProjection& projection, bool* append, GRECT extent,
+                                CDatumConverter* datum)
 {
   if (extent.left == DBL_MAX && extent.top == -DBL_MAX && extent.right == -DBL_MAX && extent.bottom == DBL_MAX)
     return false;
@@ -197,11 +241,17 @@ bool ProjectImportedCoordinates(CPlotDoc* doc, ImportProjection& projection, boo
       if (!docSystem.IsNone() && !projection.IsNone() && !ImportProjectionsEqual(docSystem, projection.system)) {
         GPOINT e[4] = {{extent.left, extent.top}, {extent.right, extent.top},
                        {extent.right, extent.bottom}, {extent.left, extent.bottom}};
-        // A corner the file's own system cannot invert fails the file; one
-        // the map's projection cannot take leaves the map's extent alone.
+        // A corner the file's own system cannot invert, or the datum shift
+        // cannot take, fails the file; one the map's projection cannot take
+        // leaves the map's extent alone.
         auto* q = reinterpret_cast<PROJPOINT*>(e);
         if (projection.system.IsProjected()) {
           const int r = projection.system.Inverse(q, 4);
+          if (r < 0 || std::any_of(e, e + 4, IsUnset))
+            return false;
+        }
+        if (datum && datum->HasDatumShift()) {
+          const int r = datum->Convert(q, 4);
           if (r < 0 || std::any_of(e, e + 4, IsUnset))
             return false;
         }
@@ -223,10 +273,46 @@ bool ProjectImportedCoordinates(CPlotDoc* doc, ImportProjection& projection, boo
       extent.right = std::max({extent.right, corners[0].x, corners[1].x});
       extent.top = std::max({extent.top, corners[0].y, corners[1].y});
       extent.bottom = std::min({extent.bottom, corners[0].y, corners[1].y});
-      // The existing objects keep their page places: the map is refitted
-      // only through its own rectangles. Moving them (reprojection) is the
-      // projection library's.
-      refitExisting = true;
+      ImportProjectionServices& services = GetImportProjectionServices();
+      // Without the projection library's reprojection the map keeps its
+      // transform.
+      if (!services.reprojectExisting || !MappingNeedsRefit(*doc, extent)) {
+        refitExisting = true;
+      } else {
+        // The united map no longer fits the document's transform: its own
+        // objects are placed again for the united extent, in the import's
+        // undo step.
+        bool removed = false;
+        {
+          // Esc is offered only where the journal can take the objects back.
+          UndoTransaction* step = CanRecordUndo() ? GetOpenUndoTransaction() : nullptr;
+          const int mark = step ? step->GetEntryCount() : 0;
+          CStatusGauge gauge("Projecting existing coordinates...", step ? GAUGE_ESC_CANCELS : 0, 0);
+          RecordUndoDocumentCoordinates(doc);
+          RecordUndoWholeDocument();
+          if (!services.reprojectExisting(doc, extent, &removed, &gauge)) {
+            // Stopped (Esc) or failed part way: the objects placed so far go
+            // back where they were, and the file is not imported.
+            if (step && RollBackOpenUndo(mark)) {
+              CUndoSuspendScope noUndo;
+              doc->TransformLayers(true, true, true, false);
+            }
+            if (!gauge.IsCancelled()) {
+              SET_ERRLOC();
+              ReportError(5000);
+            }
+            return false;
+          }
+          CUndoSuspendScope noUndo;
+          doc->TransformLayers(true, true, true, false);
+        }
+        if (removed && !g_nonInteractive)
+          ShowWarning(5143, "Some vertices are", "They have been removed.");
+        // LimitToExistingMap compares with the objects where they now are.
+        ImportState& s = g_importState;
+        if (s.document == doc && s.haveExistingBounds)
+          s.haveExistingBounds = GetDocumentObjectBounds(*doc, &s.existingBounds);
+      }
     } else {
       doc->m_mapFrame.flags &= static_cast<WORD>(~MFF_PLACED);
       *append = false;
@@ -245,7 +331,7 @@ bool ConvertImportedPoints(GPOINT* points, int count)
   ImportState& s = g_importState;
   int n = count;
   if (s.convertCoordinates && s.document) {
-    int r = ConvertSteps(s.projection, s.document->m_mapFrame.coordSystem, points, n);
+    int r = ConvertSteps(s.projection, s.datumShift.get(), s.document->m_mapFrame.coordSystem, points, n);
     if (r < 0)
       return false;
     if (r == 0) {
@@ -262,7 +348,7 @@ bool ConvertImportedRings(std::vector<GPOINT>& points, std::vector<int>& ringCou
 {
   ImportState& s = g_importState;
   if (s.convertCoordinates && s.document) {
-    int r = ConvertSteps(s.projection, s.document->m_mapFrame.coordSystem, points.data(),
+    int r = ConvertSteps(s.projection, s.datumShift.get(), s.document->m_mapFrame.coordSystem, points.data(),
                          static_cast<int>(points.size()));
     if (r < 0)
       return false;

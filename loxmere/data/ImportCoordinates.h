@@ -18,6 +18,7 @@
 #include "projection/Projection.h"
 
 class CDatumConverter;
+class CStatusGauge;
 
 // The coordinate system of one imported file.
 struct ImportProjection {
@@ -35,6 +36,11 @@ struct ImportProjectionServices {
   // The parameters of a file's own description of its system; false when
   // the library does not understand it.
   bool (*fromDefinition)(const char* definition, CProjection* out) = nullptr;
+  // The document's objects placed again, through its own projection, under
+  // a transform fitted to a new map extent (y up); removed tells whether
+  // vertices outside the projection's limits were dropped. False when the
+  // library failed (the document keeps its transform).
+  bool (*reprojectExisting)(CPlotDoc* doc, const GRECT& mapExtent, bool* removed, CStatusGauge* gauge) = nullptr;
 };
 ImportProjectionServices& GetImportProjectionServices();
 bool ImportProjectionsEqual(const CProjection& a, const CProjection& b);
@@ -63,8 +69,12 @@ bool ResolveImportProjection(CPlotDoc* doc, ImportProjection& projection, bool* 
 // Whether two systems lie on different datums (user datums by their
 // parameters).
 bool DatumsDiffer(const CProjection& a, const CProjection& b);
-// Once the extent is known: the fit of the (united) map onto the page.
-bool ProjectImportedCoordinates(CPlotDoc* doc, ImportProjection& projection, bool* append, GRECT extent);
+// Once the extent is known: the file's extent into the document's system
+// (through the datum shift when one is given and has a handle), the
+// document's own objects placed again when the united map no longer fits
+// its transform, and the fit of the (united) map onto the page.
+bool ProjectImportedCoordinates(CPlotDoc* doc, ImportProjection& projection, bool* append, GRECT extent,
+                                CDatumConverter* datum = nullptr);
 
 // One object's points in place onto the page; false drops the object.
 bool ConvertImportedPoints(GPOINT* points, int count);

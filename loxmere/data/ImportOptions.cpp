@@ -211,6 +211,12 @@ bool HandleImportHeader(ImportState& state, const VKI_HEADER* header)
   if (!accepted && automation) {
     applyDatum = false;
     inputUnits = 14;
+    // the keywords start from the map's datum: the file is on it unless
+    // they name another with the datum conversion on
+    if (doc) {
+      proj.system.datumType = doc->m_mapFrame.coordSystem.datumType;
+      proj.system.datum = doc->m_mapFrame.coordSystem.datum;
+    }
     GetImportProjectionOptions(state.options.c_str(), &proj, &applyDatum, &inputUnits);
   }
   if (showSheet && (idPage || (projectionPage && !automation))) {
@@ -262,14 +268,18 @@ bool HandleImportHeader(ImportState& state, const VKI_HEADER* header)
   }
 
   // 11: input units and how the coordinates relate to the document
-  if (proj.system.IsProjected() && inputUnits != 14 && inputUnits != 15)
+  if (proj.system.IsProjected() && inputUnits == 15)
+    proj.system.params.ellipsoid = 49;
+  else if (proj.system.IsProjected() && inputUnits != 14)
     proj.system.params.scale = MetresToLinearUnit(inputUnits, 1);
   bool append = flags.append;
   bool convert = false;
+  state.datumShift = std::make_unique<CDatumConverter>();
   bool ok = ResolveImportProjection(doc, proj, &convert, state.fileName, &append,
                                     (header->head.typeFlags & VKI_HDR_EXTENT) != 0,
                                     GRECT{header->extent.left, header->extent.top, header->extent.right,
-                                          header->extent.bottom});
+                                          header->extent.bottom},
+                                    state.datumShift.get());
   flags.append = append;
   state.convertCoordinates = convert;
   return ok;

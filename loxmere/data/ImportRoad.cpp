@@ -104,7 +104,7 @@ int ImportExtentCallback(const VKI_HEAD* record, void* statePointer)
   // same run
   s.status = IMPORT_RUNNING;
   bool append = GetImportFlags().append;
-  if (!ProjectImportedCoordinates(s.document, s.projection, &append, s.extent))
+  if (!ProjectImportedCoordinates(s.document, s.projection, &append, s.extent, s.datumShift.get()))
     return 0;
   GetImportFlags().append = append;
   if (s.call && s.call->gauge)
@@ -349,6 +349,7 @@ int ImportFileThroughFilter(PlotLayer* layer, const char* path, const char* opti
   s.entries.progress = ImportProgressCallback;
   s.entries.importCall = &call;
   s.haveExistingBounds = GetDocumentObjectBounds(*doc, &s.existingBounds);
+  s.datumShift.reset();  // the header step prepares this file's own
   s.created.clear();
   s.fault.clear();
 
@@ -413,7 +414,7 @@ int ImportFileThroughFilter(PlotLayer* layer, const char* path, const char* opti
     answer = -1;
   } else if (result == 1 && s.status == IMPORT_EXTENT_KNOWN) {
     bool append = GetImportFlags().append;
-    if (ProjectImportedCoordinates(doc, s.projection, &append, s.extent)) {
+    if (ProjectImportedCoordinates(doc, s.projection, &append, s.extent, s.datumShift.get())) {
       GetImportFlags().append = append;
       s.status = IMPORT_RUNNING;
       s.entries.record = CreateImportedObjectFollowingHeap;

@@ -10,6 +10,7 @@
 
 #include "geom/Rect.h"
 #include "data/ImportCoordinates.h"
+#include "projection/DatumConverter.h"
 #include "projection/GeoRef.h"
 #include "filters/vki.h"
 #include "VoDivUze3/Attrib.h"
@@ -82,6 +83,9 @@ struct ImportState {
   CPlotDoc* document = nullptr;
   ImportProjection projection;
   bool convertCoordinates = false;
+  // The shift from the file's datum onto the document's, when the file is
+  // appended across datums (a handle only then).
+  std::unique_ptr<CDatumConverter> datumShift;
   bool lineWidthsAreMapLengths = false;
   bool georeferencePrepared = false;
   bool georeferenceFromFrame = false;

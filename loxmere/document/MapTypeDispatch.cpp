@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <strings.h>
 #include <system_error>
 
 #include "afx/Input.h"
@@ -193,11 +194,22 @@ bool UpdateMapForWorksheetChange(PlotLayer* layer, const void* changedRange)
 
 bool EnsureLayerDataLinked(PlotLayer* layer, const char* folder)
 {
-  if (layer->GetLinkedWorksheet() || !layer->m_dataPath[0])
+  if (!layer->m_dataPath[0])
     return true;
   PlotLayerServices& services = GetPlotLayerServices();
   if (!services.linkDataFile)
     return true;
+  CUndoSuspendScope suspend;
+  // A worksheet read from the file the layer names (the letter case aside,
+  // as every data path is compared) is the layer's data already.
+  if (layer->GetLinkedWorksheet()) {
+    if (!services.linkedDataPath)
+      return true;
+    char linked[sizeof layer->m_dataPath] = "";
+    services.linkedDataPath(layer, linked, static_cast<int>(sizeof linked));
+    if (strcasecmp(linked, layer->m_dataPath) == 0)
+      return true;
+  }
   return services.linkDataFile(layer, DataFileInFolder(layer->m_dataPath, folder).c_str(), layer->m_sheetName,
                                false);
 }

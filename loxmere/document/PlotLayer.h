@@ -74,6 +74,10 @@ struct PlotLayerServices {
   LXWksDoc* (*createWorksheet)(bool show) = nullptr;
   // Closes the layer's database connection (its pair cleared).
   void (*closeDataSource)(PlotLayer* layer) = nullptr;
+  // Where the layer's data worksheet came from: the path of its database
+  // source when it has one, else the worksheet's stored path ("" none),
+  // into out (size characters).
+  void (*linkedDataPath)(const PlotLayer* layer, char* out, int size) = nullptr;
   // The page rectangle a thematic record draws in (prism, gradient, contour,
   // vector); false when it has none.
   bool (*thematicExtent)(const PlotLayer* layer, RECT* out) = nullptr;

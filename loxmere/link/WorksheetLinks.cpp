@@ -21,6 +21,7 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "link/DataAccessBranches.h"
+#include "link/DatabaseLayers.h"
 #include "link/MapVariables.h"
 #include "link/WorksheetCells.h"
 #include "link/WorksheetWindows.h"
@@ -832,11 +833,31 @@ void PrepareLayerForSave(PlotLayer* layer)
   }
 }
 
+// The path the layer's data worksheet was read from: its database source's
+// or the worksheet's own.
+void LinkedDataPath(const PlotLayer* layer, char* out, int size)
+{
+  if (size <= 0)
+    return;
+  out[0] = '\0';
+  int32_t connection = 0, database = 0;
+  GetLayerDataSource(layer, &connection, &database);
+  int count = 0;
+  if (connection && HasDatabaseLibrary() &&
+      GetDatabaseFunctions()->tableInfo(GetDatabaseSession(), connection, database, nullptr, kDataInfoSourceName, 0,
+                                        &count, out, size) == 1)
+    return;
+  out[0] = '\0';
+  if (layer->m_pWorksheet)
+    GetWorksheetPath(layer->m_pWorksheet, out, size);
+}
+
 }  // namespace
 
 void InstallLinkServices()
 {
   PlotLayerServices& s = GetPlotLayerServices();
+  s.linkedDataPath = &LinkedDataPath;
   s.releaseWorksheet = &ReleaseWorksheet;
   s.addWorksheetRef = &AddWorksheetRef;
   s.linkDataFile = &LinkForUndo;

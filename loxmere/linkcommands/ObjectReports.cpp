@@ -123,9 +123,13 @@ unsigned& ObjectReportOptions()
 
 std::vector<DisplayObject*> ListObjects(CDisplayList* list)
 {
+  // the Object Manager's rows: last object first, the ID labels left out
   std::vector<DisplayObject*> out;
-  for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos;)
-    out.push_back(list->GetNextObject(pos));
+  for (POSITION pos = list ? list->GetTailPosition() : nullptr; pos;) {
+    auto* o = static_cast<DisplayObject*>(list->GetPrev(pos));
+    if (!o->IsIDLabel())
+      out.push_back(o);
+  }
   return out;
 }
 

@@ -58,8 +58,8 @@ void ObjectPropertiesReport(const std::vector<DisplayObject*>& objects, unsigned
 bool ObjectPropertiesReportCmd(const std::vector<DisplayObject*>& objects, CWnd* parent = nullptr);
 // The options of the last report (all clear at start).
 unsigned& ObjectReportOptions();
-// The objects of a display list in list order (the Object Manager's rows
-// of the active layer).
+// The Object Manager's rows of a display list: its objects from the last
+// to the first, without the ID labels.
 std::vector<DisplayObject*> ListObjects(CDisplayList* list);
 
 class CObjectReportDlg : public CLXDialog {

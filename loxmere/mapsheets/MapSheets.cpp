@@ -40,12 +40,7 @@ bool FitPinPage(const GRECT& mapRect, bool latLon)
 // placed again through the document's own projection for the new extent.
 bool RefitPinMap(const GRECT& mapRect, bool* removed, CStatusGauge* gauge)
 {
-  CPlotDoc* doc = GetCurrentPlotDoc();
-  if (!doc)
-    return false;
-  CProjection cs(doc->m_mapFrame.coordSystem);
-  cs.CreateHandle();
-  return ReprojectDocument(cs, cs, nullptr, mapRect, nullptr, removed, gauge);
+  return RefitDocumentToExtent(GetCurrentPlotDoc(), mapRect, removed, gauge);
 }
 
 // The pin map's location file: the "Open Location File" road of the

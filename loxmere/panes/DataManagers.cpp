@@ -137,6 +137,9 @@ ON_MESSAGE(WM_LBUTTONDBLCLK, OnTakenMessage)
 ON_MESSAGE(WM_KEYDOWN, OnTakenMessage)
 ON_MESSAGE(WM_GETDLGCODE, OnTakenMessage)
 ON_MESSAGE(WM_MOUSEWHEEL, OnTakenMessage)
+ON_MESSAGE(WM_MOUSEMOVE, OnTakenMessage)
+ON_MESSAGE(WM_RBUTTONDOWN, OnTakenMessage)
+ON_MESSAGE(WM_RBUTTONUP, OnTakenMessage)
 END_MESSAGE_MAP()
 
 BOOL CLXSuperGridCtrl::CreateGrid(CWnd* parent, UINT id, const RECT& rect, Mode mode)
@@ -884,6 +887,22 @@ CEdit* CLXSuperGridCtrl::EditCell(int row, int column)
   return m_editor;
 }
 
+CEdit* CLXSuperGridCtrl::AppendColumnRow(int clickedRow)
+{
+  if (!m_layer || m_mode != ModeData || GetRowCount() == 0 || m_layer->WarnIfLocked())
+    return nullptr;
+  if (clickedRow >= 0 && clickedRow < GetRowCount())
+    SelectOnlyRow(clickedRow);
+  int firstCol = 0;
+  if (WorksheetRowOfObject(m_object, &firstCol) < 0)
+    return nullptr;
+  char letters[8] = "";
+  char name[32] = "";
+  std::snprintf(name, sizeof name, "Column %s", ColumnNumberToLetters(firstCol + GetRowCount(), letters));
+  AddRow({CString(name), CString("")});
+  return EditCell(GetRowCount() - 1, 1);
+}
+
 void CLXSuperGridCtrl::EndEdit(bool commit)
 {
   if (!m_editor)
@@ -983,11 +1002,29 @@ LRESULT CLXSuperGridCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       if (doc && doc->GetCurrentTool() && doc->CancelTool())
         return 0;
       SetFocus();
+      if (p.y < m_headerHeight)
+        return 0;  // the header only takes the focus: no sorting, no row
+      // Ctrl: a value for the next worksheet column
+      if ((wParam & MK_CONTROL) && m_mode == ModeData && GetRowCount() > 0) {
+        AppendColumnRow(rowAt());
+        return 0;
+      }
       SelectOnlyRow(rowAt());
       return 0;
     }
     case WM_LBUTTONDBLCLK:
       EditCell(rowAt(), columnAt());
+      return 0;
+    case WM_RBUTTONDOWN:
+      SetFocus();
+      return 0;
+    case WM_MOUSEMOVE:
+      // the status bar tells the selection of the document shown
+      if (CPlotDoc* doc = Document()) {
+        CurrentDocScope scope(doc, nullptr);
+        if (CMapStatusBar* bar = GetMapStatusBar())
+          bar->ShowSelectionCount();
+      }
       return 0;
     case WM_RBUTTONUP: {
       // the report menu, its commands going to the pane

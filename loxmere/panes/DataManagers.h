@@ -70,6 +70,11 @@ class CLXSuperGridCtrl : public CWnd {
   CEdit* EditCell(int row, int column);
   CEdit* GetEditor() const { return m_editor; }
   void EndEdit(bool commit);
+  // Data mode: a row for the worksheet column after the listed ones
+  // ("Column <letters>", empty value) with the editor open on its value; the
+  // clicked row (when any) is selected first. Null when the layer is locked
+  // or nothing is listed.
+  CEdit* AppendColumnRow(int clickedRow);
   // Writes the text of a data row into the linked worksheet cell.
   bool CommitDataValue(int row, const char* text);
   // Moves the object (centre row) or a vertex; false (with message 5042 for

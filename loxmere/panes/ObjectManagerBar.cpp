@@ -245,11 +245,43 @@ bool CObjectListCtrl::PreprocessKey(UINT vk)
   return false;
 }
 
+namespace {
+
+// The menu's commands the pane runs itself; the others (Sort Objects, the
+// layer moves, the property report) are the map's, through the main frame.
+bool IsPaneCommand(UINT id)
+{
+  switch (id) {
+    case ID_OBJECTS_SHOW: case ID_OBJECTS_HIDE: case ID_OBJECTS_TOGGLE: case ID_OBJECTS_DELETE:
+    case ID_OBJECTS_SELECT_HIDDEN: case 1070: case 1071: case 1072: case 1073:
+      return true;
+    default:
+      return false;
+  }
+}
+
+CWnd* MainWindow() { return dynamic_cast<CMainFrame*>(GetFrameServices()); }
+
+bool FrameCommandEnabled(UINT id)
+{
+  CWnd* frame = MainWindow();
+  if (!frame)
+    return false;
+  CCmdUI state;
+  state.m_nID = id;
+  state.DoUpdate(frame, TRUE);
+  return state.m_bEnabled != FALSE;
+}
+
+}  // namespace
+
 void CObjectListCtrl::OnContextMenuAt(POINT screen)
 {
   CObjectManagerBar* bar = CObjectManagerBar::GetInstance();
   if (bar && &bar->List() == this)
-    ShowPaneContextMenu(124, screen, bar, [bar](unsigned id) { return bar->IsCommandEnabled(id); });
+    ShowPaneContextMenu(124, screen, bar, [bar](unsigned id) {
+      return IsPaneCommand(id) ? bar->IsCommandEnabled(id) : FrameCommandEnabled(id);
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -557,6 +589,10 @@ BOOL CObjectManagerBar::OnCommand(WPARAM wParam, LPARAM lParam)
 {
   if (RunCommand(LOWORD(wParam)))
     return TRUE;
+  if (lParam == 0 && !IsPaneCommand(LOWORD(wParam)) && FrameCommandEnabled(LOWORD(wParam))) {
+    MainWindow()->SendMessage(WM_COMMAND, MAKEWPARAM(LOWORD(wParam), 0), 0);
+    return TRUE;
+  }
   return CWnd::OnCommand(wParam, lParam);
 }
 

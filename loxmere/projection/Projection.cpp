@@ -518,6 +518,17 @@ bool TransformExtent(const CProjection& source, CDatumConverter* datum, PROJPOIN
   return true;
 }
 
+void SetProjectionDatum(CProjection* projection, int code)
+{
+  projection->datumType = code;
+  ZORide::DATUM2WGS84 lib{};
+  if (ZORide::DatGetDatumParams(code, &lib)) {
+    DatumParamsFromLibrary(lib, &projection->datum);
+    projection->datum.majorRadius = ZORide::EllipsoidRadius(projection->datum.ellipsoid);
+    projection->datum.flattening = ZORide::EllipsoidFlattening(projection->datum.ellipsoid);
+  }
+}
+
 bool PrepareDatumShift(CDatumConverter* converter, const CProjection& source, const CProjection& destination)
 {
   DATUMXFORM& x = converter->Record();

@@ -182,6 +182,9 @@ int ProjectPoints(const CProjection& projection, bool toGeographic, CDatumConver
 // fails or leaves points unset.
 bool TransformExtent(const CProjection& source, CDatumConverter* datum, PROJPOINT* points, int n,
                      const CProjection& target, struct GRECT* targetRect, struct GRECT* geoRect);
+// The datum code into the projection; a code the library knows loads its
+// record with its ellipsoid's axis and flattening.
+void SetProjectionDatum(CProjection* projection, int code);
 // Fills the converter's record from the two projections and makes its
 // handle; whether a handle exists.
 bool PrepareDatumShift(CDatumConverter* converter, const CProjection& source,

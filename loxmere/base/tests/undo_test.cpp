@@ -263,6 +263,43 @@ TEST_F(UndoTest, BlocksStringsAndObjects)
   std::free(block);
 }
 
+// A step taken back to a mark while open: what was recorded after the mark
+// goes back (values, blocks, strings, newest first) and leaves the step;
+// what was recorded before stays, and Undo of the step still restores it.
+TEST_F(UndoTest, AnOpenStepRollsBackToItsMark)
+{
+  char* block = static_cast<char*>(std::malloc(16));
+  std::strcpy(block, "before");
+  CString text("old text");
+  value = 1;
+  ASSERT_TRUE(BeginUndo(7326));
+  ASSERT_TRUE(RecordUndoValue(&value));
+  value = 2;
+  const int mark = GetOpenUndoTransaction()->GetEntryCount();
+  ASSERT_TRUE(RecordUndoValue(&value));
+  value = 3;
+  ASSERT_TRUE(RecordUndoHeapBlock(&block));
+  std::strcpy(block, "after");
+  ASSERT_TRUE(RecordUndoString(&text));
+  text = "new text";
+  ASSERT_TRUE(RecordUndoValue(&value));
+  value = 4;
+
+  ASSERT_TRUE(RollBackOpenUndo(mark));
+  EXPECT_EQ(value, 2);
+  EXPECT_STREQ(block, "before");
+  EXPECT_STREQ(text.c_str(), "old text");
+  EXPECT_EQ(GetOpenUndoTransaction()->GetEntryCount(), mark);
+  EXPECT_TRUE(RollBackOpenUndo(mark)) << "nothing since the mark";
+  EXPECT_FALSE(RollBackOpenUndo(mark + 1));
+  EndUndo(true);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(value, 1);
+  EXPECT_STREQ(block, "before");
+  EXPECT_FALSE(RollBackOpenUndo(0)) << "no open step";
+  std::free(block);
+}
+
 TEST_F(UndoTest, SuspendedUndoableFreeFreesAtOnce)
 {
   void* block = std::malloc(32);

@@ -984,6 +984,46 @@ TEST_F(OldDocTest, DataFilesAreFoundInTheDocumentsFolder)
   EXPECT_EQ(linked, here);
 }
 
+// A layer that already holds a worksheet keeps it when the worksheet came
+// from the file the layer names (the letter case aside); one read from
+// another file is replaced by the layer's file. Nothing of it is journaled.
+TEST_F(OldDocTest, ALayersWorksheetFromAnotherFileIsLinkedAgain)
+{
+  struct Case {
+    const char* worksheetPath;
+    bool linksAgain;
+  };
+  const Case cases[] = {{"/maps/themes.dat", false}, {"/MAPS/Themes.DAT", false}, {"/maps/other.dat", true},
+                        {"", true}};
+  static std::string worksheetPath, linked;
+  static bool suspended = false;
+  PlotLayerServices saved = GetPlotLayerServices();
+  GetPlotLayerServices().releaseWorksheet = nullptr;
+  GetPlotLayerServices().linkedDataPath = [](const PlotLayer*, char* out, int size) {
+    std::snprintf(out, static_cast<size_t>(size), "%s", worksheetPath.c_str());
+  };
+  GetPlotLayerServices().linkDataFile = [](PlotLayer*, const char* path, const char*, bool) {
+    linked = path;
+    suspended = IsUndoRecordingSuspended();
+    return true;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.worksheetPath);
+    worksheetPath = c.worksheetPath;
+    linked.clear();
+    suspended = false;
+    PlotLayer layer;
+    std::snprintf(layer.m_dataPath, sizeof layer.m_dataPath, "%s", "/maps/themes.dat");
+    int stand = 0;  // stands for the layer's worksheet: only its presence counts here
+    layer.m_pWorksheet = reinterpret_cast<LXWksDoc*>(&stand);
+    EXPECT_TRUE(EnsureLayerDataLinked(&layer, nullptr));
+    layer.m_pWorksheet = nullptr;
+    EXPECT_EQ(linked, c.linksAgain ? "/maps/themes.dat" : "");
+    EXPECT_EQ(suspended, c.linksAgain);
+  }
+  GetPlotLayerServices() = saved;
+}
+
 TEST_F(OldDocTest, OneLayerWhoseNextIsItselfLoadsOnce)
 {
   Bytes b = Fixture(2352);

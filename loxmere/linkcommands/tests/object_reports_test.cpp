@@ -140,6 +140,19 @@ TEST_F(ObjectReports, TheReportTakesTheRowsThatPassItsOptions)
     EXPECT_GT(stops[i], stops[i - 1]) << "running sums";
 }
 
+// The report's objects are the Object Manager's rows of the layer: the
+// list from its last object to its first, without the ID labels.
+TEST_F(ObjectReports, TheReportedObjectsAreTheObjectManagersRows)
+{
+  DL_Area* a = AddArea("A1", 0, 0);
+  DL_Area* b = AddArea(nullptr, 300, 0);
+  DL_Area* c = AddArea("C3", 600, 0);
+  CDisplayList* list = layer->GetDisplayList();
+  ASSERT_EQ(list->GetCount(), 5);
+  EXPECT_EQ(ListObjects(list), (std::vector<DisplayObject*>{c, b, a}));
+  EXPECT_TRUE(ListObjects(nullptr).empty());
+}
+
 TEST_F(ObjectReports, TheOptionsDialogKeepsItsChecksForTheRun)
 {
   DL_Area* a = AddArea("A1", 0, 0);

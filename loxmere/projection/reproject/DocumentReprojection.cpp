@@ -20,6 +20,7 @@
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
 #include "data/Import.h"
+#include "data/ImportCoordinates.h"
 #include "document/DocumentUi.h"
 #include "document/LayerDraw.h"
 #include "document/LayerList.h"
@@ -502,8 +503,10 @@ class ObjectConverter {
         return false;
     }
     ++m_done;
-    if (m_gauge && m_total > 0)
-      m_gauge->Step(m_done, m_total, std::max(1, m_total / 100));
+    // Esc, where the gauge offers it, stops the walk (the caller takes
+    // back what was converted).
+    if (m_gauge && m_total > 0 && !m_gauge->Step(m_done, m_total, std::max(1, m_total / 100)))
+      return false;
     return true;
   }
 
@@ -1212,6 +1215,20 @@ bool ProjectMergedLayers(CPlotDoc* target, const std::vector<PlotLayer*>& copies
   }
   return true;
 }
+
+bool RefitDocumentToExtent(CPlotDoc* doc, const GRECT& mapRect, bool* removed, CStatusGauge* gauge)
+{
+  if (!doc)
+    return false;
+  CProjection system(doc->m_mapFrame.coordSystem);
+  system.CreateHandle();
+  if (doc == GetCurrentPlotDoc())
+    return ReprojectDocument(system, system, nullptr, mapRect, nullptr, removed, gauge);
+  CurrentDocScope current(doc, nullptr);
+  return ReprojectDocument(system, system, nullptr, mapRect, nullptr, removed, gauge);
+}
+
+void InstallImportReprojection() { GetImportProjectionServices().reprojectExisting = RefitDocumentToExtent; }
 
 void InstallMergeProjection() { GetMergeProjectionHooks().projectCopies = ProjectMergedLayers; }
 

@@ -51,6 +51,14 @@ bool ReprojectObjects(const CProjection& projection, bool toGeographic, CDatumCo
 bool ReprojectDocument(const CProjection& source, const CProjection& target, CDatumConverter* datum,
                        const GRECT& newMapRect, const GRECT* pageRect, bool* removed, CStatusGauge* gauge);
 
+// A document's objects placed again through its own projection under a
+// transform fitted to mapRect (y up) onto the page, as a new map is fitted:
+// for additions (imported files, pins) the document's transform no longer
+// serves. removed: vertices outside the projection's limits were dropped.
+bool RefitDocumentToExtent(CPlotDoc* doc, const GRECT& mapRect, bool* removed, CStatusGauge* gauge);
+// Makes it the import's way of placing a document's objects again.
+void InstallImportReprojection();
+
 // The projection of a merge (CPlotDoc::MergeDocument): the copied layers of
 // the target, read under the source's frame rectangles, converted from the
 // source's system into the target's and placed by the target's transform;

@@ -189,13 +189,7 @@ void SuitabilityText(CWnd* control, int type)
 
 void SelectDatum(CWnd* customButton, CProjection* projection, int code)
 {
-  projection->datumType = code;
-  ZORide::DATUM2WGS84 lib{};
-  if (ZORide::DatGetDatumParams(code, &lib)) {
-    DatumParamsFromLibrary(lib, &projection->datum);
-    projection->datum.majorRadius = ZORide::EllipsoidRadius(projection->datum.ellipsoid);
-    projection->datum.flattening = ZORide::EllipsoidFlattening(projection->datum.ellipsoid);
-  }
+  SetProjectionDatum(projection, code);
   if (code == 0) {
     if (customButton)
       customButton->EnableWindow(TRUE);
@@ -604,4 +598,5 @@ void InstallProjectionCommands()
   InstallMapCollarDrawing();
   GetReprojectionHooks().computeGraticuleLimits = RecomputeGraticuleAfterConversion;
   InstallMergeProjection();
+  InstallImportReprojection();
 }

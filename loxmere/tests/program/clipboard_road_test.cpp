@@ -13,9 +13,11 @@
 #include "afx/WinDefs.h"
 #include "app/MainFrame.h"
 #include "base/Undo.h"
+#include "exchange/MapClipboard.h"
 #include "objects/DL_Area.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
+#include "shell/DefaultSettings.h"
 #include "states_fixture.h"
 #include "testmain/TestInput.h"
 
@@ -116,6 +118,145 @@ TEST_F(ClipboardRoad, ACopiedStatePastesIntoANewMapWhereTheUserClicksAndCutTakes
   ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", ID_EDIT_UNDO));
   AfxPumpMessages();
   EXPECT_EQ(Areas(layer->GetDisplayList(), "CO").size(), 1u);
+}
+
+// Text another program put on the clipboard: Edit > Paste places it as a
+// text object where the user clicks, in one undo step "Paste"; Esc while
+// the paste is being placed pastes nothing and leaves no step.
+TEST_F(ClipboardRoad, PastedTextIsPlacedWhereTheUserClicksAndEscPastesNothing)
+{
+  ASSERT_TRUE(CopyTextToClipboard("Route 66"));
+  CDisplayList* list = layer->GetDisplayList();
+  auto texts = [list] {
+    std::vector<DL_Text*> out;
+    for (POSITION p = list->GetHeadPosition(); p;)
+      if (DisplayObject* o = list->GetNextObject(p); o->m_kind == DOK_TEXT)
+        out.push_back(static_cast<DL_Text*>(o));
+    return out;
+  };
+  const size_t before = texts().size();
+  RECT client;
+  view->GetClientRect(&client);
+  const POINT at{(client.left + client.right) / 3, (client.top + client.bottom) / 3};
+  const int steps = doc->m_nUndoCount;
+
+  AfxQueueModalAction([](CWnd* w) { lxtest::Key(w, VK_ESCAPE); });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57637));  // Paste
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  EXPECT_EQ(texts().size(), before) << "Esc: nothing pasted";
+  EXPECT_EQ(doc->m_nUndoCount, steps);
+
+  AfxQueueModalAction([at](CWnd* w) { lxtest::Click(w, at); });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57637));
+  AfxPumpMessages();
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
+  const std::vector<DL_Text*> now = texts();
+  ASSERT_EQ(now.size(), before + 1);
+  DL_Text* pasted = nullptr;
+  for (DL_Text* t : now)
+    if (t->IsSelected())
+      pasted = t;
+  ASSERT_NE(pasted, nullptr) << "the new text is the selection";
+  EXPECT_NE(std::string(pasted->m_text.GetString()).find("Route 66"), std::string::npos)
+      << pasted->m_text.GetString();
+  POINT logical = at;
+  view->DeviceToLogical(&logical, 1);
+  EXPECT_LE(pasted->m_bounds.left, logical.x);
+  EXPECT_GE(pasted->m_bounds.right, logical.x) << "placed around the click";
+  EXPECT_EQ(doc->m_nUndoCount, steps + 1);
+  EXPECT_NE(UndoMenuText().find("Paste"), std::string::npos) << UndoMenuText();
+}
+
+// Edit > Paste Special after a copied state: the "Clipboard Formats" dialog
+// lists the map objects first and the pictures made of them; "Break apart
+// metafiles" is offered only for the metafiles; "Loxmere Object" pastes the
+// state where the user clicks, "Enhanced Metafile" a picture of it, and the
+// next Paste Special starts on the format chosen last.
+TEST_F(ClipboardRoad, PasteSpecialListsTheFormatsAndRemembersTheChoice)
+{
+  // the format is kept for the run, as a settings file marking it with '+'
+  // asks; the entry is put back afterwards
+  DefaultSetting& pasteFmt = g_defaultSettings[FindDefSetIndex("PasteFmt")];
+  struct Restore {
+    DefaultSetting& entry;
+    DefaultSetting saved;
+    ~Restore() { entry = saved; }
+  } restore{pasteFmt, pasteFmt};
+  pasteFmt.flags = DSMARK_RUN;
+  ASSERT_NE(SelectColorado(), nullptr);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57634));  // Copy
+  AfxPumpMessages();
+  const size_t before = Areas(layer->GetDisplayList(), "CO").size();
+  std::vector<std::string> names;
+  bool breakForMetafile = false, breakForObjects = true;
+  RECT client;
+  view->GetClientRect(&client);
+  const POINT at{(client.left + client.right) / 2, (client.top + client.bottom) / 2};
+  auto nameAt = [](CListBox* list, int i) {
+    CString text;
+    list->GetText(i, text);
+    return std::string(text.GetString());
+  };
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* list = static_cast<CListBox*>(d->GetDlgItem(100));
+    ASSERT_NE(list, nullptr);
+    int objects = -1, metafile = -1;
+    for (int i = 0; i < list->GetCount(); ++i) {
+      names.push_back(nameAt(list, i));
+      if (names.back() == "Loxmere Object")
+        objects = i;
+      if (names.back() == "Enhanced Metafile")
+        metafile = i;
+    }
+    ASSERT_GE(objects, 0);
+    ASSERT_GE(metafile, 0);
+    list->SetCurSel(metafile);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(100, LBN_SELCHANGE), 0);
+    breakForMetafile = d->GetDlgItem(101)->IsWindowEnabled();
+    list->SetCurSel(objects);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(100, LBN_SELCHANGE), 0);
+    breakForObjects = d->GetDlgItem(101)->IsWindowEnabled();
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  AfxQueueModalAction([at](CWnd* w) { lxtest::Click(w, at); });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57639));  // Paste Special
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  ASSERT_FALSE(names.empty());
+  EXPECT_EQ(names[0], "Loxmere Object") << ::testing::PrintToString(names);
+  EXPECT_TRUE(breakForMetafile);
+  EXPECT_FALSE(breakForObjects);
+  EXPECT_EQ(Areas(layer->GetDisplayList(), "CO").size(), before + 1) << "the state pasted";
+  EXPECT_NE(UndoMenuText().find("Paste"), std::string::npos) << UndoMenuText();
+
+  // the metafile of the copy pasted as one picture; the next Paste Special
+  // starts on that format
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* list = static_cast<CListBox*>(d->GetDlgItem(100));
+    for (int i = 0; i < list->GetCount(); ++i)
+      if (nameAt(list, i) == "Enhanced Metafile")
+        list->SetCurSel(i);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(100, LBN_SELCHANGE), 0);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  AfxQueueModalAction([at](CWnd* w) { lxtest::Click(w, at); });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57639));
+  AfxPumpMessages();
+  int pictures = 0;
+  for (POSITION p = layer->GetDisplayList()->GetHeadPosition(); p;)
+    pictures += layer->GetDisplayList()->GetNextObject(p)->m_kind == DOK_METAFILE;
+  EXPECT_EQ(pictures, 1);
+  std::string selected;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* list = static_cast<CListBox*>(d->GetDlgItem(100));
+    if (list->GetCurSel() >= 0)
+      selected = nameAt(list, list->GetCurSel());
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57639));
+  AfxPumpMessages();
+  EXPECT_EQ(selected, "Enhanced Metafile");
 }
 
 }  // namespace

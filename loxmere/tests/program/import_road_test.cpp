@@ -4,6 +4,8 @@
 // hold afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -16,13 +18,18 @@
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
 #include "afx/PropSheet.h"
+#include "afx/WinDefs.h"
+#include "app/MainFrame.h"
 #include "app/LibraryBinding.h"
 #include "app/SplashWindow.h"
+#include "base/Geometry.h"
 #include "base/Undo.h"
+#include "core/Globals.h"
 #include "data/Import.h"
 #include "data/ImportOptionsSheet.h"
 #include "docking/Docking.h"
 #include "document/DocumentFile.h"
+#include "document/PageCoordinates.h"
 #include "document/PlotLayer.h"
 #include "link/MapVariables.h"
 #include "link/WorksheetLinks.h"
@@ -38,7 +45,10 @@
 #include "worksheet/WksLibrary.h"
 #include "worksheet/WksFiles.h"
 #include "zadeva/General.h"
+#include "gauge_watch.h"
 #include "program_fixture.h"
+#include "states_fixture.h"
+#include "projection/DatumConverter.h"
 #include "projection/Projection.h"
 #include "testmain/TestInput.h"
 
@@ -61,6 +71,10 @@ class ImportRoad : public lxtest::ProgramFixture {
   void TearDown() override
   {
     AfxClearModalActions();
+    if (!scratch.empty()) {
+      std::error_code ec;
+      std::filesystem::remove_all(scratch, ec);
+    }
     ProgramFixture::TearDown();
     SetProgramFolderForLoader(nullptr);
     SetWksFilterFolder(nullptr);
@@ -68,6 +82,22 @@ class ImportRoad : public lxtest::ProgramFixture {
   }
 
   CDisplayList* List() { return doc->GetActiveLayer()->GetDisplayList(); }
+  // A folder for this test's own files, removed when the test ends.
+  std::filesystem::path Scratch(const std::string& stem)
+  {
+    scratch = std::filesystem::temp_directory_path() / (stem + "_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(scratch);
+    return scratch;
+  }
+  std::filesystem::path scratch;
+  std::vector<DL_Curve*> Curves()
+  {
+    std::vector<DL_Curve*> out;
+    for (POSITION p = List()->GetHeadPosition(); p;)
+      if (auto* c = dynamic_cast<DL_Curve*>(List()->GetNextObject(p)))
+        out.push_back(c);
+    return out;
+  }
   std::vector<DL_Area*> Areas()
   {
     std::vector<DL_Area*> out;
@@ -708,3 +738,292 @@ TEST_F(ImportRoad, ATruncatedMapDocumentIsReportedByItsFileName)
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<GPOINT> Vertices(const DisplayObject* o)
+{
+  GPOINT* v = nullptr;
+  const int n = o->GetVertices(&v);
+  return std::vector<GPOINT>(v, v + std::max(n, 0));
+}
+
+// A road ten degrees east of the squares below.
+constexpr const char* kFarRoad = "VKI 1\nPROJECTION LATLON\nNAMES \"Code\"\nDATA\nPOLYLINE 2 -90 40\n -89 41\nEND\n";
+
+// The same points, to the last bit.
+void ExpectSameVertices(const std::vector<GPOINT>& now, const std::vector<GPOINT>& before)
+{
+  ASSERT_EQ(now.size(), before.size());
+  for (size_t i = 0; i < now.size(); ++i) {
+    EXPECT_DOUBLE_EQ(now[i].x, before[i].x) << i;
+    EXPECT_DOUBLE_EQ(now[i].y, before[i].y) << i;
+  }
+}
+
+// The map coordinates of page points under the document's transform.
+std::vector<GPOINT> OnTheMap(const CPlotDoc& doc, std::vector<GPOINT> points)
+{
+  PageToMap(doc, points.data(), points.data(), static_cast<int>(points.size()));
+  return points;
+}
+
+}  // namespace
+
+// A file appended far beyond what the map's transform can place on the page
+// (a square of a thousandth of a degree, then a road ten degrees away): the
+// map's own objects are placed again under a transform fitted to both, with
+// "Projecting existing coordinates..." in the status bar; each object keeps
+// its longitudes and latitudes, and Undo brings the square back where it was.
+TEST_F(ImportRoad, AFileBeyondTheMapsPageLimitsPlacesTheMapsObjectsAgain)
+{
+  const std::filesystem::path folder = Scratch("lx_refit");
+  std::ofstream(folder / "tiny.vki") << "VKI 1\nPROJECTION LATLON\nNAMES \"Code\"\nDATA\n"
+                                        "POLYGON 1 5  -100 40 -99.999 40 -99.999 40.001 -100 40.001 -100 40\n"
+                                        "  VALUES \"S1\"\nEND\n";
+  std::ofstream(folder / "far.vki") << kFarRoad;
+  AnswerOpenDialog((folder / "tiny.vki").string(), false);
+  PressCtrlI();
+  ASSERT_EQ(Areas().size(), 1u) << Texts();
+  ASSERT_EQ(doc->m_mapFrame.coordSystem.params.type, kProjLatLon);
+  const std::vector<GPOINT> before = Vertices(Areas()[0]);
+  const GPOINT scaleBefore = doc->m_mapToPageScale;
+  ASSERT_GE(before.size(), 4u);
+
+  ui.dialogs.clear();
+  lxtest::GaugeWatch watch;
+  AnswerAppending((folder / "far.vki").string());
+  PressCtrlI();
+  EXPECT_EQ(ui.dialogs.size(), 0u) << Texts();
+  EXPECT_TRUE(watch.Showed("Projecting existing coordinates...")) << ::testing::PrintToString(watch.shown());
+  const std::vector<DL_Curve*> curves = Curves();
+  ASSERT_EQ(curves.size(), 1u);
+  ASSERT_EQ(Areas().size(), 1u);
+  EXPECT_LT(std::fabs(doc->m_mapToPageScale.x), std::fabs(scaleBefore.x) / 1000) << "one transform for both";
+  for (const DisplayObject* o : {static_cast<const DisplayObject*>(Areas()[0]),
+                                 static_cast<const DisplayObject*>(curves[0])}) {
+    const GRECT b{double(o->m_bounds.left), double(o->m_bounds.top), double(o->m_bounds.right),
+                  double(o->m_bounds.bottom)};
+    EXPECT_TRUE(IsInsideWorldLimits(b)) << b.left << "," << b.top << " " << b.right << "," << b.bottom;
+  }
+  const std::vector<GPOINT> square = OnTheMap(*doc, Vertices(Areas()[0]));
+  const std::vector<GPOINT> road = OnTheMap(*doc, Vertices(curves[0]));
+  ASSERT_EQ(square.size(), before.size());
+  ASSERT_EQ(road.size(), 2u);
+  const GPOINT squareAt[4] = {{-100, 40}, {-99.999, 40}, {-99.999, 40.001}, {-100, 40.001}};
+  for (const GPOINT& corner : squareAt) {
+    double nearest = 1e9;
+    for (const GPOINT& q : square)
+      nearest = std::min(nearest, std::hypot(q.x - corner.x, q.y - corner.y));
+    EXPECT_LT(nearest, 1e-4) << corner.x << "," << corner.y;
+  }
+  EXPECT_NEAR(road[0].x, -90, 1e-4);
+  EXPECT_NEAR(road[0].y, 40, 1e-4);
+  EXPECT_NEAR(road[1].x, -89, 1e-4);
+  EXPECT_NEAR(road[1].y, 41, 1e-4);
+
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", ID_EDIT_UNDO));
+  AfxPumpMessages();
+  ASSERT_EQ(Areas().size(), 1u);
+  ExpectSameVertices(Vertices(Areas()[0]), before);
+  EXPECT_DOUBLE_EQ(doc->m_mapToPageScale.x, scaleBefore.x);
+  EXPECT_TRUE(Curves().empty()) << "the road goes with the step";
+  doc->SetModifiedFlag(false);
+}
+
+// Esc while the map's objects are placed again for such a file: the file is
+// not imported, the square keeps its page place and the map its transform,
+// and the journal holds no step for it.
+TEST_F(ImportRoad, EscWhileTheMapsObjectsArePlacedAgainLeavesTheMapAsItWas)
+{
+  const std::filesystem::path folder = Scratch("lx_refit_esc");
+  std::ofstream(folder / "tiny.vki") << "VKI 1\nPROJECTION LATLON\nNAMES \"Code\"\nDATA\n"
+                                        "POLYGON 1 5  -100 40 -99.999 40 -99.999 40.001 -100 40.001 -100 40\n"
+                                        "  VALUES \"S1\"\n"
+                                        "POLYGON 1 5  -100 40.002 -99.999 40.002 -99.999 40.003 -100 40.003 -100 40.002\n"
+                                        "  VALUES \"S2\"\nEND\n";
+  std::ofstream(folder / "far.vki") << kFarRoad;
+  AnswerOpenDialog((folder / "tiny.vki").string(), false);
+  PressCtrlI();
+  ASSERT_EQ(Areas().size(), 2u) << Texts();
+  std::vector<std::vector<GPOINT>> before;
+  for (DL_Area* a : Areas())
+    before.push_back(Vertices(a));
+  const GPOINT scaleBefore = doc->m_mapToPageScale, originBefore = doc->m_pageOrigin;
+  const GRECT mapBefore = doc->m_mapFrame.mapRect;
+  const int stepsBefore = doc->m_nUndoCount;
+
+  ui.dialogs.clear();
+  lxtest::GaugeWatch watch;
+  watch.PressEscOn("Projecting existing coordinates...");
+  AnswerAppending((folder / "far.vki").string());
+  PressCtrlI();
+  EXPECT_TRUE(watch.Showed("Projecting existing coordinates...")) << ::testing::PrintToString(watch.shown());
+  EXPECT_EQ(ui.dialogs.size(), 0u) << Texts();
+  EXPECT_TRUE(Curves().empty()) << "nothing of the file";
+  const std::vector<DL_Area*> areas = Areas();
+  ASSERT_EQ(areas.size(), before.size());
+  for (size_t k = 0; k < areas.size(); ++k) {
+    SCOPED_TRACE(k);
+    ExpectSameVertices(Vertices(areas[k]), before[k]);
+  }
+  EXPECT_DOUBLE_EQ(doc->m_mapToPageScale.x, scaleBefore.x);
+  EXPECT_DOUBLE_EQ(doc->m_mapToPageScale.y, scaleBefore.y);
+  EXPECT_DOUBLE_EQ(doc->m_pageOrigin.x, originBefore.x);
+  EXPECT_DOUBLE_EQ(doc->m_mapFrame.mapRect.left, mapBefore.left);
+  EXPECT_DOUBLE_EQ(doc->m_mapFrame.mapRect.right, mapBefore.right);
+  EXPECT_EQ(doc->m_nUndoCount, stepsBefore);
+  doc->SetModifiedFlag(false);
+}
+
+// A road without coordinate system appended with Ctrl+I and the import
+// options, its projection page set to longitude and latitude on NAD 27 with
+// the datum conversion ticked, to a map in longitude and latitude on WGS 84:
+// its points are shifted onto the map's datum.
+TEST_F(ImportRoad, AnAppendedFileOnAnotherDatumIsShiftedOntoTheMapsDatum)
+{
+  const std::filesystem::path folder = Scratch("lx_datum");
+  std::ofstream(folder / "square.vki") << "VKI 1\nPROJECTION LATLON\nNAMES \"Code\"\nDATA\n"
+                                          "POLYGON 1 5  -100 40 -99 40 -99 41 -100 41 -100 40\n  VALUES \"S1\"\nEND\n";
+  std::ofstream(folder / "road.vki") << "VKI 1\nNAMES \"Code\"\nDATA\nPOLYLINE 2 -99.5 40.5\n -99.4 40.6\nEND\n";
+  AnswerOpenDialog((folder / "square.vki").string(), false);
+  PressCtrlI();
+  ASSERT_EQ(Areas().size(), 1u) << Texts();
+  CProjection& map = doc->m_mapFrame.coordSystem;
+  ASSERT_EQ(map.params.type, kProjLatLon);
+  ASSERT_EQ(map.datumType, ZORide::DATUM_WGS84);
+
+  ui.dialogs.clear();
+  const std::string road = (folder / "road.vki").string();
+  AfxQueueModalAction([road](CWnd* w) {
+    auto* d = dynamic_cast<CFileDialog*>(w);
+    ASSERT_NE(d, nullptr);
+    d->SetCheckBox(kOptionsBox, true);
+    d->SetCheckBox(kAppendBox, true);
+    d->SetFileNameText(road.c_str());
+    d->Accept();
+  });
+  AfxQueueModalAction([](CWnd* w) {
+    auto* sheet = dynamic_cast<CImportOptionsDlg*>(w);
+    ASSERT_NE(sheet, nullptr);
+    CWnd* page = sheet->GetActivePage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(lxtest::ChooseByData(page, 101, static_cast<DWORD_PTR>(kProjLatLon)));
+    page->CheckDlgButton(106, 1);
+    lxtest::Command(page, 106, BN_CLICKED);
+    EXPECT_TRUE(lxtest::ChooseByData(page, 104, static_cast<DWORD_PTR>(ZORide::DATUM_NAD27)));
+    sheet->PressButton(PSBTN_OK);
+  });
+  PressCtrlI();
+  EXPECT_EQ(ui.dialogs.size(), 0u) << Texts();
+  const std::vector<DL_Curve*> curves = Curves();
+  ASSERT_EQ(curves.size(), 1u);
+  const std::vector<GPOINT> got = OnTheMap(*doc, Vertices(curves[0]));
+  ASSERT_EQ(got.size(), 2u);
+
+  CProjection nad27;
+  nad27.params.type = kProjLatLon;
+  nad27.datumType = ZORide::DATUM_NAD27;
+  CDatumConverter shift;
+  ASSERT_TRUE(PrepareDatumShift(&shift, nad27, map));
+  PROJPOINT want[2] = {{-99.5, 40.5}, {-99.4, 40.6}};
+  ASSERT_EQ(shift.Convert(want, 2), 1);
+  const double apart = std::hypot(want[0].x + 99.5, want[0].y - 40.5);
+  ASSERT_GT(apart, 1e-5);  // tens of metres
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_LT(std::hypot(got[i].x - want[i].x, got[i].y - want[i].y), apart / 10)
+        << i << ": " << got[i].x << "," << got[i].y << " shifted " << want[i].x << "," << want[i].y;
+  }
+  doc->SetModifiedFlag(false);
+}
+
+// Objects with as many vertices as the program allows or more are skipped
+// with a warning naming the object by its primary ID, or by its place in the
+// file when it has none; the import goes on with the next record.
+TEST_F(ImportRoad, AnObjectWithTooManyVerticesIsSkippedWithAWarning)
+{
+  const std::filesystem::path folder = Scratch("lx_vertices");
+  std::ofstream(folder / "roads.vki") << "VKI 1\nPROJECTION LATLON\nDATA\n"
+                                         "POLYLINE 6 -100 40 -99.9 40.1 -99.8 40 -99.7 40.1 -99.6 40 -99.5 40.1\n"
+                                         "  ID \"R1\" \"\"\n"
+                                         "POLYLINE 6 -100 41 -99.9 41.1 -99.8 41 -99.7 41.1 -99.6 41 -99.5 41.1\n"
+                                         "POLYLINE 3 -100 42 -99.5 42.5 -99 42\nEND\n";
+  const int savedMax = g_maxPoints;
+  g_maxPoints = 6;
+  AnswerOpenDialog((folder / "roads.vki").string(), false);
+  PressCtrlI();
+  g_maxPoints = savedMax;
+  const std::vector<DL_Curve*> curves = Curves();
+  ASSERT_EQ(curves.size(), 1u) << Texts();
+  EXPECT_EQ(curves[0]->GetVertexCount(), 3);
+  ASSERT_EQ(ui.dialogs.size(), 2u) << Texts();
+  EXPECT_NE(ui.dialogs[0].text.find("Import Warning: Object 'R1' has 6 vertices.\nMaximum allowed: 6."),
+            std::string::npos)
+      << Texts();
+  EXPECT_NE(ui.dialogs[1].text.find("Import Warning: Object has 6 vertices.\nMaximum allowed: 6."), std::string::npos)
+      << Texts();
+  EXPECT_NE(ui.dialogs[1].text.find("At byte "), std::string::npos) << Texts();
+  doc->SetModifiedFlag(false);
+}
+
+// A map in a Lambert azimuthal system centred on 0,0 whose road runs past
+// the edge of the system's disc (a vertex its projection cannot take back to
+// longitude and latitude), then a file appended ten thousand kilometres away:
+// placing the map's objects again drops that vertex and says so, and the
+// rest of the road and the square are placed with the file.
+TEST_F(ImportRoad, AVertexTheMapsProjectionCannotPlaceAgainIsRemovedWithAWarning)
+{
+  const std::filesystem::path folder = Scratch("lx_refit_removed");
+  std::ofstream(folder / "edge.vki") << "VKI 1\nNAMES \"Code\"\nDATA\n"
+                                        "POLYGON 1 5  12600000 0 12600100 0 12600100 100 12600000 100 12600000 0\n"
+                                        "  VALUES \"S1\"\n"
+                                        "POLYLINE 3 12500000 0\n 12600000 50\n 13000000 0\nEND\n";
+  std::ofstream(folder / "far.vki") << kFarRoad;
+  const std::string edge = (folder / "edge.vki").string();
+  AfxQueueModalAction([edge](CWnd* w) {
+    auto* d = dynamic_cast<CFileDialog*>(w);
+    ASSERT_NE(d, nullptr);
+    d->SetCheckBox(kOptionsBox, true);
+    d->SetCheckBox(kAppendBox, false);
+    d->SetFileNameText(edge.c_str());
+    d->Accept();
+  });
+  AfxQueueModalAction([](CWnd* w) {
+    auto* sheet = dynamic_cast<CImportOptionsDlg*>(w);
+    ASSERT_NE(sheet, nullptr);
+    CWnd* page = sheet->GetActivePage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(lxtest::ChooseByData(page, 101, static_cast<DWORD_PTR>(kProjLambertAzimuthal)));
+    sheet->PressButton(PSBTN_OK);
+  });
+  PressCtrlI();
+  ASSERT_EQ(Areas().size(), 1u) << Texts();
+  ASSERT_EQ(Curves().size(), 1u) << Texts();
+  ASSERT_EQ(doc->m_mapFrame.coordSystem.params.type, kProjLambertAzimuthal);
+  ASSERT_EQ(Curves()[0]->GetVertexCount(), 3);
+
+  ui.dialogs.clear();
+  lxtest::GaugeWatch watch;
+  AnswerAppending((folder / "far.vki").string());
+  PressCtrlI();
+  EXPECT_TRUE(watch.Showed("Projecting existing coordinates...")) << ::testing::PrintToString(watch.shown());
+  ASSERT_EQ(ui.dialogs.size(), 1u) << Texts();
+  EXPECT_NE(ui.dialogs[0].text.find("Some vertices are outside the projection limits. They have been removed."),
+            std::string::npos)
+      << Texts();
+  ASSERT_EQ(Areas().size(), 1u);
+  const std::vector<DL_Curve*> curves = Curves();
+  ASSERT_EQ(curves.size(), 2u);
+  std::vector<size_t> counts;
+  for (const DL_Curve* c : curves)
+    counts.push_back(static_cast<size_t>(c->GetVertexCount()));
+  std::sort(counts.begin(), counts.end());
+  EXPECT_EQ(counts, (std::vector<size_t>{2, 2})) << "the vertex past the edge dropped";
+  // the square keeps its system coordinates
+  const std::vector<GPOINT> square = OnTheMap(*doc, Vertices(Areas()[0]));
+  for (const GPOINT& q : square) {
+    EXPECT_NEAR(q.x, 12600050, 60) << q.x;
+    EXPECT_NEAR(q.y, 50, 60) << q.y;
+  }
+  doc->SetModifiedFlag(false);
+}

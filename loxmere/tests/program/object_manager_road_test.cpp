@@ -6,9 +6,14 @@
 // "Edit Properties" step, and the same text again none.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "VoDivUze3/Report.h"
+#include "afx/Dialog.h"
+#include "afx/Frame.h"
+#include "analysis/DataReport.h"
 #include "app/MainFrame.h"
 #include "document/PlotLayer.h"
 #include "objects/DisplayList.h"
@@ -117,6 +122,67 @@ TEST_F(ObjectManagerRoad, AnAttributeCellEditIsOneStepAndTheSameTextNone)
   ChooseFromMenu("Edit", 57643);
   EXPECT_EQ(std::string(top->GetAttrib1().GetString()), "");
   EXPECT_EQ(UndoMenuText(), before);
+}
+
+}  // namespace
+
+namespace {
+
+UINT g_menuChoice = 0;
+std::vector<UINT> g_enabled;
+UINT ChooseEnabled(CMenu* menu)
+{
+  g_enabled.clear();
+  for (UINT i = 0; i < menu->GetMenuItemCount(); ++i) {
+    const UINT id = menu->GetMenuItemID(static_cast<int>(i));
+    if (id != 0 && id != UINT(-1) && !(menu->GetMenuState(id, MF_BYCOMMAND) & MF_GRAYED))
+      g_enabled.push_back(id);
+  }
+  return g_menuChoice;
+}
+
+// The right button on the list: "Report Object Properties..." is offered
+// with the pane's own commands and "Sort Objects..."; with "Selected objects
+// only" ticked in its dialog the report window "Object Properties" holds a
+// line for each of the two objects selected.
+TEST_F(ObjectManagerRoad, TheMenusReportListsTheSelectedObjectsProperties)
+{
+  lxtest::Click(&Grid(), RowPoint(1));
+  lxtest::Click(&Grid(), RowPoint(4), lxtest::kLeft, lxtest::kControl);
+  AfxPumpMessages();
+  ASSERT_EQ(SelectedObjectRows(), (std::vector<int>{1, 4}));
+  std::string title;
+  AfxQueueModalAction([&](CWnd* d) {
+    CString text;
+    d->GetWindowText(text);
+    title = text.GetString();
+    d->CheckDlgButton(100, 1);
+    d->CheckDlgButton(101, 0);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  g_menuChoice = 1042;
+  const vkc::CReport* before = CDataReport::LastWindow();
+  AfxPopupMenuHook old = AfxSetPopupMenuHook(&ChooseEnabled);
+  lxtest::Click(&Grid(), RowPoint(1), lxtest::kRight);
+  AfxPumpMessages();
+  AfxSetPopupMenuHook(old);
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  AfxClearModalActions();
+  for (UINT id : {1042u, 1209u, 1272u})
+    EXPECT_NE(std::find(g_enabled.begin(), g_enabled.end(), id), g_enabled.end())
+        << id << " offered: " << ::testing::PrintToString(g_enabled);
+  EXPECT_EQ(title, "Object Property Report");
+  const vkc::CReport* report = CDataReport::LastWindow();
+  ASSERT_NE(report, nullptr);
+  ASSERT_NE(report, before);
+  const std::string shown = report->GetPlainText();
+  EXPECT_NE(shown.find("Object Properties"), std::string::npos) << shown;
+  // the header line, then one line per selected object
+  size_t lines = 0;
+  for (size_t at = shown.find("Point"); at != std::string::npos; at = shown.find("Point", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 2u) << shown;
+  EXPECT_EQ(SelectedObjectRows(), (std::vector<int>{1, 4})) << "the report selects nothing";
 }
 
 }  // namespace

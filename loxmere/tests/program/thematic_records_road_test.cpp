@@ -19,6 +19,7 @@
 #include "document/LegendAppearance.h"
 #include "document/PlotLayer.h"
 #include "furniture/PostData.h"
+#include "maps/Classification.h"
 #include "objects/DisplayObject.h"
 #include "testsupport/ArchiveBytes.h"
 #include "thematic/ChartRecords.h"
@@ -338,6 +339,88 @@ TEST_F(ThematicRecordsRoad, PostDataStartsWithOneVariableAndCancelLeavesNothingP
   EXPECT_EQ(variables, 1);
   EXPECT_EQ(*layer->PostSettingsSlot(), nullptr) << "Cancel posts nothing";
   EXPECT_EQ(UndoMenuText().find("Post"), std::string::npos) << UndoMenuText();
+}
+
+// The Hatch Map dialog's "Save" writes its classes as a class file; a
+// second hatch map of another variable takes them back with "Load": the
+// same limits, the classes user defined.
+TEST_F(ThematicRecordsRoad, TheHatchDialogSavesItsClassesToAClassFileAndLoadsThemBack)
+{
+  const fs::path path = dir / "farms.cls";
+  auto answerFileDialog = [&path]() {
+    AfxQueueModalAction([&path](CWnd* w) {
+      auto* files = dynamic_cast<CFileDialog*>(w);
+      ASSERT_NE(files, nullptr);
+      files->SetFileNameText(path.string().c_str());
+      files->Accept();
+    });
+  };
+  MapCommand(1081, [&](CWnd* d) {
+    auto* variable = static_cast<CComboBox*>(d->GetDlgItem(100));
+    variable->SetCurSel(lxtest::RowNamed(variable, "Farms", true));
+    Command(d, 100, CBN_SELCHANGE);
+    d->SetDlgItemText(103, "4");
+    Command(d, 103, EN_KILLFOCUS);
+    answerFileDialog();
+    Command(d, 125);  // Save
+    Command(d, IDOK);
+  });
+  ASSERT_TRUE(fs::exists(path));
+  const auto* saved = dynamic_cast<const HatchMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(saved, nullptr);
+  ASSERT_EQ(saved->GetClassCount(), 4);
+  std::vector<std::pair<double, double>> limits;
+  for (int i = 0; i < 4; ++i)
+    limits.emplace_back(saved->Classes()[i].min, saved->Classes()[i].max);
+  {
+    std::ifstream in(path);
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first.substr(0, 15), "[Class Version]");
+  }
+
+  MapCommand(1081, [&](CWnd* d) {
+    auto* variable = static_cast<CComboBox*>(d->GetDlgItem(100));
+    variable->SetCurSel(lxtest::RowNamed(variable, "Water", true));
+    Command(d, 100, CBN_SELCHANGE);
+    d->SetDlgItemText(103, "2");
+    Command(d, 103, EN_KILLFOCUS);
+    answerFileDialog();
+    Command(d, 124);  // Load
+    Command(d, IDOK);
+  });
+  const auto* loaded = dynamic_cast<const HatchMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(loaded, nullptr);
+  ASSERT_EQ(loaded->GetClassCount(), 4);
+  EXPECT_EQ(loaded->rangeType, CLASS_USER_DEFINED);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_DOUBLE_EQ(loaded->Classes()[i].min, limits[static_cast<size_t>(i)].first) << i;
+    EXPECT_DOUBLE_EQ(loaded->Classes()[i].max, limits[static_cast<size_t>(i)].second) << i;
+  }
+}
+
+// Apply in the Hatch Map dialog, then Cancel: the applied classes stay, as
+// one undo step of their own, and Cancel leaves no empty step behind; Edit >
+// Undo takes the map back to the classes it had.
+TEST_F(ThematicRecordsRoad, CancelAfterApplyKeepsTheAppliedClassesAsOneStep)
+{
+  MapCommand(1081, [](CWnd* d) { lxtest::ChooseHatchClasses(d, 4); });
+  ASSERT_EQ(dynamic_cast<const HatchMapData*>(layer->GetMapTypeData())->numRanges, 4);
+  const int steps = doc->m_nUndoCount;
+  MapCommand(1081, [](CWnd* d) {
+    d->SetDlgItemText(103, "6");
+    Command(d, 103, EN_KILLFOCUS);
+    Command(d, 12321);  // Apply
+    Command(d, IDCANCEL);
+  });
+  const auto* applied = dynamic_cast<const HatchMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(applied, nullptr);
+  EXPECT_EQ(applied->numRanges, 6);
+  EXPECT_EQ(doc->m_nUndoCount, steps + 1) << "the Apply alone";
+  ChooseFromMenu("Edit", 57643);
+  const auto* back = dynamic_cast<const HatchMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->numRanges, 4);
 }
 
 }  // namespace

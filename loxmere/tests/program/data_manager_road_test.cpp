@@ -1,0 +1,199 @@
+// The Data Manager pane in the program's real windows, off screen: a state
+// clicked on the map shows its worksheet row in the pane, and a Ctrl-click
+// on the pane's grid adds a value in the worksheet column after the listed
+// ones.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "afx/Controls.h"
+#include "VoDivUze3/Report.h"
+#include "afx/Frame.h"
+#include "analysis/DataReport.h"
+#include "app/MainFrame.h"
+#include "document/PlotLayer.h"
+#include "link/MapVariables.h"
+#include "mapview/PlotView.h"
+#include "mapview/StatusBar.h"
+#include "objects/DL_Area.h"
+#include "objects/DL_Text.h"
+#include "objects/DisplayList.h"
+#include "panes/DataManagers.h"
+#include "testmain/TestInput.h"
+#include "vkwks/WksEngine.h"
+#include "worksheet/LXWorksheet.h"
+#include "worksheet/WksLibrary.h"
+#include "program_fixture.h"
+#include "states_fixture.h"
+
+namespace {
+
+class DataManagerRoad : public lxtest::StatesFixture {
+ protected:
+  DL_Area* State(const char* pid)
+  {
+    CDisplayList* list = layer->GetDisplayList();
+    for (POSITION p = list->GetHeadPosition(); p;)
+      if (auto* a = dynamic_cast<DL_Area*>(list->GetNextObject(p)))
+        if (DL_Text* label = a->GetPIDLabel(); label && label->m_text == pid)
+          return a;
+    return nullptr;
+  }
+  // The Data Manager shown, Kansas clicked on the map: the grid lists its row.
+  CLXSuperGridCtrl* ShowKansas()
+  {
+    frame->ShowControlBar(&frame->Pane(PaneData), TRUE, FALSE, TRUE);
+    AfxPumpMessages();
+    CDataManagerBar* data = CDataManagerBar::GetInstance();
+    DL_Area* kansas = State("KS");
+    if (!data || !kansas)
+      return nullptr;
+    ClickOn(kansas);
+    return kansas->IsSelected() ? &data->Grid() : nullptr;
+  }
+  // A click with the select tool on the state's centroid.
+  void ClickOn(DL_Area* state)
+  {
+    POINT at{static_cast<LONG>(state->CentroidRef()->x), static_cast<LONG>(state->CentroidRef()->y)};
+    view->LogicalToDevice(&at, 1);
+    lxtest::Click(view, at);
+    AfxPumpMessages();
+  }
+};
+
+// Ctrl-click on the grid: a row "Column <letters>" for the next worksheet
+// column comes with the editor on its empty value; the typed number goes
+// into the state's row of that column.
+TEST_F(DataManagerRoad, ACtrlClickAddsAValueInTheNextWorksheetColumn)
+{
+  CLXSuperGridCtrl* listed = ShowKansas();
+  ASSERT_NE(listed, nullptr);
+  CLXSuperGridCtrl& grid = *listed;
+  LXWksDoc* worksheet = layer->GetLinkedWorksheet();
+  ASSERT_NE(worksheet, nullptr);
+  int firstRow = 0, firstCol = 0, lastRow = 0, lastCol = 0;
+  ASSERT_TRUE(GetUsedExtent(worksheet, &firstRow, &firstCol, &lastRow, &lastCol));
+  const int rows = grid.GetRowCount();
+  ASSERT_EQ(rows, lastCol - firstCol + 1) << "one row per worksheet column";
+
+  const POINT onFirstRow{40, grid.GetHeaderHeight() + grid.GetRowHeight() / 2};
+  lxtest::Click(&grid, onFirstRow, lxtest::kLeft, lxtest::kControl);
+  AfxPumpMessages();
+  ASSERT_EQ(grid.GetRowCount(), rows + 1);
+  char letters[8] = "";
+  EXPECT_EQ(std::string(grid.GetCell(rows, 0).GetString()),
+            std::string("Column ") + ColumnNumberToLetters(lastCol + 1, letters));
+  EXPECT_STREQ(grid.GetCell(rows, 1).GetString(), "");
+  CEdit* editor = grid.GetEditor();
+  ASSERT_NE(editor, nullptr) << "no editor on the new value";
+  CString shown;
+  editor->GetWindowText(shown);
+  EXPECT_STREQ(shown.GetString(), "");
+  editor->SetWindowText("42");
+  lxtest::KeyDown(editor, VK_RETURN);
+  AfxPumpMessages();
+  EXPECT_EQ(grid.GetEditor(), nullptr);
+
+  HWND sheet = worksheet->GetSheetWindow();
+  int row = -1;
+  for (int r = firstRow; r <= lastRow && row < 0; ++r) {
+    char id[16] = {};
+    g_wks.engine.wksGetCellText(sheet, r, layer->m_idColumn, id, sizeof id);
+    if (std::string(id) == "KS")
+      row = r;
+  }
+  ASSERT_GE(row, 0);
+  double value = 0;
+  ASSERT_EQ(g_wks.engine.wksGetCell(sheet, row, lastCol + 1, &value, sizeof value), WKS_NUMBER);
+  EXPECT_DOUBLE_EQ(value, 42);
+}
+
+// A click on the grid's header keeps the selected row (the header only
+// takes the focus); moving the mouse over the grid shows the map's
+// selection in the status bar.
+TEST_F(DataManagerRoad, TheHeaderKeepsTheRowAndAMoveShowsTheSelection)
+{
+  CLXSuperGridCtrl* listed = ShowKansas();
+  ASSERT_NE(listed, nullptr);
+  CLXSuperGridCtrl& grid = *listed;
+  ASSERT_GE(grid.GetRowCount(), 3);
+  lxtest::Click(&grid, POINT{40, grid.GetHeaderHeight() + 2 * grid.GetRowHeight() + grid.GetRowHeight() / 2});
+  AfxPumpMessages();
+  ASSERT_EQ(grid.GetSelectedRow(), 2);
+  lxtest::Click(&grid, POINT{40, grid.GetHeaderHeight() / 2});
+  AfxPumpMessages();
+  EXPECT_EQ(grid.GetSelectedRow(), 2) << "the header chose no row";
+
+  CMapStatusBar* bar = GetMapStatusBar();
+  ASSERT_NE(bar, nullptr);
+  bar->SetPaneText(0, "something else", TRUE);
+  lxtest::MouseMove(&grid, POINT{60, grid.GetHeaderHeight() + grid.GetRowHeight() / 2});
+  AfxPumpMessages();
+  const std::string text = static_cast<const char*>(bar->GetPaneText(0));
+  EXPECT_NE(text, "something else");
+  EXPECT_FALSE(text.empty());
+  EXPECT_NE(text, "Nothing Selected") << "Kansas is selected";
+}
+
+UINT g_reportChoice = 0;
+std::vector<std::string> g_reportOffered;
+UINT ChooseFromGridMenu(CMenu* menu)
+{
+  g_reportOffered.clear();
+  for (UINT i = 0; i < menu->GetMenuItemCount(); ++i) {
+    CString text;
+    menu->GetMenuString(i, text, MF_BYPOSITION);
+    g_reportOffered.push_back(text.GetString());
+  }
+  return g_reportChoice;
+}
+
+// The right button on the Data Manager's grid offers "Data Report": its
+// choice opens a report window "Object Data" with Kansas' row, a column
+// name and its value a line each; the Coordinates Manager's "Coordinates
+// Report" opens "Object Coordinates" with Kansas' centre.
+TEST_F(DataManagerRoad, TheGridsMenusOpenTheirReportWindows)
+{
+  CLXSuperGridCtrl* listed = ShowKansas();
+  ASSERT_NE(listed, nullptr);
+  ASSERT_GT(listed->GetRowCount(), 1);
+  const std::string firstName = listed->GetCell(0, 0).GetString();
+  const std::string firstValue = listed->GetCell(0, 1).GetString();
+  AfxPopupMenuHook old = AfxSetPopupMenuHook(&ChooseFromGridMenu);
+  const POINT onARow{40, listed->GetHeaderHeight() + listed->GetRowHeight() / 2};
+
+  g_reportChoice = 1041;
+  const vkc::CReport* before = CDataReport::LastWindow();
+  lxtest::Click(listed, onARow, lxtest::kRight);
+  AfxPumpMessages();
+  EXPECT_EQ(g_reportOffered, (std::vector<std::string>{"&Data Report"}));
+  const vkc::CReport* report = CDataReport::LastWindow();
+  ASSERT_NE(report, nullptr);
+  EXPECT_NE(report, before);
+  std::string shown = report->GetPlainText();
+  EXPECT_NE(shown.find("Object Data"), std::string::npos) << shown;
+  EXPECT_NE(shown.find(firstName + "\t" + firstValue), std::string::npos) << shown;
+  EXPECT_NE(shown.find("KS"), std::string::npos) << shown;
+
+  frame->ShowControlBar(&frame->Pane(PaneCoord), TRUE, FALSE, TRUE);
+  AfxPumpMessages();
+  CCoordManagerBar* coords = CCoordManagerBar::GetInstance();
+  ASSERT_NE(coords, nullptr);
+  ClickOn(State("KS"));
+  ASSERT_GT(coords->Grid().GetRowCount(), 1);
+  g_reportChoice = 1188;
+  before = report;
+  lxtest::Click(&coords->Grid(), onARow, lxtest::kRight);
+  AfxPumpMessages();
+  EXPECT_EQ(g_reportOffered, (std::vector<std::string>{"&Coordinates Report"}));
+  report = CDataReport::LastWindow();
+  ASSERT_NE(report, nullptr);
+  EXPECT_NE(report, before);
+  shown = report->GetPlainText();
+  EXPECT_NE(shown.find("Object Coordinates"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Center"), std::string::npos) << shown;
+  AfxSetPopupMenuHook(old);
+}
+
+}  // namespace
