@@ -119,6 +119,8 @@ void InstallMapSheets()
   symbol.load = LoadSymbolDataPage;
   symbol.take = TakeSymbolDataPage;
   symbol.destroy = DestroySymbolDataPage;
+  symbol.worksheet = SymbolDataPageWorksheet;
+  symbol.apply = ApplySymbolDataPage;
   SetSymbolDataPageHooks(symbol);
   PrismDataPageHooks prism;
   prism.make = MakePrismDataPage;
