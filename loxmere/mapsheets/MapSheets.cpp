@@ -127,6 +127,8 @@ void InstallMapSheets()
   prism.load = LoadPrismDataPage;
   prism.take = TakePrismDataPage;
   prism.destroy = DestroyPrismDataPage;
+  prism.worksheet = PrismDataPageWorksheet;
+  prism.apply = ApplyPrismDataPage;
   SetPrismDataPageHooks(prism);
   GridDataPageHooks grid;
   grid.make = MakeGridDataPage;

@@ -1,6 +1,6 @@
-// Another data file chosen on the "Symbol Map" sheet's data page, in the
-// program's real windows off screen: the sheet's ranges and the options
-// page's angle column follow the file the page took, and OK links it to the
+// Another data file chosen on the data page of the "Symbol Map" and "Prism
+// Map" sheets, in the program's real windows off screen: the sheet's ranges
+// and its columns follow the file the page took, and OK links it to the
 // layer with the map made from its values.
 #include <gtest/gtest.h>
 
@@ -12,7 +12,9 @@
 #include "afx/PropSheet.h"
 #include "base/Undo.h"
 #include "document/PlotLayer.h"
+#include "maps/PrismMapSheet.h"
 #include "maps/SymbolMapSheet.h"
+#include "thematic/PrismPinTerritoryRecords.h"
 #include "thematic/SymbolRecords.h"
 #include "win/messages.h"
 #include "program_fixture.h"
@@ -25,7 +27,7 @@ using lxtest::Command;
 constexpr int kArea = 2;    // "Area (sq km)"
 constexpr int kForest = 7;  // a numeric column the other file lacks
 
-class SymbolDataFile : public lxtest::StatesFixture {
+class SheetDataFile : public lxtest::StatesFixture {
  protected:
   // The states' IDs and names, their areas ten times over and their farms:
   // four columns, the third the first numeric one.
@@ -55,7 +57,7 @@ class SymbolDataFile : public lxtest::StatesFixture {
 // angle range are those of the new file's areas, the angle list holds its
 // four columns with the first numeric one chosen, and OK gives the layer the
 // new file and the map its ranges; Edit > Undo links the first file again.
-TEST_F(SymbolDataFile, AnotherDataFileGivesTheRangesAndIsLinkedOnOk)
+TEST_F(SheetDataFile, AnotherDataFileGivesTheRangesAndIsLinkedOnOk)
 {
   const std::string other = WriteOtherFile();
   const std::string first = layer->m_dataPath;
@@ -111,6 +113,45 @@ TEST_F(SymbolDataFile, AnotherDataFileGivesTheRangesAndIsLinkedOnOk)
   ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", ID_EDIT_UNDO));
   AfxPumpMessages();
   EXPECT_EQ(std::string(layer->m_dataPath), first);
+}
+
+// Heights by the area, the colour classes by "Forest"; then the other file
+// opened through the data page's Open File: the height range is that of the
+// new file's areas, the class column its first numeric one with the classes
+// made from it, and OK gives the layer the new file and its prisms.
+TEST_F(SheetDataFile, AnotherDataFileGivesThePrismsTheirHeightsAndClasses)
+{
+  const std::string other = WriteOtherFile();
+  double heightMax = 0, heightMaxAfter = 0, classMaxAfter = 0;
+  int classColumnAfter = -1;
+  MapCommand(1086, [&](CWnd* d) {
+    auto* sheet = static_cast<CPrismMapSheet*>(d);
+    auto* pages = static_cast<CPropertySheet*>(d);
+    CWnd* data = pages->GetPage(0);
+    static_cast<CComboBox*>(data->GetDlgItem(100))->SetCurSel(kArea);
+    Command(data, 100, CBN_SELCHANGE);
+    PrismMapData& r = *sheet->GetEditCopy();
+    r.colorMethod = 0;
+    r.colorClasses.colorColumn = kForest;
+    ASSERT_TRUE(sheet->ClassifyEditCopy(false));
+    heightMax = r.variable.userMax;
+    lxtest::OpenThroughFileBox(data, 400, other);
+    heightMaxAfter = r.variable.userMax;
+    classColumnAfter = r.colorClasses.colorColumn;
+    ASSERT_GT(r.colorClasses.numClasses, 0);
+    classMaxAfter = r.colorClasses.classes[r.colorClasses.numClasses - 1].max;
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_GT(heightMax, 0);
+  EXPECT_DOUBLE_EQ(heightMaxAfter, heightMax * 10);
+  EXPECT_EQ(classColumnAfter, kArea);
+  EXPECT_DOUBLE_EQ(classMaxAfter, heightMax * 10);
+
+  ASSERT_EQ(layer->GetMapType(), MAP_PRISM);
+  EXPECT_NE(std::string(layer->m_dataPath).find("other_states.csv"), std::string::npos) << layer->m_dataPath;
+  const auto* record = dynamic_cast<const PrismMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(record, nullptr);
+  EXPECT_DOUBLE_EQ(record->variable.userMax, heightMax * 10);
 }
 
 }  // namespace
