@@ -310,6 +310,20 @@ BOOL CPinMapLabelsPage::OnInitDialog()
   FillComboBox(Combo(this, IDL_POSITION), kPositions, 6, CheckedPinOffsetType(r->offsetType));
   SetDlgItemPageLength(this, IDL_X, r->offsetX, 2);
   SetDlgItemPageLength(this, IDL_Y, r->offsetY, 2);
+  // the angle wraps round, the offsets stop at their ends
+  const struct {
+    int id;
+    vkc::CSpinDoubleCtrl* spin;
+    double lo, hi, step;
+    int wrap;
+  } spins[] = {{106, &m_angleSpin, -360, 360, 5, vkc::SPIN_WRAP},
+               {111, &m_xSpin, -10, 10, 0.01, vkc::SPIN_CLAMP},
+               {114, &m_ySpin, -10, 10, 0.01, vkc::SPIN_CLAMP}};
+  for (const auto& s : spins)
+    if (!s.spin->GetSafeHwnd() && s.spin->SubclassDlgItem(s.id, this)) {
+      s.spin->SetRange(s.lo, s.hi, s.step, s.wrap);
+      s.spin->Attach();
+    }
   EnableControls();
   return TRUE;
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "VoDivUze3/SpinCtrls.h"
 #include "afx/PropSheet.h"
 #include "attributes/DialogBases.h"
 #include "maps/MapTypeProtocol.h"
@@ -63,6 +64,8 @@ class CPinMapLabelsPage : public CPropertyPage {
  private:
   void EnableControls();
   CPinMapSheet* m_sheet;
+  vkc::CSpinIntCtrl m_angleSpin;           // degrees, wrapping
+  vkc::CSpinDoubleCtrl m_xSpin, m_ySpin;  // page lengths, stopping
 };
 
 class CPinMapClassesPage : public CPropertyPage {
