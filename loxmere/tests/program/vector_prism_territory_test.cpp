@@ -1018,6 +1018,48 @@ TEST_F(VectorPrismTerritory, ThePrismViewToolShowsTheViewInTheStatusBar)
   }
 }
 
+// A drag of the prism view tool holds the mouse for the view until the
+// button is released; Esc during a drag leaves the view as it was and adds
+// no undo step.
+TEST_F(VectorPrismTerritory, ThePrismViewDragHoldsTheMouseAndEscLeavesTheView)
+{
+  PrismOnArea();
+  ASSERT_EQ(layer->GetMapType(), MAP_PRISM);
+  Shot();
+  PrismPictureInfo info;
+  ASSERT_TRUE(GetPrismPictureInfo(layer, &info));
+  POINT c{static_cast<LONG>((info.imageRect.left + info.imageRect.right) / 2),
+          static_cast<LONG>((info.imageRect.top + info.imageRect.bottom) / 2)};
+  view->LogicalToDevice(&c, 1);
+  const auto rotation = [&] { return dynamic_cast<const PrismMapData*>(layer->GetMapTypeData())->rotation; };
+  const int before = rotation();
+
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("View", 1031));
+  AfxPumpMessages();
+  lxtest::MousePress(view, c, lxtest::kLeft);
+  EXPECT_EQ(CWnd::GetCapture(), view) << "the drag holds the mouse";
+  lxtest::MouseMove(view, POINT{c.x + 60, c.y}, lxtest::kLeft);
+  const int steps = doc->m_nUndoCount;
+  view->SendMessage(WM_KEYDOWN, 27, 0);
+  AfxPumpMessages();
+  EXPECT_NE(CWnd::GetCapture(), view) << "Esc lets the mouse go";
+  EXPECT_EQ(rotation(), before);
+  EXPECT_EQ(doc->m_nUndoCount, steps);
+  lxtest::MouseRelease(view, POINT{c.x + 60, c.y}, lxtest::kLeft);
+  AfxPumpMessages();
+  EXPECT_EQ(rotation(), before) << "the tool had ended";
+
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("View", 1031));
+  AfxPumpMessages();
+  lxtest::MousePress(view, c, lxtest::kLeft);
+  lxtest::MouseMove(view, POINT{c.x + 60, c.y}, lxtest::kLeft);
+  lxtest::MouseRelease(view, POINT{c.x + 60, c.y}, lxtest::kLeft);
+  AfxPumpMessages();
+  EXPECT_NE(CWnd::GetCapture(), view);
+  EXPECT_NE(rotation(), before);
+  EXPECT_EQ(doc->m_nUndoCount, steps + 1) << "the drag is one undo step";
+}
+
 // The prisms' picture is rendered under the "Rendering prisms..." gauge;
 // Esc there leaves the window without a picture until it is drawn again.
 TEST_F(VectorPrismTerritory, RenderingThePrismsShowsItsGaugeAndEscStopsIt)
