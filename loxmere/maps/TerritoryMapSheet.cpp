@@ -392,6 +392,10 @@ BOOL CTerritoryPage::OnInitDialog()
   char width[32];
   std::snprintf(width, sizeof width, "%.2f", d.symbolWidth / 1000.0);
   SetDlgItemText(IDC_WIDTH, width);
+  if (!m_widthSpin.GetSafeHwnd() && m_widthSpin.SubclassDlgItem(IDC_WIDTH_SPIN, this)) {
+    m_widthSpin.SetRange(0.01, 4, 0.01, vkc::SPIN_CLAMP);
+    m_widthSpin.Attach();
+  }
   if (auto* spin = static_cast<CSpinButtonCtrl*>(GetDlgItem(IDC_COUNT_SPIN)))
     spin->SetRange32(1, kMaxTerritories);
   SetDlgItemInt(IDC_COUNT, static_cast<UINT>(d.numTerritories));

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "VoDivUze3/SpinCtrls.h"
 #include "attributes/DialogBases.h"
 #include "maps/TerritoryList.h"
 #include "maps/TerritoryMap.h"
@@ -74,6 +75,8 @@ class CTerritoryPage : public CPropertyPage {
   void EnableControls();
   CTerritoryMapSheet* m_sheet;
   CTerritoryListCtrl m_territories;
+  // The circle's or square's width, in inches (0.01..4, stopping).
+  vkc::CSpinDoubleCtrl m_widthSpin;
   bool m_initialising = false;
 };
 

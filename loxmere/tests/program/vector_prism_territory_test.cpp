@@ -1621,6 +1621,46 @@ TEST_F(VectorPrismTerritory, TheTerritoryClassIncrementSpinStepsByTenths)
   EXPECT_NEAR(increment, 1.1, 1e-9);
 }
 
+// The Territories page's width spin steps the circles' and squares' width
+// by 0.01 inch within 0.01..4 and stops there; OK gives the map the width.
+TEST_F(VectorPrismTerritory, TheTerritoryWidthSpinStepsWithinItsRange)
+{
+  double min = 0, max = 0, step = 0;
+  std::string stepped, atEnd;
+  bool found = false;
+  MapCommand(1091, [&](CWnd* d) {
+    auto* s = static_cast<CTerritoryMapSheet*>(d);
+    s->SetActivePage(1);
+    CWnd* page = &s->GetTerritoryPage();
+    static_cast<CComboBox*>(page->GetDlgItem(115))->SetCurSel(1);  // "Hatched Circle"
+    Command(page, 115, CBN_SELCHANGE);
+    if (auto* spin = dynamic_cast<vkc::CSpinDoubleCtrl*>(page->GetDlgItem(2250))) {
+      found = true;
+      min = spin->GetMinimum();
+      max = spin->GetMaximum();
+      step = spin->GetStep();
+      page->SetDlgItemText(2248, "4");
+      spin->Step(1);
+      atEnd = lxtest::Text(page, 2248);
+      page->SetDlgItemText(2248, "1.5");
+      spin->Step(1);
+      stepped = lxtest::Text(page, 2248);
+    }
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_TRUE(found) << "2250 is a spin of the attribute library";
+  EXPECT_DOUBLE_EQ(min, 0.01);
+  EXPECT_DOUBLE_EQ(max, 4);
+  EXPECT_DOUBLE_EQ(step, 0.01);
+  EXPECT_NEAR(std::atof(atEnd.c_str()), 4, 1e-9) << atEnd;
+  EXPECT_NEAR(std::atof(stepped.c_str()), 1.51, 1e-9) << stepped;
+  ASSERT_EQ(layer->GetMapType(), MAP_TERRITORY);
+  const auto* rec = dynamic_cast<const TerritoryMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->drawType, 1);
+  EXPECT_EQ(rec->symbolWidth, 1510);
+}
+
 // A click in the territory manager's Active column while Add to Territory
 // is current marks that territory active and keeps the tool, so the next
 // click on the map goes into it; a click there while another tool is
