@@ -116,6 +116,15 @@ CTerritoryMainPage::CTerritoryMainPage(CTerritoryMapSheet* sheet) : CPropertyPag
 
 CTerritoryMainPage::~CTerritoryMainPage() = default;
 
+LRESULT CTerritoryMainPage::VariableList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+  if (message == WM_KEYUP && wParam == VK_DELETE) {
+    m_page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_REMOVE, BN_CLICKED), 0);
+    return 0;
+  }
+  return CListBox::WindowProc(message, wParam, lParam);
+}
+
 void CTerritoryMainPage::OnNewDataFile()
 {
   PlotLayer* layer = m_sheet->GetLayer();
@@ -188,6 +197,8 @@ void CTerritoryMainPage::FillVariables()
 BOOL CTerritoryMainPage::OnInitDialog()
 {
   CPropertyPage::OnInitDialog();
+  if (!m_chosen.GetSafeHwnd())
+    m_chosen.SubclassDlgItem(IDC_CHOSEN, this);
   if (CListBox* stats = ListBox(this, IDC_STATS))
     for (int k = 0; k < kTerritoryStatKinds; ++k)
       stats->AddString(TerritoryStatCaption(k));
@@ -351,6 +362,16 @@ BOOL CTerritoryMainPage::OnCommand(WPARAM wParam, LPARAM lParam)
   if (code == LBN_SELCHANGE) {
     EnableButtons();
     return TRUE;
+  }
+  // A double click in an available list adds that item alone.
+  if (code == LBN_DBLCLK && (id == IDC_AVAILABLE || id == IDC_STATS)) {
+    CListBox* list = id == IDC_AVAILABLE ? available : stats;
+    const int item = list ? list->GetCurSel() : -1;
+    if (item < 0)
+      return TRUE;
+    list->SetSel(-1, FALSE);
+    list->SetSel(item, TRUE);
+    return OnCommand(MAKEWPARAM(id == IDC_AVAILABLE ? IDC_ADD : IDC_ADD_STAT, BN_CLICKED), 0);
   }
   return CPropertyPage::OnCommand(wParam, lParam);
 }

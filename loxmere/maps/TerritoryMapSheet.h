@@ -49,9 +49,20 @@ class CTerritoryMainPage : public CPropertyPage {
   // The data source box's Open File button: another data file linked to
   // the layer, the chosen variables it holds kept.
   void OnNewDataFile();
+  // The chosen variables' list: releasing Delete there removes the
+  // selected variable, as "<< &Remove" does.
+  class VariableList : public CListBox {
+   public:
+    explicit VariableList(CTerritoryMainPage* page) : m_page(page) {}
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+   private:
+    CTerritoryMainPage* m_page;
+  };
   CTerritoryMapSheet* m_sheet;
   std::vector<int> m_pidColumns;
   std::unique_ptr<CFileNameEdit> m_file;
+  VariableList m_chosen{this};
 };
 
 class CTerritoryPage : public CPropertyPage {

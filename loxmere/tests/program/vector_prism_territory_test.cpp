@@ -1379,6 +1379,76 @@ TEST_F(VectorPrismTerritory, TheTerritoryDataSourceOpenFileTakesAnotherDataFile)
   EXPECT_NE(std::string(layer->m_dataPath).find("other_states.csv"), std::string::npos);
 }
 
+// On the Territory Data page a double click in the available variables adds
+// that variable alone (a double click in the available statistics that
+// statistic), and releasing Delete in the chosen variables removes the
+// selected one; OK gives the map the variables chosen.
+TEST_F(VectorPrismTerritory, TheTerritoryDataListsTakeDoubleClicksAndTheDeleteKey)
+{
+  std::vector<std::string> afterAdd, afterDelete;
+  int statsBefore = 0, statsAfter = 0;
+  MapCommand(1091, [&](CWnd* d) {
+    CWnd* data = Page(d, 0);
+    auto* available = static_cast<CListBox*>(data->GetDlgItem(101));
+    auto* chosen = static_cast<CListBox*>(data->GetDlgItem(100));
+    const auto texts = [&] {
+      std::vector<std::string> out;
+      for (int i = 0; i < chosen->GetCount(); ++i) {
+        CString t;
+        chosen->GetText(i, t);
+        out.emplace_back(static_cast<const char*>(t));
+      }
+      return out;
+    };
+    // the first column not chosen yet
+    const std::vector<std::string> before = texts();
+    int pick = -1;
+    for (int i = 0; i < available->GetCount() && pick < 0; ++i) {
+      CString t;
+      available->GetText(i, t);
+      if (std::find(before.begin(), before.end(), std::string(static_cast<const char*>(t))) == before.end())
+        pick = i;
+    }
+    if (pick >= 0) {
+      available->SetCurSel(pick);
+      Command(data, 101, LBN_DBLCLK);
+    }
+    afterAdd = texts();
+    chosen->SetCurSel(0);
+    chosen->SendMessage(WM_KEYUP, VK_DELETE, 0);
+    afterDelete = texts();
+    auto* stats = static_cast<CListBox*>(data->GetDlgItem(110));
+    auto* chosenStats = static_cast<CListBox*>(data->GetDlgItem(115));
+    statsBefore = chosenStats->GetCount();
+    for (int i = stats->GetCount() - 1; i >= 0; --i) {
+      CString t;
+      stats->GetText(i, t);
+      bool taken = false;
+      for (int j = 0; j < chosenStats->GetCount(); ++j) {
+        CString c;
+        chosenStats->GetText(j, c);
+        taken = taken || c == t;
+      }
+      if (!taken) {
+        stats->SetCurSel(i);
+        Command(data, 110, LBN_DBLCLK);
+        break;
+      }
+    }
+    statsAfter = chosenStats->GetCount();
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_GE(afterAdd.size(), 2u);
+  EXPECT_EQ(afterDelete.size(), afterAdd.size() - 1);
+  EXPECT_EQ(afterDelete, std::vector<std::string>(afterAdd.begin() + 1, afterAdd.end()));
+  EXPECT_EQ(statsAfter, statsBefore + 1);
+  ASSERT_EQ(layer->GetMapType(), MAP_TERRITORY);
+  const auto* rec = dynamic_cast<const TerritoryMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->numVariables, static_cast<int>(afterDelete.size()));
+  EXPECT_EQ(static_cast<int>(rec->statsOption), statsAfter);
+}
+
 // The state's biggest area object.
 DisplayObject* StateArea(PlotLayer* layer, const char* pid)
 {
