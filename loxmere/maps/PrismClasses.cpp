@@ -149,8 +149,7 @@ void CountPrismClassMembers(PlotLayer* layer, const PrismMapData& rec, double mi
   for (int i = 0; i < n; ++i) classes[i].count = 0;
   const bool limits = (rec.colorClasses.colorColumnFlags & CLASS_USER_LIMITS) != 0;
   std::unique_ptr<MapValueSource> values =
-      worksheet ? MakeSheetValueSource(layer, worksheet, layer->m_idColumn, rec.colorClasses.colorColumn)
-                : MakeLayerValueSource(layer, layer->m_idColumn, rec.colorClasses.colorColumn);
+      MakeChosenValueSource(layer, worksheet, layer->m_idColumn, rec.colorClasses.colorColumn);
   int total = 0;
   if (CDisplayList* list = layer->GetDisplayList())
     for (POSITION pos = list->GetHeadPosition(); pos;) {
@@ -193,9 +192,7 @@ bool ClassifyPrismMap(PlotLayer* layer, PrismMapData* rec, double min, double ma
 {
   ClassTable& t = rec->colorClasses;
   if (!t.classes) CLASSES_INTERNAL_ERROR();
-  std::unique_ptr<MapValueSource> values = worksheet
-                                               ? MakeSheetValueSource(layer, worksheet, layer->m_idColumn, t.colorColumn)
-                                               : MakeLayerValueSource(layer, layer->m_idColumn, t.colorColumn);
+  std::unique_ptr<MapValueSource> values = MakeChosenValueSource(layer, worksheet, layer->m_idColumn, t.colorColumn);
   const StatisticsOptions o = ClassOptions(*rec, min, max);
   DataStatistics stats;
   int found = 0;

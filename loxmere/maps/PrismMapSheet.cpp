@@ -732,15 +732,10 @@ bool CPrismMapSheet::TakeDataPage() { return !m_dataPage || g_dataPage.take(m_da
 
 LXWksDoc* CPrismMapSheet::ChosenWorksheet() const
 {
-  LXWksDoc* worksheet = m_dataPage && g_dataPage.worksheet ? g_dataPage.worksheet(m_dataPage) : nullptr;
-  return worksheet != m_layer->GetLinkedWorksheet() ? worksheet : nullptr;
+  return ::ChosenWorksheet(m_layer, m_dataPage && g_dataPage.worksheet ? g_dataPage.worksheet(m_dataPage) : nullptr);
 }
 
-std::vector<LayerColumn> CPrismMapSheet::GetColumns() const
-{
-  LXWksDoc* worksheet = ChosenWorksheet();
-  return worksheet ? GetSheetColumns(worksheet) : GetLayerColumns(m_layer);
-}
+std::vector<LayerColumn> CPrismMapSheet::GetColumns() const { return GetChosenColumns(m_layer, ChosenWorksheet()); }
 
 bool CPrismMapSheet::OnDataPageChange(int kind)
 {
@@ -877,10 +872,8 @@ bool CPrismMapSheet::ComputeDataRange(bool silent)
     r.variable.userMin = m_userMin;
     r.variable.userMax = m_userMax;
   }
-  LXWksDoc* worksheet = ChosenWorksheet();
-  std::unique_ptr<MapValueSource> values = worksheet
-                                               ? MakeSheetValueSource(m_layer, worksheet, m_idColumn, r.variable.column)
-                                               : MakeLayerValueSource(m_layer, m_idColumn, r.variable.column);
+  std::unique_ptr<MapValueSource> values =
+      MakeChosenValueSource(m_layer, ChosenWorksheet(), m_idColumn, r.variable.column);
   const StatisticsOptions o = PrismHeightOptions(r);
   DataStatistics stats;
   double lo = 0, hi = 0;
@@ -919,10 +912,8 @@ void CPrismMapSheet::UpdateHeightColorRange()
 
 bool CPrismMapSheet::CheckColumnHasData()
 {
-  LXWksDoc* worksheet = ChosenWorksheet();
   std::unique_ptr<MapValueSource> values =
-      worksheet ? MakeSheetValueSource(m_layer, worksheet, m_idColumn, m_edit->variable.column)
-                : MakeLayerValueSource(m_layer, m_idColumn, m_edit->variable.column);
+      MakeChosenValueSource(m_layer, ChosenWorksheet(), m_idColumn, m_edit->variable.column);
   StatisticsOptions o;
   o.kindMask = 7;
   DataStatistics stats;

@@ -527,8 +527,7 @@ namespace {
 bool RangeOf(PlotLayer* layer, LXWksDoc* worksheet, int pid, int column, const StatisticsOptions& options,
              bool quiet, double* lo, double* hi)
 {
-  std::unique_ptr<MapValueSource> values = worksheet ? MakeSheetValueSource(layer, worksheet, pid, column)
-                                                     : MakeLayerValueSource(layer, pid, column);
+  std::unique_ptr<MapValueSource> values = MakeChosenValueSource(layer, worksheet, pid, column);
   DataStatistics stats;
   if (ComputeColumnStatistics(*values, options, lo, hi, &stats, nullptr) > 0)
     return true;

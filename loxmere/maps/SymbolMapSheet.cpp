@@ -479,15 +479,10 @@ bool CSymbolMapSheet::InitFromLayer(int idColumn, int variableColumn)
 
 LXWksDoc* CSymbolMapSheet::ChosenWorksheet() const
 {
-  LXWksDoc* worksheet = m_dataPage && g_dataPage.worksheet ? g_dataPage.worksheet(m_dataPage) : nullptr;
-  return worksheet != m_layer->GetLinkedWorksheet() ? worksheet : nullptr;
+  return ::ChosenWorksheet(m_layer, m_dataPage && g_dataPage.worksheet ? g_dataPage.worksheet(m_dataPage) : nullptr);
 }
 
-std::vector<LayerColumn> CSymbolMapSheet::GetColumns() const
-{
-  LXWksDoc* worksheet = ChosenWorksheet();
-  return worksheet ? GetSheetColumns(worksheet) : GetLayerColumns(m_layer);
-}
+std::vector<LayerColumn> CSymbolMapSheet::GetColumns() const { return GetChosenColumns(m_layer, ChosenWorksheet()); }
 
 bool CSymbolMapSheet::ComputeDataRange(bool silent)
 {
@@ -528,10 +523,8 @@ bool CSymbolMapSheet::OnDataPageChange(int kind)
 
 bool CSymbolMapSheet::CheckColumnHasData()
 {
-  LXWksDoc* worksheet = ChosenWorksheet();
   std::unique_ptr<MapValueSource> values =
-      worksheet ? MakeSheetValueSource(m_layer, worksheet, m_idColumn, m_edit->variable.column)
-                : MakeLayerValueSource(m_layer, m_idColumn, m_edit->variable.column);
+      MakeChosenValueSource(m_layer, ChosenWorksheet(), m_idColumn, m_edit->variable.column);
   StatisticsOptions o;
   o.kindMask = 7;
   DataStatistics stats;
