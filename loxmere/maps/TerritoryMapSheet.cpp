@@ -685,6 +685,15 @@ bool CTerritoryMapSheet::InitFromLayer(int pidColumn, const int* columns, int co
     InterpolateTerritoryFills(m_edit.get());
     m_userMin = m_layer->m_valueMin;
     m_userMax = m_layer->m_valueMax;
+    if (g_nonInteractive) {
+      m_userMin = m_userMax = 0.0;
+    } else {
+      // the fills and class limits of the last territory map
+      for (int t = 0; t < m_edit->numTerritories; ++t)
+        ReadTerritoryFillSetting(m_layer->GetDocument(), t, &m_edit->territories[t].fill);
+      GetDefSetDouble(DS_terClassUserMin, m_layer->m_valueMin, m_userMin, DSCHECK_ANY, 0, 0);
+      GetDefSetDouble(DS_terClassUserMax, m_layer->m_valueMax, m_userMax, DSCHECK_ANY, 0, 0);
+    }
   }
   m_edit->numVariables = static_cast<int>(m_columns.size());
   for (size_t i = 0; i < m_columns.size(); ++i)
@@ -733,6 +742,7 @@ bool CTerritoryMapSheet::Apply()
     m_layer->m_dataColumns[i] = static_cast<WORD>(m_columns[i]);
   // Defaults for the next map (a script's commit stores them too).
   SetDefSetInt(DS_terFlags, e.flags);
+  WriteTerritoryStatsSetting(e);
   SetDefSetFill(DS_terPatFill, &e.patternFill);
   SetDefSetFill(DS_terUndefFill, &e.undefinedFill);
   SetDefSetInt(DS_terDrawType, e.drawType);
@@ -744,9 +754,13 @@ bool CTerritoryMapSheet::Apply()
     e.bgSpectrum.SaveClr(nullptr, "BgColor.clr", DS_terBgClrFile, true);
   SetDefSetInt(DS_datPID, m_pidColumn);
   SetDefSetInt(DS_terNumTerritories, e.numTerritories);
+  for (int t = 0; e.territories && t < e.numTerritories; ++t)
+    WriteTerritoryFillSetting(m_layer->GetDocument(), t, e.territories[t].fill);
   SetDefSetInt(DS_terClassMethod, e.classMethod);
   SetDefSetDouble(DS_terSDUnitsInc, e.sdIncrement);
   SetDefSetInt(DS_terClassVarCol, e.classVarColumn);
+  SetDefSetDouble(DS_terClassUserMin, m_userMin);
+  SetDefSetDouble(DS_terClassUserMax, m_userMax);
   for (int i = 0; (e.flags & TF_BY_CLASSES) && e.classes && i < e.numClasses; ++i)
     WriteClassMinMaxSetting(i, e.classes[i].min, e.classes[i].max);
   TerritoryMapData* record = CreateTerritoryMapData();

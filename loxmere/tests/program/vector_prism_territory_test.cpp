@@ -1379,6 +1379,43 @@ TEST_F(VectorPrismTerritory, TheTerritoryDataSourceOpenFileTakesAnotherDataFile)
   EXPECT_NE(std::string(layer->m_dataPath).find("other_states.csv"), std::string::npos);
 }
 
+// A territory map's fills and class user limits are remembered: after Edit >
+// Undo the next new territory map starts with them.
+TEST_F(VectorPrismTerritory, ANewTerritoryMapStartsWithTheLastFillsAndClassLimits)
+{
+  const COLORREF picked = RGB(30, 140, 70);
+  MapCommand(1091, [&](CWnd* d) {
+    auto* s = static_cast<CTerritoryMapSheet*>(d);
+    TerritoryMapData& e = *s->GetEditCopy();
+    ASSERT_GE(e.numTerritories, 1);
+    e.territories[0].fill.fgColor = picked;
+    e.territories[0].fill.bgColor = picked;
+    s->m_userMin = 12;
+    s->m_userMax = 345;
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_EQ(layer->GetMapType(), MAP_TERRITORY);
+  Undo();
+  ASSERT_NE(layer->GetMapType(), MAP_TERRITORY);
+  COLORREF fg = 0, bg = 0;
+  double lo = 0, hi = 0;
+  MapCommand(1091, [&](CWnd* d) {
+    auto* s = static_cast<CTerritoryMapSheet*>(d);
+    const TerritoryMapData& e = *s->GetEditCopy();
+    if (e.numTerritories >= 1) {
+      fg = e.territories[0].fill.fgColor;
+      bg = e.territories[0].fill.bgColor;
+    }
+    lo = s->m_userMin;
+    hi = s->m_userMax;
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  EXPECT_EQ(fg & 0xFFFFFF, picked);
+  EXPECT_EQ(bg & 0xFFFFFF, picked);
+  EXPECT_EQ(lo, 12);
+  EXPECT_EQ(hi, 345);
+}
+
 // On the Territory Data page a double click in the available variables adds
 // that variable alone (a double click in the available statistics that
 // statistic), and releasing Delete in the chosen variables removes the
