@@ -150,6 +150,12 @@ BOOL CVectorClassesDlg::OnInitDialog()
   for (int c = 0; c < 6; ++c)
     m_control->InsertColumn(c, kColumns[c], kWidths[c]);
   SetDlgItemInt(IDC_COUNT, static_cast<UINT>(m_table.numClasses));
+  if (auto* spin = static_cast<CSpinButtonCtrl*>(GetDlgItem(IDC_COUNTSPIN)))
+    spin->SetRange32(1, 100);
+  if (!m_incrementSpin.GetSafeHwnd() && m_incrementSpin.SubclassDlgItem(IDC_INCSPIN, this)) {
+    m_incrementSpin.SetRange(0.1, 100, 0.1, vkc::SPIN_CLAMP);
+    m_incrementSpin.Attach();
+  }
   Reclassify(true);
   SetDlgItemInt(IDC_COUNT, static_cast<UINT>(m_table.numClasses));
   FillTable();

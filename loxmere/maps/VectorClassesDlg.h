@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "VoDivUze3/SpinCtrls.h"
 #include "attributes/DialogBases.h"
 #include "thematic/SharedRecords.h"
 
@@ -47,6 +48,7 @@ class CVectorClassesDlg : public CLXDialog {
   int m_colorMethod;
   std::unique_ptr<ClassTable> m_control;
   double m_interval = 0.0;
+  vkc::CSpinDoubleCtrl m_incrementSpin;  // standard deviations, by tenths
   bool m_classifying = false;
   bool m_classified = false;
 };

@@ -38,6 +38,7 @@
 #include "linkcommands/LinkCommands.h"
 #include "maps/GridDriver.h"
 #include "maps/PrismClassesDlg.h"
+#include "maps/VectorClassesDlg.h"
 #include "maps/PrismMap.h"
 #include "maps/PrismMapSheet.h"
 #include "maps/SymbolMap.h"
@@ -484,6 +485,43 @@ TEST_F(VectorPrismTerritory, TheColorHeadingOfTheVectorClassesEditsTheirSpectrum
   EXPECT_EQ(static_cast<COLORREF>(rec->classes.classes[0].reserved) & 0xFFFFFF, named.GetColor(0.0) & 0xFFFFFF);
   EXPECT_EQ(static_cast<COLORREF>(rec->classes.classes[rec->classes.numClasses - 1].reserved) & 0xFFFFFF,
             named.GetColor(1.0) & 0xFFFFFF);
+}
+
+// In "Vector Color Classes" with the standard deviation method the
+// increment spin steps by tenths within 0.1..100, and the increment it
+// leaves is the classes' when the focus moves on.
+TEST_F(VectorPrismTerritory, TheVectorClassIncrementSpinStepsByTenths)
+{
+  double min = 0, max = 0, step = 0, increment = 0;
+  std::string shown;
+  bool found = false;
+  MapCommand(1094, [&](CWnd* d) {
+    CWnd* options = VectorOnArea(d, VECCOLOR_BOTH_CLASS);
+    AfxQueueModalAction([&](CWnd* classes) {
+      static_cast<CComboBox*>(classes->GetDlgItem(2344))->SetCurSel(CLASS_STD_DEVIATION);
+      Command(classes, 2344, CBN_SELCHANGE);
+      if (auto* spin = dynamic_cast<vkc::CSpinDoubleCtrl*>(classes->GetDlgItem(2353))) {
+        found = true;
+        min = spin->GetMinimum();
+        max = spin->GetMaximum();
+        step = spin->GetStep();
+        classes->SetDlgItemText(2346, "1");
+        spin->Step(1);
+        Command(classes, 2346, EN_KILLFOCUS);  // the focus moves on
+        shown = lxtest::Text(classes, 2346);
+        increment = static_cast<CVectorClassesDlg*>(classes)->GetTable().sdIncrement;
+      }
+      Command(classes, IDCANCEL, BN_CLICKED);
+    });
+    Command(options, 2356, BN_CLICKED);
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  ASSERT_TRUE(found) << "2353 is a spin of the attribute library";
+  EXPECT_DOUBLE_EQ(min, 0.1);
+  EXPECT_DOUBLE_EQ(max, 100);
+  EXPECT_DOUBLE_EQ(step, 0.1);
+  EXPECT_NEAR(std::atof(shown.c_str()), 1.1, 1e-9) << shown;
+  EXPECT_NEAR(increment, 1.1, 1e-9);
 }
 
 // An edit in the worksheet window of a column the vector map does not use
