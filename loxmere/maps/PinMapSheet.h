@@ -123,6 +123,8 @@ class CPinMapClassesPage : public CPropertyPage {
   std::unique_ptr<DataStatistics> m_stats;
   double m_interval = 0;
   bool m_quietFields = false;  // the page itself is writing the number or increment field
+  vkc::CSpinIntCtrl m_countSpin, m_angleSpin, m_frequencySpin;  // whole numbers; the angle wraps
+  vkc::CSpinDoubleCtrl m_incrementSpin;                        // standard deviations, by tenths
 };
 
 class CPinMapSheet : public CLXPropertySheet {
