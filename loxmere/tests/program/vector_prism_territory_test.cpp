@@ -524,6 +524,61 @@ TEST_F(VectorPrismTerritory, TheVectorClassIncrementSpinStepsByTenths)
   EXPECT_NEAR(increment, 1.1, 1e-9);
 }
 
+// On the vector Options page the frequency spins step by one within
+// 1..100 and the six length spins by hundredths, the shaft's up to 10 and
+// the head's and width's up to 5, each stopping at its end.
+TEST_F(VectorPrismTerritory, TheVectorOptionsSpinsStepWithinTheirRanges)
+{
+  struct Seen {
+    bool found = false;
+    double min = 0, max = 0, step = 0;
+  };
+  const int ids[] = {3664, 3665, 3655, 3659, 3648, 3660, 3658, 3661};
+  Seen seen[8];
+  std::string shaftAtTop, widthAtTop, frequencyAtFoot;
+  MapCommand(1094, [&](CWnd* d) {
+    CWnd* options = VectorOnArea(d, VECCOLOR_UNIFORM);
+    for (int i = 0; i < 8; ++i)
+      if (auto* spin = dynamic_cast<vkc::CSpinDoubleCtrl*>(options->GetDlgItem(ids[i]))) {
+        seen[i].found = true;
+        seen[i].min = spin->GetMinimum();
+        seen[i].max = spin->GetMaximum();
+        seen[i].step = spin->GetStep();
+      }
+    if (auto* spin = dynamic_cast<vkc::CSpinDoubleCtrl*>(options->GetDlgItem(3659))) {
+      options->SetDlgItemText(3656, "9.99");
+      spin->Step(1);
+      spin->Step(1);
+      shaftAtTop = lxtest::Text(options, 3656);
+    }
+    if (auto* spin = dynamic_cast<vkc::CSpinDoubleCtrl*>(options->GetDlgItem(3661))) {
+      options->SetDlgItemText(3651, "4.99");
+      spin->Step(1);
+      spin->Step(1);
+      widthAtTop = lxtest::Text(options, 3651);
+    }
+    if (auto* spin = dynamic_cast<vkc::CSpinDoubleCtrl*>(options->GetDlgItem(3664))) {
+      options->SetDlgItemText(3662, "2");
+      spin->Step(-1);
+      spin->Step(-1);
+      frequencyAtFoot = lxtest::Text(options, 3662);
+    }
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  const double lows[] = {1, 1, 0, 0, 0, 0, 0, 0};
+  const double highs[] = {100, 100, 10, 10, 5, 5, 5, 5};
+  const double steps[] = {1, 1, 0.01, 0.01, 0.01, 0.01, 0.01, 0.01};
+  for (int i = 0; i < 8; ++i) {
+    ASSERT_TRUE(seen[i].found) << ids[i] << " is a spin of the attribute library";
+    EXPECT_DOUBLE_EQ(seen[i].min, lows[i]) << ids[i];
+    EXPECT_DOUBLE_EQ(seen[i].max, highs[i]) << ids[i];
+    EXPECT_DOUBLE_EQ(seen[i].step, steps[i]) << ids[i];
+  }
+  EXPECT_NEAR(std::atof(shaftAtTop.c_str()), 10, 1e-9) << shaftAtTop;
+  EXPECT_NEAR(std::atof(widthAtTop.c_str()), 5, 1e-9) << widthAtTop;
+  EXPECT_NEAR(std::atof(frequencyAtFoot.c_str()), 1, 1e-9) << frequencyAtFoot;
+}
+
 // An edit in the worksheet window of a column the vector map does not use
 // leaves its grids alone; an edit of its data column grids anew.
 TEST_F(VectorPrismTerritory, AnEditOfAnUnrelatedColumnLeavesTheVectorGridAlone)
