@@ -265,6 +265,10 @@ BOOL CPrismClassesDlg::OnInitDialog()
   m_table->Create(WS_CHILD | WS_VISIBLE, r, this, IDC_TABLE);
   for (int i = 0; i < 6; ++i) m_table->InsertColumn(i, kHeadings[i], kWidths[i]);
   if (auto* spin = static_cast<CSpinButtonCtrl*>(GetDlgItem(IDC_COUNTSPIN))) spin->SetRange32(1, kMaxValueClasses);
+  if (!m_incrementSpin.GetSafeHwnd() && m_incrementSpin.SubclassDlgItem(IDC_INCSPIN, this)) {
+    m_incrementSpin.SetRange(0.1, 100, 0.1, vkc::SPIN_CLAMP);
+    m_incrementSpin.Attach();
+  }
   Reclassify(true, true);
   return TRUE;
 }

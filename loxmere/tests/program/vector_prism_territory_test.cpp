@@ -645,6 +645,51 @@ TEST_F(VectorPrismTerritory, APrismClassColourIsRemembered)
   EXPECT_EQ(first, picked);
 }
 
+// In the prism "Color Classes" dialog with the standard deviation method
+// the increment spin steps by tenths within 0.1..100, and the increment
+// it leaves is the classes' when the focus moves on.
+TEST_F(VectorPrismTerritory, ThePrismClassIncrementSpinStepsByTenths)
+{
+  double min = 0, max = 0, step = 0, increment = 0;
+  std::string shown, atFoot;
+  bool found = false;
+  MapCommand(1086, [&](CWnd* d) {
+    auto* s = static_cast<CPrismMapSheet*>(d);
+    CPrismLightPage& light = s->GetLightPage();
+    s->SetActivePage(&light);
+    static_cast<CComboBox*>(light.GetDlgItem(112))->SetCurSel(0);  // colour classes
+    Command(&light, 112, CBN_SELCHANGE);
+    AfxQueueModalAction([&](CWnd* classes) {
+      static_cast<CComboBox*>(classes->GetDlgItem(106))->SetCurSel(CLASS_STD_DEVIATION);
+      Command(classes, 106, CBN_SELCHANGE);
+      if (auto* spin = dynamic_cast<vkc::CSpinDoubleCtrl*>(classes->GetDlgItem(124))) {
+        found = true;
+        min = spin->GetMinimum();
+        max = spin->GetMaximum();
+        step = spin->GetStep();
+        classes->SetDlgItemText(121, "1");
+        spin->Step(1);
+        Command(classes, 121, EN_KILLFOCUS);  // the focus moves on
+        shown = lxtest::Text(classes, 121);
+        increment = static_cast<CPrismClassesDlg*>(classes)->Work().colorClasses.sdIncrement;
+        classes->SetDlgItemText(121, "0.1");
+        spin->Step(-1);
+        atFoot = lxtest::Text(classes, 121);
+      }
+      Command(classes, IDCANCEL, BN_CLICKED);
+    });
+    Command(&light, 114, BN_CLICKED);
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  ASSERT_TRUE(found) << "124 is a spin of the attribute library";
+  EXPECT_DOUBLE_EQ(min, 0.1);
+  EXPECT_DOUBLE_EQ(max, 100);
+  EXPECT_DOUBLE_EQ(step, 0.1);
+  EXPECT_NEAR(std::atof(shown.c_str()), 1.1, 1e-9) << shown;
+  EXPECT_NEAR(increment, 1.1, 1e-9);
+  EXPECT_NEAR(std::atof(atFoot.c_str()), 0.1, 1e-9) << atFoot;
+}
+
 // A class limit typed in the "Color Classes" dialog makes the classes user
 // defined; the next prism map starts from the same limits.
 TEST_F(VectorPrismTerritory, APrismClassLimitTypedInTheClassesDialogIsRemembered)
