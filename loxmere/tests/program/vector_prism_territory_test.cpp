@@ -487,6 +487,113 @@ TEST_F(VectorPrismTerritory, TheColorHeadingOfTheVectorClassesEditsTheirSpectrum
             named.GetColor(1.0) & 0xFFFFFF);
 }
 
+// In "Vector Color Classes" a click on a limit asks for it, makes the
+// classes user defined, moves the neighbouring limit and counts the nodes
+// again; the share and the count cannot be edited; a click on a colour
+// with Ctrl puts the colour into the spectrum, which every class follows,
+// and without it gives the class its colour alone; a click on a
+// name renames the class; the colour button gives the colour for all
+// other magnitudes. OK brings all of it to the map.
+TEST_F(VectorPrismTerritory, TheVectorClassCellsAndTheOthersButtonEditTheClasses)
+{
+  const COLORREF picked = RGB(12, 140, 61), spread = RGB(200, 30, 90);
+  double typed = 0, nextMin = 0;
+  int method = -1, before0 = 0, before1 = 0, after0 = 0, after1 = 0, last = -1;
+  COLORREF colour1 = 0, lastColour = 0, spectrumEnd = 0, others = 0, buttonColour = 1, startColour = 1;
+  std::string shownCount, name, refusal;
+  bool reached = false;
+  MapCommand(1094, [&](CWnd* d) {
+    CWnd* options = VectorOnArea(d, VECCOLOR_BOTH_CLASS);
+    AfxQueueModalAction([&](CWnd* c) {
+      auto* classes = static_cast<CVectorClassesDlg*>(c);
+      auto* table = dynamic_cast<vkc::CTableCtl*>(c->GetDlgItem(2350));
+      VectorClassTable& t = classes->GetTable();
+      if (!table || !t.classes || t.numClasses < 3) {
+        Command(c, IDCANCEL, BN_CLICKED);
+        return;
+      }
+      reached = true;
+      before0 = t.classes[0].count;
+      before1 = t.classes[1].count;
+      // as the prompt shows it
+      typed = std::atof(lxwin::CrtFormat("%.14lG", (t.classes[1].min + t.classes[1].max) / 2).c_str());
+      AfxQueueModalAction([&](CWnd* prompt) {
+        prompt->SetDlgItemText(100, lxwin::CrtFormat("%.14lG", typed).c_str());
+        Command(prompt, IDOK, BN_CLICKED);
+      });
+      table->NotifyClick(0, 1, 0);  // "<Maximum"
+      method = static_cast<CComboBox*>(c->GetDlgItem(2344))->GetCurSel();
+      nextMin = t.classes[1].min;
+      after0 = t.classes[0].count;
+      after1 = t.classes[1].count;
+      shownCount = table->GetCellText(0, 3);
+      const size_t asked = ui.dialogs.size();
+      table->NotifyClick(0, 3, 0);  // "Count"
+      if (ui.dialogs.size() > asked)
+        refusal = ui.dialogs.back().text;
+      last = t.numClasses - 1;
+      AfxQueueModalAction([spread](CWnd* colour) {
+        static_cast<CColorDialog*>(colour)->SetCurrentColor(spread);
+        static_cast<CColorDialog*>(colour)->EndDialog(IDOK);
+      });
+      table->NotifyClick(last, 4, MK_CONTROL);
+      lastColour = static_cast<COLORREF>(t.classes[last].reserved) & 0xFFFFFF;
+      spectrumEnd = t.classColors.GetColor(1.0) & 0xFFFFFF;
+      AfxQueueModalAction([picked](CWnd* colour) {
+        static_cast<CColorDialog*>(colour)->SetCurrentColor(picked);
+        static_cast<CColorDialog*>(colour)->EndDialog(IDOK);
+      });
+      table->NotifyClick(1, 4, 0);
+      colour1 = static_cast<COLORREF>(t.classes[1].reserved) & 0xFFFFFF;
+      AfxQueueModalAction([](CWnd* edit) {
+        edit->SetDlgItemText(100, "Gentle");
+        Command(edit, IDOK, BN_CLICKED);
+      });
+      table->NotifyClick(0, 5, 0);
+      name = t.classes[0].name;
+      if (auto* button = dynamic_cast<vkc::CColorButton*>(c->GetDlgItem(2355))) {
+        const COLORREF start = button->GetColor();
+        startColour = start;
+        AfxQueueModalAction([start](CWnd* popup) {
+          auto* list = static_cast<vkc::CColorPopupDlg*>(popup)->GetTableCtl();
+          list->ClickItem(start == 0 ? 5 : 0);
+        });
+        button->DropDown();
+        AfxPumpMessages();
+        buttonColour = button->GetColor();
+        others = classes->GetOthersColour();
+      }
+      Command(c, IDOK, BN_CLICKED);
+      if (CWnd::IsWindow(c->m_hWnd) && c->IsWindowVisible())
+        Command(c, IDCANCEL, BN_CLICKED);
+    });
+    Command(options, 2356, BN_CLICKED);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_TRUE(reached);
+  EXPECT_EQ(method, CLASS_USER_DEFINED);
+  EXPECT_EQ(nextMin, typed);
+  EXPECT_GT(after0, before0) << "the nodes below the new limit moved into the first class";
+  EXPECT_EQ(after0 + after1, before0 + before1);
+  EXPECT_EQ(shownCount, std::to_string(after0));
+  EXPECT_EQ(refusal, "This field cannot be edited");
+  EXPECT_EQ(colour1, picked);
+  EXPECT_EQ(lastColour, spread);
+  EXPECT_EQ(spectrumEnd, spread);
+  EXPECT_EQ(name, "Gentle");
+  EXPECT_EQ(others, buttonColour);
+  EXPECT_NE(buttonColour, startColour) << "a swatch was chosen";
+  ASSERT_EQ(layer->GetMapType(), MAP_VECTOR);
+  const auto* rec = dynamic_cast<const VectorMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  ASSERT_GE(rec->classes.numClasses, 3);
+  EXPECT_EQ(rec->classes.classMethod, CLASS_USER_DEFINED);
+  EXPECT_EQ(rec->classes.classes[0].max, typed);
+  EXPECT_STREQ(rec->classes.classes[0].name, "Gentle");
+  EXPECT_EQ(static_cast<COLORREF>(rec->classes.classes[1].reserved) & 0xFFFFFF, picked);
+  EXPECT_EQ(rec->undefinedColor & 0xFFFFFF, buttonColour & 0xFFFFFF);
+}
+
 // In "Vector Color Classes" with the standard deviation method the
 // increment spin steps by tenths within 0.1..100, and the increment it
 // leaves is the classes' when the focus moves on.
