@@ -46,8 +46,8 @@ enum : WORD {
 };
 constexpr int kTerritoryStatKinds = 7;
 constexpr int kGeoSummaryValues = 8;
-// At most this many classes: the document keeps 100.
-constexpr int kMaxTerritoryClasses = 100;
+// At most this many classes, as many as there may be territories.
+constexpr int kMaxTerritoryClasses = 1000;
 
 // Caption of a statistic kind ("Sum" ... "Std Dev"); "" for another.
 const char* TerritoryStatCaption(int kind);

@@ -1973,6 +1973,59 @@ TEST_F(VectorPrismTerritory, TheTerritoryClassIncrementSpinStepsByTenths)
   EXPECT_NEAR(increment, 1.1, 1e-9);
 }
 
+// In "Determine Territories By Object Data" the number of classes goes
+// from 1 to 1000: its spin spans that range, 150 classes are taken and
+// make 150 territories, and 1001 is refused with the box reset to "1".
+TEST_F(VectorPrismTerritory, TheTerritoryClassCountGoesUpToAThousand)
+{
+  int lo = 0, hi = 0, taken = 0, kept = 0;
+  std::string refused;
+  MapCommand(1091, [&](CWnd* d) {
+    auto* s = static_cast<CTerritoryMapSheet*>(d);
+    s->SetActivePage(1);
+    AfxQueueModalAction([&](CWnd* w) {
+      auto* dlg = static_cast<CTerritoryClassesDlg*>(w);
+      auto* columns = static_cast<CComboBox*>(dlg->GetDlgItem(2224));
+      for (int i = 0; i < columns->GetCount(); ++i) {
+        CString text;
+        columns->GetLBText(i, text);
+        if (std::string(static_cast<const char*>(text)).find("Area") != std::string::npos)
+          columns->SetCurSel(i);
+      }
+      Command(dlg, 2224, CBN_SELCHANGE);
+      static_cast<CComboBox*>(dlg->GetDlgItem(2230))->SetCurSel(CLASS_EQUAL_INTERVALS);
+      Command(dlg, 2230, CBN_SELCHANGE);
+      if (auto* spin = static_cast<CSpinButtonCtrl*>(dlg->GetDlgItem(2226)))
+        spin->GetRange32(lo, hi);
+      dlg->SetDlgItemText(2225, "150");
+      Command(dlg, 2225, EN_KILLFOCUS);
+      taken = dlg->GetData()->numClasses;
+      dlg->SetDlgItemText(2225, "1001");
+      Command(dlg, 2225, EN_KILLFOCUS);
+      refused = lxtest::Text(dlg, 2225);
+      kept = dlg->GetData()->numClasses;
+      dlg->SetDlgItemText(2225, "150");
+      Command(dlg, 2225, EN_KILLFOCUS);
+      Command(dlg, IDOK, BN_CLICKED);
+      if (CWnd::IsWindow(w->m_hWnd) && w->IsWindowVisible())
+        Command(dlg, IDCANCEL, BN_CLICKED);
+    });
+    Command(&s->GetTerritoryPage(), 131, BN_CLICKED);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  EXPECT_EQ(lo, 1);
+  EXPECT_EQ(hi, 1000);
+  EXPECT_EQ(taken, 150);
+  EXPECT_EQ(refused, "1");
+  EXPECT_EQ(kept, 150);
+  ASSERT_EQ(layer->GetMapType(), MAP_TERRITORY);
+  const auto* rec = dynamic_cast<const TerritoryMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_TRUE(rec->flags & TF_BY_CLASSES);
+  EXPECT_EQ(rec->numClasses, 150);
+  EXPECT_EQ(rec->numTerritories, 150);
+}
+
 // The Territories page's width spin steps the circles' and squares' width
 // by 0.01 inch within 0.01..4 and stops there; OK gives the map the width.
 TEST_F(VectorPrismTerritory, TheTerritoryWidthSpinStepsWithinItsRange)
