@@ -994,6 +994,71 @@ TEST_F(VectorPrismTerritory, DraggingTheSunSetsTheLightAnglesOfTheMap)
   EXPECT_DOUBLE_EQ(rec->vertLight, 0);
 }
 
+// On the prism pages: keeping the prisms can be chosen only while both
+// heights are equal; pyramids clear the white walls and the top-only
+// edges; clearing the stacking on a vector map clears its bounding box;
+// clearing the lighting clears the emission. OK gives the map the boxes.
+TEST_F(VectorPrismTerritory, ThePrismPagesCheckBoxesFollowTheirRules)
+{
+  bool keepEven = false, keepUneven = true, boxAfterStack = true, emissionAfterLight = true;
+  bool wallsAfter = true, wallsEnabled = true, topAfter = true;
+  MapCommand(1086, [&](CWnd* d) {
+    auto* s = static_cast<CPrismMapSheet*>(d);
+    CPrismOptionsPage& options = s->GetOptionsPage();
+    CPrismLightPage& light = s->GetLightPage();
+    s->SetActivePage(&options);
+    options.SetDlgItemText(101, "0.5");
+    options.SetDlgItemText(102, "0.5");
+    keepEven = options.GetDlgItem(125)->IsWindowEnabled();
+    options.SetDlgItemText(102, "1");
+    keepUneven = options.GetDlgItem(125)->IsWindowEnabled();
+    options.CheckDlgButton(128, 1);
+    Command(&options, 128, BN_CLICKED);
+    options.CheckDlgButton(129, 1);
+    Command(&options, 129, BN_CLICKED);
+    options.CheckDlgButton(128, 0);
+    Command(&options, 128, BN_CLICKED);
+    boxAfterStack = options.IsDlgButtonChecked(129) != 0;
+    s->SetActivePage(&light);
+    light.CheckDlgButton(100, 1);
+    Command(&light, 100, BN_CLICKED);
+    light.CheckDlgButton(119, 1);
+    Command(&light, 119, BN_CLICKED);
+    light.CheckDlgButton(100, 0);
+    Command(&light, 100, BN_CLICKED);
+    emissionAfterLight = light.IsDlgButtonChecked(119) != 0;
+    light.CheckDlgButton(125, 1);
+    Command(&light, 125, BN_CLICKED);
+    light.CheckDlgButton(123, 1);
+    Command(&light, 123, BN_CLICKED);
+    light.CheckDlgButton(126, 1);
+    Command(&light, 126, BN_CLICKED);
+    s->SetActivePage(&options);
+    options.CheckDlgButton(127, 1);
+    Command(&options, 127, BN_CLICKED);
+    s->SetActivePage(&light);
+    wallsAfter = light.IsDlgButtonChecked(125) != 0;
+    wallsEnabled = light.GetDlgItem(125)->IsWindowEnabled();
+    topAfter = light.IsDlgButtonChecked(126) != 0;
+    Command(d, IDOK, BN_CLICKED);
+  });
+  EXPECT_TRUE(keepEven);
+  EXPECT_FALSE(keepUneven);
+  EXPECT_FALSE(boxAfterStack);
+  EXPECT_FALSE(emissionAfterLight);
+  EXPECT_FALSE(wallsAfter);
+  EXPECT_FALSE(wallsEnabled);
+  EXPECT_FALSE(topAfter);
+  ASSERT_EQ(layer->GetMapType(), MAP_PRISM);
+  const auto* rec = dynamic_cast<const PrismMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_TRUE(rec->flags & PRISM_PYRAMIDS);
+  EXPECT_FALSE(rec->flags & PRISM_BOUNDING_BOX);
+  EXPECT_FALSE(rec->flags & PRISM_STACK_VECTOR);
+  EXPECT_EQ(rec->materialFlags & 0x33, 0) << "lighting, emission, white walls and top-only edges all off";
+  EXPECT_TRUE(rec->materialFlags & 0x4) << "the edges stay";
+}
+
 // The spin arrows of the prism pages: heights and the vector offset in
 // hundredths of an inch up to 10 inches, the XY scale by 5 within 50..100,
 // the light angles by 5, wrapping at their ends.
