@@ -1916,8 +1916,9 @@ TEST_F(VectorPrismTerritory, TerritoriesByClassesFollowAnEditOfTheClassColumn)
   EXPECT_EQ(GetObjectTerritory(ri, 2), 0);
 }
 
-// Map > Territories > Add to Territory: a click on a state puts it into the
-// active territory and ends the tool; Edit > Undo takes it out again.
+// Map > Territories > Add to Territory (not on a locked layer): a click on
+// a state puts it into the active territory and ends the tool; Edit > Undo
+// takes it out again.
 TEST_F(VectorPrismTerritory, AddToTerritoryFromTheMenuPutsTheClickedStateIntoTheActiveTerritory)
 {
   MapCommand(1091, [&](CWnd* d) { Command(d, IDOK, BN_CLICKED); });
@@ -1937,6 +1938,11 @@ TEST_F(VectorPrismTerritory, AddToTerritoryFromTheMenuPutsTheClickedStateIntoThe
   ASSERT_NE(tx, nullptr);
   const int before = GetObjectTerritory(tx, rec->numTerritories);
   ASSERT_NE(before, rec->index);
+  // not on a locked layer
+  EXPECT_TRUE(Enabled(1204));
+  layer->SetLocked(true, false);
+  EXPECT_FALSE(Enabled(1204)) << "locked";
+  layer->SetLocked(false, false);
   ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1204));
   AfxPumpMessages();
   ASSERT_NE(doc->GetCurrentTool(), nullptr);
