@@ -157,15 +157,15 @@ void CAddToTerritoryTool::OnLButtonDown(CPlotView* view, UINT, POINT point)
   if (d && d->index >= 0 && d->index < d->numTerritories && o->ValueRef()) {
     if (!m_changed)
       RecordUndoTerritoryMarker();
-    if (*o->ValueRef() != d->index) {
-      SetObjectTerritory(o, d->index, true);
-      m_changed = true;
-      MarkTerritoryStatisticsStale();
-      if (const auto refresh = GetTerritoryManagerHooks().refresh)
-        refresh(true);
-      RECT bounds = o->m_bounds;
-      view->InvalidateLogicalRect(&bounds);
-    }
+    // every such click counts, even one on an object already in the
+    // territory
+    SetObjectTerritory(o, d->index, true);
+    m_changed = true;
+    MarkTerritoryStatisticsStale();
+    if (const auto refresh = GetTerritoryManagerHooks().refresh)
+      refresh(true);
+    RECT bounds = o->m_bounds;
+    view->InvalidateLogicalRect(&bounds);
   }
   if (!GetRepeat()) {
     RemoveTip();

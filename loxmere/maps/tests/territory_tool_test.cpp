@@ -167,6 +167,23 @@ TEST_F(TerritoryToolTest, AClickAddsTheObjectAndEndsTheTool)
   EXPECT_EQ(Slot(1), 0);
 }
 
+// A click on an object already in the active territory counts as a change
+// of the tool's session too: the statistics go stale and the map is marked.
+TEST_F(TerritoryToolTest, AClickOnAnObjectAlreadyInTheTerritoryCounts)
+{
+  SetObjectTerritory(areas[0], 2, false);
+  record->flag1 = 0;
+  doc.SetModifiedFlag(false);
+  CAddToTerritoryTool* tool = Start();
+  view.SendMessage(WM_COMMAND, ID_KEEP_TOOL, 0);
+  lxtest::Click(&view, Centre(0));
+  EXPECT_EQ(Slot(0), 2);
+  EXPECT_TRUE(tool->Changed());
+  EXPECT_EQ(record->flag1, 1);  // statistics stale
+  view.SendMessage(WM_COMMAND, 1204, 0);  // ends the tool
+  EXPECT_TRUE(doc.IsModified());
+}
+
 TEST_F(TerritoryToolTest, WithoutAnActiveTerritoryNothingChangesAndTheToolEnds)
 {
   record->index = -1;
