@@ -2137,6 +2137,43 @@ TEST_F(VectorPrismTerritory, TheTerritoryWidthSpinStepsWithinItsRange)
   EXPECT_EQ(rec->symbolWidth, 1510);
 }
 
+// In the Territory Manager a Ctrl-click on a fill edits the spectra, but
+// not on a locked layer: the lock is reported and no fill dialog opens.
+TEST_F(VectorPrismTerritory, TheManagersFillInterpolationStopsAtALockedLayer)
+{
+  MapCommand(1091, [&](CWnd* d) { Command(d, IDOK, BN_CLICKED); });
+  ASSERT_EQ(layer->GetMapType(), MAP_TERRITORY);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1277));
+  AfxPumpMessages();
+  CTerritoryManagerBar* manager = GetTerritoryManager();
+  ASSERT_NE(manager, nullptr);
+  if (!manager->GetListCtrl()->IsWindowVisible()) {
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("View", 1202));
+    AfxPumpMessages();
+  }
+  CTerritoryListCtrl& list = *manager->GetListCtrl();
+  ASSERT_EQ(list.GetItemCount(), 2);
+  RECT r{};
+  ASSERT_TRUE(list.GetItemRect(1, &r, LVIR_BOUNDS));
+  const POINT fillCell{r.left + list.GetColumnWidth(0) + list.GetColumnWidth(1) + list.GetColumnWidth(2) / 2,
+                       (r.top + r.bottom) / 2};
+  bool opened = false;
+  AfxQueueModalAction([&](CWnd* fill) {
+    opened = true;
+    Command(fill, IDCANCEL, BN_CLICKED);
+  });
+  layer->SetLocked(true, false);
+  const size_t asked = ui.dialogs.size();
+  lxtest::Click(&list, fillCell, lxtest::kLeft, lxtest::kControl);
+  AfxPumpMessages();
+  EXPECT_FALSE(opened) << "locked";
+  EXPECT_GT(ui.dialogs.size(), asked) << "the lock is reported";
+  layer->SetLocked(false, false);
+  lxtest::Click(&list, fillCell, lxtest::kLeft, lxtest::kControl);
+  AfxPumpMessages();
+  EXPECT_TRUE(opened) << "unlocked, the fill dialog opens";
+}
+
 // A click in the territory manager's Active column while Add to Territory
 // is current marks that territory active and keeps the tool, so the next
 // click on the map goes into it; a click there while another tool is
