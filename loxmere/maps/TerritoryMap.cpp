@@ -31,6 +31,7 @@
 #include "maps/Classification.h"
 #include "maps/MapTypeProtocol.h"
 #include "maps/TerritoryMapSheet.h"
+#include "mapview/SelectionHandles.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
@@ -1179,14 +1180,20 @@ int SelectObjectsInTerritory(int territory)
     return 0;
   int count = 0;
   CDisplayList* list = layer->GetDisplayList();
-  for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos;) {
-    DisplayObject* o = list->GetNextObject(pos);
-    if (o && o->IsBoundaryObject() && o->ValueRef() && *o->ValueRef() == territory) {
-      if (!o->IsSelected())
-        o->Select(0, false, false);
-      ++count;
+  {
+    CHideHandles hidden;
+    for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos;) {
+      DisplayObject* o = list->GetNextObject(pos);
+      if (o && o->IsBoundaryObject() && o->ValueRef() && *o->ValueRef() == territory) {
+        if (!o->IsSelected())
+          o->Select(0, false, false);
+        ++count;
+      }
     }
   }
+  // the frame's panes and the status bar's selection text follow
+  if (list)
+    list->NotifySelectionChanged();
   if (CPlotDoc* doc = layer->GetDocument())
     doc->InvalidateViews(nullptr);
   return count;

@@ -1994,6 +1994,7 @@ TEST_F(VectorPrismTerritory, SelectedStatesGoIntoTheActiveTerritoryAndAreSelecte
   EXPECT_TRUE(ca->IsSelected());
   EXPECT_TRUE(ri->IsSelected()) << "what was selected stays";
   EXPECT_EQ(list->GetSelectedCount(), 3);
+  EXPECT_EQ(frame->StatusBar().GetPaneText(0).str(), "3 Objects Selected") << "the status bar follows";
   Undo();
   EXPECT_EQ(GetObjectTerritory(tx, 2), before);
   EXPECT_EQ(GetObjectTerritory(ca, 2), before);
