@@ -1369,8 +1369,15 @@ public:
       ImportProjection projection;
       bool datum = false;
       int inputUnits = 0;
-      if (GetImportProjectionOptions(options.c_str(), &projection, &datum, &inputUnits))
+      if (GetImportProjectionOptions(options.c_str(), &projection, &datum, &inputUnits)) {
         edit->projection = projection.system;
+        // "ApplyDatum" with a "Datum" gives the source that datum, which the
+        // pins are shifted from onto the map's
+        if (datum && projection.datumCode > 0 && edit->projection.LoadDatum(projection.datumCode)) {
+          edit->projection.datumType = projection.datumCode;
+          edit->flag2 = 1;
+        }
+      }
       GetImportScaleMapOption(options.c_str(), &scaleMap);
     }
     edit->conditionText = condition.c_str();

@@ -58,6 +58,23 @@ std::unique_ptr<MapValueSource> MakeLayerValueSource(PlotLayer* layer, int idCol
   return std::make_unique<NoValues>();
 }
 
+LXWksDoc* ChosenWorksheet(PlotLayer* layer, LXWksDoc* pageWorksheet)
+{
+  return layer && pageWorksheet != layer->GetLinkedWorksheet() ? pageWorksheet : nullptr;
+}
+
+std::unique_ptr<MapValueSource> MakeChosenValueSource(PlotLayer* layer, LXWksDoc* chosen, int idColumn,
+                                                      int variableColumn)
+{
+  return chosen ? MakeSheetValueSource(layer, chosen, idColumn, variableColumn)
+                : MakeLayerValueSource(layer, idColumn, variableColumn);
+}
+
+std::vector<LayerColumn> GetChosenColumns(PlotLayer* layer, LXWksDoc* chosen)
+{
+  return chosen ? GetSheetColumns(chosen) : GetLayerColumns(layer);
+}
+
 LayerColumnsHook SetLayerColumnsHook(LayerColumnsHook hook)
 {
   const LayerColumnsHook old = g_columns;

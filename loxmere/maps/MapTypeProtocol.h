@@ -50,6 +50,12 @@ class LXWksDoc;
 std::unique_ptr<MapValueSource> MakeSheetValueSource(PlotLayer* layer, LXWksDoc* worksheet, int idColumn,
                                                      int variableColumn);
 std::vector<LayerColumn> GetSheetColumns(LXWksDoc* worksheet);
+// A sheet's view of the two: `chosen` is the worksheet its data page took
+// when the layer does not link that one yet, else null (the layer's).
+LXWksDoc* ChosenWorksheet(PlotLayer* layer, LXWksDoc* pageWorksheet);
+std::unique_ptr<MapValueSource> MakeChosenValueSource(PlotLayer* layer, LXWksDoc* chosen, int idColumn,
+                                                      int variableColumn);
+std::vector<LayerColumn> GetChosenColumns(PlotLayer* layer, LXWksDoc* chosen);
 // After another data file: the ID column and the variable stay when the
 // new columns hold them; else the ID column is the first column and the
 // variable the first numeric one other than the ID column (the first column

@@ -2,6 +2,7 @@
 #include "maps/PinMapSheet.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -72,6 +73,22 @@ const char* const kClassMethods[] = {"Equal Number", "Equal Intervals", "User De
                                      "Jenks' Natural breaks"};
 
 CComboBox* Combo(CWnd* w, int id) { return static_cast<CComboBox*>(w->GetDlgItem(id)); }
+
+// A page's up-down controls taken over with their ranges, steps and wrap.
+struct SpinSetup {
+  int id;
+  vkc::CSpinDoubleCtrl* spin;
+  double lo, hi, step;
+  int wrap;
+};
+void SetUpSpins(CWnd* page, std::initializer_list<SpinSetup> spins)
+{
+  for (const SpinSetup& s : spins)
+    if (!s.spin->GetSafeHwnd() && s.spin->SubclassDlgItem(s.id, page)) {
+      s.spin->SetRange(s.lo, s.hi, s.step, s.wrap);
+      s.spin->Attach();
+    }
+}
 
 PinLocationFileChooser g_locationChooser = nullptr;
 PinProjectionChooser g_projectionChooser = nullptr;
@@ -310,6 +327,10 @@ BOOL CPinMapLabelsPage::OnInitDialog()
   FillComboBox(Combo(this, IDL_POSITION), kPositions, 6, CheckedPinOffsetType(r->offsetType));
   SetDlgItemPageLength(this, IDL_X, r->offsetX, 2);
   SetDlgItemPageLength(this, IDL_Y, r->offsetY, 2);
+  // the angle wraps round, the offsets stop at their ends
+  SetUpSpins(this, {{106, &m_angleSpin, -360, 360, 5, vkc::SPIN_WRAP},
+                    {111, &m_xSpin, -10, 10, 0.01, vkc::SPIN_CLAMP},
+                    {114, &m_ySpin, -10, 10, 0.01, vkc::SPIN_CLAMP}});
   EnableControls();
   return TRUE;
 }
@@ -449,6 +470,11 @@ BOOL CPinMapClassesPage::OnInitDialog()
   SetDlgItemDouble(this, IDK_MAX, "%.14lG", m_sheet->userMax);
   SetDlgItemIntSigned(this, IDK_FIXEDANGLE, r->symbolAngle);
   SetDlgItemInt(IDK_FREQUENCY, static_cast<UINT>(std::clamp(r->frequency, 1, 100)));
+  // the angle wraps round, the counts and the increment stop at their ends
+  SetUpSpins(this, {{102, &m_countSpin, 1, 100, 1, vkc::SPIN_CLAMP},
+                    {IDK_INCSPIN, &m_incrementSpin, 0.1, 100, 0.1, vkc::SPIN_CLAMP},
+                    {128, &m_angleSpin, -360, 360, 5, vkc::SPIN_WRAP},
+                    {126, &m_frequencySpin, 1, 100, 1, vkc::SPIN_CLAMP}});
   EnableControls();
   if (r->pinMethod == PIN_NUMERIC_CLASSES && r->classes)
     Recompute(false, true, false);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "VoDivUze3/SpinCtrls.h"
 #include "afx/PropSheet.h"
 #include "attributes/DialogBases.h"
 #include "maps/MapTypeProtocol.h"
@@ -63,6 +64,8 @@ class CPinMapLabelsPage : public CPropertyPage {
  private:
   void EnableControls();
   CPinMapSheet* m_sheet;
+  vkc::CSpinIntCtrl m_angleSpin;           // degrees, wrapping
+  vkc::CSpinDoubleCtrl m_xSpin, m_ySpin;  // page lengths, stopping
 };
 
 class CPinMapClassesPage : public CPropertyPage {
@@ -120,6 +123,8 @@ class CPinMapClassesPage : public CPropertyPage {
   std::unique_ptr<DataStatistics> m_stats;
   double m_interval = 0;
   bool m_quietFields = false;  // the page itself is writing the number or increment field
+  vkc::CSpinIntCtrl m_countSpin, m_angleSpin, m_frequencySpin;  // whole numbers; the angle wraps
+  vkc::CSpinDoubleCtrl m_incrementSpin;                        // standard deviations, by tenths
 };
 
 class CPinMapSheet : public CLXPropertySheet {

@@ -141,14 +141,15 @@ void InitPrismClasses(ClassTable* t, int count, bool keep)
   }
 }
 
-void CountPrismClassMembers(PlotLayer* layer, const PrismMapData& rec, double min, double max)
+void CountPrismClassMembers(PlotLayer* layer, const PrismMapData& rec, double min, double max, LXWksDoc* worksheet)
 {
   ValueClass* classes = rec.colorClasses.classes;
   if (!classes) CLASSES_INTERNAL_ERROR();
   const int n = rec.colorClasses.numClasses;
   for (int i = 0; i < n; ++i) classes[i].count = 0;
   const bool limits = (rec.colorClasses.colorColumnFlags & CLASS_USER_LIMITS) != 0;
-  std::unique_ptr<MapValueSource> values = MakeLayerValueSource(layer, layer->m_idColumn, rec.colorClasses.colorColumn);
+  std::unique_ptr<MapValueSource> values =
+      MakeChosenValueSource(layer, worksheet, layer->m_idColumn, rec.colorClasses.colorColumn);
   int total = 0;
   if (CDisplayList* list = layer->GetDisplayList())
     for (POSITION pos = list->GetHeadPosition(); pos;) {
@@ -187,11 +188,11 @@ bool ValidatePrismClasses(const ClassTable& t, bool userLimits, double userMin, 
 }
 
 bool ClassifyPrismMap(PlotLayer* layer, PrismMapData* rec, double min, double max, bool recount,
-                      DataStatistics* statsOut, double* intervalOut)
+                      DataStatistics* statsOut, double* intervalOut, LXWksDoc* worksheet)
 {
   ClassTable& t = rec->colorClasses;
   if (!t.classes) CLASSES_INTERNAL_ERROR();
-  std::unique_ptr<MapValueSource> values = MakeLayerValueSource(layer, layer->m_idColumn, t.colorColumn);
+  std::unique_ptr<MapValueSource> values = MakeChosenValueSource(layer, worksheet, layer->m_idColumn, t.colorColumn);
   const StatisticsOptions o = ClassOptions(*rec, min, max);
   DataStatistics stats;
   int found = 0;
@@ -244,7 +245,7 @@ bool ClassifyPrismMap(PlotLayer* layer, PrismMapData* rec, double min, double ma
     t.classes[0].min = min;
     t.classes[t.numClasses - 1].max = max;
   }
-  CountPrismClassMembers(layer, *rec, min, max);
+  CountPrismClassMembers(layer, *rec, min, max, worksheet);
   if (statsOut) *statsOut = stats;
   return found > 0;
 }

@@ -10,6 +10,7 @@
 #include "VoDivUze3/Attrib.h"
 #include "win/types.h"
 
+class LXWksDoc;
 class PlotLayer;
 class PrismMapData;
 struct ClassTable;
@@ -37,8 +38,11 @@ void SavePrismClassColor(int index, COLORREF colour);
 void SavePrismClassLimits(int index, double lower, double upper);
 
 // Counts and percentages of the layer's boundary objects whose class value
-// is found (and, with the class user limits, lies within min..max).
-void CountPrismClassMembers(PlotLayer* layer, const PrismMapData& record, double min, double max);
+// is found (and, with the class user limits, lies within min..max). With a
+// worksheet, the values come from it instead of the layer's linked one (a
+// data file chosen in the sheet, linked on Apply); so for the classes.
+void CountPrismClassMembers(PlotLayer* layer, const PrismMapData& record, double min, double max,
+                            LXWksDoc* worksheet = nullptr);
 
 // User-defined classes in order: each minimum at or above the running
 // bound (the class user minimum with user limits, else the first class's
@@ -55,7 +59,7 @@ bool ValidatePrismClasses(const ClassTable& table, bool userLimits, double userM
 // the outputs when given.
 struct DataStatistics;
 bool ClassifyPrismMap(PlotLayer* layer, PrismMapData* record, double min, double max, bool recount,
-                      DataStatistics* stats = nullptr, double* interval = nullptr);
+                      DataStatistics* stats = nullptr, double* interval = nullptr, LXWksDoc* worksheet = nullptr);
 
 // A limit of class row edited in a class table (maximum: its upper limit):
 // the classes stay contiguous, the neighbouring class taking the same

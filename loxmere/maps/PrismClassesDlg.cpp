@@ -134,7 +134,8 @@ bool CPrismClassesDlg::Reclassify(bool recount, bool silent)
     // Messages of the methods are kept for what the user asked for.
     const int saved = g_nonInteractive;
     if (silent) g_nonInteractive = 1;
-    m_found = ClassifyPrismMap(m_sheet->GetLayer(), m_work.get(), m_classMin, m_classMax, recount, &m_stats, &m_interval);
+    m_found = ClassifyPrismMap(m_sheet->GetLayer(), m_work.get(), m_classMin, m_classMax, recount, &m_stats, &m_interval,
+                               m_sheet->ChosenWorksheet());
     g_nonInteractive = saved;
   }
   if (GetSafeHwnd()) {
@@ -175,7 +176,7 @@ void CPrismClassesDlg::SetClassLimit(int row, int column, double value)
     SetDlgItemText(IDC_MIN, lxwin::CrtFormat("%.14lG", m_classMin).c_str());
     SetDlgItemText(IDC_MAX, lxwin::CrtFormat("%.14lG", m_classMax).c_str());
   }
-  CountPrismClassMembers(m_sheet->GetLayer(), *m_work, m_classMin, m_classMax);
+  CountPrismClassMembers(m_sheet->GetLayer(), *m_work, m_classMin, m_classMax, m_sheet->ChosenWorksheet());
   FillTable();
 }
 
@@ -246,7 +247,7 @@ bool CPrismClassesDlg::LoadClasses(const char* path)
     Combo(this, IDC_METHOD)->SetCurSel(kUserDefined);
     SetDlgItemInt(IDC_COUNT, static_cast<UINT>(c.numClasses));
   }
-  CountPrismClassMembers(m_sheet->GetLayer(), *m_work, m_classMin, m_classMax);
+  CountPrismClassMembers(m_sheet->GetLayer(), *m_work, m_classMin, m_classMax, m_sheet->ChosenWorksheet());
   FillTable();
   return true;
 }
@@ -264,6 +265,10 @@ BOOL CPrismClassesDlg::OnInitDialog()
   m_table->Create(WS_CHILD | WS_VISIBLE, r, this, IDC_TABLE);
   for (int i = 0; i < 6; ++i) m_table->InsertColumn(i, kHeadings[i], kWidths[i]);
   if (auto* spin = static_cast<CSpinButtonCtrl*>(GetDlgItem(IDC_COUNTSPIN))) spin->SetRange32(1, kMaxValueClasses);
+  if (!m_incrementSpin.GetSafeHwnd() && m_incrementSpin.SubclassDlgItem(IDC_INCSPIN, this)) {
+    m_incrementSpin.SetRange(0.1, 100, 0.1, vkc::SPIN_CLAMP);
+    m_incrementSpin.Attach();
+  }
   Reclassify(true, true);
   return TRUE;
 }
@@ -277,7 +282,7 @@ void CPrismClassesDlg::DoDataExchange(CDataExchange* pDX)
     columns->ResetContent();
     m_columns.clear();
     int selected = -1, firstNumeric = -1;
-    for (const LayerColumn& col : GetLayerColumns(m_sheet->GetLayer())) {
+    for (const LayerColumn& col : m_sheet->GetColumns()) {
       const int at = columns->AddString(col.label.c_str());
       m_columns.push_back(col.column);
       if (col.column == c.colorColumn) selected = at;

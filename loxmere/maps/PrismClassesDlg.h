@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "VoDivUze3/SpinCtrls.h"
 #include "attributes/DialogBases.h"
 #include "maps/Classification.h"
 
@@ -62,6 +63,7 @@ class CPrismClassesDlg : public CLXDialog {
   CPrismMapSheet* m_sheet;
   std::unique_ptr<PrismMapData> m_work;
   std::unique_ptr<ClassTable> m_table;
+  vkc::CSpinDoubleCtrl m_incrementSpin;  // 0.1..100 by 0.1
   std::vector<int> m_columns;
   double m_interval = 0;
   bool m_guard = false;

@@ -84,17 +84,17 @@ double StoredDouble(int index, double def, double min, double max)
   return v;
 }
 
-// A numeric worksheet column of the layer other than the ID column.
-bool ValidNumericColumn(PlotLayer* layer, int column, int idColumn)
+// A numeric worksheet column other than the ID column.
+bool ValidNumericColumn(const std::vector<LayerColumn>& columns, int column, int idColumn)
 {
-  for (const LayerColumn& c : GetLayerColumns(layer))
+  for (const LayerColumn& c : columns)
     if (c.column == column) return c.numeric && c.column != idColumn;
   return false;
 }
 
-int FirstNumericColumn(PlotLayer* layer, int idColumn)
+int FirstNumericColumn(const std::vector<LayerColumn>& columns, int idColumn)
 {
-  for (const LayerColumn& c : GetLayerColumns(layer))
+  for (const LayerColumn& c : columns)
     if (c.numeric && c.column != idColumn) return c.column;
   return -1;
 }
@@ -730,13 +730,20 @@ CPrismMapSheet::~CPrismMapSheet()
 
 bool CPrismMapSheet::TakeDataPage() { return !m_dataPage || g_dataPage.take(m_dataPage, this); }
 
+LXWksDoc* CPrismMapSheet::ChosenWorksheet() const
+{
+  return ::ChosenWorksheet(m_layer, m_dataPage && g_dataPage.worksheet ? g_dataPage.worksheet(m_dataPage) : nullptr);
+}
+
+std::vector<LayerColumn> CPrismMapSheet::GetColumns() const { return GetChosenColumns(m_layer, ChosenWorksheet()); }
+
 bool CPrismMapSheet::OnDataPageChange(int kind)
 {
   PrismMapData& r = *m_edit;
   if (kind == 0) {
     // The class column must be a numeric column of the new worksheet.
-    if (!ValidNumericColumn(m_layer, r.colorClasses.colorColumn, m_idColumn)) {
-      const int first = FirstNumericColumn(m_layer, m_idColumn);
+    if (!ValidNumericColumn(GetColumns(), r.colorClasses.colorColumn, m_idColumn)) {
+      const int first = FirstNumericColumn(GetColumns(), m_idColumn);
       if (first >= 0) r.colorClasses.colorColumn = first;
     }
     if (r.colorClasses.classes && r.colorClasses.numClasses > 0) ClassifyEditCopy(false);
@@ -829,8 +836,8 @@ bool CPrismMapSheet::InitFromLayer(int colorMethod, int idColumn, int heightColu
     r.colorClasses.colorColumnFlags = StoredInt(DS_prmColorColFlags, 0, 0, 65535);
     r.colorClasses.classMethod = StoredInt(DS_prmClassMethod, 0, 0, 4);
     r.colorClasses.colorColumn = classColumn >= 0 ? classColumn : StoredInt(DS_prmColorCol, 3, INT32_MIN, INT32_MAX);
-    if (!ValidNumericColumn(m_layer, r.colorClasses.colorColumn, m_idColumn)) {
-      const int first = FirstNumericColumn(m_layer, m_idColumn);
+    if (!ValidNumericColumn(GetColumns(), r.colorClasses.colorColumn, m_idColumn)) {
+      const int first = FirstNumericColumn(GetColumns(), m_idColumn);
       if (first >= 0) r.colorClasses.colorColumn = first;
     }
     if (g_nonInteractive) {
@@ -855,7 +862,7 @@ bool CPrismMapSheet::ClassifyEditCopy(bool recount)
 {
   PrismMapData& r = *m_edit;
   if (!r.colorClasses.classes || r.colorClasses.numClasses < 1) return false;
-  return ClassifyPrismMap(m_layer, &r, m_classMin, m_classMax, recount);
+  return ClassifyPrismMap(m_layer, &r, m_classMin, m_classMax, recount, nullptr, nullptr, ChosenWorksheet());
 }
 
 bool CPrismMapSheet::ComputeDataRange(bool silent)
@@ -865,7 +872,8 @@ bool CPrismMapSheet::ComputeDataRange(bool silent)
     r.variable.userMin = m_userMin;
     r.variable.userMax = m_userMax;
   }
-  std::unique_ptr<MapValueSource> values = MakeLayerValueSource(m_layer, m_idColumn, r.variable.column);
+  std::unique_ptr<MapValueSource> values =
+      MakeChosenValueSource(m_layer, ChosenWorksheet(), m_idColumn, r.variable.column);
   const StatisticsOptions o = PrismHeightOptions(r);
   DataStatistics stats;
   double lo = 0, hi = 0;
@@ -904,7 +912,8 @@ void CPrismMapSheet::UpdateHeightColorRange()
 
 bool CPrismMapSheet::CheckColumnHasData()
 {
-  std::unique_ptr<MapValueSource> values = MakeLayerValueSource(m_layer, m_idColumn, m_edit->variable.column);
+  std::unique_ptr<MapValueSource> values =
+      MakeChosenValueSource(m_layer, ChosenWorksheet(), m_idColumn, m_edit->variable.column);
   StatisticsOptions o;
   o.kindMask = 7;
   DataStatistics stats;
@@ -996,6 +1005,9 @@ bool CPrismMapSheet::Apply()
   copy->viewValue2 = 0;
   RecordUndoValue(&m_layer->m_valueMin);
   RecordUndoValue(&m_layer->m_valueMax);
+  // the data page's file, ID column, limits and column (a file it took is
+  // linked now, before the heights are computed from it)
+  if (m_dataPage && g_dataPage.apply) g_dataPage.apply(m_dataPage);
   m_layer->m_valueMin = m_userMin;
   m_layer->m_valueMax = m_userMax;
   m_layer->m_idColumn = m_idColumn;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "VoDivUze3/SpinCtrls.h"
 #include "attributes/DialogBases.h"
@@ -138,6 +139,12 @@ class CPrismMapSheet : public CLXPropertySheet {
   // data range (the height colours follow). True.
   bool OnDataPageChange(int kind);
 
+  // The worksheet the data page took when the layer does not link it yet
+  // (null otherwise), and the columns the sheet offers: that worksheet's or
+  // the layer's.
+  LXWksDoc* ChosenWorksheet() const;
+  std::vector<LayerColumn> GetColumns() const;
+
   PrismMapData* GetEditCopy() const { return m_edit.get(); }
   // The edit copy's texture bitmap holds the image of its file.
   bool m_textureLoaded = false;
@@ -176,6 +183,10 @@ struct PrismDataPageHooks {
   void (*load)(CPropertyPage* page, CPrismMapSheet* sheet) = nullptr;
   bool (*take)(CPropertyPage* page, CPrismMapSheet* sheet) = nullptr;
   void (*destroy)(CPropertyPage* page) = nullptr;
+  // The worksheet the page shows; the page's data file, ID column, limits
+  // and variable into the layer (the file linked with undo).
+  LXWksDoc* (*worksheet)(CPropertyPage* page) = nullptr;
+  void (*apply)(CPropertyPage* page) = nullptr;
 };
 void SetPrismDataPageHooks(const PrismDataPageHooks& hooks);
 

@@ -11,6 +11,7 @@
 #include "maps/MapTypeProtocol.h"
 #include "maps/PrismMap.h"
 #include "mapview/PlotView.h"
+#include "mapview/SelectionHandles.h"
 #include "mapview/StatusBar.h"
 #include "thematic/PrismPinTerritoryRecords.h"
 #include "view/DrawingContexts.h"
@@ -75,6 +76,11 @@ bool CPrismViewTool::BeginDrag(CPlotView* view, POINT point, bool rotating)
   m_box = {rec->viewRect.left - 1.0, rec->viewRect.top - 1.0, rec->viewRect.right + 1.0, rec->viewRect.bottom + 1.0};
   m_sceneHeight = rec->viewValue4;
   m_scalePercent = rec->percent;
+  // the mouse stays with the view until the button is released, and the
+  // selection's handles stay out of the picture meanwhile
+  view->SetCapture();
+  m_captured = view;
+  ShowHandles(false);
   UpdateView(view);
   view->Invalidate(FALSE);
   return true;
@@ -199,6 +205,11 @@ void CPrismViewTool::EndDrag(CPlotView* view, bool apply, bool pop)
     if (CPlotDoc* doc = layer->GetDocument()) doc->InvalidateViews(nullptr);
   } else if (dragging && view) {
     view->Invalidate(FALSE);
+  }
+  if (m_captured) {
+    ReleaseCapture();
+    m_captured = nullptr;
+    ShowHandles(true);
   }
   if (dragging)
     if (CMapStatusBar* bar = GetMapStatusBar()) bar->ShowSelectionCount();

@@ -43,6 +43,8 @@ class CPrismViewTool : public CTool {
 
   bool m_rotating = false;
   bool m_eye = false;
+  // The view holding the mouse while a drag runs (its handles hidden).
+  CPlotView* m_captured = nullptr;
   POINT m_anchor{0, 0}, m_point{0, 0};
   PrismDragView m_start, m_current;
   GRECT m_box{0, 0, 0, 0};

@@ -524,10 +524,10 @@ bool BuildSymbolMapLegend(PlotLayer* layer, LegendLayout* layout, const FONTBUND
 
 namespace {
 
-bool RangeOf(PlotLayer* layer, int pid, int column, const StatisticsOptions& options, bool quiet, double* lo,
-             double* hi)
+bool RangeOf(PlotLayer* layer, LXWksDoc* worksheet, int pid, int column, const StatisticsOptions& options,
+             bool quiet, double* lo, double* hi)
 {
-  std::unique_ptr<MapValueSource> values = MakeLayerValueSource(layer, pid, column);
+  std::unique_ptr<MapValueSource> values = MakeChosenValueSource(layer, worksheet, pid, column);
   DataStatistics stats;
   if (ComputeColumnStatistics(*values, options, lo, hi, &stats, nullptr) > 0)
     return true;
@@ -541,10 +541,10 @@ bool RangeOf(PlotLayer* layer, int pid, int column, const StatisticsOptions& opt
 
 }  // namespace
 
-bool ComputeSymbolSizeRange(PlotLayer* layer, SymbolMapData* rec, int idColumn, bool quiet)
+bool ComputeSymbolSizeRange(PlotLayer* layer, SymbolMapData* rec, int idColumn, bool quiet, LXWksDoc* worksheet)
 {
   double lo = 0.0, hi = 0.0;
-  if (!RangeOf(layer, idColumn >= 0 ? idColumn : layer->m_idColumn, rec->variable.column, SizeOptions(*rec), quiet,
+  if (!RangeOf(layer, worksheet, idColumn >= 0 ? idColumn : layer->m_idColumn, rec->variable.column, SizeOptions(*rec), quiet,
                &lo, &hi))
     return false;
   rec->variable.userMin = lo;
@@ -552,12 +552,12 @@ bool ComputeSymbolSizeRange(PlotLayer* layer, SymbolMapData* rec, int idColumn, 
   return true;
 }
 
-bool ComputeSymbolAngleRange(PlotLayer* layer, SymbolMapData* rec, int idColumn, bool quiet)
+bool ComputeSymbolAngleRange(PlotLayer* layer, SymbolMapData* rec, int idColumn, bool quiet, LXWksDoc* worksheet)
 {
   StatisticsOptions o;
   o.kindMask = 7;
   double lo = 0.0, hi = 0.0;
-  if (!RangeOf(layer, idColumn >= 0 ? idColumn : layer->m_idColumn, rec->angleColumn, o, quiet, &lo, &hi))
+  if (!RangeOf(layer, worksheet, idColumn >= 0 ? idColumn : layer->m_idColumn, rec->angleColumn, o, quiet, &lo, &hi))
     return false;
   rec->angleDataMin = lo;
   rec->angleDataMax = hi;

@@ -15,6 +15,7 @@
 class CProgressGDC;
 class DisplayObject;
 class PlotLayer;
+class LXWksDoc;
 class SymbolMapData;
 struct InsetRecord;
 struct LegendLayout;
@@ -76,9 +77,12 @@ std::vector<SymbolLegendSample> ComputeSymbolLegendSamples(const SymbolMapData& 
 bool ComputeSymbolRanges(PlotLayer* layer, SymbolMapData* record, int idColumn, bool quiet, bool angle);
 // The size variable's range alone (user limits, global data and absolute
 // values as the record says), and the angle variable's (objects only, as
-// they are).
-bool ComputeSymbolSizeRange(PlotLayer* layer, SymbolMapData* record, int idColumn, bool quiet);
-bool ComputeSymbolAngleRange(PlotLayer* layer, SymbolMapData* record, int idColumn, bool quiet);
+// they are). With a worksheet, the values come from it instead of the
+// layer's linked one (a data file chosen in the sheet, linked on Apply).
+bool ComputeSymbolSizeRange(PlotLayer* layer, SymbolMapData* record, int idColumn, bool quiet,
+                            LXWksDoc* worksheet = nullptr);
+bool ComputeSymbolAngleRange(PlotLayer* layer, SymbolMapData* record, int idColumn, bool quiet,
+                             LXWksDoc* worksheet = nullptr);
 // The ranges of the layer's record or an edit copy; on failure the layer
 // becomes a base map.
 bool ComputeSymbolDataRange(PlotLayer* layer, SymbolMapData* record);

@@ -167,7 +167,7 @@ void CSymbolOptionsPage::FillAngleColumns()
   list->ResetContent();
   SymbolMapData& r = *m_sheet->GetEditCopy();
   int selection = -1, firstNumeric = -1;
-  for (const LayerColumn& c : GetLayerColumns(m_sheet->GetLayer())) {
+  for (const LayerColumn& c : m_sheet->GetColumns()) {
     m_angleColumns.push_back(c.column);
     list->AddString(c.label.c_str());
     if (c.column == r.angleColumn)
@@ -477,23 +477,54 @@ bool CSymbolMapSheet::InitFromLayer(int idColumn, int variableColumn)
   return m_loaded;
 }
 
+LXWksDoc* CSymbolMapSheet::ChosenWorksheet() const
+{
+  return ::ChosenWorksheet(m_layer, m_dataPage && g_dataPage.worksheet ? g_dataPage.worksheet(m_dataPage) : nullptr);
+}
+
+std::vector<LayerColumn> CSymbolMapSheet::GetColumns() const { return GetChosenColumns(m_layer, ChosenWorksheet()); }
+
 bool CSymbolMapSheet::ComputeDataRange(bool silent)
 {
   if (m_edit->variable.options & VAR_USER_LIMITS) {
     m_edit->variable.userMin = m_userMin;
     m_edit->variable.userMax = m_userMax;
   }
-  return ComputeSymbolSizeRange(m_layer, m_edit.get(), m_idColumn, silent);
+  return ComputeSymbolSizeRange(m_layer, m_edit.get(), m_idColumn, silent, ChosenWorksheet());
 }
 
 bool CSymbolMapSheet::ComputeRotationRange(bool silent)
 {
-  return ComputeSymbolAngleRange(m_layer, m_edit.get(), m_idColumn, silent);
+  return ComputeSymbolAngleRange(m_layer, m_edit.get(), m_idColumn, silent, ChosenWorksheet());
+}
+
+bool CSymbolMapSheet::OnDataPageChange(int kind)
+{
+  if (kind != 0)
+    return true;
+  SymbolMapData& r = *m_edit;
+  const std::vector<LayerColumn> columns = GetColumns();
+  const auto valid = std::find_if(columns.begin(), columns.end(),
+                                  [&](const LayerColumn& c) { return c.column == r.angleColumn && c.numeric; });
+  if (valid == columns.end()) {
+    const auto first =
+        std::find_if(columns.begin(), columns.end(), [](const LayerColumn& c) { return c.numeric; });
+    if (first != columns.end())
+      r.angleColumn = first->column;
+  }
+  if (m_options.GetSafeHwnd())
+    m_options.FillAngleColumns();
+  if ((r.flags & SYM_ANGLE_FROM_COLUMN) && (r.flags & SYM_PROPORTIONAL_ANGLE))
+    ComputeRotationRange(false);
+  if (m_options.GetSafeHwnd())
+    m_options.ShowLimits();
+  return true;
 }
 
 bool CSymbolMapSheet::CheckColumnHasData()
 {
-  std::unique_ptr<MapValueSource> values = MakeLayerValueSource(m_layer, m_idColumn, m_edit->variable.column);
+  std::unique_ptr<MapValueSource> values =
+      MakeChosenValueSource(m_layer, ChosenWorksheet(), m_idColumn, m_edit->variable.column);
   StatisticsOptions o;
   o.kindMask = 7;
   DataStatistics stats;
@@ -528,6 +559,10 @@ bool CSymbolMapSheet::Apply()
   }
   RecordUndoValue(&m_layer->m_valueMin);
   RecordUndoValue(&m_layer->m_valueMax);
+  // the data page's file, ID column, limits and column (a file it took is
+  // linked now)
+  if (m_dataPage && g_dataPage.apply)
+    g_dataPage.apply(m_dataPage);
   m_layer->m_valueMin = m_userMin;
   m_layer->m_valueMax = m_userMax;
   m_layer->m_idColumn = m_idColumn;

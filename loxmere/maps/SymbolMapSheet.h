@@ -14,6 +14,7 @@
 #include "attributes/DialogBases.h"
 #include "maps/MapTypeProtocol.h"
 
+class LXWksDoc;
 class PlotLayer;
 class SymbolMapData;
 class CSymbolMapSheet;
@@ -61,11 +62,13 @@ class CSymbolOptionsPage : public CPropertyPage {
   // The angle data limits again from the page's choices: 5098 and OK and
   // Apply disabled when the column has no data.
   bool ComputeAngleRange();
+  // The angle column list from the sheet's worksheet, the edit copy's
+  // column selected (the first numeric one when the list lacks it).
+  void FillAngleColumns();
+  void ShowLimits();
 
  private:
   void EnableGroups();
-  void ShowLimits();
-  void FillAngleColumns();
 
   CSymbolMapSheet* m_sheet;
   std::vector<int> m_angleColumns;
@@ -91,6 +94,13 @@ class CSymbolMapSheet : public CLXPropertySheet {
   bool InitFromLayer(int idColumn, int variableColumn);
   bool ComputeDataRange(bool silent);
   bool ComputeRotationRange(bool silent);
+  // Told by the data page: kind 0 after it took another data file (the
+  // angle column is chosen again in it and, when the angle follows it
+  // proportionally, its data range computed with its message). True.
+  bool OnDataPageChange(int kind);
+  // The columns the pages offer: the data page's worksheet's (the file it
+  // took, which the layer links on Apply) or the layer's.
+  std::vector<LayerColumn> GetColumns() const;
   // The edit copy into the layer; false leaves the layer unchanged.
   bool Apply();
   bool AppliedOnOK() const { return m_okPressed; }
@@ -113,6 +123,8 @@ class CSymbolMapSheet : public CLXPropertySheet {
  private:
   bool CheckColumnHasData();
   bool TakeDataPage();
+  // The worksheet the data page took when the layer does not link it yet.
+  LXWksDoc* ChosenWorksheet() const;
 
   PlotLayer* m_layer;
   CPropertyPage* m_dataPage = nullptr;
@@ -133,6 +145,10 @@ struct SymbolDataPageHooks {
   void (*load)(CPropertyPage* page, CSymbolMapSheet* sheet) = nullptr;
   bool (*take)(CPropertyPage* page, CSymbolMapSheet* sheet) = nullptr;
   void (*destroy)(CPropertyPage* page) = nullptr;
+  // The worksheet the page shows; the page's data file, ID column, limits
+  // and variable into the layer (the file linked with undo).
+  LXWksDoc* (*worksheet)(CPropertyPage* page) = nullptr;
+  void (*apply)(CPropertyPage* page) = nullptr;
 };
 void SetSymbolDataPageHooks(const SymbolDataPageHooks& hooks);
 

@@ -498,7 +498,9 @@ void CTerritoryListCtrl::OnLButtonDown(UINT nFlags, POINT point)
     return;
   int column = -1;
   const int row = HitTestCell(point, column);
-  if (m_inManager && GetLayer() && column == 0 && GetLayer()->WarnIfLocked())
+  // the active mark and the fill interpolation edit the layer
+  const bool editing = column == 0 || (column == 2 && (nFlags & MK_CONTROL) && row >= 0);
+  if (m_inManager && GetLayer() && editing && GetLayer()->WarnIfLocked())
     return;
   if (column == 0) {
     SetActiveTerritory(row);

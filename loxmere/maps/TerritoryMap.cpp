@@ -20,6 +20,7 @@
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
+#include "shell/MapApp.h"
 #include "document/LayerDraw.h"
 #include "document/LegendAppearance.h"
 #include "document/MapTypeDispatch.h"
@@ -30,6 +31,7 @@
 #include "maps/Classification.h"
 #include "maps/MapTypeProtocol.h"
 #include "maps/TerritoryMapSheet.h"
+#include "mapview/SelectionHandles.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
@@ -295,6 +297,36 @@ bool ReadClassMinMaxSetting(int index, double* minimum, double* maximum)
   *minimum = a;
   *maximum = b;
   return true;
+}
+
+bool ReadTerritoryFillSetting(CPlotDoc* doc, int index, FILLBUNDLE* fill)
+{
+  char key[32];
+  std::snprintf(key, sizeof key, "Fill%d", index);
+  const CString text = ProgramContext().GetVersionedProfileString(kClassSection, key, "");
+  if (text.IsEmpty())
+    return false;
+  FILLBUNDLE read;
+  read.CopyFields(*fill);
+  if (!vkc::AsciiToFillBundle(doc ? &doc->GetFillPatternTable() : nullptr, text, &read))
+    return false;
+  fill->CopyFields(read);
+  return true;
+}
+
+bool WriteTerritoryFillSetting(CPlotDoc* doc, int index, const FILLBUNDLE& fill)
+{
+  char key[32], text[512];
+  std::snprintf(key, sizeof key, "Fill%d", index);
+  if (!vkc::FillBundleToAscii(doc ? &doc->GetFillPatternTable() : nullptr, &fill, text, sizeof text))
+    return false;
+  return ProgramContext().WriteVersionedProfileString(kClassSection, key, text);
+}
+
+void WriteTerritoryStatsSetting(const TerritoryMapData& data)
+{
+  for (int k = 0; k < kTerritoryStats; ++k)
+    WriteProfileNumberedUShort(kClassSection, "Stats", k, data.statsShown[k]);
 }
 
 bool WriteClassMinMaxSetting(int index, double minimum, double maximum)
@@ -1148,14 +1180,20 @@ int SelectObjectsInTerritory(int territory)
     return 0;
   int count = 0;
   CDisplayList* list = layer->GetDisplayList();
-  for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos;) {
-    DisplayObject* o = list->GetNextObject(pos);
-    if (o && o->IsBoundaryObject() && o->ValueRef() && *o->ValueRef() == territory) {
-      if (!o->IsSelected())
-        o->Select(0, false, false);
-      ++count;
+  {
+    CHideHandles hidden;
+    for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos;) {
+      DisplayObject* o = list->GetNextObject(pos);
+      if (o && o->IsBoundaryObject() && o->ValueRef() && *o->ValueRef() == territory) {
+        if (!o->IsSelected())
+          o->Select(0, false, false);
+        ++count;
+      }
     }
   }
+  // the frame's panes and the status bar's selection text follow
+  if (list)
+    list->NotifySelectionChanged();
   if (CPlotDoc* doc = layer->GetDocument())
     doc->InvalidateViews(nullptr);
   return count;

@@ -19,6 +19,7 @@
 #include "win/types.h"
 
 class CDisplayList;
+class CPlotDoc;
 class CProgressGDC;
 class DisplayObject;
 class PlotLayer;
@@ -45,8 +46,8 @@ enum : WORD {
 };
 constexpr int kTerritoryStatKinds = 7;
 constexpr int kGeoSummaryValues = 8;
-// At most this many classes: the document keeps 100.
-constexpr int kMaxTerritoryClasses = 100;
+// At most this many classes, as many as there may be territories.
+constexpr int kMaxTerritoryClasses = 1000;
 
 // Caption of a statistic kind ("Sum" ... "Std Dev"); "" for another.
 const char* TerritoryStatCaption(int kind);
@@ -83,6 +84,13 @@ void InitTerritoryClasses(TerritoryMapData* data, int count);
 // The stored limits of a class ("Class%dMinMax" in "Territory Classes").
 bool ReadClassMinMaxSetting(int index, double* minimum, double* maximum);
 bool WriteClassMinMaxSetting(int index, double minimum, double maximum);
+// The stored fill of a territory ("Fill%d" in "Territory Classes", the
+// text form over the document's fill patterns); false when none is stored
+// or it cannot be read.
+bool ReadTerritoryFillSetting(CPlotDoc* doc, int index, FILLBUNDLE* fill);
+bool WriteTerritoryFillSetting(CPlotDoc* doc, int index, const FILLBUNDLE& fill);
+// The chosen statistics' kinds, slot by slot ("Stats%d", all seven slots).
+void WriteTerritoryStatsSetting(const TerritoryMapData& data);
 
 // ---- The objects a sheet works on ------------------------------------------------
 

@@ -116,6 +116,15 @@ CTerritoryMainPage::CTerritoryMainPage(CTerritoryMapSheet* sheet) : CPropertyPag
 
 CTerritoryMainPage::~CTerritoryMainPage() = default;
 
+LRESULT CTerritoryMainPage::VariableList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+  if (message == WM_KEYUP && wParam == VK_DELETE) {
+    m_page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_REMOVE, BN_CLICKED), 0);
+    return 0;
+  }
+  return CListBox::WindowProc(message, wParam, lParam);
+}
+
 void CTerritoryMainPage::OnNewDataFile()
 {
   PlotLayer* layer = m_sheet->GetLayer();
@@ -188,6 +197,8 @@ void CTerritoryMainPage::FillVariables()
 BOOL CTerritoryMainPage::OnInitDialog()
 {
   CPropertyPage::OnInitDialog();
+  if (!m_chosen.GetSafeHwnd())
+    m_chosen.SubclassDlgItem(IDC_CHOSEN, this);
   if (CListBox* stats = ListBox(this, IDC_STATS))
     for (int k = 0; k < kTerritoryStatKinds; ++k)
       stats->AddString(TerritoryStatCaption(k));
@@ -352,6 +363,16 @@ BOOL CTerritoryMainPage::OnCommand(WPARAM wParam, LPARAM lParam)
     EnableButtons();
     return TRUE;
   }
+  // A double click in an available list adds that item alone.
+  if (code == LBN_DBLCLK && (id == IDC_AVAILABLE || id == IDC_STATS)) {
+    CListBox* list = id == IDC_AVAILABLE ? available : stats;
+    const int item = list ? list->GetCurSel() : -1;
+    if (item < 0)
+      return TRUE;
+    list->SetSel(-1, FALSE);
+    list->SetSel(item, TRUE);
+    return OnCommand(MAKEWPARAM(id == IDC_AVAILABLE ? IDC_ADD : IDC_ADD_STAT, BN_CLICKED), 0);
+  }
   return CPropertyPage::OnCommand(wParam, lParam);
 }
 
@@ -392,6 +413,10 @@ BOOL CTerritoryPage::OnInitDialog()
   char width[32];
   std::snprintf(width, sizeof width, "%.2f", d.symbolWidth / 1000.0);
   SetDlgItemText(IDC_WIDTH, width);
+  if (!m_widthSpin.GetSafeHwnd() && m_widthSpin.SubclassDlgItem(IDC_WIDTH_SPIN, this)) {
+    m_widthSpin.SetRange(0.01, 4, 0.01, vkc::SPIN_CLAMP);
+    m_widthSpin.Attach();
+  }
   if (auto* spin = static_cast<CSpinButtonCtrl*>(GetDlgItem(IDC_COUNT_SPIN)))
     spin->SetRange32(1, kMaxTerritories);
   SetDlgItemInt(IDC_COUNT, static_cast<UINT>(d.numTerritories));
@@ -660,6 +685,15 @@ bool CTerritoryMapSheet::InitFromLayer(int pidColumn, const int* columns, int co
     InterpolateTerritoryFills(m_edit.get());
     m_userMin = m_layer->m_valueMin;
     m_userMax = m_layer->m_valueMax;
+    if (g_nonInteractive) {
+      m_userMin = m_userMax = 0.0;
+    } else {
+      // the fills and class limits of the last territory map
+      for (int t = 0; t < m_edit->numTerritories; ++t)
+        ReadTerritoryFillSetting(m_layer->GetDocument(), t, &m_edit->territories[t].fill);
+      GetDefSetDouble(DS_terClassUserMin, m_layer->m_valueMin, m_userMin, DSCHECK_ANY, 0, 0);
+      GetDefSetDouble(DS_terClassUserMax, m_layer->m_valueMax, m_userMax, DSCHECK_ANY, 0, 0);
+    }
   }
   m_edit->numVariables = static_cast<int>(m_columns.size());
   for (size_t i = 0; i < m_columns.size(); ++i)
@@ -708,6 +742,7 @@ bool CTerritoryMapSheet::Apply()
     m_layer->m_dataColumns[i] = static_cast<WORD>(m_columns[i]);
   // Defaults for the next map (a script's commit stores them too).
   SetDefSetInt(DS_terFlags, e.flags);
+  WriteTerritoryStatsSetting(e);
   SetDefSetFill(DS_terPatFill, &e.patternFill);
   SetDefSetFill(DS_terUndefFill, &e.undefinedFill);
   SetDefSetInt(DS_terDrawType, e.drawType);
@@ -719,9 +754,13 @@ bool CTerritoryMapSheet::Apply()
     e.bgSpectrum.SaveClr(nullptr, "BgColor.clr", DS_terBgClrFile, true);
   SetDefSetInt(DS_datPID, m_pidColumn);
   SetDefSetInt(DS_terNumTerritories, e.numTerritories);
+  for (int t = 0; e.territories && t < e.numTerritories; ++t)
+    WriteTerritoryFillSetting(m_layer->GetDocument(), t, e.territories[t].fill);
   SetDefSetInt(DS_terClassMethod, e.classMethod);
   SetDefSetDouble(DS_terSDUnitsInc, e.sdIncrement);
   SetDefSetInt(DS_terClassVarCol, e.classVarColumn);
+  SetDefSetDouble(DS_terClassUserMin, m_userMin);
+  SetDefSetDouble(DS_terClassUserMax, m_userMax);
   for (int i = 0; (e.flags & TF_BY_CLASSES) && e.classes && i < e.numClasses; ++i)
     WriteClassMinMaxSetting(i, e.classes[i].min, e.classes[i].max);
   TerritoryMapData* record = CreateTerritoryMapData();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "VoDivUze3/SpinCtrls.h"
 #include "attributes/DialogBases.h"
 #include "maps/TerritoryList.h"
 #include "maps/TerritoryMap.h"
@@ -48,9 +49,20 @@ class CTerritoryMainPage : public CPropertyPage {
   // The data source box's Open File button: another data file linked to
   // the layer, the chosen variables it holds kept.
   void OnNewDataFile();
+  // The chosen variables' list: releasing Delete there removes the
+  // selected variable, as "<< &Remove" does.
+  class VariableList : public CListBox {
+   public:
+    explicit VariableList(CTerritoryMainPage* page) : m_page(page) {}
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+   private:
+    CTerritoryMainPage* m_page;
+  };
   CTerritoryMapSheet* m_sheet;
   std::vector<int> m_pidColumns;
   std::unique_ptr<CFileNameEdit> m_file;
+  VariableList m_chosen{this};
 };
 
 class CTerritoryPage : public CPropertyPage {
@@ -74,6 +86,8 @@ class CTerritoryPage : public CPropertyPage {
   void EnableControls();
   CTerritoryMapSheet* m_sheet;
   CTerritoryListCtrl m_territories;
+  // The circle's or square's width, in inches (0.01..4, stopping).
+  vkc::CSpinDoubleCtrl m_widthSpin;
   bool m_initialising = false;
 };
 

@@ -27,6 +27,7 @@
 #include "worksheet/LXWorksheet.h"
 #include "worksheet/WksFiles.h"
 #include "worksheet/WksLibrary.h"
+#include "shell/DialogHelpers.h"
 
 namespace {
 
@@ -211,6 +212,9 @@ LXWksDoc* ReportTerritoryStatistics(PlotLayer* layer, const TerritoryMapData& d,
     ReleaseWorksheet(sheet);
     return nullptr;
   }
+  // the zone's records no longer stand beside the map's statistics
+  if (g_zoneRecordsDlg)
+    DestroyModelessDialog(g_zoneRecordsDlg);
   sheet->SetTitle("Territory Statistics");
   GetWorksheetWindows().Show(sheet, true);
   return sheet;

@@ -1,6 +1,8 @@
 // The Add to Territory tool.
 #include "maps/TerritoryTool.h"
 
+#include <cstdlib>
+
 #include "afx/Controls.h"
 #include "base/Undo.h"
 #include "base/UndoEntries.h"
@@ -12,6 +14,7 @@
 #include "objects/DL_Text.h"
 #include "objects/DisplayObject.h"
 #include "thematic/PrismPinTerritoryRecords.h"
+#include "tools/ToolFeedback.h"
 #include "win/messages.h"
 
 namespace {
@@ -19,29 +22,52 @@ namespace {
 constexpr int kTipOffset = 12;
 constexpr int kTipMargin = 1;
 constexpr int kTipHeight = 12;
+constexpr UINT kToolCursor = 280, kTipCursor = 279;
 
 // The width of a tip text in the 12-pixel tip font (about 0.6 of the height
-// a character) with its margins.
+// a character).
 SIZE TipTextSize(const std::string& text)
 {
-  return SIZE{static_cast<LONG>(text.size() * 7 + 2 * kTipMargin + 4), kTipHeight + 2 * kTipMargin + 2};
+  return SIZE{static_cast<LONG>(text.size() * 7 + 4), kTipHeight + 2};
 }
 
 }  // namespace
 
-RECT TerritoryTipRect(const RECT& client, POINT cursor, SIZE text, int offset, int margin)
+RECT TerritoryTipLayout::Place(const RECT& area, POINT cursor, SIZE text, int margin)
 {
-  int left = cursor.x + offset;
-  if (left + text.cx + margin > client.right)
-    left = cursor.x - offset - text.cx;
-  int bottom = cursor.y + offset + text.cy;
-  if (bottom + margin > client.bottom)
-    bottom = cursor.y - offset;
-  return RECT{left, bottom - text.cy, left + text.cx, bottom};
+  int x = cursor.x;
+  if (first) {
+    x += offset;
+    first = false;
+  }
+  const RECT client{area.left, area.top, area.right - 1, area.bottom - 1};
+  const int distance = std::abs(offset);
+  if (x >= client.right - text.cx) {
+    offset = -distance;
+    rightAligned = true;
+  } else if (client.left + text.cx >= x) {
+    offset = distance;
+    rightAligned = false;
+  }
+  x += offset;
+  if (client.top + distance >= cursor.y)
+    topAligned = true;
+  else if (cursor.y >= client.bottom - distance)
+    topAligned = false;
+  RECT box;
+  box.top = topAligned ? cursor.y - margin : cursor.y - text.cy;
+  box.bottom = topAligned ? cursor.y + text.cy : cursor.y + margin;
+  box.left = rightAligned ? x - text.cx : x - margin;
+  box.right = rightAligned ? x + margin : x + text.cx;
+  return box;
 }
 
 CAddToTerritoryTool::CAddToTerritoryTool() : CTool(TOOL_TERRITORY)
 {
+  RegisterToolCursors();
+  m_toolCursor = LoadToolCursor(kToolCursor);
+  m_tipCursor = LoadToolCursor(kTipCursor);
+  SetCursor(m_toolCursor);
   BeginUndo(7328);  // "Map": every click of this tool
 }
 
@@ -69,16 +95,23 @@ void CAddToTerritoryTool::RemoveTip()
 
 void CAddToTerritoryTool::ShowTip(CPlotView* view, POINT point, const std::string& text)
 {
+  if (!m_captured) {
+    view->SetCapture();
+    m_captured = true;
+  }
+  if (GetCursor() != m_tipCursor)
+    SetCursor(m_tipCursor);
   RECT client{0, 0, 0, 0};
   view->GetClientRect(&client);
   m_tipText = text;
-  m_tipRect = TerritoryTipRect(client, point, TipTextSize(text), kTipOffset, kTipMargin);
+  const std::string shown = " " + text + " ";
+  m_tipRect = m_layout.Place(client, point, TipTextSize(shown), kTipMargin);
   if (!m_tip) {
     m_tip = std::make_unique<CStatic>();
-    m_tip->Create(text.c_str(), WS_CHILD | WS_BORDER, m_tipRect, view);
+    m_tip->Create(shown.c_str(), WS_CHILD | WS_BORDER, m_tipRect, view);
   }
   if (m_tip->GetSafeHwnd()) {
-    m_tip->SetWindowText(text.c_str());
+    m_tip->SetWindowText(shown.c_str());
     m_tip->MoveWindow(&m_tipRect);
     m_tip->ShowWindow(SW_SHOW);
   }
@@ -93,6 +126,14 @@ void CAddToTerritoryTool::OnKeyDown(CPlotView* view, UINT key, UINT repeat, UINT
 
 void CAddToTerritoryTool::OnMouseMove(CPlotView* view, UINT, POINT point)
 {
+  // after the first move the rulers follow, the view drawn again at once
+  // when one of them changed
+  if (!m_firstMove) {
+    POINT at = point;
+    if (view->TrackRulers(&at, false))
+      view->RedrawNow();
+  }
+  m_firstMove = false;
   DisplayObject* o = PickObject(view, point, false);
   if (!o || !o->IsBoundaryObject()) {
     RemoveTip();
@@ -101,10 +142,6 @@ void CAddToTerritoryTool::OnMouseMove(CPlotView* view, UINT, POINT point)
       m_captured = false;
     }
     return;
-  }
-  if (!m_captured) {
-    view->SetCapture();
-    m_captured = true;
   }
   DL_Text* pid = o->GetPIDLabel();
   const std::string text = pid && !pid->m_text.IsEmpty() ? std::string(static_cast<const char*>(pid->m_text)) : "Unknown";
@@ -120,15 +157,15 @@ void CAddToTerritoryTool::OnLButtonDown(CPlotView* view, UINT, POINT point)
   if (d && d->index >= 0 && d->index < d->numTerritories && o->ValueRef()) {
     if (!m_changed)
       RecordUndoTerritoryMarker();
-    if (*o->ValueRef() != d->index) {
-      SetObjectTerritory(o, d->index, true);
-      m_changed = true;
-      MarkTerritoryStatisticsStale();
-      if (const auto refresh = GetTerritoryManagerHooks().refresh)
-        refresh(true);
-      RECT bounds = o->m_bounds;
-      view->InvalidateLogicalRect(&bounds);
-    }
+    // every such click counts, even one on an object already in the
+    // territory
+    SetObjectTerritory(o, d->index, true);
+    m_changed = true;
+    MarkTerritoryStatisticsStale();
+    if (const auto refresh = GetTerritoryManagerHooks().refresh)
+      refresh(true);
+    RECT bounds = o->m_bounds;
+    view->InvalidateLogicalRect(&bounds);
   }
   if (!GetRepeat()) {
     RemoveTip();
@@ -150,7 +187,8 @@ bool CanAddToTerritory()
 {
   PlotLayer* layer = GetCurrentActiveLayer();
   TerritoryMapData* d = ActiveTerritoryData(true);
-  return d && layer->GetLinkedWorksheet() && d->index >= 0 && d->index < d->numTerritories;
+  return d && layer && !layer->IsLocked() && layer->GetLinkedWorksheet() && d->index >= 0 &&
+         d->index < d->numTerritories;
 }
 
 void StartAddToTerritoryTool()

@@ -14,10 +14,20 @@
 class CStatic;
 class CWnd;
 
-// The tip's rectangle for a text of the size at the cursor: offset pixels
-// to the right of and below the cursor; to the left of it near the right
-// edge of the client rectangle, above it near the bottom edge.
-RECT TerritoryTipRect(const RECT& client, POINT cursor, SIZE text, int offset, int margin);
+// Where the tip goes beside the cursor: at first above it and offset
+// pixels to its right (twice the offset on the very first tip). Near the
+// right edge of the client area it moves to the left of the cursor and
+// stays there until it comes near the left edge; near the top it hangs
+// below the cursor and stays there until it comes near the bottom.
+struct TerritoryTipLayout {
+  int offset = 12;  // negative: the tip is left of the cursor
+  bool rightAligned = false;
+  bool topAligned = false;  // the tip hangs below the cursor
+  bool first = true;
+  // The tip's box for a text of that size, margin pixels reaching past
+  // the point on its side; updates the layout.
+  RECT Place(const RECT& client, POINT cursor, SIZE text, int margin);
+};
 
 class CAddToTerritoryTool : public CTool {
  public:
@@ -39,6 +49,9 @@ class CAddToTerritoryTool : public CTool {
   void ShowTip(CPlotView* view, POINT point, const std::string& text);
 
   std::unique_ptr<CStatic> m_tip;
+  TerritoryTipLayout m_layout;
+  HCURSOR m_toolCursor = nullptr, m_tipCursor = nullptr;
+  bool m_firstMove = true;
   std::string m_tipText;
   RECT m_tipRect{0, 0, 0, 0};
   bool m_captured = false;

@@ -2,11 +2,16 @@
 #include "maps/VectorClassesDlg.h"
 
 #include <cstdio>
+#include <strings.h>
 #include <string>
 #include <vector>
 
+#include "VoDivUze3/AttribDialogs.h"
+#include "VoDivUze3/DropButton.h"
 #include "VoDivUze3/TableCtl.h"
+#include "afx/CommonDialogs.h"
 #include "afx/Controls.h"
+#include "attributes/EditPrompts.h"
 #include "attributes/SamplePainters.h"
 #include "core/Messages.h"
 #include "maps/Classification.h"
@@ -28,7 +33,7 @@ namespace {
 
 enum : int {
   IDC_COUNT = 2342, IDC_COUNTSPIN = 2343, IDC_METHOD = 2344, IDC_INCLABEL = 2345, IDC_INCREMENT = 2346,
-  IDC_INCUNIT = 2347, IDC_LOAD = 2348, IDC_SAVE = 2349, IDC_TABLE = 2350, IDC_SAVEWKS = 2352, IDC_INCSPIN = 2353,
+  IDC_INCUNIT = 2347, IDC_LOAD = 2348, IDC_SAVE = 2349, IDC_TABLE = 2350, IDC_SAVEWKS = 2352, IDC_INCSPIN = 2353, IDC_OTHERS = 2355,
 };
 const char* const kMethods[] = {"Equal Number", "Equal Intervals", "User Defined", "Standard deviation",
                                 "Jenks' Natural breaks"};
@@ -36,6 +41,8 @@ const char* const kColumns[] = {">=Minimum", "<Maximum", "%", "Count", "Color", 
 const int kWidths[] = {50, 50, 26, 28, 27, 30};
 
 CComboBox* Combo(CWnd* dlg, int id) { return static_cast<CComboBox*>(dlg->GetDlgItem(id)); }
+// A class's place along the spectrum.
+double Position(int row, int count) { return count > 1 ? static_cast<double>(row) / (count - 1) : 0.0; }
 
 }  // namespace
 
@@ -150,10 +157,90 @@ BOOL CVectorClassesDlg::OnInitDialog()
   for (int c = 0; c < 6; ++c)
     m_control->InsertColumn(c, kColumns[c], kWidths[c]);
   SetDlgItemInt(IDC_COUNT, static_cast<UINT>(m_table.numClasses));
+  if (auto* spin = static_cast<CSpinButtonCtrl*>(GetDlgItem(IDC_COUNTSPIN)))
+    spin->SetRange32(1, 100);
+  if (!m_incrementSpin.GetSafeHwnd() && m_incrementSpin.SubclassDlgItem(IDC_INCSPIN, this)) {
+    m_incrementSpin.SetRange(0.1, 100, 0.1, vkc::SPIN_CLAMP);
+    m_incrementSpin.Attach();
+  }
+  m_othersButton = std::make_unique<vkc::CColorButton>();
+  if (m_othersButton->SubclassDlgItem(IDC_OTHERS, this))
+    m_othersButton->Initialize(m_others, 672);
   Reclassify(true);
   SetDlgItemInt(IDC_COUNT, static_cast<UINT>(m_table.numClasses));
   FillTable();
   return TRUE;
+}
+
+void CVectorClassesDlg::SpreadSpectrum()
+{
+  std::vector<COLORREF> colours(static_cast<size_t>(m_table.numClasses));
+  if (m_table.classes && AssignClassColors(m_table.classColors, m_table.numClasses, colours.data()))
+    for (int i = 0; i < m_table.numClasses; ++i)
+      m_table.classes[i].reserved = static_cast<int>(colours[static_cast<size_t>(i)]);
+}
+
+void CVectorClassesDlg::OnCellEdit(int row, int column, bool ctrl)
+{
+  if (!m_table.classes || row < 0 || row >= m_table.numClasses)
+    return;
+  ValueClass& c = m_table.classes[row];
+  switch (column) {
+    case 0:
+    case 1: {
+      const double old = column == 0 ? c.min : c.max;
+      double v = old;
+      if (!PromptForValue("Class Limit", kColumns[column], v, this) || v == old)
+        break;
+      m_table.classMethod = CLASS_USER_DEFINED;
+      Combo(this, IDC_METHOD)->SetCurSel(CLASS_USER_DEFINED);
+      UpdateIncrementControls(false);
+      if (column == 0) {
+        c.min = v;
+        if (row > 0)
+          m_table.classes[row - 1].max = v;
+      } else {
+        c.max = v;
+        if (row + 1 < m_table.numClasses)
+          m_table.classes[row + 1].min = v;
+      }
+      if (m_gradient)
+        CountVectorClassMembers(&m_table, m_gradient->GetData(), m_gradient->GetNRow() * m_gradient->GetNCol(),
+                                m_gradient->GetBlankVal());
+      FillTable();
+      break;
+    }
+    case 2:
+    case 3:
+      SET_ERRLOC();
+      ReportError(5059);
+      break;
+    case 4: {
+      CColorDialog dialog(static_cast<COLORREF>(c.reserved), CC_RGBINIT | CC_FULLOPEN, this);
+      if (dialog.DoModal() != IDOK)
+        break;
+      c.reserved = static_cast<int>(dialog.GetColor());
+      if (ctrl) {
+        // The spectrum takes the colour at the class's place; every class follows.
+        m_table.classColors.SetNodeColor(Position(row, m_table.numClasses), dialog.GetColor());
+        SpreadSpectrum();
+      }
+      FillTable();
+      break;
+    }
+    case 5: {
+      CEditStrDlg dialog(this);
+      dialog.m_name = c.name;
+      dialog.m_maxLength = 31;
+      if (dialog.DoModal() == IDOK && strcasecmp(dialog.m_name, c.name) != 0) {
+        std::snprintf(c.name, sizeof c.name, "%.31s", static_cast<const char*>(dialog.m_name));
+        FillTable();
+      }
+      break;
+    }
+    default:
+      break;
+  }
 }
 
 void CVectorClassesDlg::OnOK()
@@ -173,6 +260,15 @@ void CVectorClassesDlg::OnOK()
 BOOL CVectorClassesDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
   const auto* notice = reinterpret_cast<const vkc::NMTABLECELL*>(lParam);
+  if (notice && notice->hdr.idFrom == static_cast<UINT_PTR>(IDC_OTHERS) && notice->hdr.code == vkc::DBN_CHANGED) {
+    if (m_othersButton)
+      m_others = m_othersButton->GetColor();
+    return TRUE;
+  }
+  if (notice && notice->hdr.idFrom == static_cast<UINT_PTR>(IDC_TABLE) && notice->hdr.code == vkc::TCN_CELLCLICK) {
+    OnCellEdit(notice->row, notice->column, (notice->keys & MK_CONTROL) != 0);
+    return TRUE;
+  }
   if (notice && notice->hdr.idFrom == static_cast<UINT_PTR>(IDC_TABLE) &&
       notice->hdr.code == vkc::TCN_COLUMNCLICK) {
     if (notice->column == 4) {
@@ -180,10 +276,7 @@ BOOL CVectorClassesDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
       dialog.m_spectrum = m_table.classColors;
       if (dialog.DoModal() == IDOK) {
         m_table.classColors = dialog.m_spectrum;
-        std::vector<COLORREF> colours(static_cast<size_t>(m_table.numClasses));
-        if (m_table.classes && AssignClassColors(m_table.classColors, m_table.numClasses, colours.data()))
-          for (int i = 0; i < m_table.numClasses; ++i)
-            m_table.classes[i].reserved = static_cast<int>(colours[static_cast<size_t>(i)]);
+        SpreadSpectrum();
         FillTable();
       }
     }

@@ -6,11 +6,15 @@
 
 #include <memory>
 
+#include "VoDivUze3/SpinCtrls.h"
 #include "attributes/DialogBases.h"
 #include "thematic/SharedRecords.h"
 
 namespace grd {
 class CGrid;
+}
+namespace vkc {
+class CColorButton;
 }
 
 class CVectorClassesDlg : public CLXDialog {
@@ -30,7 +34,10 @@ class CVectorClassesDlg : public CLXDialog {
   void OnOK() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   // A click on the Color heading edits the table's spectrum (dialog 554)
-  // and spreads its colours over the classes.
+  // and spreads its colours over the classes; a click on a cell edits it
+  // (a limit, with its neighbour's, making the classes user defined; the
+  // colour, with Ctrl also into the spectrum; the name); the colour
+  // button sets the colour for all other magnitudes.
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
   class ClassTable;
@@ -40,13 +47,17 @@ class CVectorClassesDlg : public CLXDialog {
   void UpdateIncrementControls(bool setText);
   void FillTable();
   bool SetCount(int count);
+  void OnCellEdit(int row, int column, bool ctrl);
+  void SpreadSpectrum();
 
   VectorClassTable m_table;
   COLORREF m_others;
   const grd::CGrid* m_gradient;
   int m_colorMethod;
   std::unique_ptr<ClassTable> m_control;
+  std::unique_ptr<vkc::CColorButton> m_othersButton;
   double m_interval = 0.0;
+  vkc::CSpinDoubleCtrl m_incrementSpin;  // standard deviations, by tenths
   bool m_classifying = false;
   bool m_classified = false;
 };

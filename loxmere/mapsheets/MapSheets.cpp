@@ -114,12 +114,16 @@ void InstallMapSheets()
   symbol.load = LoadSymbolDataPage;
   symbol.take = TakeSymbolDataPage;
   symbol.destroy = DestroySymbolDataPage;
+  symbol.worksheet = SymbolDataPageWorksheet;
+  symbol.apply = ApplySymbolDataPage;
   SetSymbolDataPageHooks(symbol);
   PrismDataPageHooks prism;
   prism.make = MakePrismDataPage;
   prism.load = LoadPrismDataPage;
   prism.take = TakePrismDataPage;
   prism.destroy = DestroyPrismDataPage;
+  prism.worksheet = PrismDataPageWorksheet;
+  prism.apply = ApplyPrismDataPage;
   SetPrismDataPageHooks(prism);
   GridDataPageHooks grid;
   grid.make = MakeGridDataPage;

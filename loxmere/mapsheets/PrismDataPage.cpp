@@ -18,3 +18,7 @@ void LoadPrismDataPage(CPropertyPage* p, CPrismMapSheet* sheet) { static_cast<CP
 bool TakePrismDataPage(CPropertyPage* p, CPrismMapSheet* sheet) { return static_cast<CPrismDataPage*>(p)->Take(sheet); }
 
 void DestroyPrismDataPage(CPropertyPage* page) { delete static_cast<CPrismDataPage*>(page); }
+
+LXWksDoc* PrismDataPageWorksheet(CPropertyPage* page) { return static_cast<CPrismDataPage*>(page)->m_worksheet; }
+
+void ApplyPrismDataPage(CPropertyPage* page) { static_cast<CPrismDataPage*>(page)->ApplyToLayer(); }

@@ -4,6 +4,7 @@
 #pragma once
 
 class CPropertyPage;
+class LXWksDoc;
 class CPrismMapSheet;
 
 CPropertyPage* MakePrismDataPage(CPrismMapSheet* sheet);
@@ -13,3 +14,7 @@ void LoadPrismDataPage(CPropertyPage* page, CPrismMapSheet* sheet);
 // when the page refuses its data (the sheet stays open).
 bool TakePrismDataPage(CPropertyPage* page, CPrismMapSheet* sheet);
 void DestroyPrismDataPage(CPropertyPage* page);
+// The worksheet the page shows (another data file once one was chosen).
+LXWksDoc* PrismDataPageWorksheet(CPropertyPage* page);
+// The page's data file, ID column, limits and variable into the layer.
+void ApplyPrismDataPage(CPropertyPage* page);

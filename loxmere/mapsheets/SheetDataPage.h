@@ -34,16 +34,18 @@ class CSheetDataPage : public CDataPage {
     m_flags = static_cast<WORD>(r->variable.options & (DPF_GLOBAL | DPF_USER_LIMITS | DPF_ABSOLUTE));
     m_userMin = sheet->m_userMin;
     m_userMax = sheet->m_userMax;
+    m_takenWorksheet = m_worksheet;
   }
 
   // The page's choices into the sheet; a change of the variable, its flags
-  // or limits computes the data range again. False when the page refuses
-  // its data.
+  // or limits, or another data file, computes the data range again. False
+  // when the page refuses its data.
   bool Take(Sheet* sheet)
   {
     if (GetSafeHwnd() && !UpdateData(TRUE)) return false;
     auto* r = sheet->GetEditCopy();
-    bool changed = sheet->m_idColumn != m_idColumn;
+    bool changed = sheet->m_idColumn != m_idColumn || m_worksheet != m_takenWorksheet;
+    m_takenWorksheet = m_worksheet;
     if (m_flags & DPF_USER_LIMITS)
       changed = changed || sheet->m_userMin != m_userMin || sheet->m_userMax != m_userMax;
     changed = TakeDataPageVariable(*this, &r->variable) || changed;
@@ -58,5 +60,7 @@ class CSheetDataPage : public CDataPage {
 
  private:
   Sheet* m_sheet;
+  // The worksheet the sheet's ranges were last computed from.
+  LXWksDoc* m_takenWorksheet = nullptr;
   std::function<void(Sheet*, int)> m_afterChange;
 };

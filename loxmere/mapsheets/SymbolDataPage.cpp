@@ -6,7 +6,12 @@
 
 using CSymbolDataPage = CSheetDataPage<CSymbolMapSheet>;
 
-CPropertyPage* MakeSymbolDataPage(CSymbolMapSheet* sheet) { return new CSymbolDataPage(sheet); }
+// A change the sheet took also reaches the symbol sheet itself (the angle
+// column chosen again in another data file).
+CPropertyPage* MakeSymbolDataPage(CSymbolMapSheet* sheet)
+{
+  return new CSymbolDataPage(sheet, [](CSymbolMapSheet* s, int kind) { s->OnDataPageChange(kind); });
+}
 
 void LoadSymbolDataPage(CPropertyPage* p, CSymbolMapSheet* sheet) { static_cast<CSymbolDataPage*>(p)->Load(sheet); }
 
@@ -16,3 +21,7 @@ bool TakeSymbolDataPage(CPropertyPage* p, CSymbolMapSheet* sheet)
 }
 
 void DestroySymbolDataPage(CPropertyPage* page) { delete static_cast<CSymbolDataPage*>(page); }
+
+LXWksDoc* SymbolDataPageWorksheet(CPropertyPage* page) { return static_cast<CSymbolDataPage*>(page)->m_worksheet; }
+
+void ApplySymbolDataPage(CPropertyPage* page) { static_cast<CSymbolDataPage*>(page)->ApplyToLayer(); }

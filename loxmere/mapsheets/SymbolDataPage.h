@@ -4,6 +4,7 @@
 #pragma once
 
 class CPropertyPage;
+class LXWksDoc;
 class CSymbolMapSheet;
 
 CPropertyPage* MakeSymbolDataPage(CSymbolMapSheet* sheet);
@@ -13,3 +14,7 @@ void LoadSymbolDataPage(CPropertyPage* page, CSymbolMapSheet* sheet);
 // data (the sheet stays open).
 bool TakeSymbolDataPage(CPropertyPage* page, CSymbolMapSheet* sheet);
 void DestroySymbolDataPage(CPropertyPage* page);
+// The worksheet the page shows (another data file once one was chosen).
+LXWksDoc* SymbolDataPageWorksheet(CPropertyPage* page);
+// The page's data file, ID column, limits and variable into the layer.
+void ApplySymbolDataPage(CPropertyPage* page);

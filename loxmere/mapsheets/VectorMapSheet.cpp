@@ -117,6 +117,19 @@ BOOL CVectorOptionsPage::OnInitDialog()
   for (auto [id, value] : lengths)
     SetDlgItemPageLength(this, id, value, 2);
   CheckDlgButton(IDV_REVERSE, r->reverse ? 1 : 0);
+  const struct {
+    int id;
+    vkc::CSpinDoubleCtrl* spin;
+    double lo, hi, step;
+  } spins[] = {{3664, &m_frequencySpins[0], 1, 100, 1},   {3665, &m_frequencySpins[1], 1, 100, 1},
+               {3655, &m_lengthSpins[0], 0, 10, 0.01},    {3659, &m_lengthSpins[1], 0, 10, 0.01},
+               {3648, &m_lengthSpins[2], 0, 5, 0.01},     {3660, &m_lengthSpins[3], 0, 5, 0.01},
+               {3658, &m_lengthSpins[4], 0, 5, 0.01},     {3661, &m_lengthSpins[5], 0, 5, 0.01}};
+  for (const auto& s : spins)
+    if (!s.spin->GetSafeHwnd() && s.spin->SubclassDlgItem(s.id, this)) {
+      s.spin->SetRange(s.lo, s.hi, s.step, vkc::SPIN_CLAMP);
+      s.spin->Attach();
+    }
   // The grids up to date for the magnitudes shown.
   if (m_sheet->GridEditCopy()) {
     SetDlgItemDouble(this, IDV_MINMAG, "%.14lG", r->grid2.GetZMin());

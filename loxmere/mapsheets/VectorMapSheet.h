@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "VoDivUze3/SpinCtrls.h"
 #include "afx/PropSheet.h"
 #include "attributes/DialogBases.h"
 #include "linkcommands/DataPage.h"
@@ -51,6 +52,10 @@ class CVectorOptionsPage : public CPropertyPage {
   CVectorStyleCombo m_styles;
   std::unique_ptr<CColorMapButton> m_spectrum;
   std::unique_ptr<vkc::CDrawnWnd> m_swatch;
+  // The frequencies' spins (1..100) and the six lengths' (page units by
+  // 0.01: shaft 0..10, head and width 0..5), all stopping at their ends.
+  vkc::CSpinIntCtrl m_frequencySpins[2];
+  vkc::CSpinDoubleCtrl m_lengthSpins[6];
 };
 
 class CVectorMapSheet : public CLXPropertySheet {

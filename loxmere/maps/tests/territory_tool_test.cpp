@@ -19,33 +19,48 @@
 #include "objects/DisplayList.h"
 #include "testmain/TestInput.h"
 #include "thematic/PrismPinTerritoryRecords.h"
+#include "tools/ToolFeedback.h"
 #include "win/messages.h"
 
 namespace {
 
 constexpr int W = 400, H = 500;
 
+// The tip starts above the cursor and to its right (twice the offset the
+// first time); near the right edge it goes to the left of the cursor and
+// stays there until it comes near the left edge; near the top it hangs
+// below the cursor and stays there until it comes near the bottom.
 TEST(TerritoryTip, SidesNearTheEdges)
 {
   const RECT client{0, 0, 400, 300};
   const SIZE text{60, 16};
   struct Case {
     POINT cursor;
-    bool left, above;
+    bool left, below;
   } cases[] = {
-      {{100, 100}, false, false},
-      {{380, 100}, true, false},   // near the right edge: to the left
-      {{100, 290}, false, true},   // near the bottom: above
-      {{390, 295}, true, true},
+      {{100, 100}, false, false}, {{100, 100}, false, false},
+      {{380, 100}, true, false},  // near the right edge: to the left
+      {{200, 100}, true, false},  // and there it stays
+      {{50, 100}, false, false},  // near the left edge: to the right again
+      {{100, 5}, false, true},    // near the top: below
+      {{100, 150}, false, true},  // and there it stays
+      {{100, 295}, false, false}, // near the bottom: above again
   };
+  TerritoryTipLayout layout;
+  int n = 0;
   for (const Case& c : cases) {
-    const RECT r = TerritoryTipRect(client, c.cursor, text, 12, 1);
-    EXPECT_EQ(r.right - r.left, 60);
-    EXPECT_EQ(r.bottom - r.top, 16);
-    EXPECT_EQ(r.right <= c.cursor.x, c.left) << c.cursor.x;
-    EXPECT_EQ(r.bottom <= c.cursor.y, c.above) << c.cursor.y;
-    EXPECT_LE(r.right, client.right);
-    EXPECT_LE(r.bottom, client.bottom);
+    const RECT r = layout.Place(client, c.cursor, text, 1);
+    EXPECT_EQ(r.right - r.left, 61) << n;
+    EXPECT_EQ(r.bottom - r.top, 17) << n;
+    if (c.left)
+      EXPECT_EQ(r.right, c.cursor.x - 12 + 1) << n;
+    else
+      EXPECT_EQ(r.left, c.cursor.x + (n == 0 ? 24 : 12) - 1) << n;
+    if (c.below)
+      EXPECT_EQ(r.top, c.cursor.y - 1) << n;
+    else
+      EXPECT_EQ(r.bottom, c.cursor.y + 1) << n;
+    ++n;
   }
 }
 
@@ -124,6 +139,19 @@ TEST_F(TerritoryToolTest, TheTipShowsTheIdUnderTheCursor)
   EXPECT_EQ(doc.GetCurrentTool(), tool);
 }
 
+// The tool's cursor gives way to the tip cursor once a tip is shown, and
+// the view holds the mouse while the tip is up.
+TEST_F(TerritoryToolTest, TheTipCursorAndTheMouseHoldComeWithTheTip)
+{
+  CAddToTerritoryTool* tool = Start();
+  EXPECT_EQ(tool->GetCursor(), LoadToolCursor(280));
+  lxtest::MouseMove(&view, Centre(0));
+  EXPECT_EQ(tool->GetCursor(), LoadToolCursor(279));
+  EXPECT_EQ(CWnd::GetCapture(), &view);
+  lxtest::MouseMove(&view, Device(8000, 9000));  // off every object
+  EXPECT_NE(CWnd::GetCapture(), &view);
+}
+
 TEST_F(TerritoryToolTest, AClickAddsTheObjectAndEndsTheTool)
 {
   Start();
@@ -137,6 +165,23 @@ TEST_F(TerritoryToolTest, AClickAddsTheObjectAndEndsTheTool)
   EXPECT_EQ(record->flag1, 1);  // statistics stale
   ASSERT_TRUE(UndoLastTransaction());
   EXPECT_EQ(Slot(1), 0);
+}
+
+// A click on an object already in the active territory counts as a change
+// of the tool's session too: the statistics go stale and the map is marked.
+TEST_F(TerritoryToolTest, AClickOnAnObjectAlreadyInTheTerritoryCounts)
+{
+  SetObjectTerritory(areas[0], 2, false);
+  record->flag1 = 0;
+  doc.SetModifiedFlag(false);
+  CAddToTerritoryTool* tool = Start();
+  view.SendMessage(WM_COMMAND, ID_KEEP_TOOL, 0);
+  lxtest::Click(&view, Centre(0));
+  EXPECT_EQ(Slot(0), 2);
+  EXPECT_TRUE(tool->Changed());
+  EXPECT_EQ(record->flag1, 1);  // statistics stale
+  view.SendMessage(WM_COMMAND, 1204, 0);  // ends the tool
+  EXPECT_TRUE(doc.IsModified());
 }
 
 TEST_F(TerritoryToolTest, WithoutAnActiveTerritoryNothingChangesAndTheToolEnds)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "VoDivUze3/SpinCtrls.h"
 #include "VoDivUze3/TableCtl.h"
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
@@ -226,6 +227,58 @@ TEST_F(PinClassesPage, ANumberTypedUnderStandardDeviationIsKeptOnOK)
   EXPECT_EQ(rec->classMethod, CLASS_STD_DEVIATION);
   EXPECT_EQ(rec->numClasses, 3);
   EXPECT_EQ(lxwin::CrtFormat("%.2lf", rec->sdIncrement), typed.increment);
+}
+
+// The page's four spins: the number of classes 1..100 and the symbol
+// frequency 1..100 by one, stopping; the increment 0.1..100 by tenths; the
+// fixed symbol angle -360..360 by 5, wrapping. A step of the number of
+// classes makes the classes again at once.
+TEST_F(PinClassesPage, ItsSpinsStepWithinTheirRanges)
+{
+  struct Seen {
+    int id;
+    double min, max, step;
+  };
+  std::vector<Seen> seen;
+  Shown before, after;
+  std::string angle;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* sheet = static_cast<CPropertySheet*>(d);
+    sheet->SetActivePage(2);
+    CWnd* page = sheet->GetPage(2);
+    const auto spin = [&](int id) { return dynamic_cast<vkc::CSpinDoubleCtrl*>(page->GetDlgItem(id)); };
+    for (int id : {102, 124, 126, 128})
+      if (vkc::CSpinDoubleCtrl* s = spin(id))
+        seen.push_back({id, s->GetMinimum(), s->GetMaximum(), s->GetStep()});
+    Choose(page, 118, 1);  // "Bin classes from numeric values in class column"
+    ChooseLabel(page, 109, "Farms");
+    Choose(page, 103, 1);  // "Equal Intervals"
+    page->SetDlgItemText(101, "4");
+    before = Look(page);
+    if (spin(102) && spin(128)) {
+      spin(102)->Step(1);
+      after = Look(page);
+      page->SetDlgItemText(127, "360");
+      spin(128)->Step(1);
+      angle = Text(page, 127);
+    }
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1087));
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  ASSERT_EQ(seen.size(), 4u);
+  const Seen expected[] = {{102, 1, 100, 1}, {124, 0.1, 100, 0.1}, {126, 1, 100, 1}, {128, -360, 360, 5}};
+  for (size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(seen[i].id);
+    EXPECT_EQ(seen[i].min, expected[i].min);
+    EXPECT_EQ(seen[i].max, expected[i].max);
+    EXPECT_DOUBLE_EQ(seen[i].step, expected[i].step);
+  }
+  EXPECT_EQ(before.rows, 4);
+  EXPECT_EQ(after.number, "5");
+  EXPECT_EQ(after.rows, 5);
+  EXPECT_LT(std::atof(angle.c_str()), 360) << "the angle wraps: " << angle;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "maps/TerritoryMap.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
+#include "shell/DialogHelpers.h"
 #include "app/DocTemplates.h"
 #include "thematic/PrismPinTerritoryRecords.h"
 #include "win/messages.h"
@@ -128,6 +129,9 @@ TEST_F(TerritoryOutputsRoad, SaveAssignmentsWritesEachStatesTerritoryIntoTheLink
   EXPECT_EQ(CellText(sheet, tx, lc + 2), second);
 }
 
+// Territories Records: the statistics in a new worksheet window titled
+// "Territory Statistics"; an open "Data Records in Specified Zone" window
+// is closed.
 TEST_F(TerritoryOutputsRoad, TerritoriesRecordsOpensTheStatisticsInAWorksheetWindow)
 {
   TerritoryMapData* rec = TexasInASecondTerritory();
@@ -140,9 +144,17 @@ TEST_F(TerritoryOutputsRoad, TerritoriesRecordsOpensTheStatisticsInAWorksheetWin
       ++texasObjects;
   }
   ASSERT_GT(texasObjects, 0);
+  // an open "Data Records in Specified Zone" window is closed
+  CDialog zone(510);
+  ASSERT_TRUE(zone.Create(510));
+  g_zoneRecordsDlg = &zone;
   const size_t before = windows.worksheets->Documents().size();
   frame->SendMessage(WM_COMMAND, 1203, 0);
   AfxPumpMessages();
+  EXPECT_EQ(zone.GetSafeHwnd(), nullptr);
+  EXPECT_EQ(g_zoneRecordsDlg, nullptr);
+  if (g_zoneRecordsDlg == &zone)
+    g_zoneRecordsDlg = nullptr;
   const auto& documents = windows.worksheets->Documents();
   ASSERT_EQ(documents.size(), before + 1);
   auto* statistics = dynamic_cast<LXWksDoc*>(documents.back());

@@ -39,6 +39,7 @@
 #include "linkcommands/LinkCommands.h"
 #include "maps/GridDriver.h"
 #include "maps/PrismClassesDlg.h"
+#include "maps/VectorClassesDlg.h"
 #include "maps/PrismMap.h"
 #include "maps/PrismMapSheet.h"
 #include "maps/SymbolMap.h"
@@ -488,6 +489,205 @@ TEST_F(VectorPrismTerritory, TheColorHeadingOfTheVectorClassesEditsTheirSpectrum
             named.GetColor(1.0) & 0xFFFFFF);
 }
 
+// In "Vector Color Classes" a click on a limit asks for it, makes the
+// classes user defined, moves the neighbouring limit and counts the nodes
+// again; the share and the count cannot be edited; a click on a colour
+// with Ctrl puts the colour into the spectrum, which every class follows,
+// and without it gives the class its colour alone; a click on a
+// name renames the class; the colour button gives the colour for all
+// other magnitudes. OK brings all of it to the map.
+TEST_F(VectorPrismTerritory, TheVectorClassCellsAndTheOthersButtonEditTheClasses)
+{
+  const COLORREF picked = RGB(12, 140, 61), spread = RGB(200, 30, 90);
+  double typed = 0, nextMin = 0;
+  int method = -1, before0 = 0, before1 = 0, after0 = 0, after1 = 0, last = -1;
+  COLORREF colour1 = 0, lastColour = 0, spectrumEnd = 0, others = 0, buttonColour = 1, startColour = 1;
+  std::string shownCount, name, refusal;
+  bool reached = false;
+  MapCommand(1094, [&](CWnd* d) {
+    CWnd* options = VectorOnArea(d, VECCOLOR_BOTH_CLASS);
+    AfxQueueModalAction([&](CWnd* c) {
+      auto* classes = static_cast<CVectorClassesDlg*>(c);
+      auto* table = dynamic_cast<vkc::CTableCtl*>(c->GetDlgItem(2350));
+      VectorClassTable& t = classes->GetTable();
+      if (!table || !t.classes || t.numClasses < 3) {
+        Command(c, IDCANCEL, BN_CLICKED);
+        return;
+      }
+      reached = true;
+      before0 = t.classes[0].count;
+      before1 = t.classes[1].count;
+      // as the prompt shows it
+      typed = std::atof(lxwin::CrtFormat("%.14lG", (t.classes[1].min + t.classes[1].max) / 2).c_str());
+      AfxQueueModalAction([&](CWnd* prompt) {
+        prompt->SetDlgItemText(100, lxwin::CrtFormat("%.14lG", typed).c_str());
+        Command(prompt, IDOK, BN_CLICKED);
+      });
+      table->NotifyClick(0, 1, 0);  // "<Maximum"
+      method = static_cast<CComboBox*>(c->GetDlgItem(2344))->GetCurSel();
+      nextMin = t.classes[1].min;
+      after0 = t.classes[0].count;
+      after1 = t.classes[1].count;
+      shownCount = table->GetCellText(0, 3);
+      const size_t asked = ui.dialogs.size();
+      table->NotifyClick(0, 3, 0);  // "Count"
+      if (ui.dialogs.size() > asked)
+        refusal = ui.dialogs.back().text;
+      last = t.numClasses - 1;
+      AfxQueueModalAction([spread](CWnd* colour) {
+        static_cast<CColorDialog*>(colour)->SetCurrentColor(spread);
+        static_cast<CColorDialog*>(colour)->EndDialog(IDOK);
+      });
+      table->NotifyClick(last, 4, MK_CONTROL);
+      lastColour = static_cast<COLORREF>(t.classes[last].reserved) & 0xFFFFFF;
+      spectrumEnd = t.classColors.GetColor(1.0) & 0xFFFFFF;
+      AfxQueueModalAction([picked](CWnd* colour) {
+        static_cast<CColorDialog*>(colour)->SetCurrentColor(picked);
+        static_cast<CColorDialog*>(colour)->EndDialog(IDOK);
+      });
+      table->NotifyClick(1, 4, 0);
+      colour1 = static_cast<COLORREF>(t.classes[1].reserved) & 0xFFFFFF;
+      AfxQueueModalAction([](CWnd* edit) {
+        edit->SetDlgItemText(100, "Gentle");
+        Command(edit, IDOK, BN_CLICKED);
+      });
+      table->NotifyClick(0, 5, 0);
+      name = t.classes[0].name;
+      if (auto* button = dynamic_cast<vkc::CColorButton*>(c->GetDlgItem(2355))) {
+        const COLORREF start = button->GetColor();
+        startColour = start;
+        AfxQueueModalAction([start](CWnd* popup) {
+          auto* list = static_cast<vkc::CColorPopupDlg*>(popup)->GetTableCtl();
+          list->ClickItem(start == 0 ? 5 : 0);
+        });
+        button->DropDown();
+        AfxPumpMessages();
+        buttonColour = button->GetColor();
+        others = classes->GetOthersColour();
+      }
+      Command(c, IDOK, BN_CLICKED);
+      if (CWnd::IsWindow(c->m_hWnd) && c->IsWindowVisible())
+        Command(c, IDCANCEL, BN_CLICKED);
+    });
+    Command(options, 2356, BN_CLICKED);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_TRUE(reached);
+  EXPECT_EQ(method, CLASS_USER_DEFINED);
+  EXPECT_EQ(nextMin, typed);
+  EXPECT_GT(after0, before0) << "the nodes below the new limit moved into the first class";
+  EXPECT_EQ(after0 + after1, before0 + before1);
+  EXPECT_EQ(shownCount, std::to_string(after0));
+  EXPECT_EQ(refusal, "This field cannot be edited");
+  EXPECT_EQ(colour1, picked);
+  EXPECT_EQ(lastColour, spread);
+  EXPECT_EQ(spectrumEnd, spread);
+  EXPECT_EQ(name, "Gentle");
+  EXPECT_EQ(others, buttonColour);
+  EXPECT_NE(buttonColour, startColour) << "a swatch was chosen";
+  ASSERT_EQ(layer->GetMapType(), MAP_VECTOR);
+  const auto* rec = dynamic_cast<const VectorMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  ASSERT_GE(rec->classes.numClasses, 3);
+  EXPECT_EQ(rec->classes.classMethod, CLASS_USER_DEFINED);
+  EXPECT_EQ(rec->classes.classes[0].max, typed);
+  EXPECT_STREQ(rec->classes.classes[0].name, "Gentle");
+  EXPECT_EQ(static_cast<COLORREF>(rec->classes.classes[1].reserved) & 0xFFFFFF, picked);
+  EXPECT_EQ(rec->undefinedColor & 0xFFFFFF, buttonColour & 0xFFFFFF);
+}
+
+// In "Vector Color Classes" with the standard deviation method the
+// increment spin steps by tenths within 0.1..100, and the increment it
+// leaves is the classes' when the focus moves on.
+TEST_F(VectorPrismTerritory, TheVectorClassIncrementSpinStepsByTenths)
+{
+  double min = 0, max = 0, step = 0, increment = 0;
+  std::string shown;
+  bool found = false;
+  MapCommand(1094, [&](CWnd* d) {
+    CWnd* options = VectorOnArea(d, VECCOLOR_BOTH_CLASS);
+    AfxQueueModalAction([&](CWnd* classes) {
+      static_cast<CComboBox*>(classes->GetDlgItem(2344))->SetCurSel(CLASS_STD_DEVIATION);
+      Command(classes, 2344, CBN_SELCHANGE);
+      if (auto* spin = dynamic_cast<vkc::CSpinDoubleCtrl*>(classes->GetDlgItem(2353))) {
+        found = true;
+        min = spin->GetMinimum();
+        max = spin->GetMaximum();
+        step = spin->GetStep();
+        classes->SetDlgItemText(2346, "1");
+        spin->Step(1);
+        Command(classes, 2346, EN_KILLFOCUS);  // the focus moves on
+        shown = lxtest::Text(classes, 2346);
+        increment = static_cast<CVectorClassesDlg*>(classes)->GetTable().sdIncrement;
+      }
+      Command(classes, IDCANCEL, BN_CLICKED);
+    });
+    Command(options, 2356, BN_CLICKED);
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  ASSERT_TRUE(found) << "2353 is a spin of the attribute library";
+  EXPECT_DOUBLE_EQ(min, 0.1);
+  EXPECT_DOUBLE_EQ(max, 100);
+  EXPECT_DOUBLE_EQ(step, 0.1);
+  EXPECT_NEAR(std::atof(shown.c_str()), 1.1, 1e-9) << shown;
+  EXPECT_NEAR(increment, 1.1, 1e-9);
+}
+
+// On the vector Options page the frequency spins step by one within
+// 1..100 and the six length spins by hundredths, the shaft's up to 10 and
+// the head's and width's up to 5, each stopping at its end.
+TEST_F(VectorPrismTerritory, TheVectorOptionsSpinsStepWithinTheirRanges)
+{
+  struct Seen {
+    bool found = false;
+    double min = 0, max = 0, step = 0;
+  };
+  const int ids[] = {3664, 3665, 3655, 3659, 3648, 3660, 3658, 3661};
+  Seen seen[8];
+  std::string shaftAtTop, widthAtTop, frequencyAtFoot;
+  MapCommand(1094, [&](CWnd* d) {
+    CWnd* options = VectorOnArea(d, VECCOLOR_UNIFORM);
+    for (int i = 0; i < 8; ++i)
+      if (auto* spin = dynamic_cast<vkc::CSpinDoubleCtrl*>(options->GetDlgItem(ids[i]))) {
+        seen[i].found = true;
+        seen[i].min = spin->GetMinimum();
+        seen[i].max = spin->GetMaximum();
+        seen[i].step = spin->GetStep();
+      }
+    if (auto* spin = dynamic_cast<vkc::CSpinDoubleCtrl*>(options->GetDlgItem(3659))) {
+      options->SetDlgItemText(3656, "9.99");
+      spin->Step(1);
+      spin->Step(1);
+      shaftAtTop = lxtest::Text(options, 3656);
+    }
+    if (auto* spin = dynamic_cast<vkc::CSpinDoubleCtrl*>(options->GetDlgItem(3661))) {
+      options->SetDlgItemText(3651, "4.99");
+      spin->Step(1);
+      spin->Step(1);
+      widthAtTop = lxtest::Text(options, 3651);
+    }
+    if (auto* spin = dynamic_cast<vkc::CSpinDoubleCtrl*>(options->GetDlgItem(3664))) {
+      options->SetDlgItemText(3662, "2");
+      spin->Step(-1);
+      spin->Step(-1);
+      frequencyAtFoot = lxtest::Text(options, 3662);
+    }
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  const double lows[] = {1, 1, 0, 0, 0, 0, 0, 0};
+  const double highs[] = {100, 100, 10, 10, 5, 5, 5, 5};
+  const double steps[] = {1, 1, 0.01, 0.01, 0.01, 0.01, 0.01, 0.01};
+  for (int i = 0; i < 8; ++i) {
+    ASSERT_TRUE(seen[i].found) << ids[i] << " is a spin of the attribute library";
+    EXPECT_DOUBLE_EQ(seen[i].min, lows[i]) << ids[i];
+    EXPECT_DOUBLE_EQ(seen[i].max, highs[i]) << ids[i];
+    EXPECT_DOUBLE_EQ(seen[i].step, steps[i]) << ids[i];
+  }
+  EXPECT_NEAR(std::atof(shaftAtTop.c_str()), 10, 1e-9) << shaftAtTop;
+  EXPECT_NEAR(std::atof(widthAtTop.c_str()), 5, 1e-9) << widthAtTop;
+  EXPECT_NEAR(std::atof(frequencyAtFoot.c_str()), 1, 1e-9) << frequencyAtFoot;
+}
+
 // An edit in the worksheet window of a column the vector map does not use
 // leaves its grids alone; an edit of its data column grids anew.
 TEST_F(VectorPrismTerritory, AnEditOfAnUnrelatedColumnLeavesTheVectorGridAlone)
@@ -552,6 +752,51 @@ TEST_F(VectorPrismTerritory, APrismClassColourIsRemembered)
     Command(d, IDCANCEL, BN_CLICKED);
   });
   EXPECT_EQ(first, picked);
+}
+
+// In the prism "Color Classes" dialog with the standard deviation method
+// the increment spin steps by tenths within 0.1..100, and the increment
+// it leaves is the classes' when the focus moves on.
+TEST_F(VectorPrismTerritory, ThePrismClassIncrementSpinStepsByTenths)
+{
+  double min = 0, max = 0, step = 0, increment = 0;
+  std::string shown, atFoot;
+  bool found = false;
+  MapCommand(1086, [&](CWnd* d) {
+    auto* s = static_cast<CPrismMapSheet*>(d);
+    CPrismLightPage& light = s->GetLightPage();
+    s->SetActivePage(&light);
+    static_cast<CComboBox*>(light.GetDlgItem(112))->SetCurSel(0);  // colour classes
+    Command(&light, 112, CBN_SELCHANGE);
+    AfxQueueModalAction([&](CWnd* classes) {
+      static_cast<CComboBox*>(classes->GetDlgItem(106))->SetCurSel(CLASS_STD_DEVIATION);
+      Command(classes, 106, CBN_SELCHANGE);
+      if (auto* spin = dynamic_cast<vkc::CSpinDoubleCtrl*>(classes->GetDlgItem(124))) {
+        found = true;
+        min = spin->GetMinimum();
+        max = spin->GetMaximum();
+        step = spin->GetStep();
+        classes->SetDlgItemText(121, "1");
+        spin->Step(1);
+        Command(classes, 121, EN_KILLFOCUS);  // the focus moves on
+        shown = lxtest::Text(classes, 121);
+        increment = static_cast<CPrismClassesDlg*>(classes)->Work().colorClasses.sdIncrement;
+        classes->SetDlgItemText(121, "0.1");
+        spin->Step(-1);
+        atFoot = lxtest::Text(classes, 121);
+      }
+      Command(classes, IDCANCEL, BN_CLICKED);
+    });
+    Command(&light, 114, BN_CLICKED);
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  ASSERT_TRUE(found) << "124 is a spin of the attribute library";
+  EXPECT_DOUBLE_EQ(min, 0.1);
+  EXPECT_DOUBLE_EQ(max, 100);
+  EXPECT_DOUBLE_EQ(step, 0.1);
+  EXPECT_NEAR(std::atof(shown.c_str()), 1.1, 1e-9) << shown;
+  EXPECT_NEAR(increment, 1.1, 1e-9);
+  EXPECT_NEAR(std::atof(atFoot.c_str()), 0.1, 1e-9) << atFoot;
 }
 
 // A class limit typed in the "Color Classes" dialog makes the classes user
@@ -749,6 +994,71 @@ TEST_F(VectorPrismTerritory, DraggingTheSunSetsTheLightAnglesOfTheMap)
   ASSERT_NE(rec, nullptr);
   EXPECT_DOUBLE_EQ(rec->horzLight, 180);
   EXPECT_DOUBLE_EQ(rec->vertLight, 0);
+}
+
+// On the prism pages: keeping the prisms can be chosen only while both
+// heights are equal; pyramids clear the white walls and the top-only
+// edges; clearing the stacking on a vector map clears its bounding box;
+// clearing the lighting clears the emission. OK gives the map the boxes.
+TEST_F(VectorPrismTerritory, ThePrismPagesCheckBoxesFollowTheirRules)
+{
+  bool keepEven = false, keepUneven = true, boxAfterStack = true, emissionAfterLight = true;
+  bool wallsAfter = true, wallsEnabled = true, topAfter = true;
+  MapCommand(1086, [&](CWnd* d) {
+    auto* s = static_cast<CPrismMapSheet*>(d);
+    CPrismOptionsPage& options = s->GetOptionsPage();
+    CPrismLightPage& light = s->GetLightPage();
+    s->SetActivePage(&options);
+    options.SetDlgItemText(101, "0.5");
+    options.SetDlgItemText(102, "0.5");
+    keepEven = options.GetDlgItem(125)->IsWindowEnabled();
+    options.SetDlgItemText(102, "1");
+    keepUneven = options.GetDlgItem(125)->IsWindowEnabled();
+    options.CheckDlgButton(128, 1);
+    Command(&options, 128, BN_CLICKED);
+    options.CheckDlgButton(129, 1);
+    Command(&options, 129, BN_CLICKED);
+    options.CheckDlgButton(128, 0);
+    Command(&options, 128, BN_CLICKED);
+    boxAfterStack = options.IsDlgButtonChecked(129) != 0;
+    s->SetActivePage(&light);
+    light.CheckDlgButton(100, 1);
+    Command(&light, 100, BN_CLICKED);
+    light.CheckDlgButton(119, 1);
+    Command(&light, 119, BN_CLICKED);
+    light.CheckDlgButton(100, 0);
+    Command(&light, 100, BN_CLICKED);
+    emissionAfterLight = light.IsDlgButtonChecked(119) != 0;
+    light.CheckDlgButton(125, 1);
+    Command(&light, 125, BN_CLICKED);
+    light.CheckDlgButton(123, 1);
+    Command(&light, 123, BN_CLICKED);
+    light.CheckDlgButton(126, 1);
+    Command(&light, 126, BN_CLICKED);
+    s->SetActivePage(&options);
+    options.CheckDlgButton(127, 1);
+    Command(&options, 127, BN_CLICKED);
+    s->SetActivePage(&light);
+    wallsAfter = light.IsDlgButtonChecked(125) != 0;
+    wallsEnabled = light.GetDlgItem(125)->IsWindowEnabled();
+    topAfter = light.IsDlgButtonChecked(126) != 0;
+    Command(d, IDOK, BN_CLICKED);
+  });
+  EXPECT_TRUE(keepEven);
+  EXPECT_FALSE(keepUneven);
+  EXPECT_FALSE(boxAfterStack);
+  EXPECT_FALSE(emissionAfterLight);
+  EXPECT_FALSE(wallsAfter);
+  EXPECT_FALSE(wallsEnabled);
+  EXPECT_FALSE(topAfter);
+  ASSERT_EQ(layer->GetMapType(), MAP_PRISM);
+  const auto* rec = dynamic_cast<const PrismMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_TRUE(rec->flags & PRISM_PYRAMIDS);
+  EXPECT_FALSE(rec->flags & PRISM_BOUNDING_BOX);
+  EXPECT_FALSE(rec->flags & PRISM_STACK_VECTOR);
+  EXPECT_EQ(rec->materialFlags & 0x33, 0) << "lighting, emission, white walls and top-only edges all off";
+  EXPECT_TRUE(rec->materialFlags & 0x4) << "the edges stay";
 }
 
 // The spin arrows of the prism pages: heights and the vector offset in
@@ -1018,6 +1328,48 @@ TEST_F(VectorPrismTerritory, ThePrismViewToolShowsTheViewInTheStatusBar)
       EXPECT_EQ(during.back(), '%') << during;
     EXPECT_EQ(std::string(static_cast<const char*>(bar->GetPaneText(2))).rfind(k.prefix, 0), std::string::npos);
   }
+}
+
+// A drag of the prism view tool holds the mouse for the view until the
+// button is released; Esc during a drag leaves the view as it was and adds
+// no undo step.
+TEST_F(VectorPrismTerritory, ThePrismViewDragHoldsTheMouseAndEscLeavesTheView)
+{
+  PrismOnArea();
+  ASSERT_EQ(layer->GetMapType(), MAP_PRISM);
+  Shot();
+  PrismPictureInfo info;
+  ASSERT_TRUE(GetPrismPictureInfo(layer, &info));
+  POINT c{static_cast<LONG>((info.imageRect.left + info.imageRect.right) / 2),
+          static_cast<LONG>((info.imageRect.top + info.imageRect.bottom) / 2)};
+  view->LogicalToDevice(&c, 1);
+  const auto rotation = [&] { return dynamic_cast<const PrismMapData*>(layer->GetMapTypeData())->rotation; };
+  const int before = rotation();
+
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("View", 1031));
+  AfxPumpMessages();
+  lxtest::MousePress(view, c, lxtest::kLeft);
+  EXPECT_EQ(CWnd::GetCapture(), view) << "the drag holds the mouse";
+  lxtest::MouseMove(view, POINT{c.x + 60, c.y}, lxtest::kLeft);
+  const int steps = doc->m_nUndoCount;
+  view->SendMessage(WM_KEYDOWN, 27, 0);
+  AfxPumpMessages();
+  EXPECT_NE(CWnd::GetCapture(), view) << "Esc lets the mouse go";
+  EXPECT_EQ(rotation(), before);
+  EXPECT_EQ(doc->m_nUndoCount, steps);
+  lxtest::MouseRelease(view, POINT{c.x + 60, c.y}, lxtest::kLeft);
+  AfxPumpMessages();
+  EXPECT_EQ(rotation(), before) << "the tool had ended";
+
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("View", 1031));
+  AfxPumpMessages();
+  lxtest::MousePress(view, c, lxtest::kLeft);
+  lxtest::MouseMove(view, POINT{c.x + 60, c.y}, lxtest::kLeft);
+  lxtest::MouseRelease(view, POINT{c.x + 60, c.y}, lxtest::kLeft);
+  AfxPumpMessages();
+  EXPECT_NE(CWnd::GetCapture(), view);
+  EXPECT_NE(rotation(), before);
+  EXPECT_EQ(doc->m_nUndoCount, steps + 1) << "the drag is one undo step";
 }
 
 // The prisms' picture is rendered under the "Rendering prisms..." gauge;
@@ -1339,6 +1691,113 @@ TEST_F(VectorPrismTerritory, TheTerritoryDataSourceOpenFileTakesAnotherDataFile)
   EXPECT_NE(std::string(layer->m_dataPath).find("other_states.csv"), std::string::npos);
 }
 
+// A territory map's fills and class user limits are remembered: after Edit >
+// Undo the next new territory map starts with them.
+TEST_F(VectorPrismTerritory, ANewTerritoryMapStartsWithTheLastFillsAndClassLimits)
+{
+  const COLORREF picked = RGB(30, 140, 70);
+  MapCommand(1091, [&](CWnd* d) {
+    auto* s = static_cast<CTerritoryMapSheet*>(d);
+    TerritoryMapData& e = *s->GetEditCopy();
+    ASSERT_GE(e.numTerritories, 1);
+    e.territories[0].fill.fgColor = picked;
+    e.territories[0].fill.bgColor = picked;
+    s->m_userMin = 12;
+    s->m_userMax = 345;
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_EQ(layer->GetMapType(), MAP_TERRITORY);
+  Undo();
+  ASSERT_NE(layer->GetMapType(), MAP_TERRITORY);
+  COLORREF fg = 0, bg = 0;
+  double lo = 0, hi = 0;
+  MapCommand(1091, [&](CWnd* d) {
+    auto* s = static_cast<CTerritoryMapSheet*>(d);
+    const TerritoryMapData& e = *s->GetEditCopy();
+    if (e.numTerritories >= 1) {
+      fg = e.territories[0].fill.fgColor;
+      bg = e.territories[0].fill.bgColor;
+    }
+    lo = s->m_userMin;
+    hi = s->m_userMax;
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  EXPECT_EQ(fg & 0xFFFFFF, picked);
+  EXPECT_EQ(bg & 0xFFFFFF, picked);
+  EXPECT_EQ(lo, 12);
+  EXPECT_EQ(hi, 345);
+}
+
+// On the Territory Data page a double click in the available variables adds
+// that variable alone (a double click in the available statistics that
+// statistic), and releasing Delete in the chosen variables removes the
+// selected one; OK gives the map the variables chosen.
+TEST_F(VectorPrismTerritory, TheTerritoryDataListsTakeDoubleClicksAndTheDeleteKey)
+{
+  std::vector<std::string> afterAdd, afterDelete;
+  int statsBefore = 0, statsAfter = 0;
+  MapCommand(1091, [&](CWnd* d) {
+    CWnd* data = Page(d, 0);
+    auto* available = static_cast<CListBox*>(data->GetDlgItem(101));
+    auto* chosen = static_cast<CListBox*>(data->GetDlgItem(100));
+    const auto texts = [&] {
+      std::vector<std::string> out;
+      for (int i = 0; i < chosen->GetCount(); ++i) {
+        CString t;
+        chosen->GetText(i, t);
+        out.emplace_back(static_cast<const char*>(t));
+      }
+      return out;
+    };
+    // the first column not chosen yet
+    const std::vector<std::string> before = texts();
+    int pick = -1;
+    for (int i = 0; i < available->GetCount() && pick < 0; ++i) {
+      CString t;
+      available->GetText(i, t);
+      if (std::find(before.begin(), before.end(), std::string(static_cast<const char*>(t))) == before.end())
+        pick = i;
+    }
+    if (pick >= 0) {
+      available->SetCurSel(pick);
+      Command(data, 101, LBN_DBLCLK);
+    }
+    afterAdd = texts();
+    chosen->SetCurSel(0);
+    chosen->SendMessage(WM_KEYUP, VK_DELETE, 0);
+    afterDelete = texts();
+    auto* stats = static_cast<CListBox*>(data->GetDlgItem(110));
+    auto* chosenStats = static_cast<CListBox*>(data->GetDlgItem(115));
+    statsBefore = chosenStats->GetCount();
+    for (int i = stats->GetCount() - 1; i >= 0; --i) {
+      CString t;
+      stats->GetText(i, t);
+      bool taken = false;
+      for (int j = 0; j < chosenStats->GetCount(); ++j) {
+        CString c;
+        chosenStats->GetText(j, c);
+        taken = taken || c == t;
+      }
+      if (!taken) {
+        stats->SetCurSel(i);
+        Command(data, 110, LBN_DBLCLK);
+        break;
+      }
+    }
+    statsAfter = chosenStats->GetCount();
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_GE(afterAdd.size(), 2u);
+  EXPECT_EQ(afterDelete.size(), afterAdd.size() - 1);
+  EXPECT_EQ(afterDelete, std::vector<std::string>(afterAdd.begin() + 1, afterAdd.end()));
+  EXPECT_EQ(statsAfter, statsBefore + 1);
+  ASSERT_EQ(layer->GetMapType(), MAP_TERRITORY);
+  const auto* rec = dynamic_cast<const TerritoryMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->numVariables, static_cast<int>(afterDelete.size()));
+  EXPECT_EQ(static_cast<int>(rec->statsOption), statsAfter);
+}
+
 // The state's biggest area object.
 DisplayObject* StateArea(PlotLayer* layer, const char* pid)
 {
@@ -1459,8 +1918,9 @@ TEST_F(VectorPrismTerritory, TerritoriesByClassesFollowAnEditOfTheClassColumn)
   EXPECT_EQ(GetObjectTerritory(ri, 2), 0);
 }
 
-// Map > Territories > Add to Territory: a click on a state puts it into the
-// active territory and ends the tool; Edit > Undo takes it out again.
+// Map > Territories > Add to Territory (not on a locked layer): a click on
+// a state puts it into the active territory and ends the tool; Edit > Undo
+// takes it out again.
 TEST_F(VectorPrismTerritory, AddToTerritoryFromTheMenuPutsTheClickedStateIntoTheActiveTerritory)
 {
   MapCommand(1091, [&](CWnd* d) { Command(d, IDOK, BN_CLICKED); });
@@ -1480,6 +1940,11 @@ TEST_F(VectorPrismTerritory, AddToTerritoryFromTheMenuPutsTheClickedStateIntoThe
   ASSERT_NE(tx, nullptr);
   const int before = GetObjectTerritory(tx, rec->numTerritories);
   ASSERT_NE(before, rec->index);
+  // not on a locked layer
+  EXPECT_TRUE(Enabled(1204));
+  layer->SetLocked(true, false);
+  EXPECT_FALSE(Enabled(1204)) << "locked";
+  layer->SetLocked(false, false);
   ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1204));
   AfxPumpMessages();
   ASSERT_NE(doc->GetCurrentTool(), nullptr);
@@ -1531,6 +1996,7 @@ TEST_F(VectorPrismTerritory, SelectedStatesGoIntoTheActiveTerritoryAndAreSelecte
   EXPECT_TRUE(ca->IsSelected());
   EXPECT_TRUE(ri->IsSelected()) << "what was selected stays";
   EXPECT_EQ(list->GetSelectedCount(), 3);
+  EXPECT_EQ(frame->StatusBar().GetPaneText(0).str(), "3 Objects Selected") << "the status bar follows";
   Undo();
   EXPECT_EQ(GetObjectTerritory(tx, 2), before);
   EXPECT_EQ(GetObjectTerritory(ca, 2), before);
@@ -1579,6 +2045,136 @@ TEST_F(VectorPrismTerritory, TheTerritoryClassIncrementSpinStepsByTenths)
   EXPECT_DOUBLE_EQ(step, 0.1);
   EXPECT_NEAR(std::atof(shown.c_str()), 1.1, 1e-9) << shown;
   EXPECT_NEAR(increment, 1.1, 1e-9);
+}
+
+// In "Determine Territories By Object Data" the number of classes goes
+// from 1 to 1000: its spin spans that range, 150 classes are taken and
+// make 150 territories, and 1001 is refused with the box reset to "1".
+TEST_F(VectorPrismTerritory, TheTerritoryClassCountGoesUpToAThousand)
+{
+  int lo = 0, hi = 0, taken = 0, kept = 0;
+  std::string refused;
+  MapCommand(1091, [&](CWnd* d) {
+    auto* s = static_cast<CTerritoryMapSheet*>(d);
+    s->SetActivePage(1);
+    AfxQueueModalAction([&](CWnd* w) {
+      auto* dlg = static_cast<CTerritoryClassesDlg*>(w);
+      auto* columns = static_cast<CComboBox*>(dlg->GetDlgItem(2224));
+      for (int i = 0; i < columns->GetCount(); ++i) {
+        CString text;
+        columns->GetLBText(i, text);
+        if (std::string(static_cast<const char*>(text)).find("Area") != std::string::npos)
+          columns->SetCurSel(i);
+      }
+      Command(dlg, 2224, CBN_SELCHANGE);
+      static_cast<CComboBox*>(dlg->GetDlgItem(2230))->SetCurSel(CLASS_EQUAL_INTERVALS);
+      Command(dlg, 2230, CBN_SELCHANGE);
+      if (auto* spin = static_cast<CSpinButtonCtrl*>(dlg->GetDlgItem(2226)))
+        spin->GetRange32(lo, hi);
+      dlg->SetDlgItemText(2225, "150");
+      Command(dlg, 2225, EN_KILLFOCUS);
+      taken = dlg->GetData()->numClasses;
+      dlg->SetDlgItemText(2225, "1001");
+      Command(dlg, 2225, EN_KILLFOCUS);
+      refused = lxtest::Text(dlg, 2225);
+      kept = dlg->GetData()->numClasses;
+      dlg->SetDlgItemText(2225, "150");
+      Command(dlg, 2225, EN_KILLFOCUS);
+      Command(dlg, IDOK, BN_CLICKED);
+      if (CWnd::IsWindow(w->m_hWnd) && w->IsWindowVisible())
+        Command(dlg, IDCANCEL, BN_CLICKED);
+    });
+    Command(&s->GetTerritoryPage(), 131, BN_CLICKED);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  EXPECT_EQ(lo, 1);
+  EXPECT_EQ(hi, 1000);
+  EXPECT_EQ(taken, 150);
+  EXPECT_EQ(refused, "1");
+  EXPECT_EQ(kept, 150);
+  ASSERT_EQ(layer->GetMapType(), MAP_TERRITORY);
+  const auto* rec = dynamic_cast<const TerritoryMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_TRUE(rec->flags & TF_BY_CLASSES);
+  EXPECT_EQ(rec->numClasses, 150);
+  EXPECT_EQ(rec->numTerritories, 150);
+}
+
+// The Territories page's width spin steps the circles' and squares' width
+// by 0.01 inch within 0.01..4 and stops there; OK gives the map the width.
+TEST_F(VectorPrismTerritory, TheTerritoryWidthSpinStepsWithinItsRange)
+{
+  double min = 0, max = 0, step = 0;
+  std::string stepped, atEnd;
+  bool found = false;
+  MapCommand(1091, [&](CWnd* d) {
+    auto* s = static_cast<CTerritoryMapSheet*>(d);
+    s->SetActivePage(1);
+    CWnd* page = &s->GetTerritoryPage();
+    static_cast<CComboBox*>(page->GetDlgItem(115))->SetCurSel(1);  // "Hatched Circle"
+    Command(page, 115, CBN_SELCHANGE);
+    if (auto* spin = dynamic_cast<vkc::CSpinDoubleCtrl*>(page->GetDlgItem(2250))) {
+      found = true;
+      min = spin->GetMinimum();
+      max = spin->GetMaximum();
+      step = spin->GetStep();
+      page->SetDlgItemText(2248, "4");
+      spin->Step(1);
+      atEnd = lxtest::Text(page, 2248);
+      page->SetDlgItemText(2248, "1.5");
+      spin->Step(1);
+      stepped = lxtest::Text(page, 2248);
+    }
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_TRUE(found) << "2250 is a spin of the attribute library";
+  EXPECT_DOUBLE_EQ(min, 0.01);
+  EXPECT_DOUBLE_EQ(max, 4);
+  EXPECT_DOUBLE_EQ(step, 0.01);
+  EXPECT_NEAR(std::atof(atEnd.c_str()), 4, 1e-9) << atEnd;
+  EXPECT_NEAR(std::atof(stepped.c_str()), 1.51, 1e-9) << stepped;
+  ASSERT_EQ(layer->GetMapType(), MAP_TERRITORY);
+  const auto* rec = dynamic_cast<const TerritoryMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->drawType, 1);
+  EXPECT_EQ(rec->symbolWidth, 1510);
+}
+
+// In the Territory Manager a Ctrl-click on a fill edits the spectra, but
+// not on a locked layer: the lock is reported and no fill dialog opens.
+TEST_F(VectorPrismTerritory, TheManagersFillInterpolationStopsAtALockedLayer)
+{
+  MapCommand(1091, [&](CWnd* d) { Command(d, IDOK, BN_CLICKED); });
+  ASSERT_EQ(layer->GetMapType(), MAP_TERRITORY);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1277));
+  AfxPumpMessages();
+  CTerritoryManagerBar* manager = GetTerritoryManager();
+  ASSERT_NE(manager, nullptr);
+  if (!manager->GetListCtrl()->IsWindowVisible()) {
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("View", 1202));
+    AfxPumpMessages();
+  }
+  CTerritoryListCtrl& list = *manager->GetListCtrl();
+  ASSERT_EQ(list.GetItemCount(), 2);
+  RECT r{};
+  ASSERT_TRUE(list.GetItemRect(1, &r, LVIR_BOUNDS));
+  const POINT fillCell{r.left + list.GetColumnWidth(0) + list.GetColumnWidth(1) + list.GetColumnWidth(2) / 2,
+                       (r.top + r.bottom) / 2};
+  bool opened = false;
+  AfxQueueModalAction([&](CWnd* fill) {
+    opened = true;
+    Command(fill, IDCANCEL, BN_CLICKED);
+  });
+  layer->SetLocked(true, false);
+  const size_t asked = ui.dialogs.size();
+  lxtest::Click(&list, fillCell, lxtest::kLeft, lxtest::kControl);
+  AfxPumpMessages();
+  EXPECT_FALSE(opened) << "locked";
+  EXPECT_GT(ui.dialogs.size(), asked) << "the lock is reported";
+  layer->SetLocked(false, false);
+  lxtest::Click(&list, fillCell, lxtest::kLeft, lxtest::kControl);
+  AfxPumpMessages();
+  EXPECT_TRUE(opened) << "unlocked, the fill dialog opens";
 }
 
 // A click in the territory manager's Active column while Add to Territory
