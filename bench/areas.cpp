@@ -84,29 +84,36 @@ void BM_RepairAreaRings(benchmark::State& state)
 }
 BENCHMARK(BM_RepairAreaRings)->Unit(benchmark::kMillisecond);
 
+// The rings united pairwise, level by level in list order.
+CImaPolygon UnitePairwise(const std::vector<std::vector<GPOINT>>& rings)
+{
+  std::vector<CImaPolygon> level;
+  level.reserve(rings.size());
+  for (const auto& r : rings) {
+    int n = static_cast<int>(r.size());
+    level.emplace_back(r.data(), &n, 1);
+  }
+  while (level.size() > 1) {
+    std::vector<CImaPolygon> next;
+    next.reserve(level.size() / 2 + 1);
+    for (size_t i = 0; i + 1 < level.size(); i += 2) {
+      level[i].Union(level[i + 1]);
+      next.push_back(std::move(level[i]));
+    }
+    if (level.size() % 2)
+      next.push_back(std::move(level.back()));
+    level.swap(next);
+  }
+  return std::move(level.front());
+}
+
 void BM_UnionOfPolygons(benchmark::State& state)
 {
   const std::vector<std::vector<GPOINT>> rings = MakeRings(false);
   for (auto _ : state) {
-    std::vector<CImaPolygon> level;
-    level.reserve(rings.size());
-    for (const auto& r : rings) {
-      int n = static_cast<int>(r.size());
-      level.emplace_back(r.data(), &n, 1);
-    }
-    while (level.size() > 1) {
-      std::vector<CImaPolygon> next;
-      next.reserve(level.size() / 2 + 1);
-      for (size_t i = 0; i + 1 < level.size(); i += 2) {
-        level[i].Union(level[i + 1]);
-        next.push_back(std::move(level[i]));
-      }
-      if (level.size() % 2)
-        next.push_back(std::move(level.back()));
-      level.swap(next);
-    }
-    benchmark::DoNotOptimize(level.front().GetTotalVertexCount());
-    state.counters["contours"] = level.front().GetNumContours();
+    const CImaPolygon united = UnitePairwise(rings);
+    benchmark::DoNotOptimize(united.GetTotalVertexCount());
+    state.counters["contours"] = united.GetNumContours();
   }
   state.SetItemsProcessed(state.iterations() * kPolygons);
 }
@@ -173,11 +180,11 @@ void BM_RepairAreaRingsBesideGeosMakeValid(benchmark::State& state)
 }
 BENCHMARK(BM_RepairAreaRingsBesideGeosMakeValid)->Arg(100)->Arg(1000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The overlapping outlines united pairwise as BM_UnionOfPolygons does,
-// beside GEOS UnaryUnion of the same polygons.
-void BM_UnionOfPolygonsBesideGeosUnaryUnion(benchmark::State& state)
+// The overlapping outlines united by unite (which gives the rings it made,
+// or -1) beside GEOS UnaryUnion of the same polygons.
+template <class Unite>
+void UniteBesideGeosUnaryUnion(benchmark::State& state, const std::vector<std::vector<GPOINT>>& rings, Unite unite)
 {
-  const std::vector<std::vector<GPOINT>> rings = MakeRings(false);
   GEOSContextHandle_t ctx = GEOS_init_r();
   std::vector<GEOSGeometry*> polygons = GeosPolygons(ctx, rings);
   GEOSGeometry* all = GEOSGeom_createCollection_r(ctx, GEOS_GEOMETRYCOLLECTION, polygons.data(),
@@ -185,31 +192,20 @@ void BM_UnionOfPolygonsBesideGeosUnaryUnion(benchmark::State& state)
   std::vector<double> ours, peer;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    std::vector<CImaPolygon> level;
-    level.reserve(rings.size());
-    for (const auto& r : rings) {
-      int n = static_cast<int>(r.size());
-      level.emplace_back(r.data(), &n, 1);
-    }
-    while (level.size() > 1) {
-      std::vector<CImaPolygon> next;
-      next.reserve(level.size() / 2 + 1);
-      for (size_t i = 0; i + 1 < level.size(); i += 2) {
-        level[i].Union(level[i + 1]);
-        next.push_back(std::move(level[i]));
-      }
-      if (level.size() % 2) next.push_back(std::move(level.back()));
-      level.swap(next);
-    }
+    const int contours = unite();
     ours.push_back(Since(start));
-    state.counters["contours"] = level.front().GetNumContours();
+    if (contours < 0) {
+      state.SkipWithError("the union failed");
+      break;
+    }
+    state.counters["contours"] = contours;
     start = std::chrono::steady_clock::now();
     GEOSGeometry* u = GEOSUnaryUnion_r(ctx, all);
     peer.push_back(Since(start));
-    int contours = 0;
+    int geosContours = 0;
     for (int g = 0; g < GEOSGetNumGeometries_r(ctx, u); ++g)
-      contours += 1 + GEOSGetNumInteriorRings_r(ctx, GEOSGetGeometryN_r(ctx, u, g));
-    state.counters["geos_contours"] = contours;
+      geosContours += 1 + GEOSGetNumInteriorRings_r(ctx, GEOSGetGeometryN_r(ctx, u, g));
+    state.counters["geos_contours"] = geosContours;
     GEOSGeom_destroy_r(ctx, u);
     state.SetIterationTime(ours.back());
   }
@@ -217,11 +213,17 @@ void BM_UnionOfPolygonsBesideGeosUnaryUnion(benchmark::State& state)
   GEOS_finish_r(ctx);
   besidepeer::Report(state, ours, peer, "geos", 1.0);
 }
+
+// Pairwise in list order, as BM_UnionOfPolygons unites them.
+void BM_UnionOfPolygonsBesideGeosUnaryUnion(benchmark::State& state)
+{
+  const std::vector<std::vector<GPOINT>> rings = MakeRings(false);
+  UniteBesideGeosUnaryUnion(state, rings, [&] { return static_cast<int>(UnitePairwise(rings).GetNumContours()); });
+}
 BENCHMARK(BM_UnionOfPolygonsBesideGeosUnaryUnion)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The same outlines united as the area union command unites them
-// (UnionAreaGroups: the touching found, then the cascade on up to 4
-// threads), beside GEOS UnaryUnion.
+// As the area union command unites them (UnionAreaGroups: the touching
+// found, then the cascade on up to 4 threads).
 void BM_UnionAreaGroupsBesideGeosUnaryUnion(benchmark::State& state)
 {
   const std::vector<std::vector<GPOINT>> rings = MakeRings(false);
@@ -231,32 +233,13 @@ void BM_UnionAreaGroupsBesideGeosUnaryUnion(benchmark::State& state)
     const int n = static_cast<int>(rings[i].size());
     if (MakeAreaCopy(rings[i].data(), &n, 1, static_cast<int>(i), c)) copies.push_back(std::move(c));
   }
-  GEOSContextHandle_t ctx = GEOS_init_r();
-  std::vector<GEOSGeometry*> polygons = GeosPolygons(ctx, rings);
-  GEOSGeometry* all = GEOSGeom_createCollection_r(ctx, GEOS_GEOMETRYCOLLECTION, polygons.data(),
-                                                  static_cast<unsigned>(polygons.size()));
-  std::vector<double> ours, peer;
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
+  UniteBesideGeosUnaryUnion(state, rings, [&] {
     std::vector<UnionGroup> groups;
-    const int made = UnionAreaGroups(copies, false, groups);
-    ours.push_back(Since(start));
-    if (made < 0) {
-      state.SkipWithError("the union failed");
-      break;
-    }
+    if (UnionAreaGroups(copies, false, groups) < 0) return -1;
     int contours = 0;
     for (const UnionGroup& g : groups) contours += g.merged.empty() ? 1 : static_cast<int>(g.polygon.GetNumContours());
-    state.counters["contours"] = contours;
-    start = std::chrono::steady_clock::now();
-    GEOSGeometry* u = GEOSUnaryUnion_r(ctx, all);
-    peer.push_back(Since(start));
-    GEOSGeom_destroy_r(ctx, u);
-    state.SetIterationTime(ours.back());
-  }
-  GEOSGeom_destroy_r(ctx, all);
-  GEOS_finish_r(ctx);
-  besidepeer::Report(state, ours, peer, "geos", 1.0);
+    return contours;
+  });
 }
 BENCHMARK(BM_UnionAreaGroupsBesideGeosUnaryUnion)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -8,56 +8,23 @@ usage: hatch_maps_peer.py states.shp states.dbf states.csv width height maps fol
 prints the seconds from the start of the first map to the end of the last
 and the number of maps made."""
 import csv
-import struct
+import os
 import sys
 import time
 
 from PIL import Image, ImageDraw
 from shapely.geometry import MultiPolygon, Polygon
 
+# the boundary file and table read as the hatch map test's picture check reads them
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "loxmere", "automation", "tests", "data"))
+from hatch_png_check import read_pids, read_polygons  # noqa: E402
+
 COLOURS = [(255, 255, 204), (161, 218, 180), (65, 182, 196), (44, 127, 184), (37, 52, 148)]
 
 
 def read_shapes(shp):
-    with open(shp, "rb") as f:
-        data = f.read()
-    pos, out = 100, []
-    while pos < len(data):
-        _, length = struct.unpack(">ii", data[pos:pos + 8])
-        rec = data[pos + 8:pos + 8 + 2 * length]
-        pos += 8 + 2 * length
-        if struct.unpack("<i", rec[:4])[0] != 5:
-            out.append(None)
-            continue
-        nparts, npoints = struct.unpack("<ii", rec[36:44])
-        parts = list(struct.unpack("<%di" % nparts, rec[44:44 + 4 * nparts])) + [npoints]
-        base = 44 + 4 * nparts
-        xy = struct.unpack("<%dd" % (2 * npoints), rec[base:base + 16 * npoints])
-        rings = [[(xy[2 * k], xy[2 * k + 1]) for k in range(parts[i], parts[i + 1])] for i in range(nparts)]
-        out.append(MultiPolygon([Polygon(r) for r in rings if len(r) >= 4]))
-    return out
-
-
-def read_pids(dbf):
-    with open(dbf, "rb") as f:
-        head = f.read(32)
-        count, header, size = struct.unpack("<IHH", head[4:12])
-        fields = []
-        while True:
-            d = f.read(32)
-            if d[0] == 0x0D:
-                break
-            fields.append((d[:11].rstrip(b"\0").decode(), d[16]))
-        f.seek(header)
-        pids = []
-        for _ in range(count):
-            rec = f.read(size)
-            at, values = 1, {}
-            for name, width in fields:
-                values[name] = rec[at:at + width].decode("latin-1").strip()
-                at += width
-            pids.append(values["PID"])
-    return pids
+    return [MultiPolygon([Polygon(r) for r in rings if len(r) >= 4]) if rings else None
+            for rings in read_polygons(shp)]
 
 
 def make_map(shp, dbf, table, width, height, out):

@@ -44,15 +44,6 @@ std::vector<Ring> SplitRings(const GPOINT* points, const std::vector<int>& count
   return rings;
 }
 
-void JoinRings(const std::vector<Ring>& rings, std::vector<GPOINT>& points, std::vector<int>& counts)
-{
-  points.clear();
-  counts.clear();
-  for (const Ring& r : rings) {
-    points.insert(points.end(), r.begin(), r.end());
-    counts.push_back(static_cast<int>(r.size()));
-  }
-}
 
 // Whole ring a inside (or on) ring b.
 bool RingInside(const Ring& a, const Ring& b)
@@ -121,6 +112,16 @@ Ring CutSpikes(Ring ring)
 
 // ---------------------------------------------------------------------------
 // Ring numbers
+
+void JoinRings(const std::vector<std::vector<GPOINT>>& rings, std::vector<GPOINT>& points, std::vector<int>& counts)
+{
+  points.clear();
+  counts.clear();
+  for (const std::vector<GPOINT>& r : rings) {
+    points.insert(points.end(), r.begin(), r.end());
+    counts.push_back(static_cast<int>(r.size()));
+  }
+}
 
 int RingStart(const int* counts, int rings, int ring)
 {

@@ -172,16 +172,6 @@ std::vector<RingSet> ManyRingSets()
   return sets;
 }
 
-void Flatten(const std::vector<Ring>& rings, std::vector<GPOINT>& points, std::vector<int>& counts)
-{
-  points.clear();
-  counts.clear();
-  for (const Ring& r : rings) {
-    points.insert(points.end(), r.begin(), r.end());
-    counts.push_back(static_cast<int>(r.size()));
-  }
-}
-
 }  // namespace
 
 TEST(ManyRings, OrientationIsTheWalkOverEveryPairOfRings)
@@ -190,7 +180,7 @@ TEST(ManyRings, OrientationIsTheWalkOverEveryPairOfRings)
     for (bool outerNegative : {false, true}) {
       std::vector<GPOINT> points, expected;
       std::vector<int> counts;
-      Flatten(set.rings, points, counts);
+      JoinRings(set.rings, points, counts);
       ASSERT_GE(counts.size(), 40u);
       expected = points;
       // twice: the second time starts from the first's result (equal rings
@@ -219,7 +209,7 @@ TEST(ManyRings, RingsOfNoFiniteBoundsAreOrientedAsByTheWalk)
     if (odd == 1) rings.push_back({{0, 0}, {nan, 5}, {5, 5}, {0, 0}});
     std::vector<GPOINT> points, expected;
     std::vector<int> counts;
-    Flatten(rings, points, counts);
+    JoinRings(rings, points, counts);
     if (odd == 2) counts.insert(counts.begin() + 10, 0);
     expected = points;
     const bool want = OrientRingsByWalk(expected.data(), counts.data(), static_cast<int>(counts.size()), false);
@@ -241,7 +231,7 @@ TEST_F(ManyRingsMeasured, TheAreaIsTheWalksArea)
   for (RingSet& set : ManyRingSets()) {
     std::vector<GPOINT> points;
     std::vector<int> counts;
-    Flatten(set.rings, points, counts);
+    JoinRings(set.rings, points, counts);
     DL_Area* a = MakeArea(&list, set.rings);
     ASSERT_NE(a, nullptr) << set.name;
     // MakeArea keeps the rings as they are given
@@ -265,7 +255,7 @@ TEST_F(ManyRingsMeasured, OpenRingsAndFarPointsAreMeasuredAsByTheWalk)
     if (odd == 2) rings.push_back({{1e300, 1e300}, {inf, 1e300}, {1e300, inf}, {1e300, 1e300}});
     std::vector<GPOINT> points;
     std::vector<int> counts;
-    Flatten(rings, points, counts);
+    JoinRings(rings, points, counts);
     DL_Area* a = MakeArea(&list, rings);
     ASSERT_NE(a, nullptr);
     ASSERT_EQ(a->m_nVertices, static_cast<int>(points.size()));

@@ -56,6 +56,14 @@ class DockingTest : public ::testing::Test {
     std::remove((dir + "/registry").c_str());
   }
   // Makes a frame with three panes as the program's start-up does.
+  // A status bar of three panes (the prompt and two indicators) on a frame
+  // with its panes.
+  void BuildStatusBar(CTestFrame& f, CBCGPDockingControlBar* panes, CBCGPStatusBar& sb) {
+    ASSERT_NO_FATAL_FAILURE(Build(f, panes));
+    ASSERT_TRUE(sb.Create(&f));
+    const UINT ids[] = {ID_SEPARATOR, 59137, 59138};
+    ASSERT_TRUE(sb.SetIndicators(ids, 3));
+  }
   void Build(CTestFrame& f, CBCGPDockingControlBar* panes) {
     ASSERT_TRUE(f.Create(nullptr, "Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 800, 600), nullptr, 0));
     f.EnableDocking(CBRS_ALIGN_ANY);
@@ -162,11 +170,8 @@ TEST_F(DockingTest, ToolBarButtonsFollowTheUpdateHandlers) {
 TEST_F(DockingTest, StatusBarPanes) {
   CTestFrame f;
   CBCGPDockingControlBar panes[3];
-  Build(f, panes);
   CBCGPStatusBar sb;
-  ASSERT_TRUE(sb.Create(&f));
-  const UINT ids[] = {ID_SEPARATOR, 59137, 59138};
-  ASSERT_TRUE(sb.SetIndicators(ids, 3));
+  ASSERT_NO_FATAL_FAILURE(BuildStatusBar(f, panes, sb));
   sb.SetPaneText(0, "Ready");
   EXPECT_EQ(sb.GetPaneText(0), "Ready");
   UINT id, style;
@@ -184,11 +189,8 @@ TEST_F(DockingTest, StatusBarPanes) {
 TEST_F(DockingTest, StatusBarPaneTextGoesIntoItsOwnLabel) {
   CTestFrame f;
   CBCGPDockingControlBar panes[3];
-  Build(f, panes);
   CBCGPStatusBar sb;
-  ASSERT_TRUE(sb.Create(&f));
-  const UINT ids[] = {ID_SEPARATOR, 59137, 59138};
-  ASSERT_TRUE(sb.SetIndicators(ids, 3));
+  ASSERT_NO_FATAL_FAILURE(BuildStatusBar(f, panes, sb));
   auto* bar = qobject_cast<QStatusBar*>(lxafx::WidgetOf(&sb));
   ASSERT_NE(bar, nullptr);
   auto label = [&](int n) -> QLabel* {
