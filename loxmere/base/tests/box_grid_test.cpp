@@ -21,7 +21,7 @@ struct BoxSet {
 
 std::vector<BoxSet> BoxSets()
 {
-  std::mt19937 rng(87);
+  std::mt19937 rng(1234);
   std::uniform_real_distribution<double> u(0, 1);
   std::vector<BoxSet> sets;
   BoxSet random{"small and large boxes", {}};

@@ -121,7 +121,7 @@ struct RingSet {
 std::vector<RingSet> ManyRingSets()
 {
   std::vector<RingSet> sets;
-  std::mt19937 rng(87);
+  std::mt19937 rng(1234);
   std::uniform_real_distribution<double> u(0, 1);
   {
     RingSet s{"a lattice of lakes with islands in a long outer ring", {Polygon(500, 500, 800, 600, u(rng) < 0.5)}};
