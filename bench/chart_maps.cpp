@@ -111,6 +111,7 @@ void DrawInto(Layer& f, bool (*draw)(PlotLayer*, CProgressGDC*, const RECT*, boo
 
 void BM_Pies3DWithTexts(benchmark::State& state)
 {
+  state.counters["target_ms"] = 1000;
   Layer& f = Get();
   PieMapData rec(5);
   rec.flags = PIE_3D | PIE_PERCENT | PIE_TEXT_OUTSIDE | PIE_HORZ_TEXT | PIE_TEXT_LEADS;
@@ -130,6 +131,7 @@ BENCHMARK(BM_Pies3DWithTexts)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 
 void BM_BarsWithTexts(benchmark::State& state)
 {
+  state.counters["target_ms"] = 1000;
   Layer& f = Get();
   BarMapData rec(5);
   rec.flags = BAR_DATA_TEXT | BAR_BASELINE | BAR_3D;
@@ -174,6 +176,7 @@ struct Grid {
 
 void BM_Dorling3000Zones500Passes(benchmark::State& state)
 {
+  state.counters["target_ms"] = 2000;
   Grid grid(60, 50, 1000.0);
   CartogramSettings settings;
   settings.passes = 500;
@@ -190,6 +193,7 @@ BENCHMARK(BM_Dorling3000Zones500Passes)->Unit(benchmark::kMillisecond)->UseRealT
 
 void BM_NonContiguous1000Outlines(benchmark::State& state)
 {
+  state.counters["target_ms"] = 5000;
   Grid grid(40, 25, 1000.0);
   std::vector<CartogramShape> shapes;
   for (auto _ : state) {

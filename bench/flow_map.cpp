@@ -94,6 +94,7 @@ Fixture& Get()
 
 void BM_TenThousandUnsortedFlows(benchmark::State& state)
 {
+  state.counters["target_ms"] = 300;
   Fixture& f = Get();
   CDibGDC dc(2000, 1500, 32);
   dc.SetMapMode(IMA_MM_ANISOTROPIC);

@@ -60,6 +60,7 @@ std::unique_ptr<CPlotDoc> MakeDocument()
 
 void GraticuleLimitsOfProjectedAreas(benchmark::State& state)
 {
+  state.counters["target_ms"] = 2000;
   g_nonInteractive = 1;
   std::unique_ptr<CPlotDoc> doc = MakeDocument();
   CurrentDocScope scope(doc.get(), nullptr);

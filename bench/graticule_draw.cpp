@@ -18,6 +18,7 @@ namespace {
 
 void WorldGraticuleAzimuthalEquidistant(benchmark::State& state)
 {
+  state.counters["target_ms"] = 40;
   auto doc = std::make_unique<CPlotDoc>();
   CurrentDocScope scope(doc.get(), nullptr);
   doc->SetPageSize(10000, 10000);

@@ -101,6 +101,7 @@ World& TheWorld()
 
 void BM_VariableValueSheetOrder(benchmark::State& state)
 {
+  state.counters["target_ms"] = 30;
   World& w = TheWorld();
   for (auto _ : state) {
     for (DL_Area* a : w.areas)
@@ -117,6 +118,7 @@ BENCHMARK(BM_VariableValueSheetOrder)->Unit(benchmark::kMillisecond);
 
 void BM_VariableValueShuffled(benchmark::State& state)
 {
+  state.counters["target_ms"] = 300;
   World& w = TheWorld();
   std::vector<DL_Area*> order = w.areas;
   std::mt19937 rng(11);
@@ -136,6 +138,7 @@ BENCHMARK(BM_VariableValueShuffled)->Unit(benchmark::kMillisecond);
 
 void BM_QueryOverLinkedAreas(benchmark::State& state)
 {
+  state.counters["target_ms"] = 1000;
   World& w = TheWorld();
   QueryRequest r;
   r.layer = w.layer;
@@ -155,6 +158,7 @@ BENCHMARK(BM_QueryOverLinkedAreas)->Unit(benchmark::kMillisecond);
 // their neighbours edge to edge (target: under 50 ms).
 void BM_NeighborsOfOneAmong100000(benchmark::State& state)
 {
+  state.counters["target_ms"] = 50;
   World& w = TheWorld();
   static PlotLayer* grid = nullptr;
   static DL_Area* middle = nullptr;

@@ -75,6 +75,7 @@ World& TheWorld()
 // The labels placed and measured (the layer's posted extent).
 void BM_PostOneVariableMeasured(benchmark::State& state)
 {
+  state.counters["target_ms"] = 150;
   World& w = TheWorld();
   for (auto _ : state) {
     RECT r{0, 0, 0, 0};

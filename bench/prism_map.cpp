@@ -130,6 +130,7 @@ Fixture& Get()
 
 void BM_RenderTenThousandPrisms(benchmark::State& state)
 {
+  state.counters["target_ms"] = 2000;
   Fixture& f = Get();
   CDibGDC dc(2048, 2048, 32);
   f.Map(dc, 2048, &f.picture);
@@ -149,6 +150,7 @@ BENCHMARK(BM_RenderTenThousandPrisms)->Unit(benchmark::kMillisecond)->UseRealTim
 
 void BM_CachedPrismRedraw(benchmark::State& state)
 {
+  state.counters["target_ms"] = 20;
   Fixture& f = Get();
   CDibGDC dc(2048, 2048, 32);
   f.Map(dc, 2048, &f.picture);

@@ -117,6 +117,7 @@ HRESULT Call(IDispatch* d, const char* name, WORD flags, const std::vector<VARIA
 
 void BM_SaveTerritoryAssignments(benchmark::State& state)
 {
+  state.counters["target_ms"] = 500;
   World& w = TheWorld();
   for (auto _ : state) {
     CUndoSuspendScope suspend;
@@ -139,6 +140,7 @@ BENCHMARK(BM_SaveTerritoryAssignments)->Unit(benchmark::kMillisecond)->UseRealTi
 
 void BM_CreateTerritoriesFromGrids(benchmark::State& state)
 {
+  state.counters["target_ms"] = 100;
   World& w = TheWorld();
   for (auto _ : state) {
     CUndoSuspendScope suspend;
@@ -153,6 +155,7 @@ BENCHMARK(BM_CreateTerritoriesFromGrids)->Unit(benchmark::kMillisecond)->UseReal
 // the commit through the sheet's Apply) ...
 void BM_PIDColPutStatistics(benchmark::State& state)
 {
+  state.counters["target_times_sheet_ok"] = 1.2;
   World& w = TheWorld();
   for (auto _ : state) {
     CUndoSuspendScope suspend;

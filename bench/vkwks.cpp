@@ -52,6 +52,8 @@ void Fill(HWND s, int rows, int cols)
 
 void BM_Fill1000000x20(benchmark::State& state)
 {
+  state.counters["target_ms"] = 2000;
+  state.counters["target_MB"] = 400;
   Start();
   uintptr_t next = 100;
   double peak = 0;  // the first fill takes the memory; later fills reuse it
@@ -95,6 +97,7 @@ BENCHMARK(BM_Sort1000000x20)->Unit(benchmark::kMillisecond)->Iterations(2);
 // "Paste" action.
 void BM_CopyPaste100000x20(benchmark::State& state)
 {
+  state.counters["target_ms"] = 2000;
   Start();
   HWND src = Window(60);
   for (int c = 0; c < 20; ++c)
@@ -141,6 +144,7 @@ BENCHMARK(BM_CopyPaste100000x20)->Unit(benchmark::kMillisecond)->Iterations(2);
 // a screen of it (target: under 16 ms).
 void BM_ScrollToLastRowAndPaint(benchmark::State& state)
 {
+  state.counters["target_ms"] = 16;
   Start();
   HWND sheet = Window(70);
   Fill(sheet, 1000000, 20);

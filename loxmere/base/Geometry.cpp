@@ -672,6 +672,87 @@ int CRingStrips::Test(const GPOINT& p, const GPOINT* ring) const {
   return result;
 }
 
+CBoxGrid::CBoxGrid(std::vector<Box> boxes) : m_boxes(std::move(boxes)) {
+  const int n = static_cast<int>(m_boxes.size());
+  double x1 = 0, y1 = 0;
+  for (int i = 0; i < n; ++i) {
+    const Box& b = m_boxes[static_cast<size_t>(i)];
+    m_x0 = i == 0 ? b.x0 : std::min(m_x0, b.x0);
+    m_y0 = i == 0 ? b.y0 : std::min(m_y0, b.y0);
+    x1 = i == 0 ? b.x1 : std::max(x1, b.x1);
+    y1 = i == 0 ? b.y1 : std::max(y1, b.y1);
+  }
+  // About one cell a box, shaped after the extent.
+  const double w = x1 - m_x0, h = y1 - m_y0;
+  const double side = std::sqrt(static_cast<double>(std::max(n, 1)));
+  const double aspect = w > 0 && h > 0 && std::isfinite(w / h) ? std::clamp(w / h, 1.0 / side, side) : 1.0;
+  m_nx = std::clamp(static_cast<int>(std::ceil(side * std::sqrt(aspect))), 1, 1 << 12);
+  m_ny = std::clamp(static_cast<int>(std::ceil(side / std::sqrt(aspect))), 1, 1 << 12);
+  while (true) {
+    m_sx = w > 0 && std::isfinite(w) ? m_nx / w : 0;
+    m_sy = h > 0 && std::isfinite(h) ? m_ny / h : 0;
+    long long filed = 0;
+    for (const Box& b : m_boxes)
+      filed += static_cast<long long>(CellX(b.x1) - CellX(b.x0) + 1) * (CellY(b.y1) - CellY(b.y0) + 1);
+    if (filed <= 8LL * n + static_cast<long long>(m_nx) * m_ny || (m_nx == 1 && m_ny == 1)) break;
+    m_nx = (m_nx + 1) / 2;
+    m_ny = (m_ny + 1) / 2;
+  }
+  const size_t cells = static_cast<size_t>(m_nx) * static_cast<size_t>(m_ny);
+  m_first.assign(cells + 1, 0);
+  for (int pass = 0; pass < 2; ++pass) {
+    std::vector<int> fill(m_first.begin(), m_first.end() - 1);
+    for (int i = 0; i < n; ++i) {
+      const Box& b = m_boxes[static_cast<size_t>(i)];
+      for (int cy = CellY(b.y0), cy1 = CellY(b.y1); cy <= cy1; ++cy)
+        for (int cx = CellX(b.x0), cx1 = CellX(b.x1); cx <= cx1; ++cx) {
+          const size_t c = static_cast<size_t>(cy) * static_cast<size_t>(m_nx) + static_cast<size_t>(cx);
+          if (pass == 0)
+            ++m_first[c + 1];
+          else
+            m_filed[static_cast<size_t>(fill[c]++)] = i;
+        }
+    }
+    if (pass == 0) {
+      for (size_t c = 0; c < cells; ++c) m_first[c + 1] += m_first[c];
+      m_filed.resize(static_cast<size_t>(m_first.back()));
+    }
+  }
+}
+
+int CBoxGrid::CellX(double x) const {
+  const double s = std::floor((x - m_x0) * m_sx);
+  return !(s >= 0) ? 0 : s >= m_nx ? m_nx - 1 : static_cast<int>(s);
+}
+
+int CBoxGrid::CellY(double y) const {
+  const double s = std::floor((y - m_y0) * m_sy);
+  return !(s >= 0) ? 0 : s >= m_ny ? m_ny - 1 : static_cast<int>(s);
+}
+
+std::pair<const int*, const int*> CBoxGrid::Near(double x, double y) const {
+  const size_t c = static_cast<size_t>(CellY(y)) * static_cast<size_t>(m_nx) + static_cast<size_t>(CellX(x));
+  const int* filed = m_filed.data();
+  return {filed + m_first[c], filed + m_first[c + 1]};
+}
+
+void CBoxGrid::Within(const Box& b, std::vector<int>& out) const {
+  out.clear();
+  const int cx0 = CellX(b.x0), cx1 = CellX(b.x1), cy0 = CellY(b.y0), cy1 = CellY(b.y1);
+  for (int cy = cy0; cy <= cy1; ++cy)
+    for (int cx = cx0; cx <= cx1; ++cx) {
+      const size_t c = static_cast<size_t>(cy) * static_cast<size_t>(m_nx) + static_cast<size_t>(cx);
+      for (int k = m_first[c]; k < m_first[c + 1]; ++k) {
+        const int i = m_filed[static_cast<size_t>(k)];
+        const Box& e = m_boxes[static_cast<size_t>(i)];
+        // each box once: in the cell of its first corner
+        if (CellX(e.x0) != cx || CellY(e.y0) != cy) continue;
+        if (e.x0 >= b.x0 && e.x1 <= b.x1 && e.y0 >= b.y0 && e.y1 <= b.y1) out.push_back(i);
+      }
+    }
+  std::sort(out.begin(), out.end());
+}
+
 int PointInRing(const GPOINT& p, const GPOINT* ring, int n) {
   return RingTest(p.x, p.y, n, [ring](int i, double& x, double& y) {
     x = ring[i].x;

@@ -12,6 +12,7 @@
 // with malloc: the caller frees it with free().
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "geom/Rect.h"
@@ -122,6 +123,34 @@ class CRingStrips {
   std::vector<int> m_first;  // m_count + 1 offsets into m_edges
   std::vector<int> m_edges;  // edge i runs from vertex i to i + 1
 };
+// Boxes (x0 <= x1, y0 <= y1, finite) filed by the cells of a grid over
+// their extent, so that the boxes that can hold a point, or lie within a
+// box, are found without a walk over all of them. A box is filed in every
+// cell it covers; the grid is made coarser while that would file more than
+// a few entries a box (a coarse grid only makes the searches longer).
+class CBoxGrid {
+ public:
+  struct Box {
+    double x0, y0, x1, y1;
+  };
+  explicit CBoxGrid(std::vector<Box> boxes);
+  // The boxes filed in the cell of (x, y), in ascending order: every box
+  // that holds the point (edges included) is among them.
+  std::pair<const int*, const int*> Near(double x, double y) const;
+  // Into out, in ascending order: the boxes within b (edges included).
+  void Within(const Box& b, std::vector<int>& out) const;
+  const Box& operator[](int i) const { return m_boxes[static_cast<size_t>(i)]; }
+
+ private:
+  int CellX(double x) const;
+  int CellY(double y) const;
+  std::vector<Box> m_boxes;
+  double m_x0 = 0, m_y0 = 0, m_sx = 0, m_sy = 0;
+  int m_nx = 1, m_ny = 1;
+  std::vector<int> m_first;  // m_nx * m_ny + 1 offsets into m_filed
+  std::vector<int> m_filed;
+};
+
 // 1 inside an odd number of rings, 0 on a tested ring, -1 inside none, -2
 // inside an even number (a lake). Ring number skip is not tested.
 int PointInPolyPolygon(const GPOINT* points, int total, const int* counts, int nrings, int skip,

@@ -343,17 +343,44 @@ class RingNesting {
       m_rings.push_back(std::move(ring));
       at += counts[r];
     }
+    // The closed rings filed by their extents; the others are walked for
+    // every point.
+    std::vector<CBoxGrid::Box> boxes;
+    for (int r = 0; r < rings; ++r) {
+      const Ring& ring = m_rings[static_cast<size_t>(r)];
+      if (ring.bounded) {
+        m_filed.push_back(r);
+        boxes.push_back({ring.x0, ring.y0, ring.x1, ring.y1});
+      } else {
+        m_unbounded.push_back(r);
+      }
+    }
+    m_grid = std::make_unique<CBoxGrid>(std::move(boxes));
   }
 
   // As PointInPolyPolygon(points, total, counts, rings, skip, p).
+  // The answer does not depend on the order the rings are tested in, so
+  // a point with finite coordinates tests only the rings whose extents can
+  // hold it and the rings that are not closed.
   int Locate(int skip, const GPOINT& p) const
   {
     int inside = 0;
-    for (int r = 0; r < static_cast<int>(m_rings.size()); ++r) {
-      if (r == skip) continue;
+    auto test = [&](int r) {
+      if (r == skip) return false;
       const int res = InRing(m_rings[static_cast<size_t>(r)], p);
-      if (res == 0) return 0;
+      if (res == 0) return true;
       if (res == 1) ++inside;
+      return false;
+    };
+    if (std::isfinite(p.x) && std::isfinite(p.y)) {
+      for (int r : m_unbounded)
+        if (test(r)) return 0;
+      const auto near = m_grid->Near(p.x, p.y);
+      for (const int* k = near.first; k != near.second; ++k)
+        if (test(m_filed[static_cast<size_t>(*k)])) return 0;
+    } else {
+      for (int r = 0; r < static_cast<int>(m_rings.size()); ++r)
+        if (test(r)) return 0;
     }
     if (inside == 0) return -1;
     return inside % 2 ? 1 : -2;
@@ -378,6 +405,9 @@ class RingNesting {
 
   const GPOINT* m_points;
   std::vector<Ring> m_rings;
+  std::vector<int> m_filed;      // the closed rings, in the grid's order
+  std::vector<int> m_unbounded;  // the rings walked whole
+  std::unique_ptr<CBoxGrid> m_grid;
 };
 
 constexpr int kNestingIndexRings = 16;  // fewer rings are tested directly

@@ -44,15 +44,6 @@ std::vector<Ring> SplitRings(const GPOINT* points, const std::vector<int>& count
   return rings;
 }
 
-void JoinRings(const std::vector<Ring>& rings, std::vector<GPOINT>& points, std::vector<int>& counts)
-{
-  points.clear();
-  counts.clear();
-  for (const Ring& r : rings) {
-    points.insert(points.end(), r.begin(), r.end());
-    counts.push_back(static_cast<int>(r.size()));
-  }
-}
 
 // Whole ring a inside (or on) ring b.
 bool RingInside(const Ring& a, const Ring& b)
@@ -121,6 +112,16 @@ Ring CutSpikes(Ring ring)
 
 // ---------------------------------------------------------------------------
 // Ring numbers
+
+void JoinRings(const std::vector<std::vector<GPOINT>>& rings, std::vector<GPOINT>& points, std::vector<int>& counts)
+{
+  points.clear();
+  counts.clear();
+  for (const std::vector<GPOINT>& r : rings) {
+    points.insert(points.end(), r.begin(), r.end());
+    counts.push_back(static_cast<int>(r.size()));
+  }
+}
 
 int RingStart(const int* counts, int rings, int ring)
 {
@@ -209,27 +210,65 @@ bool OrientRings(GPOINT* points, const int* counts, int rings, bool outerNegativ
       if (index->Test(points[a.first + i], ring) < 0) return false;
     return true;
   };
+  // Many rings: the rings whose bounds can answer "inside" are found
+  // through a grid of the bounds, in the order the walk over all of them
+  // would meet them, so the same tests run in the same order. Bounds that
+  // are not finite (or of an empty ring) keep the walk over all rings.
+  constexpr int kGridRings = 32;
+  std::unique_ptr<CBoxGrid> grid;
+  if (rings >= kGridRings) {
+    std::vector<CBoxGrid::Box> boxes;
+    boxes.reserve(table.size());
+    for (const Entry& t : table) {
+      const GRECT& b = t.box;
+      if (!(std::isfinite(b.left) && std::isfinite(b.right) && std::isfinite(b.top) && std::isfinite(b.bottom) &&
+            b.left <= b.right && b.top <= b.bottom)) {
+        boxes.clear();
+        break;
+      }
+      boxes.push_back({b.left, b.top, b.right, b.bottom});
+    }
+    if (!boxes.empty()) grid = std::make_unique<CBoxGrid>(std::move(boxes));
+  }
+  std::vector<int> within;
+  auto place = [&](size_t head, size_t i) {
+    Entry& e = table[head];
+    Entry& child = table[i];
+    if (!inside(child, e))
+      return;
+    bool nested = false;
+    if (grid) {
+      const auto holders = grid->Near(child.box.left, child.box.top);
+      for (const int* k = holders.first; k != holders.second && !nested; ++k) {
+        const size_t j = static_cast<size_t>(*k);
+        if (j > head && j != i && inside(child, table[j]) && !inside(table[j], child))
+          nested = true;
+      }
+    } else {
+      for (size_t j = head + 1; j < table.size() && !nested; ++j)
+        if (j != i && inside(child, table[j]) && !inside(table[j], child))
+          nested = true;
+    }
+    if (nested)
+      return;
+    if ((child.area > 0) == (e.area > 0) && child.area != 0) {
+      reverse(child);
+      reversed = true;
+    }
+    child.pending = false;
+  };
   for (size_t head = 0; head < table.size(); ++head) {
     Entry& e = table[head];
     if (e.pending && wrong(e.area)) {
       reverse(e);
       reversed = true;
     }
-    for (size_t i = head + 1; i < table.size(); ++i) {
-      Entry& child = table[i];
-      if (!inside(child, e))
-        continue;
-      bool nested = false;
-      for (size_t j = head + 1; j < table.size() && !nested; ++j)
-        if (j != i && inside(child, table[j]) && !inside(table[j], child))
-          nested = true;
-      if (nested)
-        continue;
-      if ((child.area > 0) == (e.area > 0) && child.area != 0) {
-        reverse(child);
-        reversed = true;
-      }
-      child.pending = false;
+    if (grid) {
+      grid->Within({e.box.left, e.box.top, e.box.right, e.box.bottom}, within);
+      for (int i : within)
+        if (static_cast<size_t>(i) > head) place(head, static_cast<size_t>(i));
+    } else {
+      for (size_t i = head + 1; i < table.size(); ++i) place(head, i);
     }
   }
   return reversed;

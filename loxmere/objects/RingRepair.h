@@ -38,6 +38,9 @@ bool OrientAreaRings(DL_Area* area);
 bool OrientRings(std::vector<GPOINT>& points, const std::vector<int>& counts, bool outerNegative);
 bool OrientRings(GPOINT* points, const int* counts, int rings, bool outerNegative);
 
+// The rings one after the other in points, their vertex counts in counts.
+void JoinRings(const std::vector<std::vector<GPOINT>>& rings, std::vector<GPOINT>& points, std::vector<int>& counts);
+
 // Index of the ring's first vertex (the sum of the absolute earlier
 // counts); -1 for a ring number outside the counts.
 int RingStart(const std::vector<int>& counts, int ring);

@@ -724,11 +724,15 @@ BOOL CBCGPStatusBar::SetPaneText(int n, const char* s, BOOL) {
   if (n < 0 || n >= GetCount()) return FALSE;
   m_panes[static_cast<size_t>(n)].text = s ? s : "";
   auto* sb = qobject_cast<QStatusBar*>(lxafx::WidgetOf(this));
-  if (sb) {
-    auto labels = sb->findChildren<QLabel*>("lxpane");
-    for (QLabel* l : labels)
-      if (l->property("lxindex").isValid() && l->property("lxindex").toInt() == n) l->setText(QString::fromUtf8(s ? s : ""));
-  }
+  if (!sb) return TRUE;
+  // The pane's own label takes the text; the panes are made anew only
+  // when the bar holds no label of that pane.
+  for (QLabel* l : sb->findChildren<QLabel*>("lxpane"))
+    if (l->property("lxindex").isValid() && l->property("lxindex").toInt() == n) {
+      const QString text = QString::fromUtf8(s ? s : "");
+      if (l->text() != text) l->setText(text);
+      return TRUE;
+    }
   Refresh();
   return TRUE;
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLabel>
+#include <QStatusBar>
 #include <QWidget>
 #include <cstdlib>
 #include <string>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "afx/WinApp.h"
+#include "afx/WndQt.h"
 #include "docking/Docking.h"
 #include "testsupport/TempDir.h"
 
@@ -53,6 +56,14 @@ class DockingTest : public ::testing::Test {
     std::remove((dir + "/registry").c_str());
   }
   // Makes a frame with three panes as the program's start-up does.
+  // A status bar of three panes (the prompt and two indicators) on a frame
+  // with its panes.
+  void BuildStatusBar(CTestFrame& f, CBCGPDockingControlBar* panes, CBCGPStatusBar& sb) {
+    ASSERT_NO_FATAL_FAILURE(Build(f, panes));
+    ASSERT_TRUE(sb.Create(&f));
+    const UINT ids[] = {ID_SEPARATOR, 59137, 59138};
+    ASSERT_TRUE(sb.SetIndicators(ids, 3));
+  }
   void Build(CTestFrame& f, CBCGPDockingControlBar* panes) {
     ASSERT_TRUE(f.Create(nullptr, "Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 800, 600), nullptr, 0));
     f.EnableDocking(CBRS_ALIGN_ANY);
@@ -159,11 +170,8 @@ TEST_F(DockingTest, ToolBarButtonsFollowTheUpdateHandlers) {
 TEST_F(DockingTest, StatusBarPanes) {
   CTestFrame f;
   CBCGPDockingControlBar panes[3];
-  Build(f, panes);
   CBCGPStatusBar sb;
-  ASSERT_TRUE(sb.Create(&f));
-  const UINT ids[] = {ID_SEPARATOR, 59137, 59138};
-  ASSERT_TRUE(sb.SetIndicators(ids, 3));
+  ASSERT_NO_FATAL_FAILURE(BuildStatusBar(f, panes, sb));
   sb.SetPaneText(0, "Ready");
   EXPECT_EQ(sb.GetPaneText(0), "Ready");
   UINT id, style;
@@ -174,6 +182,41 @@ TEST_F(DockingTest, StatusBarPanes) {
   EXPECT_EQ(style, 0x8000100u);
   EXPECT_EQ(width, 16384);
   EXPECT_EQ(sb.CommandToIndex(59138), 2);
+}
+
+// A pane's new text goes into the pane's own label: the bar's labels stay
+// the ones it has, and a pane covered by a wide one stays hidden.
+TEST_F(DockingTest, StatusBarPaneTextGoesIntoItsOwnLabel) {
+  CTestFrame f;
+  CBCGPDockingControlBar panes[3];
+  CBCGPStatusBar sb;
+  ASSERT_NO_FATAL_FAILURE(BuildStatusBar(f, panes, sb));
+  auto* bar = qobject_cast<QStatusBar*>(lxafx::WidgetOf(&sb));
+  ASSERT_NE(bar, nullptr);
+  auto label = [&](int n) -> QLabel* {
+    for (QLabel* l : bar->findChildren<QLabel*>("lxpane"))
+      if (l->property("lxindex").toInt() == n) return l;
+    return nullptr;
+  };
+  QLabel* before[3] = {label(0), label(1), label(2)};
+  ASSERT_TRUE(before[0] && before[1] && before[2]);
+  EXPECT_TRUE(sb.SetPaneText(1, "12 selected"));
+  EXPECT_TRUE(sb.SetPaneText(0, "Ready"));
+  EXPECT_TRUE(sb.SetPaneText(0, "Ready"));
+  EXPECT_FALSE(sb.SetPaneText(3, "none"));
+  for (int n = 0; n < 3; ++n) EXPECT_EQ(label(n), before[n]) << n;
+  EXPECT_EQ(label(1)->text(), QString("12 selected"));
+  EXPECT_EQ(label(0)->text(), QString("Ready"));
+  EXPECT_EQ(sb.GetPaneText(1), "12 selected");
+  UINT id, style;
+  int width;
+  sb.GetPaneInfo(0, id, style, width);
+  sb.SetPaneInfo(0, id, style, 16384);  // the prompt over the whole bar
+  ASSERT_NE(label(1), nullptr);
+  EXPECT_TRUE(label(1)->isHidden());
+  sb.SetPaneText(1, "3 selected");
+  EXPECT_TRUE(label(1)->isHidden());
+  EXPECT_EQ(label(1)->text(), QString("3 selected"));
 }
 
 TEST_F(DockingTest, MdiChildrenWithTabsRouteCommandsThroughTheActiveOne) {
