@@ -27,6 +27,7 @@
 #include "thematic/PrismPinTerritoryRecords.h"
 #include "thematic/SharedRecords.h"
 #include "worksheet/WksFiles.h"
+#include "worksheet/WksFileDialogs.h"
 #include "worksheet/WksLibrary.h"
 
 namespace {
@@ -356,23 +357,24 @@ bool SaveClassTableToWorksheet(int mapType, const void* classes, int count, std:
   }
   if (path->empty())
     *path = defaultName;
-  bool save = true;
-  if (!g_nonInteractive) {
-    CFileDialog dialog(FALSE, "dat", path->c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                       "Data Files (*.dat)|*.dat|All Files (*.*)|*.*||", parent);
-    save = dialog.DoModal() == IDOK;
-    if (save)
-      *path = static_cast<const char*>(dialog.GetPathName());
-  }
+  // The sheet takes the path and the data file format; the user chooses
+  // the file and its format in the worksheet library's Save As dialog.
+  g_wks.engine.wksSetPath(cells, path->c_str());
+  g_wks.engine.wksSetFileFormat(cells, 1);
   // A cancelled dialog or a failed save (reported by the worksheet library)
   // is no success: the caller, an automation client too, learns that no
   // file was written.
   bool saved = false;
-  if (save) {
+  if (g_nonInteractive) {
     int format = GetExportFormatFromExtension(path->c_str());
     if (format <= 0)
       format = 1;
     saved = SaveWorksheetFile(cells, path->c_str(), format, "");
+  } else if (SaveWorksheetAs(cells, parent, true)) {
+    char chosen[512] = "";
+    g_wks.engine.wksGetPath(cells, chosen, sizeof chosen);
+    *path = chosen;
+    saved = true;
   }
   ReleaseWorksheet(sheet);
   return saved;

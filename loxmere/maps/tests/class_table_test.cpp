@@ -17,6 +17,7 @@
 #include "maps/MapTypeProtocol.h"
 #include "testsupport/MessageFixture.h"
 #include "thematic/ClassedAreaRecords.h"
+#include "worksheet/WksFileDialogs.h"
 
 namespace {
 
@@ -132,15 +133,25 @@ TEST_F(ClassTable, TheSaveAsDialogProposesTheDefaultName)
   static std::string proposed;
   static std::string target;
   target = chosen.string();
+  static std::string options;
   AfxQueueModalAction([](CWnd* d) {
-    auto* f = static_cast<CFileDialog*>(d);
+    // the worksheet library's Save As, where the format is chosen
+    auto* f = dynamic_cast<CWksSaveDialog*>(d);
+    ASSERT_NE(f, nullptr);
     proposed = static_cast<const char*>(f->GetFileNameText());
     f->SetFileNameText(target.c_str());
     f->Accept();
   });
+  AfxQueueModalAction([](CWnd* d) {
+    CString caption;
+    d->GetWindowText(caption);
+    options = caption.GetString();
+    static_cast<CDialog*>(d)->OnOK();
+  });
   std::string path;
   EXPECT_TRUE(SaveClassTableToWorksheet(1081, record->Classes(), 8, &path, nullptr));
   EXPECT_EQ(proposed, "HatchMapClasses.dat");
+  EXPECT_EQ(options, "VKI Data Export Options");
   EXPECT_EQ(path, chosen.string());
   EXPECT_TRUE(fs::exists(chosen));
 }

@@ -27,6 +27,7 @@
 #include "thematic/MapTypeData.h"
 #include "thematic/PostSettings.h"
 #include "thematic/ThematicFile.h"
+#include "worksheet/WksFileDialogs.h"
 #include "states_fixture.h"
 #include "testmain/TestInput.h"
 
@@ -288,12 +289,13 @@ TEST_F(ThematicRecordsRoad, ANewHatchClassCountIsOneStepUndoTakesBackToTheOldRec
 }
 
 // The Hatch Map dialog's "Save Class Info to Worksheet File" button: the
-// file dialog proposes the hatch map's own file name and the file written
+// worksheet library's Save As proposes the hatch map's own file name, the
+// data file format asks its options, and the file written
 // holds a heading row and a row per class of the map, "No Data" the last.
 TEST_F(ThematicRecordsRoad, TheHatchDialogSavesItsClassTableAsAWorksheetFile)
 {
   const fs::path path = dir / "classes.dat";
-  std::string proposed;
+  std::string proposed, optionsCaption;
   MapCommand(1081, [&](CWnd* d) {
     // five classes and "No Data" in the dialog, then the button
     auto* variable = static_cast<CComboBox*>(d->GetDlgItem(100));
@@ -304,16 +306,26 @@ TEST_F(ThematicRecordsRoad, TheHatchDialogSavesItsClassTableAsAWorksheetFile)
     d->CheckDlgButton(105, 1);
     Command(d, 105);
     AfxQueueModalAction([&](CWnd* w) {
-      auto* files = dynamic_cast<CFileDialog*>(w);
+      // the worksheet library's own Save As, where the format is chosen
+      auto* files = dynamic_cast<CWksSaveDialog*>(w);
       ASSERT_NE(files, nullptr);
       proposed = files->GetFileNameText().GetString();
       files->SetFileNameText(path.string().c_str());
       files->Accept();
     });
+    AfxQueueModalAction([&](CWnd* w) {
+      CString text;
+      w->GetWindowText(text);
+      optionsCaption = text.GetString();
+      auto* options = dynamic_cast<CDialog*>(w);
+      ASSERT_NE(options, nullptr);
+      options->OnOK();
+    });
     Command(d, 126);
     Command(d, IDOK);
   });
   EXPECT_EQ(proposed, "HatchMapClasses.dat");
+  EXPECT_EQ(optionsCaption, "VKI Data Export Options") << "the data file format's options";
   ASSERT_TRUE(fs::exists(path));
   std::ifstream in(path);
   std::vector<std::string> lines;
