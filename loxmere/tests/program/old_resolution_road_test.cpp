@@ -2,7 +2,8 @@
 // File > Open takes it from the older program's settings of the user (its
 // LocalDir folder's map.ini, else its Settings key, else 1000 per inch)
 // and shows the page and the map frame at the same physical size in the
-// program's own units.
+// program's own units; so does a current map written at another
+// resolution, and a page beyond the coordinate space is refused.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -46,6 +47,10 @@ class OldResolutionRoad : public lxtest::ProgramFixture {
     lxtest::docfile::FixtureLayout layout;
     layout.version = 499;
     layout.page = RECT{-4250, -5500, 4250, 5500};
+    return OpenMap(path, layout);
+  }
+  CPlotDoc* OpenMap(const fs::path& path, const lxtest::docfile::FixtureLayout& layout)
+  {
     const lxtest::Bytes bytes = lxtest::docfile::MakeFile(layout);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));
@@ -100,6 +105,41 @@ TEST_F(OldResolutionRoad, AnOldMapIsShownAtTheResolutionItsProgramWasSetTo)
     EXPECT_EQ(old->m_mapFrame.mapRect.left, 10.0) << "map units are never rescaled";
     ChooseFromMenu("File", 57602);
   }
+}
+
+// A current map written where the logical resolution was half the
+// program's: its page and the frame's page rectangle open at twice the
+// units, the map rectangle as it was. A page beyond the coordinate range of
+// a map of the program's own resolution is refused with its message; at
+// another resolution it is brought into the range.
+TEST_F(OldResolutionRoad, AMapOfAnotherResolutionOpensAtTheSamePhysicalSize)
+{
+  lxtest::docfile::FixtureLayout layout;
+  layout.logPerInch = static_cast<DWORD>(g_logPerInch / 2);
+  layout.page = RECT{-2125000, -2750000, 2125000, 2750000};
+  CPlotDoc* half = OpenMap(dir / "half.vkm", layout);
+  ASSERT_NE(half, nullptr);
+  EXPECT_EQ(half->m_pageRect.left, -4250000);
+  EXPECT_EQ(half->m_pageRect.bottom, 5500000);
+  EXPECT_DOUBLE_EQ(half->m_mapFrame.pageMapRect.right, 4000.0);
+  EXPECT_EQ(half->m_mapFrame.mapRect.right, 50.0);
+  ChooseFromMenu("File", 57602);
+
+  const int beyond = g_logSpaceMax / 2 + 1000;
+  layout.page = RECT{-beyond, -beyond, beyond, beyond};
+  CPlotDoc* clamped = OpenMap(dir / "clamped.vkm", layout);
+  ASSERT_NE(clamped, nullptr) << "scaled into the range";
+  EXPECT_EQ(clamped->m_pageRect.right, g_logSpaceMax);
+  EXPECT_EQ(clamped->m_pageRect.left, g_logSpaceMin);
+  ChooseFromMenu("File", 57602);
+
+  layout.logPerInch = 0;  // the program's own
+  layout.page = RECT{-1000, -1000, g_logSpaceMax + 1000, 1000};
+  ui.dialogs.clear();
+  EXPECT_EQ(OpenMap(dir / "beyond.vkm", layout), nullptr);
+  ASSERT_FALSE(ui.dialogs.empty());
+  EXPECT_NE(ui.dialogs.back().text.find("Page size exceeded coordinate space"), std::string::npos)
+      << ui.dialogs.back().text;
 }
 
 }  // namespace
