@@ -98,6 +98,8 @@ TEST_P(OldMapsRoad, OpensWithItsLayersAndObjectsAndComesBackFromItsCurrentForm)
   EXPECT_EQ(kinds[DOK_LEGEND], 0);
   EXPECT_EQ(old->m_layers.GetFirstLayer()->GetMapType(), MAP_BASE);
   EXPECT_EQ(old->GetActiveLayer(), old->m_layers.GetLastLayer()) << "the second layer is the active one";
+  EXPECT_EQ(old->GetFileVersion(), 255u) << "converted from an older family";
+  EXPECT_FALSE(old->IsModified());
 
   // File > Save As a current map, File > Close, File > Open
   const fs::path saved = dir / ("current" + std::to_string(version) + ".vkm");
