@@ -1,7 +1,7 @@
-// Boundary > Intersection Points... with "Prefix+index+suffix": without a
-// starting index every new point's primary ID is the prefix and the suffix
-// alone; with one, the points are numbered on from it. The source objects
-// stay when "keep" is ticked.
+// The map window's Intersection Points... command with
+// "Prefix+index+suffix": without a starting index every new point's primary
+// ID is the prefix and the suffix alone; with one, the points are numbered
+// on from it. The source objects stay when "keep" is ticked.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -7,14 +7,12 @@
 #include <filesystem>
 #include <string>
 
-#include "objects/DisplayList.h"
-
 #include "afx/CommonDialogs.h"
 #include "afx/Dialog.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "objects/DisplayList.h"
 #include "thematic/MapTypeData.h"
-#include "thematic/PostSettings.h"
 #include "states_fixture.h"
 
 namespace {

@@ -6,6 +6,7 @@
 // layers away again.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
