@@ -3,7 +3,8 @@
 // be kept), a script that sets the page's width, height or orientation
 // through the map's PageSetup object marks the map changed and makes that
 // paper the one every later File > New starts with; File > Page Setup sets
-// the map's page and marks it changed.
+// the map's page and marks it changed. Once the map is closed its PageSetup
+// object refuses the script.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -112,6 +113,19 @@ TEST_F(NewMapPaperRoad, AScriptsPaperIsTheNextNewMapsPaper)
   AfxClearModalActions();
   ExpectPage(fourth, PageOf(8268, 11693), __LINE__);
   EXPECT_TRUE(fourth->IsModified());
+
+  // a script that keeps a closed map's PageSetup object is refused, no more
+  CPlotDoc* fifth = NewMap();
+  ASSERT_NE(fifth, nullptr);
+  TakeScript(fifth);
+  VARIANT width;
+  ASSERT_EQ(DispatchGet(pageSetup.get(), "Width", &width), S_OK);
+  EXPECT_NEAR(width.dblVal, 7.25, 0.001);
+  const size_t maps = windows.files->Documents().size();
+  ChooseFromMenu("File", 57602);
+  ASSERT_EQ(windows.files->Documents().size(), maps - 1);
+  EXPECT_NE(DispatchGet(pageSetup.get(), "Width", &width), S_OK);
+  EXPECT_NE(DispatchPut(pageSetup.get(), "Width", VariantR8(6.0)), S_OK);
 }
 
 }  // namespace
