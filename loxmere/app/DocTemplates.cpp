@@ -10,6 +10,7 @@
 #include <cctype>
 
 #include "afx/Archive.h"
+#include "document/CompoundFile.h"
 #include "afx/DocView.h"
 #include "afx/Exceptions.h"
 #include "afx/File.h"
@@ -35,7 +36,6 @@ IMPLEMENT_DYNAMIC(WksDocTemplate, CDocTemplate)
 
 namespace {
 const WORD kOlderWords[] = {791, 2352, 4135, 10640, 10641, 16697};
-const unsigned char kCompoundSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
 // Whether the file begins with the current document format's first word.
 bool StartsWithCurrentMagic(const char* path)
@@ -44,128 +44,6 @@ bool StartsWithCurrentMagic(const char* path)
   unsigned char first[2] = {0, 0};
   in.read(reinterpret_cast<char*>(first), 2);
   return in.gcount() == 2 && (first[0] | (first[1] << 8)) == kDocFileMagic;
-}
-
-uint32_t Le32(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-
-// The first 16-bit word of the stream "Contents" among the root storage's
-// entries of a compound file. Every offset and chain is checked against the
-// file; false when anything is out of place.
-bool ReadCompoundContentsWord(std::ifstream& in, WORD& word)
-{
-  constexpr uint32_t kNoStream = 0xFFFFFFFF;
-  in.clear();
-  in.seekg(0, std::ios::end);
-  const std::streamoff fileSize = in.tellg();
-  unsigned char h[512];
-  in.seekg(0);
-  if (fileSize < 512 || !in.read(reinterpret_cast<char*>(h), 512))
-    return false;
-  const unsigned shift = h[0x1E] | h[0x1F] << 8;
-  const unsigned miniShift = h[0x20] | h[0x21] << 8;
-  if ((shift != 9 && shift != 12) || miniShift != 6)
-    return false;
-  const uint32_t sectorSize = 1u << shift;
-  const uint64_t sectorCount = uint64_t(fileSize) >> shift;  // an upper bound for chains
-  auto readAt = [&](uint64_t offset, unsigned char* buf, size_t n) {
-    if (offset + n > uint64_t(fileSize))
-      return false;
-    in.seekg(std::streamoff(offset));
-    return bool(in.read(reinterpret_cast<char*>(buf), std::streamsize(n)));
-  };
-  auto sectorOffset = [&](uint32_t sector) { return (uint64_t(sector) + 1) << shift; };
-  // The FAT sectors: 109 in the header, the rest in the DIFAT chain.
-  std::vector<uint32_t> fatSectors;
-  const uint32_t fatCount = Le32(h + 0x2C);
-  if (fatCount > sectorCount)
-    return false;
-  for (uint32_t i = 0; i < 109 && fatSectors.size() < fatCount; ++i)
-    fatSectors.push_back(Le32(h + 0x4C + 4 * i));
-  std::vector<unsigned char> buf(sectorSize);
-  uint32_t difat = Le32(h + 0x44);
-  for (uint64_t steps = 0; fatSectors.size() < fatCount; ++steps) {
-    if (difat >= sectorCount || steps > sectorCount || !readAt(sectorOffset(difat), buf.data(), sectorSize))
-      return false;
-    for (uint32_t i = 0; i + 1 < sectorSize / 4 && fatSectors.size() < fatCount; ++i)
-      fatSectors.push_back(Le32(buf.data() + 4 * i));
-    difat = Le32(buf.data() + sectorSize - 4);
-  }
-  auto next = [&](uint32_t sector, uint32_t& out) {
-    const uint32_t perSector = sectorSize / 4;
-    if (sector / perSector >= fatSectors.size())
-      return false;
-    unsigned char e[4];
-    if (!readAt(sectorOffset(fatSectors[sector / perSector]) + 4 * (sector % perSector), e, 4))
-      return false;
-    out = Le32(e);
-    return true;
-  };
-  // The sector that holds byte `offset` of the chain starting at `start`.
-  auto chainSector = [&](uint32_t start, uint64_t offset, uint32_t& out) {
-    uint32_t s = start;
-    for (uint64_t k = offset >> shift; k > 0; --k)
-      if (s >= sectorCount || !next(s, s))
-        return false;
-    if (s >= sectorCount)
-      return false;
-    out = s;
-    return true;
-  };
-  // Directory entries are 128 bytes in the chain of the first directory sector.
-  const uint32_t dirStart = Le32(h + 0x30);
-  auto entry = [&](uint32_t id, unsigned char* e) {
-    uint64_t offset = uint64_t(id) * 128;
-    uint32_t s = 0;
-    return id <= sectorCount * (sectorSize / 128) && chainSector(dirStart, offset, s) &&
-           readAt(sectorOffset(s) + (offset & (sectorSize - 1)), e, 128);
-  };
-  unsigned char root[128], e[128];
-  if (!entry(0, root) || root[0x42] != 5)
-    return false;
-  // The root's children form a tree of siblings.
-  std::vector<uint32_t> pending{Le32(root + 0x4C)};
-  for (uint64_t visited = 0; !pending.empty() && visited <= sectorCount * (sectorSize / 128); ++visited) {
-    uint32_t id = pending.back();
-    pending.pop_back();
-    if (id == kNoStream)
-      continue;
-    if (!entry(id, e))
-      return false;
-    pending.push_back(Le32(e + 0x44));
-    pending.push_back(Le32(e + 0x48));
-    const unsigned nameBytes = e[0x40] | e[0x41] << 8;
-    static const char kName[] = "Contents";
-    if (e[0x42] != 2 || nameBytes != 18)
-      continue;
-    bool same = true;
-    for (int i = 0; i < 8 && same; ++i)
-      same = e[2 * i + 1] == 0 && std::tolower(e[2 * i]) == std::tolower(kName[i]);
-    if (!same)
-      continue;
-    const uint32_t start = Le32(e + 0x74);
-    const uint32_t size = Le32(e + 0x78);
-    if (size < 2)
-      return false;
-    uint64_t offset;
-    if (size < Le32(h + 0x38)) {
-      // in the mini stream, which is the root entry's chain of sectors
-      const uint64_t miniOffset = uint64_t(start) << miniShift;
-      uint32_t s = 0;
-      if (!chainSector(Le32(root + 0x74), miniOffset, s))
-        return false;
-      offset = sectorOffset(s) + (miniOffset & (sectorSize - 1));
-    } else {
-      if (start >= sectorCount)
-        return false;
-      offset = sectorOffset(start);
-    }
-    unsigned char w[2];
-    if (!readAt(offset, w, 2))
-      return false;
-    word = WORD(w[0] | w[1] << 8);
-    return true;
-  }
-  return false;
 }
 
 bool HasExtension(const char* path, const char* ext)
@@ -187,9 +65,10 @@ bool IsMapDocumentContent(const char* path)
     return false;
   // A compound file is a map document when its stream "Contents" begins
   // with the map word.
-  if (got >= 8 && std::memcmp(head, kCompoundSignature, 8) == 0) {
-    WORD first = 0;
-    return ReadCompoundContentsWord(in, first) && first == kMapFileWord;
+  if (HasCompoundFileSignature(head, static_cast<size_t>(got))) {
+    std::vector<unsigned char> first;
+    return ReadCompoundFileStream(path, "Contents", &first, 2) && first.size() == 2 &&
+           WORD(first[0] | first[1] << 8) == kMapFileWord;
   }
   if (WORD(head[0] | head[1] << 8) == kMapFileWord)
     return true;

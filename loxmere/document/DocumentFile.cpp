@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "afx/Archive.h"
 #include "afx/Exceptions.h"
@@ -9,6 +10,7 @@
 #include "afx/FileReplace.h"
 #include "attributes/AttribArchive.h"
 #include "attributes/Attributes.h"
+#include "document/CompoundFile.h"
 #include "document/InsetList.h"
 #include "document/LayerRecords.h"
 #include "document/LoadContext.h"
@@ -744,10 +746,31 @@ bool OpenDocumentFile(CPlotDoc& doc, const char* path)
     ReportError(5015, path);
     return false;
   }
-  BYTE first[2] = {0, 0};
-  unsigned got = file.Read(first, 2);
+  BYTE first[8] = {};
+  unsigned got = file.Read(first, sizeof first);
   WORD magic = static_cast<WORD>(first[0] | (first[1] << 8));
   file.Seek(0, CFile::begin);
+  // A map saved as a compound document keeps the document in its stream
+  // "Contents": that is read like a plain file, and the map counts as a
+  // plain file from then on (the next save writes one).
+  if (HasCompoundFileSignature(first, got)) {
+    file.Close();
+    std::vector<unsigned char> contents;
+    if (!ReadCompoundFileStream(path, "Contents", &contents) || contents.size() < 2 ||
+        WORD(contents[0] | contents[1] << 8) != kDocFileMagic) {
+      SET_ERRLOC();
+      ReportError(5025, path, g_productTitle);
+      return false;
+    }
+    CMemFile stream;
+    stream.SetFilePath(path);
+    stream.Write(contents.data(), static_cast<unsigned>(contents.size()));
+    stream.Seek(0, CFile::begin);
+    const bool ok = RunArchive(doc, stream, CArchive::load, path, false);
+    if (ok)
+      doc.SetModifiedFlag(false);
+    return ok;
+  }
   if (got < 2 || magic != kDocFileMagic) {
     file.Close();
     if (DocumentFileHooks& hooks = GetDocumentFileHooks(); hooks.readOlderFormat)

@@ -414,12 +414,14 @@ int InsetList::DeleteSelected(CPlotDoc* doc, int* focus)
 {
   if (focus)
     *focus = -1;
-  // The active inset is followed by identity: a deleted one leaves none
-  // active, a kept one stays active wherever it moves.
+  // An active inset that stays keeps being the active one wherever it
+  // moves; when it goes, the active index stays where it was, within the
+  // insets left.
   InsetRecord* active = GetActive();
   const bool activeGoes = active && active->IsSelected();
   if (active && !activeGoes)
     active->flags |= INSET_ACTIVE_MARK;
+  const int activeWas = activeIndex;
   RECT area;
   RectSetEmpty(&area);
   int deleted = 0, last = -1;
@@ -431,7 +433,7 @@ int InsetList::DeleteSelected(CPlotDoc* doc, int* focus)
     last = i;
     ++deleted;
   }
-  activeIndex = -1;
+  activeIndex = activeGoes ? std::min(activeWas, GetCount() - 1) : -1;
   ResolveActiveMarker();
   if (deleted) {
     if (focus)

@@ -28,12 +28,16 @@
 #include "core/Messages.h"
 #include "thematic/MapTypeData.h"
 #include "thematic/PostSettings.h"
+#include "thematic/PrismPinTerritoryRecords.h"
 #include "thematic/ThematicFile.h"
 
 namespace {
 
 constexpr WORD kLayerListOpen = 0xABCD;
 constexpr WORD kLayerListClose = 0xABCE;
+// The pin record's locating method that finds the pins through a location
+// file (the layer's auxiliary worksheet).
+constexpr int kPinsFromLocationFile = 3;
 
 // State of one layer list read: the legend layer identifiers of each layer
 // read, kept raw until the list can resolve them.
@@ -91,8 +95,16 @@ void WriteLayer(CArchive& ar, PlotLayer& layer, CObjectStreamContext& ctx)
   if (!layer.m_pDisplayList)
     ThrowInternalErrorAt("PlotLayer", __LINE__);
   LayerRecordHooks& hooks = GetLayerRecordHooks();
-  if (layer.m_pWorksheet && hooks.prepareForSave)
+  if (hooks.prepareForSave)
     hooks.prepareForSave(&layer);
+  // The auxiliary data file is kept only by a pin map whose pins are located
+  // through it.
+  const auto* pins =
+      layer.m_mapType == MAP_PIN ? dynamic_cast<const PinMapData*>(layer.m_pMapTypeData) : nullptr;
+  if (!layer.m_pAuxWorksheet || !pins || pins->locMethod != kPinsFromLocationFile) {
+    layer.m_auxDataPath = "";
+    layer.m_auxSheetName = "";
+  }
   // The digest is that of the data file as it is now; the layer keeps it.
   layer.m_dataFileDigest = DigestForSave(layer);
 

@@ -44,9 +44,10 @@ void SerializeLayerRecord(CArchive& ar, PlotLayer& layer);
 // program. Null entries are skipped: the record is then written as held and
 // a loaded thematic layer keeps its record as read.
 struct LayerRecordHooks {
-  // Before a layer with a linked worksheet is written: offer to save the
-  // worksheet and refresh the data path and sheet (and the auxiliary ones
-  // of a pin map located through another file) from the worksheets.
+  // Before each layer is written: offer to save its linked worksheet and
+  // refresh the data path and sheet from it; the auxiliary ones come from
+  // the auxiliary worksheet of a pin map located through another file and
+  // are empty for every other layer.
   void (*prepareForSave)(PlotLayer* layer) = nullptr;
   // After loading: rebuild the layer's thematic map without a dialog, with
   // the document's folder; false when it cannot be rebuilt (the layer then

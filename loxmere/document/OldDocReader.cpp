@@ -471,6 +471,9 @@ void ReadDocumentBody(LoadState& st)
   doc.m_pendingRescale = GPOINT{1, 1};
   if (hooks.computeMapScale)
     doc.m_mapScaleDenominator = hooks.computeMapScale(&doc);
+  // A map converted from an older family carries the version below every
+  // version of the current family.
+  doc.m_fileVersion = kConvertedFileVersion;
 }
 
 }  // namespace

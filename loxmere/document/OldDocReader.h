@@ -32,6 +32,8 @@ enum : WORD {
   kOldDocVersion16697 = 16697,
 };
 constexpr int kOldDocHeaderSize = 92;
+// The file version of a map converted from an older family.
+constexpr DWORD kConvertedFileVersion = 255;
 
 // One of the six version words above.
 bool IsOldDocumentVersion(WORD version);

@@ -813,23 +813,41 @@ LXWksDoc* NewWorksheetForLayer(bool show)
   return doc;
 }
 
-// Before a layer is written: the stored paths of its worksheets become its
-// data paths (a worksheet saved elsewhere is found there next time).
+// The path of a worksheet into the buffer given (when it has one), and the
+// sheet name of its file: none for a file of no database whose format holds
+// no sheets, else the worksheet's own sheet.
+void TakeWorksheetPlace(LXWksDoc* worksheet, char* path, int pathSize, char* sheet, int sheetSize)
+{
+  char stored[kDataPathSize];
+  GetWorksheetPath(worksheet, stored, sizeof stored);
+  if (stored[0])
+    CopyCut(path, stored, pathSize);
+  if (IsDatabaseFileName(path))
+    return;
+  sheet[0] = 0;
+  int format = -3;  // detected from the file
+  if (DetectWorksheetFileFormat(path, &format) && CountWorksheetSheets(path, format) && g_wks.engine.wksGetSheetName)
+    g_wks.engine.wksGetSheetName(worksheet->GetSheetWindow(), sheet, sheetSize);
+}
+
+// Before a layer is written: its worksheet is offered for saving when it
+// has changes, and the places of its worksheets become its data paths and
+// sheets (a worksheet saved elsewhere is found there next time).
 void PrepareLayerForSave(PlotLayer* layer)
 {
   if (layer->m_pWorksheet) {
     if (layer->m_pWorksheet->IsModified() && !g_nonInteractive)
       GetWorksheetWindows().QuerySave(layer->m_pWorksheet, false);
-    char path[kDataPathSize];
-    GetWorksheetPath(layer->m_pWorksheet, path, sizeof path);
-    if (path[0])
-      CopyCut(layer->m_dataPath, path, kDataPathSize);
+    TakeWorksheetPlace(layer->m_pWorksheet, layer->m_dataPath, kDataPathSize, layer->m_sheetName, kSheetNameSize);
   }
   if (layer->m_pAuxWorksheet) {
     char path[kDataPathSize];
-    GetWorksheetPath(layer->m_pAuxWorksheet, path, sizeof path);
-    if (path[0])
-      layer->m_auxDataPath = path;
+    char sheet[kSheetNameSize];
+    CopyCut(path, layer->m_auxDataPath.c_str(), kDataPathSize);
+    CopyCut(sheet, layer->m_auxSheetName.c_str(), kSheetNameSize);
+    TakeWorksheetPlace(layer->m_pAuxWorksheet, path, kDataPathSize, sheet, kSheetNameSize);
+    layer->m_auxDataPath = path;
+    layer->m_auxSheetName = sheet;
   }
 }
 

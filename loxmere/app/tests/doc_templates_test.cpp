@@ -17,6 +17,7 @@
 #include "app/DocTemplates.h"
 #include "shell/MapApp.h"
 #include "core/Messages.h"
+#include "testsupport/CompoundFileBytes.h"
 #include "testsupport/MessageFixture.h"
 #include "testsupport/TempDir.h"
 #include "win/tests/failing_writes.h"
@@ -278,82 +279,14 @@ void Put32(std::vector<unsigned char>& b, size_t at, uint32_t v)
   for (int i = 0; i < 4; ++i)
     b[at + i] = BYTE(v >> (8 * i));
 }
-void PutName(std::vector<unsigned char>& b, size_t entry, const char* name)
-{
-  size_t n = std::strlen(name);
-  for (size_t i = 0; i < n; ++i)
-    b[entry + 2 * i] = BYTE(name[i]);
-  b[entry + 0x40] = BYTE(2 * (n + 1));  // with the terminating NUL
-}
-
-// A compound file laid out by hand (version 3, 512-byte sectors): sector 0
-// the FAT, sector 1 the directory (root and one stream), then the stream.
-// A small stream (below the 4096-byte cutoff) lives in the mini stream,
-// which is the root's chain; sector 3 is then the mini FAT.
+// A compound file whose one stream (100 bytes, held in the mini stream, or
+// 4096 bytes in sectors of its own) starts with the word given.
 std::vector<unsigned char> CompoundFile(const char* streamName, WORD firstWord, bool small)
 {
-  const uint32_t kFree = 0xFFFFFFFF, kEnd = 0xFFFFFFFE, kFatSect = 0xFFFFFFFD, kNone = 0xFFFFFFFF;
-  const int dataSectors = small ? 2 : 8;
-  std::vector<unsigned char> b(512 * (3 + dataSectors), 0);
-  const unsigned char sig[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-  std::memcpy(b.data(), sig, 8);
-  b[0x18] = 0x3E;                     // minor version
-  b[0x1A] = 3;                        // major version
-  b[0x1C] = 0xFE, b[0x1D] = 0xFF;     // byte order
-  b[0x1E] = 9;                        // 512-byte sectors
-  b[0x20] = 6;                        // 64-byte mini sectors
-  Put32(b, 0x2C, 1);                  // one FAT sector
-  Put32(b, 0x30, 1);                  // directory in sector 1
-  Put32(b, 0x38, 4096);               // mini stream cutoff
-  Put32(b, 0x3C, small ? 3 : kEnd);   // mini FAT
-  Put32(b, 0x40, small ? 1 : 0);
-  Put32(b, 0x44, kEnd);               // no DIFAT sectors
-  for (int i = 0; i < 109; ++i)
-    Put32(b, 0x4C + 4 * i, kFree);
-  Put32(b, 0x4C, 0);                  // the FAT is sector 0
-  const size_t fat = 512, dir = 1024;
-  for (int i = 0; i < 128; ++i)
-    Put32(b, fat + 4 * i, kFree);
-  Put32(b, fat + 0, kFatSect);
-  Put32(b, fat + 4, kEnd);            // directory: one sector
-  if (small) {
-    Put32(b, fat + 8, kEnd);          // mini stream: sector 2
-    Put32(b, fat + 12, kEnd);         // mini FAT: sector 3
-    const size_t miniFat = 512 * 4;
-    for (int i = 0; i < 128; ++i)
-      Put32(b, miniFat + 4 * i, kFree);
-    Put32(b, miniFat, 1);
-    Put32(b, miniFat + 4, kEnd);      // the stream: mini sectors 0 and 1
-  } else {
-    for (int s = 2; s < 9; ++s)
-      Put32(b, fat + 4 * s, uint32_t(s + 1));
-    Put32(b, fat + 4 * 9, kEnd);      // the stream: sectors 2..9
-  }
-  // directory entries
-  PutName(b, dir, "Root Entry");
-  b[dir + 0x42] = 5;
-  Put32(b, dir + 0x44, kNone);
-  Put32(b, dir + 0x48, kNone);
-  Put32(b, dir + 0x4C, 1);            // the stream is the root's child
-  Put32(b, dir + 0x74, small ? 2 : kEnd);
-  Put32(b, dir + 0x78, small ? 128 : 0);
-  const size_t e = dir + 128;
-  PutName(b, e, streamName);
-  b[e + 0x42] = 2;
-  Put32(b, e + 0x44, kNone);
-  Put32(b, e + 0x48, kNone);
-  Put32(b, e + 0x4C, kNone);
-  Put32(b, e + 0x74, small ? 0 : 2);
-  Put32(b, e + 0x78, small ? 100 : 4096);
-  for (size_t x = dir + 256; x < dir + 512; x += 128) {  // unused entries
-    Put32(b, x + 0x44, kNone);
-    Put32(b, x + 0x48, kNone);
-    Put32(b, x + 0x4C, kNone);
-  }
-  const size_t data = 512 * 3;
-  b[data] = BYTE(firstWord & 0xFF);
-  b[data + 1] = BYTE(firstWord >> 8);
-  return b;
+  std::vector<unsigned char> stream(small ? 100 : 4096, 0);
+  stream[0] = BYTE(firstWord & 0xFF);
+  stream[1] = BYTE(firstWord >> 8);
+  return lxtest::CompoundFileBytes(streamName, stream);
 }
 }  // namespace
 

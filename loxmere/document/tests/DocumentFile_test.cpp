@@ -285,8 +285,10 @@ TEST_F(FullDocumentTest, SavesAsCurrentVersionAndReopensEqual)
   ASSERT_EQ(post->GetCount(), 2);
   EXPECT_EQ(post->Variables()[1].column, 6);
   EXPECT_EQ(post->Variables()[1].offsetX, 150);
-  EXPECT_EQ(hatchLayer->m_auxDataPath, "/data/pins.dat");
-  EXPECT_EQ(hatchLayer->m_auxSheetName, "Locations");
+  // only a pin map located through its auxiliary worksheet keeps that
+  // worksheet's place: a hatch map's is written empty
+  EXPECT_EQ(hatchLayer->m_auxDataPath, "");
+  EXPECT_EQ(hatchLayer->m_auxSheetName, "");
 
   // Saved again, the document gives the same bytes, and so on.
   FileBytes second = Save(d);

@@ -179,24 +179,30 @@ TEST_F(InsetListTest, ReordersMoveBlocksAndKeepTheActiveInset)
   }
 }
 
-TEST_F(InsetListTest, DeletingKeepsTheActiveInsetOrNoneNeverAnother)
+TEST_F(InsetListTest, DeletingKeepsTheActiveInsetOrTheIndexOfADeletedOne)
 {
-  Add({"I0", "I1", "I2", "I3"});
+  Add({"I0", "I1", "I2", "I3", "I4"});
   doc->m_insets.activeIndex = 2;
   int focus = 0;
   // An inset below the active one: the same inset stays active.
   Select({0});
   EXPECT_EQ(doc->m_insets.DeleteSelected(doc.get(), &focus), 1);
-  EXPECT_EQ(Names(), (std::vector<std::string>{"I1", "I2", "I3"}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"I1", "I2", "I3", "I4"}));
   EXPECT_EQ(Active(), "I2");
   EXPECT_EQ(focus, 0);
-  // The active inset itself: none is active, not its successor.
+  // The active inset itself: the inset that now has its index.
   Select({1});
   EXPECT_EQ(doc->m_insets.DeleteSelected(doc.get(), &focus), 1);
-  EXPECT_EQ(Active(), "none");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"I1", "I3", "I4"}));
+  EXPECT_EQ(Active(), "I3");
   EXPECT_EQ(focus, 0);
+  // The active last inset: the new last one.
+  doc->m_insets.activeIndex = 2;
+  Select({2});
+  EXPECT_EQ(doc->m_insets.DeleteSelected(doc.get(), &focus), 1);
+  EXPECT_EQ(Active(), "I3");
+  EXPECT_EQ(focus, 1);
   // The last ones.
-  doc->m_insets.activeIndex = 1;
   Select({0, 1});
   EXPECT_EQ(doc->m_insets.DeleteSelected(doc.get(), &focus), 2);
   EXPECT_EQ(doc->m_insets.GetCount(), 0);

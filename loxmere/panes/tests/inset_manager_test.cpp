@@ -159,10 +159,10 @@ TEST_F(InsetManagerTest, ReordersAndDeletionFollowTheActiveInset)
   EXPECT_EQ(Names(), (std::vector<std::string>{"I1", "I2", "I3"}));
   EXPECT_EQ(ActiveName(), "I3");
   EXPECT_NE(UndoText().find("Delete Inset"), std::string::npos);
-  // deleting the active inset leaves none active
+  // deleting the active last inset makes the new last one active
   Select({2});
   ASSERT_TRUE(pane.RunCommand(ID_INSET_DELETE));
-  EXPECT_EQ(ActiveName(), "none");
+  EXPECT_EQ(ActiveName(), "I2");
   ASSERT_TRUE(UndoLastTransaction());
   ASSERT_TRUE(UndoLastTransaction());
   EXPECT_EQ(Names(), (std::vector<std::string>{"I0", "I1", "I2", "I3"}));

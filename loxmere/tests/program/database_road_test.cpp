@@ -362,6 +362,21 @@ TEST_F(DatabaseRoad, PinsAreLocatedThroughATableOfADatabase)
     pins += list->GetNextObject(pos)->m_kind == DOK_POINT ? 1 : 0;
   EXPECT_EQ(pins, 2);
   EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.back().text;
+
+  // saved and opened again: the layer keeps the location table's place
+  const fs::path saved = data / "pins.vkm";
+  ChooseFromMenu("File", 57604, {lxtest::ChooseFile(saved.string())});
+  ASSERT_TRUE(fs::exists(saved));
+  ChooseFromMenu("File", 57602);
+  layer = nullptr;
+  ChooseFromMenu("File", 57601, {lxtest::ChooseFile(saved.string())});
+  auto* opened = dynamic_cast<CPlotDoc*>(frame->GetActiveDocument());
+  ASSERT_NE(opened, nullptr);
+  ASSERT_EQ(fs::path(opened->GetPathName().GetString()), saved);
+  layer = opened->GetActiveLayer();
+  ASSERT_EQ(layer->GetMapType(), MAP_PIN);
+  EXPECT_EQ(std::string(layer->m_auxSheetName), "us_states");
+  EXPECT_EQ(std::string(layer->m_auxDataPath), db);
 }
 
 // The worksheet window's Merge takes a database's table in at the active

@@ -358,4 +358,43 @@ TEST_F(InsetTreeRoad, SpaceFlipsEachSelectedInsetsVisibility)
   EXPECT_TRUE(Insets().insets[2].IsVisible());
 }
 
+// Delete in the tree: an inset deleted below the active one leaves that
+// same inset active; the active inset deleted hands its place to the inset
+// that now has its index, the last one's to the new last one, and the last
+// inset deleted leaves none.
+TEST_F(InsetTreeRoad, DeletingKeepsTheActiveInsetOrItsPlace)
+{
+  NewInsets(4);
+  // with no row expanded, row r is the inset at index count - 1 - r
+  auto clickInset = [&](int index) { lxtest::Click(&Tree(), Icon(Insets().GetCount() - 1 - index)); };
+  clickInset(1);
+  Key(VK_RETURN);
+  ASSERT_EQ(ActiveName(), "Inset 2");
+  clickInset(0);
+  ASSERT_EQ(SelectedNames(), "Inset 1");
+  Key(VK_DELETE);
+  ASSERT_EQ(Insets().GetCount(), 3);
+  EXPECT_EQ(ActiveName(), "Inset 2");
+  clickInset(0);
+  ASSERT_EQ(SelectedNames(), "Inset 2");
+  Key(VK_DELETE);
+  ASSERT_EQ(Insets().GetCount(), 2);
+  EXPECT_EQ(ActiveName(), "Inset 3");
+  EXPECT_EQ(pane->GetTitle(), "Inset Manager - Active: Inset 3");
+  clickInset(1);
+  Key(VK_RETURN);
+  ASSERT_EQ(ActiveName(), "Inset 4");
+  Key(VK_DELETE);
+  ASSERT_EQ(Insets().GetCount(), 1);
+  EXPECT_EQ(ActiveName(), "Inset 3");
+  clickInset(0);
+  Key(VK_DELETE);
+  EXPECT_EQ(Insets().GetCount(), 0);
+  EXPECT_EQ(ActiveName(), "none");
+  // one step each: Undo gives the last inset back with its place active
+  ChooseFromMenu("Edit", 57643);
+  ASSERT_EQ(Insets().GetCount(), 1);
+  EXPECT_EQ(ActiveName(), "Inset 3");
+}
+
 }  // namespace

@@ -499,8 +499,14 @@ TEST_F(FileDialogFolders, SaveAsOfASavedMapStartsInItsFolderWithItsName)
   std::filesystem::create_directories(data);
   // a new map: its title with the map files' extension
   const std::string title = static_cast<const char*>(doc->GetTitle());
+  // File > Save of a map without a file asks for one; cancelled, it has none
+  const Shown cancelled = Open("File", 57603);
+  EXPECT_EQ(cancelled.name, title + ".vkm");
+  EXPECT_EQ(cancelled.filters, (std::vector<std::string>{"Loxmere Files (*.vkm)", "All Files (*.*)"}));
+  EXPECT_TRUE(doc->GetPathName().IsEmpty());
   const Shown first = Open("File", 57604, (maps / "first.vkm").string());
   EXPECT_EQ(first.name, title + ".vkm");
+  EXPECT_EQ(first.filters, cancelled.filters);
   ASSERT_EQ(std::string(doc->GetPathName()), (maps / "first.vkm").string());
   // another folder used since: Save As still starts at the map's own file
   Open("File", 57601, (data / "missing.vkm").string());

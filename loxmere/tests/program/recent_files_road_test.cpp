@@ -95,4 +95,19 @@ TEST_F(RecentFilesRoad, TheFileMenuOpensARememberedMap)
   EXPECT_EQ(std::string((*g_app.GetRecentFileList())[1].GetString()), newer);
 }
 
+// A remembered map whose file has gone since: choosing it says "Unable to
+// find" with its path, and no map opens.
+TEST_F(RecentFilesRoad, ARememberedMapThatHasGoneIsNotFound)
+{
+  const std::string gone = SaveMapAs("gone.vkm");
+  ChooseFromMenu("File", 1007);
+  ASSERT_TRUE(windows.files->Documents().empty());
+  ASSERT_TRUE(fs::remove(gone));
+  ui.dialogs.clear();
+  ChooseFromMenu("File", 57616);
+  EXPECT_TRUE(windows.files->Documents().empty());
+  ASSERT_FALSE(ui.dialogs.empty());
+  EXPECT_EQ(ui.dialogs[0].text, "Unable to find " + gone);
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 // Data... on a layer posting nothing offers one variable; Cancel posts none.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -135,6 +136,19 @@ TEST_F(ThematicRecordsRoad, EachMapKindComesBackFromItsFileWithTheRecordItWasSav
          Command(d, 115, CBN_SELCHANGE);
          Command(d, IDOK);
        }},
+      {1091, MAP_TERRITORY, [](CWnd* d) { Command(d, IDOK); }},
+      {1089, MAP_FLOW, [](CWnd* d) { Command(d, IDOK); }},
+      {1087, MAP_PIN,
+       [](CWnd* d) {
+         CWnd* page = static_cast<CPropertySheet*>(d)->GetPage(0);
+         for (const auto& [id, column] : {std::pair{107, "Centroid longitude"}, std::pair{108, "Centroid latitude"}}) {
+           auto* combo = static_cast<CComboBox*>(page->GetDlgItem(id));
+           ASSERT_NE(combo, nullptr) << id;
+           combo->SetCurSel(lxtest::RowNamed(combo, column, true));
+           Command(page, id, CBN_SELCHANGE);
+         }
+         Command(d, IDOK);
+       }},
   };
   // the states' farms posted above them (Map > Post Data...), one step
   MapCommand(1195, PostFarms);
@@ -153,7 +167,14 @@ TEST_F(ThematicRecordsRoad, EachMapKindComesBackFromItsFileWithTheRecordItWasSav
     MapCommand(row.command, row.dialog);
     ASSERT_EQ(layer->GetMapType(), row.mapType);
     ASSERT_NE(layer->GetMapTypeData(), nullptr);
-    const lxtest::Bytes saved = RecordBytes();
+    lxtest::Bytes saved = RecordBytes();
+    if (row.mapType == MAP_TERRITORY) {
+      // the territory record's index is not taken from the file: -1 after
+      // reading (after the presence byte, type, flags, variable count and
+      // the count of statistics shown)
+      ASSERT_GT(saved.size(), 15u);
+      std::fill(saved.begin() + 11, saved.begin() + 15, 0xFF);
+    }
     const std::string name = layer->GetName().GetString();
     SaveCloseAndOpen(folder / ("map" + std::to_string(row.command) + ".vkm"));
     if (HasFatalFailure())
@@ -165,7 +186,11 @@ TEST_F(ThematicRecordsRoad, EachMapKindComesBackFromItsFileWithTheRecordItWasSav
     EXPECT_EQ(RecordBytes(), saved);
     ASSERT_NE(*layer->PostSettingsSlot(), nullptr) << "the posted data came back";
     EXPECT_EQ((*layer->PostSettingsSlot())->GetCount(), 1);
-    EXPECT_FALSE(doc->IsModified());
+    // the territory manager computes the territories' statistics of a map
+    // read, which marks it modified
+    if (row.mapType != MAP_TERRITORY) {
+      EXPECT_FALSE(doc->IsModified());
+    }
   }
 }
 
