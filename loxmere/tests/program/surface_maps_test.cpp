@@ -672,6 +672,47 @@ TEST_F(SurfaceMapsOnStates, EscInTheBoundariesGaugeKeepsTheBorderColourMapAsItWa
   EXPECT_EQ(rec->picture, picture);
 }
 
+// "Limit image to areas" is made once, when the map is built, under the
+// "Rendering interpolations..." gauge; without the option no such gauge
+// shows.
+TEST_F(SurfaceMapsOnStates, GradientLimitedToAreasIsRenderedUnderItsGauge)
+{
+  ImportStates();
+  {
+    lxtest::StatusTexts texts;
+    GradientOfAreas(false);
+    EXPECT_FALSE(texts.Showed("Rendering interpolations...")) << ::testing::PrintToString(texts.Shown());
+  }
+  lxtest::StatusTexts texts;
+  GradientOfAreas(true);
+  EXPECT_TRUE(texts.Showed("Rendering interpolations...")) << ::testing::PrintToString(texts.Shown());
+  auto* rec = dynamic_cast<GradientMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  ASSERT_TRUE(rec->picture);
+  EXPECT_FALSE(rec->picture->mask.empty());
+}
+
+// Esc in the "Rendering interpolations..." gauge ends the build: the map
+// keeps the picture and the options it had.
+TEST_F(SurfaceMapsOnStates, EscInTheRenderingGaugeKeepsTheGradientAsItWas)
+{
+  ImportStates();
+  const CPicture whole = GradientOfAreas(false);
+  auto* rec = dynamic_cast<GradientMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  const auto picture = rec->picture;
+  ASSERT_TRUE(picture);
+  lxtest::GaugeWatch watch;
+  watch.PressEscOn("Rendering interpolations...");
+  GradientOfAreas(true);
+  EXPECT_TRUE(watch.Showed("Rendering interpolations..."));
+  rec = dynamic_cast<GradientMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->picture, picture);
+  EXPECT_FALSE(rec->flags & 0x4);
+  EXPECT_EQ(CountSpectrum(ViewPicture()), CountSpectrum(whole));
+}
+
 // "Keep contours after switching to base map" with "Limit contours to
 // areas": the curves the contours leave behind lie within the states;
 // without the limit part of them lies beyond.
