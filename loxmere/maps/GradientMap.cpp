@@ -45,19 +45,36 @@ COLORREF GradientNodeColor(const ColorMap& colors, double z, double blankValue, 
 
 namespace {
 
-// The header of a packed 24-bit DIB of width x height pixels, rows of
-// stride bytes.
-BITMAPINFOHEADER DibHeader24(int width, int height, size_t stride)
+// The header of a packed DIB of width x height pixels, rows of stride
+// bytes, the bottom row first.
+BITMAPINFOHEADER DibHeader(int width, int height, int bitCount, size_t stride)
 {
   BITMAPINFOHEADER header{};
   header.biSize = sizeof header;
   header.biWidth = width;
   header.biHeight = height;
   header.biPlanes = 1;
-  header.biBitCount = 24;
+  header.biBitCount = static_cast<WORD>(bitCount);
   header.biCompression = BI_RGB;
   header.biSizeImage = static_cast<DWORD>(stride * height);
   return header;
+}
+
+BITMAPINFOHEADER DibHeader24(int width, int height, size_t stride) { return DibHeader(width, height, 24, stride); }
+
+// A mask of width x height pixels with every bit clear (nothing drawn): a
+// 1-bit DIB whose colours are black (0, left untouched) and white (1).
+constexpr size_t kMaskBitsAt = sizeof(BITMAPINFOHEADER) + 2 * sizeof(RGBQUAD);
+std::vector<unsigned char> ClearMask(int width, int height)
+{
+  const size_t stride = static_cast<size_t>(DibRowBytes(width, 1));
+  std::vector<unsigned char> mask(kMaskBitsAt + stride * height, 0);
+  BITMAPINFOHEADER header = DibHeader(width, height, 1, stride);
+  header.biClrUsed = 2;
+  std::memcpy(mask.data(), &header, sizeof header);
+  const RGBQUAD colours[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+  std::memcpy(mask.data() + sizeof header, colours, sizeof colours);
+  return mask;
 }
 
 // Sides above 4096 pixels shrink in proportion.
@@ -375,20 +392,8 @@ bool LimitGradientPictureToAreas(PlotLayer* layer, bool allLayers, GradientImage
   if (count == 0)
     return true;
   const size_t stride = static_cast<size_t>(DibRowBytes(W, 1));
-  std::vector<unsigned char> mask(sizeof(BITMAPINFOHEADER) + 2 * sizeof(RGBQUAD) + stride * H, 0);
-  BITMAPINFOHEADER header{};
-  header.biSize = sizeof header;
-  header.biWidth = W;
-  header.biHeight = H;
-  header.biPlanes = 1;
-  header.biBitCount = 1;
-  header.biCompression = BI_RGB;
-  header.biSizeImage = static_cast<DWORD>(stride * H);
-  header.biClrUsed = 2;
-  std::memcpy(mask.data(), &header, sizeof header);
-  RGBQUAD colours[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
-  std::memcpy(mask.data() + sizeof header, colours, sizeof colours);
-  unsigned char* bits = mask.data() + sizeof header + sizeof colours;
+  std::vector<unsigned char> mask = ClearMask(W, H);
+  unsigned char* bits = mask.data() + kMaskBitsAt;
   CProgressGauge gauge("Rendering interpolations...", allLayers ? static_cast<long long>(layers.size()) : count);
   bool drawn = false;
   long long done = 0;
@@ -628,7 +633,7 @@ void DrawGradientPicture(CProgressGDC* dc, const GradientImage& picture, bool th
   const bool masked = throughMask && !picture.mask.empty();
   const auto* maskInfo = masked ? reinterpret_cast<const BITMAPINFO*>(picture.mask.data()) : nullptr;
   const size_t maskStride = static_cast<size_t>(DibRowBytes(W, 1));
-  const unsigned char* maskBits = masked ? picture.mask.data() + sizeof(BITMAPINFOHEADER) + 2 * sizeof(RGBQUAD) : nullptr;
+  const unsigned char* maskBits = masked ? picture.mask.data() + kMaskBitsAt : nullptr;
   if (outW == W && outH == H) {
     dc->DrawDIB(reinterpret_cast<const BITMAPINFO*>(picture.dib.get()), picture.Bits(), &part, maskInfo, maskBits);
     return;
@@ -646,15 +651,9 @@ void DrawGradientPicture(CProgressGDC* dc, const GradientImage& picture, bool th
   // the mask taken at the same pixels
   const size_t outMaskStride = static_cast<size_t>(DibRowBytes(outW, 1));
   std::vector<unsigned char> mask;
-  if (masked) {
-    mask.assign(sizeof(BITMAPINFOHEADER) + 2 * sizeof(RGBQUAD) + outMaskStride * outH, 0);
-    std::memcpy(mask.data(), picture.mask.data(), sizeof(BITMAPINFOHEADER) + 2 * sizeof(RGBQUAD));
-    auto* h = reinterpret_cast<BITMAPINFOHEADER*>(mask.data());
-    h->biWidth = outW;
-    h->biHeight = outH;
-    h->biSizeImage = static_cast<DWORD>(outMaskStride * outH);
-  }
-  unsigned char* outMask = masked ? mask.data() + sizeof(BITMAPINFOHEADER) + 2 * sizeof(RGBQUAD) : nullptr;
+  if (masked)
+    mask = ClearMask(outW, outH);
+  unsigned char* outMask = masked ? mask.data() + kMaskBitsAt : nullptr;
   for (int v = 0; v < outH; ++v) {
     const int j = j0 + static_cast<int>((v + 0.5) * (j1 - j0) / outH);
     const unsigned char* row = picture.Bits() + from * j;
