@@ -498,13 +498,12 @@ bool BuildBorderColorTriangles(GradientMapData* record, PlotLayer* layer, int lo
                               record->variable.userMin, record->variable.userMax, &objects, &source.limits, &data,
                               "Checking boundaries..."))
     return false;
+  // Any number of objects with values: the four corners in the border
+  // colour are triangulated with them (none: the picture is the border
+  // colour alone).
   const std::vector<grd::CDatum>& active = data.Active();
-  if (active.size() < 3) {
-    SET_ERRLOC();
-    return ReportError(5243);
-  }
   ColorMap colors = record->colors;
-  if (record->colorMethod != 2) {
+  if (record->colorMethod != 2 && !active.empty()) {
     double lo = active.front().Z(), hi = lo;
     for (const grd::CDatum& d : active) {
       lo = std::min(lo, d.Z());
@@ -597,6 +596,16 @@ bool Meets(const DisplayObject* o, const RECT* rect)
 
 }  // namespace
 
+bool GradientPictureMagnified(CProgressGDC* dc, const GradientImage& picture)
+{
+  const GRECT& e = picture.extent;
+  IMAPOINT corners[3] = {{e.left, e.top}, {e.right, e.top}, {e.left, e.bottom}};
+  dc->LPtoDP(corners, 3);
+  const double devW = std::hypot(corners[1].x - corners[0].x, corners[1].y - corners[0].y);
+  const double devH = std::hypot(corners[2].x - corners[0].x, corners[2].y - corners[0].y);
+  return devW > picture.width + 1.0 || devH > picture.height + 1.0;
+}
+
 void DrawGradientPicture(CProgressGDC* dc, const GradientImage& picture, bool throughMask)
 {
   const int W = picture.width, H = picture.height;
@@ -683,6 +692,7 @@ bool DrawGradientMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool 
   CDisplayList* list = layer->GetDisplayList();
   std::shared_ptr<const GradientImage> picture;
   WORD flags = 0;
+  bool allLayers = false;
   {
     std::shared_lock<std::shared_mutex> lock(MapRecordMutex());
     const auto* rec = static_cast<const GradientMapData*>(GetLayerRecordOfType(layer, MAPTYPE_GRADIENT));
@@ -690,6 +700,7 @@ bool DrawGradientMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool 
       return list ? DrawDisplayList(list, dc, rect, selectedOnly) : true;
     picture = rec->picture;
     flags = rec->flags;
+    allLayers = rec->source.allLayers != 0;
   }
   if (!list)
     return true;
@@ -703,8 +714,15 @@ bool DrawGradientMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool 
   }
   if (picture && !selectedOnly) {
     // "Limit image to areas": through the mask the build made of the areas
-    // (none when there was no area to limit it to: drawn whole).
-    DrawGradientPicture(dc, *picture, (flags & GRADIENT_LIMIT_TO_AREAS) != 0);
+    // (none when there was no area to limit it to: drawn whole). Shown at
+    // more device pixels than the picture has, the mask's pixels would show
+    // as steps along the borders: the areas' own outlines limit it then.
+    const bool limit = (flags & GRADIENT_LIMIT_TO_AREAS) && !picture->mask.empty();
+    ClipPolygon clip;
+    if (!limit || !GradientPictureMagnified(dc, *picture))
+      DrawGradientPicture(dc, *picture, limit);
+    else if (ApplyGridMapClip(dc, layer, allLayers, true, RECT{}, &clip))
+      DrawGradientPicture(dc, *picture, false);
   }
   const FILLBUNDLE hollow = HollowFill();
   for (POSITION pos = list->GetHeadPosition(); pos;) {

@@ -99,6 +99,10 @@ int GradientPictureSide(PlotLayer* layer, double width, double height, int fallb
 // corners' colours. A failure keeps the previous picture and returns false.
 bool BuildGradientMap(GradientMapData* record, PlotLayer* layer, bool gridAnew, int longSide = 0);
 
+// The device shows the picture's extent at more pixels than the picture
+// has (one picture pixel spreads over several device pixels).
+bool GradientPictureMagnified(CProgressGDC* dc, const GradientImage& picture);
+
 // Blits a stored picture over its extent (never renders), through its
 // mask when it has one and throughMask.
 void DrawGradientPicture(CProgressGDC* dc, const GradientImage& picture, bool throughMask = true);

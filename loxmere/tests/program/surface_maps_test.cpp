@@ -522,7 +522,9 @@ int CountSpectrum(const CPicture& p)
 class SurfaceMapsOnStates : public SurfaceMaps {
  protected:
   // File > Import of the sample states, then their table linked by PID.
-  void ImportStates()
+  void ImportStates() { ImportStates(SamplePath("us_states.csv")); }
+  // The states with the table of the given file linked to them.
+  void ImportStates(const std::string& table)
   {
     AfxQueueModalAction([&](CWnd* d) {
       auto* files = dynamic_cast<CFileDialog*>(d);
@@ -537,7 +539,7 @@ class SurfaceMapsOnStates : public SurfaceMaps {
     AfxQueueModalAction([&](CWnd* d) {
       auto* files = dynamic_cast<CFileDialog*>(d);
       ASSERT_NE(files, nullptr) << Caption(d);
-      files->SetFileNameText(SamplePath("us_states.csv").c_str());
+      files->SetFileNameText(table.c_str());
       files->Accept();
     });
     AfxQueueModalAction([&](CWnd* d) { Command(d, IDOK); });
@@ -644,6 +646,53 @@ TEST_F(SurfaceMapsOnStates, BorderColourTrianglesReadTheBoundariesUnderTheirGaug
   EXPECT_EQ(rec->source.method, GRID_METHOD_BORDER_COLOR);
   EXPECT_TRUE(texts.Showed("Checking boundaries...")) << ::testing::PrintToString(texts.Shown());
   EXPECT_GT(CountSpectrum(picture), 1000);
+}
+
+// Triangulation with Border Color Interpolation over a column that holds a
+// value for two states only: those two are triangulated with the four
+// corners in the border colour and the map is made (no "3 or more" refusal,
+// which is the gridding methods' rule).
+TEST_F(SurfaceMapsOnStates, BorderColourTrianglesOfTwoValuesMakeTheMap)
+{
+  lxtest::TempDir dir;
+  const std::string table = dir.str() + "/two_states.csv";
+  {
+    std::ifstream in(SamplePath("us_states.csv"));
+    std::ofstream out(table);
+    std::string line;
+    const auto trimmed = [&line] {
+      if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    };
+    std::getline(in, line);
+    trimmed();
+    out << line << ",Two\n";
+    while (std::getline(in, line)) {
+      trimmed();
+      const std::string pid = line.substr(0, line.find(','));
+      out << line << "," << (pid == "AL" ? "10" : pid == "AZ" ? "90" : "") << "\n";
+    }
+  }
+  ImportStates(table);
+  ui.dialogs.clear();
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* sheet = dynamic_cast<CGradientMapSheet*>(d);
+    ASSERT_NE(sheet, nullptr) << Caption(d);
+    if (sheet->GetActiveIndex() == 0) ChooseColumn(sheet->GetActivePage(), 100, "Two");
+    sheet->SetActivePage(&sheet->GetGridPage());
+    Choose(&sheet->GetGridPage(), 2147, GRID_METHOD_BORDER_COLOR);
+    PressOK(d);
+  });
+  EXPECT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1090));
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  for (const auto& shown : ui.dialogs) ADD_FAILURE() << shown.text;
+  ASSERT_EQ(layer->GetMapType(), MAP_GRADIENT);
+  auto* rec = dynamic_cast<GradientMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->source.method, GRID_METHOD_BORDER_COLOR);
+  ASSERT_TRUE(rec->picture);
+  EXPECT_GT(CountSpectrum(ViewPicture()), 100);
 }
 
 // Esc in the "Checking boundaries..." gauge stops the triangles: the map
