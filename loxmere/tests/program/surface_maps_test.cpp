@@ -311,6 +311,8 @@ TEST_F(SurfaceMaps, ContourMapFromTheTerrainPointsOpensOnTheDataPageWithStoredDe
   EXPECT_DOUBLE_EQ(layer->m_valueMax, dataMax);
   EXPECT_EQ(rec->source.method, GRID_METHOD_KRIGING);
   EXPECT_EQ(rec->source.dataCount, 2000);
+  // The labels' font is left aligned and vertically centred.
+  EXPECT_EQ(rec->font.flags & 0x000F, 0x000C);
   const grd::CGrid& grid = rec->source.grid;
   ASSERT_GE(rec->levels.GetCount(), 2);
   const double margin = (grid.GetZMax() - grid.GetZMin()) / 50;
