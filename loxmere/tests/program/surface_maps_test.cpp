@@ -1443,6 +1443,29 @@ TEST_F(SurfaceMaps, FilledContoursShowTheLinkingOfTheirSegments)
   EXPECT_LT(traced, linked);
 }
 
+// A gridding first reads the layer's values under the "Checking
+// boundaries..." gauge, then grids them; the levels are traced after.
+TEST_F(SurfaceMaps, GriddingReadsTheDataUnderTheCheckingBoundariesGauge)
+{
+  LoadTerrain();
+  PinTerrain();
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* sheet = dynamic_cast<CContourMapSheet*>(d);
+    ASSERT_NE(sheet, nullptr) << Caption(d);
+    ChooseColumn(sheet->GetActivePage(), 100, "Z");
+    PressOK(d);
+  });
+  lxtest::StatusTexts texts;
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1093));
+  AfxPumpMessages();
+  ASSERT_EQ(layer->GetMapType(), MAP_CONTOUR);
+  const auto read = texts.Place("Checking boundaries...");
+  const auto traced = texts.Place("Calculating levels...");
+  ASSERT_NE(read, texts.Shown().end());
+  ASSERT_NE(traced, texts.Shown().end());
+  EXPECT_LT(read, traced);
+}
+
 // With diagnostics on (level 4), a gridding logs its entry into and its
 // exit from the gridding library.
 TEST_F(SurfaceMaps, DiagnosticsLogTheGriddingSystemsEntryAndExit)
