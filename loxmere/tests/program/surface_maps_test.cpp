@@ -478,6 +478,48 @@ TEST_F(SurfaceMaps, GradientMapFromTheTerrainPointsOpensOnTheDataPageWithStoredD
   EXPECT_GT(red, image.width * image.height / 50);
 }
 
+// Border colour triangles make no grid: mapping the colours by "Grid Z
+// limits" spans the spectrum over the data's own limits, whatever limits
+// the user had typed before.
+TEST_F(SurfaceMaps, BorderColourTrianglesByGridZLimitsSpanTheDataLimits)
+{
+  LoadTerrain();
+  PinTerrain();
+  int typedMethod = -1;
+  double shownMin = 0, dataMin = 0;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* sheet = dynamic_cast<CGradientMapSheet*>(d);
+    ASSERT_NE(sheet, nullptr) << Caption(d);
+    ChooseColumn(sheet->GetActivePage(), 100, "Z");
+    sheet->SetActivePage(&sheet->GetGridPage());
+    Choose(&sheet->GetGridPage(), 2147, GRID_METHOD_BORDER_COLOR);
+    CGradientOptionsPage& options = sheet->GetOptionsPage();
+    sheet->SetActivePage(&options);
+    options.SetDlgItemText(2211, "-5");  // "Data for mi&n color"
+    options.SetDlgItemText(2210, "5");   // "Data for ma&x color"
+    typedMethod = sheet->GetEditCopy()->colorMethod;
+    Choose(&options, 120, 1);  // "Grid Z limits"
+    shownMin = sheet->GetEditCopy()->colors.dataMin;
+    dataMin = sheet->GetEditCopy()->variable.userMin;
+    PressOK(d);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1090));
+  AfxPumpMessages();
+  ASSERT_EQ(AfxPendingModalActions(), 0u);
+  EXPECT_EQ(typedMethod, 2);  // typing a limit made the colours user defined
+  // The page's range follows the choice at once.
+  EXPECT_NE(dataMin, -5);
+  EXPECT_DOUBLE_EQ(shownMin, dataMin);
+  ASSERT_EQ(layer->GetMapType(), MAP_GRADIENT);
+  auto* rec = dynamic_cast<GradientMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->source.method, GRID_METHOD_BORDER_COLOR);
+  EXPECT_EQ(rec->colorMethod, 1);
+  EXPECT_LT(rec->variable.userMin, rec->variable.userMax);
+  EXPECT_DOUBLE_EQ(rec->colors.dataMin, rec->variable.userMin);
+  EXPECT_DOUBLE_EQ(rec->colors.dataMax, rec->variable.userMax);
+}
+
 // On the terrain's points alone (no areas on any layer) "&Limit image to
 // areas" is unchecked and disabled on the Gradient Options page, and the map
 // made is not limited, although a new map starts with the limit on.
