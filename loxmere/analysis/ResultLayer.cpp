@@ -114,10 +114,10 @@ void CCreationRun::Add(DisplayObject* object, const std::vector<DisplayObject*>&
   m_ids.Assign(object, sources, combineLead);
 }
 
-bool CCreationRun::End(CDisplayList* sourceList)
+bool CCreationRun::End(CDisplayList* sourceList, bool keepNewLayer)
 {
   if (sourceList != nullptr) sourceList->MarkSelectionStale();
-  if (m_made == 0) m_result.Abandon();
+  if (m_made == 0 && !keepNewLayer) m_result.Abandon();
   if (m_made > 0 && m_doc != nullptr) {
     // The thematic layers computed from the objects made or taken away.
     PlotLayer* active = m_doc->GetActiveLayer();

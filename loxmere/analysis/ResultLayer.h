@@ -71,10 +71,10 @@ class CCreationRun {
   // The index the next object would get.
   int NextIndex() const { return m_ids.NextIndex(); }
   RECT* Dirty() { return &m_dirty; }
-  // Closes the run: without results a new layer goes again and the
-  // transaction is dropped; the views repaint what changed. true when
-  // something was made.
-  bool End(CDisplayList* sourceList);
+  // Closes the run: without results the transaction is dropped and a new
+  // layer goes again (unless keepNewLayer); the views repaint what changed.
+  // true when something was made.
+  bool End(CDisplayList* sourceList, bool keepNewLayer = false);
 
  private:
   CPlotDoc* m_doc;

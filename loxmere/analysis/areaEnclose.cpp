@@ -262,7 +262,8 @@ bool CreateEnclosedAreas(PlotLayer* target, const LINEBUNDLE* line, const FILLBU
   }
   if (run.Made() > 0)
     for (DisplayObject* o : objects) RetireSource(o, keepOriginals, run.Dirty());
-  const bool made = run.End(list);
+  // a layer made for the areas stays when none could be made
+  const bool made = run.End(list, true);
   if (made) doc->InvalidateViews(nullptr);
   if (GetFrameServices() != nullptr) GetFrameServices()->RefreshPanes(false, 0);
   return made;

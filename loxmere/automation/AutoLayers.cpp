@@ -20,6 +20,7 @@
 #include "document/DocumentUi.h"
 #include "link/MapVariables.h"
 #include "link/QueryZones.h"
+#include "link/WorksheetData.h"
 #include "mapview/SelectionHandles.h"
 #include "objects/DL_Text.h"
 #include "vkwks/WksEngine.h"

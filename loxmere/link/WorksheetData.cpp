@@ -234,6 +234,26 @@ bool CreateWorksheetData(CWksDoc* worksheet, PlotLayer* layer, int kind, bool la
   }
 }
 
+bool CreateWorksheetData(const CreateDataOptions& o)
+{
+  CPlotDoc* doc = GetCurrentPlotDoc();
+  PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
+  LXWksDoc* worksheet = layer ? layer->m_pWorksheet : nullptr;
+  int fr, fc, lr, lc;
+  if (!worksheet || !GetUsedExtent(worksheet, &fr, &fc, &lr, &lc)) {
+    SET_ERRLOC();
+    ReportError(5233);
+    return false;
+  }
+  CUndoScope undo(7365);
+  const bool ok = CreateWorksheetData(worksheet, layer, o.kind, o.firstRowLabel, o.allVisibleLayers, o.pidColumn,
+                                      o.inputColumn, o.outputColumn);
+  undo.End(ok);
+  if (ok)
+    NotifyLinkedLayers(worksheet, nullptr);
+  return ok;
+}
+
 LXWksDoc* CopySelectedRowsToNewWorksheet(PlotLayer* layer)
 {
   int fr, fc, lr, lc;

@@ -36,6 +36,20 @@ bool CountPointsInAreas(CWksDoc* worksheet, PlotLayer* layer, bool allVisibleLay
 enum CreateDataKind { CREATE_DATA_UNIQUE_VALUES = 0, CREATE_DATA_POINTS_IN_AREAS = 1 };
 bool CreateWorksheetData(CWksDoc* worksheet, PlotLayer* layer, int kind, bool label, bool allVisibleLayers,
                          int idColumn, int inputColumn, int outputColumn);
+// What the Create Data command and its automation member ask for: the
+// column written into the active layer's linked worksheet in one undo
+// transaction "Data File", the layers linking the worksheet told of it.
+// False after message 5233 (no worksheet or an empty one), or when nothing
+// was written.
+struct CreateDataOptions {
+  int kind = CREATE_DATA_UNIQUE_VALUES;
+  int inputColumn = 0;
+  int pidColumn = 0;
+  int outputColumn = 0;
+  bool firstRowLabel = true;
+  bool allVisibleLayers = true;
+};
+bool CreateWorksheetData(const CreateDataOptions& options);
 
 // The rows of the layer's selected objects (with the header row) in a new
 // worksheet; null without a linked worksheet or a selection.

@@ -150,13 +150,14 @@ bool CreateDataCmd(CWnd* parent)
   c.firstRowLabel = dialog.m_firstRowLabel;
   c.allVisibleLayers = dialog.m_allVisibleLayers;
   c.viewWorksheet = dialog.m_viewWorksheet;
-  CUndoScope undo(7365);
-  const bool ok = CreateWorksheetData(layer->m_pWorksheet, layer, dialog.m_kind, dialog.m_firstRowLabel,
-                                      dialog.m_allVisibleLayers, dialog.m_idColumn, dialog.m_inputColumn,
-                                      dialog.m_outputColumn);
-  undo.End(ok);
-  if (ok)
-    NotifyLinkedLayers(layer->m_pWorksheet, nullptr);
+  CreateDataOptions options;
+  options.kind = dialog.m_kind;
+  options.inputColumn = dialog.m_inputColumn;
+  options.pidColumn = dialog.m_idColumn;
+  options.outputColumn = dialog.m_outputColumn;
+  options.firstRowLabel = dialog.m_firstRowLabel;
+  options.allVisibleLayers = dialog.m_allVisibleLayers;
+  const bool ok = CreateWorksheetData(options);
   if (ok && dialog.m_viewWorksheet)
     GetWorksheetWindows().Show(layer->m_pWorksheet, true);
   return ok;

@@ -34,6 +34,7 @@
 #include "maps/MapTypeProtocol.h"
 #include "maps/VectorMap.h"
 #include "mapview/SelectionHandles.h"
+#include "mapview/StatusBar.h"
 #include "meshcraft/Data.h"
 #include "objects/DL_Area.h"
 #include "objects/DL_Curve.h"
@@ -82,6 +83,16 @@ bool ReadGridDataFromSource(int method, PlotLayer* layer, MapValueSource& values
           boundaries += list->GetNextObject(pos)->IsBoundaryObject() ? 1 : 0;
     gauge = std::make_unique<CProgressGauge>(gaugeText, 100);
   }
+  // A gridding's read: a status-bar gauge that steps every hundredth of the
+  // objects and is not interrupted.
+  std::unique_ptr<CStatusGauge> reading;
+  int objects = 0;
+  if (!gaugeText) {
+    for (PlotLayer* visited : layers)
+      if (CDisplayList* list = visited->GetDisplayList())
+        objects += static_cast<int>(list->GetCount());
+    reading = std::make_unique<CStatusGauge>("Checking boundaries...", 0, 100);
+  }
   for (PlotLayer* visited : layers) {
     CDisplayList* list = visited->GetDisplayList();
     if (!list)
@@ -92,6 +103,8 @@ bool ReadGridDataFromSource(int method, PlotLayer* layer, MapValueSource& values
         continue;
       if (gauge && !gauge->Fraction(static_cast<double>(++visitedObjects) / static_cast<double>(boundaries)))
         return false;
+      if (reading)
+        reading->Step(static_cast<int>(++visitedObjects), objects, objects / 100);
       if (visited == layer) {
         double v;
         if (values.GetObjectValue(object, &v) && v != kNoDataValue && !std::isnan(v)) {

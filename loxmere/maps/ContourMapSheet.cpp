@@ -674,6 +674,8 @@ bool CContourMapSheet::Apply()
   CWaitCursor wait;
   if (!ComputeDataRange(false)) return false;
   ContourMapData& r = *m_edit;
+  // The labels are left aligned and centred on their line.
+  r.font.flags = static_cast<WORD>((r.font.flags & ~0x000F) | 0x000C);
   if (r.flags & CONTOUR_LIMIT_TO_AREA) SetFlagBit(r.flags, CONTOUR_BOX, false);
   StoreDefaults();
   std::unique_ptr<ContourMapData> copy(CreateContourMapData());

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "analysis/ResultLayer.h"
 #include "analysis/TriangulationVoronoi.h"
+#include "core/ProgressGauge.h"
 #include "core/Messages.h"
 #include "document/ClipPolygon.h"
 #include "document/LayerDraw.h"
@@ -43,19 +45,36 @@ COLORREF GradientNodeColor(const ColorMap& colors, double z, double blankValue, 
 
 namespace {
 
-// The header of a packed 24-bit DIB of width x height pixels, rows of
-// stride bytes.
-BITMAPINFOHEADER DibHeader24(int width, int height, size_t stride)
+// The header of a packed DIB of width x height pixels, rows of stride
+// bytes, the bottom row first.
+BITMAPINFOHEADER DibHeader(int width, int height, int bitCount, size_t stride)
 {
   BITMAPINFOHEADER header{};
   header.biSize = sizeof header;
   header.biWidth = width;
   header.biHeight = height;
   header.biPlanes = 1;
-  header.biBitCount = 24;
+  header.biBitCount = static_cast<WORD>(bitCount);
   header.biCompression = BI_RGB;
   header.biSizeImage = static_cast<DWORD>(stride * height);
   return header;
+}
+
+BITMAPINFOHEADER DibHeader24(int width, int height, size_t stride) { return DibHeader(width, height, 24, stride); }
+
+// A mask of width x height pixels with every bit clear (nothing drawn): a
+// 1-bit DIB whose colours are black (0, left untouched) and white (1).
+constexpr size_t kMaskBitsAt = sizeof(BITMAPINFOHEADER) + 2 * sizeof(RGBQUAD);
+std::vector<unsigned char> ClearMask(int width, int height)
+{
+  const size_t stride = static_cast<size_t>(DibRowBytes(width, 1));
+  std::vector<unsigned char> mask(kMaskBitsAt + stride * height, 0);
+  BITMAPINFOHEADER header = DibHeader(width, height, 1, stride);
+  header.biClrUsed = 2;
+  std::memcpy(mask.data(), &header, sizeof header);
+  const RGBQUAD colours[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+  std::memcpy(mask.data() + sizeof header, colours, sizeof colours);
+  return mask;
 }
 
 // Sides above 4096 pixels shrink in proportion.
@@ -150,8 +169,8 @@ class PictureTiles {
 
 }  // namespace
 
-std::shared_ptr<const GradientImage> RenderGradientGridImage(const grd::CGrid& grid, const ColorMap& colors,
-                                                             COLORREF border, int width, int height)
+std::shared_ptr<GradientImage> RenderGradientGridImage(const grd::CGrid& grid, const ColorMap& colors,
+                                                       COLORREF border, int width, int height)
 {
   const int rows = grid.GetNRow(), cols = grid.GetNCol();
   const double* nodes = grid.GetData();
@@ -253,9 +272,8 @@ std::shared_ptr<const GradientImage> RenderGradientGridImage(const grd::CGrid& g
   return tiles.image;
 }
 
-std::shared_ptr<const GradientImage> RenderGradientTriangleImage(const std::vector<GradientTriangle>& triangles,
-                                                                 COLORREF border, const GRECT& extent, int width,
-                                                                 int height)
+std::shared_ptr<GradientImage> RenderGradientTriangleImage(const std::vector<GradientTriangle>& triangles,
+                                                           COLORREF border, const GRECT& extent, int width, int height)
 {
   const double x0 = std::min(extent.left, extent.right), x1 = std::max(extent.left, extent.right);
   const double y0 = std::min(extent.top, extent.bottom), y1 = std::max(extent.top, extent.bottom);
@@ -280,6 +298,122 @@ std::shared_ptr<const GradientImage> RenderGradientTriangleImage(const std::vect
     glEnd();
   });
   return tiles.image;
+}
+
+namespace {
+
+// Sets the mask bits of the pixels whose centres lie inside the rings
+// (even-odd); false when nothing was set. The pixel centres of column i and
+// row j (bottom first) are left + i * dx and bottom + j * dy.
+bool MaskArea(const std::vector<GPOINT>& points, const std::vector<int>& counts, const GradientImage& picture,
+              unsigned char* bits, size_t stride)
+{
+  const GRECT& e = picture.extent;
+  const int W = picture.width, H = picture.height;
+  const double dx = (e.right - e.left) / (W - 1), dy = (e.top - e.bottom) / (H - 1);
+  if (!(dx > 0) || !(dy > 0) || points.empty())
+    return false;
+  double lo = points[0].y, hi = lo;
+  for (const GPOINT& p : points) {
+    lo = std::min(lo, p.y);
+    hi = std::max(hi, p.y);
+  }
+  const int j0 = std::max(0, static_cast<int>(std::ceil((lo - e.bottom) / dy)));
+  const int j1 = std::min(H - 1, static_cast<int>(std::floor((hi - e.bottom) / dy)));
+  if (j1 < j0)
+    return false;
+  // the crossings of each row's centre line, edge by edge
+  std::vector<std::vector<double>> rows(static_cast<size_t>(j1 - j0 + 1));
+  size_t at = 0;
+  for (int n : counts) {
+    if (n < 2 || at + n > points.size())
+      break;
+    for (int k = 0; k < n; ++k) {
+      const GPOINT& p = points[at + k];
+      const GPOINT& q = points[at + (k + 1) % n];
+      if (p.y == q.y)
+        continue;
+      const double ylo = std::min(p.y, q.y), yhi = std::max(p.y, q.y);
+      // rows whose centre y satisfies ylo <= y < yhi
+      const int a = std::max(j0, static_cast<int>(std::ceil((ylo - e.bottom) / dy)));
+      int b = std::min(j1, static_cast<int>(std::ceil((yhi - e.bottom) / dy)) - 1);
+      for (int j = a; j <= b; ++j) {
+        const double y = e.bottom + j * dy;
+        if (y < ylo || y >= yhi)
+          continue;
+        rows[static_cast<size_t>(j - j0)].push_back(p.x + (y - p.y) * (q.x - p.x) / (q.y - p.y));
+      }
+    }
+    at += static_cast<size_t>(n);
+  }
+  bool any = false;
+  for (int j = j0; j <= j1; ++j) {
+    std::vector<double>& xs = rows[static_cast<size_t>(j - j0)];
+    std::sort(xs.begin(), xs.end());
+    unsigned char* row = bits + static_cast<size_t>(j) * stride;
+    for (size_t k = 0; k + 1 < xs.size(); k += 2) {
+      const int i0 = std::max(0, static_cast<int>(std::ceil((xs[k] - e.left) / dx)));
+      const int i1 = std::min(W - 1, static_cast<int>(std::ceil((xs[k + 1] - e.left) / dx)) - 1);
+      for (int i = i0; i <= i1; ++i) {
+        row[i >> 3] |= static_cast<unsigned char>(0x80 >> (i & 7));
+        any = true;
+      }
+    }
+  }
+  return any;
+}
+
+}  // namespace
+
+bool LimitGradientPictureToAreas(PlotLayer* layer, bool allLayers, GradientImage* picture)
+{
+  picture->mask.clear();
+  const int W = picture->width, H = picture->height;
+  if (!layer || W < 2 || H < 2)
+    return true;
+  std::vector<PlotLayer*> layers;
+  CPlotDoc* doc = layer->GetDocument();
+  if (allLayers && doc)
+    for (PlotLayer* l = doc->m_layers.GetFirstLayer(); l; l = doc->m_layers.NextLayer(l))
+      layers.push_back(l);
+  else
+    layers.push_back(layer);
+  std::vector<std::vector<DisplayObject*>> areas(layers.size());
+  long long count = 0;
+  for (size_t k = 0; k < layers.size(); ++k) {
+    CDisplayList* list = layers[k]->GetDisplayList();
+    for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos;) {
+      DisplayObject* o = list->GetNextObject(pos);
+      if (o->m_kind == DOK_AREA && !o->IsHidden())
+        areas[k].push_back(o);
+    }
+    count += static_cast<long long>(areas[k].size());
+  }
+  if (count == 0)
+    return true;
+  const size_t stride = static_cast<size_t>(DibRowBytes(W, 1));
+  std::vector<unsigned char> mask = ClearMask(W, H);
+  unsigned char* bits = mask.data() + kMaskBitsAt;
+  CProgressGauge gauge("Rendering interpolations...", allLayers ? static_cast<long long>(layers.size()) : count);
+  bool drawn = false;
+  long long done = 0;
+  std::vector<GPOINT> points;
+  std::vector<int> counts;
+  for (size_t k = 0; k < layers.size(); ++k) {
+    for (DisplayObject* o : areas[k]) {
+      if (!allLayers && !gauge.Step(done++))
+        return false;
+      points.clear();
+      counts.clear();
+      if (GetObjectOutline(o, points, counts) && MaskArea(points, counts, *picture, bits, stride))
+        drawn = true;
+    }
+    if (allLayers && !gauge.Step(done++))
+      return false;
+  }
+  if (drawn)
+    picture->mask = std::move(mask);
+  return true;
 }
 
 std::vector<double> GradientLegendValues(double cMin, double cMax, int n, bool ascending)
@@ -324,12 +458,19 @@ int GradientPictureSide(PlotLayer* layer, double width, double height, int fallb
 
 namespace {
 
+enum : WORD { GRADIENT_LIMIT_TO_AREAS = 0x4 };
+
 // A finished build into the record, under the lock the drawing threads
-// read it with; false (the record as it was) without a picture.
-bool InstallGradientBuild(GradientMapData* record, const GridSource& source, const ColorMap& colors,
-                          const std::shared_ptr<const GradientImage>& picture)
+// read it with, the picture limited to the areas first when the map asks
+// for it; false (the record as it was) without a picture or when Esc ended
+// the limiting.
+bool InstallGradientBuild(GradientMapData* record, PlotLayer* layer, const GridSource& source, const ColorMap& colors,
+                          const std::shared_ptr<GradientImage>& picture)
 {
   if (!picture)
+    return false;
+  if ((record->flags & GRADIENT_LIMIT_TO_AREAS) &&
+      !LimitGradientPictureToAreas(layer, source.allLayers != 0, picture.get()))
     return false;
   MapRecordWriteScope lock;
   record->source = source;
@@ -357,13 +498,12 @@ bool BuildBorderColorTriangles(GradientMapData* record, PlotLayer* layer, int lo
                               record->variable.userMin, record->variable.userMax, &objects, &source.limits, &data,
                               "Checking boundaries..."))
     return false;
+  // Any number of objects with values: the four corners in the border
+  // colour are triangulated with them (none: the picture is the border
+  // colour alone).
   const std::vector<grd::CDatum>& active = data.Active();
-  if (active.size() < 3) {
-    SET_ERRLOC();
-    return ReportError(5243);
-  }
   ColorMap colors = record->colors;
-  if (record->colorMethod != 2) {
+  if (record->colorMethod != 2 && !active.empty()) {
     double lo = active.front().Z(), hi = lo;
     for (const grd::CDatum& d : active) {
       lo = std::min(lo, d.Z());
@@ -409,10 +549,10 @@ bool BuildBorderColorTriangles(GradientMapData* record, PlotLayer* layer, int lo
     height = std::max(2, static_cast<int>(std::lround(side * (y1 - y0) / (x1 - x0))));
   else
     width = std::max(2, static_cast<int>(std::lround(side * (x1 - x0) / (y1 - y0))));
-  std::shared_ptr<const GradientImage> picture =
+  std::shared_ptr<GradientImage> picture =
       RenderGradientTriangleImage(triangles, record->cornerColor, GRECT{x0, y1, x1, y0}, width, height);
   source.flag5 = 0;
-  return InstallGradientBuild(record, source, colors, picture);
+  return InstallGradientBuild(record, layer, source, colors, picture);
 }
 
 }  // namespace
@@ -436,34 +576,12 @@ bool BuildGradientMap(GradientMapData* record, PlotLayer* layer, bool gridAnew, 
     height = std::max(2, static_cast<int>(std::lround(side * h / w)));
   else if (h > 0)
     width = std::max(2, static_cast<int>(std::lround(side * w / h)));
-  std::shared_ptr<const GradientImage> picture =
+  std::shared_ptr<GradientImage> picture =
       RenderGradientGridImage(source.grid, colors, record->cornerColor, width, height);
-  return InstallGradientBuild(record, source, colors, picture);
+  return InstallGradientBuild(record, layer, source, colors, picture);
 }
 
 namespace {
-
-enum : WORD { GRADIENT_LIMIT_TO_AREAS = 0x4 };
-
-bool ListHasAreas(PlotLayer* layer)
-{
-  CDisplayList* list = layer ? layer->GetDisplayList() : nullptr;
-  for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos;)
-    if (list->GetNextObject(pos)->m_kind == DOK_AREA)
-      return true;
-  return false;
-}
-
-bool HasAreasToLimitTo(PlotLayer* layer, bool allLayers)
-{
-  CPlotDoc* doc = layer->GetDocument();
-  if (!allLayers || !doc)
-    return ListHasAreas(layer);
-  for (PlotLayer* l = doc->m_layers.GetFirstLayer(); l; l = doc->m_layers.NextLayer(l))
-    if (ListHasAreas(l))
-      return true;
-  return false;
-}
 
 bool IsTextKind(const DisplayObject* o) { return o->m_kind == DOK_TEXT || o->m_kind == DOK_PID || o->m_kind == DOK_SID; }
 
@@ -478,7 +596,17 @@ bool Meets(const DisplayObject* o, const RECT* rect)
 
 }  // namespace
 
-void DrawGradientPicture(CProgressGDC* dc, const GradientImage& picture)
+bool GradientPictureMagnified(CProgressGDC* dc, const GradientImage& picture)
+{
+  const GRECT& e = picture.extent;
+  IMAPOINT corners[3] = {{e.left, e.top}, {e.right, e.top}, {e.left, e.bottom}};
+  dc->LPtoDP(corners, 3);
+  const double devW = std::hypot(corners[1].x - corners[0].x, corners[1].y - corners[0].y);
+  const double devH = std::hypot(corners[2].x - corners[0].x, corners[2].y - corners[0].y);
+  return devW > picture.width + 1.0 || devH > picture.height + 1.0;
+}
+
+void DrawGradientPicture(CProgressGDC* dc, const GradientImage& picture, bool throughMask)
 {
   const int W = picture.width, H = picture.height;
   if (!picture.dib || W < 2 || H < 2)
@@ -511,8 +639,12 @@ void DrawGradientPicture(CProgressGDC* dc, const GradientImage& picture)
   const double devH = std::hypot(corners[2].x - corners[0].x, corners[2].y - corners[0].y);
   const int outW = std::clamp(static_cast<int>(std::ceil(devW)), 1, i1 - i0);
   const int outH = std::clamp(static_cast<int>(std::ceil(devH)), 1, j1 - j0);
+  const bool masked = throughMask && !picture.mask.empty();
+  const auto* maskInfo = masked ? reinterpret_cast<const BITMAPINFO*>(picture.mask.data()) : nullptr;
+  const size_t maskStride = static_cast<size_t>(DibRowBytes(W, 1));
+  const unsigned char* maskBits = masked ? picture.mask.data() + kMaskBitsAt : nullptr;
   if (outW == W && outH == H) {
-    dc->DrawDIB(reinterpret_cast<const BITMAPINFO*>(picture.dib.get()), picture.Bits(), &part);
+    dc->DrawDIB(reinterpret_cast<const BITMAPINFO*>(picture.dib.get()), picture.Bits(), &part, maskInfo, maskBits);
     return;
   }
   // The nearest picture pixel for each device pixel.
@@ -525,8 +657,15 @@ void DrawGradientPicture(CProgressGDC* dc, const GradientImage& picture)
     columns[u] = 3 * (i0 + static_cast<int>((u + 0.5) * (i1 - i0) / outW));
   const size_t from = picture.RowBytes();
   unsigned char* out = dib.data() + sizeof header;
+  // the mask taken at the same pixels
+  const size_t outMaskStride = static_cast<size_t>(DibRowBytes(outW, 1));
+  std::vector<unsigned char> mask;
+  if (masked)
+    mask = ClearMask(outW, outH);
+  unsigned char* outMask = masked ? mask.data() + kMaskBitsAt : nullptr;
   for (int v = 0; v < outH; ++v) {
-    const unsigned char* row = picture.Bits() + from * (j0 + static_cast<int>((v + 0.5) * (j1 - j0) / outH));
+    const int j = j0 + static_cast<int>((v + 0.5) * (j1 - j0) / outH);
+    const unsigned char* row = picture.Bits() + from * j;
     unsigned char* to = out + stride * v;
     for (int u = 0; u < outW; ++u, to += 3) {
       const unsigned char* p = row + columns[u];
@@ -534,8 +673,18 @@ void DrawGradientPicture(CProgressGDC* dc, const GradientImage& picture)
       to[1] = p[1];
       to[2] = p[2];
     }
+    if (masked) {
+      const unsigned char* in = maskBits + maskStride * j;
+      unsigned char* m = outMask + outMaskStride * v;
+      for (int u = 0; u < outW; ++u) {
+        const int i = columns[u] / 3;
+        if (in[i >> 3] & (0x80 >> (i & 7)))
+          m[u >> 3] |= static_cast<unsigned char>(0x80 >> (u & 7));
+      }
+    }
   }
-  dc->DrawDIB(reinterpret_cast<const BITMAPINFO*>(dib.data()), out, &part);
+  dc->DrawDIB(reinterpret_cast<const BITMAPINFO*>(dib.data()), out, &part,
+              masked ? reinterpret_cast<const BITMAPINFO*>(mask.data()) : nullptr, outMask);
 }
 
 bool DrawGradientMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool selectedOnly, const InsetRecord*)
@@ -564,14 +713,16 @@ bool DrawGradientMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool 
       return false;
   }
   if (picture && !selectedOnly) {
-    // "Limit image to areas": the picture inside the areas of the layer (of
-    // every layer with the all-layers option) only; without any area to
-    // limit it to it is drawn whole.
+    // "Limit image to areas": through the mask the build made of the areas
+    // (none when there was no area to limit it to: drawn whole). Shown at
+    // more device pixels than the picture has, the mask's pixels would show
+    // as steps along the borders: the areas' own outlines limit it then.
+    const bool limit = (flags & GRADIENT_LIMIT_TO_AREAS) && !picture->mask.empty();
     ClipPolygon clip;
-    if (!(flags & GRADIENT_LIMIT_TO_AREAS) || !HasAreasToLimitTo(layer, allLayers))
-      DrawGradientPicture(dc, *picture);
+    if (!limit || !GradientPictureMagnified(dc, *picture))
+      DrawGradientPicture(dc, *picture, limit);
     else if (ApplyGridMapClip(dc, layer, allLayers, true, RECT{}, &clip))
-      DrawGradientPicture(dc, *picture);
+      DrawGradientPicture(dc, *picture, false);
   }
   const FILLBUNDLE hollow = HollowFill();
   for (POSITION pos = list->GetHeadPosition(); pos;) {

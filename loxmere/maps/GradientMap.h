@@ -30,6 +30,10 @@ struct GradientImage {
   size_t dibSize = 0;
   std::unique_ptr<unsigned char[]> dib;
   GRECT extent{0, 0, 0, 0};
+  // With "Limit image to areas": a 1-bit DIB of the same size (header, the
+  // colours black and white, then the rows bottom first) whose white pixels
+  // lie in the areas; the picture is drawn through it. Empty otherwise.
+  std::vector<unsigned char> mask;
   size_t RowBytes() const { return (static_cast<size_t>(width) * 3 + 3) & ~static_cast<size_t>(3); }
   const unsigned char* Bits() const { return dib.get() + sizeof(BITMAPINFOHEADER); }
   // The colour of pixel (x, y), y from the bottom row.
@@ -50,8 +54,8 @@ COLORREF GradientNodeColor(const ColorMap& colors, double z, double blankValue, 
 // picture of width x height pixels whose pixel centres at the corners lie
 // on the grid's corner nodes. Sides are capped at 4096 pixels (the other
 // side follows in proportion). Null when the grid has fewer than 2 x 2 nodes.
-std::shared_ptr<const GradientImage> RenderGradientGridImage(const grd::CGrid& grid, const ColorMap& colors,
-                                                             COLORREF border, int width, int height);
+std::shared_ptr<GradientImage> RenderGradientGridImage(const grd::CGrid& grid, const ColorMap& colors,
+                                                       COLORREF border, int width, int height);
 
 // A triangle of method 12 with the colours of its three corners.
 struct GradientTriangle {
@@ -62,9 +66,17 @@ struct GradientTriangle {
 // Renders triangles, each shaded between its corners' colours, into a
 // picture of extent (pixel centres at its corners, the rest in the border
 // colour); capped as above. Null for an empty extent.
-std::shared_ptr<const GradientImage> RenderGradientTriangleImage(const std::vector<GradientTriangle>& triangles,
-                                                                 COLORREF border, const GRECT& extent, int width,
-                                                                 int height);
+std::shared_ptr<GradientImage> RenderGradientTriangleImage(const std::vector<GradientTriangle>& triangles,
+                                                           COLORREF border, const GRECT& extent, int width, int height);
+
+// "Limit image to areas": the picture's mask made from the areas of the
+// layer (of every layer of its document with allLayers) that are not
+// hidden, a pixel within an area when its centre lies inside the area's
+// rings as drawn (even-odd: holes stay out). Made under the gauge
+// "Rendering interpolations...", stepped per area (per layer with
+// allLayers). False when Esc ended it, the picture unchanged; without any
+// area the picture keeps no mask and is drawn whole.
+bool LimitGradientPictureToAreas(PlotLayer* layer, bool allLayers, GradientImage* picture);
 
 // The values of the legend's n entries between the colour range's ends:
 // step (cMax - cMin) / (n - 1), made whole (ends rounded inwards) when it is
@@ -87,8 +99,13 @@ int GradientPictureSide(PlotLayer* layer, double width, double height, int fallb
 // corners' colours. A failure keeps the previous picture and returns false.
 bool BuildGradientMap(GradientMapData* record, PlotLayer* layer, bool gridAnew, int longSide = 0);
 
-// Blits a stored picture over its extent (never renders).
-void DrawGradientPicture(CProgressGDC* dc, const GradientImage& picture);
+// The device shows the picture's extent at more pixels than the picture
+// has (one picture pixel spreads over several device pixels).
+bool GradientPictureMagnified(CProgressGDC* dc, const GradientImage& picture);
+
+// Blits a stored picture over its extent (never renders), through its
+// mask when it has one and throughMask.
+void DrawGradientPicture(CProgressGDC* dc, const GradientImage& picture, bool throughMask = true);
 
 // Draws the layer: objects other than boundaries and texts, the stored
 // picture (never rendered here), then the boundary objects and texts (areas

@@ -307,7 +307,8 @@ bool CGradientMapSheet::PreApplyCheck()
     return true;
   }
   if (m_keepSpectrumLimits) return true;
-  if (r.colorMethod == 0) {
+  // Border colour triangles have no grid: "Grid Z limits" are the data's.
+  if (r.colorMethod != 2) {
     r.colors.dataMin = r.variable.userMin;
     r.colors.dataMax = r.variable.userMax;
   }

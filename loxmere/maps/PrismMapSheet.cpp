@@ -783,6 +783,8 @@ bool CPrismMapSheet::InitFromLayer(int colorMethod, int idColumn, int heightColu
       m_classMin = StoredDouble(DS_prmClassUserMin, 0.0, -DBL_MAX, DBL_MAX);
       m_classMax = StoredDouble(DS_prmClassUserMax, 0.0, -DBL_MAX, DBL_MAX);
     }
+    // the classes of a map coloured by them follow the data as it is now
+    if (r.colorMethod == 0 && r.colorClasses.classes) ClassifyEditCopy(true);
   } else {
     int variable = -1;
     ChooseNewMapColumns(m_layer, idColumn, heightColumn, &m_idColumn, &variable);
@@ -852,8 +854,10 @@ bool CPrismMapSheet::InitFromLayer(int colorMethod, int idColumn, int heightColu
     m_classMax = StoredDouble(DS_prmClassUserMax, 0.0, -DBL_MAX, DBL_MAX);
     InitPrismClasses(&r.colorClasses, classes, true);
     m_userMin = m_userMax = 0.0;
+    // a new map's classes are laid out over the class column whatever the
+    // colour method, so that choosing colour classes later finds them made
+    ClassifyEditCopy(true);
   }
-  if (r.colorMethod == 0 && r.colorClasses.classes) ClassifyEditCopy(true);
   m_loaded = ComputeDataRange(true);
   return m_loaded;
 }

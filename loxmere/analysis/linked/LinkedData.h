@@ -34,19 +34,6 @@ CWksDoc* BuildTabulatedDistanceSheet(const std::vector<LocationEntry>& headerRow
 DisplayObject* CreateWeightedMeanCenter(int pidColumn, int dataColumn, int flags, PlotLayer* target,
                                         const MARKERBUNDLE* symbol);
 
-// --- derived data columns ----------------------------------------------------
-struct CreateDataOptions {
-  int kind = 0;  // 0 counts of each unique value, 1 point counts within each area
-  int inputColumn = 0;
-  int pidColumn = 0;
-  int outputColumn = 0;
-  bool firstRowLabel = true;
-  bool allVisibleLayers = true;
-};
-// Writes the column into the active layer's linked worksheet; false after
-// message 5233 (no worksheet or an empty one) or when nothing was written.
-bool CreateWorksheetData(const CreateDataOptions& options);
-
 // --- sorting -------------------------------------------------------------------
 // Sorts the drawing order of the list's objects by a key (0 object type, 1
 // PID, 2 SID, 3 Attribute 1, 4 Attribute 2, 5 vertex count, 6 perimeter, 7

@@ -472,13 +472,16 @@ TEST_F(AreaOps, EncloseMakesNamedAreasInOneStepOnANewLayer)
   ASSERT_TRUE(UndoLastTransaction());
   EXPECT_EQ(Layers().GetCount(), layers);
   EXPECT_EQ(Bytes(), before);
-  // Nothing enclosed: no step, no layer left behind, and nothing said.
+  // Nothing enclosed: no step and nothing said; the layer made for the
+  // areas stays.
   list->DeselectAll(false, false);
   AddCurve({{0, 0}, {10, 10}});
   AddCurve({{0, 10}, {10, 0}});
   const int undo = doc->m_nUndoCount;
+  PlotLayer* active = doc->GetActiveLayer();
   EXPECT_FALSE(CreateEnclosedAreas(nullptr, nullptr, nullptr, ids, false));
-  EXPECT_EQ(Layers().GetCount(), layers);
+  EXPECT_EQ(Layers().GetCount(), layers + 1);
+  EXPECT_EQ(doc->GetActiveLayer(), active);
   EXPECT_EQ(doc->m_nUndoCount, undo);
   EXPECT_FALSE(Said("The operation didn't produce new objects"));
 }

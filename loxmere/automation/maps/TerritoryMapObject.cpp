@@ -193,8 +193,11 @@ public:
     out->parray = array;
     return S_OK;
   }
-  // The array by value or by reference. Every element is checked before any
-  // is stored: a refused array leaves the options as they were.
+  // The array by value or by reference. The options are replaced in the
+  // order of the elements; the first unknown code ends the put with 5245,
+  // those before it staying replaced in the edit copy and the option count
+  // kept (the layer's map takes them at the next commit that succeeds). An
+  // array longer than the seven options the record holds changes nothing.
   HRESULT put_StatsOptions(const VARIANT& given)
   {
     const VARIANT& v = given.vt == (VT_BYREF | VT_VARIANT) && given.pvarVal ? *given.pvarVal : given;
@@ -209,15 +212,19 @@ public:
     if (SafeArrayToLongs(array, &codes) == 0)
       return S_FALSE;
     // the record holds seven options, one of each kind
-    if (codes.size() > static_cast<size_t>(kTerritoryStats) ||
-        std::any_of(codes.begin(), codes.end(), [](int32_t c) { return c < 1 || c > kStatCodes; })) {
+    if (codes.size() > static_cast<size_t>(kTerritoryStats)) {
       SET_ERRLOC();
       ThrowError(5245);
     }
     CurrentDocScope scope(Document(), nullptr);
     TerritoryMapData& r = R();
-    for (size_t i = 0; i < codes.size(); ++i)
+    for (size_t i = 0; i < codes.size(); ++i) {
+      if (codes[i] < 1 || codes[i] > kStatCodes) {
+        SET_ERRLOC();
+        ThrowError(5245);
+      }
       r.statsShown[i] = static_cast<WORD>(codes[i] - 1);
+    }
     r.statsOption = static_cast<WORD>(codes.size());
     return Commit();
   }

@@ -171,6 +171,25 @@ TEST(ContourTrace, SaddleJoinsAcrossTheHighDiagonal)
   EXPECT_EQ(set[1].endCode, 0);
 }
 
+TEST(ContourTrace, ANodeOnTheLevelIsInsideAndTheLinePassesThroughItOnce)
+{
+  // z = column: at the level 2 the column 2 is inside, so the line runs
+  // down that column through each of its nodes, once each.
+  const grd::CGrid grid = MakeGrid(5, 3, 0, 4, 0, 2, [](int c, int) { return static_cast<double>(c); });
+  const ContourLineSet set = Trace(grid, {2.0});
+  ASSERT_EQ(set.size(), 1u);
+  const std::vector<GPOINT> expected{{0.5, 0.0}, {0.5, 0.5}, {0.5, 1.0}};
+  ASSERT_EQ(set[0].points.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_DOUBLE_EQ(set[0].points[i].x, expected[i].x) << i;
+    EXPECT_DOUBLE_EQ(set[0].points[i].y, expected[i].y) << i;
+  }
+  // From row 0 (interval between columns 2 and 1) to the last row
+  // (interval between columns 1 and 2).
+  EXPECT_EQ(set[0].startCode, 0x20000 + 2);
+  EXPECT_EQ(set[0].endCode, 1);
+}
+
 TEST(ContourTrace, LevelsOutsideTheRangeAreSkipped)
 {
   const grd::CGrid grid = MakeGrid(6, 6, 0, 5, 0, 5, [](int c, int r) { return (c + r) / 10.0; });

@@ -108,7 +108,8 @@ TEST_F(BoundaryRoads, AShapeToAreaKeepsTheShapesOutlineAndTransform)
 }
 
 // Two curves that cross once enclose nothing: the dialog's OK leaves the
-// map as it was, with no message and no step to undo.
+// map as it was, with no message and no step to undo; a new layer chosen
+// for the areas is made and stays.
 TEST_F(BoundaryRoads, EnclosingNoRegionMakesNothingAndSaysNothing)
 {
   CurrentDocScope scope(doc, view);
@@ -132,7 +133,28 @@ TEST_F(BoundaryRoads, EnclosingNoRegionMakesNothingAndSaysNothing)
   EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
   EXPECT_EQ(List()->GetCount(), before);
   EXPECT_EQ(UndoMenuText(), undo);
-  EXPECT_GE(doc->GetLayerList().GetCount(), layers);
+  EXPECT_EQ(doc->GetLayerList().GetCount(), layers);
+  // Onto "[New Layer]": still nothing made and nothing to undo, but the
+  // layer made for the areas stays, the active layer staying active.
+  PlotLayer* active = doc->GetActiveLayer();
+  ChooseFromMenu("Boundary", 1194, {[](CWnd* d) {
+                   auto* dialog = static_cast<CDialog*>(d);
+                   dialog->CheckDlgButton(119, BST_CHECKED);  // "Place objects on a&nother layer"
+                   d->SendMessage(WM_COMMAND, MAKEWPARAM(119, BN_CLICKED), 0);
+                   auto* layersBox = static_cast<CComboBox*>(d->GetDlgItem(121));
+                   ASSERT_NE(layersBox, nullptr);
+                   ASSERT_GT(layersBox->GetCount(), 0);
+                   CString first;
+                   layersBox->GetLBText(0, first);
+                   EXPECT_STREQ(first.c_str(), "[New Layer]");
+                   layersBox->SetCurSel(0);
+                   d->SendMessage(WM_COMMAND, IDOK, 0);
+                 }});
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
+  EXPECT_EQ(List()->GetCount(), before);
+  EXPECT_EQ(UndoMenuText(), undo);
+  EXPECT_EQ(doc->GetLayerList().GetCount(), layers + 1);
+  EXPECT_EQ(doc->GetActiveLayer(), active);
 }
 
 // Curve to Points: one point per distinct vertex of the selected curves

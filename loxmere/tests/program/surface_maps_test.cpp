@@ -311,6 +311,8 @@ TEST_F(SurfaceMaps, ContourMapFromTheTerrainPointsOpensOnTheDataPageWithStoredDe
   EXPECT_DOUBLE_EQ(layer->m_valueMax, dataMax);
   EXPECT_EQ(rec->source.method, GRID_METHOD_KRIGING);
   EXPECT_EQ(rec->source.dataCount, 2000);
+  // The labels' font is left aligned and vertically centred.
+  EXPECT_EQ(rec->font.flags & 0x000F, 0x000C);
   const grd::CGrid& grid = rec->source.grid;
   ASSERT_GE(rec->levels.GetCount(), 2);
   const double margin = (grid.GetZMax() - grid.GetZMin()) / 50;
@@ -476,6 +478,48 @@ TEST_F(SurfaceMaps, GradientMapFromTheTerrainPointsOpensOnTheDataPageWithStoredD
   EXPECT_GT(red, image.width * image.height / 50);
 }
 
+// Border colour triangles make no grid: mapping the colours by "Grid Z
+// limits" spans the spectrum over the data's own limits, whatever limits
+// the user had typed before.
+TEST_F(SurfaceMaps, BorderColourTrianglesByGridZLimitsSpanTheDataLimits)
+{
+  LoadTerrain();
+  PinTerrain();
+  int typedMethod = -1;
+  double shownMin = 0, dataMin = 0;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* sheet = dynamic_cast<CGradientMapSheet*>(d);
+    ASSERT_NE(sheet, nullptr) << Caption(d);
+    ChooseColumn(sheet->GetActivePage(), 100, "Z");
+    sheet->SetActivePage(&sheet->GetGridPage());
+    Choose(&sheet->GetGridPage(), 2147, GRID_METHOD_BORDER_COLOR);
+    CGradientOptionsPage& options = sheet->GetOptionsPage();
+    sheet->SetActivePage(&options);
+    options.SetDlgItemText(2211, "-5");  // "Data for mi&n color"
+    options.SetDlgItemText(2210, "5");   // "Data for ma&x color"
+    typedMethod = sheet->GetEditCopy()->colorMethod;
+    Choose(&options, 120, 1);  // "Grid Z limits"
+    shownMin = sheet->GetEditCopy()->colors.dataMin;
+    dataMin = sheet->GetEditCopy()->variable.userMin;
+    PressOK(d);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1090));
+  AfxPumpMessages();
+  ASSERT_EQ(AfxPendingModalActions(), 0u);
+  EXPECT_EQ(typedMethod, 2);  // typing a limit made the colours user defined
+  // The page's range follows the choice at once.
+  EXPECT_NE(dataMin, -5);
+  EXPECT_DOUBLE_EQ(shownMin, dataMin);
+  ASSERT_EQ(layer->GetMapType(), MAP_GRADIENT);
+  auto* rec = dynamic_cast<GradientMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->source.method, GRID_METHOD_BORDER_COLOR);
+  EXPECT_EQ(rec->colorMethod, 1);
+  EXPECT_LT(rec->variable.userMin, rec->variable.userMax);
+  EXPECT_DOUBLE_EQ(rec->colors.dataMin, rec->variable.userMin);
+  EXPECT_DOUBLE_EQ(rec->colors.dataMax, rec->variable.userMax);
+}
+
 // On the terrain's points alone (no areas on any layer) "&Limit image to
 // areas" is unchecked and disabled on the Gradient Options page, and the map
 // made is not limited, although a new map starts with the limit on.
@@ -522,7 +566,9 @@ int CountSpectrum(const CPicture& p)
 class SurfaceMapsOnStates : public SurfaceMaps {
  protected:
   // File > Import of the sample states, then their table linked by PID.
-  void ImportStates()
+  void ImportStates() { ImportStates(SamplePath("us_states.csv")); }
+  // The states with the table of the given file linked to them.
+  void ImportStates(const std::string& table)
   {
     AfxQueueModalAction([&](CWnd* d) {
       auto* files = dynamic_cast<CFileDialog*>(d);
@@ -537,7 +583,7 @@ class SurfaceMapsOnStates : public SurfaceMaps {
     AfxQueueModalAction([&](CWnd* d) {
       auto* files = dynamic_cast<CFileDialog*>(d);
       ASSERT_NE(files, nullptr) << Caption(d);
-      files->SetFileNameText(SamplePath("us_states.csv").c_str());
+      files->SetFileNameText(table.c_str());
       files->Accept();
     });
     AfxQueueModalAction([&](CWnd* d) { Command(d, IDOK); });
@@ -646,6 +692,53 @@ TEST_F(SurfaceMapsOnStates, BorderColourTrianglesReadTheBoundariesUnderTheirGaug
   EXPECT_GT(CountSpectrum(picture), 1000);
 }
 
+// Triangulation with Border Color Interpolation over a column that holds a
+// value for two states only: those two are triangulated with the four
+// corners in the border colour and the map is made (no "3 or more" refusal,
+// which is the gridding methods' rule).
+TEST_F(SurfaceMapsOnStates, BorderColourTrianglesOfTwoValuesMakeTheMap)
+{
+  lxtest::TempDir dir;
+  const std::string table = dir.str() + "/two_states.csv";
+  {
+    std::ifstream in(SamplePath("us_states.csv"));
+    std::ofstream out(table);
+    std::string line;
+    const auto trimmed = [&line] {
+      if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    };
+    std::getline(in, line);
+    trimmed();
+    out << line << ",Two\n";
+    while (std::getline(in, line)) {
+      trimmed();
+      const std::string pid = line.substr(0, line.find(','));
+      out << line << "," << (pid == "AL" ? "10" : pid == "AZ" ? "90" : "") << "\n";
+    }
+  }
+  ImportStates(table);
+  ui.dialogs.clear();
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* sheet = dynamic_cast<CGradientMapSheet*>(d);
+    ASSERT_NE(sheet, nullptr) << Caption(d);
+    if (sheet->GetActiveIndex() == 0) ChooseColumn(sheet->GetActivePage(), 100, "Two");
+    sheet->SetActivePage(&sheet->GetGridPage());
+    Choose(&sheet->GetGridPage(), 2147, GRID_METHOD_BORDER_COLOR);
+    PressOK(d);
+  });
+  EXPECT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1090));
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  for (const auto& shown : ui.dialogs) ADD_FAILURE() << shown.text;
+  ASSERT_EQ(layer->GetMapType(), MAP_GRADIENT);
+  auto* rec = dynamic_cast<GradientMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->source.method, GRID_METHOD_BORDER_COLOR);
+  ASSERT_TRUE(rec->picture);
+  EXPECT_GT(CountSpectrum(ViewPicture()), 100);
+}
+
 // Esc in the "Checking boundaries..." gauge stops the triangles: the map
 // keeps the picture it had.
 TEST_F(SurfaceMapsOnStates, EscInTheBoundariesGaugeKeepsTheBorderColourMapAsItWas)
@@ -670,6 +763,47 @@ TEST_F(SurfaceMapsOnStates, EscInTheBoundariesGaugeKeepsTheBorderColourMapAsItWa
   rec = dynamic_cast<GradientMapData*>(layer->GetMapTypeData());
   ASSERT_NE(rec, nullptr);
   EXPECT_EQ(rec->picture, picture);
+}
+
+// "Limit image to areas" is made once, when the map is built, under the
+// "Rendering interpolations..." gauge; without the option no such gauge
+// shows.
+TEST_F(SurfaceMapsOnStates, GradientLimitedToAreasIsRenderedUnderItsGauge)
+{
+  ImportStates();
+  {
+    lxtest::StatusTexts texts;
+    GradientOfAreas(false);
+    EXPECT_FALSE(texts.Showed("Rendering interpolations...")) << ::testing::PrintToString(texts.Shown());
+  }
+  lxtest::StatusTexts texts;
+  GradientOfAreas(true);
+  EXPECT_TRUE(texts.Showed("Rendering interpolations...")) << ::testing::PrintToString(texts.Shown());
+  auto* rec = dynamic_cast<GradientMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  ASSERT_TRUE(rec->picture);
+  EXPECT_FALSE(rec->picture->mask.empty());
+}
+
+// Esc in the "Rendering interpolations..." gauge ends the build: the map
+// keeps the picture and the options it had.
+TEST_F(SurfaceMapsOnStates, EscInTheRenderingGaugeKeepsTheGradientAsItWas)
+{
+  ImportStates();
+  const CPicture whole = GradientOfAreas(false);
+  auto* rec = dynamic_cast<GradientMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  const auto picture = rec->picture;
+  ASSERT_TRUE(picture);
+  lxtest::GaugeWatch watch;
+  watch.PressEscOn("Rendering interpolations...");
+  GradientOfAreas(true);
+  EXPECT_TRUE(watch.Showed("Rendering interpolations..."));
+  rec = dynamic_cast<GradientMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->picture, picture);
+  EXPECT_FALSE(rec->flags & 0x4);
+  EXPECT_EQ(CountSpectrum(ViewPicture()), CountSpectrum(whole));
 }
 
 // "Keep contours after switching to base map" with "Limit contours to
@@ -1351,6 +1485,29 @@ TEST_F(SurfaceMaps, FilledContoursShowTheLinkingOfTheirSegments)
   EXPECT_NE(traced, texts.Shown().end());
   ASSERT_NE(linked, texts.Shown().end());
   EXPECT_LT(traced, linked);
+}
+
+// A gridding first reads the layer's values under the "Checking
+// boundaries..." gauge, then grids them; the levels are traced after.
+TEST_F(SurfaceMaps, GriddingReadsTheDataUnderTheCheckingBoundariesGauge)
+{
+  LoadTerrain();
+  PinTerrain();
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* sheet = dynamic_cast<CContourMapSheet*>(d);
+    ASSERT_NE(sheet, nullptr) << Caption(d);
+    ChooseColumn(sheet->GetActivePage(), 100, "Z");
+    PressOK(d);
+  });
+  lxtest::StatusTexts texts;
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1093));
+  AfxPumpMessages();
+  ASSERT_EQ(layer->GetMapType(), MAP_CONTOUR);
+  const auto read = texts.Place("Checking boundaries...");
+  const auto traced = texts.Place("Calculating levels...");
+  ASSERT_NE(read, texts.Shown().end());
+  ASSERT_NE(traced, texts.Shown().end());
+  EXPECT_LT(read, traced);
 }
 
 // With diagnostics on (level 4), a gridding logs its entry into and its

@@ -2313,3 +2313,30 @@ TEST_F(VectorPrismTerritory, ACustomSpectrumEditedWithTheMouseAndKeysColoursTheM
   ASSERT_NE(rec, nullptr);
   EXPECT_EQ(rec->classes.classColors.GetCount(), atOk);
 }
+
+// A new prism map, whatever its colour method, opens with its colour
+// classes laid out over the class column: they span its values and every
+// state with a value is counted in one of them, so that choosing colour
+// classes later finds them made.
+TEST_F(VectorPrismTerritory, ANewPrismMapOpensWithItsColourClassesMade)
+{
+  int method = -1, classes = 0, counted = 0;
+  double lo = 0, hi = 0;
+  MapCommand(1086, [&](CWnd* d) {
+    const PrismMapData* edit = static_cast<CPrismMapSheet*>(d)->GetEditCopy();
+    method = edit->colorMethod;
+    const ClassTable& t = edit->colorClasses;
+    classes = t.classes ? t.numClasses : 0;
+    for (int i = 0; i < classes; ++i)
+      counted += t.classes[i].count;
+    if (classes > 0) {
+      lo = t.classes[0].min;
+      hi = t.classes[classes - 1].max;
+    }
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  EXPECT_NE(method, 0) << "the stored colour method of a first map is not colour classes";
+  ASSERT_GT(classes, 1);
+  EXPECT_LT(lo, hi);
+  EXPECT_GT(counted, 40);
+}

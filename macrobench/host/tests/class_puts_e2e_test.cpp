@@ -57,29 +57,13 @@ struct Read {
 std::map<std::string, Read> Parse(const std::string& printed)
 {
   std::map<std::string, Read> out;
-  for (const std::string& line : mbtest::Lines(printed)) {
-    const size_t n = line.find(" n=");
-    if (n == std::string::npos)
-      continue;
-    const size_t rc = line.rfind(' ', n - 1);
-    Read r;
-    r.rc = line.substr(rc + 1, n - rc - 1);
-    std::istringstream in(line.substr(n));
-    std::string word;
-    while (in >> word) {
-      const size_t eq = word.find('=');
-      const std::string key = word.substr(0, eq);
-      const double v = std::strtod(word.c_str() + eq + 1, nullptr);
-      if (key == "n")
-        r.count = static_cast<int>(v);
-      else if (key == "inc")
-        r.increment = v;
-      else if (key == "lo")
-        r.lo = v;
-      else if (key == "hi")
-        r.hi = v;
-    }
-    out[line.substr(0, rc)] = r;
+  for (auto& [name, fields] : mbtest::ParseFields(printed, "n")) {
+    Read& r = out[name];
+    r.rc = fields.rc;
+    r.count = static_cast<int>(fields.values["n"]);
+    r.increment = fields.values["inc"];
+    r.lo = fields.values["lo"];
+    r.hi = fields.values["hi"];
   }
   return out;
 }

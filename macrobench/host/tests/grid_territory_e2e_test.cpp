@@ -159,7 +159,7 @@ Sub Main
   t.AddAllStatsOptions: Debug.Print "all " & E() & Opts(t)
   Dim bad(1) As Long
   bad(0) = 2: bad(1) = 9
-  t.StatsOptions = bad: Debug.Print "bad " & E()
+  t.StatsOptions = bad: Debug.Print "bad " & E() & Opts(t)
   Dim good(1) As Long
   good(0) = 1: good(1) = 2
   t.StatsOptions = good: Debug.Print "good " & E() & Opts(t)
@@ -180,15 +180,16 @@ End Sub
 )BAS";
 
 // The territory statistics from a script: the options as the script gives
-// them, refused codes, and the statistics table saved with the summary
-// before or after the statistics.
+// them, refused codes (the options before the first of them replaced, the
+// count kept), and the statistics table saved with the summary before or
+// after the statistics.
 TEST(TerritoryScript, TheStatisticsOptionsAndTablesFollowTheScript)
 {
   lxtest::TempDir dir;
   EXPECT_EQ(RunInLoxmere(dir, "territory.bas", kTerritoryScript),
             "first 0 1\n"
             "all 0 1 2 3 4 5 6 7\n"
-            "bad 5245:Unrecognized statistics options have been provided\n"
+            "bad 5245:Unrecognized statistics options have been provided 2 2 3 4 5 6 7\n"
             "good 0 1 2\n"
             "none 0 1 2\n"
             "plain 0\n"

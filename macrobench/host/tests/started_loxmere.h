@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -132,6 +133,36 @@ inline std::vector<std::string> Lines(const std::string& text)
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+// Printed lines "<name> <rc> <first>=<number> <key>=<number> ...", the name
+// being everything before the word in front of " <first>=": by name, the
+// rc word and the numbers by key. Other lines are left out.
+struct PrintedFields {
+  std::string rc;
+  std::map<std::string, double> values;
+};
+inline std::map<std::string, PrintedFields> ParseFields(const std::string& printed, const std::string& first)
+{
+  std::map<std::string, PrintedFields> out;
+  for (const std::string& line : Lines(printed)) {
+    const size_t n = line.find(" " + first + "=");
+    if (n == std::string::npos || n == 0)
+      continue;
+    const size_t rc = line.rfind(' ', n - 1);
+    if (rc == std::string::npos)
+      continue;
+    PrintedFields fields;
+    fields.rc = line.substr(rc + 1, n - rc - 1);
+    std::istringstream in(line.substr(n));
+    for (std::string word; in >> word;) {
+      const size_t eq = word.find('=');
+      if (eq != std::string::npos)
+        fields.values[word.substr(0, eq)] = std::strtod(word.c_str() + eq + 1, nullptr);
+    }
+    out[line.substr(0, rc)] = fields;
+  }
+  return out;
 }
 
 // The text with every occurrence of from replaced by to.

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/Undo.h"
+#include "link/WorksheetData.h"
 #include "link/WorksheetWindows.h"
 #include "link/tests/link_support.h"
 #include "analysis/Neighbors.h"

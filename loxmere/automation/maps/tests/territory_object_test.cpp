@@ -160,19 +160,26 @@ TEST_F(TerritoryObjectTest, GridsSplitTheObjectsByTheirCentresAndBadCountsAreRef
   EXPECT_EQ(Get(map.get(), "NumTerritories").value.lVal, 4);
 }
 
-TEST_F(TerritoryObjectTest, StatisticsOptionsAreCheckedWholeBeforeAnyIsKept)
+TEST_F(TerritoryObjectTest, StatisticsOptionsAreKeptUpToTheFirstUnknownCode)
 {
   ASSERT_EQ(Put(map.get(), "StatsOptions", {LongArray({7, 1})}).hr, S_OK);
   EXPECT_EQ(Options(), (std::vector<int32_t>{7, 1}));
   EXPECT_EQ(Record()->statsOption, 2);
   EXPECT_EQ(Record()->statsShown[0], 6);
-  // an unknown code, and more options than the record holds
-  for (const std::vector<int32_t>& bad : {std::vector<int32_t>{1, 9}, std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 1}}) {
-    Answer a = Put(map.get(), "StatsOptions", {LongArray(bad)});
-    EXPECT_EQ(a.hr, DISP_E_EXCEPTION);
-    EXPECT_EQ(a.description, "Unrecognized statistics options have been provided");
-    EXPECT_EQ(Options(), (std::vector<int32_t>{7, 1}));
-  }
+  // more options than the record holds: nothing changes
+  Answer many = Put(map.get(), "StatsOptions", {LongArray({1, 2, 3, 4, 5, 6, 7, 1})});
+  EXPECT_EQ(many.hr, DISP_E_EXCEPTION);
+  EXPECT_EQ(many.description, "Unrecognized statistics options have been provided");
+  EXPECT_EQ(Options(), (std::vector<int32_t>{7, 1}));
+  // an unknown code: the options before it replaced, the count kept, the
+  // layer's map unchanged until a commit succeeds
+  Answer a = Put(map.get(), "StatsOptions", {LongArray({3, 9})});
+  EXPECT_EQ(a.hr, DISP_E_EXCEPTION);
+  EXPECT_EQ(a.description, "Unrecognized statistics options have been provided");
+  EXPECT_EQ(Options(), (std::vector<int32_t>{3, 1}));
+  EXPECT_EQ(Record()->statsShown[0], 6);
+  ASSERT_EQ(Put(map.get(), "StatsOptions", {LongArray({7, 1})}).hr, S_OK);
+  EXPECT_EQ(Options(), (std::vector<int32_t>{7, 1}));
   // arrays of another shape, by value and by reference
   std::vector<double> reals{1, 2};
   VARIANT doubles;
