@@ -7,43 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "automation/AutoObjects.h"
 #include "document/PlotLayer.h"
 #include "objects/DL_Area.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
+#include "automation_fixture.h"
 #include "program_fixture.h"
 
 namespace {
 
-class LabelVisibilityRoad : public lxtest::ProgramFixture {
+class LabelVisibilityRoad : public lxtest::AutomationFixture {
  protected:
-  void SetUp() override
-  {
-    ProgramFixture::SetUp();
-    ASSERT_NE(doc, nullptr);
-    app = ComPtr<IDispatch>::Attach(automation::GetApplicationObject());
-    ASSERT_TRUE(app) << "the program made no Application object at start-up";
-    document = ComPtr<IDispatch>::Attach(automation::DocumentObject(doc));
-    layer = Object(document.get(), "ActiveLayer", DISPATCH_PROPERTYGET);
-    shapes = Object(layer.get(), "Shapes", DISPATCH_PROPERTYGET);
-    ASSERT_TRUE(shapes);
-  }
-  void TearDown() override
-  {
-    shapes.Reset();
-    layer.Reset();
-    document.Reset();
-    app.Reset();
-    ProgramFixture::TearDown();
-  }
-  static ComPtr<IDispatch> Object(IDispatch* d, const char* name, WORD flags, const std::vector<VARIANT>& args = {})
-  {
-    VARIANT r;
-    EXCEPINFO ei;
-    EXPECT_EQ(DispatchCall(d, name, flags, args, &r, &ei), S_OK) << name << " " << ei.bstrDescription;
-    return r.vt == VT_DISPATCH ? ComPtr<IDispatch>(r.pdispVal) : ComPtr<IDispatch>();
-  }
   // The shape of the list's object.
   ComPtr<IDispatch> ShapeOfObject(DisplayObject* wanted)
   {
@@ -60,7 +34,6 @@ class LabelVisibilityRoad : public lxtest::ProgramFixture {
     }
     return {};
   }
-  ComPtr<IDispatch> app, document, layer, shapes;
 };
 
 TEST_F(LabelVisibilityRoad, HidingThePIDLabelCentresTheSIDLabelAndShowingItStacksThemAgain)
