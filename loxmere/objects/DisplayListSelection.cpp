@@ -12,6 +12,7 @@
 #include "core/Messages.h"
 #include "core/ProgressGauge.h"
 #include "objects/DisplayList.h"
+#include "objects/DL_Text.h"
 #include "objects/DisplayObject.h"
 #include "objects/ObjectDocument.h"
 #include "shell/FrameServices.h"
@@ -122,6 +123,8 @@ void CDisplayList::SetShownKinds(DWORD kindMask)
     o->ApplyKindShown();
     o->DeselectIfKindHidden();
   }
+  // the labels shown and hidden make room or take it
+  PlaceListIDLabels(this);
   MarkStale();
   undo.End(true);
   NotifySelectionChanged();

@@ -327,13 +327,20 @@ void DisplayObject::SetVisible(bool visible, bool notify)
   if (visible == !IsHidden())
     return;
   RecordUndoObjectFlags(this);
+  RECT dirty = m_bounds;
   m_flags ^= DOF_HIDDEN;
   MarkExtentStale();
-  // Labels are placed again by the label service (texts' issue); a SID
-  // label that follows its owner takes the same visibility.
+  // A PID or SID label shown or hidden: its owner's labels are placed again
+  // (a lone label centres, a pair stacks).
+  if (IsIDLabel())
+    if (DisplayObject* owner = static_cast<DL_Text*>(this)->m_pOwner)
+      PlaceObjectIDLabels(owner, &dirty);
+  // A SID label that follows its owner takes the same visibility.
   if (DL_Text* sid = GetSIDLabel())
     if (sid->m_labelFlags & 0x02)
       sid->SetVisible(visible, notify);
+  if (CObjectDocument* doc = GetCurrentObjectDocument())
+    doc->InvalidateViews(&dirty);
 }
 
 void DisplayObject::GetCenter(GPOINT* out) const

@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,30 +17,13 @@
 #include "document/PlotLayer.h"
 #include "objects/DL_Area.h"
 #include "objects/DisplayList.h"
+#include "object_report.h"
 #include "program_fixture.h"
 
 namespace {
 
 class AreaMeasuresRoad : public lxtest::ProgramFixture {
  protected:
-  // The rows of the report as lists of cells.
-  static std::vector<std::vector<std::string>> Rows(const std::string& text)
-  {
-    std::vector<std::vector<std::string>> rows;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-      if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-      std::vector<std::string> cells;
-      std::string cell;
-      std::istringstream parts(line);
-      while (std::getline(parts, cell, '\t'))
-        cells.push_back(cell);
-      rows.push_back(cells);
-    }
-    return rows;
-  }
   // The planar length and signed area of one closed ring in map units.
   void Measure(const std::vector<GPOINT>& ring, double* length, double* signedArea)
   {
@@ -78,20 +60,12 @@ TEST_F(AreaMeasuresRoad, TheObjectPropertiesReportGivesPerimeterAreaDirectionAnd
   ASSERT_GT(islandLength, 0);
 
   const vkc::CReport* before = CDataReport::LastWindow();
-  bool shown = false;
-  ChooseFromMenu("View", 1042, {[&](CWnd* d) {
-                   shown = true;
-                   d->CheckDlgButton(100, 0);
-                   d->CheckDlgButton(101, 0);
-                   d->CheckDlgButton(102, 0);
-                   d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-                 }});
-  ASSERT_TRUE(shown) << "the report's options";
+  ChooseFromMenu("View", 1042, {lxtest::EveryObjectReported()});
   const vkc::CReport* report = CDataReport::LastWindow();
   ASSERT_NE(report, nullptr);
   ASSERT_NE(report, before);
   const std::string text = report->GetPlainText();
-  const auto rows = Rows(text);
+  const auto rows = lxtest::ReportRows(text);
   size_t header = 0;
   while (header < rows.size() && (rows[header].empty() || rows[header][0] != "Object"))
     ++header;

@@ -13,43 +13,18 @@
 #include "automation/AutoObjects.h"
 #include "document/PlotLayer.h"
 #include "objects/DisplayList.h"
+#include "automation_fixture.h"
 #include "program_fixture.h"
 #include "zadeva/General.h"
 #include "VoDivUze3/Report.h"
 
 namespace {
 
-class RegionStatisticsInTheProgram : public lxtest::ProgramFixture {
+class RegionStatisticsInTheProgram : public lxtest::AutomationFixture {
  protected:
   // The worksheet engine and its file readers from the program's own
   // folder, as the program finds them there.
   void BeforeStart() override { VKSetProgramFolder(LX_PROGRAM_DIR); }
-  void SetUp() override
-  {
-    ProgramFixture::SetUp();
-    ASSERT_NE(doc, nullptr);
-    app = ComPtr<IDispatch>::Attach(automation::GetApplicationObject());
-    ASSERT_TRUE(app) << "the program made no Application object at start-up";
-    document = ComPtr<IDispatch>::Attach(automation::DocumentObject(doc));
-    layer = Object(document.get(), "ActiveLayer", DISPATCH_PROPERTYGET);
-    shapes = Object(layer.get(), "Shapes", DISPATCH_PROPERTYGET);
-    ASSERT_TRUE(shapes);
-  }
-  void TearDown() override
-  {
-    shapes.Reset();
-    layer.Reset();
-    document.Reset();
-    app.Reset();
-    ProgramFixture::TearDown();
-  }
-  static ComPtr<IDispatch> Object(IDispatch* d, const char* name, WORD flags, const std::vector<VARIANT>& args = {})
-  {
-    VARIANT r;
-    EXCEPINFO ei;
-    EXPECT_EQ(DispatchCall(d, name, flags, args, &r, &ei), S_OK) << name << " " << ei.bstrDescription;
-    return r.vt == VT_DISPATCH ? ComPtr<IDispatch>(r.pdispVal) : ComPtr<IDispatch>();
-  }
   static VARIANT Doubles(std::vector<double> v)
   {
     VARIANT a;
@@ -75,7 +50,6 @@ class RegionStatisticsInTheProgram : public lxtest::ProgramFixture {
   }
   static bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-  ComPtr<IDispatch> app, document, layer, shapes;
 };
 
 TEST_F(RegionStatisticsInTheProgram, ZoneStatisticsCountTheRecordsInsideTheRegion)

@@ -8,7 +8,6 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,29 +20,11 @@
 #include "objects/DisplayList.h"
 #include "base/Units.h"
 #include "objects/ObjectDocument.h"
+#include "object_report.h"
 #include "program_fixture.h"
 #include "states_map_fixture.h"
 
 namespace {
-
-// The report row whose first cell is the text, split at its tabs.
-std::vector<std::string> Row(const std::string& text, const std::string& first)
-{
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (!line.empty() && line.back() == '\r')
-      line.pop_back();
-    std::vector<std::string> cells;
-    std::string cell;
-    std::istringstream parts(line);
-    while (std::getline(parts, cell, '\t'))
-      cells.push_back(cell);
-    if (!cells.empty() && cells[0] == first)
-      return cells;
-  }
-  return {};
-}
 
 class CurveRecordRoad : public lxtest::ProgramFixture {
  protected:
@@ -81,15 +62,11 @@ TEST_F(CurveRecordRoad, TheReportNamesASplineCurveAndItsLengthWithoutPolygonValu
     ASSERT_TRUE(PageToMap(*doc, page, map, 3));
     planar = std::hypot(map[1].x - map[0].x, map[1].y - map[0].y) + std::hypot(map[2].x - map[1].x, map[2].y - map[1].y);
   }
-  ChooseFromMenu("View", 1042, {[](CWnd* d) {
-                   d->CheckDlgButton(100, 0);
-                   d->CheckDlgButton(101, 0);
-                   d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-                 }});
+  ChooseFromMenu("View", 1042, {lxtest::EveryObjectReported()});
   const vkc::CReport* report = CDataReport::LastWindow();
   ASSERT_NE(report, nullptr);
   const std::string text = report->GetPlainText();
-  const std::vector<std::string> curve = Row(text, "Curve");
+  const std::vector<std::string> curve = lxtest::ReportRow(text, "Curve");
   ASSERT_GE(curve.size(), 10u) << text;
   EXPECT_EQ(curve[5], "3") << text;
   // the planar length in map units as they are, in a map without a
@@ -99,7 +76,7 @@ TEST_F(CurveRecordRoad, TheReportNamesASplineCurveAndItsLengthWithoutPolygonValu
   EXPECT_EQ(curve[7], "NA") << text;
   EXPECT_EQ(curve[8], "NA") << text;
   EXPECT_EQ(curve[9], "NA") << text;
-  const std::vector<std::string> spline = Row(text, "Curve (spline)");
+  const std::vector<std::string> spline = lxtest::ReportRow(text, "Curve (spline)");
   ASSERT_GE(spline.size(), 6u) << text;
   EXPECT_EQ(spline[5], "4") << "the control points are the vertices";
 }
@@ -163,17 +140,13 @@ TEST_F(CurveOnStatesRoad, TheReportGivesTheLengthAlongTheEarthInTheMapsDistanceU
   // ten degrees of longitude at 40 degrees north: about 853 km
   ASSERT_GT(metres, 850000);
   ASSERT_LT(metres, 860000);
-  ChooseFromMenu("View", 1042, {[](CWnd* d) {
-                   d->CheckDlgButton(100, 0);
-                   d->CheckDlgButton(101, 0);
-                   d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-                 }});
+  ChooseFromMenu("View", 1042, {lxtest::EveryObjectReported()});
   const vkc::CReport* report = CDataReport::LastWindow();
   ASSERT_NE(report, nullptr);
   const std::string text = report->GetPlainText();
   const std::string unit = std::string("(") + GetLinearUnitName(true, doc->m_distUnits) + ")";
   EXPECT_NE(text.find("\t" + unit + "\t"), std::string::npos) << unit;
-  const std::vector<std::string> curve = Row(text, "Curve");
+  const std::vector<std::string> curve = lxtest::ReportRow(text, "Curve");
   ASSERT_GE(curve.size(), 7u) << text.substr(0, 2000);
   EXPECT_EQ(curve[5], "2");
   const double expected = MetresToLinearUnit(doc->m_distUnits, metres);

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "afx/CommonDialogs.h"
+#include "app/LibraryBinding.h"
 #include "afx/Dialog.h"
 #include "document/DocumentFile.h"
 #include "document/PlotLayer.h"
 #include "mapview/SelectionHandles.h"
 #include "objects/DL_Area.h"
+#include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "view/DrawingContexts.h"
 #include "core/Globals.h"
@@ -85,7 +87,8 @@ namespace {
 
 // The shell's print verbs: "loxmere /p map.vkm" opens the map, prints it
 // through the print command and ends; "/pt map.vkm printer" opens the
-// dialog on that printer; a map that is not there is message 5015.
+// dialog on that printer; a map that is not there is message 5015. A
+// boundary file named alone is imported into a new map.
 class ShellPrint : public lxtest::ProgramStartupFixture {
  protected:
   void SetUp() override
@@ -182,6 +185,34 @@ TEST_F(ShellPrint, AMissingMapIs5015)
   for (const auto& d : ui.dialogs)
     reported = reported || d.text == "Unable to find " + missing;
   EXPECT_TRUE(reported);
+}
+
+// A boundary interchange file named on the command line, as the shell
+// opens it: a new map takes its areas with their IDs.
+TEST_F(ShellPrint, ABoundaryFileNamedOnTheCommandLineComesInAsANewMap)
+{
+  const std::filesystem::path file = root / "areas.vki";
+  lxtest::WriteFile(file,
+                    "VKI 1\r\nNAMES \"Primary\"\r\nDATA\r\n"
+                    "POLYGON 1 5\r\n 11 19 12 19 12 18 11 18\r\n 11 19\r\n  VALUES \"A\"\r\n"
+                    "POLYGON 1 5\r\n 15 17 17 17 17 15 15 15\r\n 15 17\r\n  VALUES \"B b\"\r\nEND\r\n");
+  SetProgramFolderForLoader(LX_PROGRAM_DIR);  // the import filters beside the program
+  EXPECT_TRUE(Start({file.string()}));
+  AfxPumpMessages();
+  SetProgramFolderForLoader(nullptr);
+  CPlotDoc* map = nullptr;
+  for (CDocument* d : windows.files->Documents())
+    if (auto* m = dynamic_cast<CPlotDoc*>(d))
+      map = m;
+  ASSERT_NE(map, nullptr);
+  std::vector<std::string> ids;
+  CDisplayList* list = map->GetActiveLayer()->GetDisplayList();
+  for (POSITION p = list->GetHeadPosition(); p;)
+    if (DisplayObject* o = list->GetNextObject(p); o->m_kind == DOK_AREA && o->GetPIDLabel())
+      ids.push_back(o->GetPIDLabel()->m_text.GetString());
+  EXPECT_EQ(ids, (std::vector<std::string>{"A", "B b"}));
+  for (const auto& d : ui.dialogs)
+    EXPECT_EQ(d.text.find("areas.vki"), std::string::npos) << d.text;
 }
 
 // "/L" on the command line: every message goes to the message log, with
