@@ -858,11 +858,10 @@ bool AfxIsPainting() { return g_afxPaintDepth > 0; }
 // Paints at once what waits to be painted: the window system keeps the
 // areas asked for (update) per top-level window until it paints them, and
 // its update request paints those areas and nothing else, so a window with
-// nothing to paint is not painted again. Inside a paint what waits stays
-// waiting for the next turn of the loop.
+// nothing to paint is not painted again.
 void CWnd::UpdateWindow() {
   QWidget* w = m_pImpl->widget;
-  if (!w || AfxIsPainting()) return;
+  if (!w) return;
   if (QWidget* top = w->window()) QCoreApplication::sendPostedEvents(top, QEvent::UpdateRequest);
 }
 
