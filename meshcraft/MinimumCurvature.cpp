@@ -110,19 +110,19 @@ class CSpareChunks {
       const std::uintptr_t to = std::min(chunk.end, (chunk.dirty + kHugePage - 1) & ~(kHugePage - 1));
       ::madvise(reinterpret_cast<void*>(chunk.begin), to - chunk.begin, MADV_FREE);
     }
-    std::vector<CWorkChunk> drop;
-    {
-      std::lock_guard<std::mutex> lock(Mutex());
-      std::vector<CWorkChunk>& spares = List();
+    std::lock_guard<std::mutex> lock(Mutex());
+    std::vector<CWorkChunk>& spares = List();
+    try {
       spares.push_back(chunk);
-      std::sort(spares.begin(), spares.end(),
-                [](const CWorkChunk& a, const CWorkChunk& b) { return a.size > b.size; });
-      size_t kept = 0, k = 0;
-      for (; k < spares.size() && kept + spares[k].size <= kSpareBytes; ++k) kept += spares[k].size;
-      drop.assign(spares.begin() + static_cast<std::ptrdiff_t>(k), spares.end());
-      spares.resize(k);
+    } catch (const std::bad_alloc&) {
+      ::munmap(chunk.map, chunk.size);
+      return;
     }
-    for (const CWorkChunk& c : drop) ::munmap(c.map, c.size);
+    std::sort(spares.begin(), spares.end(), [](const CWorkChunk& a, const CWorkChunk& b) { return a.size > b.size; });
+    size_t kept = 0, k = 0;
+    for (; k < spares.size() && kept + spares[k].size <= kSpareBytes; ++k) kept += spares[k].size;
+    for (size_t d = k; d < spares.size(); ++d) ::munmap(spares[d].map, spares[d].size);
+    spares.resize(k);
   }
 
  private:
