@@ -13,6 +13,10 @@
 
 #include <ctime>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -91,8 +95,10 @@ struct IterationCount {
   }
 };
 
-// Arguments: threads (0 = default), relaxation in hundredths.
-void BM_MinimumCurvature(benchmark::State& state) {
+// The calls of a benchmark on threads (0 = default) at a relaxation
+// factor; each waits pauseSeconds (not timed) before it, as a user who
+// grids again a moment later, when the time is taken by hand.
+void MinimumCurvatureCalls(benchmark::State& state, int threads, double relaxation, int pauseSeconds) {
   grd::CData data = Data();
   grd::CGrid grid(kSide, kSide);
   grid.SetXMin(0);
@@ -102,21 +108,31 @@ void BM_MinimumCurvature(benchmark::State& state) {
   grd::CFaults faults;
   grd::CBreakLines lines;
   const int saved = grd::GetGriddingThreads();
-  grd::SetGriddingThreads(static_cast<int>(state.range(0)));
+  grd::SetGriddingThreads(threads);
   IterationCount count;
   IterationCount::Current() = &count;
   const grd::GrdCallback previous = grd::SetGrdCallback(&IterationCount::Callback);
   double cpu = 0;
+  std::vector<double> walls;
   for (auto _ : state) {
+    if (pauseSeconds > 0) std::this_thread::sleep_for(std::chrono::seconds(pauseSeconds));
     count.perPass.clear();
     const double before = ProcessSeconds();
-    if (!grd::MinimumCurvature_Grid(grid, data, kLimit * data.ZRange(), 100000, 1, 0, 0, state.range(1) / 100.0,
-                                    faults, lines))
+    const auto started = std::chrono::steady_clock::now();
+    if (!grd::MinimumCurvature_Grid(grid, data, kLimit * data.ZRange(), 100000, 1, 0, 0, relaxation, faults, lines))
       state.SkipWithError("did not converge");
+    walls.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    if (pauseSeconds > 0) state.SetIterationTime(walls.back());
     cpu += ProcessSeconds() - before;
   }
   // The CPU time of all the threads, beside the column of the main one.
   state.counters["all threads cpu ms"] = 1e3 * cpu / static_cast<double>(state.iterations());
+  if (pauseSeconds > 0 && walls.size() > 1) {
+    state.counters["first call ms"] = 1e3 * walls.front();
+    std::vector<double> later(walls.begin() + 1, walls.end());
+    std::sort(later.begin(), later.end());
+    state.counters["later calls median ms"] = 1e3 * later[later.size() / 2];
+  }
   grd::SetGrdCallback(previous);
   grd::SetGriddingThreads(saved);
   int total = 0;
@@ -131,6 +147,15 @@ void BM_MinimumCurvature(benchmark::State& state) {
     }
   state.counters["rms/zrange"] = std::sqrt(sum / kSide / kSide) / data.ZRange();
 }
+
+// Arguments: threads (0 = default), relaxation in hundredths.
+void BM_MinimumCurvature(benchmark::State& state) {
+  MinimumCurvatureCalls(state, static_cast<int>(state.range(0)), state.range(1) / 100.0, 0);
+}
+
+// Four calls on 4 threads, each 3 s after the last one ended: the first
+// call of the process, then the calls of a program that grids again.
+void BM_MinimumCurvatureAgainAfterAPause(benchmark::State& state) { MinimumCurvatureCalls(state, 4, 1.0, 3); }
 
 // A small grid in tension, where the relaxation alone does most of the
 // work: 2000 samples onto 120 x 300 nodes. Arguments: tension and
@@ -260,6 +285,7 @@ BENCHMARK(BM_MinimumCurvature)
     ->Args({0, 180})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+BENCHMARK(BM_MinimumCurvatureAgainAfterAPause)->Unit(benchmark::kMillisecond)->Iterations(4)->UseManualTime();
 BENCHMARK(BM_MinimumCurvatureSmallInTension)
     ->ArgNames({"tension%", "relaxation%"})
     ->ArgsProduct({{0, 50, 90}, {100, 190}})

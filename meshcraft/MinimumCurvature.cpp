@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <chrono>
 #include <deque>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -71,18 +73,85 @@ void AdviseHugePages(void* p, size_t bytes) {
   if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
+// Mappings of work memory that earlier calls have given back, kept for the
+// calls to come: the first touch of a page the system has not given the
+// process yet costs far more than clearing the same bytes again (the
+// system clears it, and may have to find it first). Only [begin, dirty) of
+// a spare mapping may hold anything but zeros; the system may take its
+// pages back at any time (they are given back as free-when-needed), which
+// leaves them zero. At most kSpareBytes of mappings are kept.
+struct CWorkChunk {
+  void* map = nullptr;
+  size_t size = 0;
+  std::uintptr_t begin = 0, end = 0, dirty = 0;
+};
+
+class CSpareChunks {
+ public:
+  // The smallest spare mapping of at least bytes of aligned room, taken
+  // out of the spares; false when there is none.
+  static bool Take(size_t bytes, CWorkChunk& out) {
+    std::lock_guard<std::mutex> lock(Mutex());
+    std::vector<CWorkChunk>& spares = List();
+    size_t best = spares.size();
+    for (size_t k = 0; k < spares.size(); ++k)
+      if (spares[k].end - spares[k].begin >= bytes &&
+          (best == spares.size() || spares[k].size < spares[best].size))
+        best = k;
+    if (best == spares.size()) return false;
+    out = spares[best];
+    spares.erase(spares.begin() + static_cast<std::ptrdiff_t>(best));
+    return true;
+  }
+  // Keeps a mapping for the calls to come, or unmaps it when the spares
+  // hold enough (the smaller ones go first).
+  static void Give(const CWorkChunk& chunk) {
+    if (chunk.dirty > chunk.begin) {
+      const std::uintptr_t to = std::min(chunk.end, (chunk.dirty + kHugePage - 1) & ~(kHugePage - 1));
+      ::madvise(reinterpret_cast<void*>(chunk.begin), to - chunk.begin, MADV_FREE);
+    }
+    std::lock_guard<std::mutex> lock(Mutex());
+    std::vector<CWorkChunk>& spares = List();
+    try {
+      spares.push_back(chunk);
+    } catch (const std::bad_alloc&) {
+      ::munmap(chunk.map, chunk.size);
+      return;
+    }
+    std::sort(spares.begin(), spares.end(), [](const CWorkChunk& a, const CWorkChunk& b) { return a.size > b.size; });
+    size_t kept = 0, k = 0;
+    for (; k < spares.size() && kept + spares[k].size <= kSpareBytes; ++k) kept += spares[k].size;
+    for (size_t d = k; d < spares.size(); ++d) ::munmap(spares[d].map, spares[d].size);
+    spares.resize(k);
+  }
+
+ private:
+  static constexpr size_t kSpareBytes = size_t(1) << 30;
+  static std::mutex& Mutex() {
+    static std::mutex m;
+    return m;
+  }
+  static std::vector<CWorkChunk>& List() {
+    static std::vector<CWorkChunk> spares;
+    return spares;
+  }
+};
+
 // The work memory of one call: one mapping on huge pages (more when it is
 // used up), handed out in pieces that stay until the call ends. Only the
 // huge pages that a piece touches are ever cleared and given, so a piece
 // costs what it uses, and the small arrays share pages. A page fault costs
 // far more than clearing the huge page it brings, and the system clears a
 // page of its own (4 KiB) at every fault: arrays of more than a few pages
-// would cost more to touch first than to sweep many times.
+// would cost more to touch first than to sweep many times. The mappings
+// go to the spares when the call ends, and a call takes its mappings from
+// there first, clearing again only what an earlier call wrote.
 class CArena {
  public:
   explicit CArena(size_t bytes) { Map(bytes); }
   ~CArena() {
-    for (const auto& c : m_chunks) ::munmap(c.first, c.second);
+    Close();
+    for (const CWorkChunk& c : m_chunks) CSpareChunks::Give(c);
   }
   CArena(const CArena&) = delete;
   CArena& operator=(const CArena&) = delete;
@@ -91,8 +160,18 @@ class CArena {
     bytes = (bytes + 63) & ~size_t(63);
     if (bytes > m_end - m_next) Map(std::max(bytes, kChunk));
     void* p = reinterpret_cast<void*>(m_next);
+    if (m_next < m_dirty) std::memset(p, 0, std::min(m_dirty, m_next + bytes) - m_next);
     m_next += bytes;
     return p;
+  }
+  // The part of the first bytes of the mapping being handed out that no
+  // call has written yet, in whole huge pages: [from, to), empty when
+  // there is none.
+  std::pair<std::uintptr_t, std::uintptr_t> Unwritten(size_t bytes) const {
+    const std::uintptr_t begin = m_chunks.back().begin;
+    const std::uintptr_t from = (std::max(m_dirty, m_next) + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t to = std::min(m_end, begin + std::min(bytes, m_end - begin)) & ~(kHugePage - 1);
+    return {from, std::max(from, to)};
   }
   // The arena of the calling thread's current call, or null.
   static CArena*& Current() {
@@ -102,18 +181,33 @@ class CArena {
 
  private:
   static constexpr size_t kChunk = size_t(64) << 20;
+  // The mapping being handed out records how far it was written.
+  void Close() {
+    if (!m_chunks.empty()) m_chunks.back().dirty = std::max(m_dirty, m_next);
+  }
   void Map(size_t bytes) {
     if (bytes > SIZE_MAX / 2) throw std::bad_alloc();
-    const size_t size = ((bytes + kHugePage - 1) & ~(kHugePage - 1)) + kHugePage;
-    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
-    m_chunks.emplace_back(p, size);
-    m_next = (reinterpret_cast<std::uintptr_t>(p) + kHugePage - 1) & ~(kHugePage - 1);
-    m_end = reinterpret_cast<std::uintptr_t>(p) + size;
-    AdviseHugePages(reinterpret_cast<void*>(m_next), m_end - m_next);
+    Close();
+    CWorkChunk c;
+    if (!CSpareChunks::Take(bytes, c)) {
+      const size_t size = ((bytes + kHugePage - 1) & ~(kHugePage - 1)) + kHugePage;
+      void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+      if (p == MAP_FAILED) throw std::bad_alloc();
+      c.map = p;
+      c.size = size;
+      c.begin = (reinterpret_cast<std::uintptr_t>(p) + kHugePage - 1) & ~(kHugePage - 1);
+      c.end = reinterpret_cast<std::uintptr_t>(p) + size;
+      c.dirty = c.begin;
+      AdviseHugePages(reinterpret_cast<void*>(c.begin), c.end - c.begin);
+    }
+    m_chunks.push_back(c);
+    m_next = c.begin;
+    m_end = c.end;
+    m_dirty = c.dirty;
   }
-  std::vector<std::pair<void*, size_t>> m_chunks;
-  std::uintptr_t m_next = 0, m_end = 0;
+  std::vector<CWorkChunk> m_chunks;
+  // Room is handed out from m_next; below m_dirty it may not be zero.
+  std::uintptr_t m_next = 0, m_end = 0, m_dirty = 0;
 };
 
 // The arena of a call, current on the calling thread while it lives.
@@ -121,6 +215,7 @@ class CArenaScope {
  public:
   explicit CArenaScope(size_t bytes) : m_arena(bytes), m_previous(CArena::Current()) { CArena::Current() = &m_arena; }
   ~CArenaScope() { CArena::Current() = m_previous; }
+  const CArena& Arena() const { return m_arena; }
   CArenaScope(const CArenaScope&) = delete;
   CArenaScope& operator=(const CArenaScope&) = delete;
 
@@ -1081,7 +1176,7 @@ class CRowTeam {
  public:
   // Where a loop runs: each place measures its time per node alone and
   // shared, now and then, and takes the faster way.
-  enum Place { kSweep, kLevelSweep, kEnergy, kAdd, kRestrict, kProlong, kSeed, kFill, kPlaces };
+  enum Place { kSweep, kLevelSweep, kEnergy, kAdd, kRestrict, kProlong, kSeed, kFill, kPresent, kPlaces };
 
   explicit CRowTeam(int threads) {
     for (auto& p : m_perNode) p[0] = p[1] = -1;
@@ -2076,9 +2171,45 @@ int TeamThreads() {
 // more when it needs more).
 size_t WorkBytes(int rows, int cols) { return static_cast<size_t>(rows + 4) * (cols + 4) * 96 + (size_t(16) << 20); }
 
+// The work memory a gridding call writes, at least about: per node of the
+// grid with its ghosts, the values (8 bytes) and the flag words (4), the
+// copy of the levels below it (8 / 3); without faults also the correction
+// and its last step (16) and the grades below the grid, each a quarter of
+// the next, of values, right-hand side, correction, flags and a penalty of
+// six planes (52 / 3).
+size_t WrittenBytes(int rows, int cols, bool faulted) {
+  return static_cast<size_t>(rows + 4) * (cols + 4) * (faulted ? 14 : 48);
+}
+
+// Makes the pages of [from, to) present and writable, as a first write
+// would, without changing what they hold (zeros: no call has written them).
+void MakePresent(std::uintptr_t from, std::uintptr_t to) {
+  if (to <= from) return;
+  if (::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) == 0) return;
+  for (std::uintptr_t q = from; q < to; q += 4096) *reinterpret_cast<volatile char*>(q) = 0;
+}
+
+// The system clears a page that a call writes first, which costs several
+// times what writing it again does (more on a system that must first find
+// the page): the pages that the call will write and no call has written
+// yet are brought at once, shared among the team's threads, instead of
+// one at a time on whichever thread writes first.
+void MakeWorkPresent(const CArena& arena, CRowTeam& team, size_t bytes) {
+  const std::pair<std::uintptr_t, std::uintptr_t> range = arena.Unwritten(bytes);
+  const int pages = static_cast<int>((range.second - range.first) / kHugePage);
+  if (pages < 4) return;
+  team.RunParts(CRowTeam::kPresent, static_cast<double>(range.second - range.first) / sizeof(double), pages, 1,
+                [&](int a, int b) {
+                  MakePresent(range.first + static_cast<std::uintptr_t>(a) * kHugePage,
+                              range.first + static_cast<std::uintptr_t>(b) * kHugePage);
+                });
+}
+
 bool CMinimumCurvature::Grid(CGrid& grid, CGrdProgress& progress) {
   const int rows = m_rows, cols = m_cols;
   const CArenaScope arena(WorkBytes(rows, cols));
+  CRowTeam team(TeamThreads());
+  MakeWorkPresent(arena.Arena(), team, WrittenBytes(rows, cols, Faulted()));
   int u = 0, t = 0, passCount = 0;
   StartingSize(rows, cols, u, t, passCount);
 
@@ -2091,7 +2222,6 @@ bool CMinimumCurvature::Grid(CGrid& grid, CGrdProgress& progress) {
   level.yMin = m_yMin;
   level.flags.Reserve(static_cast<size_t>(rows) * cols);
   double dxOld = 0, dyOld = 0;
-  CRowTeam team(TeamThreads());
   CCoarseCorrection coarse(m_p, team);
   coarse.ReserveTop(rows, cols);
   char text[128];

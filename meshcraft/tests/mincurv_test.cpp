@@ -237,4 +237,33 @@ TEST(MinimumCurvatureTest, ThreadsDoNotChangeTheGrid) {
   }
 }
 
+// The work memory of a call may be memory that earlier calls wrote: a
+// grid comes out the same bit for bit whatever was gridded before it in
+// the process, with and without faults.
+TEST(MinimumCurvatureTest, AGridDoesNotDependOnTheGridsMadeBeforeIt) {
+  grd::CData data = Sample(400, 31, 0, 10, [](double x, double y) { return std::cos(0.7 * x) * y + 0.2 * x; });
+  grd::CData other = Sample(900, 32, -5, 25, [](double x, double y) { return 50 + std::sin(x * y); });
+  grd::CFaults fault;
+  fault.AddPolyline({{4.2, -1}, {5.1, 6}, {4.0, 11}});
+  for (int faulted = 0; faulted < 2; ++faulted) {
+    grd::CFaults none;
+    grd::CBreakLines lines;
+    auto grid = [&](grd::CData& d, int rows, int cols, double lo, double hi, const grd::CFaults& f) {
+      grd::CGrid g = MakeGrid(rows, cols, lo, hi);
+      grd::CFaults copy = f;
+      EXPECT_TRUE(grd::MinimumCurvature_Grid(g, d, 0.05 * d.ZRange(), 100000, 1, 0, 0, 1.0, copy, lines));
+      return g;
+    };
+    const grd::CGrid first = grid(data, 200, 180, 0, 10, faulted ? fault : none);
+    for (int rows : {100, 200, 360}) {
+      grid(other, rows, 300, -5, 25, none);
+      grid(other, rows, 150, -5, 25, fault);
+      const grd::CGrid again = grid(data, 200, 180, 0, 10, faulted ? fault : none);
+      for (int i = 0; i < 200; ++i)
+        for (int j = 0; j < 180; ++j)
+          ASSERT_EQ(first.GetNode(i, j), again.GetNode(i, j)) << faulted << ' ' << rows << ' ' << i << ' ' << j;
+    }
+  }
+}
+
 }  // namespace

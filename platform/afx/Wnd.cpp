@@ -934,8 +934,14 @@ AfxPaintScope::AfxPaintScope() { ++g_afxPaintDepth; }
 AfxPaintScope::~AfxPaintScope() { --g_afxPaintDepth; }
 bool AfxIsPainting() { return g_afxPaintDepth > 0; }
 
+// Paints at once what waits to be painted: the window system keeps the
+// areas asked for (update) per top-level window until it paints them, and
+// its update request paints those areas and nothing else, so a window with
+// nothing to paint is not painted again.
 void CWnd::UpdateWindow() {
-  if (QWidget* w = m_pImpl->widget) w->repaint();
+  QWidget* w = m_pImpl->widget;
+  if (!w) return;
+  if (QWidget* top = w->window()) QCoreApplication::sendPostedEvents(top, QEvent::UpdateRequest);
 }
 
 // ---------------------------------------------------------------------------
