@@ -20,6 +20,7 @@
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
 #include "afx/PropSheet.h"
+#include "VoDivUze3/AttribDialogs.h"
 #include "app/LibraryBinding.h"
 #include "app/MainFrame.h"
 #include "attributes/Attributes.h"
@@ -667,6 +668,48 @@ TEST_F(LegendAndOutput, TheInspectorsFullLegendDialogRowOpensTheLegendDialog)
   EXPECT_TRUE(opened) << "the legend dialog opened";
   EXPECT_EQ(AfxPendingModalActions(), 0u);
   EXPECT_EQ(Legend(), legend);
+}
+
+// On a prism map with a legend, two states given a dotted line through the
+// map window's Properties (1062): the map is made again and its legend
+// rebuilt with it (new items in the same legend).
+TEST_F(LegendAndOutput, OnAPrismMapANewLineFromThePropertiesRebuildsTheLegend)
+{
+  MapCommand(1086, [](CWnd* d) {
+    static_cast<CPrismMapSheet*>(d)->GetEditCopy()->colorMethod = 1;  // the objects' colours
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_EQ(layer->GetMapType(), MAP_PRISM);
+  MakeLegend();
+  DL_Legend* const legend = Legend();
+  POSITION head = legend->m_pItems->GetHeadPosition();
+  ASSERT_NE(head, nullptr);
+  const DisplayObject* firstItem = legend->m_pItems->GetNextObject(head);
+  CDisplayList* list = layer->GetDisplayList();
+  list->DeselectAll(false, false);
+  std::vector<DisplayObject*> states;
+  for (POSITION pos = list->GetHeadPosition(); pos && states.size() < 2;)
+    if (DisplayObject* o = list->GetNextObject(pos); o->m_kind == DOK_AREA)
+      states.push_back(o);
+  ASSERT_EQ(states.size(), 2u);
+  for (DisplayObject* o : states)
+    o->Select(0, false, false);
+  AfxQueueModalAction([](CWnd* sheet) {
+    CWnd* page = static_cast<CPropertySheet*>(sheet)->GetActivePage();
+    static_cast<CComboBox*>(page->GetDlgItem(vkc::IDC_LA_STYLE))->SetCurSel(2);
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(vkc::IDC_LA_STYLE, CBN_SELCHANGE), 0);
+    sheet->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  view->SendMessage(WM_COMMAND, MAKEWPARAM(1062, 0), 0);
+  AfxPumpMessages();
+  ASSERT_EQ(AfxPendingModalActions(), 0u);
+  LINEBUNDLE line;
+  ASSERT_TRUE(states[0]->GetLineBundle(&line));
+  EXPECT_EQ(line.style, vkc::LS_DOT);
+  ASSERT_EQ(Legend(), legend);
+  head = legend->m_pItems->GetHeadPosition();
+  ASSERT_NE(head, nullptr);
+  EXPECT_NE(legend->m_pItems->GetNextObject(head), firstItem) << "the legend was rebuilt";
 }
 
 }  // namespace
