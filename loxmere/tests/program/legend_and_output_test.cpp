@@ -673,18 +673,32 @@ TEST_F(LegendAndOutput, TheInspectorsFullLegendDialogRowOpensTheLegendDialog)
 // On a prism map with a legend, two states given a dotted line through the
 // map window's Properties (1062): the map is made again and its legend
 // rebuilt with it (new items in the same legend).
-TEST_F(LegendAndOutput, OnAPrismMapANewLineFromThePropertiesRebuildsTheLegend)
+class PrismLegend : public LegendAndOutput {
+ protected:
+  // A prism map in the objects' colours with its legend.
+  void MakePrismMapAndLegend()
+  {
+    MapCommand(1086, [](CWnd* d) {
+      static_cast<CPrismMapSheet*>(d)->GetEditCopy()->colorMethod = 1;  // the objects' colours
+      Command(d, IDOK, BN_CLICKED);
+    });
+    ASSERT_EQ(layer->GetMapType(), MAP_PRISM);
+    MakeLegend();
+  }
+  // The first item of the legend (a rebuilt legend has new ones).
+  const DisplayObject* FirstItem() const
+  {
+    POSITION head = Legend() ? Legend()->m_pItems->GetHeadPosition() : nullptr;
+    return head ? Legend()->m_pItems->GetNextObject(head) : nullptr;
+  }
+};
+
+TEST_F(PrismLegend, ANewLineFromThePropertiesRebuildsTheLegend)
 {
-  MapCommand(1086, [](CWnd* d) {
-    static_cast<CPrismMapSheet*>(d)->GetEditCopy()->colorMethod = 1;  // the objects' colours
-    Command(d, IDOK, BN_CLICKED);
-  });
-  ASSERT_EQ(layer->GetMapType(), MAP_PRISM);
-  MakeLegend();
+  MakePrismMapAndLegend();
   DL_Legend* const legend = Legend();
-  POSITION head = legend->m_pItems->GetHeadPosition();
-  ASSERT_NE(head, nullptr);
-  const DisplayObject* firstItem = legend->m_pItems->GetNextObject(head);
+  const DisplayObject* firstItem = FirstItem();
+  ASSERT_NE(firstItem, nullptr);
   CDisplayList* list = layer->GetDisplayList();
   list->DeselectAll(false, false);
   std::vector<DisplayObject*> states;
@@ -707,9 +721,28 @@ TEST_F(LegendAndOutput, OnAPrismMapANewLineFromThePropertiesRebuildsTheLegend)
   ASSERT_TRUE(states[0]->GetLineBundle(&line));
   EXPECT_EQ(line.style, vkc::LS_DOT);
   ASSERT_EQ(Legend(), legend);
-  head = legend->m_pItems->GetHeadPosition();
-  ASSERT_NE(head, nullptr);
-  EXPECT_NE(legend->m_pItems->GetNextObject(head), firstItem) << "the legend was rebuilt";
+  EXPECT_NE(FirstItem(), firstItem) << "the legend was rebuilt";
+}
+
+// The same map's states given a red fill in the Property Inspector after
+// Edit > Select All: the legend is rebuilt with the map.
+TEST_F(PrismLegend, ANewFillFromTheInspectorRebuildsTheLegend)
+{
+  MakePrismMapAndLegend();
+  DL_Legend* const legend = Legend();
+  const DisplayObject* firstItem = FirstItem();
+  ASSERT_NE(firstItem, nullptr);
+  frame->ShowControlBar(&frame->Pane(PanePI), TRUE, FALSE, TRUE);
+  AfxPumpMessages();
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 1013));  // Select All
+  AfxPumpMessages();
+  CLXPISection* fill = lxtest::InspectorSection(PI_SECTION_FILL);
+  ASSERT_NE(fill, nullptr);
+  auto* colour = dynamic_cast<vkpi::COptionTreeItemVKColor*>(fill->GetPropItem(101));
+  ASSERT_NE(colour, nullptr);
+  lxtest::CommitAtOnce(colour, [&] { colour->SetColor(RGB(255, 0, 0)); });
+  ASSERT_EQ(Legend(), legend);
+  EXPECT_NE(FirstItem(), firstItem) << "the legend was rebuilt";
 }
 
 }  // namespace
