@@ -66,6 +66,9 @@ struct MapTypeRefreshEntries {
   // Writes every scale bar's description anew for new page units, whatever
   // it held.
   void (*updateScaleDescriptions)(CPlotDoc* doc, int pageUnits) = nullptr;
+  // Rebuilds the legend of every layer of the document that has one; false
+  // when a build failed.
+  bool (*refreshDocumentLegends)(CPlotDoc* doc) = nullptr;
 };
 MapTypeRefreshEntries SetMapTypeRefreshEntries(const MapTypeRefreshEntries& entries);
 const MapTypeRefreshEntries& GetMapTypeRefreshEntries();

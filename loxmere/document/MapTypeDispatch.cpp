@@ -246,6 +246,21 @@ void RefreshLayerLegendEntries(PlotLayer* layer)
     RedrawLegendHook(layer);
 }
 
+void RefreshDocumentLegendEntries(CPlotDoc* doc)
+{
+  if (!doc)
+    return;
+  if (const auto rebuild = GetMapTypeRefreshEntries().refreshDocumentLegends) {
+    rebuild(doc);
+    return;
+  }
+  for (POSITION pos = doc->m_layers.GetHeadPosition(); pos;)
+    if (doc->m_layers.GetNextLayer(pos)->m_pLegend) {
+      doc->InvalidateViews(nullptr);
+      return;
+    }
+}
+
 void UpdateLayerMapObjects(PlotLayer* layer, bool wasPrism, bool wasCartogram)
 {
   if (layer)

@@ -86,6 +86,10 @@ bool GetMapTypeObjectExtent(DisplayObject* object, PlotLayer* layer, RECT* out);
 // Rebuilds the layer's legends through the map type's legend entry
 // (MapTypeRefreshEntries::refreshLayerLegend).
 void RefreshLayerLegendEntries(PlotLayer* layer);
+// Rebuilds the legend of every layer of the document that has one
+// (MapTypeRefreshEntries::refreshDocumentLegends; until the legend building
+// is installed the legends are only redrawn).
+void RefreshDocumentLegendEntries(CPlotDoc* doc);
 
 // The objects of the layer update their bounds after the map type changed
 // (the thematic extent joins the layer's extent).

@@ -729,6 +729,7 @@ void InstallLegendBuilding()
 {
   MapTypeRefreshEntries entries = GetMapTypeRefreshEntries();
   entries.refreshLayerLegend = RefreshLegendHook;
+  entries.refreshDocumentLegends = RefreshDocumentLegends;
   SetMapTypeRefreshEntries(entries);
   SetLegendRefreshHook(RefreshLegendHook);
   // the other hooks (the legend dialog's) stay as they were installed

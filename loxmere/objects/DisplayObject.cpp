@@ -363,22 +363,28 @@ void DisplayObject::AddMapTypeObjectExtent()
     RectUnion(&m_bounds, &r);
 }
 
-void DisplayObject::Select(int, bool, bool)
+void DisplayObject::Select(int, bool, bool notifyPanes)
 {
   if (!IsSelected()) {
     m_flags |= DOF_SELECTED;
     if (m_pList)
       m_pList->NoteSelected(this);
   }
+  // The managers and the inspector show the new selection (also when the
+  // object was selected already).
+  if (notifyPanes && m_pList)
+    m_pList->NotifySelectionFollowed();
 }
 
-void DisplayObject::Deselect(bool, bool)
+void DisplayObject::Deselect(bool, bool notifyPanes)
 {
   if (IsSelected()) {
     m_flags &= static_cast<BYTE>(~DOF_SELECTED);
     if (m_pList)
       m_pList->NoteDeselected(this);
   }
+  if (notifyPanes && m_pList)
+    m_pList->NotifySelectionFollowed();
 }
 
 int DisplayObject::HitTestRect(const RECT* r, bool touch, bool) const

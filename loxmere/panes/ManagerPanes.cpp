@@ -8,6 +8,7 @@
 #include "app/ProgramStartup.h"
 #include "docking/Docking.h"
 #include "document/DocumentUi.h"
+#include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "inspector/PropertyInspectorPane.h"
@@ -216,7 +217,11 @@ class CManagerPanesUi : public CDocumentUi {
       HideDocumentHandles(doc);
     m_next->ShowSelectionHandles(doc, show);
   }
-  void RefreshLegends(CPlotDoc* doc) override { m_next->RefreshLegends(doc); }
+  void RefreshLegends(CPlotDoc* doc) override
+  {
+    RefreshDocumentLegendEntries(doc);
+    m_next->RefreshLegends(doc);
+  }
   void UndoRefresh(CPlotDoc* doc, const UndoRefreshFlags& flags) override
   {
     if (Layers() && Layers()->GetAttachedDocument() == doc)

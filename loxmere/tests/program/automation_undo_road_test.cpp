@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "app/MainFrame.h"
 #include "automation/AutoObjects.h"
+#include "inspector/AttributeSections.h"
 #include "document/PlotLayer.h"
 #include "objects/DisplayList.h"
+#include "objects/DisplayObject.h"
+#include "inspector_rows.h"
 #include "program_fixture.h"
 #include "testmain/TestInput.h"
 
@@ -61,6 +65,41 @@ TEST_F(AutomationUndoRoad, AScriptsCallEmptiesTheMapsUndoAndRedoLists)
   ChooseFromMenu("Edit", 57643);
   EXPECT_EQ(list->GetCount(), 2);
   EXPECT_FALSE(Enabled(57643));
+}
+
+// A script that selects a point through its shape's Selected property has
+// the Property Inspector show the point's symbol at once; deselected the
+// same way, the inspector lets the symbol go.
+TEST_F(AutomationUndoRoad, AShapeSelectedByAScriptIsShownInTheInspector)
+{
+  PutPoint(0);
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  ASSERT_EQ(list->GetCount(), 1);
+  frame->ShowControlBar(&frame->Pane(PanePI), TRUE, FALSE, TRUE);
+  AfxPumpMessages();
+  list->DeselectAll(true, true);
+  AfxPumpMessages();
+  ASSERT_EQ(lxtest::InspectorSection(PI_SECTION_SYMBOL), nullptr);
+  POSITION first = list->GetHeadPosition();
+  DisplayObject* point = list->GetNextObject(first);
+  ASSERT_NE(point, nullptr);
+  void* out = nullptr;
+  ASSERT_GE(point->QueryShapeInterface(&IID_IDispatch, &out), 0);
+  ComPtr<IDispatch> shape = ComPtr<IDispatch>::Attach(static_cast<IDispatch*>(out));
+  ASSERT_TRUE(shape);
+  VARIANT r;
+  VariantInit(&r);
+  ASSERT_EQ(DispatchCall(shape.get(), "Selected", DISPATCH_PROPERTYPUT, {VariantBool(true)}, &r), S_OK);
+  VariantClear(&r);
+  AfxPumpMessages();
+  ASSERT_TRUE(point->IsSelected());
+  EXPECT_NE(lxtest::InspectorSection(PI_SECTION_SYMBOL), nullptr);
+  ASSERT_EQ(DispatchCall(shape.get(), "Selected", DISPATCH_PROPERTYPUT, {VariantBool(false)}, &r), S_OK);
+  VariantClear(&r);
+  AfxPumpMessages();
+  ASSERT_FALSE(point->IsSelected());
+  EXPECT_EQ(lxtest::InspectorSection(PI_SECTION_SYMBOL), nullptr);
+  shape.Reset();
 }
 
 }  // namespace

@@ -259,9 +259,7 @@ TEST_F(InsetTreeRoad, DraggingOneOfSeveralSelectedInsetsMovesThemAll)
 std::vector<std::vector<UINT>> g_popups;
 UINT RecordPopup(CMenu* menu)
 {
-  std::vector<UINT> ids;
-  for (UINT i = 0; i < menu->GetMenuItemCount(); ++i)
-    ids.push_back(menu->GetMenuItemID(int(i)));
+  const std::vector<UINT> ids = lxtest::MenuItemIds(menu);
   g_popups.push_back(ids);
   return 0;
 }

@@ -3,7 +3,7 @@
 // made from the Map menu, the legend following each later map dialog's OK
 // and worksheet change; printing to a PDF file placed as the window shows
 // the page; the exports holding the legend; the legend's placement with
-// the mouse.
+// the mouse; the legend following the layers hidden, shown and deleted.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +20,7 @@
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
 #include "afx/PropSheet.h"
+#include "VoDivUze3/AttribDialogs.h"
 #include "app/LibraryBinding.h"
 #include "app/MainFrame.h"
 #include "attributes/Attributes.h"
@@ -40,12 +41,14 @@
 #include "linkcommands/LinkCommands.h"
 #include "maps/MapTypeProtocol.h"
 #include "maps/PrismMapSheet.h"
+#include "mapview/LayersDlg.h"
 #include "mapview/PlotView.h"
 #include "mapview/StatusBar.h"
 #include "objects/DisplayList.h"
 #include "objects/DL_Legend.h"
 #include "objects/DL_Solid.h"
 #include "objects/DL_Text.h"
+#include "panes/LayerManagerBar.h"
 #include "screenshot/Picture.h"
 #include "testmain/TestInput.h"
 #include "thematic/ChartRecords.h"
@@ -667,6 +670,158 @@ TEST_F(LegendAndOutput, TheInspectorsFullLegendDialogRowOpensTheLegendDialog)
   EXPECT_TRUE(opened) << "the legend dialog opened";
   EXPECT_EQ(AfxPendingModalActions(), 0u);
   EXPECT_EQ(Legend(), legend);
+}
+
+// On a prism map with a legend, two states given a dotted line through the
+// map window's Properties (1062): the map is made again and its legend
+// rebuilt with it (new items in the same legend).
+class PrismLegend : public LegendAndOutput {
+ protected:
+  // A prism map in the objects' colours with its legend.
+  void MakePrismMapAndLegend()
+  {
+    MapCommand(1086, [](CWnd* d) {
+      static_cast<CPrismMapSheet*>(d)->GetEditCopy()->colorMethod = 1;  // the objects' colours
+      Command(d, IDOK, BN_CLICKED);
+    });
+    ASSERT_EQ(layer->GetMapType(), MAP_PRISM);
+    MakeLegend();
+  }
+  // The first item of the legend (a rebuilt legend has new ones).
+  const DisplayObject* FirstItem() const
+  {
+    POSITION head = Legend() ? Legend()->m_pItems->GetHeadPosition() : nullptr;
+    return head ? Legend()->m_pItems->GetNextObject(head) : nullptr;
+  }
+};
+
+TEST_F(PrismLegend, ANewLineFromThePropertiesRebuildsTheLegend)
+{
+  MakePrismMapAndLegend();
+  DL_Legend* const legend = Legend();
+  const DisplayObject* firstItem = FirstItem();
+  ASSERT_NE(firstItem, nullptr);
+  CDisplayList* list = layer->GetDisplayList();
+  list->DeselectAll(false, false);
+  std::vector<DisplayObject*> states;
+  for (POSITION pos = list->GetHeadPosition(); pos && states.size() < 2;)
+    if (DisplayObject* o = list->GetNextObject(pos); o->m_kind == DOK_AREA)
+      states.push_back(o);
+  ASSERT_EQ(states.size(), 2u);
+  for (DisplayObject* o : states)
+    o->Select(0, false, false);
+  AfxQueueModalAction([](CWnd* sheet) {
+    CWnd* page = static_cast<CPropertySheet*>(sheet)->GetActivePage();
+    static_cast<CComboBox*>(page->GetDlgItem(vkc::IDC_LA_STYLE))->SetCurSel(2);
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(vkc::IDC_LA_STYLE, CBN_SELCHANGE), 0);
+    sheet->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  view->SendMessage(WM_COMMAND, MAKEWPARAM(1062, 0), 0);
+  AfxPumpMessages();
+  ASSERT_EQ(AfxPendingModalActions(), 0u);
+  LINEBUNDLE line;
+  ASSERT_TRUE(states[0]->GetLineBundle(&line));
+  EXPECT_EQ(line.style, vkc::LS_DOT);
+  ASSERT_EQ(Legend(), legend);
+  EXPECT_NE(FirstItem(), firstItem) << "the legend was rebuilt";
+}
+
+// The same map's states given a red fill in the Property Inspector after
+// Edit > Select All: the legend is rebuilt with the map.
+TEST_F(PrismLegend, ANewFillFromTheInspectorRebuildsTheLegend)
+{
+  MakePrismMapAndLegend();
+  DL_Legend* const legend = Legend();
+  const DisplayObject* firstItem = FirstItem();
+  ASSERT_NE(firstItem, nullptr);
+  frame->ShowControlBar(&frame->Pane(PanePI), TRUE, FALSE, TRUE);
+  AfxPumpMessages();
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 1013));  // Select All
+  AfxPumpMessages();
+  CLXPISection* fill = lxtest::InspectorSection(PI_SECTION_FILL);
+  ASSERT_NE(fill, nullptr);
+  auto* colour = dynamic_cast<vkpi::COptionTreeItemVKColor*>(fill->GetPropItem(101));
+  ASSERT_NE(colour, nullptr);
+  lxtest::CommitAtOnce(colour, [&] { colour->SetColor(RGB(255, 0, 0)); });
+  ASSERT_EQ(Legend(), legend);
+  EXPECT_NE(FirstItem(), firstItem) << "the legend was rebuilt";
+}
+
+// A legend that covers a second thematic layer loses the layer's block when
+// the Layer Manager or the Layers dialog hides the layer and gets it back
+// when they show it; a delete from the Layer Manager takes the block away,
+// Undo of the delete gives it back and Redo takes it again.
+TEST_F(LegendAndOutput, TheLegendFollowsTheLayersTheLayerManagerHidesShowsAndDeletes)
+{
+  MapCommand(1081, [](CWnd* d) { ChooseHatchClasses(d, 5); });
+  MakeLegend();
+  const std::vector<std::string> alone = LegendTexts();
+  const int itemsAlone = Legend()->m_pItems->GetCount();
+  PlotLayer* second = doc->m_layers.AddLayer("Counties", false);
+  second->SetMapType(MAP_HATCH);
+  second->SetMapTypeData(CloneMapTypeData(layer->GetMapTypeData(), nullptr, nullptr));
+  // the same worksheet gives the block its caption
+  AddWorksheetRef(layer->GetLinkedWorksheet());
+  second->SetLinkedWorksheet(layer->GetLinkedWorksheet(), 0, 0, "", layer->m_dataPath, true);
+  second->m_idColumn = layer->m_idColumn;
+  layer->m_legendLayers = {layer, second};
+  ASSERT_TRUE(RefreshDocumentLegends(doc));
+  const std::vector<std::string> both = LegendTexts();
+  const int itemsBoth = Legend()->m_pItems->GetCount();
+  ASSERT_GT(itemsBoth, itemsAlone) << "the second layer has its block";
+
+  CLayerManagerBar* pane = CLayerManagerBar::GetInstance();
+  ASSERT_NE(pane, nullptr);
+  ASSERT_EQ(pane->GetAttachedDocument(), doc);
+  auto layerCommand = [&](UINT id) {
+    for (POSITION pos = doc->m_layers.GetHeadPosition(); pos;) {
+      PlotLayer* each = doc->m_layers.GetNextLayer(pos);
+      each->SetManagerSelected(each == second);
+    }
+    pane->SendMessage(WM_COMMAND, id, 0);
+    AfxPumpMessages();
+  };
+  layerCommand(ID_LAYER_HIDE);
+  ASSERT_FALSE(second->IsVisible());
+  EXPECT_EQ(Legend()->m_pItems->GetCount(), itemsAlone);
+  EXPECT_EQ(LegendTexts(), alone);
+  layerCommand(ID_LAYER_SHOW);
+  ASSERT_TRUE(second->IsVisible());
+  EXPECT_EQ(Legend()->m_pItems->GetCount(), itemsBoth);
+  EXPECT_EQ(LegendTexts(), both);
+
+  // the Layers dialog: the layer's Visible cell double-clicked, OK
+  auto fromTheLayersDialog = [&] {
+    AfxQueueModalAction([&](CWnd* d) {
+      auto* dialog = dynamic_cast<CLayersDlg*>(d);
+      ASSERT_NE(dialog, nullptr);
+      for (size_t row = 0; row < dialog->Rows().size(); ++row)
+        if (dialog->Rows()[row].layer == second)
+          dialog->EditRowCell(static_cast<int>(row), CLayersDlg::COL_VISIBLE);
+      dialog->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    frame->SendMessage(WM_COMMAND, 1099, 0);
+    AfxPumpMessages();
+    EXPECT_EQ(AfxPendingModalActions(), 0u) << "the dialog did not open";
+    AfxClearModalActions();
+  };
+  fromTheLayersDialog();
+  ASSERT_FALSE(second->IsVisible());
+  EXPECT_EQ(LegendTexts(), alone);
+  fromTheLayersDialog();
+  ASSERT_TRUE(second->IsVisible());
+  EXPECT_EQ(LegendTexts(), both);
+
+  layerCommand(ID_LAYER_DELETE);
+  ASSERT_FALSE(doc->m_layers.Contains(second));
+  EXPECT_EQ(LegendTexts(), alone);
+  ChooseFromMenu("Edit", 57643);  // Undo
+  ASSERT_TRUE(doc->m_layers.Contains(second));
+  EXPECT_EQ(LegendTexts(), both);
+  EXPECT_EQ(Legend()->m_pItems->GetCount(), itemsBoth);
+  ChooseFromMenu("Edit", 57644);  // Redo
+  ASSERT_FALSE(doc->m_layers.Contains(second));
+  EXPECT_EQ(LegendTexts(), alone);
 }
 
 }  // namespace

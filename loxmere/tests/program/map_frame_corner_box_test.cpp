@@ -101,9 +101,7 @@ std::vector<std::vector<UINT>> g_rulerMenus;
 // The ruler's menu recorded and its one item chosen.
 UINT ChooseTheRulersItem(CMenu* menu)
 {
-  std::vector<UINT> ids;
-  for (UINT i = 0; i < menu->GetMenuItemCount(); ++i)
-    ids.push_back(menu->GetMenuItemID(int(i)));
+  const std::vector<UINT> ids = lxtest::MenuItemIds(menu);
   g_rulerMenus.push_back(ids);
   return ids.empty() ? 0 : ids.front();
 }

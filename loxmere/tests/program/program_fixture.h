@@ -125,6 +125,15 @@ inline GPOINT* SquareBlock(double x, double y, double size)
 }
 
 // A file dialog answered with the path given (asked: set when it opened).
+// The command ids of a menu's items, in their order.
+inline std::vector<UINT> MenuItemIds(CMenu* menu)
+{
+  std::vector<UINT> ids;
+  for (UINT i = 0; i < menu->GetMenuItemCount(); ++i)
+    ids.push_back(menu->GetMenuItemID(int(i)));
+  return ids;
+}
+
 inline AfxModalAction ChooseFile(const std::string& path, bool* asked = nullptr)
 {
   return [path, asked](CWnd* w) {

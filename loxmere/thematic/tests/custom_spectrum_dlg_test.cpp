@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "VoDivUze3/SpectrumCtrl.h"
+#include "afx/CommonDialogs.h"
 #include "afx/Dialog.h"
 #include "screenshot/Picture.h"
 #include "testsupport/MessageFixture.h"
@@ -324,6 +325,59 @@ TEST_F(CustomSpectrumDlg, TheListShowsEachNamedSpectrumAsItsRamp)
                  listRect.left + ramps[item].right - 3, listRect.top + ramps[item].bottom - 3};
     EXPECT_TRUE(RampMatches(shot, r, spectrum)) << item;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Loading Grays.clr while an entry named Grays with other nodes is listed:
+// the name prompt shows the taken name, refuses "grays" (the same name in
+// other letters) and takes "Grays 2", under which the spectrum is appended,
+// selected and put into the editor.
+TEST_F(CustomSpectrumDlg, ALoadedFileWhoseNameIsTakenAsksForAnotherName)
+{
+  ColorMap other;  // the rainbow with a yellow end: in no entry
+  other.Copy(table.GetSpectrum(0));
+  other.SetNodeColor(1.0, RGB(255, 255, 0));
+  const std::string file = (dir / "Grays.clr").string();
+  ASSERT_TRUE(other.SaveClr(nullptr, file.c_str(), -1, true));
+  const int before = table.GetSize();
+  CCustomColorMapDlg dlg(nullptr, &table);
+  dlg.m_spectrum.Copy(table.GetSpectrum(1));
+  std::string shownName;
+  bool refused = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    AfxQueueModalAction([&](CWnd* w) {
+      auto* open = dynamic_cast<CFileDialog*>(w);
+      ASSERT_NE(open, nullptr);
+      open->SetFileNameText(file.c_str());
+      open->Accept();
+    });
+    AfxQueueModalAction([&](CWnd* prompt) {
+      CString text;
+      prompt->GetDlgItemText(100, text);
+      shownName = static_cast<const char*>(text);
+      prompt->SetDlgItemText(100, "grays");
+      prompt->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+      refused = prompt->IsWindowVisible() != FALSE;
+      prompt->SetDlgItemText(100, "Grays 2");
+      prompt->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    Command(d, IDC_CS_LOAD);
+    ASSERT_EQ(table.GetSize(), before + 1);
+    EXPECT_STREQ(table.GetNamePtr(before), "Grays 2");
+    EXPECT_EQ(List(d)->GetCurSel(), before);
+    CString label;
+    d->GetDlgItemText(IDC_CS_ENTRY_NAME, label);
+    EXPECT_STREQ(label.c_str(), "Grays 2");
+    static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+  });
+  ui.answer = 2;
+  EXPECT_EQ(IDCANCEL, dlg.DoModal());
+  EXPECT_EQ(shownName, "Grays");
+  EXPECT_TRUE(refused) << "the same name in other letters is refused";
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
 }
 
 }  // namespace
