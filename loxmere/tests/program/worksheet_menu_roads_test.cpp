@@ -1449,3 +1449,71 @@ TEST_F(WorksheetMenuRoads, ClearOfAColumnAndAnOverlappingBlockClearsTheirUnion)
 }
 
 }  // namespace
+
+namespace {
+
+// With nothing selected the commands take the active cell: Copy copies C4
+// alone (pasted at O20 it fills that cell only) and Clear empties C4 alone;
+// a whole column copied is its cells down to the sheet's last used row
+// (pasted at Q1, the block pasted and selected is Q1 to that row).
+TEST_F(WorksheetMenuRoads, WithNothingSelectedTheActiveCellIsTheRangeAndAWholeColumnEndsAtTheUsedRows)
+{
+  CView* view = SheetView();
+  ASSERT_NE(view, nullptr);
+  HWND cells = sheet->GetSheetWindow(), v = view->GetSafeHwnd();
+  auto run = [&](UINT id) {
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", id));
+    AfxPumpMessages();
+  };
+  auto nothingSelectedAt = [&](int row, int col) {
+    g_wks.engine.wksClearSelection(v);
+    g_wks.engine.wksSetActiveCell(v, row, col);
+    ASSERT_EQ(g_wks.engine.wksGetSelectionCount(v), 0);
+  };
+  int r0 = 0, c0 = 0, r1 = 0, c1 = 0;
+  ASSERT_TRUE(g_wks.engine.wksGetUsedRange(cells, &r0, &c0, &r1, &c1));
+  ASSERT_GT(r1, 20);
+  ASSERT_LT(c1, 14) << "columns O and Q are free";
+  const std::string c3 = CellText(cells, 2, 2), c4 = CellText(cells, 3, 2), c5 = CellText(cells, 4, 2),
+                    b4 = CellText(cells, 3, 1), d4 = CellText(cells, 3, 3);
+  ASSERT_FALSE(c4.empty());
+
+  nothingSelectedAt(3, 2);
+  run(57634);  // Copy
+  nothingSelectedAt(19, 14);
+  run(57637);  // Paste
+  EXPECT_EQ(CellText(cells, 19, 14), c4);
+  EXPECT_EQ(CellText(cells, 20, 14), "") << "one cell only";
+  EXPECT_EQ(CellText(cells, 19, 15), "");
+
+  nothingSelectedAt(3, 2);
+  run(19103);  // Clear
+  EXPECT_EQ(CellText(cells, 3, 2), "");
+  EXPECT_EQ(CellText(cells, 2, 2), c3);
+  EXPECT_EQ(CellText(cells, 4, 2), c5);
+  EXPECT_EQ(CellText(cells, 3, 1), b4);
+  EXPECT_EQ(CellText(cells, 3, 3), d4);
+  run(57643);  // Undo
+  ASSERT_EQ(CellText(cells, 3, 2), c4);
+
+  SelectOnly(view, WksRange{-1, 2, -1, 2});  // column C
+  run(57634);
+  nothingSelectedAt(0, 16);
+  run(57637);
+  EXPECT_EQ(CellText(cells, 0, 16), CellText(cells, 0, 2));
+  EXPECT_EQ(CellText(cells, r1, 16), CellText(cells, r1, 2));
+  EXPECT_EQ(CellText(cells, r1 + 1, 16), "");
+  // the pasted block, selected: rows 0 to the last used row of column Q
+  WksRange pasted{};
+  ASSERT_EQ(g_wks.engine.wksGetSelectionCount(v), 1);
+  ASSERT_TRUE(g_wks.engine.wksGetSelection(v, 0, &pasted.firstRow, &pasted.firstCol, &pasted.lastRow,
+                                           &pasted.lastCol));
+  EXPECT_EQ(pasted.firstRow, 0);
+  EXPECT_EQ(pasted.firstCol, 16);
+  EXPECT_EQ(pasted.lastRow, r1) << "the copy ends at the last used row";
+  EXPECT_EQ(pasted.lastCol, 16);
+  sheet->SetModifiedFlag(FALSE);
+  g_wks.engine.wksSetModified(cells, 0);
+}
+
+}  // namespace
