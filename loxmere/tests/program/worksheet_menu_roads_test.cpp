@@ -1517,3 +1517,65 @@ TEST_F(WorksheetMenuRoads, WithNothingSelectedTheActiveCellIsTheRangeAndAWholeCo
 }
 
 }  // namespace
+
+namespace {
+
+// The Insert and Delete dialogs' other two choices on a block, from the
+// Edit menu: Insert "Shift Cells Down" on B2:C3 moves B2:C3 two rows down
+// and leaves columns A and D; Delete "Entire Row" on B2 takes row 2 whole;
+// each dialog opens on its first button again whatever was chosen last.
+TEST_F(WorksheetMenuRoads, InsertShiftsDownAndDeleteTakesEntireRowsFromABlock)
+{
+  CView* view = SheetView();
+  ASSERT_NE(view, nullptr);
+  HWND cells = sheet->GetSheetWindow();
+  auto run = [&](UINT id) {
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", id));
+    AfxPumpMessages();
+  };
+  bool firstChosen = false;
+  auto answer = [&](int button) {
+    AfxQueueModalAction([&firstChosen, button](CWnd* d) {
+      auto* dlg = static_cast<CDialog*>(d);
+      firstChosen = dlg->IsDlgButtonChecked(101) == BST_CHECKED;
+      dlg->CheckRadioButton(101, 104, button);
+      Press(d, IDOK);
+    });
+  };
+  const std::string a2 = CellText(cells, 1, 0), b2 = CellText(cells, 1, 1), c3 = CellText(cells, 2, 2),
+                    d2 = CellText(cells, 1, 3), a3 = CellText(cells, 2, 0);
+  ASSERT_FALSE(b2.empty());
+  ASSERT_FALSE(c3.empty());
+
+  SelectOnly(view, WksRange{1, 1, 2, 2});
+  answer(102);  // Shift Cells Down
+  run(19101);
+  EXPECT_TRUE(firstChosen);
+  EXPECT_EQ(CellText(cells, 1, 1), "");
+  EXPECT_EQ(CellText(cells, 2, 2), "");
+  EXPECT_EQ(CellText(cells, 3, 1), b2) << "two rows down";
+  EXPECT_EQ(CellText(cells, 4, 2), c3);
+  EXPECT_EQ(CellText(cells, 1, 0), a2) << "column A stays";
+  EXPECT_EQ(CellText(cells, 1, 3), d2) << "column D stays";
+  run(57643);
+  ASSERT_EQ(CellText(cells, 1, 1), b2);
+
+  SelectOnly(view, WksRange{1, 1, 1, 1});
+  answer(103);  // Entire Row
+  run(19102);
+  EXPECT_TRUE(firstChosen) << "the first button again";
+  EXPECT_EQ(CellText(cells, 1, 0), a3) << "row 2 taken whole";
+  run(57643);
+  ASSERT_EQ(CellText(cells, 1, 0), a2);
+
+  SelectOnly(view, WksRange{1, 1, 1, 1});
+  answer(101);
+  run(19101);
+  EXPECT_TRUE(firstChosen) << "after Entire Row, Insert opens on its first button";
+  run(57643);
+  EXPECT_EQ(CellText(cells, 1, 1), b2);
+  sheet->SetModifiedFlag(FALSE);
+  g_wks.engine.wksSetModified(cells, 0);
+}
+
+}  // namespace
