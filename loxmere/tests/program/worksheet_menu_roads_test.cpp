@@ -560,6 +560,7 @@ TEST_F(WorksheetMenuRoads, CellPropertiesKeepsAMixedAlignmentUntilItIsChosen)
   align(2, 3, 3);
   auto open = [&](const WksRange& block, std::vector<int>* checked) {
     SelectOnly(view, block);
+    // the active cell joins the region: it is put inside the block
     g_wks.engine.wksSetActiveCell(view->GetSafeHwnd(), block.firstRow, block.firstCol);
     AfxQueueModalAction([checked](CWnd* d) {
       auto* ps = static_cast<CPropertySheet*>(d);
@@ -1574,6 +1575,60 @@ TEST_F(WorksheetMenuRoads, InsertShiftsDownAndDeleteTakesEntireRowsFromABlock)
   EXPECT_TRUE(firstChosen) << "after Entire Row, Insert opens on its first button";
   run(57643);
   EXPECT_EQ(CellText(cells, 1, 1), b2);
+  sheet->SetModifiedFlag(FALSE);
+  g_wks.engine.wksSetModified(cells, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Format > Column Width over two columns of different widths shows an
+// empty box (no common width); once both are 20 characters wide it shows
+// "20.00", and Row Height over rows set to 30 points shows "30.00". A
+// column beyond the used ones counts with the default width: with a used
+// column of the default width it shows that width, with a used column of
+// another width none.
+TEST_F(WorksheetMenuRoads, ColumnWidthAndRowHeightShowTheCommonSizeOrNothing)
+{
+  CView* view = SheetView();
+  ASSERT_NE(view, nullptr);
+  HWND cells = sheet->GetSheetWindow();
+  int r0 = 0, c0 = 0, r1 = 0, c1 = 0;
+  ASSERT_TRUE(g_wks.engine.wksGetUsedRange(cells, &r0, &c0, &r1, &c1));
+  auto shownBy = [&](UINT command, const WksRange& block, const char* typed) {
+    SelectOnly(view, block);
+    // the active cell joins the region: it is put inside the block
+    g_wks.engine.wksSetActiveCell(view->GetSafeHwnd(), block.firstRow, block.firstCol);
+    std::string shown;
+    AfxQueueModalAction([&shown, typed](CWnd* d) {
+      shown = TextOf(d->GetDlgItem(101));
+      if (typed) {
+        d->SetDlgItemText(101, typed);
+        static_cast<CDialog*>(d)->OnOK();
+      } else {
+        static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+      }
+    });
+    EXPECT_TRUE(frame->MenuBar().ChooseMenuItem("Format", command));
+    AfxPumpMessages();
+    AfxClearModalActions();
+    return shown;
+  };
+  ASSERT_TRUE(g_wks.engine.wksSetColumnWidth(cells, 2, CharactersToTwips(30)));
+  ASSERT_TRUE(g_wks.engine.wksSetRowHeight(cells, 2, 400));
+  EXPECT_EQ(shownBy(19105, WksRange{0, 1, 0, 2}, "20"), "") << "B and C differ";
+  EXPECT_EQ(shownBy(19105, WksRange{0, 1, 0, 2}, nullptr), "20.00");
+  EXPECT_EQ(shownBy(19104, WksRange{1, 0, 2, 0}, "30"), "");
+  EXPECT_EQ(shownBy(19104, WksRange{1, 0, 2, 0}, nullptr), "30.00");
+  // the last used column with the one beyond it
+  const int defaultWidth = g_wks.engine.wksGetDefaultColumnWidth(cells);
+  ASSERT_TRUE(g_wks.engine.wksSetColumnWidth(cells, c1, defaultWidth));
+  const std::string atDefault = shownBy(19105, WksRange{0, c1, 0, c1 + 1}, nullptr);
+  EXPECT_FALSE(atDefault.empty()) << "the column beyond has the default width too";
+  ASSERT_TRUE(g_wks.engine.wksSetColumnWidth(cells, c1, CharactersToTwips(30)));
+  EXPECT_EQ(shownBy(19105, WksRange{0, c1, 0, c1 + 1}, nullptr), "");
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
   sheet->SetModifiedFlag(FALSE);
   g_wks.engine.wksSetModified(cells, 0);
 }
