@@ -136,6 +136,18 @@ class WorksheetMenuRoads : public lxtest::ProgramFixture {
     g_wks.engine.wksClearSelection(view->GetSafeHwnd());
     g_wks.engine.wksAddSelection(view->GetSafeHwnd(), &block);
   }
+  // A command of the Edit menu, its work done.
+  void RunEdit(UINT id)
+  {
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", id));
+    AfxPumpMessages();
+  }
+  // The sheet taken as unchanged: closing it asks nothing.
+  void ForgetChanges()
+  {
+    sheet->SetModifiedFlag(FALSE);
+    g_wks.engine.wksSetModified(sheet->GetSheetWindow(), 0);
+  }
 
   fs::path table;
   CWksDoc* sheet = nullptr;
@@ -1462,10 +1474,6 @@ TEST_F(WorksheetMenuRoads, WithNothingSelectedTheActiveCellIsTheRangeAndAWholeCo
   CView* view = SheetView();
   ASSERT_NE(view, nullptr);
   HWND cells = sheet->GetSheetWindow(), v = view->GetSafeHwnd();
-  auto run = [&](UINT id) {
-    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", id));
-    AfxPumpMessages();
-  };
   auto nothingSelectedAt = [&](int row, int col) {
     g_wks.engine.wksClearSelection(v);
     g_wks.engine.wksSetActiveCell(v, row, col);
@@ -1480,27 +1488,27 @@ TEST_F(WorksheetMenuRoads, WithNothingSelectedTheActiveCellIsTheRangeAndAWholeCo
   ASSERT_FALSE(c4.empty());
 
   nothingSelectedAt(3, 2);
-  run(57634);  // Copy
+  RunEdit(57634);  // Copy
   nothingSelectedAt(19, 14);
-  run(57637);  // Paste
+  RunEdit(57637);  // Paste
   EXPECT_EQ(CellText(cells, 19, 14), c4);
   EXPECT_EQ(CellText(cells, 20, 14), "") << "one cell only";
   EXPECT_EQ(CellText(cells, 19, 15), "");
 
   nothingSelectedAt(3, 2);
-  run(19103);  // Clear
+  RunEdit(19103);  // Clear
   EXPECT_EQ(CellText(cells, 3, 2), "");
   EXPECT_EQ(CellText(cells, 2, 2), c3);
   EXPECT_EQ(CellText(cells, 4, 2), c5);
   EXPECT_EQ(CellText(cells, 3, 1), b4);
   EXPECT_EQ(CellText(cells, 3, 3), d4);
-  run(57643);  // Undo
+  RunEdit(57643);  // Undo
   ASSERT_EQ(CellText(cells, 3, 2), c4);
 
   SelectOnly(view, WksRange{-1, 2, -1, 2});  // column C
-  run(57634);
+  RunEdit(57634);
   nothingSelectedAt(0, 16);
-  run(57637);
+  RunEdit(57637);
   EXPECT_EQ(CellText(cells, 0, 16), CellText(cells, 0, 2));
   EXPECT_EQ(CellText(cells, r1, 16), CellText(cells, r1, 2));
   EXPECT_EQ(CellText(cells, r1 + 1, 16), "");
@@ -1513,8 +1521,7 @@ TEST_F(WorksheetMenuRoads, WithNothingSelectedTheActiveCellIsTheRangeAndAWholeCo
   EXPECT_EQ(pasted.firstCol, 16);
   EXPECT_EQ(pasted.lastRow, r1) << "the copy ends at the last used row";
   EXPECT_EQ(pasted.lastCol, 16);
-  sheet->SetModifiedFlag(FALSE);
-  g_wks.engine.wksSetModified(cells, 0);
+  ForgetChanges();
 }
 
 }  // namespace
@@ -1530,10 +1537,6 @@ TEST_F(WorksheetMenuRoads, InsertShiftsDownAndDeleteTakesEntireRowsFromABlock)
   CView* view = SheetView();
   ASSERT_NE(view, nullptr);
   HWND cells = sheet->GetSheetWindow();
-  auto run = [&](UINT id) {
-    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", id));
-    AfxPumpMessages();
-  };
   bool firstChosen = false;
   auto answer = [&](int button) {
     AfxQueueModalAction([&firstChosen, button](CWnd* d) {
@@ -1550,7 +1553,7 @@ TEST_F(WorksheetMenuRoads, InsertShiftsDownAndDeleteTakesEntireRowsFromABlock)
 
   SelectOnly(view, WksRange{1, 1, 2, 2});
   answer(102);  // Shift Cells Down
-  run(19101);
+  RunEdit(19101);
   EXPECT_TRUE(firstChosen);
   EXPECT_EQ(CellText(cells, 1, 1), "");
   EXPECT_EQ(CellText(cells, 2, 2), "");
@@ -1558,25 +1561,24 @@ TEST_F(WorksheetMenuRoads, InsertShiftsDownAndDeleteTakesEntireRowsFromABlock)
   EXPECT_EQ(CellText(cells, 4, 2), c3);
   EXPECT_EQ(CellText(cells, 1, 0), a2) << "column A stays";
   EXPECT_EQ(CellText(cells, 1, 3), d2) << "column D stays";
-  run(57643);
+  RunEdit(57643);
   ASSERT_EQ(CellText(cells, 1, 1), b2);
 
   SelectOnly(view, WksRange{1, 1, 1, 1});
   answer(103);  // Entire Row
-  run(19102);
+  RunEdit(19102);
   EXPECT_TRUE(firstChosen) << "the first button again";
   EXPECT_EQ(CellText(cells, 1, 0), a3) << "row 2 taken whole";
-  run(57643);
+  RunEdit(57643);
   ASSERT_EQ(CellText(cells, 1, 0), a2);
 
   SelectOnly(view, WksRange{1, 1, 1, 1});
   answer(101);
-  run(19101);
+  RunEdit(19101);
   EXPECT_TRUE(firstChosen) << "after Entire Row, Insert opens on its first button";
-  run(57643);
+  RunEdit(57643);
   EXPECT_EQ(CellText(cells, 1, 1), b2);
-  sheet->SetModifiedFlag(FALSE);
-  g_wks.engine.wksSetModified(cells, 0);
+  ForgetChanges();
 }
 
 }  // namespace
@@ -1629,8 +1631,7 @@ TEST_F(WorksheetMenuRoads, ColumnWidthAndRowHeightShowTheCommonSizeOrNothing)
   ASSERT_TRUE(g_wks.engine.wksSetColumnWidth(cells, c1, CharactersToTwips(30)));
   EXPECT_EQ(shownBy(19105, WksRange{0, c1, 0, c1 + 1}, nullptr), "");
   EXPECT_EQ(AfxPendingModalActions(), 0u);
-  sheet->SetModifiedFlag(FALSE);
-  g_wks.engine.wksSetModified(cells, 0);
+  ForgetChanges();
 }
 
 }  // namespace
