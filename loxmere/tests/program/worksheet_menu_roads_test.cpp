@@ -1635,3 +1635,54 @@ TEST_F(WorksheetMenuRoads, ColumnWidthAndRowHeightShowTheCommonSizeOrNothing)
 }
 
 }  // namespace
+
+namespace {
+
+// What travels with Copy and Paste of the Edit menu: a cell with a format
+// of its own keeps it (C2 Fixed with 2 digits, pasted at O2, shows its
+// digits there); a whole column copied into a whole column brings its
+// cells with the format they showed.
+TEST_F(WorksheetMenuRoads, CopyAndPasteCarryTheCellsAndTheColumnsFormats)
+{
+  CView* view = SheetView();
+  ASSERT_NE(view, nullptr);
+  HWND cells = sheet->GetSheetWindow(), v = view->GetSafeHwnd();
+  WksFormat fixed{};
+  fixed.numericType = 1;
+  fixed.digits = 2;
+  fixed.backColor = -1;
+  ASSERT_TRUE(g_wks.engine.wksSetCellFormat(cells, 1, 2, &fixed));
+  const std::string shown = CellText(cells, 1, 2);
+  ASSERT_NE(shown.find('.'), std::string::npos) << shown;
+  SelectOnly(view, WksRange{1, 2, 1, 2});
+  RunEdit(57634);  // Copy
+  g_wks.engine.wksClearSelection(v);
+  g_wks.engine.wksSetActiveCell(v, 1, 14);
+  RunEdit(57637);  // Paste
+  EXPECT_EQ(CellText(cells, 1, 14), shown) << "the digits came along";
+  WksFormat pasted{};
+  ASSERT_TRUE(g_wks.engine.wksGetCellFormat(cells, 1, 14, &pasted));
+  EXPECT_EQ(pasted.numericType, 1);
+  EXPECT_EQ(pasted.digits, 2);
+
+  // column B centred by its column format, copied as a whole column into
+  // column Q: the copy is made concrete (rows 0 to the last used one), so
+  // its cells arrive each with the format they showed, centred
+  WksFormat centred{};
+  centred.alignment = 2;
+  centred.backColor = -1;
+  ASSERT_TRUE(g_wks.engine.wksSetColumnFormat(cells, 1, &centred));
+  SelectOnly(view, WksRange{-1, 1, -1, 1});
+  RunEdit(57634);
+  SelectOnly(view, WksRange{-1, 16, -1, 16});
+  RunEdit(57637);
+  for (int r : {0, 1, 5}) {
+    EXPECT_EQ(CellText(cells, r, 16), CellText(cells, r, 1)) << r;
+    WksFormat got{};
+    ASSERT_TRUE(g_wks.engine.wksGetCellFormat(cells, r, 16, &got));
+    EXPECT_EQ(got.alignment, 2) << r;
+  }
+  ForgetChanges();
+}
+
+}  // namespace
