@@ -1686,3 +1686,66 @@ TEST_F(WorksheetMenuRoads, CopyAndPasteCarryTheCellsAndTheColumnsFormats)
 }
 
 }  // namespace
+
+namespace {
+
+// Data > Transform with nothing selected: the span is the remembered one,
+// rows 1 to 30 at first; row variables show it as columns A to AD. The
+// function list is sorted, its first entry shown with its description when
+// the area opens; Insert puts a blank and the entry into the equation where
+// the caret was, and selects the entry's argument placeholder.
+TEST_F(WorksheetMenuRoads, TransformWithoutASelectionStartsOnRowsOneToThirtyAndInsertsAFunctionWithItsPlaceholderSelected)
+{
+  CView* view = SheetView();
+  ASSERT_NE(view, nullptr);
+  g_wks.engine.wksClearSelection(view->GetSafeHwnd());
+  std::string first, last, columnsFirst, columnsLast, shownName, equation, selected;
+  std::vector<std::string> entries;
+  int chosen = -1;
+  AfxQueueModalAction([&](CWnd* d) {
+    first = TextOf(d->GetDlgItem(101));
+    last = TextOf(d->GetDlgItem(102));
+    auto* modes = static_cast<CComboBox*>(d->GetDlgItem(303));
+    ASSERT_NE(modes, nullptr);
+    modes->SetCurSel(1);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(303, CBN_SELCHANGE), 0);
+    columnsFirst = TextOf(d->GetDlgItem(101));
+    columnsLast = TextOf(d->GetDlgItem(102));
+    modes->SetCurSel(0);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(303, CBN_SELCHANGE), 0);
+    Press(d, 103);  // Functions >>
+    auto* functions = static_cast<CListBox*>(d->GetDlgItem(200));
+    ASSERT_NE(functions, nullptr);
+    for (int i = 0; i < functions->GetCount(); ++i) {
+      CString text;
+      functions->GetText(i, text);
+      entries.emplace_back(text.c_str());
+    }
+    chosen = functions->GetCurSel();
+    shownName = TextOf(d->GetDlgItem(201));
+    d->SetDlgItemText(100, "G =");
+    Press(d, 301);  // Insert
+    auto* box = static_cast<CComboBox*>(d->GetDlgItem(100));
+    equation = TextOf(box);
+    const DWORD sel = box->GetEditSel();
+    selected = equation.substr(LOWORD(sel), HIWORD(sel) - LOWORD(sel));
+    static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19110));
+  AfxPumpMessages();
+  AfxClearModalActions();
+  EXPECT_EQ(first, "1");
+  EXPECT_EQ(last, "30");
+  EXPECT_EQ(columnsFirst, "A");
+  EXPECT_EQ(columnsLast, "AD");
+  ASSERT_GT(entries.size(), 6u);
+  EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end())) << entries.front();
+  EXPECT_EQ(chosen, 0) << "the first entry chosen";
+  EXPECT_EQ(shownName, entries.front());
+  EXPECT_EQ(equation, "G = " + entries.front());
+  const size_t open = entries.front().rfind('('), close = entries.front().rfind(')');
+  ASSERT_NE(open, std::string::npos);
+  EXPECT_EQ(selected, entries.front().substr(open + 1, close - open - 1)) << equation;
+}
+
+}  // namespace
