@@ -47,6 +47,7 @@
 #include "program_fixture.h"
 #include "system_tools.h"
 #include "win/memory.h"
+#include "worksheet/WksTransformCommand.h"
 #include "worksheet/LXWorksheet.h"
 #include "worksheet/WksFiles.h"
 #include "worksheet/WksLibrary.h"
@@ -1746,6 +1747,60 @@ TEST_F(WorksheetMenuRoads, TransformWithoutASelectionStartsOnRowsOneToThirtyAndI
   const size_t open = entries.front().rfind('('), close = entries.front().rfind(')');
   ASSERT_NE(open, std::string::npos);
   EXPECT_EQ(selected, entries.front().substr(open + 1, close - open - 1)) << equation;
+}
+
+}  // namespace
+
+namespace {
+
+// The layout map.ini's "TransformDialog" names: 1 the simple dialog and 2
+// the full one, each with a separate "Functions" dialog behind
+// "&Functions..." (no list of its own); its Insert puts the chosen entry
+// into the equation, after a blank in the simple dialog and without one in
+// the full dialog, cut to 28 or 19 characters.
+TEST_F(WorksheetMenuRoads, TheTransformDialogNamedInMapIniTakesItsFunctionsFromTheirOwnDialog)
+{
+  const struct {
+    int variant;
+    const char* separator;
+    size_t cut;
+  } kCases[] = {{1, " ", 28}, {2, "", 19}};
+  ASSERT_FALSE(g_wks.iniFile.empty());
+  const std::string kept = Bytes(g_wks.iniFile);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.variant);
+    lxtest::WriteFile(g_wks.iniFile, kept + "\n[Worksheet]\nTransformDialog=" + std::to_string(c.variant) + "\n");
+    ResetWksTransformDialogVariant();  // as the library's next start does
+    std::string button, caption, entry, equation;
+    bool ownList = true;
+    AfxQueueModalAction([&](CWnd* d) {
+      button = TextOf(d->GetDlgItem(103));
+      ownList = d->GetDlgItem(200) && d->GetDlgItem(200)->IsWindowVisible();
+      d->SetDlgItemText(100, "G =");
+      AfxQueueModalAction([&](CWnd* f) {
+        caption = TextOf(f);
+        auto* list = static_cast<CListBox*>(f->GetDlgItem(200));
+        ASSERT_NE(list, nullptr);
+        CString text;
+        list->GetText(list->GetCurSel(), text);
+        entry = text.c_str();
+        Press(f, IDOK);  // Insert
+      });
+      Press(d, 103);
+      equation = TextOf(d->GetDlgItem(100));
+      static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+    });
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19110));
+    AfxPumpMessages();
+    AfxClearModalActions();
+    EXPECT_EQ(button, "&Functions...");
+    EXPECT_FALSE(ownList);
+    EXPECT_EQ(caption, "Functions");
+    ASSERT_FALSE(entry.empty());
+    EXPECT_EQ(equation, "G =" + std::string(c.separator) + entry.substr(0, c.cut));
+  }
+  lxtest::WriteFile(g_wks.iniFile, kept);
+  ResetWksTransformDialogVariant();
 }
 
 }  // namespace
