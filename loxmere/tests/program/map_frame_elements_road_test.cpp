@@ -1328,3 +1328,63 @@ TEST_F(MapFrameElementsRoad, TheGraticuleAndTheCollarDrawInTheMapWindowAndUndoTa
 }
 
 }  // namespace
+
+namespace {
+
+// "Draw graticule under map" of Map > Graticule: the graticule drawn over
+// the states' filled areas changes more of the map window's picture than
+// the same graticule drawn under them, where the areas hide its lines;
+// both change it (the lines over the sea and the labels show).
+TEST_F(MapFrameElementsRoad, TheGraticuleUnderTheMapIsHiddenByItsAreas)
+{
+  ImportStates();
+  {
+    // the states filled (they come in hollow), so that they can hide
+    CurrentDocScope scope(doc, view);
+    FILLBUNDLE fill;
+    InitFillBundle(&fill, RGB(200, 40, 40), RGB(255, 255, 255), 2, -2, 1.0f, 2);
+    CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+    for (POSITION pos = list->GetHeadPosition(); pos;)
+      list->GetNextObject(pos)->SetFillBundle(&fill, 0xFFFF);
+  }
+  auto picture = [this] {
+    doc->InvalidateViews(nullptr);
+    AfxPumpMessages();
+    WaitForDrawThreads();
+    AfxPumpMessages();
+    CPicture shot;
+    EXPECT_TRUE(GrabWindowPicture(view, shot));
+    return shot;
+  };
+  auto differing = [](const CPicture& a, const CPicture& b) {
+    if (a.pixels.size() != b.pixels.size())
+      return -1;
+    int n = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i)
+      n += (a.pixels[i] & 0xFFFFFF) != (b.pixels[i] & 0xFFFFFF);
+    return n;
+  };
+  const CPicture bare = picture();
+  auto withGraticule = [&](bool under) {
+    AfxQueueModalAction([under](CWnd* d) {
+      auto* sheet = static_cast<CPropertySheet*>(d);
+      sheet->GetPage(0)->CheckDlgButton(110, under ? 1 : 0);  // "Draw graticule under map"
+      sheet->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    frame->SendMessage(WM_COMMAND, 1198);
+    AfxPumpMessages();
+    AfxClearModalActions();
+    EXPECT_TRUE(doc->m_mapFrame.GraticuleShown());
+    const int changed = differing(bare, picture());
+    frame->SendMessage(WM_COMMAND, 57643);  // Edit > Undo
+    AfxPumpMessages();
+    return changed;
+  };
+  const int over = withGraticule(false);
+  const int under = withGraticule(true);
+  EXPECT_GT(under, 200) << "the lines over the sea";
+  EXPECT_GT(over, under + 200) << "over " << over << ", under " << under;
+  EXPECT_FALSE(doc->m_mapFrame.GraticuleShown());
+}
+
+}  // namespace
