@@ -652,6 +652,8 @@ TEST(WorksheetScripts, AddressesAndValuesAreReadAsTheirFormsSay)
                                       "  Debug.Print Err.Number & \"|\" & Err.Description\r\n"
                                       "  Err.Clear\r\n"
                                       "  Debug.Print ws.Columns(\"zz\").Column\r\n"
+                                      "  Debug.Print ws.Columns(\"a\").Column & \",\" & ws.Columns(\"Z\").Column & \",\" & "
+                                      "ws.Columns(\"AA\").Column & \",\" & ws.Columns(\"A1\").Column\r\n"
                                       "  Set r = ws.Columns(\"ABCDEFG\")\r\n"
                                       "  Debug.Print Err.Number & \"|\" & Err.Description\r\n"
                                       "  Err.Clear\r\n"
@@ -663,16 +665,17 @@ TEST(WorksheetScripts, AddressesAndValuesAreReadAsTheirFormsSay)
                                       "End Sub\r\n",
                                       &printed));
   const std::vector<std::string> lines = Lines(printed);
-  ASSERT_EQ(lines.size(), 9u) << printed;
+  ASSERT_EQ(lines.size(), 10u) << printed;
   EXPECT_EQ(lines[0], "2,2,10,4");
   EXPECT_EQ(lines[1], "2,4,True");
   EXPECT_EQ(lines[2], "2,10,True");
   EXPECT_EQ(lines[3], "True,1,2");
   EXPECT_EQ(lines[4], "19080|Invalid row, column, or cell coordinate");
   EXPECT_EQ(lines[5], "702");
-  EXPECT_EQ(lines[6], "19080|Invalid row, column, or cell coordinate");
-  EXPECT_EQ(lines[7], "8,5");  // text, then a number
-  EXPECT_EQ(lines[8], "True|0");
+  EXPECT_EQ(lines[6], "1,26,27,1") << "case ignored; the digit of A1 skipped";
+  EXPECT_EQ(lines[7], "19080|Invalid row, column, or cell coordinate");
+  EXPECT_EQ(lines[8], "8,5");  // text, then a number
+  EXPECT_EQ(lines[9], "True|0");
 }
 
 // A new worksheet's page setup from a script: the top margin in the
