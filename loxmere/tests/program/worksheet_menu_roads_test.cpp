@@ -1804,3 +1804,63 @@ TEST_F(WorksheetMenuRoads, TheTransformDialogNamedInMapIniTakesItsFunctionsFromT
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> g_codeMenu;
+UINT g_codeChoice = 0;
+UINT ChooseCode(CMenu* menu)
+{
+  g_codeMenu.clear();
+  for (UINT i = 0; i < menu->GetMenuItemCount(); ++i) {
+    CString text;
+    menu->GetMenuString(i, text, MF_BYPOSITION);
+    g_codeMenu.emplace_back(text.c_str());
+  }
+  return g_codeChoice;
+}
+
+// File > Page Setup, Options page: the small button beside the header
+// opens the codes menu and "&Page Number" puts "<P>" at the header's
+// caret; the footer's button with "Total Page &Count" puts "<C>" at its
+// caret; OK keeps both templates in the worksheet.
+TEST_F(WorksheetMenuRoads, PageSetupsCodeButtonsPutTheChosenCodeAtTheCaret)
+{
+  AfxPopupMenuHook old = AfxSetPopupMenuHook(&ChooseCode);
+  std::vector<std::string> menu;
+  std::string header, footer;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* ps = static_cast<CPropertySheet*>(d);
+    ps->SetActivePage(2);
+    CWnd* page = ps->GetActivePage();
+    auto* head = static_cast<CEdit*>(page->GetDlgItem(108));
+    auto* foot = static_cast<CEdit*>(page->GetDlgItem(109));
+    ASSERT_NE(head, nullptr);
+    ASSERT_NE(foot, nullptr);
+    head->SetWindowText("Page  here");
+    head->SetSel(5, 5);
+    g_codeChoice = 101;
+    Press(page, 110);
+    menu = g_codeMenu;
+    header = TextOf(head);
+    foot->SetWindowText("of");
+    foot->SetSel(0, 0);
+    g_codeChoice = 102;
+    Press(page, 111);
+    footer = TextOf(foot);
+    Press(d, IDOK);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 19111));
+  AfxPumpMessages();
+  AfxClearModalActions();
+  AfxSetPopupMenuHook(old);
+  EXPECT_EQ(menu, (std::vector<std::string>{"&File Name", "&Page Number", "Total Page &Count", "", "Current &Date",
+                                            "Current &Time", "", "Left/Center/Right &Separator"}));
+  EXPECT_EQ(header, "Page <P> here");
+  EXPECT_EQ(footer, "<C>of");
+  EXPECT_STREQ(sheet->GetPrintSettings().header, "Page <P> here");
+  EXPECT_STREQ(sheet->GetPrintSettings().footer, "<C>of");
+  ForgetChanges();
+}
+
+}  // namespace
