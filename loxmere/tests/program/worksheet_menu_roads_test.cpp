@@ -1864,3 +1864,52 @@ TEST_F(WorksheetMenuRoads, PageSetupsCodeButtonsPutTheChosenCodeAtTheCaret)
 }
 
 }  // namespace
+
+namespace {
+
+// Header and footer templates typed in Page Setup, then File > Print to a
+// PDF file: "Sales<&>" prints Sales alone; in "<x>Alpha<&>Beta<&>Gamma<&>
+// Delta" the unknown code prints itself and only the first three sections
+// print.
+TEST_F(WorksheetMenuRoads, PrintedTemplatesKeepTheirFirstThreeSectionsAndUnknownCodes)
+{
+  const std::string pdftotext = lxtest::SystemTool("pdftotext");
+  if (pdftotext.empty())
+    GTEST_SKIP() << "the pages are read with poppler-utils";
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* ps = static_cast<CPropertySheet*>(d);
+    ps->SetActivePage(2);
+    ps->GetActivePage()->SetDlgItemText(108, "Sales<&>");
+    ps->GetActivePage()->SetDlgItemText(109, "<x>Alpha<&>Beta<&>Gamma<&>Delta");
+    Press(d, IDOK);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 19111));
+  AfxPumpMessages();
+  ASSERT_STREQ(sheet->GetPrintSettings().footer, "<x>Alpha<&>Beta<&>Gamma<&>Delta");
+  const fs::path out = root / "templates.pdf";
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* dlg = dynamic_cast<CPrintDialog*>(d);
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(dlg->SelectPrinter("Print to PDF"));
+    dlg->Accept();
+  });
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* f = dynamic_cast<CFileDialog*>(d);
+    ASSERT_NE(f, nullptr);
+    f->SetFileNameText(out.c_str());
+    f->Accept();
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 57607));
+  AfxPumpMessages();
+  AfxClearModalActions();
+  ASSERT_TRUE(fs::exists(out));
+  const std::string first = Output(pdftotext + " -f 1 -l 1 '" + out.string() + "' - 2>/dev/null");
+  EXPECT_NE(first.find("Sales"), std::string::npos) << first;
+  EXPECT_NE(first.find("<x>Alpha"), std::string::npos) << first;
+  EXPECT_NE(first.find("Beta"), std::string::npos) << first;
+  EXPECT_NE(first.find("Gamma"), std::string::npos) << first;
+  EXPECT_EQ(first.find("Delta"), std::string::npos) << "a fourth section is not printed";
+  ForgetChanges();
+}
+
+}  // namespace
