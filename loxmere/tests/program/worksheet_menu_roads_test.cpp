@@ -48,6 +48,7 @@
 #include "system_tools.h"
 #include "win/memory.h"
 #include "worksheet/WksTransformCommand.h"
+#include "zadeva/Palette.h"
 #include "worksheet/LXWorksheet.h"
 #include "worksheet/WksFiles.h"
 #include "worksheet/WksLibrary.h"
@@ -1909,6 +1910,50 @@ TEST_F(WorksheetMenuRoads, PrintedTemplatesKeepTheirFirstThreeSectionsAndUnknown
   EXPECT_NE(first.find("Beta"), std::string::npos) << first;
   EXPECT_NE(first.find("Gamma"), std::string::npos) << first;
   EXPECT_EQ(first.find("Delta"), std::string::npos) << "a fourth section is not printed";
+  ForgetChanges();
+}
+
+}  // namespace
+
+namespace {
+
+// Format > Cell Properties on a cell whose background is none of the
+// palette's 46 colours: the Background page shows that colour as a 47th
+// cell, chosen; OK leaves the cell's colour as it was.
+TEST_F(WorksheetMenuRoads, CellPropertiesShowsABackgroundOutsideThePaletteAsItsLastCell)
+{
+  CView* view = SheetView();
+  ASSERT_NE(view, nullptr);
+  HWND cells = sheet->GetSheetWindow();
+  WksFormat own{};
+  ASSERT_TRUE(g_wks.engine.wksGetCellFormat(cells, 1, 2, &own));
+  own.backColor = static_cast<int32_t>(RGB(1, 2, 3));
+  ASSERT_TRUE(g_wks.engine.wksSetCellFormat(cells, 1, 2, &own));
+  SelectOnly(view, WksRange{1, 2, 1, 2});
+  g_wks.engine.wksSetActiveCell(view->GetSafeHwnd(), 1, 2);
+  int count = -1, chosen = -1;
+  COLORREF last = 0;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* ps = static_cast<CPropertySheet*>(d);
+    ps->SetActivePage(2);
+    CWnd* place = ps->GetActivePage()->GetDlgItem(100);  // the palette sits in its place holder
+    ASSERT_NE(place, nullptr);
+    auto* palette = dynamic_cast<CVKPalette*>(place->GetDlgItem(101));
+    ASSERT_NE(palette, nullptr);
+    count = palette->GetCount();
+    chosen = palette->GetSelection();
+    last = count > 0 ? palette->GetColor(count - 1) : 0;
+    Press(d, IDOK);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Format", 19107));
+  AfxPumpMessages();
+  AfxClearModalActions();
+  EXPECT_EQ(count, 47);
+  EXPECT_EQ(chosen, 46);
+  EXPECT_EQ(last, RGB(1, 2, 3));
+  WksFormat after{};
+  ASSERT_TRUE(g_wks.engine.wksGetCellFormat(cells, 1, 2, &after));
+  EXPECT_EQ(after.backColor, static_cast<int32_t>(RGB(1, 2, 3)));
   ForgetChanges();
 }
 
