@@ -1958,3 +1958,54 @@ TEST_F(WorksheetMenuRoads, CellPropertiesShowsABackgroundOutsideThePaletteAsItsL
 }
 
 }  // namespace
+
+namespace {
+
+// Data > Sort with "Ignore case": b, A, a, B sort to A, a, b, B (equal
+// texts keep their row order) and descending to B, b, a, A (that order
+// reversed); a cell's own format moves with its value.
+TEST_F(WorksheetMenuRoads, SortIgnoringCaseKeepsEqualTextsInRowOrderAndMovesOwnFormats)
+{
+  CView* view = SheetView();
+  ASSERT_NE(view, nullptr);
+  HWND cells = sheet->GetSheetWindow();
+  const char* texts[] = {"b", "A", "a", "B"};
+  for (int r = 0; r < 4; ++r) {
+    ASSERT_TRUE(g_wks.engine.wksSetCell(cells, r, 10, texts[r], WKS_TEXT));
+    ASSERT_TRUE(g_wks.engine.wksSetCell(cells, r, 11, ("r" + std::to_string(r + 1)).c_str(), WKS_TEXT));
+  }
+  WksFormat right{};
+  ASSERT_TRUE(g_wks.engine.wksGetCellFormat(cells, 1, 11, &right));
+  right.alignment = 3;
+  ASSERT_TRUE(g_wks.engine.wksSetCellFormat(cells, 1, 11, &right));  // r2's mark right-aligned
+  auto order = [&] {
+    std::string out;
+    for (int r = 0; r < 4; ++r)
+      out += CellText(cells, r, 11) + " ";
+    return out;
+  };
+  auto sortBy = [&](bool descending) {
+    SelectOnly(view, WksRange{0, 10, 3, 11});
+    AfxQueueModalAction([descending](CWnd* d) {
+      static_cast<CComboBox*>(d->GetDlgItem(103))->SetCurSel(0);
+      d->CheckRadioButton(106, 107, descending ? 107 : 106);
+      d->CheckDlgButton(112, 1);  // Ignore case
+      d->CheckDlgButton(113, 0);  // no labels
+      Press(d, IDOK);
+    });
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19108));
+    AfxPumpMessages();
+    EXPECT_EQ(AfxPendingModalActions(), 0u) << "no Sort";
+    AfxClearModalActions();
+  };
+  sortBy(false);
+  EXPECT_EQ(order(), "r2 r3 r1 r4 ");
+  WksFormat moved{};
+  ASSERT_TRUE(g_wks.engine.wksGetCellFormat(cells, 0, 11, &moved));
+  EXPECT_EQ(moved.alignment, 3) << "r2's own format came with it to the first row";
+  sortBy(true);
+  EXPECT_EQ(order(), "r4 r1 r3 r2 ");
+  ForgetChanges();
+}
+
+}  // namespace
