@@ -2009,3 +2009,31 @@ TEST_F(WorksheetMenuRoads, SortIgnoringCaseKeepsEqualTextsInRowOrderAndMovesOwnF
 }
 
 }  // namespace
+
+namespace {
+
+// Data > Number to Text in a run of the program that has not used it yet
+// (whatever an earlier start of the program chose): fixed width on, 5
+// digits, leading zeros on.
+TEST_F(WorksheetMenuRoads, NumberToTextStartsEachRunOnFiveDigitsWithLeadingZeros)
+{
+  CView* view = SheetView();
+  ASSERT_NE(view, nullptr);
+  SelectOnly(view, WksRange{1, 2, 3, 2});
+  bool fixed = false, zeros = false;
+  std::string digits;
+  AfxQueueModalAction([&](CWnd* d) {
+    fixed = d->IsDlgButtonChecked(100) != 0;
+    digits = TextOf(d->GetDlgItem(102));
+    zeros = d->IsDlgButtonChecked(103) != 0;
+    static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19113));
+  AfxPumpMessages();
+  AfxClearModalActions();
+  EXPECT_TRUE(fixed);
+  EXPECT_EQ(digits, "5");
+  EXPECT_TRUE(zeros);
+}
+
+}  // namespace
