@@ -581,6 +581,32 @@ TEST(WorksheetScripts, ACellFormatReadsMixedPropertiesAsNullAndRefusesBadValues)
   EXPECT_EQ(lines[5], "4|3|2|0");  // a date and time format on both cells
 }
 
+// Alignment set on a whole column from a script: the column's used cell
+// with a format of its own, its cell formatted by its row, and a cell below
+// the used rows all read the new alignment; the row's cell in another
+// column keeps the row's.
+TEST(WorksheetScripts, AnAlignmentSetOnAWholeColumnReachesItsCellsOfEveryKind)
+{
+  lxtest::TempDir dir;
+  std::string printed;
+  ASSERT_TRUE(RunScriptAgainstLoxmere(dir,
+                                      "Sub Main\r\n"
+                                      "  Dim app As Object, ws As Object\r\n"
+                                      "  Set app = GetObject(, \"Loxmere.Application\")\r\n"
+                                      "  Set ws = app.Documents.Add(2)\r\n"
+                                      "  ws.Range(\"A2:C3\").Value = 1\r\n"
+                                      "  ws.Range(\"B2\").Format.Alignment = 1\r\n"
+                                      "  ws.Rows(3).Format.Alignment = 2\r\n"
+                                      "  ws.Columns(\"B\").Format.Alignment = 3\r\n"
+                                      "  Debug.Print ws.Range(\"B2\").Format.Alignment & \",\" & ws.Range(\"B3\").Format.Alignment & "
+                                      "\",\" & ws.Range(\"B50\").Format.Alignment & \",\" & ws.Range(\"C3\").Format.Alignment\r\n"
+                                      "End Sub\r\n",
+                                      &printed));
+  const std::vector<std::string> lines = Lines(printed);
+  ASSERT_EQ(lines.size(), 1u) << printed;
+  EXPECT_EQ(lines[0], "3,3,3,2");
+}
+
 // A block copied and pasted by a script (one cell as the target: the whole
 // block; ClipToRange: cut to the target), cut, enumerated cell by cell in
 // row order, and its numbers turned to text with leading zeros and back.
