@@ -480,15 +480,26 @@ TEST(WorksheetScripts, StatisticsAreReadPerColumnWithTheirFlags)
                                       "  Set t = Nothing\r\n"
                                       "  Set t = ws.Range(\"A1:A2\").Statistics(True, True)\r\n"
                                       "  Debug.Print Err.Number & \"|\" & Err.Description & \"|\" & (t Is Nothing)\r\n"
+                                      "  Err.Clear\r\n"
+                                      "  v = s.Mean(20000)\r\n"
+                                      "  Debug.Print Err.Number & \"|\" & Err.Description\r\n"
+                                      "  Err.Clear\r\n"
+                                      "  For i = 2 To 5\r\n"
+                                      "    ws.Cells(i, 3).Value = \"x\"\r\n"
+                                      "  Next i\r\n"
+                                      "  Set t = ws.Range(\"A1:C5\").Statistics(True, True)\r\n"
+                                      "  Debug.Print VarType(t.Median(3)) & \"|\" & t.Median(3)\r\n"
                                       "End Sub\r\n",
                                       &printed));
   const std::vector<std::string> lines = Lines(printed);
-  ASSERT_EQ(lines.size(), 5u) << printed;
+  ASSERT_EQ(lines.size(), 7u) << printed;
   EXPECT_EQ(lines[0], "2|Right|35|4|50");
   EXPECT_EQ(lines[1], "4|3.5|True");  // Count and Mean only
   EXPECT_EQ(lines[2], "19080|Invalid column coordinate");
   EXPECT_EQ(lines[3], "True|0");  // past the results: empty
   EXPECT_EQ(lines[4], "19035|The selection does not include enough data|True");
+  EXPECT_EQ(lines[5], "19080|Invalid column coordinate") << "beyond the sheet's last column";
+  EXPECT_EQ(lines[6], "8|#N/A") << "a column without numbers: the mark as text";
 }
 
 // Find and Replace of a worksheet block from a script: the phrase method
