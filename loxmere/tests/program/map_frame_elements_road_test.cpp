@@ -126,6 +126,27 @@ class MapFrameElementsRoad : public lxtest::ProgramFixture {
 
   // File > Import of the sample states, whose projection file says
   // longitude/latitude.
+  // The map window's picture once its drawing threads are done.
+  CPicture MapPicture()
+  {
+    doc->InvalidateViews(nullptr);
+    AfxPumpMessages();
+    WaitForDrawThreads();
+    AfxPumpMessages();
+    CPicture shot;
+    EXPECT_TRUE(GrabWindowPicture(view, shot));
+    return shot;
+  }
+  // The number of pixels two pictures of one size differ in (-1: sizes differ).
+  static int DifferingPixels(const CPicture& a, const CPicture& b)
+  {
+    if (a.pixels.size() != b.pixels.size())
+      return -1;
+    int n = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i)
+      n += (a.pixels[i] & 0xFFFFFF) != (b.pixels[i] & 0xFFFFFF);
+    return n;
+  }
   void ImportStates()
   {
     namespace fs = std::filesystem;
@@ -1291,24 +1312,7 @@ TEST_F(MapFrameElementsRoad, ReprojectDataFileWritesTheProjectedCoordinates)
 TEST_F(MapFrameElementsRoad, TheGraticuleAndTheCollarDrawInTheMapWindowAndUndoTakesThemOff)
 {
   ImportStates();
-  auto picture = [this] {
-    doc->InvalidateViews(nullptr);
-    AfxPumpMessages();
-    WaitForDrawThreads();
-    AfxPumpMessages();
-    CPicture shot;
-    EXPECT_TRUE(GrabWindowPicture(view, shot));
-    return shot;
-  };
-  auto differing = [](const CPicture& a, const CPicture& b) {
-    if (a.pixels.size() != b.pixels.size())
-      return -1;
-    int n = 0;
-    for (size_t i = 0; i < a.pixels.size(); ++i)
-      n += (a.pixels[i] & 0xFFFFFF) != (b.pixels[i] & 0xFFFFFF);
-    return n;
-  };
-  const CPicture before = picture();
+  const CPicture before = MapPicture();
   ASSERT_FALSE(before.pixels.empty());
   const struct {
     UINT command;
@@ -1318,10 +1322,10 @@ TEST_F(MapFrameElementsRoad, TheGraticuleAndTheCollarDrawInTheMapWindowAndUndoTa
     SCOPED_TRACE(e.what);
     RunAnswering(e.command, IDOK);
     EXPECT_TRUE(e.command == 1198 ? doc->m_mapFrame.GraticuleShown() : bool(doc->m_mapFrame.collar.ShowCollar));
-    EXPECT_GT(differing(before, picture()), 200) << "nothing drawn";
+    EXPECT_GT(DifferingPixels(before, MapPicture()), 200) << "nothing drawn";
     frame->SendMessage(WM_COMMAND, 57643);  // Edit > Undo
     AfxPumpMessages();
-    EXPECT_EQ(differing(before, picture()), 0);
+    EXPECT_EQ(DifferingPixels(before, MapPicture()), 0);
   }
   EXPECT_FALSE(doc->m_mapFrame.GraticuleShown());
   EXPECT_FALSE(doc->m_mapFrame.collar.ShowCollar);
@@ -1347,24 +1351,7 @@ TEST_F(MapFrameElementsRoad, TheGraticuleUnderTheMapIsHiddenByItsAreas)
     for (POSITION pos = list->GetHeadPosition(); pos;)
       list->GetNextObject(pos)->SetFillBundle(&fill, 0xFFFF);
   }
-  auto picture = [this] {
-    doc->InvalidateViews(nullptr);
-    AfxPumpMessages();
-    WaitForDrawThreads();
-    AfxPumpMessages();
-    CPicture shot;
-    EXPECT_TRUE(GrabWindowPicture(view, shot));
-    return shot;
-  };
-  auto differing = [](const CPicture& a, const CPicture& b) {
-    if (a.pixels.size() != b.pixels.size())
-      return -1;
-    int n = 0;
-    for (size_t i = 0; i < a.pixels.size(); ++i)
-      n += (a.pixels[i] & 0xFFFFFF) != (b.pixels[i] & 0xFFFFFF);
-    return n;
-  };
-  const CPicture bare = picture();
+  const CPicture bare = MapPicture();
   auto withGraticule = [&](bool under) {
     AfxQueueModalAction([under](CWnd* d) {
       auto* sheet = static_cast<CPropertySheet*>(d);
@@ -1375,7 +1362,7 @@ TEST_F(MapFrameElementsRoad, TheGraticuleUnderTheMapIsHiddenByItsAreas)
     AfxPumpMessages();
     AfxClearModalActions();
     EXPECT_TRUE(doc->m_mapFrame.GraticuleShown());
-    const int changed = differing(bare, picture());
+    const int changed = DifferingPixels(bare, MapPicture());
     frame->SendMessage(WM_COMMAND, 57643);  // Edit > Undo
     AfxPumpMessages();
     return changed;
