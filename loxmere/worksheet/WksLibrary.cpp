@@ -15,6 +15,7 @@
 #include "worksheet/WksErrors.h"
 #include "worksheet/WksFiles.h"
 #include "worksheet/WksHost.h"
+#include "worksheet/WksTransformCommand.h"
 #include "zadeva/General.h"
 
 WksLibraryState g_wks;
@@ -198,6 +199,10 @@ void* WksStartup(const WksStartupParams& p)
   g_wks.statisticsChoices = 0x20174;
   g_wks.transformHistory.clear();
   g_wks.transformFlag = 0;
+  // the Transform command's mode and span, and its dialog layout read again
+  // from map.ini, are those of this run
+  RememberedTransform() = WksTransformMemory{};
+  ResetWksTransformDialogVariant();
 
   if (!LoadWksEngine(p))
     return nullptr;

@@ -236,3 +236,50 @@ TEST_F(DataFileImportQuestions, CancelInTheOptionsOrTheTypeChooserKeepsTheLayers
 }
 
 }  // namespace
+
+namespace {
+
+// The preview of "Data Import Options" reads the file as its boxes say:
+// with the comma alone "c,,,d" is four fields (the empty ones take their
+// columns) and a quoted "x, y" followed by z is one field holding the
+// comma; the space added with "eat whitespace" makes "a , b" the two fields
+// a and b; "skip extra delimiters" makes "c,,,d" two fields.
+TEST_F(DataFileImportQuestions, ThePreviewSplitsTheLinesAsTheDelimiterBoxesSay)
+{
+  const fs::path file = root / "fields.xyz";
+  Write(file, "a , b\nc,,,d\n\"x, y\"z,12\n");
+  ChooseFile(file);
+  std::vector<std::vector<std::string>> seen;  // per setting: the cells looked at
+  Answer([&](CWnd* d) {
+    auto* options = dynamic_cast<CTextImportOptionsDlg*>(d);
+    ASSERT_NE(options, nullptr);
+    AfxPumpMessages();
+    const auto look = [&] {
+      const CDatPreviewCtrl& p = options->Preview();
+      seen.push_back({p.GetCell(0, 0), p.GetCell(0, 1), p.GetCell(1, 1), p.GetCell(1, 3), p.GetCell(2, 0),
+                      p.GetCell(2, 1)});
+    };
+    look();  // the comma proposed
+    d->CheckDlgButton(111, 1);  // Space
+    d->CheckDlgButton(117, 1);  // eat whitespace
+    Press(d, 117);
+    look();
+    d->CheckDlgButton(118, 1);  // skip extra delimiters
+    Press(d, 118);
+    look();
+    Press(d, IDCANCEL);
+  });
+  frame->SendMessage(WM_COMMAND, 1002);  // Load Data
+  AfxPumpMessages();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0], (std::vector<std::string>{"a", " b", "", "d", "x, yz", "12"})) << "comma alone";
+  EXPECT_EQ(seen[1][0], "a");
+  EXPECT_EQ(seen[1][1], "b") << "the blanks around the comma eaten";
+  EXPECT_EQ(seen[1][3], "d") << "still four fields";
+  EXPECT_EQ(seen[2][2], "d") << "the extra commas skipped: c and d";
+  EXPECT_EQ(seen[2][3], "");
+  EXPECT_EQ(seen[2][4], "x, yz");
+  EXPECT_TRUE(ui.dialogs.empty());
+}
+
+}  // namespace

@@ -36,6 +36,7 @@
 #include "linkcommands/LinkCommands.h"
 #include "mapview/StatusBar.h"
 #include "objects/DL_Area.h"
+#include "objects/DL_Bitmap.h"
 #include "objects/DL_Curve.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
@@ -50,6 +51,7 @@
 #include "states_fixture.h"
 #include "projection/DatumConverter.h"
 #include "projection/Projection.h"
+#include "screenshot/Picture.h"
 #include "testmain/TestInput.h"
 
 namespace {
@@ -1027,3 +1029,50 @@ TEST_F(ImportRoad, AVertexTheMapsProjectionCannotPlaceAgainIsRemovedWithAWarning
   }
   doc->SetModifiedFlag(false);
 }
+
+namespace {
+
+// An image placed by a world file beside it, imported with Ctrl+I: the
+// file's six numbers (pixels 6 wide and 1 high, the top left pixel's centre
+// at 103, 299.5) make the image of 10 × 20 pixels 60 × 20 map units, three
+// times as wide as high; the same image without its world file, imported
+// next into the same map (through the same scale), keeps its pixel frame,
+// half as wide as high, a sixth of the placed one's width.
+TEST_F(ImportRoad, AnImageIsPlacedByTheWorldFileBesideIt)
+{
+  const std::filesystem::path placed = root / "placed.png", bare = root / "bare.png";
+  CPicture image;
+  image.width = 10;
+  image.height = 20;
+  image.pixels.assign(200, 0xFFC82828u);
+  ASSERT_TRUE(SavePicture(placed.string().c_str(), image));
+  ASSERT_TRUE(SavePicture(bare.string().c_str(), image));
+  {
+    std::ofstream world(root / "placed.pgw");
+    world << "6\n0\n0\n-1\n103\n299.5\n";
+  }
+  const auto frameOfImport = [&](const std::filesystem::path& file) {
+    const int before = List()->GetCount();
+    AnswerAppending(file.string());
+    PressCtrlI();
+    GRECT frame{0, 0, 0, 0};
+    EXPECT_EQ(List()->GetCount(), before + 1) << Texts();
+    for (POSITION p = List()->GetHeadPosition(); p;)
+      if (auto* b = dynamic_cast<DL_Bitmap*>(List()->GetNextObject(p)))
+        b->GetFrameRect(&frame);  // the last one is the new one
+    return frame;
+  };
+  const GRECT p = frameOfImport(placed);
+  const double pw = std::fabs(p.right - p.left), ph = std::fabs(p.bottom - p.top);
+  ASSERT_GT(ph, 0);
+  EXPECT_NEAR(pw / ph, 3.0, 1e-6);
+  const GRECT b = frameOfImport(bare);
+  const double bw = std::fabs(b.right - b.left), bh = std::fabs(b.bottom - b.top);
+  ASSERT_GT(bh, 0);
+  EXPECT_NEAR(bw / bh, 0.5, 1e-6) << "its pixels";
+  EXPECT_NEAR(pw / bw, 6.0, 1e-6);
+  EXPECT_NEAR(ph / bh, 1.0, 1e-6);
+  doc->SetModifiedFlag(false);
+}
+
+}  // namespace

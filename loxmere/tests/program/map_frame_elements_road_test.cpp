@@ -129,6 +129,27 @@ class MapFrameElementsRoad : public lxtest::ProgramFixture {
 
   // File > Import of the sample states, whose projection file says
   // longitude/latitude.
+  // The map window's picture once its drawing threads are done.
+  CPicture MapPicture()
+  {
+    doc->InvalidateViews(nullptr);
+    AfxPumpMessages();
+    WaitForDrawThreads();
+    AfxPumpMessages();
+    CPicture shot;
+    EXPECT_TRUE(GrabWindowPicture(view, shot));
+    return shot;
+  }
+  // The number of pixels two pictures of one size differ in (-1: sizes differ).
+  static int DifferingPixels(const CPicture& a, const CPicture& b)
+  {
+    if (a.pixels.size() != b.pixels.size())
+      return -1;
+    int n = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i)
+      n += (a.pixels[i] & 0xFFFFFF) != (b.pixels[i] & 0xFFFFFF);
+    return n;
+  }
   void ImportStates()
   {
     namespace fs = std::filesystem;
@@ -1294,24 +1315,7 @@ TEST_F(MapFrameElementsRoad, ReprojectDataFileWritesTheProjectedCoordinates)
 TEST_F(MapFrameElementsRoad, TheGraticuleAndTheCollarDrawInTheMapWindowAndUndoTakesThemOff)
 {
   ImportStates();
-  auto picture = [this] {
-    doc->InvalidateViews(nullptr);
-    AfxPumpMessages();
-    WaitForDrawThreads();
-    AfxPumpMessages();
-    CPicture shot;
-    EXPECT_TRUE(GrabWindowPicture(view, shot));
-    return shot;
-  };
-  auto differing = [](const CPicture& a, const CPicture& b) {
-    if (a.pixels.size() != b.pixels.size())
-      return -1;
-    int n = 0;
-    for (size_t i = 0; i < a.pixels.size(); ++i)
-      n += (a.pixels[i] & 0xFFFFFF) != (b.pixels[i] & 0xFFFFFF);
-    return n;
-  };
-  const CPicture before = picture();
+  const CPicture before = MapPicture();
   ASSERT_FALSE(before.pixels.empty());
   const struct {
     UINT command;
@@ -1321,10 +1325,10 @@ TEST_F(MapFrameElementsRoad, TheGraticuleAndTheCollarDrawInTheMapWindowAndUndoTa
     SCOPED_TRACE(e.what);
     RunAnswering(e.command, IDOK);
     EXPECT_TRUE(e.command == 1198 ? doc->m_mapFrame.GraticuleShown() : bool(doc->m_mapFrame.collar.ShowCollar));
-    EXPECT_GT(differing(before, picture()), 200) << "nothing drawn";
+    EXPECT_GT(DifferingPixels(before, MapPicture()), 200) << "nothing drawn";
     frame->SendMessage(WM_COMMAND, 57643);  // Edit > Undo
     AfxPumpMessages();
-    EXPECT_EQ(differing(before, picture()), 0);
+    EXPECT_EQ(DifferingPixels(before, MapPicture()), 0);
   }
   EXPECT_FALSE(doc->m_mapFrame.GraticuleShown());
   EXPECT_FALSE(doc->m_mapFrame.collar.ShowCollar);
@@ -1387,6 +1391,49 @@ TEST_F(MapFrameElementsRoad, ConvertProjectionResamplesAnImageWhenBitmapsAreProj
   ASSERT_TRUE(image->m_image.GetBitmapInfo(&info));
   EXPECT_EQ(info.width, 64);
   EXPECT_EQ(image->m_pMask, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// "Draw graticule under map" of Map > Graticule: the graticule drawn over
+// the states' filled areas changes more of the map window's picture than
+// the same graticule drawn under them, where the areas hide its lines;
+// both change it (the lines over the sea and the labels show).
+TEST_F(MapFrameElementsRoad, TheGraticuleUnderTheMapIsHiddenByItsAreas)
+{
+  ImportStates();
+  {
+    // the states filled (they come in hollow), so that they can hide
+    CurrentDocScope scope(doc, view);
+    FILLBUNDLE fill;
+    InitFillBundle(&fill, RGB(200, 40, 40), RGB(255, 255, 255), 2, -2, 1.0f, 2);
+    CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+    for (POSITION pos = list->GetHeadPosition(); pos;)
+      list->GetNextObject(pos)->SetFillBundle(&fill, 0xFFFF);
+  }
+  const CPicture bare = MapPicture();
+  auto withGraticule = [&](bool under) {
+    AfxQueueModalAction([under](CWnd* d) {
+      auto* sheet = static_cast<CPropertySheet*>(d);
+      sheet->GetPage(0)->CheckDlgButton(110, under ? 1 : 0);  // "Draw graticule under map"
+      sheet->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    frame->SendMessage(WM_COMMAND, 1198);
+    AfxPumpMessages();
+    AfxClearModalActions();
+    EXPECT_TRUE(doc->m_mapFrame.GraticuleShown());
+    const int changed = DifferingPixels(bare, MapPicture());
+    frame->SendMessage(WM_COMMAND, 57643);  // Edit > Undo
+    AfxPumpMessages();
+    return changed;
+  };
+  const int over = withGraticule(false);
+  const int under = withGraticule(true);
+  EXPECT_GT(under, 200) << "the lines over the sea";
+  EXPECT_GT(over, under + 200) << "over " << over << ", under " << under;
+  EXPECT_FALSE(doc->m_mapFrame.GraticuleShown());
 }
 
 }  // namespace

@@ -47,6 +47,8 @@
 #include "program_fixture.h"
 #include "system_tools.h"
 #include "win/memory.h"
+#include "worksheet/WksTransformCommand.h"
+#include "zadeva/Palette.h"
 #include "worksheet/LXWorksheet.h"
 #include "worksheet/WksFiles.h"
 #include "worksheet/WksLibrary.h"
@@ -135,6 +137,18 @@ class WorksheetMenuRoads : public lxtest::ProgramFixture {
   {
     g_wks.engine.wksClearSelection(view->GetSafeHwnd());
     g_wks.engine.wksAddSelection(view->GetSafeHwnd(), &block);
+  }
+  // A command of the Edit menu, its work done.
+  void RunEdit(UINT id)
+  {
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", id));
+    AfxPumpMessages();
+  }
+  // The sheet taken as unchanged: closing it asks nothing.
+  void ForgetChanges()
+  {
+    sheet->SetModifiedFlag(FALSE);
+    g_wks.engine.wksSetModified(sheet->GetSheetWindow(), 0);
   }
 
   fs::path table;
@@ -560,6 +574,7 @@ TEST_F(WorksheetMenuRoads, CellPropertiesKeepsAMixedAlignmentUntilItIsChosen)
   align(2, 3, 3);
   auto open = [&](const WksRange& block, std::vector<int>* checked) {
     SelectOnly(view, block);
+    // the active cell joins the region: it is put inside the block
     g_wks.engine.wksSetActiveCell(view->GetSafeHwnd(), block.firstRow, block.firstCol);
     AfxQueueModalAction([checked](CWnd* d) {
       auto* ps = static_cast<CPropertySheet*>(d);
@@ -1446,6 +1461,579 @@ TEST_F(WorksheetMenuRoads, ClearOfAColumnAndAnOverlappingBlockClearsTheirUnion)
   EXPECT_EQ(CellText(cells, 3, 2), c4);
   EXPECT_EQ(CellText(cells, 1, 0), a2);
   EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
+}
+
+}  // namespace
+
+namespace {
+
+// With nothing selected the commands take the active cell: Copy copies C4
+// alone (pasted at O20 it fills that cell only) and Clear empties C4 alone;
+// a whole column copied is its cells down to the sheet's last used row
+// (pasted at Q1, the block pasted and selected is Q1 to that row).
+TEST_F(WorksheetMenuRoads, WithNothingSelectedTheActiveCellIsTheRangeAndAWholeColumnEndsAtTheUsedRows)
+{
+  CView* view = SheetView();
+  ASSERT_NE(view, nullptr);
+  HWND cells = sheet->GetSheetWindow(), v = view->GetSafeHwnd();
+  auto nothingSelectedAt = [&](int row, int col) {
+    g_wks.engine.wksClearSelection(v);
+    g_wks.engine.wksSetActiveCell(v, row, col);
+    ASSERT_EQ(g_wks.engine.wksGetSelectionCount(v), 0);
+  };
+  int r0 = 0, c0 = 0, r1 = 0, c1 = 0;
+  ASSERT_TRUE(g_wks.engine.wksGetUsedRange(cells, &r0, &c0, &r1, &c1));
+  ASSERT_GT(r1, 20);
+  ASSERT_LT(c1, 14) << "columns O and Q are free";
+  const std::string c3 = CellText(cells, 2, 2), c4 = CellText(cells, 3, 2), c5 = CellText(cells, 4, 2),
+                    b4 = CellText(cells, 3, 1), d4 = CellText(cells, 3, 3);
+  ASSERT_FALSE(c4.empty());
+
+  nothingSelectedAt(3, 2);
+  RunEdit(57634);  // Copy
+  nothingSelectedAt(19, 14);
+  RunEdit(57637);  // Paste
+  EXPECT_EQ(CellText(cells, 19, 14), c4);
+  EXPECT_EQ(CellText(cells, 20, 14), "") << "one cell only";
+  EXPECT_EQ(CellText(cells, 19, 15), "");
+
+  nothingSelectedAt(3, 2);
+  RunEdit(19103);  // Clear
+  EXPECT_EQ(CellText(cells, 3, 2), "");
+  EXPECT_EQ(CellText(cells, 2, 2), c3);
+  EXPECT_EQ(CellText(cells, 4, 2), c5);
+  EXPECT_EQ(CellText(cells, 3, 1), b4);
+  EXPECT_EQ(CellText(cells, 3, 3), d4);
+  RunEdit(57643);  // Undo
+  ASSERT_EQ(CellText(cells, 3, 2), c4);
+
+  SelectOnly(view, WksRange{-1, 2, -1, 2});  // column C
+  RunEdit(57634);
+  nothingSelectedAt(0, 16);
+  RunEdit(57637);
+  EXPECT_EQ(CellText(cells, 0, 16), CellText(cells, 0, 2));
+  EXPECT_EQ(CellText(cells, r1, 16), CellText(cells, r1, 2));
+  EXPECT_EQ(CellText(cells, r1 + 1, 16), "");
+  // the pasted block, selected: rows 0 to the last used row of column Q
+  WksRange pasted{};
+  ASSERT_EQ(g_wks.engine.wksGetSelectionCount(v), 1);
+  ASSERT_TRUE(g_wks.engine.wksGetSelection(v, 0, &pasted.firstRow, &pasted.firstCol, &pasted.lastRow,
+                                           &pasted.lastCol));
+  EXPECT_EQ(pasted.firstRow, 0);
+  EXPECT_EQ(pasted.firstCol, 16);
+  EXPECT_EQ(pasted.lastRow, r1) << "the copy ends at the last used row";
+  EXPECT_EQ(pasted.lastCol, 16);
+  ForgetChanges();
+}
+
+}  // namespace
+
+namespace {
+
+// The Insert and Delete dialogs' other two choices on a block, from the
+// Edit menu: Insert "Shift Cells Down" on B2:C3 moves B2:C3 two rows down
+// and leaves columns A and D; Delete "Entire Row" on B2 takes row 2 whole;
+// each dialog opens on its first button again whatever was chosen last.
+TEST_F(WorksheetMenuRoads, InsertShiftsDownAndDeleteTakesEntireRowsFromABlock)
+{
+  CView* view = SheetView();
+  ASSERT_NE(view, nullptr);
+  HWND cells = sheet->GetSheetWindow();
+  bool firstChosen = false;
+  auto answer = [&](int button) {
+    AfxQueueModalAction([&firstChosen, button](CWnd* d) {
+      auto* dlg = static_cast<CDialog*>(d);
+      firstChosen = dlg->IsDlgButtonChecked(101) == BST_CHECKED;
+      dlg->CheckRadioButton(101, 104, button);
+      Press(d, IDOK);
+    });
+  };
+  const std::string a2 = CellText(cells, 1, 0), b2 = CellText(cells, 1, 1), c3 = CellText(cells, 2, 2),
+                    d2 = CellText(cells, 1, 3), a3 = CellText(cells, 2, 0);
+  ASSERT_FALSE(b2.empty());
+  ASSERT_FALSE(c3.empty());
+
+  SelectOnly(view, WksRange{1, 1, 2, 2});
+  answer(102);  // Shift Cells Down
+  RunEdit(19101);
+  EXPECT_TRUE(firstChosen);
+  EXPECT_EQ(CellText(cells, 1, 1), "");
+  EXPECT_EQ(CellText(cells, 2, 2), "");
+  EXPECT_EQ(CellText(cells, 3, 1), b2) << "two rows down";
+  EXPECT_EQ(CellText(cells, 4, 2), c3);
+  EXPECT_EQ(CellText(cells, 1, 0), a2) << "column A stays";
+  EXPECT_EQ(CellText(cells, 1, 3), d2) << "column D stays";
+  RunEdit(57643);
+  ASSERT_EQ(CellText(cells, 1, 1), b2);
+
+  SelectOnly(view, WksRange{1, 1, 1, 1});
+  answer(103);  // Entire Row
+  RunEdit(19102);
+  EXPECT_TRUE(firstChosen) << "the first button again";
+  EXPECT_EQ(CellText(cells, 1, 0), a3) << "row 2 taken whole";
+  RunEdit(57643);
+  ASSERT_EQ(CellText(cells, 1, 0), a2);
+
+  SelectOnly(view, WksRange{1, 1, 1, 1});
+  answer(101);
+  RunEdit(19101);
+  EXPECT_TRUE(firstChosen) << "after Entire Row, Insert opens on its first button";
+  RunEdit(57643);
+  EXPECT_EQ(CellText(cells, 1, 1), b2);
+  ForgetChanges();
+}
+
+}  // namespace
+
+namespace {
+
+// Format > Column Width over two columns of different widths shows an
+// empty box (no common width); once both are 20 characters wide it shows
+// "20.00", and Row Height over rows set to 30 points shows "30.00". A
+// column beyond the used ones counts with the default width: with a used
+// column of the default width it shows that width, with a used column of
+// another width none.
+TEST_F(WorksheetMenuRoads, ColumnWidthAndRowHeightShowTheCommonSizeOrNothing)
+{
+  CView* view = SheetView();
+  ASSERT_NE(view, nullptr);
+  HWND cells = sheet->GetSheetWindow();
+  int r0 = 0, c0 = 0, r1 = 0, c1 = 0;
+  ASSERT_TRUE(g_wks.engine.wksGetUsedRange(cells, &r0, &c0, &r1, &c1));
+  auto shownBy = [&](UINT command, const WksRange& block, const char* typed) {
+    SelectOnly(view, block);
+    // the active cell joins the region: it is put inside the block
+    g_wks.engine.wksSetActiveCell(view->GetSafeHwnd(), block.firstRow, block.firstCol);
+    std::string shown;
+    AfxQueueModalAction([&shown, typed](CWnd* d) {
+      shown = TextOf(d->GetDlgItem(101));
+      if (typed) {
+        d->SetDlgItemText(101, typed);
+        static_cast<CDialog*>(d)->OnOK();
+      } else {
+        static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+      }
+    });
+    EXPECT_TRUE(frame->MenuBar().ChooseMenuItem("Format", command));
+    AfxPumpMessages();
+    AfxClearModalActions();
+    return shown;
+  };
+  ASSERT_TRUE(g_wks.engine.wksSetColumnWidth(cells, 2, CharactersToTwips(30)));
+  ASSERT_TRUE(g_wks.engine.wksSetRowHeight(cells, 2, 400));
+  EXPECT_EQ(shownBy(19105, WksRange{0, 1, 0, 2}, "20"), "") << "B and C differ";
+  EXPECT_EQ(shownBy(19105, WksRange{0, 1, 0, 2}, nullptr), "20.00");
+  EXPECT_EQ(shownBy(19104, WksRange{1, 0, 2, 0}, "30"), "");
+  EXPECT_EQ(shownBy(19104, WksRange{1, 0, 2, 0}, nullptr), "30.00");
+  // the last used column with the one beyond it
+  const int defaultWidth = g_wks.engine.wksGetDefaultColumnWidth(cells);
+  ASSERT_TRUE(g_wks.engine.wksSetColumnWidth(cells, c1, defaultWidth));
+  const std::string atDefault = shownBy(19105, WksRange{0, c1, 0, c1 + 1}, nullptr);
+  EXPECT_FALSE(atDefault.empty()) << "the column beyond has the default width too";
+  ASSERT_TRUE(g_wks.engine.wksSetColumnWidth(cells, c1, CharactersToTwips(30)));
+  EXPECT_EQ(shownBy(19105, WksRange{0, c1, 0, c1 + 1}, nullptr), "");
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  ForgetChanges();
+}
+
+}  // namespace
+
+namespace {
+
+// What travels with Copy and Paste of the Edit menu: a cell with a format
+// of its own keeps it (C2 Fixed with 2 digits, pasted at O2, shows its
+// digits there); a whole column copied into a whole column brings its
+// cells with the format they showed.
+TEST_F(WorksheetMenuRoads, CopyAndPasteCarryTheCellsAndTheColumnsFormats)
+{
+  CView* view = SheetView();
+  ASSERT_NE(view, nullptr);
+  HWND cells = sheet->GetSheetWindow(), v = view->GetSafeHwnd();
+  WksFormat fixed{};
+  fixed.numericType = 1;
+  fixed.digits = 2;
+  fixed.backColor = -1;
+  ASSERT_TRUE(g_wks.engine.wksSetCellFormat(cells, 1, 2, &fixed));
+  const std::string shown = CellText(cells, 1, 2);
+  ASSERT_NE(shown.find('.'), std::string::npos) << shown;
+  SelectOnly(view, WksRange{1, 2, 1, 2});
+  RunEdit(57634);  // Copy
+  g_wks.engine.wksClearSelection(v);
+  g_wks.engine.wksSetActiveCell(v, 1, 14);
+  RunEdit(57637);  // Paste
+  EXPECT_EQ(CellText(cells, 1, 14), shown) << "the digits came along";
+  WksFormat pasted{};
+  ASSERT_TRUE(g_wks.engine.wksGetCellFormat(cells, 1, 14, &pasted));
+  EXPECT_EQ(pasted.numericType, 1);
+  EXPECT_EQ(pasted.digits, 2);
+
+  // column B centred by its column format, copied as a whole column into
+  // column Q: the copy is made concrete (rows 0 to the last used one), so
+  // its cells arrive each with the format they showed, centred
+  WksFormat centred{};
+  centred.alignment = 2;
+  centred.backColor = -1;
+  ASSERT_TRUE(g_wks.engine.wksSetColumnFormat(cells, 1, &centred));
+  SelectOnly(view, WksRange{-1, 1, -1, 1});
+  RunEdit(57634);
+  SelectOnly(view, WksRange{-1, 16, -1, 16});
+  RunEdit(57637);
+  for (int r : {0, 1, 5}) {
+    EXPECT_EQ(CellText(cells, r, 16), CellText(cells, r, 1)) << r;
+    WksFormat got{};
+    ASSERT_TRUE(g_wks.engine.wksGetCellFormat(cells, r, 16, &got));
+    EXPECT_EQ(got.alignment, 2) << r;
+  }
+  ForgetChanges();
+}
+
+}  // namespace
+
+namespace {
+
+// Data > Transform with nothing selected: the span is the remembered one,
+// rows 1 to 30 at first; row variables show it as columns A to AD. The
+// function list is sorted, its first entry shown with its description when
+// the area opens; Insert puts a blank and the entry into the equation where
+// the caret was, and selects the entry's argument placeholder.
+TEST_F(WorksheetMenuRoads, TransformWithoutASelectionStartsOnRowsOneToThirtyAndInsertsAFunctionWithItsPlaceholderSelected)
+{
+  CView* view = SheetView();
+  ASSERT_NE(view, nullptr);
+  g_wks.engine.wksClearSelection(view->GetSafeHwnd());
+  std::string first, last, columnsFirst, columnsLast, shownName, equation, selected;
+  std::vector<std::string> entries;
+  int chosen = -1;
+  AfxQueueModalAction([&](CWnd* d) {
+    first = TextOf(d->GetDlgItem(101));
+    last = TextOf(d->GetDlgItem(102));
+    auto* modes = static_cast<CComboBox*>(d->GetDlgItem(303));
+    ASSERT_NE(modes, nullptr);
+    modes->SetCurSel(1);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(303, CBN_SELCHANGE), 0);
+    columnsFirst = TextOf(d->GetDlgItem(101));
+    columnsLast = TextOf(d->GetDlgItem(102));
+    modes->SetCurSel(0);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(303, CBN_SELCHANGE), 0);
+    Press(d, 103);  // Functions >>
+    auto* functions = static_cast<CListBox*>(d->GetDlgItem(200));
+    ASSERT_NE(functions, nullptr);
+    for (int i = 0; i < functions->GetCount(); ++i) {
+      CString text;
+      functions->GetText(i, text);
+      entries.emplace_back(text.c_str());
+    }
+    chosen = functions->GetCurSel();
+    shownName = TextOf(d->GetDlgItem(201));
+    d->SetDlgItemText(100, "G =");
+    Press(d, 301);  // Insert
+    auto* box = static_cast<CComboBox*>(d->GetDlgItem(100));
+    equation = TextOf(box);
+    const DWORD sel = box->GetEditSel();
+    selected = equation.substr(LOWORD(sel), HIWORD(sel) - LOWORD(sel));
+    static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19110));
+  AfxPumpMessages();
+  AfxClearModalActions();
+  EXPECT_EQ(first, "1");
+  EXPECT_EQ(last, "30");
+  EXPECT_EQ(columnsFirst, "A");
+  EXPECT_EQ(columnsLast, "AD");
+  ASSERT_GT(entries.size(), 6u);
+  EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end())) << entries.front();
+  EXPECT_EQ(chosen, 0) << "the first entry chosen";
+  EXPECT_EQ(shownName, entries.front());
+  EXPECT_EQ(equation, "G = " + entries.front());
+  const size_t open = entries.front().rfind('('), close = entries.front().rfind(')');
+  ASSERT_NE(open, std::string::npos);
+  EXPECT_EQ(selected, entries.front().substr(open + 1, close - open - 1)) << equation;
+}
+
+}  // namespace
+
+namespace {
+
+// The layout map.ini's "TransformDialog" names: 1 the simple dialog and 2
+// the full one, each with a separate "Functions" dialog behind
+// "&Functions..." (no list of its own); its Insert puts the chosen entry
+// into the equation, after a blank in the simple dialog and without one in
+// the full dialog, cut to 28 or 19 characters.
+TEST_F(WorksheetMenuRoads, TheTransformDialogNamedInMapIniTakesItsFunctionsFromTheirOwnDialog)
+{
+  const struct {
+    int variant;
+    const char* separator;
+    size_t cut;
+  } kCases[] = {{1, " ", 28}, {2, "", 19}};
+  ASSERT_FALSE(g_wks.iniFile.empty());
+  const std::string kept = Bytes(g_wks.iniFile);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.variant);
+    lxtest::WriteFile(g_wks.iniFile, kept + "\n[Worksheet]\nTransformDialog=" + std::to_string(c.variant) + "\n");
+    ResetWksTransformDialogVariant();  // as the library's next start does
+    std::string button, caption, entry, equation;
+    bool ownList = true;
+    AfxQueueModalAction([&](CWnd* d) {
+      button = TextOf(d->GetDlgItem(103));
+      ownList = d->GetDlgItem(200) && d->GetDlgItem(200)->IsWindowVisible();
+      d->SetDlgItemText(100, "G =");
+      AfxQueueModalAction([&](CWnd* f) {
+        caption = TextOf(f);
+        auto* list = static_cast<CListBox*>(f->GetDlgItem(200));
+        ASSERT_NE(list, nullptr);
+        CString text;
+        list->GetText(list->GetCurSel(), text);
+        entry = text.c_str();
+        Press(f, IDOK);  // Insert
+      });
+      Press(d, 103);
+      equation = TextOf(d->GetDlgItem(100));
+      static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+    });
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19110));
+    AfxPumpMessages();
+    AfxClearModalActions();
+    EXPECT_EQ(button, "&Functions...");
+    EXPECT_FALSE(ownList);
+    EXPECT_EQ(caption, "Functions");
+    ASSERT_FALSE(entry.empty());
+    EXPECT_EQ(equation, "G =" + std::string(c.separator) + entry.substr(0, c.cut));
+  }
+  lxtest::WriteFile(g_wks.iniFile, kept);
+  ResetWksTransformDialogVariant();
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> g_codeMenu;
+UINT g_codeChoice = 0;
+UINT ChooseCode(CMenu* menu)
+{
+  g_codeMenu.clear();
+  for (UINT i = 0; i < menu->GetMenuItemCount(); ++i) {
+    CString text;
+    menu->GetMenuString(i, text, MF_BYPOSITION);
+    g_codeMenu.emplace_back(text.c_str());
+  }
+  return g_codeChoice;
+}
+
+// File > Page Setup, Options page: the small button beside the header
+// opens the codes menu and "&Page Number" puts "<P>" at the header's
+// caret; the footer's button with "Total Page &Count" puts "<C>" at its
+// caret; OK keeps both templates in the worksheet.
+TEST_F(WorksheetMenuRoads, PageSetupsCodeButtonsPutTheChosenCodeAtTheCaret)
+{
+  AfxPopupMenuHook old = AfxSetPopupMenuHook(&ChooseCode);
+  std::vector<std::string> menu;
+  std::string header, footer;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* ps = static_cast<CPropertySheet*>(d);
+    ps->SetActivePage(2);
+    CWnd* page = ps->GetActivePage();
+    auto* head = static_cast<CEdit*>(page->GetDlgItem(108));
+    auto* foot = static_cast<CEdit*>(page->GetDlgItem(109));
+    ASSERT_NE(head, nullptr);
+    ASSERT_NE(foot, nullptr);
+    head->SetWindowText("Page  here");
+    head->SetSel(5, 5);
+    g_codeChoice = 101;
+    Press(page, 110);
+    menu = g_codeMenu;
+    header = TextOf(head);
+    foot->SetWindowText("of");
+    foot->SetSel(0, 0);
+    g_codeChoice = 102;
+    Press(page, 111);
+    footer = TextOf(foot);
+    Press(d, IDOK);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 19111));
+  AfxPumpMessages();
+  AfxClearModalActions();
+  AfxSetPopupMenuHook(old);
+  EXPECT_EQ(menu, (std::vector<std::string>{"&File Name", "&Page Number", "Total Page &Count", "", "Current &Date",
+                                            "Current &Time", "", "Left/Center/Right &Separator"}));
+  EXPECT_EQ(header, "Page <P> here");
+  EXPECT_EQ(footer, "<C>of");
+  EXPECT_STREQ(sheet->GetPrintSettings().header, "Page <P> here");
+  EXPECT_STREQ(sheet->GetPrintSettings().footer, "<C>of");
+  ForgetChanges();
+}
+
+}  // namespace
+
+namespace {
+
+// Header and footer templates typed in Page Setup, then File > Print to a
+// PDF file: "Sales<&>" prints Sales alone; in "<x>Alpha<&>Beta<&>Gamma<&>
+// Delta" the unknown code prints itself and only the first three sections
+// print.
+TEST_F(WorksheetMenuRoads, PrintedTemplatesKeepTheirFirstThreeSectionsAndUnknownCodes)
+{
+  const std::string pdftotext = lxtest::SystemTool("pdftotext");
+  if (pdftotext.empty())
+    GTEST_SKIP() << "the pages are read with poppler-utils";
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* ps = static_cast<CPropertySheet*>(d);
+    ps->SetActivePage(2);
+    ps->GetActivePage()->SetDlgItemText(108, "Sales<&>");
+    ps->GetActivePage()->SetDlgItemText(109, "<x>Alpha<&>Beta<&>Gamma<&>Delta");
+    Press(d, IDOK);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 19111));
+  AfxPumpMessages();
+  ASSERT_STREQ(sheet->GetPrintSettings().footer, "<x>Alpha<&>Beta<&>Gamma<&>Delta");
+  const fs::path out = root / "templates.pdf";
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* dlg = dynamic_cast<CPrintDialog*>(d);
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(dlg->SelectPrinter("Print to PDF"));
+    dlg->Accept();
+  });
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* f = dynamic_cast<CFileDialog*>(d);
+    ASSERT_NE(f, nullptr);
+    f->SetFileNameText(out.c_str());
+    f->Accept();
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 57607));
+  AfxPumpMessages();
+  AfxClearModalActions();
+  ASSERT_TRUE(fs::exists(out));
+  const std::string first = Output(pdftotext + " -f 1 -l 1 '" + out.string() + "' - 2>/dev/null");
+  EXPECT_NE(first.find("Sales"), std::string::npos) << first;
+  EXPECT_NE(first.find("<x>Alpha"), std::string::npos) << first;
+  EXPECT_NE(first.find("Beta"), std::string::npos) << first;
+  EXPECT_NE(first.find("Gamma"), std::string::npos) << first;
+  EXPECT_EQ(first.find("Delta"), std::string::npos) << "a fourth section is not printed";
+  ForgetChanges();
+}
+
+}  // namespace
+
+namespace {
+
+// Format > Cell Properties on a cell whose background is none of the
+// palette's 46 colours: the Background page shows that colour as a 47th
+// cell, chosen; OK leaves the cell's colour as it was.
+TEST_F(WorksheetMenuRoads, CellPropertiesShowsABackgroundOutsideThePaletteAsItsLastCell)
+{
+  CView* view = SheetView();
+  ASSERT_NE(view, nullptr);
+  HWND cells = sheet->GetSheetWindow();
+  WksFormat own{};
+  ASSERT_TRUE(g_wks.engine.wksGetCellFormat(cells, 1, 2, &own));
+  own.backColor = static_cast<int32_t>(RGB(1, 2, 3));
+  ASSERT_TRUE(g_wks.engine.wksSetCellFormat(cells, 1, 2, &own));
+  SelectOnly(view, WksRange{1, 2, 1, 2});
+  g_wks.engine.wksSetActiveCell(view->GetSafeHwnd(), 1, 2);
+  int count = -1, chosen = -1;
+  COLORREF last = 0;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* ps = static_cast<CPropertySheet*>(d);
+    ps->SetActivePage(2);
+    CWnd* place = ps->GetActivePage()->GetDlgItem(100);  // the palette sits in its place holder
+    ASSERT_NE(place, nullptr);
+    auto* palette = dynamic_cast<CVKPalette*>(place->GetDlgItem(101));
+    ASSERT_NE(palette, nullptr);
+    count = palette->GetCount();
+    chosen = palette->GetSelection();
+    last = count > 0 ? palette->GetColor(count - 1) : 0;
+    Press(d, IDOK);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Format", 19107));
+  AfxPumpMessages();
+  AfxClearModalActions();
+  EXPECT_EQ(count, 47);
+  EXPECT_EQ(chosen, 46);
+  EXPECT_EQ(last, RGB(1, 2, 3));
+  WksFormat after{};
+  ASSERT_TRUE(g_wks.engine.wksGetCellFormat(cells, 1, 2, &after));
+  EXPECT_EQ(after.backColor, static_cast<int32_t>(RGB(1, 2, 3)));
+  ForgetChanges();
+}
+
+}  // namespace
+
+namespace {
+
+// Data > Sort with "Ignore case": b, A, a, B sort to A, a, b, B (equal
+// texts keep their row order) and descending to B, b, a, A (that order
+// reversed); a cell's own format moves with its value.
+TEST_F(WorksheetMenuRoads, SortIgnoringCaseKeepsEqualTextsInRowOrderAndMovesOwnFormats)
+{
+  CView* view = SheetView();
+  ASSERT_NE(view, nullptr);
+  HWND cells = sheet->GetSheetWindow();
+  const char* texts[] = {"b", "A", "a", "B"};
+  for (int r = 0; r < 4; ++r) {
+    ASSERT_TRUE(g_wks.engine.wksSetCell(cells, r, 10, texts[r], WKS_TEXT));
+    ASSERT_TRUE(g_wks.engine.wksSetCell(cells, r, 11, ("r" + std::to_string(r + 1)).c_str(), WKS_TEXT));
+  }
+  WksFormat right{};
+  ASSERT_TRUE(g_wks.engine.wksGetCellFormat(cells, 1, 11, &right));
+  right.alignment = 3;
+  ASSERT_TRUE(g_wks.engine.wksSetCellFormat(cells, 1, 11, &right));  // r2's mark right-aligned
+  auto order = [&] {
+    std::string out;
+    for (int r = 0; r < 4; ++r)
+      out += CellText(cells, r, 11) + " ";
+    return out;
+  };
+  auto sortBy = [&](bool descending) {
+    SelectOnly(view, WksRange{0, 10, 3, 11});
+    AfxQueueModalAction([descending](CWnd* d) {
+      static_cast<CComboBox*>(d->GetDlgItem(103))->SetCurSel(0);
+      d->CheckRadioButton(106, 107, descending ? 107 : 106);
+      d->CheckDlgButton(112, 1);  // Ignore case
+      d->CheckDlgButton(113, 0);  // no labels
+      Press(d, IDOK);
+    });
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19108));
+    AfxPumpMessages();
+    EXPECT_EQ(AfxPendingModalActions(), 0u) << "no Sort";
+    AfxClearModalActions();
+  };
+  sortBy(false);
+  EXPECT_EQ(order(), "r2 r3 r1 r4 ");
+  WksFormat moved{};
+  ASSERT_TRUE(g_wks.engine.wksGetCellFormat(cells, 0, 11, &moved));
+  EXPECT_EQ(moved.alignment, 3) << "r2's own format came with it to the first row";
+  sortBy(true);
+  EXPECT_EQ(order(), "r4 r1 r3 r2 ");
+  ForgetChanges();
+}
+
+}  // namespace
+
+namespace {
+
+// Data > Number to Text in a run of the program that has not used it yet
+// (whatever an earlier start of the program chose): fixed width on, 5
+// digits, leading zeros on.
+TEST_F(WorksheetMenuRoads, NumberToTextStartsEachRunOnFiveDigitsWithLeadingZeros)
+{
+  CView* view = SheetView();
+  ASSERT_NE(view, nullptr);
+  SelectOnly(view, WksRange{1, 2, 3, 2});
+  bool fixed = false, zeros = false;
+  std::string digits;
+  AfxQueueModalAction([&](CWnd* d) {
+    fixed = d->IsDlgButtonChecked(100) != 0;
+    digits = TextOf(d->GetDlgItem(102));
+    zeros = d->IsDlgButtonChecked(103) != 0;
+    static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 19113));
+  AfxPumpMessages();
+  AfxClearModalActions();
+  EXPECT_TRUE(fixed);
+  EXPECT_EQ(digits, "5");
+  EXPECT_TRUE(zeros);
 }
 
 }  // namespace

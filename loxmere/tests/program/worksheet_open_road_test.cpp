@@ -469,3 +469,40 @@ TEST_F(WorksheetOpenRoad, MergeOfTwoFilesPutsTheirBlocksOneBelowTheOther)
 }
 
 }  // namespace
+
+namespace {
+
+// File > Merge of a comma-separated text named readings.xyz (an extension
+// no format claims): the text reader reads it, and its block lands at the
+// active cell C2 like any data file's.
+TEST_F(WorksheetOpenRoad, MergeOfTextWithAnUnknownExtensionReadsItAsADataFile)
+{
+  const fs::path target = dir / "target.csv", readings = dir / "readings.xyz";
+  std::ofstream(target) << "a,b,c\n1,2,3\n";
+  std::ofstream(readings) << "depth,level\n4.5,7\n";
+  CDocument* sheet = Open(target);
+  ASSERT_NE(sheet, nullptr);
+  CView* sheetView = ViewOf(sheet);
+  ASSERT_NE(sheetView, nullptr);
+  const HWND cells = SheetOf(sheet);
+  g_wks.engine.wksSetActiveCell(sheetView->GetSafeHwnd(), 1, 2);  // C2
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* f = dynamic_cast<CFileDialog*>(d);
+    ASSERT_NE(f, nullptr);
+    f->SetFileNameText(readings.c_str());
+    f->Accept();
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 19100));  // File > Merge
+  AfxPumpMessages();
+  AfxClearModalActions();
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+  EXPECT_EQ(CellText(cells, 1, 2), "depth");
+  EXPECT_EQ(CellText(cells, 1, 3), "level");
+  EXPECT_EQ(CellText(cells, 2, 2), "4.5");
+  EXPECT_EQ(CellText(cells, 2, 3), "7");
+  EXPECT_EQ(CellText(cells, 1, 1), "2") << "left of the block: untouched";
+  sheet->SetModifiedFlag(FALSE);
+  g_wks.engine.wksSetModified(cells, 0);
+}
+
+}  // namespace

@@ -244,6 +244,38 @@ TEST_F(WorksheetParts, TransformOverRowsMarksADivisionByZeroInItsColumn)
   EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
 }
 
+// Cell variables: the equation is computed once, for its destination cell
+// alone; row() is the destination's row number; a division by zero marks
+// the cell and logs one line named by its row; a reference without a row
+// number is refused as an invalid cell.
+TEST_F(WorksheetParts, TransformOverCellsWritesTheDestinationCellOnce)
+{
+  HWND sheet = OpenThroughFileOpen(table);
+  ASSERT_NE(sheet, nullptr);
+  bool ran = false;
+  std::string log = TransformFromTheMenu("D3 = A2 * 10 + C3", 2, "1", "4", &ran);
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(log, "");
+  EXPECT_EQ(CellText(sheet, 2, 3), "16");
+  for (int r : {0, 1, 3})
+    EXPECT_EQ(CellText(sheet, r, 3), "") << "row " << r + 1 << " is not the destination";
+  log = TransformFromTheMenu("E2 = row()", 2, "1", "4", &ran);
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(CellText(sheet, 1, 4), "2");
+  EXPECT_EQ(CellText(sheet, 2, 4), "");
+  log = TransformFromTheMenu("F2 = A2 / B3", 2, "1", "4", &ran);
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(CellText(sheet, 1, 5), "#DIV/0!");
+  EXPECT_EQ(log.rfind("Row 2:\t", 0), 0u) << log;
+  EXPECT_EQ(log.find('\n'), log.size() - 1) << "one line: " << log;
+  ResetLastWksReport();
+  TransformFromTheMenu("G = A1", 2, "1", "4", &ran, true);
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(std::string(LastWksReportText()), "Invalid transform equation -- Invalid cell 'G'");
+  EXPECT_EQ(CellText(sheet, 0, 6), "");
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
 // An equation the language cannot read is refused in the dialog with the
 // reason, and the sheet is left as it was.
 TEST_F(WorksheetParts, TransformRefusesAnEquationItCannotReadWithTheReason)

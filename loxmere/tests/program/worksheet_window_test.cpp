@@ -16,6 +16,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -318,7 +319,10 @@ TEST_F(WorksheetWindow, ItsMenuAndKeysAreTheWorksheetsWhileItsWindowIsActive)
 // Each dialog command of the worksheet's menu, chosen as a user does,
 // opens its dialog in the worksheet window (the selection: a block of
 // numbers).
-// Window > New Window on a worksheet: a second window on the same sheet.
+// Window > New Window on a worksheet: a second window on the same sheet
+// (the engine gives both the document's sheet's nonzero id and counts them
+// with it as its windows; a cell set through one is read in the other); a
+// second file opened from the map's window has a sheet of its own.
 TEST_F(WorksheetWindow, WindowNewWindowOpensASecondWindowOnTheWorksheet)
 {
   CDocument* sheet = OpenThroughFileOpen(table);
@@ -334,6 +338,39 @@ TEST_F(WorksheetWindow, WindowNewWindowOpensASecondWindowOnTheWorksheet)
   EXPECT_EQ(frame->GetActiveDocument(), sheet);
   EXPECT_EQ(windows.worksheets->Documents().size(), 1u);
   EXPECT_EQ(windows.files->DocumentViews(doc).size(), 1u);
+  const HWND one = views[0]->GetSafeHwnd(), two = views[1]->GetSafeHwnd();
+  ASSERT_NE(one, two);
+  const UINT id = g_wks.engine.wksGetSheetId(one);
+  EXPECT_NE(id, 0u);
+  EXPECT_EQ(g_wks.engine.wksGetSheetId(two), id);
+  // the document's own sheet window and the two views
+  ASSERT_NE(SheetOf(sheet), nullptr);
+  EXPECT_EQ(g_wks.engine.wksGetSheetId(SheetOf(sheet)), id);
+  EXPECT_EQ(g_wks.engine.wksEnumSheetWindows(one, nullptr, 0), 3);
+  HWND shown[4] = {};
+  ASSERT_EQ(g_wks.engine.wksEnumSheetWindows(one, shown, 4), 3);
+  EXPECT_EQ(std::set<HWND>(shown, shown + 3), (std::set<HWND>{SheetOf(sheet), one, two}));
+  // a cell set through the first window is read in the second
+  ASSERT_TRUE(g_wks.engine.wksSetCell(one, 3, 2, "typed here", 2));
+  EXPECT_EQ(CellText(two, 3, 2), "typed here");
+
+  // File > Open from the map's window (in a worksheet's window it reads
+  // into that worksheet)
+  frame->MDIActivate(windows.files->GetViewFrame(view));
+  AfxPumpMessages();
+  const fs::path other = dir / "other.csv";
+  fs::copy_file(table, other);
+  CDocument* second = OpenThroughFileOpen(other);
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(second, sheet);
+  CView* secondView = ViewOf(second);
+  ASSERT_NE(secondView, nullptr);
+  const UINT otherId = g_wks.engine.wksGetSheetId(secondView->GetSafeHwnd());
+  EXPECT_NE(otherId, 0u);
+  EXPECT_NE(otherId, id);
+  EXPECT_EQ(g_wks.engine.wksEnumSheetWindows(secondView->GetSafeHwnd(), nullptr, 0), 2) << "its sheet and its view";
+  sheet->SetModifiedFlag(FALSE);
+  g_wks.engine.wksSetModified(one, 0);
 }
 
 TEST_F(WorksheetWindow, ItsMenuCommandsOpenTheirDialogs)
@@ -1362,3 +1399,4 @@ TEST_F(WorksheetWindow, StatisticsCopiedToTheWorksheetAskBeforeOverwritingAndAre
   EXPECT_EQ(CellText(s, 0, 8), "");
   EXPECT_EQ(CellText(s, 1, 7), "");
 }
+

@@ -329,9 +329,18 @@ TEST_F(WksCells, ClosingTheLastViewOfAModifiedDocumentAsksNothing)
   EXPECT_TRUE(host.CloseSheetWindow(view->GetSafeHwnd()));
   EXPECT_FALSE(doc.IsModified());
   EXPECT_FALSE(host.CloseSheetWindow(doc.GetSheetWindow()));  // not a view
-  view->DestroyWindow();
-  doc.RemoveView(view);
-  delete view;
+  // one of two views: the document stays modified (its other view may ask)
+  auto* second = new LXWksView;
+  doc.AddView(second);
+  ASSERT_TRUE(second->Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 200), &frame, 2));
+  doc.SetModifiedFlag(true);
+  EXPECT_TRUE(host.CloseSheetWindow(second->GetSafeHwnd()));
+  EXPECT_TRUE(doc.IsModified());
+  for (LXWksView* v : {view, second}) {
+    v->DestroyWindow();
+    doc.RemoveView(v);
+    delete v;
+  }
 }
 
 TEST_F(WksCells, ScrollCellIntoViewPutsTheCellTopLeftAndKeepsTheActiveCell)

@@ -480,15 +480,26 @@ TEST(WorksheetScripts, StatisticsAreReadPerColumnWithTheirFlags)
                                       "  Set t = Nothing\r\n"
                                       "  Set t = ws.Range(\"A1:A2\").Statistics(True, True)\r\n"
                                       "  Debug.Print Err.Number & \"|\" & Err.Description & \"|\" & (t Is Nothing)\r\n"
+                                      "  Err.Clear\r\n"
+                                      "  v = s.Mean(20000)\r\n"
+                                      "  Debug.Print Err.Number & \"|\" & Err.Description\r\n"
+                                      "  Err.Clear\r\n"
+                                      "  For i = 2 To 5\r\n"
+                                      "    ws.Cells(i, 3).Value = \"x\"\r\n"
+                                      "  Next i\r\n"
+                                      "  Set t = ws.Range(\"A1:C5\").Statistics(True, True)\r\n"
+                                      "  Debug.Print VarType(t.Median(3)) & \"|\" & t.Median(3)\r\n"
                                       "End Sub\r\n",
                                       &printed));
   const std::vector<std::string> lines = Lines(printed);
-  ASSERT_EQ(lines.size(), 5u) << printed;
+  ASSERT_EQ(lines.size(), 7u) << printed;
   EXPECT_EQ(lines[0], "2|Right|35|4|50");
   EXPECT_EQ(lines[1], "4|3.5|True");  // Count and Mean only
   EXPECT_EQ(lines[2], "19080|Invalid column coordinate");
   EXPECT_EQ(lines[3], "True|0");  // past the results: empty
   EXPECT_EQ(lines[4], "19035|The selection does not include enough data|True");
+  EXPECT_EQ(lines[5], "19080|Invalid column coordinate") << "beyond the sheet's last column";
+  EXPECT_EQ(lines[6], "8|#N/A") << "a column without numbers: the mark as text";
 }
 
 // Find and Replace of a worksheet block from a script: the phrase method
@@ -581,6 +592,32 @@ TEST(WorksheetScripts, ACellFormatReadsMixedPropertiesAsNullAndRefusesBadValues)
   EXPECT_EQ(lines[5], "4|3|2|0");  // a date and time format on both cells
 }
 
+// Alignment set on a whole column from a script: the column's used cell
+// with a format of its own, its cell formatted by its row, and a cell below
+// the used rows all read the new alignment; the row's cell in another
+// column keeps the row's.
+TEST(WorksheetScripts, AnAlignmentSetOnAWholeColumnReachesItsCellsOfEveryKind)
+{
+  lxtest::TempDir dir;
+  std::string printed;
+  ASSERT_TRUE(RunScriptAgainstLoxmere(dir,
+                                      "Sub Main\r\n"
+                                      "  Dim app As Object, ws As Object\r\n"
+                                      "  Set app = GetObject(, \"Loxmere.Application\")\r\n"
+                                      "  Set ws = app.Documents.Add(2)\r\n"
+                                      "  ws.Range(\"A2:C3\").Value = 1\r\n"
+                                      "  ws.Range(\"B2\").Format.Alignment = 1\r\n"
+                                      "  ws.Rows(3).Format.Alignment = 2\r\n"
+                                      "  ws.Columns(\"B\").Format.Alignment = 3\r\n"
+                                      "  Debug.Print ws.Range(\"B2\").Format.Alignment & \",\" & ws.Range(\"B3\").Format.Alignment & "
+                                      "\",\" & ws.Range(\"B50\").Format.Alignment & \",\" & ws.Range(\"C3\").Format.Alignment\r\n"
+                                      "End Sub\r\n",
+                                      &printed));
+  const std::vector<std::string> lines = Lines(printed);
+  ASSERT_EQ(lines.size(), 1u) << printed;
+  EXPECT_EQ(lines[0], "3,3,3,2");
+}
+
 // A block copied and pasted by a script (one cell as the target: the whole
 // block; ClipToRange: cut to the target), cut, enumerated cell by cell in
 // row order, and its numbers turned to text with leading zeros and back.
@@ -652,6 +689,8 @@ TEST(WorksheetScripts, AddressesAndValuesAreReadAsTheirFormsSay)
                                       "  Debug.Print Err.Number & \"|\" & Err.Description\r\n"
                                       "  Err.Clear\r\n"
                                       "  Debug.Print ws.Columns(\"zz\").Column\r\n"
+                                      "  Debug.Print ws.Columns(\"a\").Column & \",\" & ws.Columns(\"Z\").Column & \",\" & "
+                                      "ws.Columns(\"AA\").Column & \",\" & ws.Columns(\"A1\").Column\r\n"
                                       "  Set r = ws.Columns(\"ABCDEFG\")\r\n"
                                       "  Debug.Print Err.Number & \"|\" & Err.Description\r\n"
                                       "  Err.Clear\r\n"
@@ -663,16 +702,17 @@ TEST(WorksheetScripts, AddressesAndValuesAreReadAsTheirFormsSay)
                                       "End Sub\r\n",
                                       &printed));
   const std::vector<std::string> lines = Lines(printed);
-  ASSERT_EQ(lines.size(), 9u) << printed;
+  ASSERT_EQ(lines.size(), 10u) << printed;
   EXPECT_EQ(lines[0], "2,2,10,4");
   EXPECT_EQ(lines[1], "2,4,True");
   EXPECT_EQ(lines[2], "2,10,True");
   EXPECT_EQ(lines[3], "True,1,2");
   EXPECT_EQ(lines[4], "19080|Invalid row, column, or cell coordinate");
   EXPECT_EQ(lines[5], "702");
-  EXPECT_EQ(lines[6], "19080|Invalid row, column, or cell coordinate");
-  EXPECT_EQ(lines[7], "8,5");  // text, then a number
-  EXPECT_EQ(lines[8], "True|0");
+  EXPECT_EQ(lines[6], "1,26,27,1") << "case ignored; the digit of A1 skipped";
+  EXPECT_EQ(lines[7], "19080|Invalid row, column, or cell coordinate");
+  EXPECT_EQ(lines[8], "8,5");  // text, then a number
+  EXPECT_EQ(lines[9], "True|0");
 }
 
 // A new worksheet's page setup from a script: the top margin in the
