@@ -897,6 +897,71 @@ TEST_F(AreaWindows, EnclosedAreasShowTheirStagesAndEscStopsThemBeforeAnythingIsM
   EXPECT_EQ(areas(), before - 2 + 3);
 }
 
+// Esc while the intersection points are being made, after the first of
+// them: no point stays, nor the layer made for them, nor an undo step; the
+// curves stay as they were.
+int g_creatingPolls = 0;
+bool EscAtTheSecondPointMade()
+{
+  CMapStatusBar* bar = GetMapStatusBar();
+  if (bar == nullptr || std::string(bar->GetPaneText(0).c_str()) != "Creating intersection points...") return false;
+  return ++g_creatingPolls >= 2;
+}
+
+TEST_F(AreaWindows, EscWhileIntersectionPointsAreMadeLeavesNoneOfThem)
+{
+  ASSERT_TRUE(OpenStates());
+  CurrentDocScope current(doc, view);
+  list->DeselectAll(false, false);
+  // Two curves crossing each other three times.
+  for (const std::vector<GPOINT>& pts : {std::vector<GPOINT>{{0, 0}, {3000, 0}},
+                                         std::vector<GPOINT>{{500, -500}, {1000, 500}, {1500, -500}, {2000, 500}}}) {
+    auto* v = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * pts.size()));
+    std::copy(pts.begin(), pts.end(), v);
+    CreateCurveObject(list, 0, 1.0, v, static_cast<int>(pts.size()), nullptr, nullptr, 1)->Select(0, false, false);
+  }
+  list->MarkSelectionStale();
+  const int objects = list->GetCount();
+  const size_t layers = doc->GetLayerList().GetCount();
+  const int undo = doc->m_nUndoCount;
+  // Intersection Points onto "[New Layer]".
+  auto run = [&] {
+    AfxQueueModalAction([](CWnd* dlg) {
+      static_cast<CButton*>(dlg->GetDlgItem(119))->SetCheck(BST_CHECKED);
+      dlg->SendMessage(WM_COMMAND, MAKEWPARAM(119, BN_CLICKED), 0);
+      auto* target = static_cast<CComboBox*>(dlg->GetDlgItem(121));
+      target->SetCurSel(0);
+      dlg->SendMessage(WM_COMMAND, MAKEWPARAM(121, CBN_SELCHANGE), 0);
+      static_cast<CButton*>(dlg->GetDlgItem(122))->SetCheck(BST_UNCHECKED);  // the curves go
+      dlg->SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    view->SendMessage(WM_COMMAND, 1192);
+    AfxPumpMessages();
+  };
+  const InterruptPoll old = SetInterruptPoll(EscAtTheSecondPointMade);
+  g_creatingPolls = 0;
+  run();
+  SetInterruptPoll(old);
+  EXPECT_GE(g_creatingPolls, 2);
+  EXPECT_EQ(list->GetCount(), objects);
+  EXPECT_EQ(doc->GetLayerList().GetCount(), layers);
+  EXPECT_EQ(doc->m_nUndoCount, undo);
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
+  // Without Esc: three points on a new layer, the curves gone.
+  int selected = 0;
+  for (POSITION p = list->GetHeadPosition(); p;) selected += list->GetNextObject(p)->IsSelected() ? 1 : 0;
+  EXPECT_EQ(selected, 2);
+  run();
+  ASSERT_EQ(doc->GetLayerList().GetCount(), layers + 1);
+  int points = 0;
+  for (POSITION lp = doc->GetLayerList().GetHeadPosition(); lp;) {
+    PlotLayer* l = doc->GetLayerList().GetNextLayer(lp);
+    if (l != doc->GetActiveLayer()) points += l->GetDisplayList()->GetCount();
+  }
+  EXPECT_EQ(points, 3);
+  EXPECT_EQ(list->GetCount(), objects - 2);
+}
+
 }  // namespace
 
 namespace {
