@@ -355,15 +355,35 @@ TEST_F(MacrobenchWindows, ARecentScriptThatWasDeletedIsReportedAndRemoved)
   EXPECT_EQ(Host().GetSheetPath(0), kept);
 }
 
-TEST_F(MacrobenchWindows, OpeningAScriptThatCannotBeReadIsAFailure)
+TEST_F(MacrobenchWindows, OpeningAScriptThatCannotBeReadStillCountsAsAnOpen)
 {
   Start();
   CMacrobenchDoc* doc = app->Document();
   const int before = Host().GetSheetCount();
-  EXPECT_FALSE(doc->OnOpenDocument((dir.str() + "/none.bas").c_str()));
+  EXPECT_TRUE(doc->OnOpenDocument((dir.str() + "/none.bas").c_str()));
   EXPECT_EQ(Host().GetSheetCount(), before);
   ASSERT_FALSE(g_boxes.empty());
   EXPECT_EQ(g_boxes.back(), "Unable to open " + dir.str() + "/none.bas.");
+  // the application's open hands the document back all the same
+  EXPECT_EQ(app->OpenDocumentFile((dir.str() + "/other.bas").c_str()), doc);
+  EXPECT_EQ(Host().GetSheetCount(), before);
+}
+
+TEST_F(MacrobenchWindows, AScriptNamedOnTheCommandLineThatCannotBeReadLeavesTheProgramOpen)
+{
+  CommandLine cl;
+  cl.file = dir.str() + "/missing.bas";
+  Start(cl);
+  ASSERT_NE(app->MainFrame()->GetSafeHwnd(), nullptr);
+  EXPECT_TRUE(app->MainFrame()->IsWindowVisible());
+  EXPECT_EQ(Host().GetSheetCount(), 0);
+  ASSERT_FALSE(g_boxes.empty());
+  EXPECT_EQ(g_boxes.back(), "Unable to open " + cl.file + ".");
+  // a script opened afterwards shows as usual
+  std::string path = Script("later.bas", "Sub Main\r\nEnd Sub\r\n");
+  EXPECT_TRUE(app->Document()->OnOpenDocument(path.c_str()));
+  EXPECT_EQ(Host().GetSheetCount(), 1);
+  EXPECT_EQ(Host().GetSheetPath(1), path);
 }
 
 TEST_F(MacrobenchWindows, ColorsResetGivesTheDefaultsAndCancelKeepsTheColours)
