@@ -599,6 +599,52 @@ TEST_F(MacrobenchWindows, TheErrorDialogNamesAHelpFileItCannotShow)
   EXPECT_EQ(g_boxes.back(), "Help file 'manual.pdf' not found.");
 }
 
+TEST_F(MacrobenchWindows, TheErrorDialogsHelpTakesTheFileInAnyCaseAndStaysOpen)
+{
+  Start();
+  std::vector<AfxHelpCall> calls;
+  AfxSetHelpSink([&](const AfxHelpCall& call) {
+    calls.push_back(call);
+    return true;
+  });
+  for (const char* file : {"C:\\Help\\Guide.HLP", "Docs\\Manual.CHM"}) {
+    CScriptErrorDlg dialog(app->MainFrame());
+    dialog.m_text = "Failed.";
+    dialog.m_helpFile = file;
+    dialog.m_helpContext = 1207;
+    CWnd* shown = nullptr;
+    bool open = false;
+    AfxQueueModalAction([&](CWnd* d) {
+      shown = d;
+      d->SendMessage(WM_COMMAND, MAKEWPARAM(1005, BN_CLICKED), 0);
+      open = d->GetSafeHwnd() != nullptr;
+      static_cast<CDialog*>(d)->EndDialog(IDOK);
+    });
+    dialog.DoModal();
+    EXPECT_TRUE(open) << file;
+    ASSERT_FALSE(calls.empty()) << file;
+    if (calls.size() == 1) {
+      // the older help program, owned by the dialog, with the context command
+      EXPECT_EQ(calls[0].system, AfxHelpSystem::kWinHelp);
+      EXPECT_EQ(calls[0].owner, shown);
+      EXPECT_EQ(calls[0].file, "c:\\help\\guide.hlp");
+      EXPECT_EQ(calls[0].command, 1u);
+      EXPECT_EQ(calls[0].data, 1207u);
+    } else {
+      // the HTML help system, without owner, with its context command
+      ASSERT_EQ(calls.size(), 2u);
+      EXPECT_EQ(calls[1].system, AfxHelpSystem::kHtmlHelp);
+      EXPECT_EQ(calls[1].owner, nullptr);
+      EXPECT_EQ(calls[1].file, "docs\\manual.chm");
+      EXPECT_EQ(calls[1].command, 15u);
+      EXPECT_EQ(calls[1].data, 1207u);
+    }
+  }
+  EXPECT_EQ(calls.size(), 2u);
+  EXPECT_TRUE(g_boxes.empty());
+  AfxSetHelpSink({});
+}
+
 TEST_F(MacrobenchWindows, SystemFileInformationShowsSizesInThousandsOfBytes)
 {
   EXPECT_EQ(MQSizeToText(1500000, MQSizeText::kKilobytes), "1500k");
