@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <chrono>
@@ -643,6 +644,66 @@ TEST_F(MacrobenchWindows, TheErrorDialogsHelpTakesTheFileInAnyCaseAndStaysOpen)
   EXPECT_EQ(calls.size(), 2u);
   EXPECT_TRUE(g_boxes.empty());
   AfxSetHelpSink({});
+}
+
+TEST_F(MacrobenchWindows, EachRadioButtonOfSystemFileInformationReplacesAllTheRows)
+{
+  Start();
+  // the rows each selection gives, straight from the module list
+  auto expected = [](int selection) {
+    std::vector<std::string> names;
+    HMQ list = MQStart(selection);
+    for (int i = 0; i < MQCount(list); ++i)
+      if (const MQINFO* info = MQGetInfo(list, i)) names.push_back(info->name);
+    MQFinish(list);
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  auto rows = [](CListCtrl* list) {
+    std::vector<std::string> names;
+    for (int i = 0; i < list->GetItemCount(); ++i) names.push_back(static_cast<const char*>(list->GetItemText(i, 0)));
+    return names;
+  };
+  std::vector<std::vector<std::string>> seen;
+  std::vector<int> widths;
+  std::vector<std::string> headers;
+  bool allChecked = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    AfxQueueModalAction([&](CWnd* s) {
+      auto* list = static_cast<CListCtrl*>(s->GetDlgItem(1405));
+      allChecked = s->IsDlgButtonChecked(1409) && !s->IsDlgButtonChecked(1410) && !s->IsDlgButtonChecked(1407);
+      for (int c = 0; c < list->GetColumnCount(); ++c) {
+        widths.push_back(list->GetColumnWidth(c));
+        char text[64] = {};
+        LVCOLUMN column{};
+        column.mask = LVCF_TEXT;
+        column.pszText = text;
+        column.cchTextMax = sizeof text;
+        list->GetColumn(c, &column);
+        headers.push_back(text);
+      }
+      seen.push_back(rows(list));
+      for (int id : {1410, 1407, 1409, 1407}) {
+        s->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+        seen.push_back(rows(list));
+      }
+      static_cast<CDialog*>(s)->EndDialog(IDOK);
+    });
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(1011, BN_CLICKED), 0);
+    static_cast<CDialog*>(d)->EndDialog(IDOK);
+  });
+  app->MainFrame()->SendMessage(WM_COMMAND, 57664);
+  EXPECT_TRUE(allChecked);
+  EXPECT_EQ(headers, (std::vector<std::string>{"Name", "Version", "Date", "Size"}));
+  EXPECT_EQ(widths, (std::vector<int>{250, 80, 120, 60}));
+  ASSERT_EQ(seen.size(), 5u);
+  EXPECT_EQ(seen[0], expected(3));
+  EXPECT_EQ(seen[1], expected(2));
+  EXPECT_EQ(seen[2], expected(1));
+  EXPECT_EQ(seen[3], expected(3));
+  EXPECT_EQ(seen[4], seen[2]);
+  EXPECT_FALSE(seen[2].empty());
+  EXPECT_GE(seen[0].size(), seen[2].size());
 }
 
 TEST_F(MacrobenchWindows, SystemFileInformationShowsSizesInThousandsOfBytes)
