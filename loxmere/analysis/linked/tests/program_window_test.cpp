@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -511,6 +513,108 @@ TEST_F(AnalysisWindows, QueryWithinRangeSelectsTheNearStatesAndItsReportLeavesTh
   EXPECT_FALSE(doc->IsModified());
   EXPECT_EQ(refreshed, 1);
   SetObjectManagerRefresh(old);
+}
+
+// Show hides every other state, Create layer copies the near ones unselected
+// into a new layer; each is one step of Undo. The dialog enables the layers
+// box and the properties by the action chosen.
+TEST_F(AnalysisWindows, QueryWithinRangeShowsOrCopiesTheNearStatesEachInOneUndoStep)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  auto areas = AreasByPid(list);
+  struct Enabled {
+    bool layers, group, lineFill, symbol;
+  };
+  std::vector<Enabled> enabled;
+  bool okWithoutTypes = true, okWithAreas = false;
+  auto query = [&](int action, const char* distanceKm) {
+    CurrentDocScope current(doc, view);
+    list->DeselectAll(false, false);
+    areas["KS"]->Select(0, false, false);
+    AfxQueueModalAction([&, action, distanceKm](CWnd* dlg) {
+      for (int a = 0; a < 7; ++a) {
+        Choose(dlg, 101, a);
+        enabled.push_back({dlg->GetDlgItem(108)->IsWindowEnabled() != FALSE,
+                           dlg->GetDlgItem(113)->IsWindowEnabled() != FALSE,
+                           dlg->GetDlgItem(110)->IsWindowEnabled() != FALSE,
+                           dlg->GetDlgItem(109)->IsWindowEnabled() != FALSE});
+      }
+      Choose(dlg, 101, action);
+      auto* types = static_cast<CListBox*>(dlg->GetDlgItem(114));
+      // OK only while some type is chosen
+      for (int i = 0; i < types->GetCount(); ++i) types->SetSel(i, false);
+      dlg->SendMessage(WM_COMMAND, MAKEWPARAM(114, LBN_SELCHANGE), 0);
+      okWithoutTypes = dlg->GetDlgItem(IDOK)->IsWindowEnabled() != FALSE;
+      for (int i = 0; i < types->GetCount(); ++i) types->SetSel(i, types->GetItemData(i) == 0x2);  // Areas
+      dlg->SendMessage(WM_COMMAND, MAKEWPARAM(114, LBN_SELCHANGE), 0);
+      okWithAreas = dlg->GetDlgItem(IDOK)->IsWindowEnabled() != FALSE;
+      char unit[64] = "";
+      dlg->GetDlgItemText(106, unit, sizeof unit);
+      const std::string u = unit;
+      const double km = std::atof(distanceKm);
+      char text[64];
+      std::snprintf(text, sizeof text, "%g", u == "Miles" ? km / 1.609344 : u == "Meters" ? km * 1000 : km);
+      dlg->SetDlgItemText(105, text);
+      static_cast<CButton*>(dlg->GetDlgItem(107))->SetCheck(BST_CHECKED);
+      dlg->SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    view->SendMessage(WM_COMMAND, 1122);
+    AfxPumpMessages();
+  };
+  // the enabling by action, as the dialog opened with the remembered one
+  query(1, "0.001");
+  ASSERT_GE(enabled.size(), 7u);
+  const bool layersBox[7] = {false, true, true, false, true, false, true};
+  const bool properties[7] = {false, false, true, false, false, false, true};
+  const bool lineFill[7] = {false, false, true, false, false, false, false};
+  for (int a = 0; a < 7; ++a) {
+    EXPECT_EQ(enabled[size_t(a)].layers, layersBox[a]) << a;
+    EXPECT_EQ(enabled[size_t(a)].group, properties[a]) << a;
+    EXPECT_EQ(enabled[size_t(a)].lineFill, lineFill[a]) << a;
+    EXPECT_EQ(enabled[size_t(a)].symbol, properties[a]) << a;
+  }
+  EXPECT_FALSE(okWithoutTypes);
+  EXPECT_TRUE(okWithAreas);
+  // Show with a distance shorter than any state's: only Kansas stays
+  int shown = 0;
+  for (auto& [pid, area] : areas) shown += area->IsHidden() ? 0 : 1;
+  EXPECT_EQ(shown, 1);
+  EXPECT_FALSE(areas["KS"]->IsHidden());
+  EXPECT_TRUE(areas["NE"]->IsHidden());
+  {
+    CurrentDocScope current(doc, view);
+    ASSERT_TRUE(UndoLastTransaction());
+  }
+  EXPECT_FALSE(areas["NE"]->IsHidden());
+  EXPECT_FALSE(areas["WA"]->IsHidden());
+  // Create layer with: the near states copied, none of them selected
+  const size_t layers = doc->GetLayerList().GetCount();
+  query(5, "500");
+  ASSERT_EQ(doc->GetLayerList().GetCount(), layers + 1);
+  PlotLayer* added = doc->GetLayerList().GetLayerAt(doc->GetLayerList().GetTailPosition());
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(std::string(added->GetName().c_str()).rfind("Layer #", 0), 0u);
+  CDisplayList* copies = added->GetDisplayList();
+  std::vector<std::string> pids;
+  int selected = 0;
+  for (POSITION p = copies->GetHeadPosition(); p;) {
+    DisplayObject* o = copies->GetNextObject(p);
+    if (o->IsSelected()) ++selected;
+    if (o->m_kind == DOK_AREA && o->GetPIDLabel()) pids.push_back(std::string(o->GetPIDLabel()->m_text.c_str()));
+  }
+  EXPECT_EQ(selected, 0);
+  EXPECT_NE(std::find(pids.begin(), pids.end(), "NE"), pids.end());
+  EXPECT_NE(std::find(pids.begin(), pids.end(), "KS"), pids.end());
+  EXPECT_EQ(std::find(pids.begin(), pids.end(), "WA"), pids.end());
+  EXPECT_EQ(doc->GetActiveLayer()->GetDisplayList(), list);
+  {
+    CurrentDocScope current(doc, view);
+    ASSERT_TRUE(UndoLastTransaction());
+  }
+  EXPECT_EQ(doc->GetLayerList().GetCount(), layers);
 }
 
 TEST_F(AnalysisWindows, SortObjectsByPidThenUndoRestoresTheExactOrder)
