@@ -649,6 +649,88 @@ TEST_F(AnalysisWindows, SortObjectsByPidThenUndoRestoresTheExactOrder)
   EXPECT_EQ(Order(list), before);
 }
 
+// With a linked worksheet "Linked data" is offered: a numeric column hides
+// "Ignore case" and shows "Use absolute values", a text column the other way
+// round; sorting by the numbers with absolute values orders the states by
+// them, and one Undo puts the order back. Without the worksheet the
+// remembered linked type opens as "Object type".
+TEST_F(AnalysisWindows, SortObjectsByLinkedDataFollowsTheColumnsKind)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  PlotLayer* layer = doc->GetActiveLayer();
+  CDisplayList* list = layer->GetDisplayList();
+  auto wks = std::make_unique<LXWksDoc>();
+  linktest::Fill(wks.get(), {{"PID", "W", "Name"}, {"CA", "-5", "b"}, {"TX", "3", "c"}, {"NE", "-1", "a"}, {"KS", "4", "d"}});
+  *layer->LinkedWorksheetSlot() = wks.get();
+  layer->m_idColumn = 0;
+  const std::vector<DisplayObject*> before = Order(list);
+  struct Seen {
+    bool offered = false, ignoreCase = true, absolute = false, columnShown = false;
+  };
+  Seen numeric, text;
+  auto shown = [](CWnd* dlg, int id) { return dlg->GetDlgItem(id)->IsWindowVisible() != FALSE; };
+  AfxQueueModalAction([&](CWnd* dlg) {
+    auto* by = static_cast<CComboBox*>(dlg->GetDlgItem(103));
+    numeric.offered = by->GetCount() == 12 && by->GetItemData(11) == 11;
+    Choose(dlg, 103, 11);  // Linked data
+    Choose(dlg, 104, 2);  // Column C: Name
+    text = {numeric.offered, shown(dlg, 102), shown(dlg, 107), shown(dlg, 104)};
+    Choose(dlg, 104, 1);  // Column B: W
+    numeric.ignoreCase = shown(dlg, 102);
+    numeric.absolute = shown(dlg, 107);
+    numeric.columnShown = shown(dlg, 104);
+    static_cast<CButton*>(dlg->GetDlgItem(107))->SetCheck(BST_CHECKED);
+    static_cast<CButton*>(dlg->GetDlgItem(100))->SetCheck(BST_CHECKED);  // ascending
+    static_cast<CButton*>(dlg->GetDlgItem(101))->SetCheck(BST_UNCHECKED);
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  {
+    CurrentDocScope current(doc, view);
+    view->SendMessage(WM_COMMAND, 1209);
+    AfxPumpMessages();
+  }
+  EXPECT_TRUE(numeric.offered);
+  EXPECT_TRUE(text.ignoreCase);
+  EXPECT_FALSE(text.absolute);
+  EXPECT_TRUE(text.columnShown);
+  EXPECT_FALSE(numeric.ignoreCase);
+  EXPECT_TRUE(numeric.absolute);
+  EXPECT_TRUE(numeric.columnShown);
+  // the four linked states by |W|: NE 1, TX 3, KS 4, CA 5
+  std::vector<std::string> linked;
+  for (DisplayObject* o : Order(list))
+    if (o->m_kind == DOK_AREA && o->GetPIDLabel()) {
+      const std::string pid = o->GetPIDLabel()->m_text.c_str();
+      if (pid == "CA" || pid == "TX" || pid == "NE" || pid == "KS") linked.push_back(pid);
+    }
+  EXPECT_EQ(linked, (std::vector<std::string>{"NE", "TX", "KS", "CA"}));
+  EXPECT_NE(Order(list), before);
+  {
+    CurrentDocScope current(doc, view);
+    ASSERT_TRUE(UndoLastTransaction());
+  }
+  EXPECT_EQ(Order(list), before);
+  // without the worksheet the remembered "Linked data" opens as "Object type"
+  *layer->LinkedWorksheetSlot() = nullptr;
+  int opened = -1, count = 0;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    auto* by = static_cast<CComboBox*>(dlg->GetDlgItem(103));
+    opened = by->GetCurSel();
+    count = by->GetCount();
+    dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  });
+  {
+    CurrentDocScope current(doc, view);
+    view->SendMessage(WM_COMMAND, 1209);
+    AfxPumpMessages();
+  }
+  EXPECT_EQ(count, 11);
+  EXPECT_EQ(opened, 0);
+  EXPECT_EQ(Order(list), before);
+}
+
 TEST_F(AnalysisWindows, WeightedMeanCenterOfTwoStatesFromTheLinkedWeights)
 {
   CPlotView* view = NewMapWithStates();
