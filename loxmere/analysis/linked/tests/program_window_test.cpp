@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -261,6 +262,54 @@ TEST_F(AnalysisWindows, TabulatedDistanceOpensAWorksheet)
   EXPECT_EQ(v, 0);
   ASSERT_EQ(g_wks.engine.wksGetCell(sheet->GetSheetWindow(), 1, 2, &v, sizeof v), 1);
   EXPECT_GT(v, 0);
+}
+
+// "List locations from all layers" is kept for the next time only when the
+// dialog ends with OK; Cancel leaves the kept flag as it was.
+TEST_F(AnalysisWindows, TabulatedDistanceKeepsItsAllLayersFlagOnlyAfterOk)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto open = [&](std::function<void(CWnd*)> act) {
+    bool checked = false;
+    AfxQueueModalAction([&, act](CWnd* dlg) {
+      checked = static_cast<CButton*>(dlg->GetDlgItem(102))->GetCheck() == BST_CHECKED;
+      act(dlg);
+    });
+    view->SendMessage(WM_COMMAND, 1138);
+    AfxPumpMessages();
+    return checked;
+  };
+  auto tick = [](CWnd* dlg, bool on) {
+    static_cast<CButton*>(dlg->GetDlgItem(102))->SetCheck(on ? BST_CHECKED : BST_UNCHECKED);
+    Click(dlg, 102);
+  };
+  const size_t children = frame.m_children.size();
+  EXPECT_FALSE(open([&](CWnd* dlg) {
+    tick(dlg, true);
+    dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  }));
+  EXPECT_FALSE(open([&](CWnd* dlg) {
+    tick(dlg, true);
+    SelectRows(static_cast<CListCtrl*>(dlg->GetDlgItem(103)), {"CA"});
+    Click(dlg, 107);
+    Click(dlg, 113);
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  }));
+  EXPECT_EQ(frame.m_children.size(), children + 1);
+  EXPECT_TRUE(open([&](CWnd* dlg) {
+    tick(dlg, false);
+    dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  }));
+  // put back for the tests after
+  EXPECT_TRUE(open([&](CWnd* dlg) {
+    tick(dlg, false);
+    SelectRows(static_cast<CListCtrl*>(dlg->GetDlgItem(103)), {"CA"});
+    Click(dlg, 107);
+    Click(dlg, 113);
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  }));
+  EXPECT_FALSE(open([&](CWnd* dlg) { dlg->SendMessage(WM_COMMAND, IDCANCEL, 0); }));
 }
 
 TEST_F(AnalysisWindows, ShortestPathFromTheChosenStartBackToIt)
