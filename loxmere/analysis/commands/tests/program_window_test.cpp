@@ -459,6 +459,87 @@ TEST_F(AreaWindows, ThiessenThenTriangulationDialogs)
   EXPECT_EQ(opening, "Thiessen source site ID");
 }
 
+// One selected area and no selected point: the Thiessen dialog opens with the
+// limit checked and fixed, and the sites are the points inside the area. An
+// empty index start gives every new area the prefix and suffix alone; the
+// options come back the next time, the prefixes and suffixes do not.
+TEST_F(AreaWindows, ThiessenOfTheOneSelectedAreaNamesItsCellsWithoutAnIndex)
+{
+  ASSERT_TRUE(OpenStates());
+  DisplayObject* co = SelectOnly(list, "CO");
+  ASSERT_NE(co, nullptr);
+  const RECT& b = co->m_bounds;
+  {
+    CurrentDocScope current(doc, view);
+    const double w = b.right - b.left, h = b.bottom - b.top;
+    for (GPOINT p : {GPOINT{b.left + w * 0.2, b.top + h * 0.2}, GPOINT{b.left + w * 0.8, b.top + h * 0.3},
+                     GPOINT{b.left + w * 0.5, b.top + h * 0.8}})
+      CreatePointObject(list, p, nullptr, 0, 1, 0, -1);
+  }
+  list->MarkSelectionStale();
+  const int areasBefore = Areas(list);
+  bool limitChecked = false, limitEnabled = true;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    limitChecked = static_cast<CButton*>(dlg->GetDlgItem(100))->GetCheck() == BST_CHECKED;
+    limitEnabled = dlg->GetDlgItem(100)->IsWindowEnabled() != FALSE;
+    auto* kind = static_cast<CComboBox*>(dlg->GetDlgItem(101));
+    kind->SetCurSel(0);  // Area
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(101, CBN_SELCHANGE), 0);
+    static_cast<CComboBox*>(dlg->GetDlgItem(102))->SetCurSel(1);  // Prefix+index+suffix
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(102, CBN_SELCHANGE), 0);
+    dlg->SetDlgItemText(104, "");
+    for (int id : {106, 107, 108}) {
+      static_cast<CButton*>(dlg->GetDlgItem(id))->SetCheck(BST_UNCHECKED);
+      dlg->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+    }
+    static_cast<CButton*>(dlg->GetDlgItem(105))->SetCheck(BST_CHECKED);
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(105, BN_CLICKED), 0);
+    dlg->SetDlgItemText(111, "Cell-");
+    dlg->SetDlgItemText(115, "-CO");
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  view->SendMessage(WM_COMMAND, 1191);
+  AfxPumpMessages();
+  EXPECT_TRUE(limitChecked);
+  EXPECT_FALSE(limitEnabled);
+  ASSERT_EQ(Areas(list), areasBefore + 3);  // a cell per point inside Colorado
+  int named = 0;
+  for (POSITION p = list->GetHeadPosition(); p;) {
+    DisplayObject* o = list->GetNextObject(p);
+    if (o->m_kind == DOK_AREA && o->GetPIDLabel() && std::string(o->GetPIDLabel()->m_text.c_str()) == "Cell--CO")
+      ++named;
+  }
+  EXPECT_EQ(named, 3);
+  // the next time: the kind, the method and the empty index come back, the texts do not
+  list->DeselectAll(false, false);
+  SelectOnly(list, "CO");
+  list->MarkSelectionStale();
+  std::string method, index, prefix, suffix;
+  int kindShown = -1;
+  bool pidChecked = false;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    kindShown = static_cast<CComboBox*>(dlg->GetDlgItem(101))->GetCurSel();
+    method = ComboText(dlg, 102);
+    char text[64] = "";
+    dlg->GetDlgItemText(104, text, sizeof text);
+    index = text;
+    dlg->GetDlgItemText(111, text, sizeof text);
+    prefix = text;
+    dlg->GetDlgItemText(115, text, sizeof text);
+    suffix = text;
+    pidChecked = static_cast<CButton*>(dlg->GetDlgItem(105))->GetCheck() == BST_CHECKED;
+    dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  });
+  view->SendMessage(WM_COMMAND, 1191);
+  AfxPumpMessages();
+  EXPECT_EQ(kindShown, 0);
+  EXPECT_EQ(method, "Prefix+index+suffix");
+  EXPECT_EQ(index, "");
+  EXPECT_TRUE(pidChecked);
+  EXPECT_EQ(prefix, "");
+  EXPECT_EQ(suffix, "");
+}
+
 }  // namespace
 
 namespace {
