@@ -123,6 +123,16 @@ bool IsTextObject(const DisplayObject* o)
 }
 
 // ---------------------------------------------------------------------------
+// The "Lead properties" button of the dispersal dialogs shows the lead line
+// with its ends, in the current document's line styles.
+void AttachLeadSwatch(CWnd* dialog, vkc::CDrawnWnd& button, UINT id, const LINEBUNDLE* line, const LINEENDSTYLE* ends)
+{
+  CPlotDoc* doc = GetCurrentPlotDoc();
+  const vkc::CLineStyleTable* styles = doc ? &doc->GetLineStyleTable() : nullptr;
+  button.SubclassSwatch(id, dialog, [=](LPDRAWITEMSTRUCT item) { DrawLineSwatch(item, line, styles, ends); });
+}
+
+// ---------------------------------------------------------------------------
 // Disperse Points (dialog 625)
 
 DisperseOptions g_disperse;
@@ -150,6 +160,7 @@ class CDisperseDlg : public CLXDialog {
     CheckDlgButton(107, options.createLead);
     CheckDlgButton(110, options.useEdgeColour);
     CheckDlgButton(111, options.leadAtBottom);
+    AttachLeadSwatch(this, m_leadButton, 109, &options.leadLine, &options.leadEnds);
     UpdateControls();
     return TRUE;
   }
@@ -166,6 +177,7 @@ class CDisperseDlg : public CLXDialog {
     }
     if (id == 109 && code == BN_CLICKED) {
       EditLineAttributes(&options.leadLine, &options.leadEnds, this);
+      m_leadButton.Invalidate(FALSE);
       return TRUE;
     }
     return CLXDialog::OnCommand(wParam, lParam);
@@ -196,6 +208,7 @@ class CDisperseDlg : public CLXDialog {
     for (int id : {109, 110, 111}) Enable(this, id, lead);
   }
   bool m_selectedChoice = false;
+  vkc::CDrawnWnd m_leadButton;
 };
 
 // ---------------------------------------------------------------------------
@@ -225,6 +238,7 @@ class CDisperseTextDlg : public CLXDialog {
     CheckDlgButton(111, options.createLead);
     CheckDlgButton(114, options.useTextColour);
     CheckDlgButton(116, options.leadAtBottom);
+    AttachLeadSwatch(this, m_leadButton, 113, &options.leadLine, &options.leadEnds);
     UpdateControls();
     return TRUE;
   }
@@ -237,6 +251,7 @@ class CDisperseTextDlg : public CLXDialog {
     }
     if (id == 113 && code == BN_CLICKED) {
       EditLineAttributes(&options.leadLine, &options.leadEnds, this);
+      m_leadButton.Invalidate(FALSE);
       return TRUE;
     }
     return CLXDialog::OnCommand(wParam, lParam);
@@ -263,6 +278,7 @@ class CDisperseTextDlg : public CLXDialog {
     for (int id : {113, 114, 116}) Enable(this, id, lead);
   }
   bool m_selectedChoice = false;
+  vkc::CDrawnWnd m_leadButton;
 };
 
 // The lead attributes of a run: the stored ones, else the document's line.

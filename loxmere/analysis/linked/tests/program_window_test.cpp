@@ -52,6 +52,7 @@
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "screenshot/Picture.h"
+#include "shell/DefaultSettings.h"
 #include "screenshot/WindowShot.h"
 #include "shell/AttribSettings.h"
 #include "shell/MapApp.h"
@@ -421,6 +422,43 @@ TEST_F(AnalysisWindows, TheAnalysisMenuOffersTheCommands)
   }
   for (UINT id : {1122u, 1129u, 1240u, 1123u, 1134u, 1137u, 1138u, 1135u, 1267u, 1109u, 1110u, 1077u, 1078u, 1209u, 1044u, 1045u})
     EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
+}
+
+// The "Lead properties" button of both dispersal dialogs shows the lead
+// line the settings hold: a thick magenta line here.
+TEST_F(AnalysisWindows, TheLeadPropertiesButtonsShowTheLeadLine)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  LINEBUNDLE magenta{};
+  doc->GetDefaultLine(&magenta);
+  magenta.color = RGB(255, 0, 255);
+  magenta.width = 40;
+  for (int index : {int(DS_dsLeadLine), int(DS_aatLeadLine)}) SetDefSetLine(index, &magenta);
+  auto leadPixels = [&](UINT command, int lead, int button) {
+    int pixels = -1;
+    AfxQueueModalAction([&, lead, button](CWnd* dlg) {
+      static_cast<CButton*>(dlg->GetDlgItem(lead))->SetCheck(BST_CHECKED);
+      Click(dlg, lead);
+      AfxPumpMessages();
+      CPicture shot;
+      if (CWnd* w = dlg->GetDlgItem(button); w && GrabWindowPicture(w, shot)) {
+        pixels = 0;
+        for (uint32_t p : shot.pixels) pixels += (p & 0xFFFFFFu) == 0xFF00FFu;
+      }
+      dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    CurrentDocScope current(doc, view);
+    view->SendMessage(WM_COMMAND, command);
+    AfxPumpMessages();
+    return pixels;
+  };
+  EXPECT_GT(leadPixels(1077, 107, 109), 0);  // Disperse Points
+  EXPECT_GT(leadPixels(1078, 111, 113), 0);  // Auto Rearrange Text
+  LINEBUNDLE plain{};
+  doc->GetDefaultLine(&plain);
+  for (int index : {int(DS_dsLeadLine), int(DS_aatLeadLine)}) SetDefSetLine(index, &plain);
 }
 
 TEST_F(AnalysisWindows, DispersePointsMovesTheFirstOfTwoAtOnePlaceAndUndoPutsItBack)
