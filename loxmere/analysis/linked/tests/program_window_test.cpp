@@ -285,31 +285,28 @@ TEST_F(AnalysisWindows, TabulatedDistanceKeepsItsAllLayersFlagOnlyAfterOk)
     static_cast<CButton*>(dlg->GetDlgItem(102))->SetCheck(on ? BST_CHECKED : BST_UNCHECKED);
     Click(dlg, 102);
   };
+  // the flag set or cleared, then Cancel, or OK over California both ways
+  auto cancel = [&](bool on) {
+    return open([&, on](CWnd* dlg) {
+      tick(dlg, on);
+      dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+  };
+  auto ok = [&](bool on) {
+    return open([&, on](CWnd* dlg) {
+      tick(dlg, on);
+      SelectRows(static_cast<CListCtrl*>(dlg->GetDlgItem(103)), {"CA"});
+      Click(dlg, 107);
+      Click(dlg, 113);
+      dlg->SendMessage(WM_COMMAND, IDOK, 0);
+    });
+  };
   const size_t children = frame.m_children.size();
-  EXPECT_FALSE(open([&](CWnd* dlg) {
-    tick(dlg, true);
-    dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
-  }));
-  EXPECT_FALSE(open([&](CWnd* dlg) {
-    tick(dlg, true);
-    SelectRows(static_cast<CListCtrl*>(dlg->GetDlgItem(103)), {"CA"});
-    Click(dlg, 107);
-    Click(dlg, 113);
-    dlg->SendMessage(WM_COMMAND, IDOK, 0);
-  }));
+  EXPECT_FALSE(cancel(true));
+  EXPECT_FALSE(ok(true));
   EXPECT_EQ(frame.m_children.size(), children + 1);
-  EXPECT_TRUE(open([&](CWnd* dlg) {
-    tick(dlg, false);
-    dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
-  }));
-  // put back for the tests after
-  EXPECT_TRUE(open([&](CWnd* dlg) {
-    tick(dlg, false);
-    SelectRows(static_cast<CListCtrl*>(dlg->GetDlgItem(103)), {"CA"});
-    Click(dlg, 107);
-    Click(dlg, 113);
-    dlg->SendMessage(WM_COMMAND, IDOK, 0);
-  }));
+  EXPECT_TRUE(cancel(false));
+  EXPECT_TRUE(ok(false));  // put back for the tests after
   EXPECT_FALSE(open([&](CWnd* dlg) { dlg->SendMessage(WM_COMMAND, IDCANCEL, 0); }));
 }
 
