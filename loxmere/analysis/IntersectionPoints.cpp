@@ -204,7 +204,6 @@ bool IntersectionPointsParams::Run()
   CAnalysisGauge gauge("Calculating intersection points...", true);
   if (!FindCrossings(outlines, crossings, [&gauge](int done, int total) { return gauge.Step(done, total); }))
     return false;
-  if (crossings.empty()) return false;
   SetOpIdOptions ids;
   ids.idMethod = IDMethod;
   ids.indexStart = IndexStartVal;
@@ -229,12 +228,19 @@ bool IntersectionPointsParams::Run()
     for (int s : c.sources) src.push_back(objects[s]);
     run.Add(CreatePointObject(run.Target(), {c.x, c.y}, &Symbol, 0, 3, 0, -1), src, "Intersection of ");
   }
+  if (gauge.Cancelled()) {
+    // Esc while the points are made: none of them stays, nor a layer made
+    // for them.
+    run.Cancel(list);
+    TargetLayer = nullptr;
+    return false;
+  }
   if (IDMethod == 1) IndexStartVal = run.NextIndex();
-  if (run.Made() > 0 && !gauge.Cancelled())
+  if (run.Made() > 0)
     for (DisplayObject* obj : objects) RetireSource(obj, KeepOrgObj != 0, run.Dirty());
-  const bool made = run.End(list);
-  if (!made) TargetLayer = nullptr;  // a layer made for nothing is gone again
-  return made;
+  // Without crossings nothing is made and nothing said; a layer made for
+  // the points stays.
+  return run.End(list, true);
 }
 
 bool CreateIntersectionPoints(PlotLayer* targetLayer, const MARKERBUNDLE* marker, const SetOpIdOptions& ids,

@@ -99,6 +99,7 @@ CDisplayList* CreationSourceList(PlotLayer* target, CPlotDoc** doc)
 CCreationRun::CCreationRun(CPlotDoc* doc, PlotLayer* target, const SetOpIdOptions& ids)
     : m_doc(doc), m_open(BeginUndo(7312)), m_result(doc, target), m_ids(ids)
 {
+  if (CDisplayList* list = Target()) m_tail = list->GetTailPosition();
 }
 
 CCreationRun::~CCreationRun()
@@ -131,4 +132,18 @@ bool CCreationRun::End(CDisplayList* sourceList, bool keepNewLayer)
   }
   if (m_doc != nullptr && !IsRectEmpty(&m_dirty)) m_doc->InvalidateViews(&m_dirty);
   return m_made > 0;
+}
+
+void CCreationRun::Cancel(CDisplayList* sourceList)
+{
+  if (sourceList != nullptr) sourceList->MarkSelectionStale();
+  if (m_made > 0)
+    if (CDisplayList* list = Target()) list->DeleteObjectsAfter(m_tail);
+  m_made = 0;
+  m_result.Abandon();
+  if (m_open) {
+    EndUndo(false);
+    m_open = false;
+  }
+  if (m_doc != nullptr && !IsRectEmpty(&m_dirty)) m_doc->InvalidateViews(&m_dirty);
 }

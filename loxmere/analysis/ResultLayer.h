@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "afx/Collections.h"
 #include "analysis/SetOpIdOptions.h"
 #include "geom/Rect.h"
 
@@ -75,6 +76,9 @@ class CCreationRun {
   // layer goes again (unless keepNewLayer); the views repaint what changed.
   // true when something was made.
   bool End(CDisplayList* sourceList, bool keepNewLayer = false);
+  // Closes the run as cancelled: the objects it made are deleted, a layer it
+  // made goes again and the transaction is dropped.
+  void Cancel(CDisplayList* sourceList);
 
  private:
   CPlotDoc* m_doc;
@@ -83,4 +87,5 @@ class CCreationRun {
   CIdAssigner m_ids;
   RECT m_dirty{0, 0, 0, 0};
   int m_made = 0;
+  POSITION m_tail = nullptr;  // the target's last object before the run
 };

@@ -39,7 +39,7 @@ bool CMacrobenchApp::Start(const std::string& programFolder, const CommandLine& 
   m_pMainWnd = m_pFrame;
   UpdateRecentMenu();
   if (!commandLine.file.empty()) {
-    if (!m_pDoc->OnOpenDocument(commandLine.file.c_str())) m_pDoc->OnNewDocument();
+    if (!m_pDoc->OnOpenDocument(commandLine.file.c_str())) return false;
   } else {
     m_pDoc->OnNewDocument();
   }

@@ -392,11 +392,13 @@ BOOL CBasicHostDoc::OnNewDocument()
 
 BOOL CBasicHostDoc::OnOpenDocument(const char* path)
 {
+  // the engine keeps the scripts: for the document an open has always succeeded
   ScriptWorkspace* h = FindHost();
-  if (!h || !path) return FALSE;
+  if (!h || !path) return TRUE;
   if (!h->LoadScript(path)) {
+    // this engine says nothing itself about a file it cannot read
     AfxMessageBox(("Unable to open " + std::string(path) + ".").c_str(), MB_OK | MB_ICONEXCLAMATION);
-    return FALSE;
+    return TRUE;
   }
   h->ShowSheet(h->FindSheet(path));
   return TRUE;

@@ -437,12 +437,13 @@ class CTabulatedDistanceDlg : public CLXDialog {
     m_mark = LastObject(doc->GetActiveLayer()->GetDisplayList());
   }
   std::vector<LocationEntry> headerRow, headerColumn;
+  bool allLayers = false;  // the command's kept flag, given back after OK
 
   BOOL OnInitDialog() override
   {
     CLXDialog::OnInitDialog();
     for (int id : {103, 104, 105}) SetLocationColumns(List(id), 17, 16);
-    CheckDlgButton(102, g_options.tabulatedAllLayers);
+    CheckDlgButton(102, allLayers);
     Fill();
     UpdateButtons();
     return TRUE;
@@ -456,8 +457,8 @@ class CTabulatedDistanceDlg : public CLXDialog {
     TakeSelection(List(105), m_column.rows);
     switch (id) {
       case 102:
-        if ((IsDlgButtonChecked(102) != 0) != g_options.tabulatedAllLayers) {
-          g_options.tabulatedAllLayers = IsDlgButtonChecked(102) != 0;
+        if ((IsDlgButtonChecked(102) != 0) != allLayers) {
+          allLayers = IsDlgButtonChecked(102) != 0;
           Fill();
         }
         break;
@@ -509,7 +510,7 @@ class CTabulatedDistanceDlg : public CLXDialog {
   CListCtrl* List(int id) { return static_cast<CListCtrl*>(GetDlgItem(id)); }
   void Fill()
   {
-    m_locations = FillLocationList(m_doc, g_options.tabulatedAllLayers, m_mark);
+    m_locations = FillLocationList(m_doc, allLayers, m_mark);
     ShowRows(List(103), m_locations);
   }
   void UpdateButtons()
@@ -809,7 +810,10 @@ bool RunTabulatedDistanceCommand(CPlotDoc* doc)
 {
   if (doc == nullptr || doc->GetActiveLayer() == nullptr) return false;
   CTabulatedDistanceDlg dlg(doc);
-  if (dlg.DoModal() == IDOK) BuildTabulatedDistanceSheet(dlg.headerRow, dlg.headerColumn, true);
+  dlg.allLayers = g_options.tabulatedAllLayers;
+  if (dlg.DoModal() != IDOK) return true;
+  g_options.tabulatedAllLayers = dlg.allLayers;
+  BuildTabulatedDistanceSheet(dlg.headerRow, dlg.headerColumn, true);
   return true;
 }
 

@@ -18,6 +18,7 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "link/ColumnLists.h"
+#include "link/QueryDialog.h"
 #include "link/MapVariables.h"
 #include "linked/DistFromSelObjDlg.h"
 #include "linked/LinkedData.h"
@@ -122,6 +123,16 @@ bool IsTextObject(const DisplayObject* o)
 }
 
 // ---------------------------------------------------------------------------
+// The "Lead properties" button of the dispersal dialogs shows the lead line
+// with its ends, in the current document's line styles.
+void AttachLeadSwatch(CWnd* dialog, vkc::CDrawnWnd& button, UINT id, const LINEBUNDLE* line, const LINEENDSTYLE* ends)
+{
+  CPlotDoc* doc = GetCurrentPlotDoc();
+  const vkc::CLineStyleTable* styles = doc ? &doc->GetLineStyleTable() : nullptr;
+  button.SubclassSwatch(id, dialog, [=](LPDRAWITEMSTRUCT item) { DrawLineSwatch(item, line, styles, ends); });
+}
+
+// ---------------------------------------------------------------------------
 // Disperse Points (dialog 625)
 
 DisperseOptions g_disperse;
@@ -149,6 +160,7 @@ class CDisperseDlg : public CLXDialog {
     CheckDlgButton(107, options.createLead);
     CheckDlgButton(110, options.useEdgeColour);
     CheckDlgButton(111, options.leadAtBottom);
+    AttachLeadSwatch(this, m_leadButton, 109, &options.leadLine, &options.leadEnds);
     UpdateControls();
     return TRUE;
   }
@@ -165,6 +177,7 @@ class CDisperseDlg : public CLXDialog {
     }
     if (id == 109 && code == BN_CLICKED) {
       EditLineAttributes(&options.leadLine, &options.leadEnds, this);
+      m_leadButton.Invalidate(FALSE);
       return TRUE;
     }
     return CLXDialog::OnCommand(wParam, lParam);
@@ -195,6 +208,7 @@ class CDisperseDlg : public CLXDialog {
     for (int id : {109, 110, 111}) Enable(this, id, lead);
   }
   bool m_selectedChoice = false;
+  vkc::CDrawnWnd m_leadButton;
 };
 
 // ---------------------------------------------------------------------------
@@ -224,6 +238,7 @@ class CDisperseTextDlg : public CLXDialog {
     CheckDlgButton(111, options.createLead);
     CheckDlgButton(114, options.useTextColour);
     CheckDlgButton(116, options.leadAtBottom);
+    AttachLeadSwatch(this, m_leadButton, 113, &options.leadLine, &options.leadEnds);
     UpdateControls();
     return TRUE;
   }
@@ -236,6 +251,7 @@ class CDisperseTextDlg : public CLXDialog {
     }
     if (id == 113 && code == BN_CLICKED) {
       EditLineAttributes(&options.leadLine, &options.leadEnds, this);
+      m_leadButton.Invalidate(FALSE);
       return TRUE;
     }
     return CLXDialog::OnCommand(wParam, lParam);
@@ -262,6 +278,7 @@ class CDisperseTextDlg : public CLXDialog {
     for (int id : {113, 114, 116}) Enable(this, id, lead);
   }
   bool m_selectedChoice = false;
+  vkc::CDrawnWnd m_leadButton;
 };
 
 // The lead attributes of a run: the stored ones, else the document's line.
@@ -287,14 +304,20 @@ class CQueryWithinRangeDlg : public CLXDialog {
   LINEBUNDLE line{};
   MARKERBUNDLE marker{};
   std::string unitName;
+  const vkc::CLineStyleTable* lineStyles = nullptr;
+  const vkc::CFillPatternTable* fillPatterns = nullptr;
+  const vkc::CFontTable* fonts = nullptr;
 
   BOOL OnInitDialog() override
   {
     CLXDialog::OnInitDialog();
+    if (!lineStyles || !fillPatterns || !fonts) ThrowError(-1);
     FillCombo(Combo(this, 101),
               {"Select", "Show", "Apply properties to", "Create worksheet with", "Create report with",
                "Create layer with", "Create symbol on"},
               action);
+    EnableForAction(action);
+    if (action != 0 && action != 3 && action != 5) CheckDlgButton(108, (flags & 2) != 0);
     auto* types = static_cast<CListBox*>(GetDlgItem(114));
     static const struct {
       const char* text;
@@ -306,38 +329,86 @@ class CQueryWithinRangeDlg : public CLXDialog {
       types->SetItemData(i, k.bit);
       types->SetSel(i, (typeMask & k.bit) != 0);
     }
+    EnableOk();
     SetDlgItemDouble(this, 105, "%lG", distance);
     SetDlgItemText(106, unitName.c_str());
     CheckDlgButton(107, (flags & 1) != 0);
-    CheckDlgButton(108, (flags & 2) != 0);
+    AttachQuerySwatches(this, m_lineFillButton, 110, m_symbolButton, 109, &line, &fill, &marker, lineStyles,
+                        fillPatterns, fonts);
     return TRUE;
   }
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
   {
-    const int id = LOWORD(wParam);
-    if (HIWORD(wParam) == BN_CLICKED && id == 110) {
-      EditLineAndFillAttributes(&line, nullptr, &fill, nullptr);
+    const int id = LOWORD(wParam), code = HIWORD(wParam);
+    if (code == BN_CLICKED && id == 110) {
+      if (EditLineAndFillAttributes(&line, nullptr, &fill, nullptr)) m_lineFillButton.Invalidate();
       return TRUE;
     }
-    if (HIWORD(wParam) == BN_CLICKED && id == 109) {
+    if (code == BN_CLICKED && id == 109) {
       EditMarkerAttributes(&marker, true, 2, this);
+      m_symbolButton.Invalidate();
+      return TRUE;
+    }
+    if (code == CBN_SELCHANGE && id == 101) {
+      EnableForAction(Combo(this, 101)->GetCurSel());
+      return TRUE;
+    }
+    if (code == LBN_SELCHANGE && id == 114) {
+      EnableOk();
       return TRUE;
     }
     return CLXDialog::OnCommand(wParam, lParam);
   }
   void OnOK() override
   {
-    double d = 0;
-    if (!GetDlgItemDouble(this, 105, d, DSCHECK_GT, 0, 0)) return;
     auto* types = static_cast<CListBox*>(GetDlgItem(114));
+    if (Combo(this, 101)->GetCurSel() < 0) {
+      ReportControlError(GetSafeHwnd(), 101, 5124);
+      return;
+    }
     WORD mask = 0;
     for (int i = 0; i < types->GetCount(); ++i)
       if (types->GetSel(i) > 0) mask |= static_cast<WORD>(types->GetItemData(i));
+    if (mask == 0) {
+      ReportControlError(GetSafeHwnd(), 114, 5124);
+      return;
+    }
+    double d = 0;
+    if (!GetDlgItemDouble(this, 105, d, DSCHECK_GT, 0, 0)) return;
     distance = d;
     typeMask = mask;
-    action = std::max(0, Combo(this, 101)->GetCurSel());
+    action = Combo(this, 101)->GetCurSel();
     flags = static_cast<WORD>((IsDlgButtonChecked(107) ? 1 : 0) | (IsDlgButtonChecked(108) ? 2 : 0));
     EndDialog(IDOK);
+  }
+
+ private:
+  vkc::CDrawnWnd m_lineFillButton, m_symbolButton;
+
+  void EnableItem(int id, bool on)
+  {
+    if (CWnd* w = GetDlgItem(id)) w->EnableWindow(on ? TRUE : FALSE);
+  }
+  // Selecting, creating a worksheet and creating a layer work on the active
+  // layer and take no properties; the symbol takes only the symbol.
+  void EnableForAction(int a)
+  {
+    const bool oneLayer = a == 0 || a == 3 || a == 5;
+    if (oneLayer) CheckDlgButton(108, 0);
+    EnableItem(108, !oneLayer);
+    const bool properties = a == 2, symbol = a == 6;
+    EnableItem(113, properties || symbol);
+    EnableItem(111, properties);
+    EnableItem(110, properties);
+    EnableItem(112, properties || symbol);
+    EnableItem(109, properties || symbol);
+  }
+  void EnableOk()
+  {
+    auto* types = static_cast<CListBox*>(GetDlgItem(114));
+    bool any = false;
+    for (int i = 0; types && i < types->GetCount() && !any; ++i) any = types->GetSel(i) > 0;
+    EnableItem(IDOK, any);
   }
 };
 
@@ -585,6 +656,9 @@ bool RunQueryWithinRangeCommand()
   GetDefSetLine(DS_dfsLine, &doc->m_defLine, &dlg.line);
   GetDefSetFill(DS_dfsFill, &doc->m_defFill, &dlg.fill);
   GetDefSetMarker(DS_dfsSymbol, &doc->m_defMarker, &dlg.marker);
+  dlg.lineStyles = &doc->GetLineStyleTable();
+  dlg.fillPatterns = &doc->GetFillPatternTable();
+  dlg.fonts = &doc->GetFontTable();
   dlg.unitName = doc->GetCoordSystemKind() >= 0 ? GetLinearUnitName(true, doc->GetDistanceUnit()) : "Map Units";
   if (dlg.DoModal() != IDOK) return false;
   SetDefSetInt(DS_dfsAction, dlg.action);

@@ -201,15 +201,21 @@ TEST_F(AnalysisCommands, ThreeCurvesThroughOnePointNameAllSources)
   }
 }
 
-TEST_F(AnalysisCommands, NoCrossingLeavesNoNewLayer)
+TEST_F(AnalysisCommands, NoCrossingMakesNothingButKeepsTheNewLayer)
 {
   AddCurve({{0, 0}, {10, 0}});
   AddCurve({{0, 5}, {10, 5}});
   const int layers = static_cast<int>(Layers().GetCount());
+  PlotLayer* active = doc->GetActiveLayer();
+  const int undo = doc->m_nUndoCount;
+  ui.dialogs.clear();
   SetOpIdOptions ids;
   EXPECT_FALSE(CreateIntersectionPoints(nullptr, &doc->m_defMarker, ids, false));
-  EXPECT_EQ(static_cast<int>(Layers().GetCount()), layers);
+  EXPECT_EQ(static_cast<int>(Layers().GetCount()), layers + 1);
+  EXPECT_EQ(doc->GetActiveLayer(), active);
+  EXPECT_EQ(doc->m_nUndoCount, undo);
   EXPECT_EQ(Count(DOK_CURVE), 2);
+  EXPECT_TRUE(ui.dialogs.empty());
 }
 
 TEST_F(AnalysisCommands, CrossingsOnANewLayerAndLockedTargets)

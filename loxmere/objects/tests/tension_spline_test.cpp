@@ -239,3 +239,35 @@ TEST(TensionSpline, ThreadsGetTheSameCurve)
   for (size_t j = 0; j < expected.size(); ++j)
     EXPECT_EQ(results[0][j], expected[j]);
 }
+
+// The interval search: below the first knot interval 0, beyond the last but
+// one knot the last interval, otherwise an interval holding the parameter,
+// whatever index it remembered from the call before.
+TEST(TensionSpline, TheIntervalSearchFindsTheIntervalHoldingTheParameter)
+{
+  const double t[] = {0, 1, 2.5, 3, 4.25, 6, 7};
+  const int k = 7;
+  EXPECT_EQ(FindSplineInterval(-3, k, t), 0);
+  EXPECT_EQ(FindSplineInterval(6.5, k, t), 5);
+  EXPECT_EQ(FindSplineInterval(100, k, t), 5);
+  EXPECT_EQ(FindSplineInterval(3.5, k, t), 3);
+  EXPECT_EQ(FindSplineInterval(0.5, k, t), 0);
+  EXPECT_EQ(FindSplineInterval(2.75, k, t), 2);
+  // from every remembered index, every parameter lands in an interval that holds it
+  const double params[] = {0, 0.2, 1, 1.7, 2.5, 2.9, 3, 4, 4.25, 5.9, 6, 6.99, 7};
+  for (double before : params) {
+    for (double s : params) {
+      FindSplineInterval(before, k, t);
+      const int i = FindSplineInterval(s, k, t);
+      ASSERT_GE(i, 0);
+      ASSERT_LE(i, k - 2);
+      EXPECT_LE(t[i], s) << before << " then " << s;
+      EXPECT_LE(s, t[i + 1]) << before << " then " << s;
+    }
+  }
+  // a remembered index of a longer table restarts in the middle of a shorter one
+  EXPECT_EQ(FindSplineInterval(6.5, k, t), 5);
+  const double shortT[] = {0, 2, 5};
+  EXPECT_EQ(FindSplineInterval(3, 3, shortT), 1);
+  EXPECT_EQ(FindSplineInterval(1, 3, shortT), 0);
+}

@@ -179,7 +179,7 @@ TEST_F(LineFillRoad, EachCallerOpensTheOneDialog)
     const char* wantTitle;
   };
   const Caller callers[] = {
-      {"query within range", 1122, 110, -1, 0, "Line And Fill Properties"},
+      {"query within range", 1122, 110, 101, 2, "Line And Fill Properties"},  // "Apply properties to"
       {"triangulation to areas", 1190, 120, 101, 0, "Line And Fill Properties"},
       {"triangulation to curves", 1190, 120, 101, 1, "Line Attributes"},
       {"convex hull", 1193, 101, -1, 0, "Line And Fill Properties"},

@@ -185,6 +185,24 @@ class SurfaceMaps : public lxtest::ProgramFixture {
     ASSERT_EQ(AfxPendingModalActions(), 0u);
   }
 
+  // Map > Contour Map over the pinned terrain's Z column, with what more the
+  // sheet is given before OK; the status bar's texts of the run come back.
+  std::vector<std::string> ContourMapStatusTexts(const std::function<void(CContourMapSheet*)>& more = {})
+  {
+    AfxQueueModalAction([&](CWnd* d) {
+      auto* sheet = dynamic_cast<CContourMapSheet*>(d);
+      ASSERT_NE(sheet, nullptr) << Caption(d);
+      ChooseColumn(sheet->GetActivePage(), 100, "Z");
+      if (more) more(sheet);
+      PressOK(d);
+    });
+    lxtest::StatusTexts texts;
+    EXPECT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1093));
+    AfxPumpMessages();
+    EXPECT_EQ(layer->GetMapType(), MAP_CONTOUR);
+    return texts.Shown();
+  }
+
   // The map window's picture once its drawing ended.
   CPicture ViewPicture()
   {
@@ -1464,26 +1482,18 @@ TEST_F(SurfaceMaps, FilledContoursShowTheLinkingOfTheirSegments)
 {
   LoadTerrain();
   PinTerrain();
-  AfxQueueModalAction([&](CWnd* d) {
-    auto* sheet = dynamic_cast<CContourMapSheet*>(d);
-    ASSERT_NE(sheet, nullptr) << Caption(d);
-    ChooseColumn(sheet->GetActivePage(), 100, "Z");
+  const std::vector<std::string> shown = ContourMapStatusTexts([](CContourMapSheet* sheet) {
     sheet->SetActivePage(&sheet->GetGridPage());
     Choose(&sheet->GetGridPage(), 2147, GRID_METHOD_TRIANGULATION);
     CContourLevelsPage& levels = sheet->GetLevelsPage();
     sheet->SetActivePage(&levels);
     levels.CheckDlgButton(1009, 1);  // "&Fill Contours"
     Command(&levels, 1009);
-    PressOK(d);
   });
-  lxtest::StatusTexts texts;
-  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1093));
-  AfxPumpMessages();
-  ASSERT_EQ(layer->GetMapType(), MAP_CONTOUR);
-  const auto traced = texts.Place("Calculating levels...");
-  const auto linked = texts.Place("Linking contour segments...");
-  EXPECT_NE(traced, texts.Shown().end());
-  ASSERT_NE(linked, texts.Shown().end());
+  const auto traced = std::find(shown.begin(), shown.end(), "Calculating levels...");
+  const auto linked = std::find(shown.begin(), shown.end(), "Linking contour segments...");
+  EXPECT_NE(traced, shown.end());
+  ASSERT_NE(linked, shown.end());
   EXPECT_LT(traced, linked);
 }
 
@@ -1493,20 +1503,11 @@ TEST_F(SurfaceMaps, GriddingReadsTheDataUnderTheCheckingBoundariesGauge)
 {
   LoadTerrain();
   PinTerrain();
-  AfxQueueModalAction([&](CWnd* d) {
-    auto* sheet = dynamic_cast<CContourMapSheet*>(d);
-    ASSERT_NE(sheet, nullptr) << Caption(d);
-    ChooseColumn(sheet->GetActivePage(), 100, "Z");
-    PressOK(d);
-  });
-  lxtest::StatusTexts texts;
-  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1093));
-  AfxPumpMessages();
-  ASSERT_EQ(layer->GetMapType(), MAP_CONTOUR);
-  const auto read = texts.Place("Checking boundaries...");
-  const auto traced = texts.Place("Calculating levels...");
-  ASSERT_NE(read, texts.Shown().end());
-  ASSERT_NE(traced, texts.Shown().end());
+  const std::vector<std::string> shown = ContourMapStatusTexts();
+  const auto read = std::find(shown.begin(), shown.end(), "Checking boundaries...");
+  const auto traced = std::find(shown.begin(), shown.end(), "Calculating levels...");
+  ASSERT_NE(read, shown.end());
+  ASSERT_NE(traced, shown.end());
   EXPECT_LT(read, traced);
 }
 

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <chrono>
@@ -355,15 +356,35 @@ TEST_F(MacrobenchWindows, ARecentScriptThatWasDeletedIsReportedAndRemoved)
   EXPECT_EQ(Host().GetSheetPath(0), kept);
 }
 
-TEST_F(MacrobenchWindows, OpeningAScriptThatCannotBeReadIsAFailure)
+TEST_F(MacrobenchWindows, OpeningAScriptThatCannotBeReadStillCountsAsAnOpen)
 {
   Start();
   CMacrobenchDoc* doc = app->Document();
   const int before = Host().GetSheetCount();
-  EXPECT_FALSE(doc->OnOpenDocument((dir.str() + "/none.bas").c_str()));
+  EXPECT_TRUE(doc->OnOpenDocument((dir.str() + "/none.bas").c_str()));
   EXPECT_EQ(Host().GetSheetCount(), before);
   ASSERT_FALSE(g_boxes.empty());
   EXPECT_EQ(g_boxes.back(), "Unable to open " + dir.str() + "/none.bas.");
+  // the application's open hands the document back all the same
+  EXPECT_EQ(app->OpenDocumentFile((dir.str() + "/other.bas").c_str()), doc);
+  EXPECT_EQ(Host().GetSheetCount(), before);
+}
+
+TEST_F(MacrobenchWindows, AScriptNamedOnTheCommandLineThatCannotBeReadLeavesTheProgramOpen)
+{
+  CommandLine cl;
+  cl.file = dir.str() + "/missing.bas";
+  Start(cl);
+  ASSERT_NE(app->MainFrame()->GetSafeHwnd(), nullptr);
+  EXPECT_TRUE(app->MainFrame()->IsWindowVisible());
+  EXPECT_EQ(Host().GetSheetCount(), 0);
+  ASSERT_FALSE(g_boxes.empty());
+  EXPECT_EQ(g_boxes.back(), "Unable to open " + cl.file + ".");
+  // a script opened afterwards shows as usual
+  std::string path = Script("later.bas", "Sub Main\r\nEnd Sub\r\n");
+  EXPECT_TRUE(app->Document()->OnOpenDocument(path.c_str()));
+  EXPECT_EQ(Host().GetSheetCount(), 1);
+  EXPECT_EQ(Host().GetSheetPath(1), path);
 }
 
 TEST_F(MacrobenchWindows, ColorsResetGivesTheDefaultsAndCancelKeepsTheColours)
@@ -577,6 +598,112 @@ TEST_F(MacrobenchWindows, TheErrorDialogNamesAHelpFileItCannotShow)
   dialog.DoModal();
   ASSERT_FALSE(g_boxes.empty());
   EXPECT_EQ(g_boxes.back(), "Help file 'manual.pdf' not found.");
+}
+
+TEST_F(MacrobenchWindows, TheErrorDialogsHelpTakesTheFileInAnyCaseAndStaysOpen)
+{
+  Start();
+  std::vector<AfxHelpCall> calls;
+  AfxSetHelpSink([&](const AfxHelpCall& call) {
+    calls.push_back(call);
+    return true;
+  });
+  for (const char* file : {"C:\\Help\\Guide.HLP", "Docs\\Manual.CHM"}) {
+    CScriptErrorDlg dialog(app->MainFrame());
+    dialog.m_text = "Failed.";
+    dialog.m_helpFile = file;
+    dialog.m_helpContext = 1207;
+    CWnd* shown = nullptr;
+    bool open = false;
+    AfxQueueModalAction([&](CWnd* d) {
+      shown = d;
+      d->SendMessage(WM_COMMAND, MAKEWPARAM(1005, BN_CLICKED), 0);
+      open = d->GetSafeHwnd() != nullptr;
+      static_cast<CDialog*>(d)->EndDialog(IDOK);
+    });
+    dialog.DoModal();
+    EXPECT_TRUE(open) << file;
+    ASSERT_FALSE(calls.empty()) << file;
+    if (calls.size() == 1) {
+      // the older help program, owned by the dialog, with the context command
+      EXPECT_EQ(calls[0].system, AfxHelpSystem::kWinHelp);
+      EXPECT_EQ(calls[0].owner, shown);
+      EXPECT_EQ(calls[0].file, "c:\\help\\guide.hlp");
+      EXPECT_EQ(calls[0].command, 1u);
+      EXPECT_EQ(calls[0].data, 1207u);
+    } else {
+      // the HTML help system, without owner, with its context command
+      ASSERT_EQ(calls.size(), 2u);
+      EXPECT_EQ(calls[1].system, AfxHelpSystem::kHtmlHelp);
+      EXPECT_EQ(calls[1].owner, nullptr);
+      EXPECT_EQ(calls[1].file, "docs\\manual.chm");
+      EXPECT_EQ(calls[1].command, 15u);
+      EXPECT_EQ(calls[1].data, 1207u);
+    }
+  }
+  EXPECT_EQ(calls.size(), 2u);
+  EXPECT_TRUE(g_boxes.empty());
+  AfxSetHelpSink({});
+}
+
+TEST_F(MacrobenchWindows, EachRadioButtonOfSystemFileInformationReplacesAllTheRows)
+{
+  Start();
+  // the rows each selection gives, straight from the module list
+  auto expected = [](int selection) {
+    std::vector<std::string> names;
+    HMQ list = MQStart(selection);
+    for (int i = 0; i < MQCount(list); ++i)
+      if (const MQINFO* info = MQGetInfo(list, i)) names.push_back(info->name);
+    MQFinish(list);
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  auto rows = [](CListCtrl* list) {
+    std::vector<std::string> names;
+    for (int i = 0; i < list->GetItemCount(); ++i) names.push_back(static_cast<const char*>(list->GetItemText(i, 0)));
+    return names;
+  };
+  std::vector<std::vector<std::string>> seen;
+  std::vector<int> widths;
+  std::vector<std::string> headers;
+  bool allChecked = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    AfxQueueModalAction([&](CWnd* s) {
+      auto* list = static_cast<CListCtrl*>(s->GetDlgItem(1405));
+      allChecked = s->IsDlgButtonChecked(1409) && !s->IsDlgButtonChecked(1410) && !s->IsDlgButtonChecked(1407);
+      for (int c = 0; c < list->GetColumnCount(); ++c) {
+        widths.push_back(list->GetColumnWidth(c));
+        char text[64] = {};
+        LVCOLUMN column{};
+        column.mask = LVCF_TEXT;
+        column.pszText = text;
+        column.cchTextMax = sizeof text;
+        list->GetColumn(c, &column);
+        headers.push_back(text);
+      }
+      seen.push_back(rows(list));
+      for (int id : {1410, 1407, 1409, 1407}) {
+        s->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+        seen.push_back(rows(list));
+      }
+      static_cast<CDialog*>(s)->EndDialog(IDOK);
+    });
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(1011, BN_CLICKED), 0);
+    static_cast<CDialog*>(d)->EndDialog(IDOK);
+  });
+  app->MainFrame()->SendMessage(WM_COMMAND, 57664);
+  EXPECT_TRUE(allChecked);
+  EXPECT_EQ(headers, (std::vector<std::string>{"Name", "Version", "Date", "Size"}));
+  EXPECT_EQ(widths, (std::vector<int>{250, 80, 120, 60}));
+  ASSERT_EQ(seen.size(), 5u);
+  EXPECT_EQ(seen[0], expected(3));
+  EXPECT_EQ(seen[1], expected(2));
+  EXPECT_EQ(seen[2], expected(1));
+  EXPECT_EQ(seen[3], expected(3));
+  EXPECT_EQ(seen[4], seen[2]);
+  EXPECT_FALSE(seen[2].empty());
+  EXPECT_GE(seen[0].size(), seen[2].size());
 }
 
 TEST_F(MacrobenchWindows, SystemFileInformationShowsSizesInThousandsOfBytes)

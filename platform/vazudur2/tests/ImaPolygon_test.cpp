@@ -218,3 +218,33 @@ TEST(ImaPolygon, CoordinatesBeyondTheRangeFailWithoutChange)
   EXPECT_FALSE(p.Union(q));
   EXPECT_EQ(p.GetNumContours(), 1u);
 }
+
+// A ring added inside the union of the rings it lies in makes a hole there;
+// one added inside that hole an island again; the next operation keeps them.
+TEST(ImaPolygon, ARingAddedInsideAUnionMakesAHoleAndTheNextAnIsland)
+{
+  CImaPolygon p = Make({Square(0, 0, 10)});
+  CImaPolygon other = Make({Square(6, 0, 10)});
+  ASSERT_TRUE(p.Union(other));
+  ASSERT_EQ(p.GetNumContours(), 1u);
+  Ring hole = Square(4, 2, 6);
+  int n = static_cast<int>(hole.size());
+  ASSERT_TRUE(p.AddContours(hole.data(), &n, 1));
+  EXPECT_EQ(p.GetNumContours(), 2u);
+  EXPECT_EQ(p.PointInside({1, 1}), 1);
+  EXPECT_EQ(p.PointInside({7, 5}), -1);
+  Ring island = Square(6, 4, 2);
+  n = static_cast<int>(island.size());
+  ASSERT_TRUE(p.AddContours(island.data(), &n, 1));
+  EXPECT_EQ(p.PointInside({7, 5}), 1);
+  EXPECT_EQ(p.PointInside({5, 3}), -1);
+  // a union with an empty set keeps the hole and the island as they are
+  CImaPolygon nothing;
+  ASSERT_TRUE(p.Union(nothing));
+  EXPECT_EQ(p.GetNumContours(), 3u);
+  EXPECT_EQ(p.PointInside({1, 1}), 1);
+  EXPECT_EQ(p.PointInside({5, 3}), -1);
+  EXPECT_EQ(p.PointInside({7, 5}), 1);
+  std::vector<Ring> rings = RingsOf(p);
+  EXPECT_NEAR(ShoelaceAbsSum(rings), 160.0 - 36.0 + 4.0, 1e-9);
+}

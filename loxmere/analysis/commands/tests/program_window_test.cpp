@@ -459,6 +459,87 @@ TEST_F(AreaWindows, ThiessenThenTriangulationDialogs)
   EXPECT_EQ(opening, "Thiessen source site ID");
 }
 
+// One selected area and no selected point: the Thiessen dialog opens with the
+// limit checked and fixed, and the sites are the points inside the area. An
+// empty index start gives every new area the prefix and suffix alone; the
+// options come back the next time, the prefixes and suffixes do not.
+TEST_F(AreaWindows, ThiessenOfTheOneSelectedAreaNamesItsCellsWithoutAnIndex)
+{
+  ASSERT_TRUE(OpenStates());
+  DisplayObject* co = SelectOnly(list, "CO");
+  ASSERT_NE(co, nullptr);
+  const RECT& b = co->m_bounds;
+  {
+    CurrentDocScope current(doc, view);
+    const double w = b.right - b.left, h = b.bottom - b.top;
+    for (GPOINT p : {GPOINT{b.left + w * 0.2, b.top + h * 0.2}, GPOINT{b.left + w * 0.8, b.top + h * 0.3},
+                     GPOINT{b.left + w * 0.5, b.top + h * 0.8}})
+      CreatePointObject(list, p, nullptr, 0, 1, 0, -1);
+  }
+  list->MarkSelectionStale();
+  const int areasBefore = Areas(list);
+  bool limitChecked = false, limitEnabled = true;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    limitChecked = static_cast<CButton*>(dlg->GetDlgItem(100))->GetCheck() == BST_CHECKED;
+    limitEnabled = dlg->GetDlgItem(100)->IsWindowEnabled() != FALSE;
+    auto* kind = static_cast<CComboBox*>(dlg->GetDlgItem(101));
+    kind->SetCurSel(0);  // Area
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(101, CBN_SELCHANGE), 0);
+    static_cast<CComboBox*>(dlg->GetDlgItem(102))->SetCurSel(1);  // Prefix+index+suffix
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(102, CBN_SELCHANGE), 0);
+    dlg->SetDlgItemText(104, "");
+    for (int id : {106, 107, 108}) {
+      static_cast<CButton*>(dlg->GetDlgItem(id))->SetCheck(BST_UNCHECKED);
+      dlg->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+    }
+    static_cast<CButton*>(dlg->GetDlgItem(105))->SetCheck(BST_CHECKED);
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(105, BN_CLICKED), 0);
+    dlg->SetDlgItemText(111, "Cell-");
+    dlg->SetDlgItemText(115, "-CO");
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  view->SendMessage(WM_COMMAND, 1191);
+  AfxPumpMessages();
+  EXPECT_TRUE(limitChecked);
+  EXPECT_FALSE(limitEnabled);
+  ASSERT_EQ(Areas(list), areasBefore + 3);  // a cell per point inside Colorado
+  int named = 0;
+  for (POSITION p = list->GetHeadPosition(); p;) {
+    DisplayObject* o = list->GetNextObject(p);
+    if (o->m_kind == DOK_AREA && o->GetPIDLabel() && std::string(o->GetPIDLabel()->m_text.c_str()) == "Cell--CO")
+      ++named;
+  }
+  EXPECT_EQ(named, 3);
+  // the next time: the kind, the method and the empty index come back, the texts do not
+  list->DeselectAll(false, false);
+  SelectOnly(list, "CO");
+  list->MarkSelectionStale();
+  std::string method, index, prefix, suffix;
+  int kindShown = -1;
+  bool pidChecked = false;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    kindShown = static_cast<CComboBox*>(dlg->GetDlgItem(101))->GetCurSel();
+    method = ComboText(dlg, 102);
+    char text[64] = "";
+    dlg->GetDlgItemText(104, text, sizeof text);
+    index = text;
+    dlg->GetDlgItemText(111, text, sizeof text);
+    prefix = text;
+    dlg->GetDlgItemText(115, text, sizeof text);
+    suffix = text;
+    pidChecked = static_cast<CButton*>(dlg->GetDlgItem(105))->GetCheck() == BST_CHECKED;
+    dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  });
+  view->SendMessage(WM_COMMAND, 1191);
+  AfxPumpMessages();
+  EXPECT_EQ(kindShown, 0);
+  EXPECT_EQ(method, "Prefix+index+suffix");
+  EXPECT_EQ(index, "");
+  EXPECT_TRUE(pidChecked);
+  EXPECT_EQ(prefix, "");
+  EXPECT_EQ(suffix, "");
+}
+
 }  // namespace
 
 namespace {
@@ -895,6 +976,71 @@ TEST_F(AreaWindows, EnclosedAreasShowTheirStagesAndEscStopsThemBeforeAnythingIsM
   EXPECT_EQ(list->FindObject(squares[0]), nullptr);
   EXPECT_EQ(list->FindObject(squares[1]), nullptr);
   EXPECT_EQ(areas(), before - 2 + 3);
+}
+
+// Esc while the intersection points are being made, after the first of
+// them: no point stays, nor the layer made for them, nor an undo step; the
+// curves stay as they were.
+int g_creatingPolls = 0;
+bool EscAtTheSecondPointMade()
+{
+  CMapStatusBar* bar = GetMapStatusBar();
+  if (bar == nullptr || std::string(bar->GetPaneText(0).c_str()) != "Creating intersection points...") return false;
+  return ++g_creatingPolls >= 2;
+}
+
+TEST_F(AreaWindows, EscWhileIntersectionPointsAreMadeLeavesNoneOfThem)
+{
+  ASSERT_TRUE(OpenStates());
+  CurrentDocScope current(doc, view);
+  list->DeselectAll(false, false);
+  // Two curves crossing each other three times.
+  for (const std::vector<GPOINT>& pts : {std::vector<GPOINT>{{0, 0}, {3000, 0}},
+                                         std::vector<GPOINT>{{500, -500}, {1000, 500}, {1500, -500}, {2000, 500}}}) {
+    auto* v = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * pts.size()));
+    std::copy(pts.begin(), pts.end(), v);
+    CreateCurveObject(list, 0, 1.0, v, static_cast<int>(pts.size()), nullptr, nullptr, 1)->Select(0, false, false);
+  }
+  list->MarkSelectionStale();
+  const int objects = list->GetCount();
+  const size_t layers = doc->GetLayerList().GetCount();
+  const int undo = doc->m_nUndoCount;
+  // Intersection Points onto "[New Layer]".
+  auto run = [&] {
+    AfxQueueModalAction([](CWnd* dlg) {
+      static_cast<CButton*>(dlg->GetDlgItem(119))->SetCheck(BST_CHECKED);
+      dlg->SendMessage(WM_COMMAND, MAKEWPARAM(119, BN_CLICKED), 0);
+      auto* target = static_cast<CComboBox*>(dlg->GetDlgItem(121));
+      target->SetCurSel(0);
+      dlg->SendMessage(WM_COMMAND, MAKEWPARAM(121, CBN_SELCHANGE), 0);
+      static_cast<CButton*>(dlg->GetDlgItem(122))->SetCheck(BST_UNCHECKED);  // the curves go
+      dlg->SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    view->SendMessage(WM_COMMAND, 1192);
+    AfxPumpMessages();
+  };
+  const InterruptPoll old = SetInterruptPoll(EscAtTheSecondPointMade);
+  g_creatingPolls = 0;
+  run();
+  SetInterruptPoll(old);
+  EXPECT_GE(g_creatingPolls, 2);
+  EXPECT_EQ(list->GetCount(), objects);
+  EXPECT_EQ(doc->GetLayerList().GetCount(), layers);
+  EXPECT_EQ(doc->m_nUndoCount, undo);
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
+  // Without Esc: three points on a new layer, the curves gone.
+  int selected = 0;
+  for (POSITION p = list->GetHeadPosition(); p;) selected += list->GetNextObject(p)->IsSelected() ? 1 : 0;
+  EXPECT_EQ(selected, 2);
+  run();
+  ASSERT_EQ(doc->GetLayerList().GetCount(), layers + 1);
+  int points = 0;
+  for (POSITION lp = doc->GetLayerList().GetHeadPosition(); lp;) {
+    PlotLayer* l = doc->GetLayerList().GetNextLayer(lp);
+    if (l != doc->GetActiveLayer()) points += l->GetDisplayList()->GetCount();
+  }
+  EXPECT_EQ(points, 3);
+  EXPECT_EQ(list->GetCount(), objects - 2);
 }
 
 }  // namespace

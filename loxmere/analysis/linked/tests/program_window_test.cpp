@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -49,6 +52,7 @@
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "screenshot/Picture.h"
+#include "shell/DefaultSettings.h"
 #include "screenshot/WindowShot.h"
 #include "shell/AttribSettings.h"
 #include "shell/MapApp.h"
@@ -261,6 +265,51 @@ TEST_F(AnalysisWindows, TabulatedDistanceOpensAWorksheet)
   EXPECT_GT(v, 0);
 }
 
+// "List locations from all layers" is kept for the next time only when the
+// dialog ends with OK; Cancel leaves the kept flag as it was.
+TEST_F(AnalysisWindows, TabulatedDistanceKeepsItsAllLayersFlagOnlyAfterOk)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto open = [&](std::function<void(CWnd*)> act) {
+    bool checked = false;
+    AfxQueueModalAction([&, act](CWnd* dlg) {
+      checked = static_cast<CButton*>(dlg->GetDlgItem(102))->GetCheck() == BST_CHECKED;
+      act(dlg);
+    });
+    view->SendMessage(WM_COMMAND, 1138);
+    AfxPumpMessages();
+    return checked;
+  };
+  auto tick = [](CWnd* dlg, bool on) {
+    static_cast<CButton*>(dlg->GetDlgItem(102))->SetCheck(on ? BST_CHECKED : BST_UNCHECKED);
+    Click(dlg, 102);
+  };
+  // the flag set or cleared, then Cancel, or OK over California both ways
+  auto cancel = [&](bool on) {
+    return open([&, on](CWnd* dlg) {
+      tick(dlg, on);
+      dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+  };
+  auto ok = [&](bool on) {
+    return open([&, on](CWnd* dlg) {
+      tick(dlg, on);
+      SelectRows(static_cast<CListCtrl*>(dlg->GetDlgItem(103)), {"CA"});
+      Click(dlg, 107);
+      Click(dlg, 113);
+      dlg->SendMessage(WM_COMMAND, IDOK, 0);
+    });
+  };
+  const size_t children = frame.m_children.size();
+  EXPECT_FALSE(cancel(true));
+  EXPECT_FALSE(ok(true));
+  EXPECT_EQ(frame.m_children.size(), children + 1);
+  EXPECT_TRUE(cancel(false));
+  EXPECT_TRUE(ok(false));  // put back for the tests after
+  EXPECT_FALSE(open([&](CWnd* dlg) { dlg->SendMessage(WM_COMMAND, IDCANCEL, 0); }));
+}
+
 TEST_F(AnalysisWindows, ShortestPathFromTheChosenStartBackToIt)
 {
   CPlotView* view = NewMapWithStates();
@@ -370,6 +419,43 @@ TEST_F(AnalysisWindows, TheAnalysisMenuOffersTheCommands)
   }
   for (UINT id : {1122u, 1129u, 1240u, 1123u, 1134u, 1137u, 1138u, 1135u, 1267u, 1109u, 1110u, 1077u, 1078u, 1209u, 1044u, 1045u})
     EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
+}
+
+// The "Lead properties" button of both dispersal dialogs shows the lead
+// line the settings hold: a thick magenta line here.
+TEST_F(AnalysisWindows, TheLeadPropertiesButtonsShowTheLeadLine)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  LINEBUNDLE magenta{};
+  doc->GetDefaultLine(&magenta);
+  magenta.color = RGB(255, 0, 255);
+  magenta.width = 40;
+  for (int index : {int(DS_dsLeadLine), int(DS_aatLeadLine)}) SetDefSetLine(index, &magenta);
+  auto leadPixels = [&](UINT command, int lead, int button) {
+    int pixels = -1;
+    AfxQueueModalAction([&, lead, button](CWnd* dlg) {
+      static_cast<CButton*>(dlg->GetDlgItem(lead))->SetCheck(BST_CHECKED);
+      Click(dlg, lead);
+      AfxPumpMessages();
+      CPicture shot;
+      if (CWnd* w = dlg->GetDlgItem(button); w && GrabWindowPicture(w, shot)) {
+        pixels = 0;
+        for (uint32_t p : shot.pixels) pixels += (p & 0xFFFFFFu) == 0xFF00FFu;
+      }
+      dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    CurrentDocScope current(doc, view);
+    view->SendMessage(WM_COMMAND, command);
+    AfxPumpMessages();
+    return pixels;
+  };
+  EXPECT_GT(leadPixels(1077, 107, 109), 0);  // Disperse Points
+  EXPECT_GT(leadPixels(1078, 111, 113), 0);  // Auto Rearrange Text
+  LINEBUNDLE plain{};
+  doc->GetDefaultLine(&plain);
+  for (int index : {int(DS_dsLeadLine), int(DS_aatLeadLine)}) SetDefSetLine(index, &plain);
 }
 
 TEST_F(AnalysisWindows, DispersePointsMovesTheFirstOfTwoAtOnePlaceAndUndoPutsItBack)
@@ -513,6 +599,108 @@ TEST_F(AnalysisWindows, QueryWithinRangeSelectsTheNearStatesAndItsReportLeavesTh
   SetObjectManagerRefresh(old);
 }
 
+// Show hides every other state, Create layer copies the near ones unselected
+// into a new layer; each is one step of Undo. The dialog enables the layers
+// box and the properties by the action chosen.
+TEST_F(AnalysisWindows, QueryWithinRangeShowsOrCopiesTheNearStatesEachInOneUndoStep)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  auto areas = AreasByPid(list);
+  struct Enabled {
+    bool layers, group, lineFill, symbol;
+  };
+  std::vector<Enabled> enabled;
+  bool okWithoutTypes = true, okWithAreas = false;
+  auto query = [&](int action, const char* distanceKm) {
+    CurrentDocScope current(doc, view);
+    list->DeselectAll(false, false);
+    areas["KS"]->Select(0, false, false);
+    AfxQueueModalAction([&, action, distanceKm](CWnd* dlg) {
+      for (int a = 0; a < 7; ++a) {
+        Choose(dlg, 101, a);
+        enabled.push_back({dlg->GetDlgItem(108)->IsWindowEnabled() != FALSE,
+                           dlg->GetDlgItem(113)->IsWindowEnabled() != FALSE,
+                           dlg->GetDlgItem(110)->IsWindowEnabled() != FALSE,
+                           dlg->GetDlgItem(109)->IsWindowEnabled() != FALSE});
+      }
+      Choose(dlg, 101, action);
+      auto* types = static_cast<CListBox*>(dlg->GetDlgItem(114));
+      // OK only while some type is chosen
+      for (int i = 0; i < types->GetCount(); ++i) types->SetSel(i, false);
+      dlg->SendMessage(WM_COMMAND, MAKEWPARAM(114, LBN_SELCHANGE), 0);
+      okWithoutTypes = dlg->GetDlgItem(IDOK)->IsWindowEnabled() != FALSE;
+      for (int i = 0; i < types->GetCount(); ++i) types->SetSel(i, types->GetItemData(i) == 0x2);  // Areas
+      dlg->SendMessage(WM_COMMAND, MAKEWPARAM(114, LBN_SELCHANGE), 0);
+      okWithAreas = dlg->GetDlgItem(IDOK)->IsWindowEnabled() != FALSE;
+      char unit[64] = "";
+      dlg->GetDlgItemText(106, unit, sizeof unit);
+      const std::string u = unit;
+      const double km = std::atof(distanceKm);
+      char text[64];
+      std::snprintf(text, sizeof text, "%g", u == "Miles" ? km / 1.609344 : u == "Meters" ? km * 1000 : km);
+      dlg->SetDlgItemText(105, text);
+      static_cast<CButton*>(dlg->GetDlgItem(107))->SetCheck(BST_CHECKED);
+      dlg->SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    view->SendMessage(WM_COMMAND, 1122);
+    AfxPumpMessages();
+  };
+  // the enabling by action, as the dialog opened with the remembered one
+  query(1, "0.001");
+  ASSERT_GE(enabled.size(), 7u);
+  const bool layersBox[7] = {false, true, true, false, true, false, true};
+  const bool properties[7] = {false, false, true, false, false, false, true};
+  const bool lineFill[7] = {false, false, true, false, false, false, false};
+  for (int a = 0; a < 7; ++a) {
+    EXPECT_EQ(enabled[size_t(a)].layers, layersBox[a]) << a;
+    EXPECT_EQ(enabled[size_t(a)].group, properties[a]) << a;
+    EXPECT_EQ(enabled[size_t(a)].lineFill, lineFill[a]) << a;
+    EXPECT_EQ(enabled[size_t(a)].symbol, properties[a]) << a;
+  }
+  EXPECT_FALSE(okWithoutTypes);
+  EXPECT_TRUE(okWithAreas);
+  // Show with a distance shorter than any state's: only Kansas stays
+  int shown = 0;
+  for (auto& [pid, area] : areas) shown += area->IsHidden() ? 0 : 1;
+  EXPECT_EQ(shown, 1);
+  EXPECT_FALSE(areas["KS"]->IsHidden());
+  EXPECT_TRUE(areas["NE"]->IsHidden());
+  {
+    CurrentDocScope current(doc, view);
+    ASSERT_TRUE(UndoLastTransaction());
+  }
+  EXPECT_FALSE(areas["NE"]->IsHidden());
+  EXPECT_FALSE(areas["WA"]->IsHidden());
+  // Create layer with: the near states copied, none of them selected
+  const size_t layers = doc->GetLayerList().GetCount();
+  query(5, "500");
+  ASSERT_EQ(doc->GetLayerList().GetCount(), layers + 1);
+  PlotLayer* added = doc->GetLayerList().GetLayerAt(doc->GetLayerList().GetTailPosition());
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(std::string(added->GetName().c_str()).rfind("Layer #", 0), 0u);
+  CDisplayList* copies = added->GetDisplayList();
+  std::vector<std::string> pids;
+  int selected = 0;
+  for (POSITION p = copies->GetHeadPosition(); p;) {
+    DisplayObject* o = copies->GetNextObject(p);
+    if (o->IsSelected()) ++selected;
+    if (o->m_kind == DOK_AREA && o->GetPIDLabel()) pids.push_back(std::string(o->GetPIDLabel()->m_text.c_str()));
+  }
+  EXPECT_EQ(selected, 0);
+  EXPECT_NE(std::find(pids.begin(), pids.end(), "NE"), pids.end());
+  EXPECT_NE(std::find(pids.begin(), pids.end(), "KS"), pids.end());
+  EXPECT_EQ(std::find(pids.begin(), pids.end(), "WA"), pids.end());
+  EXPECT_EQ(doc->GetActiveLayer()->GetDisplayList(), list);
+  {
+    CurrentDocScope current(doc, view);
+    ASSERT_TRUE(UndoLastTransaction());
+  }
+  EXPECT_EQ(doc->GetLayerList().GetCount(), layers);
+}
+
 TEST_F(AnalysisWindows, SortObjectsByPidThenUndoRestoresTheExactOrder)
 {
   CPlotView* view = NewMapWithStates();
@@ -542,6 +730,88 @@ TEST_F(AnalysisWindows, SortObjectsByPidThenUndoRestoresTheExactOrder)
   EXPECT_NE(Order(list), before);
   CurrentDocScope current(doc, view);
   ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(Order(list), before);
+}
+
+// With a linked worksheet "Linked data" is offered: a numeric column hides
+// "Ignore case" and shows "Use absolute values", a text column the other way
+// round; sorting by the numbers with absolute values orders the states by
+// them, and one Undo puts the order back. Without the worksheet the
+// remembered linked type opens as "Object type".
+TEST_F(AnalysisWindows, SortObjectsByLinkedDataFollowsTheColumnsKind)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  PlotLayer* layer = doc->GetActiveLayer();
+  CDisplayList* list = layer->GetDisplayList();
+  auto wks = std::make_unique<LXWksDoc>();
+  linktest::Fill(wks.get(), {{"PID", "W", "Name"}, {"CA", "-5", "b"}, {"TX", "3", "c"}, {"NE", "-1", "a"}, {"KS", "4", "d"}});
+  *layer->LinkedWorksheetSlot() = wks.get();
+  layer->m_idColumn = 0;
+  const std::vector<DisplayObject*> before = Order(list);
+  struct Seen {
+    bool offered = false, ignoreCase = true, absolute = false, columnShown = false;
+  };
+  Seen numeric, text;
+  auto shown = [](CWnd* dlg, int id) { return dlg->GetDlgItem(id)->IsWindowVisible() != FALSE; };
+  AfxQueueModalAction([&](CWnd* dlg) {
+    auto* by = static_cast<CComboBox*>(dlg->GetDlgItem(103));
+    numeric.offered = by->GetCount() == 12 && by->GetItemData(11) == 11;
+    Choose(dlg, 103, 11);  // Linked data
+    Choose(dlg, 104, 2);  // Column C: Name
+    text = {numeric.offered, shown(dlg, 102), shown(dlg, 107), shown(dlg, 104)};
+    Choose(dlg, 104, 1);  // Column B: W
+    numeric.ignoreCase = shown(dlg, 102);
+    numeric.absolute = shown(dlg, 107);
+    numeric.columnShown = shown(dlg, 104);
+    static_cast<CButton*>(dlg->GetDlgItem(107))->SetCheck(BST_CHECKED);
+    static_cast<CButton*>(dlg->GetDlgItem(100))->SetCheck(BST_CHECKED);  // ascending
+    static_cast<CButton*>(dlg->GetDlgItem(101))->SetCheck(BST_UNCHECKED);
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  {
+    CurrentDocScope current(doc, view);
+    view->SendMessage(WM_COMMAND, 1209);
+    AfxPumpMessages();
+  }
+  EXPECT_TRUE(numeric.offered);
+  EXPECT_TRUE(text.ignoreCase);
+  EXPECT_FALSE(text.absolute);
+  EXPECT_TRUE(text.columnShown);
+  EXPECT_FALSE(numeric.ignoreCase);
+  EXPECT_TRUE(numeric.absolute);
+  EXPECT_TRUE(numeric.columnShown);
+  // the four linked states by |W|: NE 1, TX 3, KS 4, CA 5
+  std::vector<std::string> linked;
+  for (DisplayObject* o : Order(list))
+    if (o->m_kind == DOK_AREA && o->GetPIDLabel()) {
+      const std::string pid = o->GetPIDLabel()->m_text.c_str();
+      if (pid == "CA" || pid == "TX" || pid == "NE" || pid == "KS") linked.push_back(pid);
+    }
+  EXPECT_EQ(linked, (std::vector<std::string>{"NE", "TX", "KS", "CA"}));
+  EXPECT_NE(Order(list), before);
+  {
+    CurrentDocScope current(doc, view);
+    ASSERT_TRUE(UndoLastTransaction());
+  }
+  EXPECT_EQ(Order(list), before);
+  // without the worksheet the remembered "Linked data" opens as "Object type"
+  *layer->LinkedWorksheetSlot() = nullptr;
+  int opened = -1, count = 0;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    auto* by = static_cast<CComboBox*>(dlg->GetDlgItem(103));
+    opened = by->GetCurSel();
+    count = by->GetCount();
+    dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  });
+  {
+    CurrentDocScope current(doc, view);
+    view->SendMessage(WM_COMMAND, 1209);
+    AfxPumpMessages();
+  }
+  EXPECT_EQ(count, 11);
+  EXPECT_EQ(opened, 0);
   EXPECT_EQ(Order(list), before);
 }
 
