@@ -227,7 +227,8 @@ UINT VKRemovePSAPI(MSIHANDLE install)
     std::string message = "The file \"" + file + "\" could not be removed at this time.  ";
     message += "It must be removed manually.";
     message += "\nReason: " + LastErrorText();
-    ShowWarningBox(install, "VKRemovePSAPI", "%s", message.c_str());
+    // a notice rather than an error: no beep
+    ShowSilentWarningBox(install, "VKRemovePSAPI", message);
     return 0;
   });
 }

@@ -84,19 +84,31 @@ std::string LastPathComponent(const std::string& path)
   return at == std::string::npos ? std::string() : p.substr(at + 1);
 }
 
+namespace {
+void ShowBox(MSIHANDLE install, const char* caption, std::string text, bool beep)
+{
+  if (text.size() > 511)
+    text.resize(511);
+  lxinst::Session* session = lxinst::Session::FromHandle(install);
+  if (beep && (!session || !session->IsQuiet()))
+    MessageBeep(MB_OK);
+  if (MsiSessionMessageA(install, caption, text.c_str()) != MSI_ERROR_SUCCESS)
+    std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text.c_str());
+}
+}  // namespace
+
 void ShowWarningBox(MSIHANDLE install, const char* caption, const char* format, ...)
 {
   va_list args;
   va_start(args, format);
   std::string text = VFormat(512, format, args);
   va_end(args);
-  if (text.size() > 511)
-    text.resize(511);
-  lxinst::Session* session = lxinst::Session::FromHandle(install);
-  if (!session || !session->IsQuiet())
-    MessageBeep(MB_OK);
-  if (MsiSessionMessageA(install, caption, text.c_str()) != MSI_ERROR_SUCCESS)
-    std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text.c_str());
+  ShowBox(install, caption, std::move(text), true);
+}
+
+void ShowSilentWarningBox(MSIHANDLE install, const char* caption, const std::string& text)
+{
+  ShowBox(install, caption, text, false);
 }
 
 std::string InstExceptionText(const VKInstException& e, const char* function)

@@ -45,6 +45,8 @@ std::string LastPathComponent(const std::string& path);
 // stream). A beep goes with it unless quiet.
 void ShowWarningBox(MSIHANDLE install, const char* caption, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
+// The same box without the beep.
+void ShowSilentWarningBox(MSIHANDLE install, const char* caption, const std::string& text);
 
 // The reporters of the three catch clauses of every action; the text is
 // "%s\nFunction: %s\nError code: %d\nModule: %s\nFile: %s, Line %d" under

@@ -978,9 +978,12 @@ void CMainFrame::SavePlacement()
 {
   CWinApp* app = AfxGetApp();
   if (!app) return;
-  RECT r;
-  GetWindowRect(&r);
-  app->WriteProfileInt("Window Settings", "flags", 0) && app->WriteProfileInt("Window Settings", "showCmd", SW_SHOWNORMAL) &&
+  WINDOWPLACEMENT wp{};
+  wp.length = sizeof wp;
+  if (!GetWindowPlacement(&wp)) return;
+  const RECT& r = wp.rcNormalPosition;
+  app->WriteProfileInt("Window Settings", "flags", int(wp.flags)) &&
+      app->WriteProfileInt("Window Settings", "showCmd", int(wp.showCmd)) &&
       app->WriteProfileInt("Window Settings", "x1", r.left) && app->WriteProfileInt("Window Settings", "y1", r.top) &&
       app->WriteProfileInt("Window Settings", "x2", r.right) && app->WriteProfileInt("Window Settings", "y2", r.bottom);
 }
@@ -989,6 +992,9 @@ bool CMainFrame::RestorePlacement()
 {
   CWinApp* app = AfxGetApp();
   if (!app) return false;
+  WINDOWPLACEMENT wp{};
+  wp.length = sizeof wp;
+  GetWindowPlacement(&wp);
   const char* names[6] = {"flags", "showCmd", "x1", "y1", "x2", "y2"};
   int v[6];
   for (int i = 0; i < 6; ++i) {
@@ -997,8 +1003,11 @@ bool CMainFrame::RestorePlacement()
   }
   if (v[2] > GetSystemMetrics(SM_CXSCREEN) - kIconSize) return false;
   if (v[3] > GetSystemMetrics(SM_CYSCREEN) - kIconSize) return false;
-  MoveWindow(v[2], v[3], v[4] - v[2], v[5] - v[3]);
-  ShowWindow(v[1]);
+  // the minimised and maximised positions stay as read
+  wp.flags = UINT(v[0]);
+  wp.showCmd = UINT(v[1]);
+  wp.rcNormalPosition = RECT{v[2], v[3], v[4], v[5]};
+  SetWindowPlacement(&wp);
   return true;
 }
 

@@ -887,6 +887,56 @@ BOOL CWnd::SetWindowPos(const CWnd*, int x, int y, int cx, int cy, UINT f) {
   if (f & SWP_HIDEWINDOW) ShowWindow(SW_HIDE);
   return TRUE;
 }
+BOOL CWnd::GetWindowPlacement(WINDOWPLACEMENT* wp) const {
+  QWidget* w = m_pImpl->widget;
+  if (!w || !wp) return FALSE;
+  const Qt::WindowStates state = w->windowState();
+  wp->length = sizeof(WINDOWPLACEMENT);
+  wp->flags = 0;
+  if (state & Qt::WindowMinimized) {
+    wp->showCmd = SW_SHOWMINIMIZED;
+    if (state & Qt::WindowMaximized) wp->flags |= WPF_RESTORETOMAXIMIZED;
+  } else if (state & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+    wp->showCmd = SW_SHOWMAXIMIZED;
+  } else {
+    wp->showCmd = SW_SHOWNORMAL;
+  }
+  wp->ptMinPosition = POINT{-1, -1};
+  wp->ptMaxPosition = POINT{-1, -1};
+  // a window out of the normal state keeps its restored geometry apart
+  QRect g = w->geometry();
+  if ((state & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) && w->normalGeometry().isValid())
+    g = w->normalGeometry();
+  QPoint tl = w->isWindow() ? g.topLeft() : w->parentWidget()->mapToGlobal(g.topLeft());
+  wp->rcNormalPosition = RECT{tl.x(), tl.y(), tl.x() + g.width(), tl.y() + g.height()};
+  return TRUE;
+}
+BOOL CWnd::SetWindowPlacement(const WINDOWPLACEMENT* wp) {
+  QWidget* w = m_pImpl->widget;
+  if (!w || !wp) return FALSE;
+  // back to the normal state first, so that the rectangle given becomes the
+  // one the window is restored to
+  const bool shown = w->isVisible();
+  if (w->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) {
+    if (shown)
+      w->showNormal();
+    else
+      w->setWindowState(w->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+  }
+  const RECT& r = wp->rcNormalPosition;
+  MoveWindow(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  switch (wp->showCmd) {
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+    case SW_SHOWMINNOACTIVE:
+      if (wp->flags & WPF_RESTORETOMAXIMIZED) w->setWindowState(w->windowState() | Qt::WindowMaximized);
+      ShowWindow(SW_SHOWMINIMIZED);
+      break;
+    case SW_HIDE: ShowWindow(SW_HIDE); break;
+    default: ShowWindow(int(wp->showCmd)); break;
+  }
+  return TRUE;
+}
 void CWnd::ScreenToClient(POINT* p) const {
   if (QWidget* w = m_pImpl->widget) {
     QPoint q = w->mapFromGlobal(QPoint(p->x, p->y));

@@ -127,6 +127,11 @@ class CWnd : public CCmdTarget {
   void MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint = TRUE);
   void MoveWindow(const RECT* lpRect, BOOL bRepaint = TRUE);
   BOOL SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags);
+  // The show state and the normal (restored) rectangle of a top-level window;
+  // the minimised and maximised positions are the window system's own and read
+  // as -1, -1.
+  BOOL GetWindowPlacement(WINDOWPLACEMENT* lpwndpl) const;
+  BOOL SetWindowPlacement(const WINDOWPLACEMENT* lpwndpl);
   void ScreenToClient(POINT* lpPoint) const;
   void ScreenToClient(RECT* lpRect) const;
   void ClientToScreen(POINT* lpPoint) const;

@@ -209,6 +209,27 @@ TEST_F(ActionsTest, RemovePsapiBranches)
   EXPECT_GT(shown[0].size(), shown[0].find("Reason: ") + 8);
 }
 
+namespace {
+std::vector<UINT> g_beeps;
+}
+
+TEST_F(ActionsTest, TheUnremovableLibrarysNoticeComesWithoutABeepAnErrorBoxWithOne)
+{
+  const std::string file = prefix + "/lib/loxmere/PSAPI.DLL";
+  ASSERT_EQ(::mkdir(file.c_str(), 0755), 0);
+  session.SetQuiet(false);  // no box handler: the boxes go to the error stream
+  g_beeps.clear();
+  auto oldBeep = lxwin::SetBeepSink([](UINT type) { g_beeps.push_back(type); });
+  EXPECT_EQ(VKRemovePSAPI(session.Handle()), 0u);
+  EXPECT_EQ(Messages("VKRemovePSAPI").size(), 1u);
+  EXPECT_TRUE(g_beeps.empty());
+  // the error boxes of the actions beep
+  ShowWarningBox(session.Handle(), "VKInstallAPI Error", "%s", "x");
+  lxwin::SetBeepSink(oldBeep);
+  ASSERT_EQ(g_beeps.size(), 1u);
+  EXPECT_EQ(g_beeps[0], UINT(MB_OK));
+}
+
 TEST_F(ActionsTest, DataFolderPermissionsWithAllUsersOnly)
 {
   const std::string data = prefix + "/share/loxmere";

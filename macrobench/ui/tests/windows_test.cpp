@@ -912,6 +912,73 @@ TEST_F(MacrobenchWindows, ThePlacementIsKeptAndOneTooFarRightIsIgnored)
   EXPECT_FALSE(app->MainFrame()->RestorePlacement());
 }
 
+TEST_F(MacrobenchWindows, AMaximisedFrameStartsMaximisedAgainWithItsNormalRectangle)
+{
+  Start();
+  CMainFrame* frame = app->MainFrame();
+  frame->MoveWindow(60, 50, 420, 260);
+  frame->ShowWindow(SW_SHOWMAXIMIZED);
+  AfxPumpMessages();
+  RECT big;
+  frame->GetWindowRect(&big);
+  ASSERT_GT(big.right - big.left, 420);  // the window system has maximised it
+  frame->SendMessage(WM_CLOSE);
+  ASSERT_EQ(frame->GetSafeHwnd(), nullptr);
+  EXPECT_EQ(int(app->GetProfileInt("Window Settings", "showCmd", -1)), SW_SHOWMAXIMIZED);
+  EXPECT_EQ(int(app->GetProfileInt("Window Settings", "flags", -1)), 0);
+  EXPECT_EQ(int(app->GetProfileInt("Window Settings", "x1", -1)), 60);
+  EXPECT_EQ(int(app->GetProfileInt("Window Settings", "y1", -1)), 50);
+  EXPECT_EQ(int(app->GetProfileInt("Window Settings", "x2", -1)), 480);
+  EXPECT_EQ(int(app->GetProfileInt("Window Settings", "y2", -1)), 310);
+  app.reset();
+  Start();
+  frame = app->MainFrame();
+  AfxPumpMessages();
+  WINDOWPLACEMENT wp{};
+  wp.length = sizeof wp;
+  ASSERT_TRUE(frame->GetWindowPlacement(&wp));
+  EXPECT_EQ(wp.showCmd, UINT(SW_SHOWMAXIMIZED));
+  EXPECT_EQ(wp.rcNormalPosition.left, 60);
+  EXPECT_EQ(wp.rcNormalPosition.top, 50);
+  EXPECT_EQ(wp.rcNormalPosition.right, 480);
+  EXPECT_EQ(wp.rcNormalPosition.bottom, 310);
+  // restoring it gives back the old rectangle
+  frame->ShowWindow(SW_RESTORE);
+  AfxPumpMessages();
+  RECT r;
+  frame->GetWindowRect(&r);
+  EXPECT_EQ(r.left, 60);
+  EXPECT_EQ(r.top, 50);
+  EXPECT_EQ(r.right - r.left, 420);
+  EXPECT_EQ(r.bottom - r.top, 260);
+}
+
+TEST_F(MacrobenchWindows, AMinimisedFrameKeepsItsStateAndThatItWasMaximised)
+{
+  Start();
+  CMainFrame* frame = app->MainFrame();
+  frame->MoveWindow(70, 40, 400, 250);
+  frame->ShowWindow(SW_SHOWMAXIMIZED);
+  frame->ShowWindow(SW_SHOWMINIMIZED);
+  AfxPumpMessages();
+  frame->SendMessage(WM_CLOSE);
+  ASSERT_EQ(frame->GetSafeHwnd(), nullptr);
+  EXPECT_EQ(int(app->GetProfileInt("Window Settings", "showCmd", -1)), SW_SHOWMINIMIZED);
+  EXPECT_EQ(int(app->GetProfileInt("Window Settings", "flags", -1)), WPF_RESTORETOMAXIMIZED);
+  EXPECT_EQ(int(app->GetProfileInt("Window Settings", "x1", -1)), 70);
+  EXPECT_EQ(int(app->GetProfileInt("Window Settings", "y2", -1)), 290);
+  app.reset();
+  Start();
+  AfxPumpMessages();
+  WINDOWPLACEMENT wp{};
+  wp.length = sizeof wp;
+  ASSERT_TRUE(app->MainFrame()->GetWindowPlacement(&wp));
+  EXPECT_EQ(wp.showCmd, UINT(SW_SHOWMINIMIZED));
+  EXPECT_EQ(wp.flags, UINT(WPF_RESTORETOMAXIMIZED));
+  EXPECT_EQ(wp.rcNormalPosition.left, 70);
+  EXPECT_EQ(wp.rcNormalPosition.bottom, 290);
+}
+
 TEST_F(MacrobenchWindows, DroppedFilesOpenInTheirOrderAfterTheSavedTabWidth)
 {
   Start();
