@@ -377,6 +377,97 @@ TEST_F(DatabaseRoad, PinsAreLocatedThroughATableOfADatabase)
   ASSERT_EQ(layer->GetMapType(), MAP_PIN);
   EXPECT_EQ(std::string(layer->m_auxSheetName), "us_states");
   EXPECT_EQ(std::string(layer->m_auxDataPath), db);
+  ASSERT_NE(layer->GetAuxWorksheet(), nullptr);
+  EXPECT_EQ(Cell(layer->GetAuxWorksheet(), 0, 0), "AL");
+
+  // saved again over itself and opened once more: the place is still there
+  ChooseFromMenu("File", 57603);
+  ChooseFromMenu("File", 57602);
+  layer = nullptr;
+  ChooseFromMenu("File", 57601, {lxtest::ChooseFile(saved.string())});
+  opened = dynamic_cast<CPlotDoc*>(frame->GetActiveDocument());
+  ASSERT_NE(opened, nullptr);
+  layer = opened->GetActiveLayer();
+  ASSERT_EQ(layer->GetMapType(), MAP_PIN);
+  EXPECT_EQ(std::string(layer->m_auxSheetName), "us_states");
+  EXPECT_EQ(std::string(layer->m_auxDataPath), db);
+  ASSERT_NE(layer->GetAuxWorksheet(), nullptr);
+  EXPECT_EQ(Cell(layer->GetAuxWorksheet(), 0, 0), "AL");
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.back().text;
+}
+
+// Pins located through a location file that is a worksheet file: saved,
+// opened and saved again over itself, the map still knows its location
+// file, and opened once more its pins are located through it.
+TEST_F(DatabaseRoad, ALocationFileOutlivesASecondSave)
+{
+  lxtest::WriteFile(data / "places.csv", "Code,Place\r\nCA,Sacramento\r\nTX,Austin\r\n");
+  const fs::path locations = data / "where.csv";
+  lxtest::WriteFile(locations, "Key,Lon,Lat\r\nTX,-97.7,30.3\r\nCA,-121.5,38.6\r\n");
+  char path[512];
+  std::snprintf(path, sizeof path, "%s", (data / "places.csv").string().c_str());
+  ASSERT_TRUE(LinkDataFileToLayer(layer, nullptr, path, "", nullptr, false));
+  bool columnsAsked = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    CWnd* general = static_cast<CPropertySheet*>(d)->GetPage(0);
+    auto* method = static_cast<CComboBox*>(general->GetDlgItem(101));
+    method->SetCurSel(method->FindStringExact(-1, "Other Location File"));
+    Command(general, 101, CBN_SELCHANGE);
+    static_cast<CComboBox*>(general->GetDlgItem(302))->SetCurSel(0);
+    static_cast<CComboBox*>(general->GetDlgItem(107))->SetCurSel(0);  // the places' codes
+    QueueDataFile(locations.string());
+    AfxQueueModalAction([&columnsAsked](CWnd* c) {
+      columnsAsked = true;
+      static_cast<CComboBox*>(c->GetDlgItem(101))->SetCurSel(0);  // Key
+      static_cast<CComboBox*>(c->GetDlgItem(102))->SetCurSel(1);  // Lon
+      static_cast<CComboBox*>(c->GetDlgItem(103))->SetCurSel(2);  // Lat
+      Command(c, IDOK, BN_CLICKED);
+    });
+    Command(d, IDOK, BN_CLICKED);
+    if (d->IsWindowVisible()) {
+      ADD_FAILURE() << "the sheet stayed: " << (ui.dialogs.empty() ? "" : ui.dialogs.back().text);
+      Command(d, IDCANCEL, BN_CLICKED);
+    }
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1087));
+  AfxPumpMessages();
+  AfxClearModalActions();
+  EXPECT_TRUE(columnsAsked);
+  ASSERT_EQ(layer->GetMapType(), MAP_PIN);
+  ASSERT_NE(layer->GetAuxWorksheet(), nullptr);
+  EXPECT_EQ(fs::path(layer->m_auxDataPath.c_str()), locations);
+  auto pinCount = [](PlotLayer* l) {
+    int pins = 0;
+    CDisplayList* list = l->GetDisplayList();
+    for (POSITION pos = list->GetHeadPosition(); pos;)
+      pins += list->GetNextObject(pos)->m_kind == DOK_POINT ? 1 : 0;
+    return pins;
+  };
+  EXPECT_EQ(pinCount(layer), 2);
+
+  const fs::path saved = data / "pins.vkm";
+  ChooseFromMenu("File", 57604, {lxtest::ChooseFile(saved.string())});
+  ASSERT_TRUE(fs::exists(saved));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ChooseFromMenu("File", 57602);
+    layer = nullptr;
+    ChooseFromMenu("File", 57601, {lxtest::ChooseFile(saved.string())});
+    auto* opened = dynamic_cast<CPlotDoc*>(frame->GetActiveDocument());
+    ASSERT_NE(opened, nullptr);
+    ASSERT_EQ(fs::path(opened->GetPathName().GetString()), saved);
+    layer = opened->GetActiveLayer();
+    ASSERT_EQ(layer->GetMapType(), MAP_PIN);
+    EXPECT_EQ(fs::path(layer->m_auxDataPath.c_str()), locations);
+    ASSERT_NE(layer->GetAuxWorksheet(), nullptr);
+    EXPECT_EQ(Cell(layer->GetAuxWorksheet(), 1, 0), "CA");  // sorted by its key
+    EXPECT_EQ(pinCount(layer), 2);
+    // saved over itself: the location file goes with it
+    opened->SetModifiedFlag(true);
+    ChooseFromMenu("File", 57603);
+    EXPECT_FALSE(opened->IsModified());
+  }
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.back().text;
 }
 
 // The worksheet window's Merge takes a database's table in at the active
