@@ -148,6 +148,28 @@ class DatabaseRoad : public lxtest::StatesFixture {
       lxtest::ChooseFile(path)(d);
     });
   }
+  // File > Close of the map, File > Open of its file: the map opened (the
+  // fixture's layer its active layer), null when none opened.
+  CPlotDoc* CloseAndOpenAgain(const fs::path& saved)
+  {
+    ChooseFromMenu("File", 57602);
+    layer = nullptr;
+    ChooseFromMenu("File", 57601, {lxtest::ChooseFile(saved.string())});
+    auto* opened = dynamic_cast<CPlotDoc*>(frame->GetActiveDocument());
+    if (!opened || fs::path(opened->GetPathName().GetString()) != saved)
+      return nullptr;
+    layer = opened->GetActiveLayer();
+    return opened;
+  }
+  // File > Save of a map over its own file, which it writes anew.
+  void SaveOverItself(CPlotDoc* map, const fs::path& saved)
+  {
+    map->SetModifiedFlag(true);
+    fs::remove(saved);
+    ChooseFromMenu("File", 57603);
+    EXPECT_TRUE(fs::exists(saved));
+    EXPECT_FALSE(map->IsModified());
+  }
   // The data-file dialog answered with the database, then "Pick a Table"
   // with the table (picked: set when it opened).
   void QueueDatabaseChoice(const std::string& table, bool* picked)
@@ -363,36 +385,22 @@ TEST_F(DatabaseRoad, PinsAreLocatedThroughATableOfADatabase)
   EXPECT_EQ(pins, 2);
   EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.back().text;
 
-  // saved and opened again: the layer keeps the location table's place
+  // saved and opened again, then saved over itself and opened once more:
+  // the layer keeps the location table's place and its worksheet
   const fs::path saved = data / "pins.vkm";
   ChooseFromMenu("File", 57604, {lxtest::ChooseFile(saved.string())});
   ASSERT_TRUE(fs::exists(saved));
-  ChooseFromMenu("File", 57602);
-  layer = nullptr;
-  ChooseFromMenu("File", 57601, {lxtest::ChooseFile(saved.string())});
-  auto* opened = dynamic_cast<CPlotDoc*>(frame->GetActiveDocument());
-  ASSERT_NE(opened, nullptr);
-  ASSERT_EQ(fs::path(opened->GetPathName().GetString()), saved);
-  layer = opened->GetActiveLayer();
-  ASSERT_EQ(layer->GetMapType(), MAP_PIN);
-  EXPECT_EQ(std::string(layer->m_auxSheetName), "us_states");
-  EXPECT_EQ(std::string(layer->m_auxDataPath), db);
-  ASSERT_NE(layer->GetAuxWorksheet(), nullptr);
-  EXPECT_EQ(Cell(layer->GetAuxWorksheet(), 0, 0), "AL");
-
-  // saved again over itself and opened once more: the place is still there
-  ChooseFromMenu("File", 57603);
-  ChooseFromMenu("File", 57602);
-  layer = nullptr;
-  ChooseFromMenu("File", 57601, {lxtest::ChooseFile(saved.string())});
-  opened = dynamic_cast<CPlotDoc*>(frame->GetActiveDocument());
-  ASSERT_NE(opened, nullptr);
-  layer = opened->GetActiveLayer();
-  ASSERT_EQ(layer->GetMapType(), MAP_PIN);
-  EXPECT_EQ(std::string(layer->m_auxSheetName), "us_states");
-  EXPECT_EQ(std::string(layer->m_auxDataPath), db);
-  ASSERT_NE(layer->GetAuxWorksheet(), nullptr);
-  EXPECT_EQ(Cell(layer->GetAuxWorksheet(), 0, 0), "AL");
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    CPlotDoc* opened = CloseAndOpenAgain(saved);
+    ASSERT_NE(opened, nullptr);
+    ASSERT_EQ(layer->GetMapType(), MAP_PIN);
+    EXPECT_EQ(std::string(layer->m_auxSheetName), "us_states");
+    EXPECT_EQ(std::string(layer->m_auxDataPath), db);
+    ASSERT_NE(layer->GetAuxWorksheet(), nullptr);
+    EXPECT_EQ(Cell(layer->GetAuxWorksheet(), 0, 0), "AL");
+    SaveOverItself(opened, saved);
+  }
   EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.back().text;
 }
 
@@ -450,22 +458,14 @@ TEST_F(DatabaseRoad, ALocationFileOutlivesASecondSave)
   ASSERT_TRUE(fs::exists(saved));
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
-    ChooseFromMenu("File", 57602);
-    layer = nullptr;
-    ChooseFromMenu("File", 57601, {lxtest::ChooseFile(saved.string())});
-    auto* opened = dynamic_cast<CPlotDoc*>(frame->GetActiveDocument());
+    CPlotDoc* opened = CloseAndOpenAgain(saved);
     ASSERT_NE(opened, nullptr);
-    ASSERT_EQ(fs::path(opened->GetPathName().GetString()), saved);
-    layer = opened->GetActiveLayer();
     ASSERT_EQ(layer->GetMapType(), MAP_PIN);
     EXPECT_EQ(fs::path(layer->m_auxDataPath.c_str()), locations);
     ASSERT_NE(layer->GetAuxWorksheet(), nullptr);
     EXPECT_EQ(Cell(layer->GetAuxWorksheet(), 1, 0), "CA");  // sorted by its key
     EXPECT_EQ(pinCount(layer), 2);
-    // saved over itself: the location file goes with it
-    opened->SetModifiedFlag(true);
-    ChooseFromMenu("File", 57603);
-    EXPECT_FALSE(opened->IsModified());
+    SaveOverItself(opened, saved);  // the location file goes with it
   }
   EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.back().text;
 }
