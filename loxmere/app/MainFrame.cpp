@@ -307,6 +307,15 @@ class CTerritoryPaneContents : public CPaneContents {
     return m_manager.Create(m_pane, shown, m_pane);
   }
   void AttachDocument(CDocument* doc) override { m_manager.UpdateFromDocument(dynamic_cast<CPlotDoc*>(doc)); }
+  // Another document became active: the list follows it only while the
+  // pane is shown (a hidden pane computes no statistics).
+  void FollowDocument(CDocument* doc)
+  {
+    if (auto* plot = dynamic_cast<CPlotDoc*>(doc))
+      m_manager.RefreshIfShown(plot);
+    else
+      m_manager.ClearIfShown();
+  }
   void Clear() override { m_manager.ClearList(); }
   void Refresh(bool) override { m_manager.Refresh(true); }
   CTerritoryManagerBar m_manager;
@@ -534,7 +543,12 @@ void CMainFrame::TogglePane(int pane)
     SetPaneShowValue(pane, PaneShown);
     if (!bar.IsVisible())
       bar.ShowControlBar(TRUE, FALSE, TRUE);
-    m_contents[pane]->AttachDocument(g_app.GetCurrentDocument());
+    // the frame's own commands run outside a view: the map of the active
+    // window is the one shown
+    CDocument* doc = g_app.GetCurrentDocument();
+    if (!doc)
+      doc = dynamic_cast<CPlotDoc*>(GetActiveDocument());
+    m_contents[pane]->AttachDocument(doc);
     NormalizePaneSettings();
     if (RepaintsAtOnce(pane))
       bar.UpdateWindow();
@@ -644,7 +658,8 @@ void CMainFrame::UpdatePanesForDocument(CDocument* doc)
   m_contents[PaneObject]->Refresh(true);
   m_contents[PaneData]->AttachDocument(doc);
   m_contents[PaneCoord]->AttachDocument(doc);
-  m_contents[PaneTerritory]->AttachDocument(doc);
+  if (m_territoryContents)
+    static_cast<CTerritoryPaneContents*>(m_territoryContents.get())->FollowDocument(doc);
   m_contents[PaneLayer]->AttachDocument(doc);
   m_contents[PaneInset]->AttachDocument(doc);
   // the inspector shows the selection of the document now active

@@ -13,6 +13,7 @@
 #include "base/DataFiles.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
+#include "document/MapTypeDefaults.h"
 #include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
@@ -378,6 +379,7 @@ bool CVectorMapSheet::InitFromLayer(bool quiet)
     bool all = false;
     GetDefSetBool(DS_gdAllLayers, false, all);
     r->source.allLayers = all ? 1 : 0;
+    LoadGridMapDefaults(&r->source.options);
     r->flags = static_cast<WORD>(ReadInt(DS_vecFlags, 1, DSCHECK_GE_LE, 0, 1));
     r->symbol = ReadInt(DS_vecSym, 2, DSCHECK_GE_LE, 0, kVectorStyleCount - 1);
     r->xFrequency = ReadInt(DS_vecXFreq, 10, DSCHECK_GE_LE, 1, 32767);
@@ -535,6 +537,7 @@ void CVectorMapSheet::StoreDefaults()
       {DS_vecMaxShaft, r->maxShaft}, {DS_vecMinWidth, r->minWidth}, {DS_vecMaxWidth, r->maxWidth}};
   for (auto [index, value] : ints)
     SetDefSetInt(index, value);
+  SaveGridMapDefaults(&r->source.options);
   SetDefSetDouble(DS_vecSDUnitsInc, r->classes.sdIncrement);
   SetDefSetColor(DS_vecUndefColor, r->undefinedColor);
   SetDefSetLine(DS_vecSymLine, &r->symbolLine);

@@ -34,10 +34,9 @@ TEST_F(TerritoryPaneTest, TheManagerListsTheActiveLayersTerritories)
   ASSERT_NE(manager, nullptr);
   CTerritoryListCtrl& list = *manager->GetListCtrl();
   EXPECT_EQ(UINT(list.GetDlgCtrlID()), 186u);
-  // No document: empty and hidden.
+  // No document: empty.
   f.UpdatePanesForDocument(nullptr);
   EXPECT_EQ(list.GetItemCount(), 0);
-  EXPECT_FALSE(list.GetStyle() & WS_VISIBLE);
 
   auto doc = std::make_unique<CPlotDoc>();
   CurrentDocScope scope(doc.get(), nullptr);
@@ -61,6 +60,20 @@ TEST_F(TerritoryPaneTest, TheManagerListsTheActiveLayersTerritories)
     SetObjectTerritory(areas[static_cast<size_t>(i)], numbers[i], false);
   d->flag1 = 1;  // statistics stale: computed before they show
   InstallLayerRecord(layer, d, MAP_TERRITORY);
+  // The pane hidden: the document is followed without computing anything.
+  f.Pane(PaneTerritory).ShowControlBar(FALSE, FALSE, FALSE);
+  AfxPumpMessages();
+  ASSERT_FALSE(manager->IsPaneShown());
+  doc->SetModifiedFlag(false);
+  f.UpdatePanesForDocument(doc.get());
+  EXPECT_EQ(list.GetItemCount(), 0);
+  EXPECT_EQ(d->flag1, 1);
+  EXPECT_FALSE(doc->IsModified());
+
+  // Shown: the statistics are computed and listed.
+  f.Pane(PaneTerritory).ShowControlBar(TRUE, FALSE, TRUE);
+  f.Pane(PaneTerritory).ActivateTab();
+  AfxPumpMessages();
   f.UpdatePanesForDocument(doc.get());
   ASSERT_EQ(list.GetItemCount(), 3);
   EXPECT_EQ(std::string(list.GetItemText(0, 1)), "North");
@@ -70,12 +83,9 @@ TEST_F(TerritoryPaneTest, TheManagerListsTheActiveLayersTerritories)
   EXPECT_EQ(std::string(list.GetItemText(2, 3)), "1");
   EXPECT_EQ(d->flag1, 0);
   EXPECT_EQ(d->flag2, 1);
+  EXPECT_TRUE(doc->IsModified());
 
   // The pane's picture shows its rows: dark text pixels inside the list.
-  f.Pane(PaneTerritory).ShowControlBar(TRUE, FALSE, TRUE);
-  f.Pane(PaneTerritory).ActivateTab();
-  AfxPumpMessages();
-  f.UpdatePanesForDocument(doc.get());  // the list fills the pane shown now
   AfxPumpMessages();
   EXPECT_TRUE(list.GetStyle() & WS_VISIBLE);
   const std::string shot = lxtest::ShotPath("territory-manager.png");

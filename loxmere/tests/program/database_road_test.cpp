@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -147,6 +148,69 @@ class DatabaseRoad : public lxtest::StatesFixture {
       ASSERT_NE(dynamic_cast<CDataFileDialog*>(d), nullptr);
       lxtest::ChooseFile(path)(d);
     });
+  }
+  // Map > Pin Map on the places linked to the layer, located through
+  // "Other Location File": queueLocation answers the location file's
+  // dialogs, then the location columns dialog takes the key, x and y
+  // columns (columnsAsked: set when it opened), OK.
+  void MakePinsThroughALocationFile(const std::function<void()>& queueLocation, int key, int x, int y,
+                                    bool* columnsAsked)
+  {
+    AfxQueueModalAction([&, key, x, y, columnsAsked](CWnd* d) {
+      CWnd* general = static_cast<CPropertySheet*>(d)->GetPage(0);
+      auto* method = static_cast<CComboBox*>(general->GetDlgItem(101));
+      method->SetCurSel(method->FindStringExact(-1, "Other Location File"));
+      Command(general, 101, CBN_SELCHANGE);
+      static_cast<CComboBox*>(general->GetDlgItem(302))->SetCurSel(0);
+      static_cast<CComboBox*>(general->GetDlgItem(107))->SetCurSel(0);  // the places' codes
+      queueLocation();
+      AfxQueueModalAction([key, x, y, columnsAsked](CWnd* c) {
+        *columnsAsked = true;
+        static_cast<CComboBox*>(c->GetDlgItem(101))->SetCurSel(key);
+        static_cast<CComboBox*>(c->GetDlgItem(102))->SetCurSel(x);
+        static_cast<CComboBox*>(c->GetDlgItem(103))->SetCurSel(y);
+        Command(c, IDOK, BN_CLICKED);
+      });
+      Command(d, IDOK, BN_CLICKED);
+      if (d->IsWindowVisible()) {  // refused: said, and the sheet goes
+        ADD_FAILURE() << "the sheet stayed: " << (ui.dialogs.empty() ? "" : ui.dialogs.back().text);
+        Command(d, IDCANCEL, BN_CLICKED);
+      }
+    });
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1087));
+    AfxPumpMessages();
+    AfxClearModalActions();
+  }
+  // The pins of the fixture's layer.
+  int PinCount()
+  {
+    int pins = 0;
+    CDisplayList* list = layer->GetDisplayList();
+    for (POSITION pos = list->GetHeadPosition(); pos;)
+      pins += list->GetNextObject(pos)->m_kind == DOK_POINT ? 1 : 0;
+    return pins;
+  }
+  // File > Close of the map, File > Open of its file: the map opened (the
+  // fixture's layer its active layer), null when none opened.
+  CPlotDoc* CloseAndOpenAgain(const fs::path& saved)
+  {
+    ChooseFromMenu("File", 57602);
+    layer = nullptr;
+    ChooseFromMenu("File", 57601, {lxtest::ChooseFile(saved.string())});
+    auto* opened = dynamic_cast<CPlotDoc*>(frame->GetActiveDocument());
+    if (!opened || fs::path(opened->GetPathName().GetString()) != saved)
+      return nullptr;
+    layer = opened->GetActiveLayer();
+    return opened;
+  }
+  // File > Save of a map over its own file, which it writes anew.
+  void SaveOverItself(CPlotDoc* map, const fs::path& saved)
+  {
+    map->SetModifiedFlag(true);
+    fs::remove(saved);
+    ChooseFromMenu("File", 57603);
+    EXPECT_TRUE(fs::exists(saved));
+    EXPECT_FALSE(map->IsModified());
   }
   // The data-file dialog answered with the database, then "Pick a Table"
   // with the table (picked: set when it opened).
@@ -325,30 +389,8 @@ TEST_F(DatabaseRoad, PinsAreLocatedThroughATableOfADatabase)
   std::snprintf(path, sizeof path, "%s", (data / "places.csv").string().c_str());
   ASSERT_TRUE(LinkDataFileToLayer(layer, nullptr, path, "", nullptr, false));
   bool picked = false, columnsAsked = false;
-  AfxQueueModalAction([&](CWnd* d) {
-    CWnd* general = static_cast<CPropertySheet*>(d)->GetPage(0);
-    auto* method = static_cast<CComboBox*>(general->GetDlgItem(101));
-    method->SetCurSel(method->FindStringExact(-1, "Other Location File"));
-    Command(general, 101, CBN_SELCHANGE);
-    static_cast<CComboBox*>(general->GetDlgItem(302))->SetCurSel(0);
-    static_cast<CComboBox*>(general->GetDlgItem(107))->SetCurSel(0);  // the places' codes
-    QueueDatabaseChoice("us_states", &picked);
-    AfxQueueModalAction([&columnsAsked](CWnd* c) {
-      columnsAsked = true;
-      static_cast<CComboBox*>(c->GetDlgItem(101))->SetCurSel(0);  // PID
-      static_cast<CComboBox*>(c->GetDlgItem(102))->SetCurSel(3);  // centroid longitude
-      static_cast<CComboBox*>(c->GetDlgItem(103))->SetCurSel(4);  // centroid latitude
-      Command(c, IDOK, BN_CLICKED);
-    });
-    Command(d, IDOK, BN_CLICKED);
-    if (d->IsWindowVisible()) {  // refused: said, and the sheet goes
-      ADD_FAILURE() << "the sheet stayed: " << (ui.dialogs.empty() ? "" : ui.dialogs.back().text);
-      Command(d, IDCANCEL, BN_CLICKED);
-    }
-  });
-  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1087));
-  AfxPumpMessages();
-  AfxClearModalActions();
+  // the table's PID, centroid longitude and latitude
+  MakePinsThroughALocationFile([&] { QueueDatabaseChoice("us_states", &picked); }, 0, 3, 4, &columnsAsked);
   EXPECT_TRUE(picked) << "Pick a Table";
   EXPECT_TRUE(columnsAsked);
   ASSERT_NE(layer->GetAuxWorksheet(), nullptr);
@@ -356,27 +398,63 @@ TEST_F(DatabaseRoad, PinsAreLocatedThroughATableOfADatabase)
   EXPECT_EQ(std::string(layer->m_auxSheetName), "us_states");
   EXPECT_EQ(std::string(layer->m_auxDataPath), db);
   ASSERT_EQ(layer->GetMapType(), MAP_PIN);
-  int pins = 0;
-  CDisplayList* list = layer->GetDisplayList();
-  for (POSITION pos = list->GetHeadPosition(); pos;)
-    pins += list->GetNextObject(pos)->m_kind == DOK_POINT ? 1 : 0;
-  EXPECT_EQ(pins, 2);
+  EXPECT_EQ(PinCount(), 2);
   EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.back().text;
 
-  // saved and opened again: the layer keeps the location table's place
+  // saved and opened again, then saved over itself and opened once more:
+  // the layer keeps the location table's place and its worksheet
   const fs::path saved = data / "pins.vkm";
   ChooseFromMenu("File", 57604, {lxtest::ChooseFile(saved.string())});
   ASSERT_TRUE(fs::exists(saved));
-  ChooseFromMenu("File", 57602);
-  layer = nullptr;
-  ChooseFromMenu("File", 57601, {lxtest::ChooseFile(saved.string())});
-  auto* opened = dynamic_cast<CPlotDoc*>(frame->GetActiveDocument());
-  ASSERT_NE(opened, nullptr);
-  ASSERT_EQ(fs::path(opened->GetPathName().GetString()), saved);
-  layer = opened->GetActiveLayer();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    CPlotDoc* opened = CloseAndOpenAgain(saved);
+    ASSERT_NE(opened, nullptr);
+    ASSERT_EQ(layer->GetMapType(), MAP_PIN);
+    EXPECT_EQ(std::string(layer->m_auxSheetName), "us_states");
+    EXPECT_EQ(std::string(layer->m_auxDataPath), db);
+    ASSERT_NE(layer->GetAuxWorksheet(), nullptr);
+    EXPECT_EQ(Cell(layer->GetAuxWorksheet(), 0, 0), "AL");
+    SaveOverItself(opened, saved);
+  }
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.back().text;
+}
+
+// Pins located through a location file that is a worksheet file: saved,
+// opened and saved again over itself, the map still knows its location
+// file, and opened once more its pins are located through it.
+TEST_F(DatabaseRoad, ALocationFileOutlivesASecondSave)
+{
+  lxtest::WriteFile(data / "places.csv", "Code,Place\r\nCA,Sacramento\r\nTX,Austin\r\n");
+  const fs::path locations = data / "where.csv";
+  lxtest::WriteFile(locations, "Key,Lon,Lat\r\nTX,-97.7,30.3\r\nCA,-121.5,38.6\r\n");
+  char path[512];
+  std::snprintf(path, sizeof path, "%s", (data / "places.csv").string().c_str());
+  ASSERT_TRUE(LinkDataFileToLayer(layer, nullptr, path, "", nullptr, false));
+  bool columnsAsked = false;
+  // Key, Lon, Lat
+  MakePinsThroughALocationFile([&] { QueueDataFile(locations.string()); }, 0, 1, 2, &columnsAsked);
+  EXPECT_TRUE(columnsAsked);
   ASSERT_EQ(layer->GetMapType(), MAP_PIN);
-  EXPECT_EQ(std::string(layer->m_auxSheetName), "us_states");
-  EXPECT_EQ(std::string(layer->m_auxDataPath), db);
+  ASSERT_NE(layer->GetAuxWorksheet(), nullptr);
+  EXPECT_EQ(fs::path(layer->m_auxDataPath.c_str()), locations);
+  EXPECT_EQ(PinCount(), 2);
+
+  const fs::path saved = data / "pins.vkm";
+  ChooseFromMenu("File", 57604, {lxtest::ChooseFile(saved.string())});
+  ASSERT_TRUE(fs::exists(saved));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    CPlotDoc* opened = CloseAndOpenAgain(saved);
+    ASSERT_NE(opened, nullptr);
+    ASSERT_EQ(layer->GetMapType(), MAP_PIN);
+    EXPECT_EQ(fs::path(layer->m_auxDataPath.c_str()), locations);
+    ASSERT_NE(layer->GetAuxWorksheet(), nullptr);
+    EXPECT_EQ(Cell(layer->GetAuxWorksheet(), 1, 0), "CA");  // sorted by its key
+    EXPECT_EQ(PinCount(), 2);
+    SaveOverItself(opened, saved);  // the location file goes with it
+  }
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.back().text;
 }
 
 // The worksheet window's Merge takes a database's table in at the active

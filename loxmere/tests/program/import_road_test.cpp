@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -737,6 +738,75 @@ TEST_F(ImportRoad, ATruncatedMapDocumentIsReportedByItsFileName)
   EXPECT_EQ(first.find("Unexpected end of file while reading"), 0u) << text;
   EXPECT_NE(first.find(cut), std::string::npos) << text;
   EXPECT_EQ(windows.files->Documents().size(), documents);
+}
+
+// A square of longitude 60-80 and latitude 30-50 (a boundary file without a
+// coordinate system) imported after the states of the shapefile. With
+// "&Append image" off it is a picture of its own: fitted onto the page
+// alone, centred, while the states keep their places and the map keeps
+// their transform. Appended, the known-and-unknown question comes first
+// and the square stands where the states' transform puts it, east of them.
+TEST_F(ImportRoad, AFileNotAppendedIsFittedOnItsOwnAndAnAppendedOneTakesTheMapsTransform)
+{
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("lx_square_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string square = (folder / "square.bna").string();
+  std::ofstream(square) << "\"SQ\",\"Square\",5\n60,30\n80,30\n80,50\n60,50\n60,30\n";
+  for (const bool append : {false, true}) {
+    SCOPED_TRACE(append);
+    ui.dialogs.clear();
+    AnswerOpenDialog(Sample("us_states.shp"), false);
+    PressCtrlI();
+    ASSERT_EQ(Areas().size(), 49u) << Texts();
+    const RECT state = Areas()[0]->m_bounds;
+    const GPOINT pageOrigin = doc->m_pageOrigin, mapOrigin = doc->m_mapOrigin, scale = doc->m_mapToPageScale;
+    AfxQueueModalAction([&](CWnd* w) {
+      auto* d = dynamic_cast<CFileDialog*>(w);
+      ASSERT_NE(d, nullptr);
+      d->SetCheckBox(kOptionsBox, false);
+      d->SetCheckBox(kAppendBox, append);
+      d->SetFileNameText(square.c_str());
+      d->Accept();
+    });
+    PressCtrlI();
+    ASSERT_EQ(Areas().size(), 50u) << Texts();
+    const RECT placed = Areas().back()->m_bounds;
+    EXPECT_EQ(std::memcmp(&Areas()[0]->m_bounds, &state, sizeof state), 0) << "the states stay";
+    EXPECT_EQ(doc->m_pageOrigin.x, pageOrigin.x);
+    EXPECT_EQ(doc->m_pageOrigin.y, pageOrigin.y);
+    EXPECT_EQ(doc->m_mapOrigin.x, mapOrigin.x);
+    EXPECT_EQ(doc->m_mapOrigin.y, mapOrigin.y);
+    EXPECT_EQ(doc->m_mapToPageScale.x, scale.x);
+    EXPECT_EQ(doc->m_mapToPageScale.y, scale.y);
+    GPOINT corners[2] = {{60, 50}, {80, 30}}, page[2];
+    ASSERT_TRUE(MapToPage(*doc, corners, page, 2));
+    if (!append) {
+      EXPECT_EQ(ui.dialogs.size(), 0u) << Texts();
+      EXPECT_NEAR(placed.left, -placed.right, 2) << "centred on the page";
+      EXPECT_NEAR(placed.top, -placed.bottom, 2);
+      EXPECT_GT(placed.right - placed.left, state.right - state.left);
+      EXPECT_GT(page[0].x, placed.right) << "not where the states' transform puts it";
+    } else {
+      ASSERT_EQ(ui.dialogs.size(), 1u) << Texts();
+      EXPECT_NE(ui.dialogs[0].text.find("Conversion between known and unknown projections"), std::string::npos);
+      EXPECT_NEAR(placed.left, page[0].x, 2);
+      EXPECT_NEAR(placed.top, page[0].y, 2);
+      EXPECT_NEAR(placed.right, page[1].x, 2);
+      EXPECT_NEAR(placed.bottom, page[1].y, 2);
+      EXPECT_GT(placed.left, state.right) << "east of the states";
+    }
+    doc->SetModifiedFlag(false);
+    ChooseFromMenu("File", 57602);
+    ChooseFromMenu("File", 57600);  // a new empty map for the next round
+    doc = dynamic_cast<CPlotDoc*>(frame->GetActiveDocument());
+    ASSERT_NE(doc, nullptr);
+    POSITION first = doc->GetFirstViewPosition();
+    view = first ? dynamic_cast<CPlotView*>(doc->GetNextView(first)) : nullptr;
+    ASSERT_NE(view, nullptr);
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
 }
 
 }  // namespace

@@ -114,6 +114,25 @@ TEST_P(OldMapsRoad, OpensWithItsLayersAndObjectsAndComesBackFromItsCurrentForm)
   EXPECT_FALSE(again->IsModified());
 }
 
+// The same maps cut short in the middle: the reading fails with a message,
+// and no map opens.
+TEST_P(OldMapsRoad, ACutFileIsReportedAndNothingOpens)
+{
+  const int version = GetParam();
+  const std::string cmd = "/usr/bin/python3 " + std::string(LX_SOURCE_DIR) +
+                          "/loxmere/document/tests/data/make_old_docs.py " + dir.string() + " >/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const fs::path path = dir / ("old" + std::to_string(version) + ".vkm");
+  const auto size = fs::file_size(path);
+  ASSERT_GT(size, 200u);
+  fs::resize_file(path, size / 2);
+  const size_t maps = windows.files->Documents().size();
+  ui.dialogs.clear();
+  EXPECT_EQ(Open(path), nullptr);
+  EXPECT_EQ(windows.files->Documents().size(), maps);
+  EXPECT_EQ(ui.dialogs.size(), 1u) << "the failure is reported once";
+}
+
 INSTANTIATE_TEST_SUITE_P(Versions, OldMapsRoad, ::testing::Values(791, 2352, 4135, 10640, 10641, 16697),
                          [](const ::testing::TestParamInfo<int>& info) { return "V" + std::to_string(info.param); });
 

@@ -5,6 +5,7 @@
 // shrinking with the rest.
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <vector>
 
 #include "core/Globals.h"
@@ -49,13 +50,6 @@ class PasteDocumentsFit : public lxtest::ProgramFixture {
     }
     return all;
   }
-  static void ExpectSameRect(const RECT& a, const RECT& b)
-  {
-    EXPECT_EQ(a.left, b.left);
-    EXPECT_EQ(a.top, b.top);
-    EXPECT_EQ(a.right, b.right);
-    EXPECT_EQ(a.bottom, b.bottom);
-  }
 };
 
 TEST_F(PasteDocumentsFit, WhatFitsThePageStaysWhereItIsAndALargerMapIsFittedToThePage)
@@ -79,7 +73,9 @@ TEST_F(PasteDocumentsFit, WhatFitsThePageStaysWhereItIsAndALargerMapIsFittedToTh
   ASSERT_EQ(frame->GetActiveDocument(), target);
   std::vector<DisplayObject*> pasted = Objects(target);
   ASSERT_EQ(pasted.size(), 1u);
-  ExpectSameRect(pasted[0]->m_bounds, smallRect);
+  const RECT& copied = pasted[0]->m_bounds;
+  EXPECT_EQ(std::tie(copied.left, copied.top, copied.right, copied.bottom),
+            std::tie(smallRect.left, smallRect.top, smallRect.right, smallRect.bottom));
   EXPECT_EQ(target->m_mapToPageScale.x, scale.x);
   EXPECT_EQ(target->m_mapToPageScale.y, scale.y);
   EXPECT_EQ(target->m_pageOrigin.x, origin.x);

@@ -16,17 +16,20 @@
 
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
+#include "app/MainFrame.h"
 #include "document/PlotDoc.h"
 #include "document/LegendAppearance.h"
 #include "document/PlotLayer.h"
 #include "furniture/PostData.h"
 #include "maps/Classification.h"
+#include "maps/TerritoryManager.h"
 #include "objects/DisplayObject.h"
 #include "testsupport/ArchiveBytes.h"
 #include "thematic/ChartRecords.h"
 #include "thematic/ClassedAreaRecords.h"
 #include "thematic/MapTypeData.h"
 #include "thematic/PostSettings.h"
+#include "thematic/PrismPinTerritoryRecords.h"
 #include "thematic/ThematicFile.h"
 #include "worksheet/WksFileDialogs.h"
 #include "states_fixture.h"
@@ -449,3 +452,45 @@ TEST_F(ThematicRecordsRoad, CancelAfterApplyKeepsTheAppliedClassesAsOneStep)
 }
 
 }  // namespace
+
+// A territory map opened again while the Territory Manager is closed stays
+// unmodified: its statistics wait for the pane. Shown (View > Territory
+// Manager), the pane computes and lists them, which marks the map modified;
+// opened with the pane shown, the map is marked modified at once.
+TEST_F(ThematicRecordsRoad, ATerritoryMapOpenedWithTheManagerClosedIsUnmodified)
+{
+  EXPECT_EQ(TerritoryMapData().index, -1) << "a record starts without an active territory";
+  MapCommand(1091, [](CWnd* d) { Command(d, IDOK); });
+  ASSERT_EQ(layer->GetMapType(), MAP_TERRITORY);
+  // the sheet makes the first territory the active one of a new map
+  EXPECT_EQ(static_cast<TerritoryMapData*>(layer->GetMapTypeData())->index, 0);
+  CBCGPDockingControlBar& pane = frame->Pane(PaneTerritory);
+  ASSERT_TRUE(pane.IsVisible()) << "the first territory map shows the manager";
+  CTerritoryListCtrl* list = GetTerritoryManager()->GetListCtrl();
+  ChooseFromMenu("View", 1202);  // closed
+  ASSERT_FALSE(pane.IsVisible());
+  SaveCloseAndOpen(dir / "territories.vkm");
+  if (HasFatalFailure())
+    return;
+  ASSERT_EQ(layer->GetMapType(), MAP_TERRITORY);
+  auto* record = dynamic_cast<TerritoryMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(record, nullptr);
+  EXPECT_FALSE(doc->IsModified());
+  EXPECT_EQ(record->flag1, 1) << "the statistics wait for the pane";
+  EXPECT_EQ(record->index, -1) << "no active territory after reading";
+
+  ChooseFromMenu("View", 1202);  // shown
+  ASSERT_TRUE(pane.IsVisible());
+  EXPECT_EQ(record->flag1, 0);
+  EXPECT_EQ(list->GetItemCount(), record->numTerritories);
+  EXPECT_GT(list->GetItemCount(), 0);
+  EXPECT_TRUE(doc->IsModified());
+
+  ChooseFromMenu("File", 57603);
+  ASSERT_FALSE(doc->IsModified());
+  SaveCloseAndOpen(dir / "territories.vkm");
+  if (HasFatalFailure())
+    return;
+  EXPECT_TRUE(doc->IsModified()) << "the pane shown computes the statistics of the map read";
+  EXPECT_EQ(list->GetItemCount(), static_cast<TerritoryMapData*>(layer->GetMapTypeData())->numTerritories);
+}

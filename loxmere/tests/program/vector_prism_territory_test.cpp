@@ -2340,3 +2340,28 @@ TEST_F(VectorPrismTerritory, ANewPrismMapOpensWithItsColourClassesMade)
   EXPECT_LT(lo, hi);
   EXPECT_GT(counted, 40);
 }
+
+// The gridding method's remembered options reach a new vector map, and its
+// Apply remembers them again for the next map.
+TEST_F(VectorPrismTerritory, TheGriddingOptionsAreTheRememberedOnesAndApplyRemembersThem)
+{
+  SetDefSetDouble(DS_gdoPower, 3.5);
+  MapCommand(1094, [&](CWnd* d) {
+    VectorOnArea(d, VECCOLOR_UNIFORM);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_EQ(layer->GetMapType(), MAP_VECTOR);
+  const auto* rec = dynamic_cast<const VectorMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->source.options.power, 3.5);
+
+  // edited again, OK: the map's options are remembered over another value
+  SetDefSetDouble(DS_gdoPower, 1.5);
+  MapCommand(1094, [&](CWnd* d) { Command(d, IDOK, BN_CLICKED); });
+  rec = dynamic_cast<const VectorMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->source.options.power, 3.5);
+  double remembered = 0;
+  GetDefSetDouble(DS_gdoPower, 0.0, remembered, DSCHECK_ANY, 0, 0);
+  EXPECT_EQ(remembered, 3.5);
+}
