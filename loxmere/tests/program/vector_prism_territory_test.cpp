@@ -994,6 +994,40 @@ TEST_F(VectorPrismTerritory, DraggingTheSunSetsTheLightAnglesOfTheMap)
   EXPECT_DOUBLE_EQ(rec->vertLight, 0);
 }
 
+// A texture applied with object colours is dropped at Apply when the
+// colours are then interpolated from the heights.
+TEST_F(VectorPrismTerritory, InterpolatedColoursChosenAfterATextureDropTheTextureAtApply)
+{
+  bool applied = false;
+  MapCommand(1086, [&](CWnd* d) {
+    auto* s = static_cast<CPrismMapSheet*>(d);
+    CPrismLightPage& light = s->GetLightPage();
+    s->SetActivePage(&light);
+    static_cast<CComboBox*>(light.GetDlgItem(112))->SetCurSel(1);  // object colours
+    Command(&light, 112, CBN_SELCHANGE);
+    AfxQueueModalAction([&](CWnd* texture) {
+      static_cast<CComboBox*>(texture->GetDlgItem(104))->SetCurSel(0);  // fill pattern
+      Command(texture, 104, CBN_SELCHANGE);
+      texture->CheckDlgButton(101, 1);
+      Command(texture, 101, BN_CLICKED);
+      Command(texture, IDOK, BN_CLICKED);
+      if (CWnd::IsWindow(texture->m_hWnd) && texture->IsWindowVisible())
+        Command(texture, IDCANCEL, BN_CLICKED);
+    });
+    Command(&light, 113, BN_CLICKED);
+    applied = (s->GetEditCopy()->texture.flags & PRISM_TEXTURE_APPLY) != 0;
+    static_cast<CComboBox*>(light.GetDlgItem(112))->SetCurSel(2);  // interpolated height colours
+    Command(&light, 112, CBN_SELCHANGE);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  EXPECT_TRUE(applied) << "the texture dialog applied the texture";
+  ASSERT_EQ(layer->GetMapType(), MAP_PRISM);
+  const auto* rec = dynamic_cast<const PrismMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->colorMethod, 2);
+  EXPECT_FALSE(rec->texture.flags & PRISM_TEXTURE_APPLY);
+}
+
 // On the prism pages: keeping the prisms can be chosen only while both
 // heights are equal; pyramids clear the white walls and the top-only
 // edges; clearing the stacking on a vector map clears its bounding box;
