@@ -1845,6 +1845,31 @@ DisplayObject* StateArea(PlotLayer* layer, const char* pid)
   return best;
 }
 
+// Once the prisms are drawn each state's ID label is placed again from the
+// state's place as the picture shows it; undoing the map puts it back.
+TEST_F(VectorPrismTerritory, TheIdLabelsFollowThePrismsAndUndoPutsThemBack)
+{
+  DisplayObject* tx = StateArea(layer, "TX");
+  ASSERT_NE(tx, nullptr);
+  DL_Text* label = tx->GetPIDLabel();
+  ASSERT_NE(label, nullptr) << "the states carry ID labels";
+  const GPOINT before = label->m_anchor;
+  PrismOnArea();
+  ASSERT_EQ(layer->GetMapType(), MAP_PRISM);
+  Shot();
+  PrismPictureInfo info;
+  ASSERT_TRUE(GetPrismPictureInfo(layer, &info));
+  const GPOINT* seen = tx->CentroidRef();
+  ASSERT_NE(seen, nullptr);
+  EXPECT_FALSE(seen->x == before.x && seen->y == before.y) << "the view moved the state";
+  // placed again from the state's place in the picture
+  EXPECT_FALSE(label->m_anchor.x == before.x && label->m_anchor.y == before.y) << "the label stayed";
+  Undo();
+  ASSERT_EQ(layer->GetMapType(), MAP_BASE);
+  EXPECT_EQ(label->m_anchor.x, before.x);
+  EXPECT_EQ(label->m_anchor.y, before.y);
+}
+
 // Map > Symbol Map... sized by "Area (sq km)" from the options page's size
 // boxes: the window shows the markers, Texas's the largest; an edit of
 // Texas's area in the worksheet window makes California's the largest, and
