@@ -202,6 +202,26 @@ class VectorPrismTerritory : public lxtest::ProgramFixture {
     return options;
   }
   // The window's picture as the user sees it.
+  // A territory map made with the sheet, a second territory from Map >
+  // Territories > Add and the Territory Manager shown: its list (null when
+  // any step failed).
+  CTerritoryListCtrl* ManagerOfTwoTerritories()
+  {
+    MapCommand(1091, [&](CWnd* d) { Command(d, IDOK, BN_CLICKED); });
+    if (layer->GetMapType() != MAP_TERRITORY || !frame->MenuBar().ChooseMenuItem("Map", 1277))
+      return nullptr;
+    AfxPumpMessages();
+    CTerritoryManagerBar* manager = GetTerritoryManager();
+    if (!manager)
+      return nullptr;
+    if (!manager->GetListCtrl()->IsWindowVisible()) {
+      if (!frame->MenuBar().ChooseMenuItem("View", 1202))
+        return nullptr;
+      AfxPumpMessages();
+    }
+    CTerritoryListCtrl* list = manager->GetListCtrl();
+    return list->GetItemCount() == 2 ? list : nullptr;
+  }
   CPicture Shot()
   {
     doc->InvalidateViews(nullptr);
@@ -2201,18 +2221,9 @@ TEST_F(VectorPrismTerritory, TheTerritoryWidthSpinStepsWithinItsRange)
 // not on a locked layer: the lock is reported and no fill dialog opens.
 TEST_F(VectorPrismTerritory, TheManagersFillInterpolationStopsAtALockedLayer)
 {
-  MapCommand(1091, [&](CWnd* d) { Command(d, IDOK, BN_CLICKED); });
-  ASSERT_EQ(layer->GetMapType(), MAP_TERRITORY);
-  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1277));
-  AfxPumpMessages();
-  CTerritoryManagerBar* manager = GetTerritoryManager();
-  ASSERT_NE(manager, nullptr);
-  if (!manager->GetListCtrl()->IsWindowVisible()) {
-    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("View", 1202));
-    AfxPumpMessages();
-  }
-  CTerritoryListCtrl& list = *manager->GetListCtrl();
-  ASSERT_EQ(list.GetItemCount(), 2);
+  CTerritoryListCtrl* manager = ManagerOfTwoTerritories();
+  ASSERT_NE(manager, nullptr) << "a territory map of two territories in the Territory Manager";
+  CTerritoryListCtrl& list = *manager;
   RECT r{};
   ASSERT_TRUE(list.GetItemRect(1, &r, LVIR_BOUNDS));
   const POINT fillCell{r.left + list.GetColumnWidth(0) + list.GetColumnWidth(1) + list.GetColumnWidth(2) / 2,
@@ -2240,18 +2251,9 @@ TEST_F(VectorPrismTerritory, TheManagersFillInterpolationStopsAtALockedLayer)
 // current ends that tool.
 TEST_F(VectorPrismTerritory, TheManagersActiveMarkKeepsTheAddToTerritoryToolAndEndsOthers)
 {
-  MapCommand(1091, [&](CWnd* d) { Command(d, IDOK, BN_CLICKED); });
-  ASSERT_EQ(layer->GetMapType(), MAP_TERRITORY);
-  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1277));
-  AfxPumpMessages();
-  CTerritoryManagerBar* manager = GetTerritoryManager();
-  ASSERT_NE(manager, nullptr);
-  if (!manager->GetListCtrl()->IsWindowVisible()) {
-    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("View", 1202));
-    AfxPumpMessages();
-  }
-  CTerritoryListCtrl& list = *manager->GetListCtrl();
-  ASSERT_EQ(list.GetItemCount(), 2);
+  CTerritoryListCtrl* manager = ManagerOfTwoTerritories();
+  ASSERT_NE(manager, nullptr) << "a territory map of two territories in the Territory Manager";
+  CTerritoryListCtrl& list = *manager;
   auto activeMark = [&](int row) {
     RECT r{};
     EXPECT_TRUE(list.GetItemRect(row, &r, LVIR_BOUNDS));
