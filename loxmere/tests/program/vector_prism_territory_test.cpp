@@ -222,6 +222,32 @@ class VectorPrismTerritory : public lxtest::ProgramFixture {
     CTerritoryListCtrl* list = manager->GetListCtrl();
     return list->GetItemCount() == 2 ? list : nullptr;
   }
+  // What an increment spin of a classes dialog shows: its range and step,
+  // and the increment box after the box is set to 1, the spin stepped up
+  // once and the focus moved on (the standard deviation method chosen in
+  // the method combo first).
+  struct IncrementSpinSeen {
+    bool found = false;
+    double min = 0, max = 0, step = 0;
+    std::string shown;
+  };
+  static IncrementSpinSeen StepIncrementSpin(CWnd* dialog, int methodCombo, int spinId, int editId)
+  {
+    IncrementSpinSeen seen;
+    static_cast<CComboBox*>(dialog->GetDlgItem(methodCombo))->SetCurSel(CLASS_STD_DEVIATION);
+    Command(dialog, methodCombo, CBN_SELCHANGE);
+    if (auto* spin = dynamic_cast<vkc::CSpinDoubleCtrl*>(dialog->GetDlgItem(spinId))) {
+      seen.found = true;
+      seen.min = spin->GetMinimum();
+      seen.max = spin->GetMaximum();
+      seen.step = spin->GetStep();
+      dialog->SetDlgItemText(editId, "1");
+      spin->Step(1);
+      Command(dialog, editId, EN_KILLFOCUS);  // the focus moves on
+      seen.shown = lxtest::Text(dialog, editId);
+    }
+    return seen;
+  }
   CPicture Shot()
   {
     doc->InvalidateViews(nullptr);
@@ -625,19 +651,13 @@ TEST_F(VectorPrismTerritory, TheVectorClassIncrementSpinStepsByTenths)
   MapCommand(1094, [&](CWnd* d) {
     CWnd* options = VectorOnArea(d, VECCOLOR_BOTH_CLASS);
     AfxQueueModalAction([&](CWnd* classes) {
-      static_cast<CComboBox*>(classes->GetDlgItem(2344))->SetCurSel(CLASS_STD_DEVIATION);
-      Command(classes, 2344, CBN_SELCHANGE);
-      if (auto* spin = dynamic_cast<vkc::CSpinDoubleCtrl*>(classes->GetDlgItem(2353))) {
-        found = true;
-        min = spin->GetMinimum();
-        max = spin->GetMaximum();
-        step = spin->GetStep();
-        classes->SetDlgItemText(2346, "1");
-        spin->Step(1);
-        Command(classes, 2346, EN_KILLFOCUS);  // the focus moves on
-        shown = lxtest::Text(classes, 2346);
-        increment = static_cast<CVectorClassesDlg*>(classes)->GetTable().sdIncrement;
-      }
+      const IncrementSpinSeen seen = StepIncrementSpin(classes, 2344, 2353, 2346);
+      found = seen.found;
+      min = seen.min;
+      max = seen.max;
+      step = seen.step;
+      shown = seen.shown;
+      increment = static_cast<CVectorClassesDlg*>(classes)->GetTable().sdIncrement;
       Command(classes, IDCANCEL, BN_CLICKED);
     });
     Command(options, 2356, BN_CLICKED);
@@ -787,18 +807,14 @@ TEST_F(VectorPrismTerritory, ThePrismClassIncrementSpinStepsByTenths)
     static_cast<CComboBox*>(light.GetDlgItem(112))->SetCurSel(0);  // colour classes
     Command(&light, 112, CBN_SELCHANGE);
     AfxQueueModalAction([&](CWnd* classes) {
-      static_cast<CComboBox*>(classes->GetDlgItem(106))->SetCurSel(CLASS_STD_DEVIATION);
-      Command(classes, 106, CBN_SELCHANGE);
+      const IncrementSpinSeen seen = StepIncrementSpin(classes, 106, 124, 121);
+      found = seen.found;
+      min = seen.min;
+      max = seen.max;
+      step = seen.step;
+      shown = seen.shown;
+      increment = static_cast<CPrismClassesDlg*>(classes)->Work().colorClasses.sdIncrement;
       if (auto* spin = dynamic_cast<vkc::CSpinDoubleCtrl*>(classes->GetDlgItem(124))) {
-        found = true;
-        min = spin->GetMinimum();
-        max = spin->GetMaximum();
-        step = spin->GetStep();
-        classes->SetDlgItemText(121, "1");
-        spin->Step(1);
-        Command(classes, 121, EN_KILLFOCUS);  // the focus moves on
-        shown = lxtest::Text(classes, 121);
-        increment = static_cast<CPrismClassesDlg*>(classes)->Work().colorClasses.sdIncrement;
         classes->SetDlgItemText(121, "0.1");
         spin->Step(-1);
         atFoot = lxtest::Text(classes, 121);
