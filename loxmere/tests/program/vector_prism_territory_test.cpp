@@ -248,6 +248,19 @@ class VectorPrismTerritory : public lxtest::ProgramFixture {
     }
     return seen;
   }
+  // The "Area" column chosen as the class column of "Determine Territories
+  // By Object Data".
+  static void ChooseAreaClassColumn(CWnd* dlg)
+  {
+    auto* columns = static_cast<CComboBox*>(dlg->GetDlgItem(2224));
+    for (int i = 0; i < columns->GetCount(); ++i) {
+      CString text;
+      columns->GetLBText(i, text);
+      if (std::string(static_cast<const char*>(text)).find("Area") != std::string::npos)
+        columns->SetCurSel(i);
+    }
+    Command(dlg, 2224, CBN_SELCHANGE);
+  }
   CPicture Shot()
   {
     doc->InvalidateViews(nullptr);
@@ -1979,14 +1992,7 @@ TEST_F(VectorPrismTerritory, TerritoriesByClassesFollowAnEditOfTheClassColumn)
     ASSERT_TRUE(s->SetActivePage(1));
     AfxQueueModalAction([&](CWnd* w) {
       auto* dlg = static_cast<CTerritoryClassesDlg*>(w);
-      auto* columns = static_cast<CComboBox*>(dlg->GetDlgItem(2224));
-      for (int i = 0; i < columns->GetCount(); ++i) {
-        CString text;
-        columns->GetLBText(i, text);
-        if (std::string(static_cast<const char*>(text)).find("Area") != std::string::npos)
-          columns->SetCurSel(i);
-      }
-      Command(dlg, 2224, CBN_SELCHANGE);
+      ChooseAreaClassColumn(dlg);
       ASSERT_TRUE(dlg->LoadClasses(cls.c_str()));
       Command(dlg, IDOK, BN_CLICKED);
     });
@@ -2106,14 +2112,7 @@ TEST_F(VectorPrismTerritory, TheTerritoryClassIncrementSpinStepsByTenths)
     ASSERT_TRUE(s->SetActivePage(1));
     AfxQueueModalAction([&](CWnd* w) {
       auto* dlg = static_cast<CTerritoryClassesDlg*>(w);
-      auto* columns = static_cast<CComboBox*>(dlg->GetDlgItem(2224));
-      for (int i = 0; i < columns->GetCount(); ++i) {
-        CString text;
-        columns->GetLBText(i, text);
-        if (std::string(static_cast<const char*>(text)).find("Area") != std::string::npos)
-          columns->SetCurSel(i);
-      }
-      Command(dlg, 2224, CBN_SELCHANGE);
+      ChooseAreaClassColumn(dlg);
       static_cast<CComboBox*>(dlg->GetDlgItem(2230))->SetCurSel(CLASS_STD_DEVIATION);
       Command(dlg, 2230, CBN_SELCHANGE);
       auto* spin = dynamic_cast<vkc::CSpinDoubleCtrl*>(dlg->GetDlgItem(2233));
@@ -2152,14 +2151,7 @@ TEST_F(VectorPrismTerritory, TheTerritoryClassCountGoesUpToAThousand)
     s->SetActivePage(1);
     AfxQueueModalAction([&](CWnd* w) {
       auto* dlg = static_cast<CTerritoryClassesDlg*>(w);
-      auto* columns = static_cast<CComboBox*>(dlg->GetDlgItem(2224));
-      for (int i = 0; i < columns->GetCount(); ++i) {
-        CString text;
-        columns->GetLBText(i, text);
-        if (std::string(static_cast<const char*>(text)).find("Area") != std::string::npos)
-          columns->SetCurSel(i);
-      }
-      Command(dlg, 2224, CBN_SELCHANGE);
+      ChooseAreaClassColumn(dlg);
       static_cast<CComboBox*>(dlg->GetDlgItem(2230))->SetCurSel(CLASS_EQUAL_INTERVALS);
       Command(dlg, 2230, CBN_SELCHANGE);
       if (auto* spin = static_cast<CSpinButtonCtrl*>(dlg->GetDlgItem(2226)))
