@@ -231,6 +231,17 @@ class VectorPrismTerritory : public lxtest::ProgramFixture {
     double min = 0, max = 0, step = 0;
     std::string shown;
   };
+  // An increment spin of 0.1..100 by tenths that took the box from 1 to
+  // 1.1, and the classes' increment with it.
+  static void ExpectTenthsFromOne(const IncrementSpinSeen& seen, double increment)
+  {
+    ASSERT_TRUE(seen.found) << "a spin of the attribute library";
+    EXPECT_DOUBLE_EQ(seen.min, 0.1);
+    EXPECT_DOUBLE_EQ(seen.max, 100);
+    EXPECT_DOUBLE_EQ(seen.step, 0.1);
+    EXPECT_NEAR(std::atof(seen.shown.c_str()), 1.1, 1e-9) << seen.shown;
+    EXPECT_NEAR(increment, 1.1, 1e-9);
+  }
   static IncrementSpinSeen StepIncrementSpin(CWnd* dialog, int methodCombo, int spinId, int editId)
   {
     IncrementSpinSeen seen;
@@ -658,30 +669,19 @@ TEST_F(VectorPrismTerritory, TheVectorClassCellsAndTheOthersButtonEditTheClasses
 // leaves is the classes' when the focus moves on.
 TEST_F(VectorPrismTerritory, TheVectorClassIncrementSpinStepsByTenths)
 {
-  double min = 0, max = 0, step = 0, increment = 0;
-  std::string shown;
-  bool found = false;
+  IncrementSpinSeen seen;
+  double increment = 0;
   MapCommand(1094, [&](CWnd* d) {
     CWnd* options = VectorOnArea(d, VECCOLOR_BOTH_CLASS);
     AfxQueueModalAction([&](CWnd* classes) {
-      const IncrementSpinSeen seen = StepIncrementSpin(classes, 2344, 2353, 2346);
-      found = seen.found;
-      min = seen.min;
-      max = seen.max;
-      step = seen.step;
-      shown = seen.shown;
+      seen = StepIncrementSpin(classes, 2344, 2353, 2346);
       increment = static_cast<CVectorClassesDlg*>(classes)->GetTable().sdIncrement;
       Command(classes, IDCANCEL, BN_CLICKED);
     });
     Command(options, 2356, BN_CLICKED);
     Command(d, IDCANCEL, BN_CLICKED);
   });
-  ASSERT_TRUE(found) << "2353 is a spin of the attribute library";
-  EXPECT_DOUBLE_EQ(min, 0.1);
-  EXPECT_DOUBLE_EQ(max, 100);
-  EXPECT_DOUBLE_EQ(step, 0.1);
-  EXPECT_NEAR(std::atof(shown.c_str()), 1.1, 1e-9) << shown;
-  EXPECT_NEAR(increment, 1.1, 1e-9);
+  ExpectTenthsFromOne(seen, increment);
 }
 
 // On the vector Options page the frequency spins step by one within
@@ -810,9 +810,9 @@ TEST_F(VectorPrismTerritory, APrismClassColourIsRemembered)
 // it leaves is the classes' when the focus moves on.
 TEST_F(VectorPrismTerritory, ThePrismClassIncrementSpinStepsByTenths)
 {
-  double min = 0, max = 0, step = 0, increment = 0;
-  std::string shown, atFoot;
-  bool found = false;
+  IncrementSpinSeen seen;
+  double increment = 0;
+  std::string atFoot;
   MapCommand(1086, [&](CWnd* d) {
     auto* s = static_cast<CPrismMapSheet*>(d);
     CPrismLightPage& light = s->GetLightPage();
@@ -820,12 +820,7 @@ TEST_F(VectorPrismTerritory, ThePrismClassIncrementSpinStepsByTenths)
     static_cast<CComboBox*>(light.GetDlgItem(112))->SetCurSel(0);  // colour classes
     Command(&light, 112, CBN_SELCHANGE);
     AfxQueueModalAction([&](CWnd* classes) {
-      const IncrementSpinSeen seen = StepIncrementSpin(classes, 106, 124, 121);
-      found = seen.found;
-      min = seen.min;
-      max = seen.max;
-      step = seen.step;
-      shown = seen.shown;
+      seen = StepIncrementSpin(classes, 106, 124, 121);
       increment = static_cast<CPrismClassesDlg*>(classes)->Work().colorClasses.sdIncrement;
       if (auto* spin = dynamic_cast<vkc::CSpinDoubleCtrl*>(classes->GetDlgItem(124))) {
         classes->SetDlgItemText(121, "0.1");
@@ -837,12 +832,7 @@ TEST_F(VectorPrismTerritory, ThePrismClassIncrementSpinStepsByTenths)
     Command(&light, 114, BN_CLICKED);
     Command(d, IDCANCEL, BN_CLICKED);
   });
-  ASSERT_TRUE(found) << "124 is a spin of the attribute library";
-  EXPECT_DOUBLE_EQ(min, 0.1);
-  EXPECT_DOUBLE_EQ(max, 100);
-  EXPECT_DOUBLE_EQ(step, 0.1);
-  EXPECT_NEAR(std::atof(shown.c_str()), 1.1, 1e-9) << shown;
-  EXPECT_NEAR(increment, 1.1, 1e-9);
+  ExpectTenthsFromOne(seen, increment);
   EXPECT_NEAR(std::atof(atFoot.c_str()), 0.1, 1e-9) << atFoot;
 }
 
@@ -2105,38 +2095,22 @@ TEST_F(VectorPrismTerritory, SelectedStatesGoIntoTheActiveTerritoryAndAreSelecte
 // class width by tenths, within 0.1..100, and the classes follow.
 TEST_F(VectorPrismTerritory, TheTerritoryClassIncrementSpinStepsByTenths)
 {
-  double min = 0, max = 0, step = 0, increment = 0;
-  std::string shown;
+  IncrementSpinSeen seen;
+  double increment = 0;
   MapCommand(1091, [&](CWnd* d) {
     auto* s = static_cast<CTerritoryMapSheet*>(d);
-    ASSERT_TRUE(s->SetActivePage(1));
+    EXPECT_TRUE(s->SetActivePage(1));
     AfxQueueModalAction([&](CWnd* w) {
       auto* dlg = static_cast<CTerritoryClassesDlg*>(w);
       ChooseAreaClassColumn(dlg);
-      static_cast<CComboBox*>(dlg->GetDlgItem(2230))->SetCurSel(CLASS_STD_DEVIATION);
-      Command(dlg, 2230, CBN_SELCHANGE);
-      auto* spin = dynamic_cast<vkc::CSpinDoubleCtrl*>(dlg->GetDlgItem(2233));
-      ASSERT_NE(spin, nullptr);
-      min = spin->GetMinimum();
-      max = spin->GetMaximum();
-      step = spin->GetStep();
-      dlg->SetDlgItemText(2232, "1");
-      spin->Step(1);
-      Command(dlg, 2232, EN_KILLFOCUS);  // the focus moves on
-      char text[32] = {0};
-      dlg->GetDlgItemText(2232, text, 32);
-      shown = text;
+      seen = StepIncrementSpin(dlg, 2230, 2233, 2232);
       increment = dlg->GetData()->sdIncrement;
       Command(dlg, IDCANCEL, BN_CLICKED);
     });
     Command(&s->GetTerritoryPage(), 131, BN_CLICKED);
     Command(d, IDCANCEL, BN_CLICKED);
   });
-  EXPECT_DOUBLE_EQ(min, 0.1);
-  EXPECT_DOUBLE_EQ(max, 100);
-  EXPECT_DOUBLE_EQ(step, 0.1);
-  EXPECT_NEAR(std::atof(shown.c_str()), 1.1, 1e-9) << shown;
-  EXPECT_NEAR(increment, 1.1, 1e-9);
+  ExpectTenthsFromOne(seen, increment);
 }
 
 // In "Determine Territories By Object Data" the number of classes goes
