@@ -1120,6 +1120,10 @@ public:
       ~Free() { delete b; }
     } free{bitmap};
     if (source - 1 == 0) {
+      if (file.empty()) {
+        SET_ERRLOC();
+        ThrowError(5119, "a bitmap file as texture source");
+      }
       struct stat st;
       if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         SET_ERRLOC();

@@ -21,6 +21,8 @@
 #include "objects/DisplayObject.h"
 #include "thematic/PrismPinTerritoryRecords.h"
 #include "win/crtformat.h"
+#include "worksheet/LXWorksheet.h"
+#include "worksheet/WksLibrary.h"
 
 namespace {
 
@@ -374,6 +376,13 @@ bool BuildPrismMapLegend(PlotLayer* layer, LegendLayout* layout, const FONTBUNDL
 {
   const auto* rec = static_cast<const PrismMapData*>(GetLayerRecordOfType(layer, MAPTYPE_PRISM));
   if (!rec) return false;
+  // Nothing to describe without data in the linked worksheet.
+  CWksDoc* sheet = layer->GetLinkedWorksheet();
+  int firstRow = 0, firstCol = 0, lastRow = -1, lastCol = -1;
+  if (!sheet || !g_wks.engine.wksGetUsedRange ||
+      !g_wks.engine.wksGetUsedRange(sheet->GetSheetWindow(), &firstRow, &firstCol, &lastRow, &lastCol) ||
+      lastRow < firstRow || lastCol < firstCol)
+    return false;
   const int th = LegendTextHeight(itemFont);
   const int minSymbol = MulDiv(g_logPerInch, 200, 1000);
   double symbol, step;

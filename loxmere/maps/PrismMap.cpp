@@ -34,6 +34,7 @@
 #include "maps/PrismClasses.h"
 #include "maps/PrismMapSheet.h"
 #include "maps/PrismView.h"
+#include "objects/DL_Text.h"
 #include "objects/DL_Area.h"
 #include "objects/DL_Bitmap.h"
 #include "objects/DisplayList.h"
@@ -1359,6 +1360,9 @@ bool ApplyPrismPictureBounds(PlotLayer* layer)
     if (list) {
       list->MarkExtentStale();
       list->MarkSelectionStale();
+      // the ID labels next to the objects as the picture shows them
+      if (!own.empty())
+        RepositionIDLabels(list);
     }
   }
   std::lock_guard<std::mutex> lock(g_cacheMutex);

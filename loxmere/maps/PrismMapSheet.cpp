@@ -42,6 +42,7 @@
 #include "view/DrawingContexts.h"
 #include "win/crtformat.h"
 #include "win/messages.h"
+#include "objects/DL_Text.h"
 
 namespace {
 
@@ -1018,6 +1019,20 @@ bool CPrismMapSheet::Apply()
   m_layer->m_nDataColumns = 1;
   m_layer->m_dataColumns[0] = static_cast<WORD>(r.variable.column);
   const int was = m_layer->GetMapType();
+  // the picture's render moves the ID labels next to the objects as seen
+  // in the view: their places as they are now go into the undo step
+  if (CDisplayList* list = m_layer->GetDisplayList())
+    for (POSITION pos = list->GetHeadPosition(); pos;) {
+      DisplayObject* o = list->GetNextObject(pos);
+      if (!o || !o->IsIDLabel())
+        continue;
+      auto* label = static_cast<DL_Text*>(o);
+      RecordUndoValue(&label->m_bounds);
+      RecordUndoValue(&label->m_anchor);
+      RecordUndoValue(&label->m_labelFlags);
+      if (label->m_pTransform)
+        RecordUndoValue(label->m_pTransform);
+    }
   FreePrismImageCache(m_layer);
   ComputePrismHeights(m_layer, copy, true, was == MAP_CARTOGRAM ? 1 : 0);
   InstallLayerRecord(m_layer, copy, MAP_PRISM);

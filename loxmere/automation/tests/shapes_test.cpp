@@ -584,6 +584,10 @@ TEST_F(ShapeObjects, TheFirstBitmapIsTheBlendedBoundaryBitmap)
   EXPECT_NE(Failure(shapes.get(), "CreateBlendedBoundaryBitmap", DISPATCH_METHOD,
                     {VariantI4(1), VariantBstr("/nonexistent/texture.png")}).find("/nonexistent/texture.png"),
             std::string::npos);
+  // a bitmap source without a file asks for one to be loaded first
+  EXPECT_NE(Failure(shapes.get(), "CreateBlendedBoundaryBitmap", DISPATCH_METHOD, {VariantI4(1), VariantBstr("")})
+                .find("Please load a bitmap file as texture source first"),
+            std::string::npos);
 }
 
 TEST_F(ShapeObjects, BufferZonesGoRoundTheSelectedObjectsOfTheKindsChosen)

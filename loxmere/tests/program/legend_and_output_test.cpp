@@ -357,6 +357,30 @@ TEST_F(LegendAndOutput, ThePrismLegendDescribesTheHeightsAndStepsThroughThem)
   EXPECT_EQ(ascending ? rows.back() : rows.front(), tallest);
 }
 
+// A prism map whose linked worksheet holds nothing any more has no legend
+// entry to give.
+TEST_F(LegendAndOutput, ThePrismLegendNeedsDataInTheLinkedWorksheet)
+{
+  MapCommand(1086, [](CWnd* d) { Command(d, IDOK, BN_CLICKED); });
+  ASSERT_EQ(layer->GetMapType(), MAP_PRISM);
+  const MapTypeEntries* entries = FindMapTypeEntries(layer->GetMapType());
+  ASSERT_TRUE(entries && entries->legend);
+  auto build = [&] {
+    LegendProps props;
+    GetLayerLegendSettings(layer, props, false);
+    LegendLayout layout;
+    layout.options = props.options;
+    CopyLabelFormat(&layout.numberFormat, &props.numberFormat);
+    const bool built = entries->legend(layer, &layout, &props.itemFont);
+    return built && !layout.items.empty();
+  };
+  EXPECT_TRUE(build());
+  LXWksDoc* worksheet = layer->GetLinkedWorksheet();
+  ASSERT_NE(worksheet, nullptr);
+  ASSERT_TRUE(g_wks.engine.wksClearSheet(worksheet->GetSheetWindow()));
+  EXPECT_FALSE(build());
+}
+
 // A class count changed in the Hatch Map dialog gives a legend with the new
 // classes, in the legend object and in the window's picture.
 TEST_F(LegendAndOutput, ANewClassCountInTheHatchDialogGivesTheLegendTheNewClasses)

@@ -281,4 +281,56 @@ TEST_F(PinClassesPage, ItsSpinsStepWithinTheirRanges)
   EXPECT_LT(std::atof(angle.c_str()), 360) << "the angle wraps: " << angle;
 }
 
+// A click on a class limit of the table asks for it, makes the classes
+// user defined and moves the neighbouring limit with it; the count cannot
+// be edited; a click on a name renames the class.
+TEST_F(PinClassesPage, ItsTableEditsLimitsAndNamesAndRefusesCounts)
+{
+  double typed = 0;
+  std::string previousMax, refusal, name;
+  int method = -1;
+  bool reached = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* sheet = static_cast<CPropertySheet*>(d);
+    sheet->SetActivePage(2);
+    CWnd* page = sheet->GetPage(2);
+    Choose(page, 118, 1);  // "Bin classes from numeric values in class column"
+    ChooseLabel(page, 109, "Farms");
+    Choose(page, 103, 1);  // "Equal Intervals"
+    page->SetDlgItemText(101, "4");
+    auto* table = dynamic_cast<vkc::CTableCtl*>(page->GetDlgItem(100));
+    if (table && table->GetRowCount() == 4) {
+      reached = true;
+      const double lo = std::atof(table->GetCellText(1, 0).c_str()), hi = std::atof(table->GetCellText(1, 1).c_str());
+      typed = std::atof(lxwin::CrtFormat("%.14lG", (lo + hi) / 2).c_str());
+      AfxQueueModalAction([&](CWnd* prompt) {
+        prompt->SetDlgItemText(100, lxwin::CrtFormat("%.14lG", typed).c_str());
+        Command(prompt, IDOK, BN_CLICKED);
+      });
+      table->NotifyClick(1, 0, 0);  // ">=Minimum" of the second class
+      previousMax = table->GetCellText(0, 1);
+      method = static_cast<CComboBox*>(page->GetDlgItem(103))->GetCurSel();
+      const size_t asked = ui.dialogs.size();
+      table->NotifyClick(0, 3, 0);  // "Count"
+      if (ui.dialogs.size() > asked)
+        refusal = ui.dialogs.back().text;
+      AfxQueueModalAction([](CWnd* edit) {
+        edit->SetDlgItemText(100, "Few farms");
+        Command(edit, IDOK, BN_CLICKED);
+      });
+      table->NotifyClick(0, 6, 0);  // "Name"
+      name = table->GetCellText(0, 6);
+    }
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1087));
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  ASSERT_TRUE(reached);
+  EXPECT_NEAR(std::atof(previousMax.c_str()), typed, 1e-9) << previousMax;
+  EXPECT_EQ(method, 2) << "User Defined";
+  EXPECT_EQ(refusal, "This field cannot be edited");
+  EXPECT_EQ(name, "Few farms");
+}
+
 }  // namespace

@@ -1381,6 +1381,36 @@ TEST_F(SurfaceMaps, OutputToAFileTheUserKeepsOffersAnotherName)
   }
 }
 
+// A minimum curvature gridding held to two iterations without tension
+// cannot converge: the gridding library's message reaches the user through
+// the program's message dialog and no contour map is made.
+TEST_F(SurfaceMaps, TheGriddingLibrarysMessageReachesTheUser)
+{
+  LoadTerrain();
+  PinTerrain();
+  g_messages.clear();
+  ui.dialogs.clear();
+  OpenContourSheet(frame, [&](CContourMapSheet* sheet) {
+    CGridPage& page = GridPageWithMethod(sheet, GRID_METHOD_MINIMUM_CURVATURE);
+    AfxQueueModalAction([&](CWnd* d) {
+      d->SetDlgItemText(2193, "2");
+      d->SetDlgItemText(2196, "0");
+      d->SetDlgItemText(2197, "0");
+      Command(d, IDOK);
+    });
+    Command(&page, 2148);
+    Command(sheet, IDOK);
+  });
+  AfxClearModalActions();
+  std::string said;
+  for (const auto& m : ui.dialogs) said += m.text + "\n";
+  for (const auto& m : g_messages) said += m + "\n";
+  EXPECT_NE(said.find("Minimum Curvature did not converge"), std::string::npos) << said;
+  // the program shows it: the library's own fallback, which names the
+  // source line, was not used
+  EXPECT_EQ(said.find("Line "), std::string::npos) << said;
+}
+
 // The grid format map.set remembers is a choice of the list (b, a, x): "x"
 // gives a new contour map the XYZ format and output files named after the
 // data ending "_out.dat" and "_out.vkb"; OK remembers the file kind of the

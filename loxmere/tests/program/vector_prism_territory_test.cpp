@@ -204,6 +204,76 @@ class VectorPrismTerritory : public lxtest::ProgramFixture {
     return options;
   }
   // The window's picture as the user sees it.
+  // A territory map made with the sheet, a second territory from Map >
+  // Territories > Add and the Territory Manager shown: its list (null when
+  // any step failed).
+  CTerritoryListCtrl* ManagerOfTwoTerritories()
+  {
+    MapCommand(1091, [&](CWnd* d) { Command(d, IDOK, BN_CLICKED); });
+    if (layer->GetMapType() != MAP_TERRITORY || !frame->MenuBar().ChooseMenuItem("Map", 1277))
+      return nullptr;
+    AfxPumpMessages();
+    CTerritoryManagerBar* manager = GetTerritoryManager();
+    if (!manager)
+      return nullptr;
+    if (!manager->GetListCtrl()->IsWindowVisible()) {
+      if (!frame->MenuBar().ChooseMenuItem("View", 1202))
+        return nullptr;
+      AfxPumpMessages();
+    }
+    CTerritoryListCtrl* list = manager->GetListCtrl();
+    return list->GetItemCount() == 2 ? list : nullptr;
+  }
+  // What an increment spin of a classes dialog shows: its range and step,
+  // and the increment box after the box is set to 1, the spin stepped up
+  // once and the focus moved on (the standard deviation method chosen in
+  // the method combo first).
+  struct IncrementSpinSeen {
+    bool found = false;
+    double min = 0, max = 0, step = 0;
+    std::string shown;
+  };
+  // An increment spin of 0.1..100 by tenths that took the box from 1 to
+  // 1.1, and the classes' increment with it.
+  static void ExpectTenthsFromOne(const IncrementSpinSeen& seen, double increment)
+  {
+    ASSERT_TRUE(seen.found) << "a spin of the attribute library";
+    EXPECT_DOUBLE_EQ(seen.min, 0.1);
+    EXPECT_DOUBLE_EQ(seen.max, 100);
+    EXPECT_DOUBLE_EQ(seen.step, 0.1);
+    EXPECT_NEAR(std::atof(seen.shown.c_str()), 1.1, 1e-9) << seen.shown;
+    EXPECT_NEAR(increment, 1.1, 1e-9);
+  }
+  static IncrementSpinSeen StepIncrementSpin(CWnd* dialog, int methodCombo, int spinId, int editId)
+  {
+    IncrementSpinSeen seen;
+    static_cast<CComboBox*>(dialog->GetDlgItem(methodCombo))->SetCurSel(CLASS_STD_DEVIATION);
+    Command(dialog, methodCombo, CBN_SELCHANGE);
+    if (auto* spin = dynamic_cast<vkc::CSpinDoubleCtrl*>(dialog->GetDlgItem(spinId))) {
+      seen.found = true;
+      seen.min = spin->GetMinimum();
+      seen.max = spin->GetMaximum();
+      seen.step = spin->GetStep();
+      dialog->SetDlgItemText(editId, "1");
+      spin->Step(1);
+      Command(dialog, editId, EN_KILLFOCUS);  // the focus moves on
+      seen.shown = lxtest::Text(dialog, editId);
+    }
+    return seen;
+  }
+  // The "Area" column chosen as the class column of "Determine Territories
+  // By Object Data".
+  static void ChooseAreaClassColumn(CWnd* dlg)
+  {
+    auto* columns = static_cast<CComboBox*>(dlg->GetDlgItem(2224));
+    for (int i = 0; i < columns->GetCount(); ++i) {
+      CString text;
+      columns->GetLBText(i, text);
+      if (std::string(static_cast<const char*>(text)).find("Area") != std::string::npos)
+        columns->SetCurSel(i);
+    }
+    Command(dlg, 2224, CBN_SELCHANGE);
+  }
   CPicture Shot()
   {
     doc->InvalidateViews(nullptr);
@@ -601,36 +671,19 @@ TEST_F(VectorPrismTerritory, TheVectorClassCellsAndTheOthersButtonEditTheClasses
 // leaves is the classes' when the focus moves on.
 TEST_F(VectorPrismTerritory, TheVectorClassIncrementSpinStepsByTenths)
 {
-  double min = 0, max = 0, step = 0, increment = 0;
-  std::string shown;
-  bool found = false;
+  IncrementSpinSeen seen;
+  double increment = 0;
   MapCommand(1094, [&](CWnd* d) {
     CWnd* options = VectorOnArea(d, VECCOLOR_BOTH_CLASS);
     AfxQueueModalAction([&](CWnd* classes) {
-      static_cast<CComboBox*>(classes->GetDlgItem(2344))->SetCurSel(CLASS_STD_DEVIATION);
-      Command(classes, 2344, CBN_SELCHANGE);
-      if (auto* spin = dynamic_cast<vkc::CSpinDoubleCtrl*>(classes->GetDlgItem(2353))) {
-        found = true;
-        min = spin->GetMinimum();
-        max = spin->GetMaximum();
-        step = spin->GetStep();
-        classes->SetDlgItemText(2346, "1");
-        spin->Step(1);
-        Command(classes, 2346, EN_KILLFOCUS);  // the focus moves on
-        shown = lxtest::Text(classes, 2346);
-        increment = static_cast<CVectorClassesDlg*>(classes)->GetTable().sdIncrement;
-      }
+      seen = StepIncrementSpin(classes, 2344, 2353, 2346);
+      increment = static_cast<CVectorClassesDlg*>(classes)->GetTable().sdIncrement;
       Command(classes, IDCANCEL, BN_CLICKED);
     });
     Command(options, 2356, BN_CLICKED);
     Command(d, IDCANCEL, BN_CLICKED);
   });
-  ASSERT_TRUE(found) << "2353 is a spin of the attribute library";
-  EXPECT_DOUBLE_EQ(min, 0.1);
-  EXPECT_DOUBLE_EQ(max, 100);
-  EXPECT_DOUBLE_EQ(step, 0.1);
-  EXPECT_NEAR(std::atof(shown.c_str()), 1.1, 1e-9) << shown;
-  EXPECT_NEAR(increment, 1.1, 1e-9);
+  ExpectTenthsFromOne(seen, increment);
 }
 
 // On the vector Options page the frequency spins step by one within
@@ -759,9 +812,9 @@ TEST_F(VectorPrismTerritory, APrismClassColourIsRemembered)
 // it leaves is the classes' when the focus moves on.
 TEST_F(VectorPrismTerritory, ThePrismClassIncrementSpinStepsByTenths)
 {
-  double min = 0, max = 0, step = 0, increment = 0;
-  std::string shown, atFoot;
-  bool found = false;
+  IncrementSpinSeen seen;
+  double increment = 0;
+  std::string atFoot;
   MapCommand(1086, [&](CWnd* d) {
     auto* s = static_cast<CPrismMapSheet*>(d);
     CPrismLightPage& light = s->GetLightPage();
@@ -769,18 +822,9 @@ TEST_F(VectorPrismTerritory, ThePrismClassIncrementSpinStepsByTenths)
     static_cast<CComboBox*>(light.GetDlgItem(112))->SetCurSel(0);  // colour classes
     Command(&light, 112, CBN_SELCHANGE);
     AfxQueueModalAction([&](CWnd* classes) {
-      static_cast<CComboBox*>(classes->GetDlgItem(106))->SetCurSel(CLASS_STD_DEVIATION);
-      Command(classes, 106, CBN_SELCHANGE);
+      seen = StepIncrementSpin(classes, 106, 124, 121);
+      increment = static_cast<CPrismClassesDlg*>(classes)->Work().colorClasses.sdIncrement;
       if (auto* spin = dynamic_cast<vkc::CSpinDoubleCtrl*>(classes->GetDlgItem(124))) {
-        found = true;
-        min = spin->GetMinimum();
-        max = spin->GetMaximum();
-        step = spin->GetStep();
-        classes->SetDlgItemText(121, "1");
-        spin->Step(1);
-        Command(classes, 121, EN_KILLFOCUS);  // the focus moves on
-        shown = lxtest::Text(classes, 121);
-        increment = static_cast<CPrismClassesDlg*>(classes)->Work().colorClasses.sdIncrement;
         classes->SetDlgItemText(121, "0.1");
         spin->Step(-1);
         atFoot = lxtest::Text(classes, 121);
@@ -790,12 +834,7 @@ TEST_F(VectorPrismTerritory, ThePrismClassIncrementSpinStepsByTenths)
     Command(&light, 114, BN_CLICKED);
     Command(d, IDCANCEL, BN_CLICKED);
   });
-  ASSERT_TRUE(found) << "124 is a spin of the attribute library";
-  EXPECT_DOUBLE_EQ(min, 0.1);
-  EXPECT_DOUBLE_EQ(max, 100);
-  EXPECT_DOUBLE_EQ(step, 0.1);
-  EXPECT_NEAR(std::atof(shown.c_str()), 1.1, 1e-9) << shown;
-  EXPECT_NEAR(increment, 1.1, 1e-9);
+  ExpectTenthsFromOne(seen, increment);
   EXPECT_NEAR(std::atof(atFoot.c_str()), 0.1, 1e-9) << atFoot;
 }
 
@@ -994,6 +1033,40 @@ TEST_F(VectorPrismTerritory, DraggingTheSunSetsTheLightAnglesOfTheMap)
   ASSERT_NE(rec, nullptr);
   EXPECT_DOUBLE_EQ(rec->horzLight, 180);
   EXPECT_DOUBLE_EQ(rec->vertLight, 0);
+}
+
+// A texture applied with object colours is dropped at Apply when the
+// colours are then interpolated from the heights.
+TEST_F(VectorPrismTerritory, InterpolatedColoursChosenAfterATextureDropTheTextureAtApply)
+{
+  bool applied = false;
+  MapCommand(1086, [&](CWnd* d) {
+    auto* s = static_cast<CPrismMapSheet*>(d);
+    CPrismLightPage& light = s->GetLightPage();
+    s->SetActivePage(&light);
+    static_cast<CComboBox*>(light.GetDlgItem(112))->SetCurSel(1);  // object colours
+    Command(&light, 112, CBN_SELCHANGE);
+    AfxQueueModalAction([&](CWnd* texture) {
+      static_cast<CComboBox*>(texture->GetDlgItem(104))->SetCurSel(0);  // fill pattern
+      Command(texture, 104, CBN_SELCHANGE);
+      texture->CheckDlgButton(101, 1);
+      Command(texture, 101, BN_CLICKED);
+      Command(texture, IDOK, BN_CLICKED);
+      if (CWnd::IsWindow(texture->m_hWnd) && texture->IsWindowVisible())
+        Command(texture, IDCANCEL, BN_CLICKED);
+    });
+    Command(&light, 113, BN_CLICKED);
+    applied = (s->GetEditCopy()->texture.flags & PRISM_TEXTURE_APPLY) != 0;
+    static_cast<CComboBox*>(light.GetDlgItem(112))->SetCurSel(2);  // interpolated height colours
+    Command(&light, 112, CBN_SELCHANGE);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  EXPECT_TRUE(applied) << "the texture dialog applied the texture";
+  ASSERT_EQ(layer->GetMapType(), MAP_PRISM);
+  const auto* rec = dynamic_cast<const PrismMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->colorMethod, 2);
+  EXPECT_FALSE(rec->texture.flags & PRISM_TEXTURE_APPLY);
 }
 
 // On the prism pages: keeping the prisms can be chosen only while both
@@ -1813,6 +1886,31 @@ DisplayObject* StateArea(PlotLayer* layer, const char* pid)
   return best;
 }
 
+// Once the prisms are drawn each state's ID label is placed again from the
+// state's place as the picture shows it; undoing the map puts it back.
+TEST_F(VectorPrismTerritory, TheIdLabelsFollowThePrismsAndUndoPutsThemBack)
+{
+  DisplayObject* tx = StateArea(layer, "TX");
+  ASSERT_NE(tx, nullptr);
+  DL_Text* label = tx->GetPIDLabel();
+  ASSERT_NE(label, nullptr) << "the states carry ID labels";
+  const GPOINT before = label->m_anchor;
+  PrismOnArea();
+  ASSERT_EQ(layer->GetMapType(), MAP_PRISM);
+  Shot();
+  PrismPictureInfo info;
+  ASSERT_TRUE(GetPrismPictureInfo(layer, &info));
+  const GPOINT* seen = tx->CentroidRef();
+  ASSERT_NE(seen, nullptr);
+  EXPECT_FALSE(seen->x == before.x && seen->y == before.y) << "the view moved the state";
+  // placed again from the state's place in the picture
+  EXPECT_FALSE(label->m_anchor.x == before.x && label->m_anchor.y == before.y) << "the label stayed";
+  Undo();
+  ASSERT_EQ(layer->GetMapType(), MAP_BASE);
+  EXPECT_EQ(label->m_anchor.x, before.x);
+  EXPECT_EQ(label->m_anchor.y, before.y);
+}
+
 // Map > Symbol Map... sized by "Area (sq km)" from the options page's size
 // boxes: the window shows the markers, Texas's the largest; an edit of
 // Texas's area in the worksheet window makes California's the largest, and
@@ -1886,14 +1984,7 @@ TEST_F(VectorPrismTerritory, TerritoriesByClassesFollowAnEditOfTheClassColumn)
     ASSERT_TRUE(s->SetActivePage(1));
     AfxQueueModalAction([&](CWnd* w) {
       auto* dlg = static_cast<CTerritoryClassesDlg*>(w);
-      auto* columns = static_cast<CComboBox*>(dlg->GetDlgItem(2224));
-      for (int i = 0; i < columns->GetCount(); ++i) {
-        CString text;
-        columns->GetLBText(i, text);
-        if (std::string(static_cast<const char*>(text)).find("Area") != std::string::npos)
-          columns->SetCurSel(i);
-      }
-      Command(dlg, 2224, CBN_SELCHANGE);
+      ChooseAreaClassColumn(dlg);
       ASSERT_TRUE(dlg->LoadClasses(cls.c_str()));
       Command(dlg, IDOK, BN_CLICKED);
     });
@@ -2006,45 +2097,22 @@ TEST_F(VectorPrismTerritory, SelectedStatesGoIntoTheActiveTerritoryAndAreSelecte
 // class width by tenths, within 0.1..100, and the classes follow.
 TEST_F(VectorPrismTerritory, TheTerritoryClassIncrementSpinStepsByTenths)
 {
-  double min = 0, max = 0, step = 0, increment = 0;
-  std::string shown;
+  IncrementSpinSeen seen;
+  double increment = 0;
   MapCommand(1091, [&](CWnd* d) {
     auto* s = static_cast<CTerritoryMapSheet*>(d);
-    ASSERT_TRUE(s->SetActivePage(1));
+    EXPECT_TRUE(s->SetActivePage(1));
     AfxQueueModalAction([&](CWnd* w) {
       auto* dlg = static_cast<CTerritoryClassesDlg*>(w);
-      auto* columns = static_cast<CComboBox*>(dlg->GetDlgItem(2224));
-      for (int i = 0; i < columns->GetCount(); ++i) {
-        CString text;
-        columns->GetLBText(i, text);
-        if (std::string(static_cast<const char*>(text)).find("Area") != std::string::npos)
-          columns->SetCurSel(i);
-      }
-      Command(dlg, 2224, CBN_SELCHANGE);
-      static_cast<CComboBox*>(dlg->GetDlgItem(2230))->SetCurSel(CLASS_STD_DEVIATION);
-      Command(dlg, 2230, CBN_SELCHANGE);
-      auto* spin = dynamic_cast<vkc::CSpinDoubleCtrl*>(dlg->GetDlgItem(2233));
-      ASSERT_NE(spin, nullptr);
-      min = spin->GetMinimum();
-      max = spin->GetMaximum();
-      step = spin->GetStep();
-      dlg->SetDlgItemText(2232, "1");
-      spin->Step(1);
-      Command(dlg, 2232, EN_KILLFOCUS);  // the focus moves on
-      char text[32] = {0};
-      dlg->GetDlgItemText(2232, text, 32);
-      shown = text;
+      ChooseAreaClassColumn(dlg);
+      seen = StepIncrementSpin(dlg, 2230, 2233, 2232);
       increment = dlg->GetData()->sdIncrement;
       Command(dlg, IDCANCEL, BN_CLICKED);
     });
     Command(&s->GetTerritoryPage(), 131, BN_CLICKED);
     Command(d, IDCANCEL, BN_CLICKED);
   });
-  EXPECT_DOUBLE_EQ(min, 0.1);
-  EXPECT_DOUBLE_EQ(max, 100);
-  EXPECT_DOUBLE_EQ(step, 0.1);
-  EXPECT_NEAR(std::atof(shown.c_str()), 1.1, 1e-9) << shown;
-  EXPECT_NEAR(increment, 1.1, 1e-9);
+  ExpectTenthsFromOne(seen, increment);
 }
 
 // In "Determine Territories By Object Data" the number of classes goes
@@ -2059,14 +2127,7 @@ TEST_F(VectorPrismTerritory, TheTerritoryClassCountGoesUpToAThousand)
     s->SetActivePage(1);
     AfxQueueModalAction([&](CWnd* w) {
       auto* dlg = static_cast<CTerritoryClassesDlg*>(w);
-      auto* columns = static_cast<CComboBox*>(dlg->GetDlgItem(2224));
-      for (int i = 0; i < columns->GetCount(); ++i) {
-        CString text;
-        columns->GetLBText(i, text);
-        if (std::string(static_cast<const char*>(text)).find("Area") != std::string::npos)
-          columns->SetCurSel(i);
-      }
-      Command(dlg, 2224, CBN_SELCHANGE);
+      ChooseAreaClassColumn(dlg);
       static_cast<CComboBox*>(dlg->GetDlgItem(2230))->SetCurSel(CLASS_EQUAL_INTERVALS);
       Command(dlg, 2230, CBN_SELCHANGE);
       if (auto* spin = static_cast<CSpinButtonCtrl*>(dlg->GetDlgItem(2226)))
@@ -2144,18 +2205,9 @@ TEST_F(VectorPrismTerritory, TheTerritoryWidthSpinStepsWithinItsRange)
 // not on a locked layer: the lock is reported and no fill dialog opens.
 TEST_F(VectorPrismTerritory, TheManagersFillInterpolationStopsAtALockedLayer)
 {
-  MapCommand(1091, [&](CWnd* d) { Command(d, IDOK, BN_CLICKED); });
-  ASSERT_EQ(layer->GetMapType(), MAP_TERRITORY);
-  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1277));
-  AfxPumpMessages();
-  CTerritoryManagerBar* manager = GetTerritoryManager();
-  ASSERT_NE(manager, nullptr);
-  if (!manager->GetListCtrl()->IsWindowVisible()) {
-    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("View", 1202));
-    AfxPumpMessages();
-  }
-  CTerritoryListCtrl& list = *manager->GetListCtrl();
-  ASSERT_EQ(list.GetItemCount(), 2);
+  CTerritoryListCtrl* manager = ManagerOfTwoTerritories();
+  ASSERT_NE(manager, nullptr) << "a territory map of two territories in the Territory Manager";
+  CTerritoryListCtrl& list = *manager;
   RECT r{};
   ASSERT_TRUE(list.GetItemRect(1, &r, LVIR_BOUNDS));
   const POINT fillCell{r.left + list.GetColumnWidth(0) + list.GetColumnWidth(1) + list.GetColumnWidth(2) / 2,
@@ -2183,18 +2235,9 @@ TEST_F(VectorPrismTerritory, TheManagersFillInterpolationStopsAtALockedLayer)
 // current ends that tool.
 TEST_F(VectorPrismTerritory, TheManagersActiveMarkKeepsTheAddToTerritoryToolAndEndsOthers)
 {
-  MapCommand(1091, [&](CWnd* d) { Command(d, IDOK, BN_CLICKED); });
-  ASSERT_EQ(layer->GetMapType(), MAP_TERRITORY);
-  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1277));
-  AfxPumpMessages();
-  CTerritoryManagerBar* manager = GetTerritoryManager();
-  ASSERT_NE(manager, nullptr);
-  if (!manager->GetListCtrl()->IsWindowVisible()) {
-    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("View", 1202));
-    AfxPumpMessages();
-  }
-  CTerritoryListCtrl& list = *manager->GetListCtrl();
-  ASSERT_EQ(list.GetItemCount(), 2);
+  CTerritoryListCtrl* manager = ManagerOfTwoTerritories();
+  ASSERT_NE(manager, nullptr) << "a territory map of two territories in the Territory Manager";
+  CTerritoryListCtrl& list = *manager;
   auto activeMark = [&](int row) {
     RECT r{};
     EXPECT_TRUE(list.GetItemRect(row, &r, LVIR_BOUNDS));

@@ -361,6 +361,22 @@ TEST(GridDispatch, WindowRowCountsAndInvalidWindows) {
   }
 }
 
+TEST(GridDispatch, AWriterThatCannotOpenItsFileSaysSoAndReturnsFalse) {
+  grdtest::TempDir dir;
+  CGrid g = SmallGrid("3x4");
+  for (const FormatCase& f : kFormats) {
+    SCOPED_TRACE(f.ext);
+    grdtest::ScopedRecorder rec;
+    const std::string path = dir.File(std::string("missing/out.") + f.ext);
+    EXPECT_FALSE(f.write(g, path.c_str()));
+    ASSERT_EQ(rec->Errors().size(), 1u);
+    EXPECT_EQ(rec->Errors()[0].id, 25004);
+    EXPECT_EQ(rec->Errors()[0].text, "Unable to open " + path);
+    EXPECT_EQ(rec->Count(grd::GRD_CB_PROGRESS_START), 0);  // no gauge for a file never opened
+    EXPECT_FALSE(grd::FileExists(path.c_str()));
+  }
+}
+
 TEST(GridDispatch, WriteCancelLeavesNoFile) {
   grdtest::ScopedRecorder rec;
   grdtest::TempDir dir;
