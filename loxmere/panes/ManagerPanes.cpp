@@ -182,6 +182,12 @@ class CManagerPanesUi : public CDocumentUi {
         inspector->Refresh(doc);
     m_next->PropertyInspectorRefresh(doc);
   }
+  void DataManagerRefreshForLayer(CPlotDoc* doc, LXWksDoc* worksheet, bool clearOnly) override
+  {
+    if (CDataManagerBar* data = CDataManagerBar::GetInstance())
+      data->RefreshForLayer(doc, worksheet, clearOnly);
+    m_next->DataManagerRefreshForLayer(doc, worksheet, clearOnly);
+  }
   void StatusSelectionCount(CPlotDoc* doc) override { m_next->StatusSelectionCount(doc); }
   void ShowSelectionHandles(CPlotDoc* doc, bool show) override { m_next->ShowSelectionHandles(doc, show); }
   void RefreshLegends(CPlotDoc* doc) override { m_next->RefreshLegends(doc); }
