@@ -12,6 +12,7 @@ struct UndoRefreshFlags;
 class CPlotDoc;
 class PlotLayer;
 class CView;
+class LXWksDoc;
 
 class CDocumentUi {
  public:
@@ -38,6 +39,9 @@ class CDocumentUi {
   // them (objects changed their kind).
   virtual void ObjectManagerRefresh(CPlotDoc* doc) {}
   virtual void PropertyInspectorRefresh(CPlotDoc* doc) {}
+  // The data manager shows its layer's row again when that layer is linked
+  // to the worksheet (clearOnly: it is only emptied).
+  virtual void DataManagerRefreshForLayer(CPlotDoc* doc, LXWksDoc* worksheet, bool clearOnly) {}
   virtual void StatusSelectionCount(CPlotDoc* doc) {}
   virtual void ShowSelectionHandles(CPlotDoc* doc, bool show) {}
   // Legends of the document rebuilt (after layer changes).

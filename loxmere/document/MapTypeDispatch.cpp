@@ -178,12 +178,18 @@ bool RebuildMapAfterLoad(PlotLayer* layer, const char* folder)
 
 bool UpdateMapForWorksheetChange(PlotLayer* layer, const void* changedRange)
 {
-  if (!layer || layer->GetMapType() == MAP_BASE)
-    return false;
-  const MapTypeEntries* entries = FindMapTypeEntries(layer->GetMapType());
   // The load branch keeps the record as stored; a dialog's own changes are
   // not refreshed behind it.
-  if (!entries || !entries->update || IsLoadingMapLayer(layer) || (IsEditingMapLayer(layer) && !g_nonInteractive))
+  if (!layer || IsLoadingMapLayer(layer) || (IsEditingMapLayer(layer) && !g_nonInteractive))
+    return false;
+  // The data manager lists the row as the worksheet now holds it, whatever
+  // the layer's map (a base map's rows too).
+  if (CPlotDoc* doc = layer->GetDocument())
+    DocumentUi().DataManagerRefreshForLayer(doc, layer->m_pWorksheet, false);
+  if (layer->GetMapType() == MAP_BASE)
+    return false;
+  const MapTypeEntries* entries = FindMapTypeEntries(layer->GetMapType());
+  if (!entries || !entries->update)
     return false;
   const bool result = entries->update(layer, changedRange);
   RefreshLayerLegendEntries(layer);

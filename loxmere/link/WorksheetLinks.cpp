@@ -19,6 +19,7 @@
 #include "document/LayerRecords.h"
 #include "document/LayerUndo.h"
 #include "document/PlotDoc.h"
+#include "document/DocumentUi.h"
 #include "document/PlotLayer.h"
 #include "link/DataAccessBranches.h"
 #include "link/DatabaseLayers.h"
@@ -370,6 +371,9 @@ bool DetachWorksheetFromLayer(LXWksDoc* worksheet, PlotLayer* layer)
         o->Deselect(false, false);
     }
     RecordUndoLayerDataFile(layer, &layer->m_pWorksheet, false);
+    // the data manager lets go of the rows of the worksheet going away
+    if (CPlotDoc* doc = layer->GetDocument())
+      DocumentUi().DataManagerRefreshForLayer(doc, worksheet, true);
     layer->m_pWorksheet = nullptr;
     layer->ResetToBaseMap();
     if (CPlotDoc* doc = layer->GetDocument())

@@ -251,8 +251,12 @@ std::unique_ptr<FlowRowSource> MakeWorksheetFlowRows(PlotLayer* layer, int start
 bool RefreshThematicLayer(PlotLayer* layer, const WksRange* range)
 {
   const MapTypeEntries* entries = FindMapTypeEntries(layer->GetMapType());
-  if (!entries || !entries->update || IsLoadingMapLayer(layer) || (IsEditingMapLayer(layer) && !g_nonInteractive))
+  if (!entries || !entries->update || IsLoadingMapLayer(layer) || (IsEditingMapLayer(layer) && !g_nonInteractive)) {
+    // no map to rebuild: the dispatch still shows the changed row in the
+    // data manager
+    UpdateMapForWorksheetChange(layer, range);
     return false;
+  }
   // the map, its legends and the modified mark as the document's dispatch
   // does them after a worksheet change
   UpdateMapForWorksheetChange(layer, range);

@@ -348,6 +348,16 @@ void CLXSuperGridCtrl::ClearRows()
     Invalidate(FALSE);
 }
 
+void CLXSuperGridCtrl::OnWorksheetChanged(LXWksDoc* worksheet, bool clearOnly)
+{
+  if (!m_layer || !worksheet || m_layer->GetLinkedWorksheet() != worksheet)
+    return;
+  if (clearOnly)
+    ClearRows();
+  else
+    ShowLayer(m_layer);
+}
+
 void CLXSuperGridCtrl::ShowLayer(PlotLayer* layer)
 {
   ClearRows();
@@ -1134,6 +1144,18 @@ void CObjDataManagerBar::ShowObjectOf(CPlotDoc* doc, DisplayObject* object, bool
   if (m_doc != doc)
     AttachPlotDocument(doc, doc->GetActiveLayer());
   m_grid.ShowObject(object, follow);
+}
+
+void CObjDataManagerBar::RefreshForLayer(CPlotDoc* doc, LXWksDoc* worksheet, bool clearOnly)
+{
+  if (!IsShown() || !doc || doc != m_doc || Excluded(doc->GetActiveLayer()))
+    return;
+  // Without an active map window the pane's contents are hidden and its
+  // title plain; the map window's activation lists the object again.
+  auto* dock = dynamic_cast<CBCGPDockingControlBar*>(m_bar);
+  if (dock && !dock->AreContentsShown())
+    return;
+  m_grid.OnWorksheetChanged(worksheet, clearOnly);
 }
 
 void CObjDataManagerBar::SetTitle(bool plain)

@@ -22,6 +22,7 @@ struct DataStatistics;
 class DisplayObject;
 class PlotLayer;
 class CEdit;
+class LXWksDoc;
 
 // The text grid of the two panes.
 class CLXSuperGridCtrl : public CWnd {
@@ -47,6 +48,10 @@ class CLXSuperGridCtrl : public CWnd {
   void RefillObject(DisplayObject* object);
   bool FillForObject(DisplayObject* object);
   void ClearRows();
+  // The layer's worksheet changed: when the grid's layer is linked to it, the
+  // rows are emptied and, unless clearOnly, the one selected object listed
+  // again.
+  void OnWorksheetChanged(LXWksDoc* worksheet, bool clearOnly);
   void UpdateTitle(DisplayObject* object);
   CString GetTitle() const { return m_title; }
   DisplayObject* GetObject() const { return m_object; }
@@ -161,6 +166,9 @@ class CObjDataManagerBar : public CPaneWindow, public CPaneContents {
   void AttachPlotDocument(CPlotDoc* doc, PlotLayer* layer);
   void DetachPlotDocument(CPlotDoc* doc);
   void ShowObjectOf(CPlotDoc* doc, DisplayObject* object, bool follow);
+  // A worksheet of the attached document changed (see the grid's
+  // OnWorksheetChanged); nothing while the pane is hidden.
+  void RefreshForLayer(CPlotDoc* doc, LXWksDoc* worksheet, bool clearOnly);
   void SetTitle(bool plain);
   CString GetTitle() const { return m_title; }
   void Layout(int cx, int cy) override;

@@ -198,6 +198,12 @@ class CManagerPanesUi : public CDocumentUi {
         inspector->Refresh(doc);
     m_next->PropertyInspectorRefresh(doc);
   }
+  void DataManagerRefreshForLayer(CPlotDoc* doc, LXWksDoc* worksheet, bool clearOnly) override
+  {
+    if (CDataManagerBar* data = CDataManagerBar::GetInstance())
+      data->RefreshForLayer(doc, worksheet, clearOnly);
+    m_next->DataManagerRefreshForLayer(doc, worksheet, clearOnly);
+  }
   void StatusSelectionCount(CPlotDoc* doc) override
   {
     // the status bar tells of the document of the active map window

@@ -179,6 +179,30 @@ TEST(ImportOptions, ValueRule)
   EXPECT_EQ(v, 2);
 }
 
+// The ID and attribute fields named by their place among the file's
+// attributes (from 1); 0 or a place past the last keeps the default.
+TEST(ImportOptions, FieldPlacesOutsideTheAttributesKeepTheDefault)
+{
+  const std::vector<std::string> names = {"FIPS", "Name", "Code"};
+  struct Case {
+    const char* options;
+    const char* primary;
+  } cases[] = {{"PrimaryIDField=2", "Name"}, {"PrimaryIDField=0", ""}, {"PrimaryIDField=4", ""},
+               {"PrimaryIDField=3", "Code"}, {"", ""}};
+  for (const Case& c : cases) {
+    ImportState state;
+    state.options = c.options;
+    ReadImportFieldOptions(state, names);
+    EXPECT_EQ(state.fieldNames[0], c.primary) << c.options;
+  }
+  ImportState both;
+  both.options = "SecondaryIDField=1 HyperlinkField=3";
+  ReadImportFieldOptions(both, names);
+  EXPECT_EQ(both.fieldNames[0], "");
+  EXPECT_EQ(both.fieldNames[1], "FIPS");
+  EXPECT_EQ(both.fieldNames[4], "Code");
+}
+
 TEST_F(ProtocolTest, GeneratedPidsRestartInEachFile)
 {
   g_nonInteractive = 1;

@@ -25,6 +25,7 @@
 #include "worksheet/LXWorksheet.h"
 #include "worksheet/WksLibrary.h"
 #include "program_fixture.h"
+#include "worksheet_entry.h"
 #include "states_fixture.h"
 
 namespace {
@@ -51,6 +52,21 @@ class DataManagerRoad : public lxtest::StatesFixture {
       return nullptr;
     ClickOn(kansas);
     return kansas->IsSelected() ? &data->Grid() : nullptr;
+  }
+  // The worksheet row whose ID cell is the state's (-1: none).
+  int WorksheetRowOf(const char* pid)
+  {
+    LXWksDoc* worksheet = layer->GetLinkedWorksheet();
+    int firstRow = 0, firstCol = 0, lastRow = 0, lastCol = 0;
+    if (!worksheet || !GetUsedExtent(worksheet, &firstRow, &firstCol, &lastRow, &lastCol))
+      return -1;
+    for (int r = firstRow; r <= lastRow; ++r) {
+      char id[16] = {};
+      g_wks.engine.wksGetCellText(worksheet->GetSheetWindow(), r, layer->m_idColumn, id, sizeof id);
+      if (std::string(id) == pid)
+        return r;
+    }
+    return -1;
   }
   // A click with the select tool on the state's centroid.
   void ClickOn(DL_Area* state)
@@ -96,13 +112,7 @@ TEST_F(DataManagerRoad, ACtrlClickAddsAValueInTheNextWorksheetColumn)
   EXPECT_EQ(grid.GetEditor(), nullptr);
 
   HWND sheet = worksheet->GetSheetWindow();
-  int row = -1;
-  for (int r = firstRow; r <= lastRow && row < 0; ++r) {
-    char id[16] = {};
-    g_wks.engine.wksGetCellText(sheet, r, layer->m_idColumn, id, sizeof id);
-    if (std::string(id) == "KS")
-      row = r;
-  }
+  const int row = WorksheetRowOf("KS");
   ASSERT_GE(row, 0);
   double value = 0;
   ASSERT_EQ(g_wks.engine.wksGetCell(sheet, row, lastCol + 1, &value, sizeof value), WKS_NUMBER);
@@ -134,6 +144,79 @@ TEST_F(DataManagerRoad, TheHeaderKeepsTheRowAndAMoveShowsTheSelection)
   EXPECT_NE(text, "something else");
   EXPECT_FALSE(text.empty());
   EXPECT_NE(text, "Nothing Selected") << "Kansas is selected";
+}
+
+int g_answer = IDNO;
+int AnswerBox(const char*, const char*, UINT) { return g_answer; }
+
+// A value typed into the layer's worksheet window is in the Data Manager's
+// row for that column when the map's window is active again, and Reload
+// Data (its edits not kept) puts the file's value back in the pane.
+TEST_F(DataManagerRoad, AValueTypedInTheWorksheetWindowShowsInThePane)
+{
+  MapCommand(1081, [](CWnd* d) { lxtest::ChooseHatchClasses(d, 5); });  // a map whose data can be reloaded
+  ASSERT_NE(layer->GetMapType(), MAP_BASE);
+  CLXSuperGridCtrl* listed = ShowKansas();
+  ASSERT_NE(listed, nullptr);
+  CLXSuperGridCtrl& grid = *listed;
+  CDataManagerBar* pane = CDataManagerBar::GetInstance();
+  const std::string title = grid.GetTitle().GetString();
+  ASSERT_NE(title.find(" - "), std::string::npos) << title;
+  LXWksDoc* worksheet = layer->GetLinkedWorksheet();
+  ASSERT_NE(worksheet, nullptr);
+  int firstRow = 0, firstCol = 0, lastRow = 0, lastCol = 0;
+  ASSERT_TRUE(GetUsedExtent(worksheet, &firstRow, &firstCol, &lastRow, &lastCol));
+  ASSERT_EQ(grid.GetRowCount(), lastCol - firstCol + 1);
+  HWND sheet = worksheet->GetSheetWindow();
+  const int kansas = WorksheetRowOf("KS");
+  ASSERT_GE(kansas, 0);
+  const int column = lastCol == layer->m_idColumn ? lastCol - 1 : lastCol;
+  const int gridRow = column - firstCol;
+  const std::string before = grid.GetCell(gridRow, 1).GetString();
+
+  lxtest::WorksheetEntry entry;
+  ASSERT_TRUE(entry.Open(frame, windows, layer));
+  entry.Enter(kansas, column, 98765);
+  char shown[64] = {};
+  g_wks.engine.wksGetCellText(sheet, kansas, column, shown, sizeof shown);
+  ASSERT_NE(std::string(shown), before) << "the entry changed nothing";
+  EXPECT_EQ(std::string(pane->GetTitle().GetString()), "Data Manager") << "no map window is active";
+
+  auto* mapFrame = dynamic_cast<CMDIChildWnd*>(view->GetParentFrame());
+  ASSERT_NE(mapFrame, nullptr);
+  frame->MDIActivate(mapFrame);
+  AfxPumpMessages();
+  ASSERT_EQ(grid.GetRowCount(), lastCol - firstCol + 1);
+  EXPECT_EQ(std::string(grid.GetCell(gridRow, 1).GetString()), shown);
+  EXPECT_EQ(std::string(grid.GetTitle().GetString()), title);
+
+  // Reload Data, the edits not saved: the file's value is listed again.
+  g_answer = IDNO;
+  AfxMessageBoxHook old = AfxSetMessageBoxHook(&AnswerBox);
+  frame->SendMessage(WM_COMMAND, 1281);
+  AfxPumpMessages();
+  AfxSetMessageBoxHook(old);
+  worksheet = layer->GetLinkedWorksheet();
+  ASSERT_NE(worksheet, nullptr);
+  char reread[64] = {};
+  g_wks.engine.wksGetCellText(worksheet->GetSheetWindow(), kansas, column, reread, sizeof reread);
+  ASSERT_EQ(std::string(reread), before) << "the file was not read again";
+  EXPECT_EQ(std::string(grid.GetCell(gridRow, 1).GetString()), before);
+  EXPECT_EQ(std::string(grid.GetTitle().GetString()), title) << "Kansas is still listed";
+}
+
+// Map > Layers > Unlink Data while a state is listed: the pane lets go of
+// the layer's rows.
+TEST_F(DataManagerRoad, UnlinkDataEmptiesThePane)
+{
+  CLXSuperGridCtrl* listed = ShowKansas();
+  ASSERT_NE(listed, nullptr);
+  ASSERT_GT(listed->GetRowCount(), 0);
+  LXWksDoc* linked = layer->GetLinkedWorksheet();
+  ChooseFromMenu("Map", 1306);  // Unlink Data
+  ASSERT_NE(layer->GetLinkedWorksheet(), linked) << "the data was not unlinked";
+  EXPECT_EQ(listed->GetRowCount(), 0);
+  EXPECT_EQ(std::string(CDataManagerBar::GetInstance()->GetTitle().GetString()), "Data Manager");
 }
 
 UINT g_reportChoice = 0;

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -494,3 +496,53 @@ TEST_F(ThematicRecordsRoad, ATerritoryMapOpenedWithTheManagerClosedIsUnmodified)
   EXPECT_TRUE(doc->IsModified()) << "the pane shown computes the statistics of the map read";
   EXPECT_EQ(list->GetItemCount(), static_cast<TerritoryMapData*>(layer->GetMapTypeData())->numTerritories);
 }
+
+namespace {
+
+// The Hatch Map dialog's "Data statistics:" for the variable chosen: the
+// count, active and inactive lines, then minimum, maximum, range, sum,
+// mean and standard deviation a line each, without a break after the last.
+TEST_F(ThematicRecordsRoad, TheHatchDialogShowsTheStatisticsOfTheChosenVariable)
+{
+  std::string shown;
+  MapCommand(1081, [&](CWnd* d) {
+    auto* variable = static_cast<CComboBox*>(d->GetDlgItem(100));
+    variable->SetCurSel(lxtest::RowNamed(variable, "Farms", true));
+    Command(d, 100, CBN_SELCHANGE);
+    CString text;
+    d->GetDlgItemText(121, text);
+    shown = text.GetString();
+    Command(d, IDCANCEL);
+  });
+  std::vector<std::string> names;
+  std::vector<double> values;
+  size_t from = 0;
+  while (from <= shown.size()) {
+    // the edit control gives its line breaks as line feeds
+    size_t end = shown.find('\n', from);
+    std::string line = shown.substr(from, end == std::string::npos ? std::string::npos : end - from);
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    const size_t tab = line.find('\t');
+    ASSERT_NE(tab, std::string::npos) << shown;
+    names.push_back(line.substr(0, tab));
+    std::string number = line.substr(tab + 1);
+    number.erase(std::remove(number.begin(), number.end(), ','), number.end());
+    values.push_back(std::atof(number.c_str()));
+    if (end == std::string::npos)
+      break;
+    from = end + 1;
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Count", "Active", "Inactive", "Min", "Max", "Range", "Sum", "Mean",
+                                             "Std. dev."}))
+      << shown;
+  ASSERT_EQ(values.size(), 9u);
+  EXPECT_GT(values[0], 0);
+  EXPECT_EQ(values[0], values[1] + values[2]);
+  EXPECT_NEAR(values[5], values[4] - values[3], 1e-6 * std::fabs(values[4]) + 1);
+  EXPECT_NEAR(values[7], values[6] / values[1], 1e-3 * std::fabs(values[7]) + 1);
+  EXPECT_GT(values[8], 0);
+  EXPECT_NE(shown.back(), '\n') << "no break after the last line";
+}
+
+}  // namespace
