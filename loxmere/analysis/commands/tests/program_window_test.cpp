@@ -494,6 +494,10 @@ TEST_F(AreaWindows, ThiessenOfTheOneSelectedAreaNamesItsCellsWithoutAnIndex)
     }
     static_cast<CButton*>(dlg->GetDlgItem(105))->SetCheck(BST_CHECKED);
     dlg->SendMessage(WM_COMMAND, MAKEWPARAM(105, BN_CLICKED), 0);
+    // the originals kept: Colorado and its points stay beside the cells
+    // (the box remembers the last run's choice within the program)
+    static_cast<CButton*>(dlg->GetDlgItem(127))->SetCheck(BST_CHECKED);
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(127, BN_CLICKED), 0);
     dlg->SetDlgItemText(111, "Cell-");
     dlg->SetDlgItemText(115, "-CO");
     dlg->SendMessage(WM_COMMAND, IDOK, 0);
