@@ -1140,7 +1140,12 @@ bool CreateTriangulation(bool thiessen, bool limitToBoundary, int outputKind, Pl
     const long count = static_cast<long>(points.size());
     long done = 0;
     for (const GPOINT& p : points) {
-      if (!gauge.Step(++done, count)) break;
+      if (!gauge.Step(++done, count)) {
+        // Esc while the points are made: none of them stays, nor a layer
+        // made for them, and the sites stay as they were.
+        run.Cancel(list);
+        return false;
+      }
       finish(CreatePointObject(target, p, marker, 0, 3, 0, -1), {}, nullptr);
     }
   } else if (thiessen && outputKind == 0) {

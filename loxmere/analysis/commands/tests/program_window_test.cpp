@@ -1047,6 +1047,58 @@ TEST_F(AreaWindows, EscWhileIntersectionPointsAreMadeLeavesNoneOfThem)
   EXPECT_EQ(list->GetCount(), objects - 2);
 }
 
+int g_thiessenPointPolls = 0;
+
+bool EscAtTheSecondThiessenPointMade()
+{
+  CMapStatusBar* bar = GetMapStatusBar();
+  if (bar == nullptr || std::string(bar->GetPaneText(0).c_str()) != "Creating points") return false;
+  return ++g_thiessenPointPolls >= 2;
+}
+
+// Thiessen Polygons as points: Esc while the points are made leaves the map,
+// its sites and the undo list as they were; without Esc the Voronoi vertex
+// and the three places where the edges leave the box are made once each and
+// the sites go.
+TEST_F(AreaWindows, EscWhileThiessenPointsAreMadeLeavesNoneOfThem)
+{
+  ASSERT_TRUE(OpenStates());
+  CurrentDocScope current(doc, view);
+  list->DeselectAll(false, false);
+  for (GPOINT p : {GPOINT{0, 0}, GPOINT{2000, 0}, GPOINT{1000, 1500}})
+    CreatePointObject(list, p, nullptr, 0, 1, 0, -1)->Select(0, false, false);
+  list->MarkSelectionStale();
+  const int objects = list->GetCount();
+  const size_t layers = doc->GetLayerList().GetCount();
+  const int undo = doc->m_nUndoCount;
+  auto run = [&] {
+    AfxQueueModalAction([](CWnd* dlg) {
+      auto* kind = static_cast<CComboBox*>(dlg->GetDlgItem(101));
+      kind->SelectString(-1, "Point");
+      dlg->SendMessage(WM_COMMAND, MAKEWPARAM(101, CBN_SELCHANGE), 0);
+      static_cast<CButton*>(dlg->GetDlgItem(127))->SetCheck(BST_UNCHECKED);  // the sites go
+      dlg->SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    view->SendMessage(WM_COMMAND, 1191);
+    AfxPumpMessages();
+  };
+  const InterruptPoll old = SetInterruptPoll(EscAtTheSecondThiessenPointMade);
+  g_thiessenPointPolls = 0;
+  run();
+  SetInterruptPoll(old);
+  EXPECT_GE(g_thiessenPointPolls, 2);
+  EXPECT_EQ(list->GetCount(), objects);
+  EXPECT_EQ(doc->GetLayerList().GetCount(), layers);
+  EXPECT_EQ(doc->m_nUndoCount, undo);
+  int selected = 0;
+  for (POSITION p = list->GetHeadPosition(); p;) selected += list->GetNextObject(p)->IsSelected() ? 1 : 0;
+  EXPECT_EQ(selected, 3);
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
+  run();
+  EXPECT_EQ(list->GetCount(), objects - 3 + 4);
+  EXPECT_EQ(doc->m_nUndoCount, undo + 1);
+}
+
 }  // namespace
 
 namespace {
