@@ -23,6 +23,8 @@
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
+#include "objects/ObjectKindIcons.h"
+#include "shell/ArtText.h"
 #include "shell/AttribSettings.h"
 #include "shell/DefaultSettings.h"
 #include "shell/DialogHelpers.h"
@@ -73,6 +75,19 @@ void MoveSelection(CListBox* list, int how)
   const int at = list->InsertString(to, text);
   list->SetItemData(at, data);
   list->SetCurSel(at);
+}
+
+const char kMoveButtonArt[] =
+#include "MoveButtonArt.inc"
+    ;
+
+// Gives the top, up, down and bottom buttons of a list their arrows.
+void SetMoveButtonImages(CWnd* page, const int (&ids)[4])
+{
+  static const CImageList arrows = ArtImageList(std::string_view(kMoveButtonArt, sizeof kMoveButtonArt - 1), 4);
+  for (int i = 0; i < 4; ++i)
+    if (CButton* b = Button(page, ids[i]))
+      b->SetImage(arrows, i);
 }
 
 std::string LabelText(DL_Text* label) { return label ? std::string(static_cast<const char*>(label->m_text)) : ""; }
@@ -199,6 +214,8 @@ BOOL CTerritoryMainPage::OnInitDialog()
   CPropertyPage::OnInitDialog();
   if (!m_chosen.GetSafeHwnd())
     m_chosen.SubclassDlgItem(IDC_CHOSEN, this);
+  SetMoveButtonImages(this, {IDC_TOP, IDC_UP, IDC_DOWN, IDC_BOTTOM});
+  SetMoveButtonImages(this, {117, 119, 121, 123});
   if (CListBox* stats = ListBox(this, IDC_STATS))
     for (int k = 0; k < kTerritoryStatKinds; ++k)
       stats->AddString(TerritoryStatCaption(k));
@@ -428,6 +445,7 @@ BOOL CTerritoryPage::OnInitDialog()
   }
   if (auto* objects = static_cast<CListCtrl*>(GetDlgItem(IDC_OBJECTS))) {
     objects->SetExtendedStyle(objects->GetExtendedStyle() | LVS_EX_GRIDLINES);
+    objects->SetImageList(&ObjectKindIcons(), LVSIL_SMALL);
     const int cw = objects->GetAverageCharWidth();
     const char* headers[] = {"PID", "SID", "Attrib 1", "Attrib 2", "In Territory"};
     const int widths[] = {25, 15, 15, 15, 15};
@@ -452,7 +470,10 @@ void CTerritoryPage::FillSourceObjects()
     objects->DeleteAllItems();
     for (size_t i = 0; i < s.objects.size(); ++i) {
       DisplayObject* o = s.objects[i];
-      const int at = objects->InsertItem(static_cast<int>(i), LabelText(o->GetPIDLabel()).c_str());
+      const std::string pid = LabelText(o->GetPIDLabel());
+      LVITEM item{LVIF_TEXT | LVIF_IMAGE, static_cast<int>(i), 0, 0, 0, const_cast<char*>(pid.c_str()), 0,
+                  static_cast<int>(o->m_kind), 0};
+      const int at = objects->InsertItem(&item);
       objects->SetItemText(at, 1, LabelText(o->GetSIDLabel()).c_str());
       objects->SetItemText(at, 2, o->GetAttrib1());
       objects->SetItemText(at, 3, o->GetAttrib2());

@@ -567,6 +567,22 @@ UINT CButton::GetButtonStyle() const { return GetStyle() & 0xFFFF; }
 void CButton::Click() {
   if (auto* b = W<QAbstractButton>(this)) b->click();
 }
+BOOL CButton::SetImage(const CImageList& images, int index) {
+  auto* b = W<QAbstractButton>(this);
+  const uint32_t* pixels = images.Pixels(index);
+  if (!b || !pixels) return FALSE;
+  QImage image(reinterpret_cast<const uchar*>(pixels), images.Width(), images.Height(), images.Width() * 4,
+               QImage::Format_ARGB32);
+  if (b->toolTip().isEmpty()) b->setToolTip(QString(b->text()).remove('&'));
+  b->setText(QString());
+  b->setIcon(QIcon(QPixmap::fromImage(image.copy())));
+  b->setIconSize(QSize(images.Width(), images.Height()));
+  return TRUE;
+}
+bool CButton::HasImage() const {
+  auto* b = W<QAbstractButton>(this);
+  return b && !b->icon().isNull();
+}
 
 // ---------------------------------------------------------------------------
 BOOL CEdit::Create(DWORD s, const RECT& r, CWnd* p, UINT id) { return CWnd::Create("Edit", "", s, r, p, id); }
@@ -1227,8 +1243,14 @@ BOOL CListCtrl::SetImageList(const CImageList* images, int type) {
     t->setIconSize(QSize(images->Width(), images->Height()));
   }
   t->setProperty("lxicons", icons);
+  t->setProperty("lximagelist", QVariant::fromValue(reinterpret_cast<quintptr>(images)));
   for (int i = 0; i < t->topLevelItemCount(); ++i) ApplyItemIcon(t, t->topLevelItem(i));
   return TRUE;
+}
+const CImageList* CListCtrl::GetImageList(int type) const {
+  auto* t = W<QTreeWidget>(this);
+  if (!t || type != LVSIL_SMALL) return nullptr;
+  return reinterpret_cast<const CImageList*>(t->property("lximagelist").value<quintptr>());
 }
 int CListCtrl::GetAverageCharWidth() const {
   QWidget* w = lxafx::WidgetOf(this);

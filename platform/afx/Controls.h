@@ -14,6 +14,8 @@ class CStatic : public CWnd {
   BOOL Create(const char* lpszText, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID = 0xffff);
 };
 
+class CImageList;
+
 class CButton : public CWnd {
   DECLARE_DYNAMIC(CButton)
  public:
@@ -23,6 +25,11 @@ class CButton : public CWnd {
   UINT GetButtonStyle() const;
   // Presses the button as a click does (sends BN_CLICKED to the parent).
   void Click();
+  // Shows image `index` of `images` on the button in place of its caption
+  // (the caption stays as the button's tip); FALSE when there is no such image.
+  BOOL SetImage(const CImageList& images, int index);
+  // True while the button shows an image.
+  bool HasImage() const;
 };
 
 #ifndef EM_CANUNDO
@@ -224,6 +231,8 @@ class CListCtrl : public CWnd {
   // Items show the image of their image index from a copy of the images
   // (LVSIL_SMALL; null shows none). Answers whether the list took them.
   BOOL SetImageList(const CImageList* images, int type);
+  // The list SetImageList gave for `type`, or null.
+  const CImageList* GetImageList(int type) const;
   // The average character width of the control's font
   int GetAverageCharWidth() const;
   // The width of a text in the control's font, in pixels

@@ -19,7 +19,7 @@
 #include "document/PlotLayer.h"
 #include "link/MapVariables.h"
 #include "linkcommands/ObjectReports.h"
-#include "linked/ObjectKindIcons.h"
+#include "objects/ObjectKindIcons.h"
 #include "linked/ZoneRecords.h"
 #include "mapview/PlotView.h"
 #include "mapview/SelectionHandles.h"

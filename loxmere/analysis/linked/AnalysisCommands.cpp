@@ -21,7 +21,7 @@
 #include "document/PlotLayer.h"
 #include "linked/AnalysisDialogs.h"
 #include "linked/LinkedData.h"
-#include "linked/ObjectKindIcons.h"
+#include "objects/ObjectKindIcons.h"
 #include "linked/SoftEdge.h"
 #include "mapview/PlotView.h"
 #include "mapview/SelectionHandles.h"

@@ -58,6 +58,7 @@
 #include "objects/DL_Legend.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
+#include "objects/ObjectKindIcons.h"
 #include "mapsheets/VectorMapSheet.h"
 #include "mapview/PlotView.h"
 #include "screenshot/Picture.h"
@@ -2407,4 +2408,37 @@ TEST_F(VectorPrismTerritory, TheGriddingOptionsAreTheRememberedOnesAndApplyRemem
   double remembered = 0;
   GetDefSetDouble(DS_gdoPower, 0.0, remembered, DSCHECK_ANY, 0, 0);
   EXPECT_EQ(remembered, 3.5);
+}
+
+// The buttons that move the chosen variables and statistics show arrows, and
+// the source objects' rows show the icons of their objects' kinds.
+TEST_F(VectorPrismTerritory, TheTerritoryMoveButtonsShowArrowsAndTheObjectsTheirKindIcons)
+{
+  std::vector<int> withoutImage;
+  const CImageList* icons = nullptr;
+  int rows = 0;
+  std::vector<int> wrongKind;
+  MapCommand(1091, [&](CWnd* d) {
+    CWnd* data = Page(d, 0);
+    for (int id : {104, 105, 106, 107, 117, 119, 121, 123}) {
+      auto* b = static_cast<CButton*>(data->GetDlgItem(id));
+      if (!b || !b->HasImage())
+        withoutImage.push_back(id);
+    }
+    CWnd* territories = Page(d, 1);
+    auto* objects = static_cast<CListCtrl*>(territories->GetDlgItem(118));
+    const TerritorySnapshot& s = static_cast<CTerritoryMapSheet*>(d)->GetSnapshot();
+    if (objects) {
+      icons = objects->GetImageList(LVSIL_SMALL);
+      rows = objects->GetItemCount();
+      for (int i = 0; i < rows && i < static_cast<int>(s.objects.size()); ++i)
+        if (objects->GetItemImage(i) != static_cast<int>(s.objects[static_cast<size_t>(i)]->m_kind))
+          wrongKind.push_back(i);
+    }
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  EXPECT_TRUE(withoutImage.empty()) << withoutImage.size() << " move buttons show no arrow";
+  EXPECT_EQ(icons, &ObjectKindIcons());
+  EXPECT_GT(rows, 0);
+  EXPECT_TRUE(wrongKind.empty()) << wrongKind.size() << " rows without their kind's icon";
 }
