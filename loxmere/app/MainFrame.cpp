@@ -716,6 +716,18 @@ void CMainFrame::EnsureObjectVisible(CDocument* doc, void* object)
     m_contents[PaneObject]->EnsureObjectVisible(doc, object);
 }
 
+void CMainFrame::ObjectVisibilityChanged(void* object)
+{
+  if (m_panes[PaneObject].GetSafeHwnd() && m_panes[PaneObject].IsVisible())
+    m_contents[PaneObject]->ObjectVisibilityChanged(object);
+}
+
+void CMainFrame::RepaintObjectList(const void* list)
+{
+  if (m_panes[PaneObject].GetSafeHwnd() && m_panes[PaneObject].IsVisible())
+    m_contents[PaneObject]->RepaintObjectList(list);
+}
+
 bool CMainFrame::GetChosenVertexRow(void** object, int* row)
 {
   return m_panes[PaneCoord].GetSafeHwnd() && m_panes[PaneCoord].IsVisible() &&

@@ -62,6 +62,10 @@ class CPaneContents {
   // An object of the document whose row, when the pane lists it, is
   // scrolled into view.
   virtual void EnsureObjectVisible(CDocument* doc, void* object) {}
+  // An object shown or hidden (its row, when the pane lists it, repaints)
+  // and a list whose rows are to be repainted.
+  virtual void ObjectVisibilityChanged(void* object) {}
+  virtual void RepaintObjectList(const void* list) {}
   // The object whose vertices the pane lists and the chosen vertex row (1:
   // the first vertex); false when it lists none or no vertex row is chosen.
   virtual bool GetChosenVertexRow(void** object, int* row) { return false; }
@@ -183,6 +187,8 @@ class CMainFrame : public CBCGPMDIFrameWnd, public CFrameServices {
   void OnIdleUpdateCmdUI() override;
   void UpdatePanesForSelection() override;
   void EnsureObjectVisible(CDocument* doc, void* object) override;
+  void ObjectVisibilityChanged(void* object) override;
+  void RepaintObjectList(const void* list) override;
   bool GetChosenVertexRow(void** object, int* row) override;
   void ShowMapContextMenu(CWnd* owner, POINT screenPoint) override;
   void SetInspectorInfoArea(bool show) override;

@@ -274,7 +274,6 @@ public:
     CPlotDoc* doc = Doc();
     CurrentDocScope scope(doc, nullptr);
     m_object->SetVisible(value == VARIANT_TRUE, true);
-    doc->InvalidateViews(&m_object->m_bounds);
     return S_OK;
   }
   HRESULT get_Selected(VARIANT_BOOL* out) { return *out = m_object->IsSelected() ? VARIANT_TRUE : 0, S_OK; }
@@ -923,8 +922,6 @@ public:
       flags = static_cast<WORD>(themeOfHidden == VARIANT_TRUE ? flags | PLF_THEME_OF_HIDDEN : flags & ~PLF_THEME_OF_HIDDEN);
     }
     m_list->SetShownKinds(mask);
-    doc->ComputeBounds(false, false, false, true, true, true, false, true);
-    doc->InvalidateViews(nullptr);
     MarkModified(doc);
     return S_OK;
   }

@@ -115,6 +115,17 @@ bool CPlotDoc::RefreshMapTypeLayer(PlotLayer* layer, bool rebuild, bool a, bool 
   }
 }
 
+void CPlotDoc::ShownKindsChanged(bool boundaryKindsChanged)
+{
+  ComputeBounds(false, false, false, true, true, true, false, true);
+  PlotLayer* layer = GetActiveLayer();
+  if (!boundaryKindsChanged || !layer)
+    return;
+  const WORD type = layer->GetMapType();
+  if (type != MAP_GRADIENT && type != MAP_CONTOUR && type != MAP_VECTOR)
+    RefreshMapTypeLayer(layer, true, false, false, false, nullptr, true);
+}
+
 void CPlotDoc::RefreshDependentLayers(bool allLayers, RECT* rect, bool full)
 {
   auto refresh = [&](PlotLayer* layer) {

@@ -189,6 +189,7 @@ class CPlotDoc : public CDocument, public CUndoDocument, public CObjectDocument 
   int GetLayerMapType(const CDisplayList* list) const override;
   bool GetMapTypeObjectExtent(DisplayObject* object, RECT* out) const override;
   CDisplayList* GetActiveList() const override;
+  void ShownKindsChanged(bool boundaryKindsChanged) override;
   void GetDefaultLine(LINEBUNDLE* out) const override { *out = m_defLine; }
   void GetDefaultFill(FILLBUNDLE* out) const override { *out = m_defFill; }
   void GetDefaultFont(FONTBUNDLE* out) const override { out->CopyFields(m_defFont); }

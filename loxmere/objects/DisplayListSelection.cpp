@@ -116,6 +116,8 @@ void CDisplayList::SetShownKinds(DWORD kindMask)
   CUndoScope undo(7358);
   CWaitCursor wait;
   RecordUndoValue(&m_showKinds);
+  constexpr DWORD kBoundaryKinds = (1u << DOK_AREA) | (1u << DOK_CURVE) | (1u << DOK_POINT);
+  const bool boundaryKindsChanged = ((m_showKinds ^ kindMask) & kBoundaryKinds) != 0;
   m_showKinds = kindMask;
   for (POSITION pos = GetHeadPosition(); pos;) {
     DisplayObject* o = GetNextObject(pos);
@@ -126,8 +128,15 @@ void CDisplayList::SetShownKinds(DWORD kindMask)
   // the labels shown and hidden make room or take it
   PlaceListIDLabels(this);
   MarkStale();
+  CObjectDocument* doc = GetCurrentObjectDocument();
+  if (doc) doc->ShownKindsChanged(boundaryKindsChanged);
   undo.End(true);
   NotifySelectionChanged();
+  if (doc) {
+    doc->MarkModified();
+    doc->InvalidateViews(nullptr);
+  }
+  if (CFrameServices* frame = GetFrameServices()) frame->RepaintObjectList(this);
 }
 
 int CDisplayList::SelectInRect(const RECT* r, int mode, bool withDialog)

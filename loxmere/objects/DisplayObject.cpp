@@ -19,6 +19,7 @@
 #include "objects/DisplayList.h"
 #include "objects/ObjectDocument.h"
 #include "objects/ObjectUndo.h"
+#include "shell/FrameServices.h"
 #include "core/Messages.h"
 
 namespace {
@@ -335,6 +336,9 @@ void DisplayObject::SetVisible(bool visible, bool notify)
   if (IsIDLabel())
     if (DisplayObject* owner = static_cast<DL_Text*>(this)->m_pOwner)
       PlaceObjectIDLabels(owner, &dirty);
+  if (notify)
+    if (CFrameServices* frame = GetFrameServices())
+      frame->ObjectVisibilityChanged(this);
   // A SID label that follows its owner takes the same visibility.
   if (DL_Text* sid = GetSIDLabel())
     if (sid->m_labelFlags & 0x02)

@@ -65,6 +65,11 @@ class CObjectDocument {
   // object's list draws for the object (its thematic symbol and the values
   // posted at it); false when it draws nothing for it.
   virtual bool GetMapTypeObjectExtent(DisplayObject* object, RECT* out) const { return false; }
+  // The shown kinds of a list changed, inside its open step: the bounds are
+  // recomputed and, when the kinds of areas, curves or points changed, the
+  // active layer is refreshed by its map type (not a gradient, contour or
+  // vector map).
+  virtual void ShownKindsChanged(bool boundaryKindsChanged) {}
   // The display list of the active layer (null when none).
   virtual CDisplayList* GetActiveList() const { return nullptr; }
   // Default line and fill of new objects.

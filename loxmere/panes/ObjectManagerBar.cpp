@@ -448,6 +448,20 @@ void CObjectManagerBar::EnsureObjectVisible(CDocument* doc, void* object)
   m_list.EnsureRowVisible(m_list.RowOfObject(o));
 }
 
+void CObjectManagerBar::ObjectVisibilityChanged(void* object)
+{
+  auto* o = static_cast<DisplayObject*>(object);
+  if (!o || o->IsIDLabel() || !m_doc || !UpdatesEnabled() || !IsShown() || o->m_pList != m_list.GetDisplayList())
+    return;
+  m_list.RedrawObjectRow(o);
+}
+
+void CObjectManagerBar::RepaintObjectList(const void* list)
+{
+  if (list && list == m_list.GetDisplayList())
+    RepaintIfShowing(m_doc);
+}
+
 void CObjectManagerBar::AttachDocument(CDocument* doc)
 {
   if (UpdatesEnabled())

@@ -103,6 +103,8 @@ class CObjectManagerBar : public CPaneWindow, public CPaneContents {
   void Refresh(bool whole) override;
   void SaveSettings() override { SaveColumnWidths(); }
   void EnsureObjectVisible(CDocument* doc, void* object) override;
+  void ObjectVisibilityChanged(void* object) override;
+  void RepaintObjectList(const void* list) override;
 
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;

@@ -28,6 +28,11 @@ class CFrameServices {
   // The Object Manager, when shown and listing the object's layer of the
   // document, scrolls the object's row into view.
   virtual void EnsureObjectVisible(CDocument* doc, void* object) {}
+  // An object was shown or hidden: the Object Manager, when it lists the
+  // object's list, repaints its row (ID labels have none).
+  virtual void ObjectVisibilityChanged(void* object) {}
+  // The Object Manager, when it lists this display list, repaints.
+  virtual void RepaintObjectList(const void* list) {}
   // The Coordinates Manager, when shown, listing an object's vertices with a
   // vertex row chosen: the object and the row (1 for the first vertex).
   virtual bool GetChosenVertexRow(void** object, int* row) { return false; }

@@ -64,10 +64,10 @@ bool ShowObjectsCommand(CPlotDoc* doc)
   dlg.m_themeOfHidden = (layer->GetFlags() & PLF_THEME_OF_HIDDEN) != 0;
   if (dlg.DoModal() != IDOK) return false;
   // The objects of the kinds hidden now are hidden (and deselected) too,
-  // as one step the user can undo.
-  list->SetShownKinds(dlg.m_shownKinds);
+  // as one step the user can undo; the layer's map type is drawn again with
+  // the theme of hidden objects as chosen.
   layer->m_flags = static_cast<WORD>(dlg.m_themeOfHidden ? layer->m_flags | PLF_THEME_OF_HIDDEN
                                                          : layer->m_flags & ~PLF_THEME_OF_HIDDEN);
-  doc->InvalidateViews(nullptr);
+  list->SetShownKinds(dlg.m_shownKinds);
   return true;
 }

@@ -3,7 +3,8 @@
 // the map's objects from the first row clicked to the last, and take one
 // out again; the check box of a row hides its object as one "Visibility"
 // step, which the Edit menu undoes; an attribute typed into a cell is one
-// "Edit Properties" step, and the same text again none.
+// "Edit Properties" step, and the same text again none; an object hidden or
+// shown through the Application object repaints its own row and the map.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,16 +19,18 @@
 #include "document/PlotLayer.h"
 #include "objects/DisplayList.h"
 #include "panes/ObjectManagerBar.h"
+#include "automation_fixture.h"
 #include "program_fixture.h"
 #include "testmain/TestInput.h"
+#include "vazudur2/WindowDC.h"
 
 namespace {
 
-class ObjectManagerRoad : public lxtest::ProgramFixture {
+class ObjectManagerRoad : public lxtest::AutomationFixture {
  protected:
   void SetUp() override
   {
-    ProgramFixture::SetUp();
+    AutomationFixture::SetUp();
     if (HasFatalFailure())
       return;
     ASSERT_NE(view, nullptr);
@@ -61,6 +64,25 @@ class ObjectManagerRoad : public lxtest::ProgramFixture {
       if (Grid().GetRowObject(r)->IsSelected())
         out.push_back(r);
     return out;
+  }
+  // Everything painted: neither window has anything left to repaint.
+  void PaintAll()
+  {
+    AfxPumpMessages();
+    Grid().UpdateWindow();
+    view->UpdateWindow();
+    RECT r;
+    ASSERT_FALSE(GetUpdateRect(Grid().GetSafeHwnd(), &r, FALSE));
+    ASSERT_FALSE(GetUpdateRect(view->GetSafeHwnd(), &r, FALSE));
+  }
+  void PutVisible(int item, bool visible)
+  {
+    VARIANT index;
+    index.vt = VT_I4;
+    index.lVal = item;
+    ComPtr<IDispatch> shape = Object(shapes.get(), "Item", DISPATCH_METHOD, {index});
+    ASSERT_TRUE(shape);
+    ASSERT_EQ(DispatchPut(shape.get(), "Visible", VariantBool(visible)), S_OK);
   }
   CDisplayList* list = nullptr;
   CObjectManagerBar* pane = nullptr;
@@ -122,6 +144,37 @@ TEST_F(ObjectManagerRoad, AnAttributeCellEditIsOneStepAndTheSameTextNone)
   ChooseFromMenu("Edit", 57643);
   EXPECT_EQ(std::string(top->GetAttrib1().GetString()), "");
   EXPECT_EQ(UndoMenuText(), before);
+}
+
+TEST_F(ObjectManagerRoad, HidingAnObjectRepaintsItsRowOfTheObjectManagerAndTheMap)
+{
+  DisplayObject* second = Grid().GetRowObject(1);
+  ASSERT_NE(second, nullptr);
+  const int row = Grid().RowOfObject(second);
+  const int rowTop = Grid().GetHeaderHeight() + row * Grid().GetRowHeight();
+  for (bool visible : {false, true}) {
+    SCOPED_TRACE(visible ? "shown again" : "hidden");
+    PaintAll();
+    if (HasFatalFailure())
+      return;
+    int item = 0, n = 0;
+    for (POSITION p = list->GetHeadPosition(); p;) {
+      ++n;
+      if (list->GetNextObject(p) == second)
+        item = n;
+    }
+    ASSERT_GT(item, 0);
+    PutVisible(item, visible);
+    EXPECT_EQ(second->IsHidden(), !visible);
+    RECT dirty;
+    ASSERT_TRUE(GetUpdateRect(Grid().GetSafeHwnd(), &dirty, FALSE)) << "the row was not repainted";
+    // the object's own row, not the whole list
+    EXPECT_LE(dirty.top, rowTop);
+    EXPECT_GE(dirty.bottom, rowTop + Grid().GetRowHeight());
+    EXPECT_LE(dirty.bottom - dirty.top, 2 * Grid().GetRowHeight());
+    EXPECT_TRUE(GetUpdateRect(view->GetSafeHwnd(), &dirty, FALSE)) << "the map was not repainted";
+    EXPECT_EQ(Grid().GetRowObject(row), second) << "the row stays in the list";
+  }
 }
 
 }  // namespace
