@@ -985,12 +985,15 @@ TEST_F(AreaWindows, EnclosedAreasShowTheirStagesAndEscStopsThemBeforeAnythingIsM
 // Esc while the intersection points are being made, after the first of
 // them: no point stays, nor the layer made for them, nor an undo step; the
 // curves stay as they were.
-int g_creatingPolls = 0;
-bool EscAtTheSecondPointMade()
+// Esc at the second poll of the work whose step the status bar shows as
+// g_escStep; g_escPolls counts the polls of that step.
+const char* g_escStep = "";
+int g_escPolls = 0;
+bool EscAtTheSecondPollOfTheStep()
 {
   CMapStatusBar* bar = GetMapStatusBar();
-  if (bar == nullptr || std::string(bar->GetPaneText(0).c_str()) != "Creating intersection points...") return false;
-  return ++g_creatingPolls >= 2;
+  if (bar == nullptr || std::string(bar->GetPaneText(0).c_str()) != g_escStep) return false;
+  return ++g_escPolls >= 2;
 }
 
 TEST_F(AreaWindows, EscWhileIntersectionPointsAreMadeLeavesNoneOfThem)
@@ -1023,11 +1026,12 @@ TEST_F(AreaWindows, EscWhileIntersectionPointsAreMadeLeavesNoneOfThem)
     view->SendMessage(WM_COMMAND, 1192);
     AfxPumpMessages();
   };
-  const InterruptPoll old = SetInterruptPoll(EscAtTheSecondPointMade);
-  g_creatingPolls = 0;
+  const InterruptPoll old = SetInterruptPoll(EscAtTheSecondPollOfTheStep);
+  g_escStep = "Creating intersection points...";
+  g_escPolls = 0;
   run();
   SetInterruptPoll(old);
-  EXPECT_GE(g_creatingPolls, 2);
+  EXPECT_GE(g_escPolls, 2);
   EXPECT_EQ(list->GetCount(), objects);
   EXPECT_EQ(doc->GetLayerList().GetCount(), layers);
   EXPECT_EQ(doc->m_nUndoCount, undo);
@@ -1045,15 +1049,6 @@ TEST_F(AreaWindows, EscWhileIntersectionPointsAreMadeLeavesNoneOfThem)
   }
   EXPECT_EQ(points, 3);
   EXPECT_EQ(list->GetCount(), objects - 2);
-}
-
-int g_thiessenPointPolls = 0;
-
-bool EscAtTheSecondThiessenPointMade()
-{
-  CMapStatusBar* bar = GetMapStatusBar();
-  if (bar == nullptr || std::string(bar->GetPaneText(0).c_str()) != "Creating points") return false;
-  return ++g_thiessenPointPolls >= 2;
 }
 
 // Thiessen Polygons as points: Esc while the points are made leaves the map,
@@ -1082,11 +1077,12 @@ TEST_F(AreaWindows, EscWhileThiessenPointsAreMadeLeavesNoneOfThem)
     view->SendMessage(WM_COMMAND, 1191);
     AfxPumpMessages();
   };
-  const InterruptPoll old = SetInterruptPoll(EscAtTheSecondThiessenPointMade);
-  g_thiessenPointPolls = 0;
+  const InterruptPoll old = SetInterruptPoll(EscAtTheSecondPollOfTheStep);
+  g_escStep = "Creating points";
+  g_escPolls = 0;
   run();
   SetInterruptPoll(old);
-  EXPECT_GE(g_thiessenPointPolls, 2);
+  EXPECT_GE(g_escPolls, 2);
   EXPECT_EQ(list->GetCount(), objects);
   EXPECT_EQ(doc->GetLayerList().GetCount(), layers);
   EXPECT_EQ(doc->m_nUndoCount, undo);
