@@ -1,17 +1,18 @@
-// Macrobench: "macrobench script.bas /x" runs the script and ends when it
-// has; the exit status says whether it opened, compiled and ran.
+// Macrobench, the script editor. "macrobench script.bas /x" opens the
+// script in the window, runs it and closes when it has ended; "/p" prints
+// it and closes. What scripts print also goes to the standard output, the
+// error of a run that fails to the standard error, and the exit code says
+// how the run went (0 done, 1 the script or a file it uses cannot be read,
+// 2 a syntax error, 3 a run-time error).
 #include <unistd.h>
 
-#include <fstream>
+#include <cstdlib>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "basiceditor/EditorWindow.h"
+#include "afx/Wnd.h"
 #include "macrobench/CommandLine.h"
-#include "macrobench/ScriptRunner.h"
-#include "macrobench/Settings.h"
 #include "macrobenchui/App.h"
 
 namespace {
@@ -24,44 +25,25 @@ std::string ProgramFolder()
   size_t slash = p.rfind('/');
   return slash == std::string::npos ? "." : p.substr(0, slash);
 }
+
+// No screen shows the windows (the off-screen platform, which the window
+// system also takes when there is no display): nobody can answer a box.
+bool WithoutScreen()
+{
+  AfxEnsureWindowSystem();
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  std::string name = platform ? platform : "";
+  name = name.substr(0, name.find(':'));
+  return name == "offscreen" || name == "minimal";
+}
 }  // namespace
 
 int main(int argc, char** argv)
 {
   std::vector<std::string> args(argv + 1, argv + argc);
-  macrobench::CommandLine cl = macrobench::ParseCommandLine(args);
-  if (!cl.run && !cl.print) {
-    // the script editor's window
-    macrobench::CMacrobenchApp app;
-    if (!app.Start(ProgramFolder(), cl)) return 1;
-    return app.Run();
-  }
-  std::string warning;
-  macrobench::Settings settings = macrobench::LoadSettings(ProgramFolder(), &warning);
-  if (!warning.empty()) std::cerr << warning << "\n";
-  if (cl.print && !cl.file.empty()) {
-    // /p: the script printed to a PDF beside it (script.pdf)
-    std::ifstream f(cl.file, std::ios::binary);
-    if (!f) {
-      std::cerr << "Unable to open " << cl.file << ".\n";
-      return macrobench::kRunCannotOpen;
-    }
-    std::stringstream text;
-    text << f.rdbuf();
-    std::string pdf = cl.file;
-    size_t dot = pdf.rfind('.');
-    if (dot != std::string::npos && pdf.find('/', dot) == std::string::npos) pdf.erase(dot);
-    pdf += ".pdf";
-    std::string title = cl.file.substr(cl.file.rfind('/') + 1);
-    if (!basic::PrintScriptToPdf(text.str(), pdf, title)) {
-      std::cerr << "Unable to print " << cl.file << " to " << pdf << ".\n";
-      return macrobench::kRunError;
-    }
-    if (!cl.run) return 0;
-  }
-  if (cl.file.empty()) {
-    std::cerr << "usage: macrobench [script.bas] [/x | /p]\n";
-    return 64;
-  }
-  return macrobench::RunScriptFile(cl.file, std::cout, std::cerr, settings.typeLibraryId);
+  const macrobench::CommandLine cl = macrobench::ParseCommandLine(args);
+  macrobench::CMacrobenchApp app;
+  app.SetStandardStreams(&std::cout, &std::cerr, WithoutScreen());
+  if (!app.Start(ProgramFolder(), cl)) return 1;
+  return app.Run();
 }

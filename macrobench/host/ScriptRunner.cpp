@@ -68,10 +68,6 @@ std::vector<std::string> UsesOf(const std::string& source)
   return out;
 }
 
-namespace {
-// A script or a file it uses: a regular file of at most 64 MB, read whole.
-// A device or a FIFO is refused at once (no waiting for a writer), a larger
-// file without reading past the limit.
 bool ReadScriptText(const std::string& path, std::string& text, std::string* error)
 {
   int err = 0;
@@ -88,6 +84,7 @@ bool ReadScriptText(const std::string& path, std::string& text, std::string* err
   return false;
 }
 
+namespace {
 bool LoadUsesOf(basic::Engine& engine, const std::string& folder, const std::string& text, std::string& appended,
                 std::vector<std::string>& seen, std::string* error)
 {

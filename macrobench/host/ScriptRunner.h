@@ -30,6 +30,12 @@ private:
   std::ostream& err_;
 };
 
+// A script or a file it uses: a regular file of at most 64 MB, read whole.
+// A device or a FIFO is refused at once (no waiting for a writer), a larger
+// file without reading past the limit; false with the reason ("Unable to
+// open <path>..."), when error is given.
+bool ReadScriptText(const std::string& path, std::string& text, std::string* error);
+
 // The text of an error for the error line: "Error 6: Overflow (line 7 of Helper)".
 std::string ErrorLine(const basic::ErrorInfo& e);
 

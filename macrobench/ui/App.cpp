@@ -1,6 +1,7 @@
 #include "macrobenchui/App.h"
 
 #include <algorithm>
+#include <ostream>
 
 #include "afx/Frame.h"
 #include "macrobenchui/Dialogs.h"
@@ -13,6 +14,16 @@ constexpr UINT kIdFirstRecent = 57616;
 constexpr UINT kIdAbout = 57664;
 constexpr UINT kIdExit = 57665;
 constexpr size_t kRecentCount = 4;
+
+// The button a box answers with when nobody can press one: its default.
+int DefaultButton(UINT type)
+{
+  static const int kButtons[6][3] = {{IDOK, 0, 0},          {IDOK, IDCANCEL, 0}, {IDABORT, IDRETRY, IDIGNORE},
+                                     {IDYES, IDNO, IDCANCEL}, {IDYES, IDNO, 0},    {IDRETRY, IDCANCEL, 0}};
+  const UINT kind = (type & MB_TYPEMASK) < 6 ? (type & MB_TYPEMASK) : 0;
+  const UINT at = (type & MB_DEFMASK) >> 8;
+  return at < 3 && kButtons[kind][at] ? kButtons[kind][at] : kButtons[kind][0];
+}
 }  // namespace
 
 CMacrobenchApp::CMacrobenchApp() : CWinApp("Macrobench") {}
@@ -37,7 +48,18 @@ bool CMacrobenchApp::Start(const std::string& programFolder, const CommandLine& 
   m_pFrame = new CMainFrame;
   if (!m_pFrame->CreateMain("Macrobench", m_pDoc, m_settings.path)) return false;
   m_pMainWnd = m_pFrame;
+  if (m_pFrame->View()) m_pFrame->View()->Host().SetStandardStreams(m_out, m_err, m_unattended);
   UpdateRecentMenu();
+  if (commandLine.print) {
+    // the shell's print request: the window stays hidden, the script is
+    // printed through the direct-print command and the window closes
+    if (!commandLine.file.empty()) m_pDoc->OnOpenDocument(commandLine.file.c_str());
+    m_runStatus = kRunCannotOpen;
+    m_pFrame->SendMessage(WM_COMMAND, ID_FILE_PRINT_DIRECT);
+    if (!m_pFrame->GetSafeHwnd()) return false;
+    m_pFrame->PostMessage(WM_CLOSE);
+    return true;
+  }
   if (!commandLine.file.empty()) {
     if (!m_pDoc->OnOpenDocument(commandLine.file.c_str())) return false;
   } else {
@@ -53,7 +75,23 @@ bool CMacrobenchApp::Start(const std::string& programFolder, const CommandLine& 
 int CMacrobenchApp::ExitInstance()
 {
   SaveRecentFiles();
-  return CWinApp::ExitInstance();
+  const int code = CWinApp::ExitInstance();
+  return m_runStatus >= 0 ? m_runStatus : code;
+}
+
+void CMacrobenchApp::SetStandardStreams(std::ostream* out, std::ostream* err, bool unattended)
+{
+  m_out = out;
+  m_err = err;
+  m_unattended = unattended;
+  if (m_pFrame && m_pFrame->View()) m_pFrame->View()->Host().SetStandardStreams(m_out, m_err, m_unattended);
+}
+
+int CMacrobenchApp::DoMessageBox(const char* lpszPrompt, UINT nType, UINT nIDHelp)
+{
+  if (!m_unattended || !m_err) return CWinApp::DoMessageBox(lpszPrompt, nType, nIDHelp);
+  *m_err << (lpszPrompt ? lpszPrompt : "") << "\n" << std::flush;
+  return DefaultButton(nType);
 }
 
 CDocument* CMacrobenchApp::OpenDocumentFile(const char* path)

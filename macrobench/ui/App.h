@@ -4,6 +4,7 @@
 // scripts and shows the About box.
 #pragma once
 
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,24 @@ public:
   CMacrobenchApp();
   ~CMacrobenchApp() override;
   // Start-up with the program folder (where the settings file is looked
-  // for) and the command line; false ends the program.
+  // for) and the command line; false ends the program. The print request
+  // ("p") opens the script, prints it through the direct-print command and
+  // closes the window again; every other command line opens the script (or
+  // a new one), shows the window and, with the run flag, posts the main
+  // frame the message that runs it (the frame closes when it has ended).
   bool Start(const std::string& programFolder, const CommandLine& commandLine);
+  // The program's standard streams, given before Start: what scripts print
+  // goes to out as well, the error of a run that fails to err (see
+  // ScriptWorkspace::SetStandardStreams). With unattended (no screen shows
+  // the windows) nobody can answer a box: every message box is written to
+  // err and answered with its default button, and a script's input box
+  // with its initial text.
+  void SetStandardStreams(std::ostream* out, std::ostream* err, bool unattended);
+  int DoMessageBox(const char* lpszPrompt, UINT nType, UINT nIDHelp) override;
+  // The exit code: how the run of the run flag (or the print request) went
+  // (RunResult), else the message loop's.
   int ExitInstance() override;
+  void SetRunStatus(int status) { m_runStatus = status; }
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
   CDocument* OpenDocumentFile(const char* path) override;
 
@@ -52,6 +68,10 @@ private:
   CMacrobenchDoc* m_pDoc = nullptr;
   std::vector<std::string> m_recent;
   int m_modelessOff = 0;
+  std::ostream* m_out = nullptr;
+  std::ostream* m_err = nullptr;
+  bool m_unattended = false;
+  int m_runStatus = -1;
 };
 
 }  // namespace macrobench

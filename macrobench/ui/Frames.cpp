@@ -557,7 +557,8 @@ BOOL CMacrobenchView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLER
   if (nCode == CN_COMMAND || update) {
     const int n = EngineCommandOf(nID);
     const bool helpItem = nID >= kIdFirstHelpItem && nID < kIdFirstHelpItem + m_helpItems.size();
-    const bool own = nID == kIdColors || nID == kIdToolbar || nID == kIdFont || helpItem || IsEditViewCommand(nID);
+    const bool own = nID == kIdColors || nID == kIdToolbar || nID == kIdFont || nID == ID_FILE_PRINT_DIRECT || helpItem ||
+                     IsEditViewCommand(nID);
     if (n >= 0 || own) {
       if (pHandlerInfo) return TRUE;
       if (update) {
@@ -570,6 +571,8 @@ BOOL CMacrobenchView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLER
           ui->Enable(TRUE);
         } else if (nID == kIdFont) {
           ui->Enable(m_host.IsCommandEnabled(kCmdFont) != 0);
+        } else if (nID == ID_FILE_PRINT_DIRECT) {
+          ui->Enable(m_host.GetCurrentSheet() > 0);
         } else if (nID == 57607 || nID == 57600 || nID == 57601) {
           ui->Enable(TRUE);
         } else {
@@ -584,6 +587,7 @@ BOOL CMacrobenchView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLER
       else if (nID == kIdColors) OnColors();
       else if (nID == kIdToolbar) OnToggleToolbar();
       else if (nID == kIdFont) OnFont();
+      else if (nID == ID_FILE_PRINT_DIRECT) OnFilePrintDirect();
       else if (helpItem) OnHelpItem(int(nID - kIdFirstHelpItem));
       else {
         m_host.ExecuteCommand(n);
@@ -594,6 +598,13 @@ BOOL CMacrobenchView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLER
     }
   }
   return CView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+void CMacrobenchView::OnFilePrintDirect()
+{
+  if (m_host.GetCurrentSheet() <= 0) return;
+  const bool printed = m_host.PrintDirect();
+  if (auto* app = dynamic_cast<CMacrobenchApp*>(AfxGetApp())) app->SetRunStatus(printed ? kRunDone : kRunError);
 }
 
 void CMacrobenchView::OnInitialUpdate()
@@ -1046,6 +1057,8 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       SetTimer(kRunPollTimer, kRunPollMs);
     } else if (!h.IsRunning()) {
       m_pollArmed = false;
+      // the program's exit code tells how the run went
+      if (auto* app = dynamic_cast<CMacrobenchApp*>(AfxGetApp())) app->SetRunStatus(h.LastRunResult());
       PostMessage(WM_CLOSE);
     } else {
       m_pollArmed = false;

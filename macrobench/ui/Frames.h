@@ -94,6 +94,10 @@ public:
   void OnColors();
   void OnHelpItem(int index);
   void OnToggleToolbar();
+  // The direct-print command (the shell's print request): the script to
+  // the default printer without a dialog; the program's exit code says
+  // whether it was printed.
+  void OnFilePrintDirect();
   // The font command: the font dialog on the editor's font; the choice is
   // the editor's and is kept in the profile.
   void OnFont();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 
 #include "afx/CommonDialogs.h"
@@ -21,8 +22,9 @@ namespace {
 class WindowScriptHost : public ScriptHost {
 public:
   WindowScriptHost(std::vector<std::string>& output, std::function<void(const std::string&)> printed,
-                   std::function<void(int)> notice)
-      : ScriptHost(sink_, sink_), output_(output), printed_(std::move(printed)), notice_(std::move(notice))
+                   std::function<void(int)> notice, std::function<std::ostream*()> unattended)
+      : ScriptHost(sink_, sink_), output_(output), printed_(std::move(printed)), notice_(std::move(notice)),
+        unattended_(std::move(unattended))
   {
   }
   void DebugPrint(const std::string& line) override
@@ -34,13 +36,19 @@ public:
   int MsgBox(const std::string& prompt, int buttons, const std::string&) override
   {
     notice_(kNoticeModalBegin);
-    const int answer = AfxMessageBox(prompt.c_str(), UINT(buttons) & 0xFFu);
+    const int answer = AfxMessageBox(prompt.c_str(), UINT(buttons) & 0xFFFu);  // buttons, icon and default button
     notice_(kNoticeModalEnd);
     return answer;
   }
   bool InputBox(const std::string& prompt, const std::string& title, const std::string& initial,
                 std::string& answer) override
   {
+    if (std::ostream* err = unattended_()) {
+      // nobody to answer: the initial text is the answer
+      *err << prompt << " [" << initial << "]\n" << std::flush;
+      answer = initial;
+      return true;
+    }
     notice_(kNoticeModalBegin);
     CInputBoxDlg dialog(AfxGetMainWnd());
     dialog.m_title = title;
@@ -58,6 +66,7 @@ private:
   std::vector<std::string>& output_;
   std::function<void(const std::string&)> printed_;
   std::function<void(int)> notice_;
+  std::function<std::ostream*()> unattended_;
 };
 
 // The editor's toolbar: the commands of running and debugging.
@@ -129,8 +138,10 @@ ScriptWorkspace::ScriptWorkspace()
                                                  if (!editor_->PaneShown(basic::EditorWindow::kImmediatePane))
                                                    editor_->ShowPane(basic::EditorWindow::kImmediatePane, true, false);
                                                  editor_->AppendImmediate(line);
+                                                 if (stdOut_) *stdOut_ << line << "\n" << std::flush;
                                                },
-                                               [this](int code) { Callback1332(code); })),
+                                               [this](int code) { Callback1332(code); },
+                                               [this]() { return answerInputBoxes_ ? stdErr_ : nullptr; })),
       engine_(std::make_unique<basic::Engine>(host_.get()))
 {
   editor_->SetToolbarButtons(ToolbarButtons());
@@ -267,16 +278,14 @@ void ScriptWorkspace::NewScript(SheetKind kind)
 bool ScriptWorkspace::LoadScript(const std::string& path)
 {
   if (int at = FindSheet(path)) return ShowSheet(at);
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return false;
-  std::stringstream text;
-  text << f.rdbuf();
-  if (f.bad()) return false;
+  // a FIFO or a device is refused at once, as the files a script uses are
+  std::string text;
+  if (!ReadScriptText(path, text, nullptr)) return false;
   StoreEditor();
   Sheet s;
   s.kind = KindOfPath(path);
   s.path = path;
-  s.text = CrLf(text.str());
+  s.text = CrLf(text);
   sheets_.push_back(std::move(s));
   current_ = GetSheetCount();
   LoadEditor();
@@ -563,6 +572,8 @@ void ScriptWorkspace::AfterRun(basic::RunState state)
     editor_->SetNextStatementLine(engine_->CurrentLine());
   } else if (state == basic::RunState::Error) {
     lastError_ = engine_->LastError();
+    lastRun_ = kRunError;
+    if (stdErr_) *stdErr_ << ErrorLine(lastError_) << "\n" << std::flush;
     if (runSheet_ > 0) ShowSheet(runSheet_);
     if (lastError_.line > 0) editor_->ShowError(lastError_.line, 1);
     Callback1332(0);  // the error notice
@@ -590,14 +601,49 @@ void ScriptWorkspace::Execute(const std::function<basic::RunState()>& run)
 int ScriptWorkspace::RunScript()
 {
   if (executing_) return 0;
+  lastRun_ = kRunDone;
   if (engine_->IsInBreak()) return Continue(&basic::Engine::Continue);
   if (!CompileCurrent()) {
+    if (current_ <= 0) {
+      lastRun_ = kRunCannotOpen;
+    } else if (lastError_.line == 0) {
+      // a file it uses could not be read or compiled: its box said why
+      lastRun_ = lastError_.description.rfind("Unable to open", 0) == 0 ? kRunCannotOpen : kRunSyntaxError;
+    } else {
+      lastRun_ = kRunSyntaxError;
+      if (stdErr_)
+        *stdErr_ << GetSheetPath(current_) << "(" << lastError_.line << ":" << engine_->SyntaxErr().column
+                 << "): " << lastError_.description << "\n" << std::flush;
+    }
     NoticeChanged();
     return 0;
   }
   lastError_ = basic::ErrorInfo{};
   Execute([this]() { return engine_->Run("Main"); });
   return 1;
+}
+
+void ScriptWorkspace::SetStandardStreams(std::ostream* out, std::ostream* err, bool answerInputBoxes)
+{
+  stdOut_ = out;
+  stdErr_ = err;
+  answerInputBoxes_ = answerInputBoxes;
+}
+
+bool ScriptWorkspace::PrintDirect()
+{
+  if (current_ <= 0) return false;
+  StoreEditor();
+  const std::string script = GetSheetPath(current_);
+  std::string pdf = script;
+  const size_t dot = pdf.rfind('.');
+  if (dot != std::string::npos && pdf.find('/', dot) == std::string::npos) pdf.erase(dot);
+  pdf += ".pdf";
+  if (!editor_->PrintToPdf(pdf, script.substr(script.rfind('/') + 1))) {
+    AfxMessageBox(("Unable to print to " + pdf + ".").c_str(), MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+  return true;
 }
 
 int ScriptWorkspace::IsCommandEnabled(int n) const

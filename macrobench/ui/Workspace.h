@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,8 +88,25 @@ public:
   void SetTabWidth(int w);
   int TabWidth() const { return tabWidth_; }
 
+  // The edit view's direct print (the shell's print request): the current
+  // script goes to the default printer without a dialog, which here is a
+  // PDF file beside the script ("name.pdf"). False (after "Unable to print
+  // to ...") when it cannot be written or no script is open.
+  bool PrintDirect();
+
+  // The program's standard streams (null: none): what scripts print goes
+  // to out as well as to the Immediate window, and the error of a run that
+  // fails to err, as "file(line:column): text" or "Error n: text (line l of
+  // procedure)". With answerInputBoxes a script's input box is not shown:
+  // its prompt goes to err and it answers with its initial text.
+  void SetStandardStreams(std::ostream* out, std::ostream* err, bool answerInputBoxes);
+
   // Running.
   int RunScript();
+  // How the last RunScript went: kRunDone, kRunCannotOpen (no script, or a
+  // file it uses cannot be read), kRunSyntaxError or kRunError; kRunDone
+  // also while it runs or stops at a statement.
+  int LastRunResult() const { return lastRun_; }
   bool IsRunning() const { return engine_->IsRunning(); }
   bool IsInBreak() const { return engine_->IsInBreak(); }
   bool Executing() const { return executing_; }
@@ -199,6 +217,10 @@ private:
   basic::ErrorInfo lastError_;
   std::string hostName_ = "Macrobench";
   std::vector<std::string> output_;
+  std::ostream* stdOut_ = nullptr;
+  std::ostream* stdErr_ = nullptr;
+  bool answerInputBoxes_ = false;
+  int lastRun_ = kRunDone;
   std::vector<std::string> watches_;
   std::vector<std::string> references_;
 };

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "macrobench/CommandLine.h"
@@ -80,20 +81,33 @@ TEST(CommandLine, EveryFormOfXSetsTheRunFlag)
 
 struct ProgramRun {
   int status = -1;
-  std::string out;
+  std::string out;  // its standard output
+  std::string err;  // its standard error
+  std::string both() const { return out + err; }
 };
 
-// prefix: a command the program runs under (timeout), "" for none.
-ProgramRun RunProgram(const std::string& args, const std::string& prefix = "")
+std::string ReadFile(const std::string& path)
+{
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// The program off screen, with the registry in the folder given; prefix: a
+// command it runs under (timeout), "" for none.
+ProgramRun RunProgram(const std::string& args, const std::string& folder, const std::string& prefix = "")
 {
   ProgramRun r;
-  std::string cmd = prefix + std::string(MACROBENCH_PROGRAM) + " " + args + " 2>&1";
+  const std::string errFile = folder + "/stderr.txt";
+  std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen 'LX_REGISTRY_FILE=" + folder +
+                    "/registry' 'XDG_RUNTIME_DIR=" + folder + "' " + prefix + std::string(MACROBENCH_PROGRAM) + " " +
+                    args + " 2>'" + errFile + "'";
   std::FILE* p = ::popen(cmd.c_str(), "r");
   if (!p) return r;
   char buf[512];
   while (std::fgets(buf, sizeof buf, p)) r.out += buf;
   int st = ::pclose(p);
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  r.err = ReadFile(errFile);
   return r;
 }
 
@@ -102,9 +116,9 @@ TEST(Program, RunsAScriptInUtf8WithCrLfAndExits)
   lxtest::TempDir dir;
   std::string bas = dir.path().string() + "/run.bas";
   Write(bas, "\xEF\xBB\xBF' café\r\nSub Main\r\n  Dim s As String\r\n  s = \"é\" & 1500 & \"k\"\r\n  Debug.Print s; Len(s)\r\nEnd Sub\r\n");
-  ProgramRun r = RunProgram("'" + bas + "' /x");
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(r.out.find("é1500k6\n"), std::string::npos) << r.out;
+  ProgramRun r = RunProgram("'" + bas + "' /x", dir.path().string());
+  EXPECT_EQ(r.status, 0) << r.both();
+  EXPECT_NE(r.out.find("é1500k6\n"), std::string::npos) << r.both();
 }
 
 TEST(Program, ReportsSyntaxAndRunTimeErrorsAndMissingFiles)
@@ -112,19 +126,19 @@ TEST(Program, ReportsSyntaxAndRunTimeErrorsAndMissingFiles)
   lxtest::TempDir dir;
   std::string bad = dir.path().string() + "/bad.bas";
   Write(bad, "Sub Main\r\n  If 1 Then\r\nEnd Sub\r\n");
-  ProgramRun r = RunProgram("'" + bad + "' /X");
+  ProgramRun r = RunProgram("'" + bad + "' /X", dir.path().string());
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.out.find("bad.bas(2:3): Block If without End If"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("bad.bas(2:3): Block If without End If"), std::string::npos) << r.both();
 
   std::string fails = dir.path().string() + "/fails.bas";
   Write(fails, "Sub Main\n  Dim n As Integer\n  n = CInt(40000)\nEnd Sub\n");
-  r = RunProgram("-x '" + fails + "'");
+  r = RunProgram("-x '" + fails + "'", dir.path().string());
   EXPECT_EQ(r.status, 3);
-  EXPECT_NE(r.out.find("Error 6: Overflow (line 3 of Main)"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("Error 6: Overflow (line 3 of Main)"), std::string::npos) << r.both();
 
-  r = RunProgram("'" + dir.path().string() + "/none.bas' /x");
+  r = RunProgram("'" + dir.path().string() + "/none.bas' /x", dir.path().string());
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("Unable to open " + dir.path().string() + "/none.bas."), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("Unable to open " + dir.path().string() + "/none.bas."), std::string::npos) << r.both();
 }
 
 // A '#Uses line naming a FIFO or a device is refused at once with the
@@ -138,9 +152,24 @@ TEST(Program, UsesOfAFifoOrADeviceIsRefusedAtOnce)
     SCOPED_TRACE(used);
     const std::string bas = dir.path().string() + "/uses.bas";
     Write(bas, "'#Uses \"" + used + "\"\r\nSub Main\r\n  Debug.Print 1\r\nEnd Sub\r\n");
-    ProgramRun r = RunProgram("'" + bas + "' /x", "timeout 20 ");
-    EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_NE(r.out.find("Unable to open " + used + ": it is not a file."), std::string::npos) << r.out;
+    ProgramRun r = RunProgram("'" + bas + "' /x", dir.path().string(), "timeout 20 ");
+    EXPECT_EQ(r.status, 1) << r.both();
+    EXPECT_NE(r.err.find("Unable to open " + used + ": it is not a file."), std::string::npos) << r.both();
+  }
+}
+
+// The same for the script named on the command line: the window opens
+// without it at once, and the run has nothing to run.
+TEST(Program, AScriptThatIsAFifoOrADeviceIsRefusedAtOnce)
+{
+  lxtest::TempDir dir;
+  const std::string fifo = dir.path().string() + "/pipe.bas";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& script : {fifo, std::string("/dev/zero")}) {
+    SCOPED_TRACE(script);
+    ProgramRun r = RunProgram("'" + script + "' /x", dir.path().string(), "timeout 20 ");
+    EXPECT_EQ(r.status, 1) << r.both();
+    EXPECT_NE(r.err.find("Unable to open " + script + "."), std::string::npos) << r.both();
   }
 }
 
@@ -149,8 +178,8 @@ TEST(Program, PrintsTheScriptToAPdfBesideIt)
   lxtest::TempDir dir;
   std::string bas = dir.path().string() + "/report.bas";
   Write(bas, "Sub Main\r\n  Debug.Print \"to paper\"\r\nEnd Sub\r\n");
-  ProgramRun r = RunProgram("'" + bas + "' /p");
-  ASSERT_EQ(r.status, 0) << r.out;
+  ProgramRun r = RunProgram("'" + bas + "' /p", dir.path().string());
+  ASSERT_EQ(r.status, 0) << r.both();
   ProgramRun text;
   std::FILE* p = ::popen(("pdftotext '" + dir.path().string() + "/report.pdf' - 2>/dev/null").c_str(), "r");
   ASSERT_NE(p, nullptr);
@@ -168,9 +197,9 @@ TEST(Program, FindsTheSettingsFileBesideItWithoutAWarning)
   lxtest::TempDir dir;
   std::string bas = dir.path().string() + "/quiet.bas";
   Write(bas, "Sub Main\r\n  Debug.Print \"ran\"\r\nEnd Sub\r\n");
-  ProgramRun r = RunProgram("'" + bas + "' /x");
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out.find("Can't find macrobench.ini"), std::string::npos) << r.out;
+  ProgramRun r = RunProgram("'" + bas + "' /x", dir.path().string());
+  EXPECT_EQ(r.status, 0) << r.both();
+  EXPECT_EQ(r.err.find("Can't find macrobench.ini"), std::string::npos) << r.err;
   EXPECT_EQ(r.out, "ran\n");
   std::string program = MACROBENCH_PROGRAM;
   std::string warning;
