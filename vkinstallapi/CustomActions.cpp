@@ -1,6 +1,6 @@
 // The custom actions the installation calls by name: the all-users record,
 // the shell folders as properties, the desktop launcher, starting the
-// installed program, the shared data folder's permissions and the removal
+// installed program, the users group's rights on the shared data folder and the removal
 // of an obsolete library. Each returns 0 on success, the code of a
 // VKInstException after its box, -1 after the box of any other exception;
 // none lets an exception out.
@@ -8,11 +8,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -56,6 +60,105 @@ std::string StripSlash(std::string path)
 }
 
 void SetErrno(int err) { SetLastError(lxwin::ErrorFromErrno(err)); }
+
+// A folder's access list, as the file system keeps it (the extended
+// attributes "system.posix_acl_access" and "system.posix_acl_default": a
+// version word 2, then entries of a 16-bit tag, 16-bit rights and a 32-bit
+// id, little-endian, in the order of their tags and ids).
+struct AclEntry {
+  uint16_t tag;
+  uint16_t perm;
+  uint32_t id;
+};
+constexpr uint16_t kAclUserObj = 0x01, kAclUser = 0x02, kAclGroupObj = 0x04, kAclGroup = 0x08, kAclMask = 0x10,
+                   kAclOther = 0x20;
+constexpr uint16_t kAclFull = 7;  // read, write, search
+constexpr uint32_t kAclNoId = 0xFFFFFFFFu;
+constexpr DWORD kNoneMapped = 1332;  // no such account or group
+const char kAccessList[] = "system.posix_acl_access";
+const char kDefaultList[] = "system.posix_acl_default";
+
+// The list, or none (false) when the folder has none of that kind.
+bool ReadAcl(const std::string& path, const char* name, std::vector<AclEntry>& entries)
+{
+  entries.clear();
+  std::vector<unsigned char> data(4 + 8 * 64);
+  ssize_t n = ::getxattr(path.c_str(), name, data.data(), data.size());
+  if (n < 0 && errno == ERANGE) {
+    n = ::getxattr(path.c_str(), name, nullptr, 0);
+    if (n > 0) {
+      data.resize(size_t(n));
+      n = ::getxattr(path.c_str(), name, data.data(), data.size());
+    }
+  }
+  if (n < 0) {
+    if (errno == ENODATA)
+      return false;
+    SetErrno(errno);
+    throw VKInstException(__FILE__, __LINE__, 0, true);
+  }
+  for (size_t at = 4; at + 8 <= size_t(n); at += 8) {
+    const unsigned char* e = data.data() + at;
+    entries.push_back({uint16_t(e[0] | e[1] << 8), uint16_t(e[2] | e[3] << 8),
+                       uint32_t(e[4]) | uint32_t(e[5]) << 8 | uint32_t(e[6]) << 16 | uint32_t(e[7]) << 24});
+  }
+  return true;
+}
+
+void WriteAcl(const std::string& path, const char* name, std::vector<AclEntry> entries)
+{
+  std::sort(entries.begin(), entries.end(), [](const AclEntry& a, const AclEntry& b) {
+    return a.tag != b.tag ? a.tag < b.tag : a.id < b.id;
+  });
+  std::vector<unsigned char> data = {2, 0, 0, 0};
+  for (const AclEntry& e : entries) {
+    const unsigned char bytes[8] = {uint8_t(e.tag),       uint8_t(e.tag >> 8),  uint8_t(e.perm),      uint8_t(e.perm >> 8),
+                                    uint8_t(e.id),        uint8_t(e.id >> 8),   uint8_t(e.id >> 16),  uint8_t(e.id >> 24)};
+    data.insert(data.end(), bytes, bytes + 8);
+  }
+  if (::setxattr(path.c_str(), name, data.data(), data.size(), 0) != 0) {
+    SetErrno(errno);
+    throw VKInstException(__FILE__, __LINE__, 0, true);
+  }
+}
+
+// The entry merged into the list (an entry for the same group replaced),
+// the mask then the union of the group class, so the entry counts in full.
+void MergeAcl(std::vector<AclEntry>& entries, const AclEntry& entry)
+{
+  bool merged = false;
+  for (AclEntry& e : entries)
+    if (e.tag == entry.tag && e.id == entry.id) {
+      e.perm = entry.perm;
+      merged = true;
+    }
+  if (!merged)
+    entries.push_back(entry);
+  uint16_t mask = 0;
+  for (const AclEntry& e : entries)
+    if (e.tag == kAclUser || e.tag == kAclGroupObj || e.tag == kAclGroup)
+      mask |= e.perm;
+  entries.erase(std::remove_if(entries.begin(), entries.end(), [](const AclEntry& e) { return e.tag == kAclMask; }),
+                entries.end());
+  entries.push_back({kAclMask, mask, kAclNoId});
+}
+
+// The entry granted on the folder and made inherited by what is made in it.
+void GrantToFolder(const std::string& path, mode_t mode, const AclEntry& entry)
+{
+  std::vector<AclEntry> access;
+  if (!ReadAcl(path, kAccessList, access))
+    access = {{kAclUserObj, uint16_t((mode >> 6) & 7), kAclNoId},
+              {kAclGroupObj, uint16_t((mode >> 3) & 7), kAclNoId},
+              {kAclOther, uint16_t(mode & 7), kAclNoId}};
+  MergeAcl(access, entry);
+  WriteAcl(path, kAccessList, access);
+  std::vector<AclEntry> inherited;
+  if (!ReadAcl(path, kDefaultList, inherited))
+    inherited = access;
+  MergeAcl(inherited, entry);
+  WriteAcl(path, kDefaultList, inherited);
+}
 
 }  // namespace
 
@@ -180,32 +283,35 @@ UINT VKSet_APPDATA_Permissions(MSIHANDLE install)
     if (!AllUsers(s))
       return 0;
     const std::string folder = StripSlash(s.GetTargetPath("APPDATA"));
-    // the shared data stay the installation's: readable by all, written by
-    // nobody else (each user changes copies in the user's own folders)
+    // the "users" group gets full rights on the shared data folder, and
+    // every folder made in it inherits them
+    group found{};
+    group* users = nullptr;
+    std::vector<char> names(4096);
+    if (::getgrnam_r("users", &found, names.data(), names.size(), &users) != 0 || !users) {
+      SetLastError(kNoneMapped);
+      throw VKInstException(__FILE__, __LINE__, 0, true);
+    }
+    const AclEntry entry{kAclGroup, kAclFull, static_cast<uint32_t>(users->gr_gid)};
+    // the folders already there inherit the entry too; files keep theirs
     std::function<void(const std::string&)> walk = [&](const std::string& path) {
       struct stat st;
       if (::lstat(path.c_str(), &st) != 0) {
         SetErrno(errno);
         throw VKInstException(__FILE__, __LINE__, 0, true);
       }
-      if (S_ISLNK(st.st_mode))
-        return;
-      const mode_t mode = S_ISDIR(st.st_mode) ? 0755 : ((st.st_mode & 0111) ? 0755 : 0644);
-      if (::chmod(path.c_str(), mode) != 0) {
-        SetErrno(errno);
-        throw VKInstException(__FILE__, __LINE__, 0, true);
-      }
       if (!S_ISDIR(st.st_mode))
         return;
+      GrantToFolder(path, st.st_mode, entry);
       DIR* dir = ::opendir(path.c_str());
       if (!dir) {
         SetErrno(errno);
         throw VKInstException(__FILE__, __LINE__, 0, true);
       }
       std::vector<std::string> names;
-      while (dirent* entry = ::readdir(dir))
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-          names.emplace_back(entry->d_name);
+      while (dirent* item = ::readdir(dir))
+        if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0)
+          names.emplace_back(item->d_name);
       ::closedir(dir);
       for (const std::string& n : names)
         walk(path + "/" + n);

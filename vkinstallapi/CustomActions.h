@@ -26,8 +26,12 @@ UINT VKAddAppShortcutToDesktop(MSIHANDLE install);
 UINT VKRemoveAppShortcutFromDesktop(MSIHANDLE install);
 // Starts the launcher's program without a shell in INSTALLDIR, not waiting.
 UINT VKStartAppAsync(MSIHANDLE install);
-// With ALLUSERS: the shared data folder APPDATA and all in it readable by
-// everyone and writable by its owner only (folders 0755, files 0644).
+// With ALLUSERS: the "users" group gets full rights (read, write, search)
+// on the shared data folder APPDATA, merged into the folder's access list,
+// and inherited by the folders in it: the folders already there get the
+// entry too, and it is the folders' default list, so what is made in them
+// later has it (files already there keep their rights). An unknown group,
+// or a file system without access lists, fails the action with its box.
 UINT VKSet_APPDATA_Permissions(MSIHANDLE install);
 // Removes INSTALLDIR's "PSAPI.DLL"; a file that cannot be removed is
 // reported ("It must be removed manually." and the reason).

@@ -2,10 +2,15 @@
 // a temporary prefix with the user's folders and the registry store inside.
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <ostream>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -33,6 +38,40 @@ mode_t Mode(const std::string& path)
 {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// An access list entry as the file system keeps it: tag, rights, id.
+struct AclEntry {
+  uint16_t tag;
+  uint16_t perm;
+  uint32_t id;
+  bool operator==(const AclEntry& o) const { return tag == o.tag && perm == o.perm && id == o.id; }
+};
+constexpr uint32_t kNoId = 0xFFFFFFFFu;
+
+void PrintTo(const AclEntry& e, std::ostream* os) { *os << "{" << e.tag << "," << e.perm << "," << e.id << "}"; }
+
+// The list of that kind on the file (empty when it has none).
+std::vector<AclEntry> Acl(const std::string& path, const char* name)
+{
+  std::vector<AclEntry> out;
+  unsigned char data[1024];
+  const ssize_t n = ::getxattr(path.c_str(), name, data, sizeof data);
+  for (ssize_t at = 4; n > 0 && at + 8 <= n; at += 8) {
+    const unsigned char* e = data + at;
+    out.push_back({uint16_t(e[0] | e[1] << 8), uint16_t(e[2] | e[3] << 8),
+                   uint32_t(e[4]) | uint32_t(e[5]) << 8 | uint32_t(e[6]) << 16 | uint32_t(e[7]) << 24});
+  }
+  return out;
+}
+
+bool SetAcl(const std::string& path, const char* name, const std::vector<AclEntry>& entries)
+{
+  std::vector<unsigned char> data = {2, 0, 0, 0};
+  for (const AclEntry& e : entries)
+    for (uint32_t v : {uint32_t(e.tag) | uint32_t(e.perm) << 16, e.id})
+      for (int b = 0; b < 4; ++b) data.push_back(uint8_t(v >> (8 * b)));
+  return ::setxattr(path.c_str(), name, data.data(), data.size(), 0) == 0;
 }
 
 }  // namespace
@@ -230,23 +269,57 @@ TEST_F(ActionsTest, TheUnremovableLibrarysNoticeComesWithoutABeepAnErrorBoxWithO
   EXPECT_EQ(g_beeps[0], UINT(MB_OK));
 }
 
-TEST_F(ActionsTest, DataFolderPermissionsWithAllUsersOnly)
+// With ALLUSERS the users group gets full rights on the shared data folder,
+// merged into its list, and inherited by the folders in it (those already
+// there too); files keep theirs and a link is not followed.
+TEST_F(ActionsTest, DataFolderGivesTheUsersGroupFullRightsWithAllUsersOnly)
 {
   const std::string data = prefix + "/share/loxmere";
-  std::system(("mkdir -p '" + data + "/sub'").c_str());
+  const std::string outside = root + "/outside";
+  std::system(("mkdir -p '" + data + "/sub/deep' '" + outside + "'").c_str());
   Write(data + "/map.set", "x");
-  Write(data + "/sub/tool", "#!/bin/sh\n");
-  ::chmod((data + "/map.set").c_str(), 0666);
-  ::chmod((data + "/sub/tool").c_str(), 0777);
-  ::chmod((data + "/sub").c_str(), 0777);
+  ::chmod((data + "/map.set").c_str(), 0640);
+  ::chmod((data + "/sub").c_str(), 0700);
+  ::chmod((data + "/sub/deep").c_str(), 0755);
+  ASSERT_EQ(::symlink(outside.c_str(), (data + "/link").c_str()), 0);
+  // an entry of the folder's own, which stays
+  const std::vector<AclEntry> own = {{1, 7, kNoId}, {2, 5, 4242}, {4, 5, kNoId}, {0x10, 5, kNoId}, {0x20, 5, kNoId}};
+  if (!SetAcl(data, "system.posix_acl_access", own))
+    GTEST_SKIP() << "the file system of the test folder keeps no access lists";
+  const group* users = ::getgrnam("users");
+  ASSERT_NE(users, nullptr);
+  const AclEntry granted{8, 7, uint32_t(users->gr_gid)};
+
   EXPECT_EQ(VKSet_APPDATA_Permissions(session.Handle()), 0u);  // not for all users: nothing
-  EXPECT_EQ(Mode(data + "/map.set"), 0666u);
+  EXPECT_EQ(Acl(data + "/sub", "system.posix_acl_access").size(), 0u);
   session.SetProperty("ALLUSERS", "1");
-  EXPECT_EQ(VKSet_APPDATA_Permissions(session.Handle()), 0u);
-  EXPECT_EQ(Mode(data + "/map.set"), 0644u);
-  EXPECT_EQ(Mode(data + "/sub"), 0755u);
-  EXPECT_EQ(Mode(data + "/sub/tool"), 0755u);
-  EXPECT_EQ(Mode(data), 0755u);
+  for (int round = 0; round < 2; ++round) {  // a second run changes nothing more
+    SCOPED_TRACE(round);
+    EXPECT_EQ(VKSet_APPDATA_Permissions(session.Handle()), 0u);
+    EXPECT_TRUE(Messages("VKSet_APPDATA_Permissions").empty());
+    EXPECT_EQ(Acl(data, "system.posix_acl_access"),
+              (std::vector<AclEntry>{{1, 7, kNoId}, {2, 5, 4242}, {4, 5, kNoId}, granted, {0x10, 7, kNoId},
+                                     {0x20, 5, kNoId}}));
+    EXPECT_EQ(Acl(data, "system.posix_acl_default"), Acl(data, "system.posix_acl_access"));
+    for (const std::string& folder : {data + "/sub", data + "/sub/deep"}) {
+      SCOPED_TRACE(folder);
+      const mode_t mode = Mode(folder);
+      const std::vector<AclEntry> expected = {{1, uint16_t((mode >> 6) & 7), kNoId},
+                                              {4, folder == data + "/sub" ? uint16_t(0) : uint16_t(5), kNoId},
+                                              granted,
+                                              {0x10, 7, kNoId},
+                                              {0x20, folder == data + "/sub" ? uint16_t(0) : uint16_t(5), kNoId}};
+      EXPECT_EQ(Acl(folder, "system.posix_acl_access"), expected);
+      EXPECT_EQ(Acl(folder, "system.posix_acl_default"), expected);
+    }
+  }
+  EXPECT_EQ(Acl(data + "/map.set", "system.posix_acl_access").size(), 0u);
+  EXPECT_EQ(Mode(data + "/map.set"), 0640u);
+  EXPECT_EQ(Acl(outside, "system.posix_acl_access").size(), 0u);
+  // a folder made afterwards inherits the entry
+  ASSERT_EQ(::mkdir((data + "/later").c_str(), 0755), 0);
+  const std::vector<AclEntry> later = Acl(data + "/later", "system.posix_acl_access");
+  EXPECT_NE(std::find(later.begin(), later.end(), granted), later.end());
 }
 
 TEST_F(ActionsTest, DesktopLauncherIsCopiedAndRemoved)

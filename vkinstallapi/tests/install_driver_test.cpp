@@ -146,7 +146,10 @@ TEST_F(InstallDriverTest, AllUsersGoesUnderThePrefixWithTheMachinesStore)
   EXPECT_NE(machine.find("[HKEY_LOCAL_MACHINE\\Software\\Veltmark\\Loxmere\\7]"), std::string::npos) << machine;
   EXPECT_NE(machine.find("\"AllUsers\"=dword:00000001"), std::string::npos) << machine;
   EXPECT_FALSE(fs::exists(home + "/.config/registry"));
-  EXPECT_EQ(Tool("find '" + root + "' -perm /022 ! -type l"), "");
+  // nothing the run made is writable by others, nor by a group but the
+  // shared data folder, which the users group may write
+  EXPECT_EQ(Tool("find '" + root + "' -perm /002 ! -type l"), "");
+  EXPECT_EQ(Tool("find '" + root + "' -perm /020 ! -type l"), prefix + "/share/Veltmark/Loxmere/7\n");
   ASSERT_EQ(Install("--all-users --uninstall"), 0);
   EXPECT_FALSE(fs::exists(prefix + "/share/applications/loxmere.desktop"));
   EXPECT_EQ(Read(prefix + "/etc/xdg/Veltmark/registry").find("AllUsers"), std::string::npos);
