@@ -117,7 +117,7 @@ const char kMenus[] = R"(MENU 128
     MENUITEM "Step &to Cursor\tF7" 22780
     MENUITEM SEPARATOR
     MENUITEM "Toggle &Break\tF9" 22794
-    MENUITEM "&Clear All Breaks\tShift+Ctrl+F9" 22812
+    MENUITEM "&Clear All Breaks\tShirt+Ctrl+F9" 22812
     MENUITEM "&Quick Watch\tShift+F9" 22781
     MENUITEM "&Add Watch\tCtrl+F9" 22782
     MENUITEM "Brow&se" 22783
@@ -740,7 +740,7 @@ void CMacrobenchView::OnErrorNotice()
 {
   if (!m_host.HasErrorHelp()) return;
   const std::string file = Lower(m_host.GetErrorHelpFile());
-  if (file.find("basic.hlp") != std::string::npos) return;  // the engine's own errors
+  if (file.find("sbe6_000.hlp") != std::string::npos) return;  // the engine's own help
   uint32_t context = uint32_t(m_host.GetErrorHelpContext());
   if (context >= 0x60000u) context -= 0x60000u;
   CScriptErrorDlg dialog(this);

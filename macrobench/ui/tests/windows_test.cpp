@@ -525,6 +525,32 @@ TEST_F(MacrobenchWindows, AnUnhandledServerErrorOpensTheErrorDialogWhoseHelpAsks
   AfxClearModalActions();
 }
 
+// An error whose help file is the engine's own (in any letter case, in any
+// folder) opens no dialog; another file whose name merely ends alike does.
+TEST_F(MacrobenchWindows, AnErrorWithTheEnginesOwnHelpFileOpensNoDialog)
+{
+  Start();
+  ScriptWorkspace& h = Host();
+  const struct {
+    const char* file;
+    int dialogs;
+  } cases[] = {{"SBE6_000.HLP", 0}, {"/opt/help/Sbe6_000.hlp", 0}, {"mybasic.hlp", 1}, {"basic.hlp", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    h.Editor().SetText(std::string("Sub Main\r\n  Err.Raise 1000, \"src\", \"Went wrong.\", \"") + c.file +
+                       "\", 5\r\nEnd Sub\r\n");
+    int dialogs = 0;
+    AfxQueueModalAction([&](CWnd* d) {
+      ++dialogs;
+      static_cast<CDialog*>(d)->EndDialog(IDOK);
+    });
+    h.RunScript();
+    EXPECT_EQ(dialogs, c.dialogs);
+    EXPECT_EQ(h.Editor().ErrorLine(), 2);
+    AfxClearModalActions();
+  }
+}
+
 // The error dialog's layout: a long message makes it taller, never narrower
 // than the two buttons with the icon's margin; the buttons stay centred one
 // and a half button heights above the bottom.
