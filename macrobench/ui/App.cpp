@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "afx/Frame.h"
+#include "afx/HelpCalls.h"
 #include "macrobenchui/Dialogs.h"
 #include "macrobenchui/Frames.h"
 
@@ -85,6 +86,11 @@ void CMacrobenchApp::SetStandardStreams(std::ostream* out, std::ostream* err, bo
   m_err = err;
   m_unattended = unattended;
   if (m_pFrame && m_pFrame->View()) m_pFrame->View()->Host().SetStandardStreams(m_out, m_err, m_unattended);
+}
+
+void CMacrobenchApp::WinHelp(DWORD_PTR dwData, UINT nCmd)
+{
+  AfxCallWinHelp(m_pMainWnd, ApplicationHelpFile().c_str(), nCmd, dwData);
 }
 
 int CMacrobenchApp::DoMessageBox(const char* lpszPrompt, UINT nType, UINT nIDHelp)

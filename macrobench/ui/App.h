@@ -36,6 +36,9 @@ public:
   // with its initial text.
   void SetStandardStreams(std::ostream* out, std::ostream* err, bool unattended);
   int DoMessageBox(const char* lpszPrompt, UINT nType, UINT nIDHelp) override;
+  // The application's help file (ApplicationHelpFile) with the help command
+  // and its data, owned by the main window.
+  void WinHelp(DWORD_PTR dwData, UINT nCmd = 1) override;
   // The exit code: how the run of the run flag (or the print request) went
   // (RunResult), else the message loop's.
   int ExitInstance() override;

@@ -43,6 +43,7 @@ bool IsEditViewCommand(UINT id)
   }
 }
 constexpr int kIconSize = 32;  // a standard icon's width and height
+constexpr DWORD_PTR kHelpBaseResource = 0x20000;  // help contexts of resources: + the resource id
 constexpr int kTitleBarRoom = 32;  // kept free above a new window for its title bar
 
 // Menu resource 128.
@@ -284,6 +285,8 @@ void RegisterMacrobenchResources()
   AfxRegisterAcceleratorTables(kAccelerators);
   RegisterMacrobenchDialogs();
 }
+
+std::string ApplicationHelpFile() { return ProgramFolderWithSlash() + "macrobench.hlp"; }
 
 int ReadSetting(const char* name, int def)
 {
@@ -803,7 +806,8 @@ void CMacrobenchView::OnHelpItem(int index)
 {
   if (index < 0 || index >= int(m_helpItems.size())) return;
   const HelpItem& item = m_helpItems[size_t(index)];
-  std::string path = Lower(ProgramFolderWithSlash() + item.file);
+  const std::string helpFile = ApplicationHelpFile();
+  std::string path = Lower(helpFile.substr(0, helpFile.rfind('/') + 1) + item.file);
   if (path.find(".hlp") != std::string::npos) {
     AfxCallWinHelp(AfxGetMainWnd(), path.c_str(), UINT(item.command), DWORD_PTR(item.data));
   } else if (path.find(".chm") != std::string::npos) {
@@ -1106,7 +1110,8 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       return 0;
     }
     if (id == kIdHelpIndex || id == kIdHelpFinder || id == kIdHelp) {
-      if (CWinApp* app = AfxGetApp()) app->WinHelp(0, id == kIdHelp ? kAfxHelpContext : 3);
+      // the index, or the topic of the main window's own context
+      if (CWinApp* app = AfxGetApp()) app->WinHelp(id == kIdHelp ? kHelpBaseResource + 128 : 0, id == kIdHelp ? kAfxHelpContext : 3);
       return 0;
     }
     if (id == kIdContextHelp) {

@@ -165,6 +165,9 @@ private:
 // The menu resource 128 and the accelerators of the program.
 void RegisterMacrobenchResources();
 
+// The application's help file: "macrobench.hlp" in the program's folder.
+std::string ApplicationHelpFile();
+
 // Profile values under the maker's key (section "Settings").
 int ReadSetting(const char* name, int def);
 void WriteSetting(const char* name, int value);

@@ -16,6 +16,7 @@
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
 #include "afx/Frame.h"
+#include "afx/HelpCalls.h"
 #include "afx/Wnd.h"
 #include "macrobenchui/App.h"
 #include "macrobenchui/Frames.h"
@@ -592,6 +593,35 @@ TEST_F(MacrobenchEditing, TheMenusKeysReachTheirCommands)
 }  // namespace
 
 namespace {
+
+// F1 in the script asks the application's help file (beside the program)
+// for the main window's topic; Help Topics for its index.
+TEST_F(MacrobenchEditing, F1InTheScriptAndHelpTopicsOpenTheProgramsHelpFile)
+{
+  Start();
+  std::vector<AfxHelpCall> calls;
+  AfxSetHelpSink([&](const AfxHelpCall& call) {
+    calls.push_back(call);
+    return true;
+  });
+  StepWindow steps;
+  ASSERT_TRUE(steps.Create(nullptr, "steps", WS_OVERLAPPEDWINDOW, CRect(0, 0, 10, 10), nullptr, 0));
+  steps.TakeUpPendingQuit(*app);
+  steps.At(50, [this]() { lxtest::PostKey(View(), VK_F1); });
+  steps.At(300, [this]() { Frame()->SendMessage(WM_COMMAND, 57667); });
+  steps.At(350, [this]() { Frame()->PostMessage(WM_CLOSE); });
+  app->Run();
+  AfxSetHelpSink(nullptr);
+  const std::string file = ApplicationHelpFile();
+  EXPECT_EQ(file.substr(file.rfind('/') + 1), "macrobench.hlp");
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].system, AfxHelpSystem::kWinHelp);
+  EXPECT_EQ(calls[0].file, file);
+  EXPECT_EQ(calls[0].command, 1u);
+  EXPECT_EQ(calls[0].data, DWORD_PTR(0x20000 + 128));
+  EXPECT_EQ(calls[1].file, file);
+  EXPECT_EQ(calls[1].command, 3u);
+}
 
 // With the script window closed, the menus' commands find no editor and
 // the program still closes (nothing reaches the editor that went with it).
