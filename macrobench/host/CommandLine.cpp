@@ -15,7 +15,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
     for (char ch : word) lower += char(std::tolower(static_cast<unsigned char>(ch)));
     if (lower == "x") c.run = true;
     if (isSwitch) {
-      if (lower == "p") c.print = true;
+      // print, and print-to a printer (its name, driver and port follow the
+      // file; the script is printed as for print)
+      if (lower == "p" || lower == "pt") c.print = true;
       continue;
     }
     // a bare parameter names the script, a bare "x" too

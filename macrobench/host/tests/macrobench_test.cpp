@@ -73,6 +73,11 @@ TEST(CommandLine, EveryFormOfXSetsTheRunFlag)
   EXPECT_FALSE(ParseCommandLine({"run.bas"}).run);
   EXPECT_FALSE(ParseCommandLine({"/xx", "run.bas"}).run);
   EXPECT_TRUE(ParseCommandLine({"/p", "run.bas"}).print);
+  // print-to: the file, then the printer, its driver and port
+  CommandLine printTo = ParseCommandLine({"/pt", "run.bas", "Office", "drv", "lp0"});
+  EXPECT_TRUE(printTo.print);
+  EXPECT_FALSE(printTo.run);
+  EXPECT_EQ(printTo.file, "run.bas");
   EXPECT_EQ(ParseCommandLine({"/home/me/run.bas", "/x"}).file, "/home/me/run.bas");
   CommandLine bare = ParseCommandLine({"x"});
   EXPECT_TRUE(bare.run);
@@ -188,6 +193,13 @@ TEST(Program, PrintsTheScriptToAPdfBesideIt)
   ::pclose(p);
   EXPECT_NE(text.out.find("report.bas"), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("Debug.Print \"to paper\""), std::string::npos) << text.out;
+  // print-to names a printer after the file; the script is printed the same way
+  const std::string pdf = dir.path().string() + "/report.pdf";
+  ASSERT_EQ(std::remove(pdf.c_str()), 0);
+  r = RunProgram("/pt '" + bas + "' Office drv lp0", dir.path().string());
+  EXPECT_EQ(r.status, 0) << r.both();
+  std::ifstream printed(pdf, std::ios::binary);
+  EXPECT_TRUE(printed.good());
 }
 
 // The program finds the settings file the build puts beside it: no warning
