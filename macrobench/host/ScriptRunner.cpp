@@ -1,31 +1,13 @@
 #include "macrobench/ScriptRunner.h"
 
-#include <cerrno>
-#include <fstream>
-#include <iostream>
-#include <sstream>
 #include <cctype>
+#include <cerrno>
+#include <sstream>
 
 #include "basic/ComBridge.h"
 #include "win/files.h"
 
 namespace macrobench {
-
-void ScriptHost::DebugPrint(const std::string& line) { out_ << line << "\n" << std::flush; }
-
-int ScriptHost::MsgBox(const std::string& prompt, int, const std::string& title)
-{
-  err_ << (title.empty() ? std::string("Macrobench") : title) << ": " << prompt << "\n";
-  return 1;
-}
-
-bool ScriptHost::InputBox(const std::string& prompt, const std::string&, const std::string& initial,
-                          std::string& answer)
-{
-  err_ << prompt << " [" << initial << "]\n";
-  answer = initial;
-  return true;
-}
 
 basic::Value ScriptHost::CreateObject(const std::string& progId) { return basic::ComCreateObject(progId); }
 
@@ -125,34 +107,6 @@ bool LoadUses(basic::Engine& engine, const std::string& scriptFolder, std::strin
   if (!LoadUsesOf(engine, scriptFolder.empty() ? "." : scriptFolder, source, appended, seen, error)) return false;
   if (!appended.empty()) source += appended;
   return true;
-}
-
-int RunScriptFile(const std::string& path, std::ostream& out, std::ostream& err, const std::string& typeLibraryId)
-{
-  std::string source, why;
-  if (!ReadScriptText(path, source, &why)) {
-    err << why << "\n";
-    return kRunCannotOpen;
-  }
-  ScriptHost host(out, err);
-  basic::Engine engine(&host);
-  if (!typeLibraryId.empty()) engine.AddReference(typeLibraryId);
-  const size_t slash = path.rfind('/');
-  if (!LoadUses(engine, slash == std::string::npos ? "." : path.substr(0, slash), source, &why)) {
-    err << why << "\n";
-    return why.rfind("Unable to open", 0) == 0 ? kRunCannotOpen : kRunSyntaxError;
-  }
-  if (!engine.Compile(source)) {
-    const basic::SyntaxError& se = engine.SyntaxErr();
-    err << path << "(" << se.line << ":" << se.column << "): " << se.text << "\n";
-    return kRunSyntaxError;
-  }
-  basic::RunState st = engine.Run("Main");
-  if (st == basic::RunState::Error) {
-    err << ErrorLine(engine.LastError()) << "\n";
-    return kRunError;
-  }
-  return kRunDone;
 }
 
 }  // namespace macrobench

@@ -1,11 +1,10 @@
-// Runs a script file without windows, as "macrobench script.bas /x" does:
-// the file is read as UTF-8 (LF, CR LF and CR end lines), compiled and its
-// Main run. Debug.Print goes to `out`; message boxes are written to `err`
-// and answered with OK; CreateObject and GetObject reach automation servers
-// through the registry store. The exit code tells how it went.
+// What the script view's runs share: how a run went (the program's exit
+// code), the host's automation objects (CreateObject and GetObject reach
+// the servers through the registry store), the text of an error line, the
+// bounded read of a script file, and the modules a script's '#Uses lines
+// name.
 #pragma once
 
-#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -15,19 +14,12 @@ namespace macrobench {
 
 enum RunResult { kRunDone = 0, kRunCannotOpen = 1, kRunSyntaxError = 2, kRunError = 3 };
 
+// The host of scripts: CreateObject and GetObject reach automation servers
+// through the registry store.
 class ScriptHost : public basic::Host {
 public:
-  ScriptHost(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
-  void DebugPrint(const std::string& line) override;
-  int MsgBox(const std::string& prompt, int buttons, const std::string& title) override;
-  bool InputBox(const std::string& prompt, const std::string& title, const std::string& initial,
-                std::string& answer) override;
   basic::Value CreateObject(const std::string& progId) override;
   basic::Value GetObject(const std::string& path, const std::string& progId) override;
-
-private:
-  std::ostream& out_;
-  std::ostream& err_;
 };
 
 // A script or a file it uses: a regular file of at most 64 MB, read whole.
@@ -38,9 +30,6 @@ bool ReadScriptText(const std::string& path, std::string& text, std::string* err
 
 // The text of an error for the error line: "Error 6: Overflow (line 7 of Helper)".
 std::string ErrorLine(const basic::ErrorInfo& e);
-
-// typeLibraryId: the settings file's "Type Library ID", a reference of the script ("" none).
-int RunScriptFile(const std::string& path, std::ostream& out, std::ostream& err, const std::string& typeLibraryId = {});
 
 // The files named by the script's '#Uses lines ('#Uses "a.cls" "b.bas"),
 // in order, as written.

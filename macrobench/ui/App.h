@@ -35,6 +35,8 @@ public:
   // err and answered with its default button, and a script's input box
   // with its initial text.
   void SetStandardStreams(std::ostream* out, std::ostream* err, bool unattended);
+  // Nobody can answer the program's dialogs (see SetStandardStreams).
+  bool Unattended() const { return m_unattended && m_err; }
   int DoMessageBox(const char* lpszPrompt, UINT nType, UINT nIDHelp) override;
   // The application's help file (ApplicationHelpFile) with the help command
   // and its data, owned by the main window.

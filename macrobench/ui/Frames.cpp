@@ -742,6 +742,9 @@ void CMacrobenchView::OnColors()
 void CMacrobenchView::OnErrorNotice()
 {
   if (!m_host.HasErrorHelp()) return;
+  // with nobody to close it the dialog would wait for ever; the error's
+  // line on the standard error tells it
+  if (auto* app = dynamic_cast<CMacrobenchApp*>(AfxGetApp()); app && app->Unattended()) return;
   const std::string file = Lower(m_host.GetErrorHelpFile());
   if (file.find("sbe6_000.hlp") != std::string::npos) return;  // the engine's own help
   uint32_t context = uint32_t(m_host.GetErrorHelpContext());

@@ -23,7 +23,7 @@ class WindowScriptHost : public ScriptHost {
 public:
   WindowScriptHost(std::vector<std::string>& output, std::function<void(const std::string&)> printed,
                    std::function<void(int)> notice, std::function<std::ostream*()> unattended)
-      : ScriptHost(sink_, sink_), output_(output), printed_(std::move(printed)), notice_(std::move(notice)),
+      : output_(output), printed_(std::move(printed)), notice_(std::move(notice)),
         unattended_(std::move(unattended))
   {
   }
@@ -62,7 +62,6 @@ public:
   void Yield() override { AfxPumpMessages(); }
 
 private:
-  std::ostringstream sink_;
   std::vector<std::string>& output_;
   std::function<void(const std::string&)> printed_;
   std::function<void(int)> notice_;

@@ -13,6 +13,7 @@
 
 #include "macrobench/CommandLine.h"
 #include "macrobench/Settings.h"
+#include "started_loxmere.h"
 #include "testsupport/TempDir.h"
 
 using namespace macrobench;
@@ -84,37 +85,8 @@ TEST(CommandLine, EveryFormOfXSetsTheRunFlag)
   EXPECT_EQ(bare.file, "x");
 }
 
-struct ProgramRun {
-  int status = -1;
-  std::string out;  // its standard output
-  std::string err;  // its standard error
-  std::string both() const { return out + err; }
-};
-
-std::string ReadFile(const std::string& path)
-{
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-// The program off screen, with the registry in the folder given; prefix: a
-// command it runs under (timeout), "" for none.
-ProgramRun RunProgram(const std::string& args, const std::string& folder, const std::string& prefix = "")
-{
-  ProgramRun r;
-  const std::string errFile = folder + "/stderr.txt";
-  std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen 'LX_REGISTRY_FILE=" + folder +
-                    "/registry' 'XDG_RUNTIME_DIR=" + folder + "' " + prefix + std::string(MACROBENCH_PROGRAM) + " " +
-                    args + " 2>'" + errFile + "'";
-  std::FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[512];
-  while (std::fgets(buf, sizeof buf, p)) r.out += buf;
-  int st = ::pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  r.err = ReadFile(errFile);
-  return r;
-}
+using mbtest::ProgramRun;
+using mbtest::RunProgram;
 
 TEST(Program, RunsAScriptInUtf8WithCrLfAndExits)
 {

@@ -5,7 +5,6 @@
 // answered with their default button and input boxes with their initial text.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -93,15 +92,25 @@ TEST_F(ProgramRoad, WithoutAScreenBoxesTakeTheirDefaultButtonAndInputBoxesTheirI
                                  "  Debug.Print MsgBox(\"Retry?\", vbRetryCancel)\r\n"
                                  "  Debug.Print InputBox(\"Your name?\", \"Ask\", \"Ann\")\r\n"
                                  "End Sub\r\n");
-  const std::string out = dir.str() + "/out.txt";
-  const std::string err = dir.str() + "/err.txt";
-  const std::string line = std::string(MACROBENCH_PROGRAM) + " '" + bas + "' /x >'" + out + "' 2>'" + err + "'";
-  ASSERT_EQ(std::system(line.c_str()), 0) << ReadAll(err);
-  EXPECT_EQ(ReadAll(out), "7\n4\nAnn\n");
-  const std::string said = ReadAll(err);
+  const mbtest::ProgramRun r = mbtest::RunProgram("'" + bas + "' /x", dir.str());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "7\n4\nAnn\n");
+  const std::string& said = r.err;
   EXPECT_NE(said.find("Go on?\n"), std::string::npos) << said;
   EXPECT_NE(said.find("Retry?\n"), std::string::npos) << said;
   EXPECT_NE(said.find("Your name? [Ann]\n"), std::string::npos) << said;
+}
+
+// An error that carries a help file would open the error dialog; with no
+// screen the run ends with its error line instead of waiting for ever.
+TEST_F(ProgramRoad, WithoutAScreenAnErrorWithHelpEndsTheRunWithItsLine)
+{
+  const std::string bas = Script("helped.bas",
+                                 "Sub Main\r\n  Err.Raise 5164, \"Loxmere\", \"Out of range.\", \"Loxmere.chm\", 12\r\n"
+                                 "End Sub\r\n");
+  const mbtest::ProgramRun r = mbtest::RunProgram("'" + bas + "' /x", dir.str(), "timeout 30 ");
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_NE(r.err.find("Error 5164: Out of range. (line 2 of Main)"), std::string::npos) << r.err;
 }
 
 }  // namespace

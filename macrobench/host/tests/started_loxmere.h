@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -75,6 +76,33 @@ inline bool WaitForPath(const std::string& path, int seconds)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return true;
+}
+
+// What a run of Macrobench gave: its exit code, standard output and error.
+struct ProgramRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+  std::string both() const { return out + err; }
+};
+
+// "macrobench <args>" off screen, with its registry and runtime folder in
+// the folder given; prefix: a command it runs under (timeout), "" for none.
+inline ProgramRun RunProgram(const std::string& args, const std::string& folder, const std::string& prefix = "")
+{
+  ProgramRun r;
+  const std::string errFile = folder + "/stderr.txt";
+  const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen 'LX_REGISTRY_FILE=" + folder +
+                          "/registry' 'XDG_RUNTIME_DIR=" + folder + "' " + prefix + std::string(MACROBENCH_PROGRAM) +
+                          " " + args + " 2>'" + errFile + "'";
+  std::FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, p)) r.out += buf;
+  const int st = ::pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  r.err = ReadAll(errFile);
+  return r;
 }
 
 // Loxmere registered and started in the folder's own environment.

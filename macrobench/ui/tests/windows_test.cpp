@@ -860,17 +860,23 @@ TEST_F(MacrobenchWindows, ARealTwoSecondCallShowsTheBusyDialogOnceAndWithMinusOn
   g_answer = IDNO;
 }
 
-TEST_F(MacrobenchWindows, TheTypeLibraryOfTheSettingsFileIsAReferenceOfTheScripts)
+// A type library registered on the machine (units.typelib with unitFeet = 6).
+void RegisterUnitsLibrary(const std::string& folder)
 {
-  Write(dir.str() + "/units.typelib",
+  Write(folder + "/units.typelib",
         "library Units {5D0F1E2A-0000-4000-8000-00000000C001} 1.0 1033 \"Units\"\n"
         "enum Units\n  unitFeet = 6\nend\n");
   HKEY key;
   ASSERT_EQ(RegCreateKeyA(HKEY_CLASSES_ROOT, "TypeLib\\{5D0F1E2A-0000-4000-8000-00000000C001}\\1.0\\0\\linux", &key),
             ERROR_SUCCESS);
-  const std::string file = dir.str() + "/units.typelib";
+  const std::string file = folder + "/units.typelib";
   RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(file.c_str()), DWORD(file.size() + 1));
   RegCloseKey(key);
+}
+
+TEST_F(MacrobenchWindows, TheTypeLibraryOfTheSettingsFileIsAReferenceOfTheScripts)
+{
+  RegisterUnitsLibrary(dir.str());
   ini = "[Application]\r\nApp=Tests\r\n[Type Library]\r\nType Library ID={5D0F1E2A-0000-4000-8000-00000000C001}#1.0#0#Units\r\n";
   Write(dir.str() + "/macrobench.ini", ini);
   Start();
@@ -879,6 +885,21 @@ TEST_F(MacrobenchWindows, TheTypeLibraryOfTheSettingsFileIsAReferenceOfTheScript
   EXPECT_EQ(h.RunScript(), 1);
   ASSERT_EQ(h.Output().size(), 1u);
   EXPECT_EQ(h.Output()[0], "12");
+  g_answer = IDNO;
+}
+
+// Without the settings file's reference the library's names are unknown,
+// registered or not: the run stops at the line that names one.
+TEST_F(MacrobenchWindows, WithoutTheSettingsFilesReferenceTheLibrarysNamesAreUnknown)
+{
+  RegisterUnitsLibrary(dir.str());
+  Start();
+  ScriptWorkspace& h = Host();
+  h.Editor().SetText("Option Explicit\r\nSub Main\r\n  Debug.Print unitFeet * 2\r\nEnd Sub\r\n");
+  EXPECT_EQ(h.RunScript(), 0);
+  EXPECT_EQ(h.LastRunResult(), kRunSyntaxError);
+  EXPECT_TRUE(h.Output().empty());
+  EXPECT_EQ(h.Editor().ErrorLine(), 3);
   g_answer = IDNO;
 }
 
