@@ -5,6 +5,8 @@
 
 #include "afx/Frame.h"
 #include "afx/HelpCalls.h"
+#include "win/files.h"
+#include "win/registry.h"
 #include "macrobenchui/Dialogs.h"
 #include "macrobenchui/Frames.h"
 
@@ -15,6 +17,30 @@ constexpr UINT kIdFirstRecent = 57616;
 constexpr UINT kIdAbout = 57664;
 constexpr UINT kIdExit = 57665;
 constexpr size_t kRecentCount = 4;
+
+// The shell's file type of scripts (document string 128: ".bas",
+// "Macrobench.Document", "Macrobench Document") with its open, print and
+// print-to commands; the extension is taken only when no other type has it.
+void RegisterShellFileTypes()
+{
+  const std::string ext = ".bas", typeId = "Macrobench.Document", typeName = "Macrobench Document";
+  char program[MAX_PATH + 1] = {0};
+  GetModuleFileNameA(nullptr, program, MAX_PATH);
+  const std::string quoted = std::string("\"") + program + "\"";
+  const auto set = [](const std::string& key, const std::string& value) {
+    RegSetValueA(HKEY_CLASSES_ROOT, key.c_str(), REG_SZ, value.c_str(), DWORD(value.size()));
+  };
+  set(typeId, typeName);
+  set(typeId + "\\DefaultIcon", std::string(program) + ",1");
+  set(typeId + "\\shell\\open\\command", quoted + " \"%1\"");
+  set(typeId + "\\shell\\print\\command", quoted + " /p \"%1\"");
+  set(typeId + "\\shell\\printto\\command", quoted + " /pt \"%1\" \"%2\" \"%3\" \"%4\"");
+  char current[MAX_PATH * 2] = {0};
+  LONG size = sizeof current;
+  if (RegQueryValueA(HKEY_CLASSES_ROOT, ext.c_str(), current, &size) != ERROR_SUCCESS || !*current ||
+      typeId == current)
+    set(ext, typeId);
+}
 
 // The button a box answers with when nobody can press one: its default.
 int DefaultButton(UINT type)
@@ -47,6 +73,7 @@ bool CMacrobenchApp::Start(const std::string& programFolder, const CommandLine& 
 
   m_pDoc = new CMacrobenchDoc;
   m_pFrame = new CMainFrame;
+  RegisterShellFileTypes();
   if (!m_pFrame->CreateMain("Macrobench", m_pDoc, m_settings.path)) return false;
   m_pMainWnd = m_pFrame;
   if (m_pFrame->View()) m_pFrame->View()->Host().SetStandardStreams(m_out, m_err, m_unattended);

@@ -38,13 +38,17 @@ protected:
   // the program left it in the store.
   std::string Value(const std::string& section, const std::string& name)
   {
+    return Value(HKEY_CURRENT_USER, "Software\\Veltmark\\Loxmere\\Macrobench\\" + section, name);
+  }
+  std::string Value(HKEY root, const std::string& path, const std::string& name)
+  {
     lxwin::RegistryReset();
     HKEY key = nullptr;
-    const std::string path = "Software\\Veltmark\\Loxmere\\Macrobench\\" + section;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return "(no key)";
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return "(no key)";
     char data[1024] = {};
     DWORD type = 0, size = sizeof data - 1;
-    const LONG r = RegQueryValueExA(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+    const LONG r =
+        RegQueryValueExA(key, name.empty() ? nullptr : name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
     RegCloseKey(key);
     if (r != ERROR_SUCCESS) return "(none)";
     if (type == REG_DWORD) return std::to_string(*reinterpret_cast<const DWORD*>(data));
@@ -65,6 +69,27 @@ TEST_F(ProgramRoad, TheRunClosesTheWindowWhichKeepsItsPlacementAndTheScriptAsRec
   EXPECT_EQ(Value("Window Settings", "showCmd"), "1");
   // the script's caption notice put it on the recent-file list
   EXPECT_EQ(Value("Recent File List", "File1"), bas);
+}
+
+// Start-up registers the shell's file type of scripts with its open, print
+// and print-to commands; an extension another type has is left to it.
+TEST_F(ProgramRoad, StartUpRegistersTheScriptsFileTypeWithItsCommands)
+{
+  const std::string bas = Script("types.bas", "Sub Main\r\nEnd Sub\r\n");
+  ASSERT_EQ(WaitFor(Spawn({MACROBENCH_PROGRAM, bas, "/x"}), 60), 0);
+  const std::string program = "\"" + std::string(MACROBENCH_PROGRAM) + "\"";
+  EXPECT_EQ(Value(HKEY_CLASSES_ROOT, ".bas", ""), "Macrobench.Document");
+  EXPECT_EQ(Value(HKEY_CLASSES_ROOT, "Macrobench.Document", ""), "Macrobench Document");
+  EXPECT_EQ(Value(HKEY_CLASSES_ROOT, "Macrobench.Document\\shell\\open\\command", ""), program + " \"%1\"");
+  EXPECT_EQ(Value(HKEY_CLASSES_ROOT, "Macrobench.Document\\shell\\print\\command", ""), program + " /p \"%1\"");
+  EXPECT_EQ(Value(HKEY_CLASSES_ROOT, "Macrobench.Document\\shell\\printto\\command", ""),
+            program + " /pt \"%1\" \"%2\" \"%3\" \"%4\"");
+  // another program's ".bas" stays its own
+  lxwin::RegistryReset();
+  ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, ".bas", REG_SZ, "Other.Basic", 11), ERROR_SUCCESS);
+  lxwin::RegistryReset();
+  ASSERT_EQ(WaitFor(Spawn({MACROBENCH_PROGRAM, bas, "/x"}), 60), 0);
+  EXPECT_EQ(Value(HKEY_CLASSES_ROOT, ".bas", ""), "Other.Basic");
 }
 
 TEST_F(ProgramRoad, AScriptThatStopsLeavesTheProgramOpenWithTheScriptStopped)
