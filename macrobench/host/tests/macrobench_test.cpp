@@ -118,36 +118,25 @@ TEST(Program, ReportsSyntaxAndRunTimeErrorsAndMissingFiles)
   EXPECT_NE(r.err.find("Unable to open " + dir.path().string() + "/none.bas."), std::string::npos) << r.both();
 }
 
-// A '#Uses line naming a FIFO or a device is refused at once with the
-// file's name: the run neither waits for a writer nor reads without end.
-TEST(Program, UsesOfAFifoOrADeviceIsRefusedAtOnce)
+// A FIFO or a device, named by a '#Uses line or as the script itself, is
+// refused at once with its name: the run neither waits for a writer nor
+// reads without end (the script named so leaves nothing to run).
+TEST(Program, AFifoOrADeviceIsRefusedAtOnceAsAUsedFileOrAsTheScript)
 {
   lxtest::TempDir dir;
   const std::string fifo = dir.path().string() + "/pipe.bas";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  for (const std::string& used : {fifo, std::string("/dev/zero")}) {
-    SCOPED_TRACE(used);
-    const std::string bas = dir.path().string() + "/uses.bas";
-    Write(bas, "'#Uses \"" + used + "\"\r\nSub Main\r\n  Debug.Print 1\r\nEnd Sub\r\n");
-    ProgramRun r = RunProgram("'" + bas + "' /x", dir.path().string(), "timeout 20 ");
-    EXPECT_EQ(r.status, 1) << r.both();
-    EXPECT_NE(r.err.find("Unable to open " + used + ": it is not a file."), std::string::npos) << r.both();
-  }
-}
-
-// The same for the script named on the command line: the window opens
-// without it at once, and the run has nothing to run.
-TEST(Program, AScriptThatIsAFifoOrADeviceIsRefusedAtOnce)
-{
-  lxtest::TempDir dir;
-  const std::string fifo = dir.path().string() + "/pipe.bas";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  for (const std::string& script : {fifo, std::string("/dev/zero")}) {
-    SCOPED_TRACE(script);
-    ProgramRun r = RunProgram("'" + script + "' /x", dir.path().string(), "timeout 20 ");
-    EXPECT_EQ(r.status, 1) << r.both();
-    EXPECT_NE(r.err.find("Unable to open " + script + "."), std::string::npos) << r.both();
-  }
+  const std::string bas = dir.path().string() + "/uses.bas";
+  for (const bool asScript : {false, true})
+    for (const std::string& file : {fifo, std::string("/dev/zero")}) {
+      SCOPED_TRACE(file + (asScript ? " as the script" : " used"));
+      if (!asScript) Write(bas, "'#Uses \"" + file + "\"\r\nSub Main\r\n  Debug.Print 1\r\nEnd Sub\r\n");
+      ProgramRun r = RunProgram("'" + (asScript ? file : bas) + "' /x", dir.path().string(), "timeout 20 ");
+      EXPECT_EQ(r.status, 1) << r.both();
+      EXPECT_NE(r.err.find("Unable to open " + file + (asScript ? "." : ": it is not a file.")), std::string::npos)
+          << r.both();
+      EXPECT_EQ(r.out, "");
+    }
 }
 
 TEST(Program, PrintsTheScriptToAPdfBesideIt)
