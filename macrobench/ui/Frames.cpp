@@ -1114,7 +1114,8 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     if (id == kIdHelpIndex || id == kIdHelpFinder || id == kIdHelp) {
       // the index, or the topic of the main window's own context
-      if (CWinApp* app = AfxGetApp()) app->WinHelp(id == kIdHelp ? kHelpBaseResource + 128 : 0, id == kIdHelp ? kAfxHelpContext : 3);
+      if (CWinApp* app = AfxGetApp())
+        app->WinHelp(id == kIdHelp ? kHelpBaseResource + 128 : 0, id == kIdHelp ? kAfxHelpContext : 3);
       return 0;
     }
     if (id == kIdContextHelp) {
