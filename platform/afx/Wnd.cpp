@@ -998,7 +998,9 @@ bool PaintChildAreaNow(QWidget* w, QWidget* top) {
   if (!w->isVisible() || !top->isVisible()) return false;
   QWindow* handle = top->windowHandle();
   QBackingStore* store = top->backingStore();
-  if (!handle || !handle->isExposed() || !store || store->size() != top->size()) return false;
+  if (!handle || !handle->isExposed() || !store || store->size() != top->size() || !store->paintDevice() ||
+      store->paintDevice()->paintingActive())
+    return false;
   const QRegion area = w->visibleRegion().translated(w->mapTo(top, QPoint(0, 0))) & QRegion(top->rect());
   if (area.isEmpty()) return true;
   store->beginPaint(area);
