@@ -146,6 +146,15 @@ TEST_F(UpdateChildWindowTest, AChildPaintsItsOwnAreaAloneAndTheRestWaitsForTheLo
 }
 
 TEST_F(UpdateChildWindowTest, TheChildsAreaShowsWhatTheWindowPaintsThere) {
+  // A hidden window over the child's area is not drawn, as a whole paint
+  // does not draw it.
+  auto* hidden = new QLabel("hidden", widget);
+  hidden->setAutoFillBackground(true);
+  QPalette palette = hidden->palette();
+  palette.setColor(QPalette::Window, QColor(200, 30, 30));
+  hidden->setPalette(palette);
+  hidden->setGeometry(innerWidget->geometry().adjusted(10, 5, -10, -5));
+  hidden->hide();
   text->setText("second text");
   inner.UpdateWindow();
   const QImage now = OnScreen();
