@@ -1174,12 +1174,7 @@ void LineWeights(int n, double from, int m, double to, std::vector<int>& at, std
 // depend on which thread does it.
 class CRowTeam {
  public:
-  // Where a loop runs: each place measures its time per node alone and
-  // shared, now and then, and takes the faster way.
-  enum Place { kSweep, kLevelSweep, kEnergy, kAdd, kRestrict, kProlong, kSeed, kFill, kPresent, kPlaces };
-
   explicit CRowTeam(int threads) {
-    for (auto& p : m_perNode) p[0] = p[1] = -1;
     for (int t = 1; t < threads; ++t)
       m_helpers.emplace_back([this] {
         for (unsigned seen = 0;;) {
@@ -1201,34 +1196,32 @@ class CRowTeam {
   CRowTeam& operator=(const CRowTeam&) = delete;
 
   // work(rowBegin, rowEnd) over [0, R); on the helpers too when the rows
-  // hold work enough (R rows of about R nodes) and sharing them has been
-  // the faster way at this place.
+  // hold work enough (R rows of about R nodes).
   template <class Work>
-  void Run(Place place, int R, Work&& work) {
-    RunParts(place, static_cast<double>(R) * R, R, kRows, work);
+  void Run(int R, Work&& work) {
+    RunParts(static_cast<double>(R) * R, R, kRows, work);
   }
   // work(partBegin, partEnd) over [0, n) parts, taken grain at a time, which
-  // hold about nodes nodes in all; shared as Run shares rows.
+  // hold about nodes nodes in all; shared as Run shares rows. Every loop of
+  // work enough is shared: the loops come a fraction of a millisecond
+  // apart, so the helpers are still polling when the next one comes, where
+  // a loop run alone would let them fall asleep (and a later one wait for
+  // their waking). The team's size is what follows the system's load.
   template <class Work>
-  void RunParts(Place place, double nodes, int n, int grain, Work&& work) {
-    if (m_helpers.empty() || nodes < (1 << 16) || n < 2) {
+  void RunParts(double nodes, int n, int grain, Work&& work) {
+    if (m_helpers.empty() || nodes < kLeastShared || n < 2) {
       work(0, n);
       return;
     }
-    double* perNode = m_perNode[place];
-    const int k = ++m_runs[place];
-    const bool shared = perNode[1] < 0 || (perNode[0] >= 0 && (perNode[1] <= perNode[0]) != (k % kProbeEvery == 0));
-    const auto started = std::chrono::steady_clock::now();
-    if (shared) Share(n, grain, work);
-    else work(0, n);
-    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() / nodes;
-    double& m = perNode[shared ? 1 : 0];
-    m = m < 0 ? t : 0.5 * (m + t);
+    Share(n, grain, work);
   }
   int Threads() const { return static_cast<int>(m_helpers.size()) + 1; }
 
  private:
-  static constexpr int kRows = 16, kProbeEvery = 8;
+  static constexpr int kRows = 16;
+  // The fewest nodes worth sharing: a loop of fewer takes a few
+  // microseconds, about what handing it out costs.
+  static constexpr double kLeastShared = 1 << 13;
   static constexpr std::chrono::microseconds kSpin{200};
   static constexpr std::uint64_t kField = (1u << 20) - 1, kRunMask = (1u << 23) - 1;
 
@@ -1287,8 +1280,6 @@ class CRowTeam {
   std::atomic<int> m_done{0};
   std::atomic<unsigned> m_wake{0};
   std::atomic<bool> m_stop{false};
-  double m_perNode[kPlaces][2] = {};  // seconds per node (rows squared), alone and shared
-  int m_runs[kPlaces] = {};
 };
 
 // One Gauss-Seidel iteration over the level by blocks of rows: first the
@@ -1298,11 +1289,11 @@ class CRowTeam {
 // it, which the other parity sweeps: the values are the same on any number
 // of threads. A block of kBlockRows rows and the rows around it stay in the
 // cache through its nine subsets. The active tiles only when active is not
-// null; with a team, the blocks of each parity are shared out at place.
+// null; with a team, the blocks of each parity are shared out.
 // The largest correction.
 constexpr int kBlockRows = 24;
 double SweepBlocks(CLevelSolver& solver, int R, int K, double omega, const unsigned char* active, CRowTeam* team,
-                   CRowTeam::Place place, std::vector<double>& bigs) {
+                   std::vector<double>& bigs) {
   // The last block takes the rows left over, so that it holds the last two.
   const int nBlocks = std::max(1, R / kBlockRows);
   bigs.assign(static_cast<size_t>(nBlocks), -DBL_MAX);
@@ -1315,7 +1306,7 @@ double SweepBlocks(CLevelSolver& solver, int R, int K, double omega, const unsig
         solver.SweepBlock(a, c, omega, active, bigs[static_cast<size_t>(b)]);
       }
     };
-    if (team) team->RunParts(place, static_cast<double>(R) * K / 2, n, 1, work);
+    if (team) team->RunParts(static_cast<double>(R) * K / 2, n, 1, work);
     else work(0, n);
   }
   return *std::max_element(bigs.begin(), bigs.end());
@@ -1521,13 +1512,13 @@ class CCoarseCorrection {
       // corrections have shrunk to a thousandth of the first ones.
       double first = -1;
       for (int k = 0; k < kCoarsest; ++k) {
-        const double big = SweepBlocks(solver, R, K, 1.0, nullptr, nullptr, CRowTeam::kSweep, m_bigs);
+        const double big = SweepBlocks(solver, R, K, 1.0, nullptr, nullptr, m_bigs);
         if (first < 0) first = big;
         if (!(big > kCoarsestShrink * first)) break;
       }
       return;
     }
-    for (int k = 0; k < kPre; ++k) SweepBlocks(solver, R, K, 1.0, nullptr, &m_team, CRowTeam::kSweep, m_bigs);
+    for (int k = 0; k < kPre; ++k) SweepBlocks(solver, R, K, 1.0, nullptr, &m_team, m_bigs);
     // The grade's residual, worked out row by row where it is read (the
     // restriction, then the factor of the correction).
     solver.SetAllGhosts();
@@ -1541,7 +1532,7 @@ class CCoarseCorrection {
     Restrict(rowOf, g.level, c, Scale(c.level.dx) / Scale(g.level.dx));
     VCycle(index - 1);
     Apply(c, g.level, *g.image, g.D(), g.W, rowOf, g.Z(), g.W);
-    for (int k = 0; k < kPost; ++k) SweepBlocks(solver, R, K, 1.0, nullptr, &m_team, CRowTeam::kSweep, m_bigs);
+    for (int k = 0; k < kPost; ++k) SweepBlocks(solver, R, K, 1.0, nullptr, &m_team, m_bigs);
   }
 
   // Adds the correction of the coarse grade to the free nodes of the finer
@@ -1557,13 +1548,13 @@ class CCoarseCorrection {
     Prolong(coarse, fine, d, W);
     image.SetAllGhosts();
     std::vector<double> num(static_cast<size_t>(R)), den(static_cast<size_t>(R));
-    m_team.Run(CRowTeam::kEnergy, R, [&](int a, int b) { image.Energy(rowOf, a, b, num.data(), den.data()); });
+    m_team.Run(R, [&](int a, int b) { image.Energy(rowOf, a, b, num.data(), den.data()); });
     double sn = 0, sd = 0;
     for (int i = 0; i < R; ++i) sn += num[static_cast<size_t>(i)], sd += den[static_cast<size_t>(i)];
     const double alpha = sd > 0 ? sn / sd : 0.0;
     if (!(alpha > 0)) return 0;
     std::vector<double> moved(static_cast<size_t>(R), 0.0);
-    m_team.Run(CRowTeam::kAdd, R, [&](int a, int b) {
+    m_team.Run(R, [&](int a, int b) {
       for (int i = a; i < b; ++i) {
         const double* di = d + static_cast<ptrdiff_t>(i) * W;
         double* vi = values + static_cast<ptrdiff_t>(i) * stride;
@@ -1599,7 +1590,7 @@ class CCoarseCorrection {
     // being the level's residual.
     constexpr int kSums = 6;
     m_sums.assign(static_cast<size_t>(R) * kSums, 0.0);
-    m_team.Run(CRowTeam::kEnergy, R, [&](int a, int b) {
+    m_team.Run(R, [&](int a, int b) {
       std::vector<double> room(3 * static_cast<size_t>(K));
       double* ld = room.data();
       double* ls = ld + K;
@@ -1635,7 +1626,7 @@ class CCoarseCorrection {
       b = 0;
     }
     std::vector<double> moved(static_cast<size_t>(R), 0.0);
-    m_team.Run(CRowTeam::kAdd, R, [&](int u0, int u1) {
+    m_team.Run(R, [&](int u0, int u1) {
       for (int i = u0; i < u1; ++i) {
         const double* di = d + static_cast<ptrdiff_t>(i) * W;
         double* si = st + static_cast<ptrdiff_t>(i) * W;
@@ -1693,7 +1684,7 @@ class CCoarseCorrection {
     const int* rf = m_rowFrom.data();
     const int* ra = m_rowAt.data();
     const double* rt = m_rowT.data();
-    m_team.RunParts(CRowTeam::kRestrict, static_cast<double>(R) * K, Rc, kRestrictGrain, [&](int I0, int I1) {
+    m_team.RunParts(static_cast<double>(R) * K, Rc, kRestrictGrain, [&](int I0, int I1) {
       thread_local std::vector<double> room;
       if (room.size() < static_cast<size_t>(Kc)) room.resize(static_cast<size_t>(Kc));
       double* line = room.data();
@@ -1759,7 +1750,7 @@ class CCoarseCorrection {
     CubicWeights(R, fine.dy, coarse.level.R, coarse.level.dy, m_rowAt, m_rowT);
     const double* Z = coarse.Z();
     const std::int32_t* flags = fine.flags.data();
-    m_team.Run(CRowTeam::kProlong, R, [&](int a, int b) {
+    m_team.Run(R, [&](int a, int b) {
       std::vector<double> line(static_cast<size_t>(Kc));
       for (int i = a; i < b; ++i) {
         const double* wy = m_rowT.data() + static_cast<size_t>(i) * 4;
@@ -1830,35 +1821,16 @@ SolveResult Solve(Level& level, double* values, int stride, const Parameters& p,
   // What the relaxation moved the nodes since the last correction, at most.
   double relaxed = 0;
   int lowInARow = 0;
-  // Seconds per swept tile, on the caller's thread alone and shared.
-  double perTile[2] = {-1, -1};
-  int candidates = 0;
-  constexpr int kProbeEvery = 8;
   bool correcting = coarse && coarse->Grades() > 0 && solver.Plain() && static_cast<long long>(R) * K >= kCorrectedFrom;
 
   for (int k = 1; k <= p.maxIterations; ++k) {
     double largest = -DBL_MAX;
     const unsigned char* active = state.Active();
     solver.SetActive(active);
-    // Threads pay only where much of the level is swept, and only when the
-    // system gives them cores: the time of a swept tile on the threads and
-    // on the caller's thread alone is measured now and then, and the faster
-    // way sweeps. Both give the same values.
-    const bool candidate = team && team->Threads() > 1 && static_cast<long long>(state.Swept()) * 256 >= 200000;
-    bool shared = false;
-    if (candidate) {
-      ++candidates;
-      if (perTile[1] < 0) shared = true;
-      else if (perTile[0] < 0) shared = false;
-      else shared = (perTile[1] <= perTile[0]) != (candidates % kProbeEvery == 0);
-    }
-    const auto started = std::chrono::steady_clock::now();
-    largest = SweepBlocks(solver, R, K, omega, active, shared ? team : nullptr, CRowTeam::kLevelSweep, bigs);
-    if (candidate) {
-      const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() / state.Swept();
-      double& m = perTile[shared ? 1 : 0];
-      m = m < 0 ? t : 0.5 * (m + t);
-    }
+    // Threads pay only where much of the level is swept (the team's size
+    // follows the cores the system has idle). Both ways give the same values.
+    const bool shared = team && team->Threads() > 1 && static_cast<long long>(state.Swept()) * 256 >= 200000;
+    largest = SweepBlocks(solver, R, K, omega, active, shared ? team : nullptr, bigs);
     // Report.
     if (k % interval == 0) {
       const double eps = std::max(0.0, (largest - tau) / tau);
@@ -2137,7 +2109,7 @@ void SeedLevel(CRowTeam& team, double* values, int stride, CWorkArray<double>& o
     G[static_cast<size_t>(j)] = g;
     gx[static_cast<size_t>(j)] = a - g;
   }
-  team.Run(CRowTeam::kSeed, R, [&](int r0, int r1) {
+  team.Run(R, [&](int r0, int r1) {
     for (int i = r0; i < r1; ++i) {
       const double a = std::min(static_cast<double>(Rold - 1), i * dy / dyOld);
       const int F = std::min(Rold - 2, static_cast<int>(a));
@@ -2198,7 +2170,7 @@ void MakeWorkPresent(const CArena& arena, CRowTeam& team, size_t bytes) {
   const std::pair<std::uintptr_t, std::uintptr_t> range = arena.Unwritten(bytes);
   const int pages = static_cast<int>((range.second - range.first) / kHugePage);
   if (pages < 4) return;
-  team.RunParts(CRowTeam::kPresent, static_cast<double>(range.second - range.first) / sizeof(double), pages, 1,
+  team.RunParts(static_cast<double>(range.second - range.first) / sizeof(double), pages, 1,
                 [&](int a, int b) {
                   MakePresent(range.first + static_cast<std::uintptr_t>(a) * kHugePage,
                               range.first + static_cast<std::uintptr_t>(b) * kHugePage);
@@ -2265,7 +2237,7 @@ bool CMinimumCurvature::Grid(CGrid& grid, CGrdProgress& progress) {
   if (!out) GRD_THROW(-1);
   // A new grid's nodes are written here first.
   AdviseHugePages(out, static_cast<size_t>(rows) * cols * sizeof(double));
-  team.Run(CRowTeam::kFill, rows, [&](int r0, int r1) {
+  team.Run(rows, [&](int r0, int r1) {
     for (int i = r0; i < r1; ++i) {
       const double* v = values + static_cast<ptrdiff_t>(i) * m_stride;
       double* o = out + static_cast<ptrdiff_t>(i) * cols;

@@ -1,10 +1,12 @@
 #include "analysis/area.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cfenv>
 #include <climits>
+#include <condition_variable>
 #include <cmath>
+#include <functional>
+#include <mutex>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -82,44 +84,104 @@ int Touches(const AreaCopy& c, const AreaCopy& m)
 }
 
 // The union of the members, pairwise in a balanced tree so that each vertex
-// takes part in few operations. Every step rounds to the grid of the
-// largest coordinate of all members, so that borders neighbours share
-// vertex for vertex cancel at whichever step they meet.
+// takes part in few operations: level by level, part 2k unites with part
+// 2k + 1 and an odd last part goes up to the next level as it is. Every step
+// rounds to the grid of the largest coordinate of all members, so that
+// borders neighbours share vertex for vertex cancel at whichever step they
+// meet.
 bool CascadedUnion(std::vector<CImaPolygon>& parts, CImaPolygon& out, int threads)
 {
   double extent = 0;
   for (const CImaPolygon& p : parts) extent = std::fmax(extent, p.LargestCoordinate());
   if (threads < 0) threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+  if (parts.size() < 2) {
+    out = parts.empty() ? CImaPolygon() : std::move(parts.front());
+    return true;
+  }
+  // The tree's steps, level after level: step s unites part into[s] with
+  // part from[s] (its result stays in into[s]) once the steps that made
+  // those two parts are done.
+  struct Step {
+    size_t into, from;
+    int parent = -1;
+    int waiting = 0;
+  };
+  std::vector<Step> steps;
+  steps.reserve(parts.size() - 1);
+  struct Part {
+    size_t slot;
+    int madeBy;
+  };
+  std::vector<Part> level;
+  level.reserve(parts.size());
+  for (size_t i = 0; i < parts.size(); ++i) level.push_back({i, -1});
+  while (level.size() > 1) {
+    std::vector<Part> next;
+    next.reserve(level.size() / 2 + 1);
+    for (size_t k = 0; 2 * k + 1 < level.size(); ++k) {
+      const Part& a = level[2 * k];
+      const Part& b = level[2 * k + 1];
+      const int s = static_cast<int>(steps.size());
+      Step step{a.slot, b.slot};
+      for (int child : {a.madeBy, b.madeBy})
+        if (child >= 0) {
+          steps[static_cast<size_t>(child)].parent = s;
+          ++step.waiting;
+        }
+      steps.push_back(step);
+      next.push_back({a.slot, s});
+    }
+    if (level.size() % 2 == 1) next.push_back(level.back());
+    level.swap(next);
+  }
+  // A step is taken as soon as both its parts are made, the lowest level
+  // first, with no wait for the rest of its level (the upper levels have
+  // fewer steps than threads): each step unites the same two parts as the
+  // level by level order does, so the result is the same whatever the
+  // number of threads and the order the steps end in.
+  std::mutex lock;
+  std::condition_variable wake;
+  std::vector<int> ready;
+  for (size_t s = 0; s < steps.size(); ++s)
+    if (steps[s].waiting == 0) ready.push_back(static_cast<int>(s));
+  std::make_heap(ready.begin(), ready.end(), std::greater<int>());
+  size_t done = 0;
+  bool failed = false;
+  auto work = [&] {
+    std::unique_lock<std::mutex> held(lock);
+    for (;;) {
+      wake.wait(held, [&] { return failed || done == steps.size() || !ready.empty(); });
+      if (failed || done == steps.size()) return;
+      std::pop_heap(ready.begin(), ready.end(), std::greater<int>());
+      const int s = ready.back();
+      ready.pop_back();
+      held.unlock();
+      Step& step = steps[static_cast<size_t>(s)];
+      const bool united = parts[step.into].Union(parts[step.from], extent);
+      if (united) parts[step.from] = CImaPolygon();
+      held.lock();
+      ++done;
+      if (!united) failed = true;
+      else if (step.parent >= 0 && --steps[static_cast<size_t>(step.parent)].waiting == 0) {
+        ready.push_back(step.parent);
+        std::push_heap(ready.begin(), ready.end(), std::greater<int>());
+      }
+      wake.notify_all();
+    }
+  };
   fenv_t environment;
   std::fegetenv(&environment);
-  while (parts.size() > 1) {
-    // The pairs of a level are independent: helper threads take pairs in
-    // turn, each result lands in its pair's place, so the level (and every
-    // one after it) is the same whatever the number of threads.
-    const size_t pairs = parts.size() / 2;
-    std::atomic<size_t> nextPair{0};
-    std::atomic<bool> failed{false};
-    auto work = [&] {
-      for (size_t k = nextPair++; k < pairs && !failed; k = nextPair++)
-        if (!parts[2 * k].Union(parts[2 * k + 1], extent)) failed = true;
-    };
-    const int helpers = static_cast<int>(std::min<size_t>(static_cast<size_t>(threads), pairs)) - 1;
-    std::vector<std::thread> team;
-    for (int t = 0; t < helpers; ++t)
-      team.emplace_back([&] {
-        std::fesetenv(&environment);
-        work();
-      });
-    work();
-    for (std::thread& t : team) t.join();
-    if (failed) return false;
-    std::vector<CImaPolygon> next;
-    next.reserve(pairs + 1);
-    for (size_t k = 0; k < pairs; ++k) next.push_back(std::move(parts[2 * k]));
-    if (parts.size() % 2 == 1) next.push_back(std::move(parts.back()));
-    parts.swap(next);
-  }
-  out = parts.empty() ? CImaPolygon() : std::move(parts.front());
+  const int helpers = static_cast<int>(std::min<size_t>(static_cast<size_t>(std::max(threads, 1)), steps.size())) - 1;
+  std::vector<std::thread> team;
+  for (int t = 0; t < helpers; ++t)
+    team.emplace_back([&] {
+      std::fesetenv(&environment);
+      work();
+    });
+  work();
+  for (std::thread& t : team) t.join();
+  if (failed) return false;
+  out = std::move(parts[level.front().slot]);
   return true;
 }
 

@@ -30,7 +30,10 @@
 #include <QUrl>
 #include <QWheelEvent>
 #include <QWhatsThis>
+#include <QBackingStore>
 #include <QBoxLayout>
+#include <QPainter>
+#include <QWindow>
 #include <QImage>
 #include <QPalette>
 #include <QPixmap>
@@ -984,14 +987,48 @@ AfxPaintScope::AfxPaintScope() { ++g_afxPaintDepth; }
 AfxPaintScope::~AfxPaintScope() { --g_afxPaintDepth; }
 bool AfxIsPainting() { return g_afxPaintDepth > 0; }
 
-// Paints at once what waits to be painted: the window system keeps the
-// areas asked for (update) per top-level window until it paints them, and
-// its update request paints those areas and nothing else, so a window with
-// nothing to paint is not painted again.
+namespace {
+// Paints the area of the child window w on screen now, as the whole window
+// would paint it (its parents' backgrounds under it, the windows over it),
+// and leaves every other waiting area of the top-level window top for the
+// next turn of the loop; what waits in w itself stays waiting too, so the
+// next paint draws it again from the same state. False when the window is
+// not on screen in a form that can be painted so.
+bool PaintChildAreaNow(QWidget* w, QWidget* top) {
+  if (!w->isVisible() || !top->isVisible()) return false;
+  QWindow* handle = top->windowHandle();
+  QBackingStore* store = top->backingStore();
+  if (!handle || !handle->isExposed() || !store || store->size() != top->size() || !store->paintDevice() ||
+      store->paintDevice()->paintingActive())
+    return false;
+  const QRegion area = w->visibleRegion().translated(w->mapTo(top, QPoint(0, 0))) & QRegion(top->rect());
+  if (area.isEmpty()) return true;
+  store->beginPaint(area);
+  {
+    QPainter painter(store->paintDevice());
+    top->render(&painter, area.boundingRect().topLeft(), area,
+                QWidget::DrawWindowBackground | QWidget::DrawChildren);
+  }
+  store->endPaint();
+  store->flush(area, handle);
+  return true;
+}
+}  // namespace
+
+// Paints at once what waits to be painted in the window. A top-level
+// window paints every area it keeps waiting (the areas asked for by update
+// since its last paint) and nothing else, so a window with nothing to paint
+// is not painted again. A child window paints its own area alone, as the
+// window system it stands in for does: the rest of the top-level window is
+// painted at the next turn of the loop, once for all that changed in the
+// meantime, and not half-made in the middle of a command.
 void CWnd::UpdateWindow() {
   QWidget* w = m_pImpl->widget;
   if (!w) return;
-  if (QWidget* top = w->window()) QCoreApplication::sendPostedEvents(top, QEvent::UpdateRequest);
+  QWidget* top = w->window();
+  if (!top) return;
+  if (w != top && !AfxIsPainting() && PaintChildAreaNow(w, top)) return;
+  QCoreApplication::sendPostedEvents(top, QEvent::UpdateRequest);
 }
 
 // ---------------------------------------------------------------------------

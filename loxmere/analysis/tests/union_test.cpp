@@ -221,6 +221,71 @@ TEST(AreaUnion, TheUnionIsTheSameForAnyNumberOfThreads)
   }
 }
 
+// The union of a group written out as the pairs it is made of: its members
+// in the order they joined (the seed, then the merged ones), then level by
+// level part 2k with part 2k + 1, an odd last part going up as it is, every
+// step on the grid of the largest coordinate of all parts.
+CImaPolygon UnionLevelByLevel(const std::vector<AreaCopy>& copies, const UnionGroup& group)
+{
+  std::vector<int> order{group.seed};
+  order.insert(order.end(), group.merged.begin(), group.merged.end());
+  std::vector<CImaPolygon> parts;
+  double extent = 0;
+  for (int source : order) {
+    const AreaCopy& c = copies[static_cast<size_t>(source)];
+    parts.emplace_back(c.points.data(), c.ringCounts.data(), static_cast<int>(c.ringCounts.size()));
+    extent = std::fmax(extent, parts.back().LargestCoordinate());
+  }
+  while (parts.size() > 1) {
+    std::vector<CImaPolygon> next;
+    for (size_t k = 0; 2 * k + 1 < parts.size(); ++k) {
+      EXPECT_TRUE(parts[2 * k].Union(parts[2 * k + 1], extent));
+      next.push_back(std::move(parts[2 * k]));
+    }
+    if (parts.size() % 2 == 1) next.push_back(std::move(parts.back()));
+    parts.swap(next);
+  }
+  return parts.front();
+}
+
+// Wavy outlines around points of a disc, each overlapping many others, so
+// that the whole set is one group and every union crosses edges.
+std::vector<AreaCopy> OverlappingOutlines(int n, unsigned seed)
+{
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<double> u(0, 1);
+  std::vector<AreaCopy> out;
+  for (int i = 0; i < n; ++i) {
+    const double a = 2 * M_PI * u(gen), d = 4 * std::sqrt(n * u(gen));
+    const double cx = 100 + d * std::cos(a), cy = 100 + d * std::sin(a), r = 8 + 6 * u(gen);
+    const double phase = 2 * M_PI * u(gen);
+    std::vector<GPOINT> pts;
+    for (int v = 0; v < 24; ++v) {
+      const double t = 2 * M_PI * v / 24;
+      const double rr = r * (1 + 0.25 * std::sin(5 * t + phase));
+      pts.push_back({cx + rr * std::cos(t), cy + rr * std::sin(t)});
+    }
+    out.push_back(Ring(pts, i));
+  }
+  return out;
+}
+
+TEST(AreaUnion, AGroupIsUnitedPairByPairLevelByLevelOnAnyNumberOfThreads)
+{
+  // Sizes that leave an odd part at several levels, and a power of two.
+  for (int n : {2, 3, 7, 37, 64, 101}) {
+    const std::vector<AreaCopy> copies = OverlappingOutlines(n, 1000 + static_cast<unsigned>(n));
+    for (int threads : {1, 2, 3, 4}) {
+      std::vector<UnionGroup> groups;
+      ASSERT_EQ(UnionAreaGroups(copies, false, groups, {}, threads), 1) << n << " outlines";
+      ASSERT_EQ(groups.size(), 1u) << n << " outlines";
+      ASSERT_EQ(groups[0].merged.size(), copies.size() - 1) << n << " outlines";
+      EXPECT_EQ(groups[0].polygon.Contours(), UnionLevelByLevel(copies, groups[0]).Contours())
+          << n << " outlines, " << threads << " threads";
+    }
+  }
+}
+
 TEST(AreaUnion, AreaMeetingTheUnionOnlyThroughALaterOneJoinsInTheNextPass)
 {
   // X, Y, Z in list order: Z overlaps X, Y overlaps only Z, and Y's bounds
