@@ -1,0 +1,209 @@
+// The select tool in the program's map window, off screen: Ctrl+clicks
+// walk down a stack of three and wrap to the top, Tab walks the list
+// backwards and wraps; a press that moves 2 pixels is a click, 3 pixels on
+// an empty spot draw a rubber band that selects what lies inside it; a
+// corner handle keeps the selection's shape unless Alt is held; a locked
+// layer's selection is not moved by the arrows (the not-allowed cursor).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "afx/Input.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "document/Tool.h"
+#include "mapview/PlotView.h"
+#include "mapview/SelectionHandles.h"
+#include "objects/DL_Area.h"
+#include "objects/DisplayList.h"
+#include "program_fixture.h"
+#include "testmain/TestInput.h"
+#include "tools/ToolFeedback.h"
+
+namespace {
+
+class SelectToolRoad : public lxtest::ProgramFixture {
+ protected:
+  CDisplayList* List() const { return doc->GetActiveLayer()->GetDisplayList(); }
+  GPOINT Page(double fx, double fy) const
+  {
+    const RECT& r = doc->m_pageRect;
+    return GPOINT{std::floor(r.left + fx * (r.right - r.left)), std::floor(r.top + fy * (r.bottom - r.top))};
+  }
+  // A rectangle from the page fractions (fx, fy), w wide and h high.
+  DL_Area* Box(double fx, double fy, double w, double h)
+  {
+    const GPOINT a = Page(fx, fy), b = Page(fx + w, fy), c = Page(fx + w, fy + h), d = Page(fx, fy + h);
+    LINEBUNDLE line;
+    FILLBUNDLE fill;
+    InitLineBundle(&line, RGB(0, 0, 0), 0, 0);
+    InitFillBundle(&fill, RGB(200, 40, 40), RGB(200, 40, 40), 0, -2, 1.0f, 2);
+    DL_Area* area = CreateAreaFromArrays(List(), {a, b, c, d, a}, {5}, &line, &fill, 1);
+    doc->InvalidateViews(nullptr);
+    AfxPumpMessages();
+    return area;
+  }
+  POINT Device(const GPOINT& p) const
+  {
+    POINT d{static_cast<LONG>(p.x), static_cast<LONG>(p.y)};
+    view->LogicalToDevice(&d, 1);
+    return d;
+  }
+  std::vector<DisplayObject*> Selected() const
+  {
+    std::vector<DisplayObject*> out;
+    for (POSITION pos = List()->GetHeadPosition(); pos;)
+      if (DisplayObject* o = List()->GetNextObject(pos); o && o->IsSelected()) out.push_back(o);
+    return out;
+  }
+};
+
+TEST_F(SelectToolRoad, CtrlClicksWalkDownAStackAndTabWalksTheListBackwards)
+{
+  ASSERT_NE(view, nullptr);
+  DL_Area* bottom = Box(0.2, 0.2, 0.3, 0.3);
+  DL_Area* middle = Box(0.25, 0.25, 0.2, 0.2);
+  DL_Area* top = Box(0.3, 0.3, 0.1, 0.1);
+  ASSERT_TRUE(bottom && middle && top);
+  List()->DeselectAll(false, false);
+  const POINT inAll = Device(Page(0.35, 0.35));
+  std::vector<DisplayObject*> seen;
+  for (int i = 0; i < 4; ++i) {
+    lxtest::Click(view, inAll, lxtest::kLeft, lxtest::kControl);
+    AfxPumpMessages();
+    ASSERT_EQ(Selected().size(), 1u);
+    seen.push_back(Selected()[0]);
+  }
+  EXPECT_EQ(seen, (std::vector<DisplayObject*>{top, middle, bottom, top}));
+
+  // Tab: nothing selected gives the last object, the first wraps to it
+  lxtest::Click(view, Device(Page(0.9, 0.9)));
+  AfxPumpMessages();
+  ASSERT_TRUE(Selected().empty());
+  lxtest::Key(view, VK_TAB);
+  AfxPumpMessages();
+  EXPECT_EQ(Selected(), (std::vector<DisplayObject*>{top}));
+  lxtest::Key(view, VK_TAB);
+  lxtest::Key(view, VK_TAB);
+  AfxPumpMessages();
+  EXPECT_EQ(Selected(), (std::vector<DisplayObject*>{bottom}));
+  lxtest::Key(view, VK_TAB);
+  AfxPumpMessages();
+  EXPECT_EQ(Selected(), (std::vector<DisplayObject*>{top})) << "the first wraps to the last";
+}
+
+TEST_F(SelectToolRoad, TwoPixelsAreAClickAndThreeOnAnEmptySpotDrawARubberBand)
+{
+  ASSERT_NE(view, nullptr);
+  DL_Area* a = Box(0.2, 0.2, 0.05, 0.05);
+  DL_Area* b = Box(0.3, 0.2, 0.05, 0.05);
+  DL_Area* far = Box(0.7, 0.7, 0.05, 0.05);
+  ASSERT_TRUE(a && b && far);
+  List()->DeselectAll(false, false);
+  // a press on the object that moves 2 pixels picks it and moves nothing
+  const POINT onA = Device(Page(0.22, 0.22));
+  const RECT before = a->m_bounds;
+  lxtest::MouseMove(view, onA);
+  lxtest::Drag(view, onA, POINT{onA.x + 2, onA.y}, 0, 1);
+  AfxPumpMessages();
+  EXPECT_EQ(Selected(), (std::vector<DisplayObject*>{a}));
+  EXPECT_EQ(a->m_bounds.left, before.left);
+  // on an empty spot 3 pixels start the rubber band: what it encloses is
+  // selected, the rest is not
+  const POINT from = Device(Page(0.15, 0.15)), to = Device(Page(0.4, 0.3));
+  lxtest::MouseMove(view, from);
+  lxtest::MousePress(view, from);
+  lxtest::MouseMove(view, POINT{from.x + 3, from.y}, lxtest::kLeft);
+  AfxPumpMessages();
+  CTool* band = doc->GetCurrentTool();
+  ASSERT_NE(band, nullptr);
+  EXPECT_NE(band->GetToolId(), TOOL_SELECT) << "the block-select tool took over";
+  lxtest::MouseMove(view, to, lxtest::kLeft);
+  lxtest::MouseRelease(view, to);
+  AfxPumpMessages();
+  EXPECT_EQ(doc->GetCurrentTool()->GetToolId(), TOOL_SELECT) << "the band ends with the release";
+  EXPECT_TRUE(a->IsSelected());
+  EXPECT_TRUE(b->IsSelected());
+  EXPECT_FALSE(far->IsSelected());
+}
+
+TEST_F(SelectToolRoad, ACornerKeepsTheShapeUnlessAltIsHeld)
+{
+  ASSERT_NE(view, nullptr);
+  DL_Area* box = Box(0.2, 0.2, 0.2, 0.1);  // twice as wide as high
+  ASSERT_NE(box, nullptr);
+  List()->DeselectAll(false, false);
+  lxtest::Click(view, Device(Page(0.3, 0.25)));
+  AfxPumpMessages();
+  ASSERT_TRUE(box->IsSelected());
+  const RECT start = box->m_bounds;
+  auto width = [](const RECT& r) { return std::abs(double(r.right) - r.left); };
+  auto height = [](const RECT& r) { return std::abs(double(r.bottom) - r.top); };
+  const SelectionHandleState& handles = view->Handles();
+  ASSERT_EQ(handles.count, 8);
+  auto dragCorner = [&](unsigned modifiers) {
+    const POINT corner{(handles.rects[4].left + handles.rects[4].right) / 2,
+                       (handles.rects[4].top + handles.rects[4].bottom) / 2};
+    lxtest::MouseMove(view, corner);
+    lxtest::Drag(view, corner, POINT{corner.x + 40, corner.y + 40}, modifiers);
+    AfxPumpMessages();
+  };
+  // the bottom-right corner dragged 40 pixels right and down: the
+  // opposite corner stays, the width follows, the height keeps the shape
+  POINT opposite{handles.rects[0].right, handles.rects[0].bottom};
+  dragCorner(0);
+  RECT now = box->m_bounds;
+  EXPECT_EQ(handles.rects[0].right, opposite.x) << "the top-left corner stays";
+  EXPECT_EQ(handles.rects[0].bottom, opposite.y);
+  EXPECT_GT(width(now), width(start));
+  EXPECT_NEAR(width(now) / height(now), width(start) / height(start), 0.05) << "the shape is kept";
+  ChooseFromMenu("Edit", 57643);
+  ASSERT_EQ(box->m_bounds.bottom, start.bottom);
+  ASSERT_EQ(box->m_bounds.right, start.right);
+  lxtest::Click(view, Device(Page(0.3, 0.25)));  // the undo left nothing selected
+  AfxPumpMessages();
+  ASSERT_TRUE(box->IsSelected());
+  ASSERT_EQ(handles.rects[0].right, opposite.x) << "the handles are back around the box";
+  // with Alt the corner follows the pointer: both grow by the same
+  dragCorner(lxtest::kAlt);
+  now = box->m_bounds;
+  EXPECT_EQ(handles.rects[0].right, opposite.x);
+  EXPECT_EQ(handles.rects[0].bottom, opposite.y);
+  EXPECT_NEAR(width(now) - width(start), height(now) - height(start), (width(now) - width(start)) / 20 + 1)
+      << "each side follows the pointer";
+  EXPECT_LT(width(now) / height(now), width(start) / height(start) - 0.2) << "the shape is not kept";
+}
+
+TEST_F(SelectToolRoad, TheArrowsDoNotMoveALockedLayersSelection)
+{
+  ASSERT_NE(view, nullptr);
+  DL_Area* box = Box(0.3, 0.3, 0.1, 0.1);
+  ASSERT_NE(box, nullptr);
+  List()->DeselectAll(false, false);
+  lxtest::Click(view, Device(Page(0.35, 0.35)));
+  AfxPumpMessages();
+  ASSERT_TRUE(box->IsSelected());
+  const RECT before = box->m_bounds;
+  // unlocked: three pixels right on the release
+  lxtest::KeyDown(view, VK_RIGHT);
+  lxtest::KeyDown(view, VK_RIGHT, 0, true);
+  lxtest::KeyDown(view, VK_RIGHT, 0, true);
+  EXPECT_EQ(box->m_bounds.left, before.left) << "nothing until the key goes up";
+  lxtest::KeyUp(view, VK_RIGHT);
+  AfxPumpMessages();
+  EXPECT_GT(box->m_bounds.left, before.left);
+  EXPECT_EQ(box->m_bounds.top, before.top);
+  const RECT moved = box->m_bounds;
+  // locked: the not-allowed cursor, nothing moves
+  doc->GetActiveLayer()->SetLocked(true, false);
+  lxtest::KeyDown(view, VK_LEFT);
+  AfxPumpMessages();
+  EXPECT_EQ(AfxCursorId(doc->GetToolCursor()), static_cast<UINT>(IDC_TOOL_NOT_ALLOWED));
+  lxtest::KeyUp(view, VK_LEFT);
+  AfxPumpMessages();
+  EXPECT_EQ(box->m_bounds.left, moved.left);
+}
+
+}  // namespace
