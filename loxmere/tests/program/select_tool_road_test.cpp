@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "afx/Input.h"
@@ -17,6 +18,7 @@
 #include "mapview/PlotView.h"
 #include "mapview/SelectionHandles.h"
 #include "objects/DL_Area.h"
+#include "objects/DL_ScaleBar.h"
 #include "objects/DisplayList.h"
 #include "program_fixture.h"
 #include "testmain/TestInput.h"
@@ -204,6 +206,78 @@ TEST_F(SelectToolRoad, TheArrowsDoNotMoveALockedLayersSelection)
   lxtest::KeyUp(view, VK_LEFT);
   AfxPumpMessages();
   EXPECT_EQ(box->m_bounds.left, moved.left);
+}
+
+// A corner drag over a selection that holds a scale bar asks whether the
+// bar is to be sized as well: No sizes the rest and leaves the bar, Yes
+// sizes it too; a move asks nothing.
+TEST_F(SelectToolRoad, SizingAScaleBarAsksFirst)
+{
+  ASSERT_NE(view, nullptr);
+  DL_Area* box = Box(0.2, 0.2, 0.2, 0.2);
+  ASSERT_NE(box, nullptr);
+  RECT client;
+  view->GetClientRect(&client);
+  const POINT at{client.right / 2, client.bottom - 60};
+  AfxQueueModalAction([](CWnd* d) { d->SendMessage(WM_COMMAND, IDOK); });
+  AfxQueueModalAction([at](CWnd* v) { lxtest::Click(v, at); });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1244));
+  AfxPumpMessages();
+  DL_Scale* bar = nullptr;
+  for (POSITION pos = List()->GetHeadPosition(); pos && !bar;)
+    bar = dynamic_cast<DL_Scale*>(List()->GetNextObject(pos));
+  ASSERT_NE(bar, nullptr) << "a scale bar placed";
+  auto pickBoth = [&] {
+    List()->DeselectAll(false, false);
+    doc->InvalidateViews(nullptr);
+    AfxPumpMessages();
+    lxtest::Click(view, Device(Page(0.3, 0.3)));
+    RECT b = bar->m_bounds;
+    view->LogicalToDevice(&b);
+    lxtest::Click(view, POINT{(b.left + b.right) / 2, (b.top + b.bottom) / 2}, lxtest::kLeft, lxtest::kShift);
+    AfxPumpMessages();
+    ASSERT_TRUE(box->IsSelected());
+    ASSERT_TRUE(bar->IsSelected());
+  };
+  const SelectionHandleState& handles = view->Handles();
+  auto dragCorner = [&] {
+    const POINT corner{(handles.rects[0].left + handles.rects[0].right) / 2,
+                       (handles.rects[0].top + handles.rects[0].bottom) / 2};
+    lxtest::MouseMove(view, corner);
+    lxtest::Drag(view, corner, POINT{corner.x - 30, corner.y - 30}, lxtest::kAlt);
+    AfxPumpMessages();
+  };
+  pickBoth();
+  const RECT boxBefore = box->m_bounds, barBefore = bar->m_bounds;
+  ui.dialogs.clear();
+  ui.answer = 2;  // No
+  dragCorner();
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_EQ(ui.dialogs[0].text,
+            "Resizing scale bars may result in incorrect measurement of the map. Do you want to resize scale bars?");
+  EXPECT_NE(box->m_bounds.left, boxBefore.left) << "the area is sized";
+  EXPECT_EQ(bar->m_bounds.left, barBefore.left) << "No leaves the bar as it was";
+  EXPECT_EQ(bar->m_bounds.right, barBefore.right);
+  ChooseFromMenu("Edit", 57643);
+  ASSERT_EQ(box->m_bounds.left, boxBefore.left);
+
+  pickBoth();
+  ui.dialogs.clear();
+  ui.answer = 1;  // Yes
+  dragCorner();
+  EXPECT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_NE(bar->m_bounds.right - bar->m_bounds.left, barBefore.right - barBefore.left) << "Yes sizes the bar";
+  ChooseFromMenu("Edit", 57643);
+
+  // a move of the two asks nothing
+  pickBoth();
+  ui.dialogs.clear();
+  const POINT inside = Device(Page(0.3, 0.3));
+  lxtest::MouseMove(view, inside);
+  lxtest::Drag(view, inside, POINT{inside.x + 20, inside.y + 10});
+  AfxPumpMessages();
+  EXPECT_TRUE(ui.dialogs.empty());
+  EXPECT_NE(bar->m_bounds.left, barBefore.left) << "the bar moved with the area";
 }
 
 }  // namespace
