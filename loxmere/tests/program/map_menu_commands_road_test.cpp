@@ -1,0 +1,113 @@
+// Commands of the Map, Analysis, Image and Help menus in the program as it
+// starts: Select Transparent Colors sent without a single selected bitmap
+// reports "Select a bitmap object first." and starts no tool; Add Regions
+// toggles its check mark; Clear Regions takes the regions away in one
+// "Deletion" step; the Help menu's Problem Report opens the mail message
+// with its subject, the support text and its closing line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "afx/Shell.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "document/Tool.h"
+#include "mapview/PlotView.h"
+#include "objects/DL_Area.h"
+#include "objects/DisplayList.h"
+#include "program_fixture.h"
+#include "testmain/TestInput.h"
+
+namespace {
+
+class MapMenuCommandsRoad : public lxtest::ProgramFixture {
+ protected:
+  void BeforeStart() override
+  {
+    lxtest::WriteFile(programDir / "map.ini", "[Loxmere]\nSupportMail=help@maker.example\n");
+  }
+  CDisplayList* List() const { return doc->GetActiveLayer()->GetDisplayList(); }
+  DL_Area* Square(double x, double y, double side)
+  {
+    LINEBUNDLE line;
+    FILLBUNDLE fill;
+    InitLineBundle(&line, RGB(0, 0, 0), 0, 0);
+    InitFillBundle(&fill, RGB(200, 40, 40), RGB(200, 40, 40), 0, -2, 1.0f, 2);
+    return CreateAreaFromArrays(List(), {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}, {x, y}}, {5},
+                                &line, &fill, 1);
+  }
+  int CurrentToolId() const
+  {
+    CTool* tool = doc->GetCurrentTool();
+    return tool ? tool->GetToolId() : 0;
+  }
+};
+
+TEST_F(MapMenuCommandsRoad, SelectTransparentColorsWithoutABitmapSaysSoAndStartsNoTool)
+{
+  ASSERT_NE(view, nullptr);
+  DL_Area* area = Square(1000, 1000, 2000);
+  ASSERT_NE(area, nullptr);
+  area->Select(0, false, false);
+  EXPECT_FALSE(Enabled(1149)) << "the menu offers it only for one selected bitmap";
+  ui.dialogs.clear();
+  frame->SendMessage(WM_COMMAND, 1149);  // as an accelerator would
+  AfxPumpMessages();
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_EQ(ui.dialogs[0].text, "Select a bitmap object first.");
+  EXPECT_EQ(CurrentToolId(), TOOL_SELECT);
+}
+
+TEST_F(MapMenuCommandsRoad, AddRegionsTogglesAndClearRegionsIsOneDeletionStep)
+{
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(Square(1000, 1000, 2000), nullptr);
+  const bool was = doc->m_addRegions;
+  ChooseFromMenu("Analysis", 1130);
+  EXPECT_NE(doc->m_addRegions, was);
+  CCmdUI state;
+  state.m_nID = 1130;
+  state.DoUpdate(frame, TRUE);
+  EXPECT_EQ(state.m_nCheck, doc->m_addRegions ? 1 : 0);
+  ChooseFromMenu("Analysis", 1130);
+  EXPECT_EQ(doc->m_addRegions, was);
+
+  // a region drawn by rectangle, then cleared
+  EXPECT_FALSE(Enabled(1131)) << "no region yet";
+  ChooseFromMenu("Analysis", 1126);
+  ASSERT_EQ(CurrentToolId(), 1126);
+  RECT client;
+  view->GetClientRect(&client);
+  lxtest::Drag(view, POINT{client.right / 4, client.bottom / 4}, POINT{client.right / 2, client.bottom / 2});
+  AfxPumpMessages();
+  ASSERT_NE(List()->FindLastMarked(), nullptr) << "a region";
+  ASSERT_TRUE(Enabled(1131));
+  const int before = List()->GetCount();
+  ChooseFromMenu("Analysis", 1131);
+  EXPECT_EQ(List()->FindLastMarked(), nullptr);
+  EXPECT_LT(List()->GetCount(), before);
+  EXPECT_NE(UndoMenuText().find("Deletion"), std::string::npos) << UndoMenuText();
+  ChooseFromMenu("Edit", 57643);
+  EXPECT_NE(List()->FindLastMarked(), nullptr) << "Undo brings the region back";
+}
+
+TEST_F(MapMenuCommandsRoad, ProblemReportOpensTheMailMessage)
+{
+  std::vector<std::string> opened;
+  AfxShellOpenHook old = AfxSetShellOpenHook([&](const char* target) -> INT_PTR {
+    opened.push_back(target);
+    return 33;
+  });
+  ChooseFromMenu("Help", 1155);
+  AfxSetShellOpenHook(old);
+  ASSERT_EQ(opened.size(), 1u);
+  const std::string& link = opened[0];
+  EXPECT_EQ(link.rfind("mailto:help@maker.example?subject=Loxmere%207:%20Problem%20Report&body=", 0), 0u) << link;
+  EXPECT_EQ(link.find(' '), std::string::npos) << "blanks as %20";
+  const std::string closing = "%0A%0AI've%20encountered%20a%20problem.";
+  ASSERT_GE(link.size(), closing.size());
+  EXPECT_EQ(link.substr(link.size() - closing.size()), closing);
+}
+
+}  // namespace
