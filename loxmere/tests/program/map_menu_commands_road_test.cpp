@@ -2,7 +2,9 @@
 // starts: Select Transparent Colors sent without a single selected bitmap
 // reports "Select a bitmap object first." and starts no tool; Add Regions
 // toggles its check mark; Clear Regions takes the regions away in one
-// "Deletion" step; the Help menu's Problem Report opens the mail message
+// "Deletion" step; Delete Territory takes the active territory (or the
+// last one) from its objects and renumbers those after it, Undo puts them
+// back; the Help menu's Problem Report opens the mail message
 // with its subject, the support text and its closing line.
 #include <gtest/gtest.h>
 
@@ -13,6 +15,10 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "document/Tool.h"
+#include "maps/MapTypeProtocol.h"
+#include "maps/TerritoryMap.h"
+#include "thematic/MapTypeData.h"
+#include "thematic/PrismPinTerritoryRecords.h"
 #include "mapview/PlotView.h"
 #include "objects/DL_Area.h"
 #include "objects/DisplayList.h"
@@ -108,6 +114,48 @@ TEST_F(MapMenuCommandsRoad, ProblemReportOpensTheMailMessage)
   const std::string closing = "%0A%0AI've%20encountered%20a%20problem.";
   ASSERT_GE(link.size(), closing.size());
   EXPECT_EQ(link.substr(link.size() - closing.size()), closing);
+}
+
+TEST_F(MapMenuCommandsRoad, DeleteTerritoryRenumbersTheObjectsAfterTheOneDeleted)
+{
+  ASSERT_NE(view, nullptr);
+  PlotLayer* layer = doc->GetActiveLayer();
+  std::vector<DL_Area*> areas;
+  for (int i = 0; i < 5; ++i) {
+    areas.push_back(Square(1000 + 3000 * i, 1000, 2000));
+    ASSERT_NE(areas.back(), nullptr);
+  }
+  TerritoryMapData* d = CreateTerritoryMapData();
+  LoadTerritoryDefaults(d);
+  InitTerritoryRecords(d, 4, -1);
+  InstallLayerRecord(layer, d, MAP_TERRITORY);
+  // territories 0 to 3 and one object in none
+  for (int i = 0; i < 4; ++i) SetObjectTerritory(areas[static_cast<size_t>(i)], i, false);
+  SetObjectTerritory(areas[4], -1, false);
+  auto numbers = [&] {
+    std::vector<int> out;
+    for (DL_Area* a : areas) out.push_back(GetObjectTerritory(a, d->numTerritories));
+    return out;
+  };
+  ASSERT_EQ(numbers(), (std::vector<int>{0, 1, 2, 3, -1}));
+  d->index = 1;
+  frame->SendMessage(WM_COMMAND, 1276, 0);
+  AfxPumpMessages();
+  ASSERT_EQ(d->numTerritories, 3);
+  EXPECT_EQ(numbers(), (std::vector<int>{0, -1, 1, 2, -1})) << "1 gone, 2 and 3 moved down, 0 kept";
+  EXPECT_EQ(d->index, 1) << "still below the count";
+  ChooseFromMenu("Edit", 57643);
+  d = dynamic_cast<TerritoryMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->numTerritories, 4);
+  EXPECT_EQ(numbers(), (std::vector<int>{0, 1, 2, 3, -1})) << "Undo puts the numbers back";
+
+  // none active: the last territory goes, its objects are in none
+  d->index = -1;
+  frame->SendMessage(WM_COMMAND, 1276, 0);
+  AfxPumpMessages();
+  EXPECT_EQ(d->numTerritories, 3);
+  EXPECT_EQ(numbers(), (std::vector<int>{0, 1, 2, -1, -1}));
 }
 
 }  // namespace
