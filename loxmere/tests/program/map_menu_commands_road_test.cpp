@@ -2,7 +2,8 @@
 // starts: Select Transparent Colors sent without a single selected bitmap
 // reports "Select a bitmap object first." and starts no tool; Add Regions
 // toggles its check mark; Clear Regions takes the regions away in one
-// "Deletion" step; Delete Territory takes the active territory (or the
+// "Deletion" step; Thin Boundary hides the selection's handles while its
+// dialog is open; Delete Territory takes the active territory (or the
 // last one) from its objects and renumbers those after it, Undo puts them
 // back; the Help menu's Problem Report opens the mail message
 // with its subject, the support text and its closing line.
@@ -156,6 +157,31 @@ TEST_F(MapMenuCommandsRoad, DeleteTerritoryRenumbersTheObjectsAfterTheOneDeleted
   AfxPumpMessages();
   EXPECT_EQ(d->numTerritories, 3);
   EXPECT_EQ(numbers(), (std::vector<int>{0, 1, 2, -1, -1}));
+}
+
+TEST_F(MapMenuCommandsRoad, ThinBoundaryHidesTheHandlesWhileItsDialogIsOpen)
+{
+  ASSERT_NE(view, nullptr);
+  const RECT& page = doc->m_pageRect;
+  const double side = (page.right - page.left) / 5.0;
+  DL_Area* area = Square((page.left + page.right) / 2.0 - side / 2, (page.top + page.bottom) / 2.0 - side / 2, side);
+  ASSERT_NE(area, nullptr);
+  doc->InvalidateViews(nullptr);
+  AfxPumpMessages();
+  POINT inside{(area->m_bounds.left + area->m_bounds.right) / 2, (area->m_bounds.top + area->m_bounds.bottom) / 2};
+  view->LogicalToDevice(&inside, 1);
+  lxtest::Click(view, inside);
+  AfxPumpMessages();
+  ASSERT_TRUE(area->IsSelected());
+  ASSERT_GE(view->Handles().shown, 1);
+  int shownWhileOpen = -1;
+  ChooseFromMenu("Boundary", 1109, {[&](CWnd* d) {
+                   shownWhileOpen = view->Handles().shown;
+                   d->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                 }});
+  EXPECT_EQ(shownWhileOpen, 0) << "no handles over the boundaries being thinned";
+  EXPECT_GE(view->Handles().shown, 1) << "and back after the dialog";
+  EXPECT_EQ(view->Handles().count, 8);
 }
 
 }  // namespace
