@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "afx/Controls.h"
+#include "afx/Dialog.h"
 #include "afx/Input.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
@@ -21,6 +23,7 @@
 #include "objects/DL_ScaleBar.h"
 #include "objects/DisplayList.h"
 #include "program_fixture.h"
+#include "shell/MapApp.h"
 #include "testmain/TestInput.h"
 #include "tools/ToolFeedback.h"
 
@@ -278,6 +281,48 @@ TEST_F(SelectToolRoad, SizingAScaleBarAsksFirst)
   AfxPumpMessages();
   EXPECT_TRUE(ui.dialogs.empty());
   EXPECT_NE(bar->m_bounds.left, barBefore.left) << "the bar moved with the area";
+}
+
+// With "RefineBlockSelect" set, Edit > Block Select's rectangle opens the
+// Select/Deselect from List dialog listing what it encloses, every entry
+// highlighted: OK alone selects them.
+class RefinedBlockSelectRoad : public SelectToolRoad {
+ protected:
+  void BeforeStart() override { g_app.WriteVersionedProfileInt("Settings", "RefineBlockSelect", 1); }
+};
+
+TEST_F(RefinedBlockSelectRoad, TheRectanglesObjectsAreListedAllHighlighted)
+{
+  ASSERT_NE(view, nullptr);
+  DL_Area* a = Box(0.2, 0.2, 0.05, 0.05);
+  DL_Area* b = Box(0.3, 0.2, 0.05, 0.05);
+  DL_Area* far = Box(0.7, 0.7, 0.05, 0.05);
+  ASSERT_TRUE(a && b && far);
+  List()->DeselectAll(false, false);
+  ChooseFromMenu("Edit", 1015);
+  ASSERT_NE(doc->GetCurrentTool()->GetToolId(), TOOL_SELECT) << "the rubber band";
+  int rows = -1, highlighted = -1;
+  std::string caption;
+  AfxQueueModalAction([&](CWnd* d) {
+    CString t;
+    d->GetWindowText(t);
+    caption = t.GetString();
+    auto* list = static_cast<CListCtrl*>(d->GetDlgItem(104));
+    ASSERT_NE(list, nullptr);
+    rows = list->GetItemCount();
+    highlighted = list->GetSelectedCount();
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  lxtest::Drag(view, Device(Page(0.15, 0.15)), Device(Page(0.4, 0.3)));
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u) << "the list dialog opened";
+  AfxClearModalActions();
+  EXPECT_EQ(caption, "Select/Deselect from List");
+  EXPECT_EQ(rows, 2) << "the two squares inside the rectangle";
+  EXPECT_EQ(highlighted, 2);
+  EXPECT_TRUE(a->IsSelected());
+  EXPECT_TRUE(b->IsSelected());
+  EXPECT_FALSE(far->IsSelected());
 }
 
 }  // namespace
