@@ -4,17 +4,20 @@
 // only ends it; a zoom rectangle fills the window, one of no size zooms
 // nothing and still ends the tool; the realtime zoom and pan follow the
 // pointer from where the drag began and are one undo step each; Full
-// Screen takes the input from the main window until Esc.
+// Screen takes the input from the main window until Esc; Ctrl+plus and
+// Ctrl+minus stop at the zoom's limits and say so.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "core/Globals.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "document/Tool.h"
 #include "mapview/PlotView.h"
+#include "mapview/StatusBar.h"
 #include "mapview/ZoomCommands.h"
 #include "objects/DL_Area.h"
 #include "objects/DisplayList.h"
@@ -201,6 +204,43 @@ TEST_F(ZoomToolsRoad, FullScreenTakesTheInputUntilEsc)
   AfxPumpMessages();
   EXPECT_EQ(GetFullScreenWindow(), nullptr);
   EXPECT_TRUE(frame->IsWindowEnabled());
+}
+
+TEST_F(ZoomToolsRoad, TheZoomStepsStopAtTheLimitsAndSaySo)
+{
+  CMapStatusBar* bar = GetMapStatusBar();
+  ASSERT_NE(bar, nullptr);
+  auto step = [&](UINT id) {
+    frame->SendMessage(WM_COMMAND, id);  // what Ctrl+plus and Ctrl+minus send
+    AfxPumpMessages();
+    return std::string(static_cast<const char*>(bar->GetPaneText(0)));
+  };
+  std::string said;
+  double last = 0;
+  for (int i = 0; i < 80 && said != "At maximum zoom"; ++i) {
+    last = view->GetZoom();
+    said = step(1238);
+  }
+  EXPECT_EQ(said, "At maximum zoom");
+  const double top = view->GetZoom();
+  EXPECT_LT(top, last * 2) << "the last step was cut short";
+  step(1238);
+  EXPECT_EQ(view->GetZoom(), top) << "no further";
+
+  said.clear();
+  for (int i = 0; i < 120 && said != "At minimum zoom"; ++i) said = step(1239);
+  EXPECT_EQ(said, "At minimum zoom");
+  // the whole page space just covers the window on one axis
+  RECT c = Client();
+  POINT a{c.left, c.top}, b{c.right, c.bottom};
+  view->DeviceToLogical(&a, 1);
+  view->DeviceToLogical(&b, 1);
+  const double shownX = std::abs(double(b.x) - a.x), shownY = std::abs(double(b.y) - a.y);
+  const double space = double(g_logSpaceMax) - g_logSpaceMin;
+  EXPECT_TRUE(std::abs(shownX - space) / space < 0.01 || std::abs(shownY - space) / space < 0.01)
+      << shownX << " " << shownY << " of " << space;
+  EXPECT_LE(shownX, space * 1.01);
+  EXPECT_LE(shownY, space * 1.01);
 }
 
 }  // namespace
