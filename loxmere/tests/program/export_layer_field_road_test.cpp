@@ -29,6 +29,17 @@ class ExportLayerFieldRoad : public lxtest::ProgramFixture {
                                nullptr, 1, nullptr, nullptr, 1),
               nullptr);
   }
+  // Two layers, "Lower ground" and "Upper ground two", an area on each.
+  void TwoLayers()
+  {
+    PlotLayer* first = doc->GetActiveLayer();
+    first->SetName("Lower ground");
+    Area(first, 1000);
+    PlotLayer* second = doc->m_layers.AddLayer("Upper ground two", false);
+    ASSERT_NE(second, nullptr);
+    Area(second, 3000);
+    doc->ComputeBounds(false, false, false, true, false, false, false, false);
+  }
   static std::string Read(const fs::path& p)
   {
     std::ifstream in(p, std::ios::binary);
@@ -66,13 +77,7 @@ TEST_F(ExportLayerFieldRoad, OneLayerDeclaresNoLayerField)
 TEST_F(ExportLayerFieldRoad, SeveralLayersWriteEachObjectsLayerWithUnderscores)
 {
   ASSERT_NE(doc, nullptr);
-  PlotLayer* first = doc->GetActiveLayer();
-  first->SetName("Lower ground");
-  Area(first, 1000);
-  PlotLayer* second = doc->m_layers.AddLayer("Upper ground two", false);
-  ASSERT_NE(second, nullptr);
-  Area(second, 3000);
-  doc->ComputeBounds(false, false, false, true, false, false, false, false);
+  ASSERT_NO_FATAL_FAILURE(TwoLayers());
   std::string mif, mid;
   Export("two.mif", false, &mif, &mid);
   EXPECT_NE(mif.find("Columns 2\r\n  Primary Char(254)\r\n  Layer Char(254)\r\n"), std::string::npos) << mif;
@@ -100,13 +105,7 @@ TEST_F(ExportLayerFieldRoad, SeveralLayersWriteEachObjectsLayerWithUnderscores)
 TEST_F(ExportLayerFieldRoad, AFormatThatKeepsLayersGetsTheNamesAsTheyStand)
 {
   ASSERT_NE(doc, nullptr);
-  PlotLayer* first = doc->GetActiveLayer();
-  first->SetName("Lower ground");
-  Area(first, 1000);
-  PlotLayer* second = doc->m_layers.AddLayer("Upper ground two", false);
-  ASSERT_NE(second, nullptr);
-  Area(second, 3000);
-  doc->ComputeBounds(false, false, false, true, false, false, false, false);
+  ASSERT_NO_FATAL_FAILURE(TwoLayers());
   const fs::path out = root / "two.dxf";
   ChooseFromMenu("File", 1001, {lxtest::ChooseFile(out.string()), [&](CWnd* w) {
                                   auto* d = dynamic_cast<CExportOptionsDlg*>(w);

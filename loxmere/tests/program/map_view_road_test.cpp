@@ -20,6 +20,7 @@
 #include "mapview/StatusBar.h"
 #include "objects/DL_Area.h"
 #include "objects/DisplayList.h"
+#include "page_objects.h"
 #include "program_fixture.h"
 #include "testmain/TestInput.h"
 #include "vazudur2/WindowDC.h"
@@ -28,56 +29,26 @@ namespace {
 
 class MapViewRoad : public lxtest::ProgramFixture {
  protected:
-  // A point of the page by fractions of its width and height.
-  GPOINT Page(double fx, double fy) const
-  {
-    const RECT& r = doc->m_pageRect;
-    return GPOINT{std::floor(r.left + fx * (r.right - r.left)), std::floor(r.top + fy * (r.bottom - r.top))};
-  }
+  GPOINT Page(double fx, double fy) const { return lxtest::PagePoint(doc, fx, fy); }
   CDisplayList* List() const { return doc->GetActiveLayer()->GetDisplayList(); }
-  // A filled square from the page fractions (fx, fy), side s of the page's width.
   DL_Area* Square(double fx, double fy, double s, COLORREF colour = RGB(200, 40, 40))
   {
-    const GPOINT a = Page(fx, fy), b = Page(fx + s, fy), c = Page(fx + s, fy + s), d = Page(fx, fy + s);
-    LINEBUNDLE line;
-    FILLBUNDLE fill;
-    InitLineBundle(&line, RGB(0, 0, 0), 0, 0);
-    InitFillBundle(&fill, colour, colour, 0, -2, 1.0f, 2);
-    return CreateAreaFromArrays(List(), {a, b, c, d, a}, {5}, &line, &fill, 1);
+    return lxtest::PageBox(doc, fx, fy, s, s, colour);
   }
-  POINT Device(const GPOINT& p) const
-  {
-    POINT d{static_cast<LONG>(p.x), static_cast<LONG>(p.y)};
-    view->LogicalToDevice(&d, 1);
-    return d;
-  }
+  POINT Device(const GPOINT& p) const { return lxtest::DevicePoint(view, p); }
   RECT DeviceRect(RECT r) const
   {
     view->LogicalToDevice(&r);
     return RECT{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
                 std::max(r.top, r.bottom)};
   }
-  // The window's pixel as the user sees it, after everything pending ran.
-  COLORREF Pixel(POINT p)
-  {
-    AfxPumpMessages();
-    HDC dc = GetDC(view->GetSafeHwnd());
-    const COLORREF c = GetPixel(dc, p.x, p.y);
-    ReleaseDC(view->GetSafeHwnd(), dc);
-    return c;
-  }
+  COLORREF Pixel(POINT p) { return lxtest::WindowPixel(view, p); }
   std::string PositionText()
   {
     CMapStatusBar* bar = GetMapStatusBar();
     return bar ? static_cast<const char*>(bar->GetPaneText(1)) : "";
   }
-  // The two numbers of "x<unit>, y<unit>".
-  static void Numbers(const std::string& text, double& x, double& y)
-  {
-    x = std::atof(text.c_str());
-    const size_t comma = text.find(", ");
-    y = comma == std::string::npos ? -1e300 : std::atof(text.c_str() + comma + 2);
-  }
+  static void Numbers(const std::string& text, double& x, double& y) { lxtest::PositionNumbers(text, x, y); }
   // Page inches of a page point, as the status bar counts them (from the
   // page's left and bottom).
   GPOINT Inches(const GPOINT& p) const

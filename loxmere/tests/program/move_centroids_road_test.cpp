@@ -18,6 +18,7 @@
 #include "objects/DL_Area.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
+#include "page_objects.h"
 #include "program_fixture.h"
 #include "testmain/TestInput.h"
 #include "vazudur2/WindowDC.h"
@@ -28,34 +29,10 @@ namespace {
 class MoveCentroidsRoad : public lxtest::ProgramFixture {
  protected:
   CDisplayList* List() const { return doc->GetActiveLayer()->GetDisplayList(); }
-  GPOINT Page(double fx, double fy) const
-  {
-    const RECT& r = doc->m_pageRect;
-    return GPOINT{std::floor(r.left + fx * (r.right - r.left)), std::floor(r.top + fy * (r.bottom - r.top))};
-  }
-  DL_Area* Square(double fx, double fy, double s)
-  {
-    const GPOINT a = Page(fx, fy), b = Page(fx + s, fy), c = Page(fx + s, fy + s), d = Page(fx, fy + s);
-    LINEBUNDLE line;
-    FILLBUNDLE fill;
-    InitLineBundle(&line, RGB(0, 0, 0), 0, 0);
-    InitFillBundle(&fill, RGB(200, 40, 40), RGB(200, 40, 40), 0, -2, 1.0f, 2);
-    return CreateAreaFromArrays(List(), {a, b, c, d, a}, {5}, &line, &fill, 1);
-  }
-  POINT Device(const GPOINT& p) const
-  {
-    POINT d{static_cast<LONG>(std::lround(p.x)), static_cast<LONG>(std::lround(p.y))};
-    view->LogicalToDevice(&d, 1);
-    return d;
-  }
-  COLORREF Pixel(POINT p)
-  {
-    AfxPumpMessages();
-    HDC dc = GetDC(view->GetSafeHwnd());
-    const COLORREF c = GetPixel(dc, p.x, p.y);
-    ReleaseDC(view->GetSafeHwnd(), dc);
-    return c;
-  }
+  GPOINT Page(double fx, double fy) const { return lxtest::PagePoint(doc, fx, fy); }
+  DL_Area* Square(double fx, double fy, double s) { return lxtest::PageBox(doc, fx, fy, s, s); }
+  POINT Device(const GPOINT& p) const { return lxtest::DevicePoint(view, p); }
+  COLORREF Pixel(POINT p) { return lxtest::WindowPixel(view, p); }
   int CurrentToolId() const
   {
     CTool* tool = doc->GetCurrentTool();

@@ -22,6 +22,7 @@
 #include "objects/DL_Area.h"
 #include "objects/DL_ScaleBar.h"
 #include "objects/DisplayList.h"
+#include "page_objects.h"
 #include "program_fixture.h"
 #include "shell/MapApp.h"
 #include "testmain/TestInput.h"
@@ -32,30 +33,16 @@ namespace {
 class SelectToolRoad : public lxtest::ProgramFixture {
  protected:
   CDisplayList* List() const { return doc->GetActiveLayer()->GetDisplayList(); }
-  GPOINT Page(double fx, double fy) const
-  {
-    const RECT& r = doc->m_pageRect;
-    return GPOINT{std::floor(r.left + fx * (r.right - r.left)), std::floor(r.top + fy * (r.bottom - r.top))};
-  }
-  // A rectangle from the page fractions (fx, fy), w wide and h high.
+  GPOINT Page(double fx, double fy) const { return lxtest::PagePoint(doc, fx, fy); }
+  // A rectangle from the page fractions (fx, fy), w wide and h high, drawn.
   DL_Area* Box(double fx, double fy, double w, double h)
   {
-    const GPOINT a = Page(fx, fy), b = Page(fx + w, fy), c = Page(fx + w, fy + h), d = Page(fx, fy + h);
-    LINEBUNDLE line;
-    FILLBUNDLE fill;
-    InitLineBundle(&line, RGB(0, 0, 0), 0, 0);
-    InitFillBundle(&fill, RGB(200, 40, 40), RGB(200, 40, 40), 0, -2, 1.0f, 2);
-    DL_Area* area = CreateAreaFromArrays(List(), {a, b, c, d, a}, {5}, &line, &fill, 1);
+    DL_Area* area = lxtest::PageBox(doc, fx, fy, w, h);
     doc->InvalidateViews(nullptr);
     AfxPumpMessages();
     return area;
   }
-  POINT Device(const GPOINT& p) const
-  {
-    POINT d{static_cast<LONG>(p.x), static_cast<LONG>(p.y)};
-    view->LogicalToDevice(&d, 1);
-    return d;
-  }
+  POINT Device(const GPOINT& p) const { return lxtest::DevicePoint(view, p); }
   std::vector<DisplayObject*> Selected() const
   {
     std::vector<DisplayObject*> out;
