@@ -3,7 +3,8 @@
 // reports "Select a bitmap object first." and starts no tool; Add Regions
 // toggles its check mark; Clear Regions takes the regions away in one
 // "Deletion" step; Thin Boundary hides the selection's handles while its
-// dialog is open; Delete Territory takes the active territory (or the
+// dialog is open; Blended Boundary Bitmap opens its dialog also when no
+// boundary is visible, with the size it remembers; Delete Territory takes the active territory (or the
 // last one) from its objects and renumbers those after it, Undo puts them
 // back; the Help menu's Problem Report opens the mail message
 // with its subject, the support text and its closing line.
@@ -23,6 +24,7 @@
 #include "mapview/PlotView.h"
 #include "objects/DL_Area.h"
 #include "objects/DisplayList.h"
+#include "page_objects.h"
 #include "program_fixture.h"
 #include "testmain/TestInput.h"
 
@@ -182,6 +184,34 @@ TEST_F(MapMenuCommandsRoad, ThinBoundaryHidesTheHandlesWhileItsDialogIsOpen)
   EXPECT_EQ(shownWhileOpen, 0) << "no handles over the boundaries being thinned";
   EXPECT_GE(view->Handles().shown, 1) << "and back after the dialog";
   EXPECT_EQ(view->Handles().count, 8);
+}
+
+// The bitmap's size follows the proportions of the visible boundaries; when
+// none is visible the dialog still opens, with the size it remembers.
+TEST_F(MapMenuCommandsRoad, BlendedBoundaryBitmapOpensItsDialogAlsoWithoutVisibleBoundaries)
+{
+  ASSERT_NE(view, nullptr);
+  DL_Area* wide = lxtest::PageBox(doc, 0.1, 0.4, 0.8, 0.1);
+  ASSERT_NE(wide, nullptr);
+  const double aspect = double(wide->m_bounds.right - wide->m_bounds.left) / (wide->m_bounds.bottom - wide->m_bounds.top);
+  ASSERT_GT(aspect, 4.0);
+  int width = 0, height = 0;
+  auto read = [&](CWnd* d) {
+    width = int(d->GetDlgItemInt(105));
+    height = int(d->GetDlgItemInt(106));
+    d->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  };
+  ChooseFromMenu("Image", 1140, {read});
+  ASSERT_GT(width, 0);
+  EXPECT_NEAR(double(width) / height, aspect, 2.0 * aspect / height) << width << " x " << height;
+  const int fromExtent = height;
+
+  wide->m_flags |= DOF_HIDDEN;
+  width = height = 0;
+  ChooseFromMenu("Image", 1140, {read});
+  EXPECT_GT(width, 0) << "the dialog opened";
+  EXPECT_GT(height, 0);
+  EXPECT_NE(height, fromExtent) << "no extent: the height is not worked out from the hidden boundary";
 }
 
 }  // namespace
