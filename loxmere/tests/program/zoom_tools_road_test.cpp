@@ -200,7 +200,7 @@ TEST_F(ZoomToolsRoad, FullScreenTakesTheInputUntilEsc)
   full->GetWindowRect(&r);
   EXPECT_EQ(r.right - r.left, GetSystemMetrics(SM_CXSCREEN));
   EXPECT_EQ(r.bottom - r.top, GetSystemMetrics(SM_CYSCREEN));
-  lxtest::Key(full, VK_ESCAPE);
+  lxtest::KeyDown(full, VK_ESCAPE);  // the press closes it: no window is left for the release
   AfxPumpMessages();
   EXPECT_EQ(GetFullScreenWindow(), nullptr);
   EXPECT_TRUE(frame->IsWindowEnabled());
