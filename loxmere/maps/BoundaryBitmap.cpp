@@ -958,9 +958,10 @@ bool RunBlendedBoundaryBitmapCommand()
     if (o) selected += o->IsSelected();
   }
   // The boundaries repaired and their own extent (without the map type's
-  // symbols) give the bitmap the layer's proportions.
+  // symbols) give the bitmap the layer's proportions; without an extent the
+  // remembered size stands.
   RECT extent;
-  if (!layer->GetBoundaryExtent(true, true, &extent)) return false;
+  const bool hasExtent = layer->GetBoundaryExtent(true, true, &extent);
   CTextureMapDlg dlg;
   // The remembered remove flags and texture file.
   int32_t flags = 1;
@@ -972,8 +973,12 @@ bool RunBlendedBoundaryBitmapCommand()
   dlg.m_width = g_blendChoices.width;
   dlg.m_bits = g_blendChoices.bits;
   dlg.m_keepAspect = g_blendChoices.keepAspect;
-  dlg.m_aspect = static_cast<double>(extent.right - extent.left) / (extent.bottom - extent.top);
-  dlg.m_height = std::max(1, static_cast<int>(std::lround(dlg.m_width / dlg.m_aspect)));
+  dlg.m_height = g_blendChoices.height;
+  dlg.m_aspect = static_cast<double>(dlg.m_width) / std::max(1, dlg.m_height);
+  if (hasExtent) {
+    dlg.m_aspect = static_cast<double>(extent.right - extent.left) / (extent.bottom - extent.top);
+    dlg.m_height = std::max(1, static_cast<int>(std::lround(dlg.m_width / dlg.m_aspect)));
+  }
   dlg.m_selectedCount = selected;
   if (dlg.DoModal() != IDOK) return false;
   g_blendChoices = {dlg.m_width, dlg.m_height, dlg.m_bits, dlg.m_keepAspect};

@@ -14,6 +14,7 @@
 #include "VoDivUze3/VkcDC.h"
 #include "base/Rounding.h"
 #include "base/Units.h"
+#include "document/InsetList.h"
 #include "document/PageCoordinates.h"
 #include "objects/DisplayList.h"
 #include "base/Undo.h"
@@ -719,7 +720,18 @@ void CPlotView::TrackMouse(int x, int y)
   SnapToGrid(&p);
   if (CMapStatusBar* bar = GetMapStatusBar()) {
     CurrentDocScope scope(GetPlotDoc(), this);
-    bar->ShowCursorPosition(p.x, p.y);
+    // inside the active inset's box the position is the one of the map the
+    // inset shows there
+    POINT shown = p;
+    CPlotDoc* doc = GetPlotDoc();
+    const InsetRecord* inset = doc ? doc->m_insets.GetActive() : nullptr;
+    const GPOINT g{static_cast<double>(p.x), static_cast<double>(p.y)};
+    CAffine2D toContent;
+    if (inset && inset->FrameContains(g) && inset->contentTransform.Invert(&toContent)) {
+      const GPOINT c = toContent.Apply(g);
+      shown = POINT{static_cast<LONG>(std::lround(c.x)), static_cast<LONG>(std::lround(c.y))};
+    }
+    bar->ShowCursorPosition(shown.x, shown.y);
   }
   if (m_rulersShown) {
     if (m_pHRuler && m_pHRuler->GetShowPosition()) m_pHRuler->TrackPosition(p.x);

@@ -104,7 +104,7 @@ void CRotateTool::OnLButtonDown(CPlotView* view, UINT, POINT point)
   view->SetCapture();
   m_tracking = true;
   m_bounds = b;
-  m_pivot = GPOINT{(double(b.left) + b.right) / 2, (double(b.top) + b.bottom) / 2};
+  m_pivot = GPOINT{double(MidpointInt(b.left, b.right)), double(MidpointInt(b.top, b.bottom))};
   ShowHandles(false);
   m_startAngle = AngleFromPivot(m_pivot, GPOINT{double(q.x), double(q.y)});
   m_rotation = 0;
@@ -140,8 +140,8 @@ void CRotateTool::OnLButtonUp(CPlotView* view, UINT, POINT)
   if (CDisplayList* list = ActiveList(view)) {
     CToolEditScope edit(view->GetPlotDoc());
     CUndoScope undo(7301);
-    const int turned = list->RotateSelected(m_rotation, true, true);
-    undo.End(turned > 0);
+    list->RotateSelected(m_rotation, true, true);
+    undo.End(true);
   }
   EndTracking(view);
   InvalidateSelection(nullptr);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "VoDivUze3/OwnerDraw.h"
 #include "VoDivUze3/TableCtl.h"
 #include "afx/Input.h"
 #include "base/Undo.h"
@@ -18,6 +19,7 @@
 #include "objects/DisplayList.h"
 #include "tools/ToolFeedback.h"
 #include "tools/ToolEdit.h"
+#include "view/DrawingContexts.h"
 #include "vazudur2/Gdi.h"
 #include "vazudur2/WindowDC.h"
 
@@ -39,21 +41,45 @@ std::string RgbText(COLORREF c)
 }
 }  // namespace
 
-// Column 0 the colour as text, column 1 a swatch of it.
+// A table of cells, two to a row: cell row * 2 the colour as text, cell
+// row * 2 + 1 a swatch of it; one cell is selected.
 class CTransparentColorDlg::ColorTable : public vkc::CTableCtl {
  public:
   explicit ColorTable(CTransparentColorDlg* owner) : m_owner(owner) {}
-  bool DrawCell(HDC hdc, const RECT& rect, int row, int column) override
+  void DrawItem(HDC hdc, int item, const RECT& cell, UINT state) override
   {
-    if (column != 1 || row < 0 || row >= static_cast<int>(m_owner->m_colors.size())) return false;
-    HBRUSH frame = CreateSolidBrush(row == m_owner->m_row ? RGB(0, 0, 0) : RGB(255, 255, 255));
-    FillRect(hdc, &rect, frame);
-    DeleteObject(frame);
-    RECT inner{rect.left + 2, rect.top + 2, rect.right - 2, rect.bottom - 2};
-    HBRUSH swatch = CreateSolidBrush(m_owner->m_colors[static_cast<size_t>(row)]);
-    FillRect(hdc, &inner, swatch);
-    DeleteObject(swatch);
-    return true;
+    const int row = item / 2;
+    if (row < 0 || row >= static_cast<int>(m_owner->m_colors.size())) return;
+    const COLORREF color = m_owner->m_colors[static_cast<size_t>(row)];
+    const bool selected = (state & vkc::TBLIS_SELECTED) != 0;
+    vkc::FrameRectColor(hdc, cell, selected ? RGB(0, 0, 0) : RGB(255, 255, 255));
+    const RECT r{cell.left + 1, cell.top + 1, cell.right - 1, cell.bottom - 1};
+    vkc::FrameRectColor(hdc, r, RGB(255, 255, 255));
+    const RECT inside{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+    if (item % 2 == 0) {
+      CHdcGDC dc(hdc);
+      if (dc.GetHGDC()) {
+        dc.SetTextFace("");
+        dc.SetTextHeight(12);
+        dc.SetTextAttrib(4);
+        const int mode = dc.GetTextBkMode();
+        dc.SetTextBkMode(IMA_TRANSPARENT);
+        dc.SetTextColor(RGB(0, 0, 0));
+        dc.SetTextAlign(int(IMA_TA_CENTER) | int(IMA_TA_VCENTER));
+        dc.CGDC::TextOut((r.left + r.right) / 2.0, (r.top + r.bottom) / 2.0, RgbText(color).c_str());
+        dc.SetTextBkMode(mode);
+      }
+    } else {
+      vkc::FillRectColor(hdc, inside, color);
+    }
+    if (selected && (state & vkc::TBLIS_FOCUS)) DrawFocusRect(hdc, &cell);
+  }
+  // A cell chosen with the mouse or the keys: its row is the selected one.
+  void OnSelChange(int item) override
+  {
+    vkc::CTableCtl::OnSelChange(item);
+    m_owner->m_cell = GetCurSel();
+    m_owner->m_row = m_owner->m_cell < 0 ? -1 : m_owner->m_cell / 2;
   }
 
  private:
@@ -85,24 +111,29 @@ BOOL CTransparentColorDlg::OnInitDialog()
   }
   m_table = std::make_unique<ColorTable>(this);
   m_table->Create(WS_CHILD | WS_VISIBLE, r, this, IDC_TABLE);
-  m_table->InsertColumn(0, "Color", 80);
-  m_table->InsertColumn(1, "", 40);
+  m_table->Initialize(-m_table->DialogUnitsToPixelsY(8) - 1, 2, 0, nullptr, nullptr, vkc::TBLS_SCROLL);
   m_row = m_colors.empty() ? -1 : static_cast<int>(m_colors.size()) - 1;
+  m_cell = m_row < 0 ? -1 : m_row * 2;
   Refresh();
   return TRUE;
 }
 
 void CTransparentColorDlg::Refresh()
 {
+  if (m_row < 0)
+    m_cell = -1;
+  else if (m_cell < 0 || m_cell / 2 != m_row)
+    m_cell = m_row * 2;
   if (!m_table) return;
-  m_table->SetRowCount(static_cast<int>(m_colors.size()));
-  for (size_t i = 0; i < m_colors.size(); ++i) m_table->SetCellText(static_cast<int>(i), 0, RgbText(m_colors[i]).c_str());
+  m_table->SetItemCount(static_cast<int>(m_colors.size()) * 2);
+  m_table->SetCurSel(m_cell);
   m_table->RedrawRows();
 }
 
 void CTransparentColorDlg::SelectRow(int row)
 {
   m_row = m_colors.empty() ? -1 : std::clamp(row, 0, static_cast<int>(m_colors.size()) - 1);
+  m_cell = m_row * 2;
   Refresh();
 }
 
@@ -114,6 +145,7 @@ void CTransparentColorDlg::AddRow()
   }
   m_colors.push_back(m_entries[m_colors.size()]);
   m_row = static_cast<int>(m_colors.size()) - 1;
+  m_cell = m_row * 2;
   Refresh();
 }
 
@@ -123,7 +155,12 @@ void CTransparentColorDlg::DeleteRow()
   // later rows move up; the entry after the new last row keeps its colour
   m_colors.erase(m_colors.begin() + m_row);
   std::copy(m_colors.begin(), m_colors.end(), m_entries.begin());
-  if (m_row >= static_cast<int>(m_colors.size())) m_row = static_cast<int>(m_colors.size()) - 1;
+  if (m_row >= static_cast<int>(m_colors.size())) {
+    m_row = static_cast<int>(m_colors.size()) - 1;
+    m_cell = m_row < 0 ? -1 : m_cell - 2;
+  } else if (m_row == 0) {
+    m_cell = 0;
+  }
   Refresh();
 }
 
@@ -139,6 +176,7 @@ void CTransparentColorDlg::SelectNextRow()
 {
   if (m_colors.empty()) return;
   m_row = m_row + 1 >= static_cast<int>(m_colors.size()) ? 0 : m_row + 1;
+  m_cell = m_row * 2;
   Refresh();
 }
 
@@ -194,16 +232,6 @@ BOOL CTransparentColorDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     default:
       return CLXDialog::OnCommand(wParam, lParam);
   }
-}
-
-BOOL CTransparentColorDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
-{
-  const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
-  if (hdr && hdr->idFrom == IDC_TABLE && hdr->code == vkc::TCN_CELLCLICK) {
-    SelectRow(reinterpret_cast<const vkc::NMTABLECELL*>(lParam)->row);
-    return TRUE;
-  }
-  return CLXDialog::OnNotify(wParam, lParam, pResult);
 }
 
 void CTransparentColorDlg::OnOK()

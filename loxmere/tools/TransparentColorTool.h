@@ -26,7 +26,6 @@ class CTransparentColorDlg : public CLXDialog {
   ~CTransparentColorDlg() override;
   BOOL OnInitDialog() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
   void OnOK() override;
   void OnCancel() override;
 
@@ -63,6 +62,8 @@ class CTransparentColorDlg : public CLXDialog {
   // gets what its entry still holds (black in a fresh dialog).
   std::array<COLORREF, kMaxTransparentColors> m_entries{};
   int m_row = -1;
+  // The selected cell of the table (row * 2 + column), -1 for none.
+  int m_cell = -1;
   bool m_done = false;
   std::unique_ptr<ColorTable> m_table;
 };

@@ -822,6 +822,9 @@ bool RunThinBoundaryCommand(CPlotDoc* doc)
   if (doc == nullptr || doc->GetActiveLayer() == nullptr) return false;
   CThinDlg dlg(doc->GetActiveLayer()->GetDisplayList());
   if (!dlg.Start()) return false;
+  // no handles over the boundaries while they are thinned; laid again
+  // around the thinned selection after
+  CHideHandles hideHandles;
   const bool ok = dlg.DoModal() == IDOK;
   doc->InvalidateViews(nullptr);
   return ok;
