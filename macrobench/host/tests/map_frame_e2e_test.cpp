@@ -60,6 +60,7 @@ Sub Kinds()
   m.StdDevIncrementValue = m.StdDevIncrementValue: Debug.Print "hatch sd same " & E() & " " & m.ClassificationMethod
   m.NumClasses = 3: m.SaveClassFile "@D@/three.cls"
   m.NumClasses = 5: m.LoadClassFile "@D@/three.cls": Debug.Print "hatch load " & E() & " " & m.NumClasses & " " & m.ClassificationMethod
+  m.LoadClassFile "@D@/none.cls": Debug.Print "hatch load none " & E() & " " & m.NumClasses
   v(0) = 3: v(1) = 6
   Set d = NewStates()
   Set m = d.CreateBarMap(v, PIDCol:=1)
@@ -105,7 +106,7 @@ TEST(MapFrameScript, TheMapObjectStaysThroughPutsAndLegendsAndIsCutOffWithItsLay
       &printed);
   EXPECT_EQ(loxmere.End(), 0) << "Loxmere did not end cleanly";
   ASSERT_EQ(rc, 0) << printed;
-  EXPECT_EQ(printed,
+  EXPECT_EQ(Replaced(printed, dir.str(), "@D@"),
             // the one object of the layer's map, through its puts
             "same after put True 0\n"
             "global true 0 True\n"
@@ -128,6 +129,7 @@ TEST(MapFrameScript, TheMapObjectStaysThroughPutsAndLegendsAndIsCutOffWithItsLay
             "hatch dt back 0 1\n"
             "hatch sd same 0 2\n"
             "hatch load 0 3 3\n"
+            "hatch load none 5015:Unable to find @D@/none.cls 3\n"
             // bar: the data text's side as put, the mark step unchecked
             "bar side 1 0 1\n"
             "bar right 0 1\n"
