@@ -368,6 +368,88 @@ TEST_F(AnalysisWindows, ShortestPathFromTheChosenStartBackToIt)
   EXPECT_EQ(curves, 1);
 }
 
+// "Shortest Path With Optimal Starting Point" over four points: the start
+// it chooses in the start list is the one whose nearest-neighbour tour,
+// without the return leg, is the shortest of the tours "Calculate Shortest
+// Path" makes from each start; the route from it then takes the return leg.
+// "Create Report" shows the rows; closing with Esc keeps the trace as one
+// creation step.
+TEST_F(AnalysisWindows, ShortestPathWithTheOptimalStartReportsItAndEscKeepsTheTrace)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  std::map<std::string, GPOINT> at;
+  for (POSITION p = list->GetHeadPosition(); p;) {
+    DisplayObject* o = list->GetNextObject(p);
+    if (o->m_kind == DOK_AREA && o->GetPIDLabel()) at[std::string(o->GetPIDLabel()->m_text.c_str())] = *o->CentroidRef();
+  }
+  {
+    CurrentDocScope current(doc, view);
+    list->DeselectAll(false, false);
+    for (const char* pid : {"WA", "TX", "CO", "FL"}) {
+      DL_Point* point = CreatePointObject(list, at[pid], nullptr, 0, 1, 0, -1);
+      SetIDLabel(nullptr, point, (std::string("P") + pid).c_str(), true, false, nullptr);
+      point->Select(0, false, false);
+    }
+  }
+  const int undo = doc->m_nUndoCount;
+  std::map<std::string, double> tours;
+  std::vector<std::string> rows;
+  std::string chosen, report;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    dlg->SetDlgItemText(103, "9");
+    static_cast<CButton*>(dlg->GetDlgItem(102))->SetCheck(BST_CHECKED);  // trace
+    Click(dlg, 102);
+    auto* start = static_cast<CComboBox*>(dlg->GetDlgItem(100));
+    auto* result = static_cast<CListCtrl*>(dlg->GetDlgItem(107));
+    auto startName = [&] {
+      CString text;
+      start->GetLBText(start->GetCurSel(), text);
+      return std::string(static_cast<const char*>(text));
+    };
+    // each start from the last to the first: the start left chosen is the
+    // list's first, whose tour is not the shortest
+    for (int i = start->GetCount() - 1; i >= 0; --i) {
+      start->SetCurSel(i);
+      dlg->SendMessage(WM_COMMAND, MAKEWPARAM(100, CBN_SELCHANGE), reinterpret_cast<LPARAM>(start->GetSafeHwnd()));
+      Click(dlg, 105);
+      tours[startName()] = std::stod(std::string(result->GetItemText(0, 4)));
+    }
+    static_cast<CButton*>(dlg->GetDlgItem(109))->SetCheck(BST_CHECKED);  // return to the start
+    Click(dlg, 106);
+    chosen = startName();
+    for (int r = 0; r < result->GetItemCount(); ++r)
+      rows.push_back(std::string(result->GetItemText(r, 0)) + ">" + std::string(result->GetItemText(r, 1)));
+    Click(dlg, 108);  // Create Report
+    if (CDataReport::LastWindow()) report = CDataReport::LastWindow()->GetPlainText();
+    dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  });
+  view->SendMessage(WM_COMMAND, 1137);
+  AfxPumpMessages();
+  ASSERT_EQ(tours.size(), 4u) << ::testing::PrintToString(tours);
+  ASSERT_EQ(tours.count(chosen), 1u) << chosen;
+  EXPECT_GT(tours["PCO"], tours[chosen]);
+  for (const auto& [name, length] : tours) EXPECT_LE(tours[chosen], length) << chosen << " against " << name;
+  ASSERT_EQ(rows.size(), 4u) << ::testing::PrintToString(rows);
+  EXPECT_EQ(rows.front().substr(0, chosen.size() + 1), chosen + ">");
+  EXPECT_EQ(rows.back().substr(rows.back().size() - chosen.size() - 1), ">" + chosen);  // the return leg
+  EXPECT_NE(report.find("From  \tTo  \tTrip Distance\tRunning Total\n\n" + chosen + "\t"), std::string::npos) << report;
+  EXPECT_NE(report.find("\t" + chosen + "\t"), std::string::npos) << report;
+  EXPECT_NE(report.find("\nEntire trip:      \t"), std::string::npos) << report;
+  DisplayObject* trace = nullptr;
+  int curves = 0;
+  for (POSITION p = list->GetHeadPosition(); p;)
+    if (DisplayObject* o = list->GetNextObject(p); o->m_kind == DOK_CURVE) trace = o, ++curves;
+  ASSERT_NE(trace, nullptr);
+  EXPECT_EQ(curves, 1);
+  EXPECT_EQ(doc->m_nUndoCount, undo + 1);
+  CurrentDocScope current(doc, view);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(list->FindObject(trace), nullptr);
+}
+
 TEST_F(AnalysisWindows, MapDocumentAndCentroidReportsOpenTheirWindows)
 {
   CPlotView* view = NewMapWithStates();
