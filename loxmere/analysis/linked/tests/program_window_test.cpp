@@ -31,6 +31,7 @@
 #include "base/Undo.h"
 #include "core/ProgramContext.h"
 #include "data/Import.h"
+#include "document/PageCoordinates.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "link/WorksheetLinks.h"
@@ -999,6 +1000,52 @@ TEST_F(AnalysisWindows, ClosestNeighborFindsTheEarlierOfTwoAtOneDistanceAndNever
   EXPECT_FALSE(hidden->IsSelected());
   ASSERT_NE(CDataReport::LastWindow(), nullptr);
   EXPECT_NE(CDataReport::LastWindow()->GetPlainText().find("Closest Neighbor\tEAST"), std::string::npos);
+}
+
+// The two points' coordinates in the grid: longitude and latitude under the
+// display unit Lat/Lon, metres under another display unit of a document with
+// a coordinate system, as the column titles say.
+TEST_F(AnalysisWindows, ClosestNeighborShowsTheCoordinatesInTheDisplayUnitsKind)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  ASSERT_GE(doc->GetCoordSystemKind(), 0);
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  const GPOINT at = *AreasByPid(list)["KS"]->CentroidRef();
+  {
+    CurrentDocScope current(doc, view);
+    NamedPoint(list, at, "SRC");
+    NamedPoint(list, GPOINT{at.x + 400, at.y}, "EAST");
+  }
+  auto find = [&](int units, std::string* title) {
+    doc->m_coordDisplayUnits = units;
+    std::string x;
+    AfxQueueModalAction([&](CWnd* dlg) {
+      ChooseText(dlg, 100, "SRC");
+      Click(dlg, 102);  // Find
+      auto* grid = static_cast<CLXSuperGridCtrl*>(dlg->GetDlgItem(101));
+      if (grid && grid->GetRowCount() > 0) x = std::string(grid->GetCell(0, 3));
+      if (grid) *title = std::string(grid->GetColumnHeader(3));
+      dlg->SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    view->SendMessage(WM_COMMAND, 1135);
+    AfxPumpMessages();
+    x.erase(std::remove(x.begin(), x.end(), ','), x.end());
+    return x.empty() ? 0.0 : std::stod(x);
+  };
+  std::string degrees, metres;
+  const double longitude = find(3, &degrees);
+  const double easting = find(4, &metres);
+  doc->m_coordDisplayUnits = 3;
+  EXPECT_NE(degrees, metres);
+  EXPECT_GT(longitude, -110);  // Kansas
+  EXPECT_LT(longitude, -90);
+  CurrentDocScope current(doc, view);
+  GPOINT m;
+  ASSERT_TRUE(PageToProjectedMetres(&at, &m, 1, true));
+  EXPECT_NEAR(easting, m.x, std::fabs(m.x) * 1e-3 + 1) << metres;
+  EXPECT_GT(std::fabs(easting - longitude), 1000);
 }
 
 // A neighbour found on another layer shows that layer's worksheet row,
