@@ -1455,6 +1455,73 @@ TEST_F(AnalysisWindows, BoundaryBackdropTakesHiddenPointsAndStepsItsTolerance)
   EXPECT_EQ(list->GetSelectedCount(), 0);
 }
 
+// The backdrop's pixel sizes follow the map's aspect while "Maintain aspect
+// ratio" is checked, both ways; "Default Tolerance" puts 0.01 back; sizes
+// under 10 pixels and a tolerance over 0.5 are refused and the dialog stays.
+TEST_F(AnalysisWindows, BoundaryBackdropFollowsTheAspectAndRefusesValuesOutOfRange)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  const int objects = list->GetCount();
+  std::string height, width, heightAgain, tolerance;
+  bool stayedForPixels = false, stayedForTolerance = false;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    auto text = [&](int id) {
+      char t[64] = "";
+      dlg->GetDlgItemText(id, t, sizeof t);
+      return std::string(t);
+    };
+    dlg->SetDlgItemText(104, "500");
+    height = text(105);
+    dlg->SetDlgItemText(105, "200");
+    width = text(104);
+    static_cast<CButton*>(dlg->GetDlgItem(106))->SetCheck(BST_UNCHECKED);
+    Click(dlg, 106);
+    dlg->SetDlgItemText(104, "600");
+    static_cast<CButton*>(dlg->GetDlgItem(106))->SetCheck(BST_CHECKED);
+    Click(dlg, 106);  // checked again: the height follows the width
+    heightAgain = text(105);
+    dlg->SetDlgItemText(111, "0.3");
+    Click(dlg, 113);  // Default Tolerance
+    tolerance = text(111);
+    static_cast<CButton*>(dlg->GetDlgItem(106))->SetCheck(BST_UNCHECKED);
+    Click(dlg, 106);
+    dlg->SetDlgItemText(104, "5");
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+    stayedForPixels = dlg->GetSafeHwnd() && dlg->IsWindowVisible();
+    dlg->SetDlgItemText(104, "100");
+    dlg->SetDlgItemText(111, "0.6");
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+    stayedForTolerance = dlg->GetSafeHwnd() && dlg->IsWindowVisible();
+    dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  });
+  ui.dialogs.clear();
+  view->SendMessage(WM_COMMAND, 1205);
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  ASSERT_FALSE(height.empty());
+  ASSERT_FALSE(width.empty());
+  // the states are wider than high: the height is the smaller, the width
+  // the larger, and both come back to their ratio
+  const double ratio = 500.0 / std::stod(height);
+  EXPECT_GT(ratio, 1.2);
+  EXPECT_NEAR(std::stod(width), 200 * ratio, 200 * ratio * 0.02);  // the ratio read from truncated sizes
+  EXPECT_NEAR(std::stod(heightAgain), 600 / ratio, 600 / ratio * 0.02);
+  EXPECT_EQ(tolerance, "0.01");
+  EXPECT_TRUE(stayedForPixels);
+  EXPECT_TRUE(stayedForTolerance);
+  bool pixels = false, range = false;
+  for (const auto& m : ui.dialogs) {
+    pixels = pixels || m.text.find("Value must be >= 10 and <= ") != std::string::npos;
+    range = range || m.text.find("Value must be >= 0 and <= 0.5") != std::string::npos;
+  }
+  EXPECT_TRUE(pixels);
+  EXPECT_TRUE(range);
+  EXPECT_EQ(list->GetCount(), objects);  // Cancel makes nothing
+}
+
 TEST_F(AnalysisWindows, MapReportListsTheRowsNoStateUses)
 {
   CPlotView* view = NewMapWithStates();
