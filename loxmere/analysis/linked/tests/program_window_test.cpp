@@ -1183,6 +1183,105 @@ TEST_F(AnalysisWindows, ZoneRecordsListTheZoneAndSelectAllSelectsThem)
   EXPECT_EQ(refreshed, 1);
 }
 
+// A region round Colorado: with "Include boundaries that partially touch"
+// the neighbours it touches are listed too, without it Colorado alone, and
+// the option and the hidden details come back in the next dialog. The
+// buttons act on the picked state or on the whole zone; "Zone Statistics"
+// reports the picked grid row's column over the zone, "Copy Record" the
+// record.
+TEST_F(AnalysisWindows, ZoneRecordsKeepTheirOptionAndTheirButtonsActOnTheZone)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  PlotLayer* layer = doc->GetActiveLayer();
+  CDisplayList* list = layer->GetDisplayList();
+  auto areas = AreasByPid(list);
+  DL_Area* region = nullptr;
+  {
+    CurrentDocScope current(doc, view);
+    const CRect b(areas["CO"]->m_bounds);
+    const double l = b.left - 5.0, t = b.top - 5.0, r = b.right + 5.0, bt = b.bottom + 5.0;
+    region = CreateAreaFromArrays(list, {{l, t}, {r, t}, {r, bt}, {l, bt}, {l, t}}, {5}, nullptr, nullptr, 1);
+    ASSERT_NE(region, nullptr);
+    region->m_flags |= DOF_REGION;
+    list->DeselectAll(false, false);
+  }
+  auto wks = std::make_unique<LXWksDoc>();
+  linktest::Fill(wks.get(), {{"PID", "POP"}, {"CO", "5"}, {"KS", "7"}});
+  *layer->LinkedWorksheetSlot() = wks.get();
+  layer->m_idColumn = 0;
+  auto itemsOf = [](CWnd* dlg) {
+    std::vector<std::string> items;
+    auto* l = static_cast<CListCtrl*>(dlg->GetDlgItem(108));
+    for (int i = 0; i < l->GetItemCount(); ++i) items.push_back(std::string(l->GetItemText(i, 0)));
+    return items;
+  };
+  std::vector<std::string> partial, whole;
+  bool selectedOne = false, deselectedOne = true, allSelected = false, noneSelected = false, statisticsEnabled = false;
+  std::string statistics, record;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    partial = itemsOf(dlg);
+    static_cast<CButton*>(dlg->GetDlgItem(114))->SetCheck(BST_UNCHECKED);
+    Click(dlg, 114);
+    whole = itemsOf(dlg);
+    Click(dlg, 121);  // Select: the first (picked) item
+    selectedOne = areas["CO"]->IsSelected();
+    Click(dlg, 123);  // Deselect
+    deselectedOne = areas["CO"]->IsSelected();
+    static_cast<CButton*>(dlg->GetDlgItem(114))->SetCheck(BST_CHECKED);
+    Click(dlg, 114);
+    Click(dlg, 122);  // Select All
+    allSelected = areas["CO"]->IsSelected() && areas["KS"]->IsSelected() && !region->IsSelected();
+    Click(dlg, 124);  // Deselect All
+    noneSelected = !areas["CO"]->IsSelected() && !areas["KS"]->IsSelected();
+    static_cast<CButton*>(dlg->GetDlgItem(114))->SetCheck(BST_UNCHECKED);
+    Click(dlg, 114);
+    auto* grid = static_cast<CLXSuperGridCtrl*>(dlg->GetDlgItem(101));
+    if (grid && grid->GetRowCount() > 1) grid->SelectOnlyRow(1);  // POP
+    statisticsEnabled = dlg->GetDlgItem(120)->IsWindowEnabled() != FALSE;
+    Click(dlg, 120);  // Zone Statistics
+    if (CDataReport::LastWindow()) statistics = CDataReport::LastWindow()->GetPlainText();
+    Click(dlg, 119);  // Copy Record
+    if (CDataReport::LastWindow()) record = CDataReport::LastWindow()->GetPlainText();
+    Click(dlg, 113);  // the details hidden
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  view->SendMessage(WM_COMMAND, 1129);
+  AfxPumpMessages();
+  bool partialKept = true;
+  std::string details;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    partialKept = static_cast<CButton*>(dlg->GetDlgItem(114))->GetCheck() == BST_CHECKED;
+    char text[64];
+    dlg->GetDlgItemText(113, text, sizeof text);
+    details = text;
+    Click(dlg, 113);  // shown again for the tests after
+    static_cast<CButton*>(dlg->GetDlgItem(114))->SetCheck(BST_CHECKED);
+    Click(dlg, 114);
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  view->SendMessage(WM_COMMAND, 1129);
+  AfxPumpMessages();
+  *layer->LinkedWorksheetSlot() = nullptr;
+  auto has = [](const std::vector<std::string>& v, const char* pid) { return std::find(v.begin(), v.end(), pid) != v.end(); };
+  EXPECT_TRUE(has(partial, "CO"));
+  EXPECT_TRUE(has(partial, "KS")) << ::testing::PrintToString(partial);
+  EXPECT_GT(partial.size(), whole.size());
+  EXPECT_EQ(whole, std::vector<std::string>{"CO"});
+  EXPECT_TRUE(selectedOne);
+  EXPECT_FALSE(deselectedOne);
+  EXPECT_TRUE(allSelected);
+  EXPECT_TRUE(noneSelected);
+  EXPECT_TRUE(statisticsEnabled);
+  EXPECT_NE(statistics.find("Column\tPOP"), std::string::npos) << statistics;
+  EXPECT_NE(statistics.find("Number of records\t1"), std::string::npos) << statistics;
+  EXPECT_NE(statistics.find("Standard Deviation\t0"), std::string::npos) << statistics;
+  EXPECT_NE(record.find("POP\t5"), std::string::npos) << record;
+  EXPECT_FALSE(partialKept);
+  EXPECT_EQ(details, "&Details >>");
+}
+
 TEST_F(AnalysisWindows, BorderingNeighborsOfKansasOpenTheAreaAndNeighborsDialog)
 {
   CPlotView* view = NewMapWithStates();
