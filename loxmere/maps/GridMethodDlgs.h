@@ -35,6 +35,7 @@ class CMinCurvatureOptionsDlg : public CLXDialog {
  private:
   double m_zRange;
   CGridCountSpin m_iterationSpin;
+  vkc::CSpinDoubleCtrl m_ratioSpin;
   std::shared_ptr<CSearchEllipsePreview> m_preview;
 };
 
@@ -134,7 +135,7 @@ class CGridGeneralPage : public CPropertyPage {
   int m_method;
   GriddingOptions* m_options;
   double m_xyRange;
-  vkc::CSpinDoubleCtrl m_powerSpin;
+  vkc::CSpinDoubleCtrl m_powerSpin, m_ratioSpin, m_angleSpin;
   std::shared_ptr<CSearchEllipsePreview> m_preview;
 };
 
