@@ -348,6 +348,7 @@ void CGridNumbersDlg::DoDataExchange(CDataExchange* pDX)
       e.*f.whole = static_cast<int>(v);
     }
   }
+  if (m_okCheck && !m_okCheck(this)) pDX->Fail();
   m_options = e;
 }
 

@@ -2,6 +2,7 @@
 // fields of a gridding block and writes them back only on OK.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,11 +76,15 @@ class CGridNumbersDlg : public CLXDialog {
   static bool Handles(int method);
   // The step of the arrows beside the distances.
   void SetDistanceStep(double step) { m_distanceStep = step; }
+  // A last check of OK, after the numbers are read: false keeps the dialog
+  // open.
+  void SetOkCheck(std::function<bool(CWnd*)> check) { m_okCheck = std::move(check); }
 
   GriddingOptions m_options;
 
  private:
   void ShowPreview();
+  std::function<bool(CWnd*)> m_okCheck;
   int m_method;
   int m_n = 1;
   double m_distanceStep = 1;

@@ -417,6 +417,69 @@ TEST_F(ContourSheetTest, MethodDialogsOfNumbersEditTheirFields)
   }
 }
 
+// A triangles file the block already asks for: the natural neighbour's and
+// the triangulation's OK replaces one that is there only when the user
+// agrees, else "Export Triangles" chooses another name, and none chosen
+// keeps the dialog open; a file not there is not asked about.
+TEST_F(ContourSheetTest, TriangleOptionsAskBeforeTheTrianglesFileAskedForIsReplaced)
+{
+  grd::CData data;
+  for (int i = 0; i < 10; ++i) data.AddDatum(i, i * i % 7, i, i + 1);
+  lxtest::TempDir dir("lx_triangles_kept");
+  const std::string kept = dir.File("kept.bna"), chosen = dir.File("chosen.bna"), absent = dir.File("new.bna");
+  lxtest::WriteFile(kept, "keep me\n");
+  for (int method : {GRID_METHOD_NATURAL_NEIGHBOR, GRID_METHOD_TRIANGULATION}) {
+    SCOPED_TRACE(method);
+    GridSource block;
+    block.method = method;
+    block.flag3 = 1;
+    block.name2 = kept.c_str();
+    std::vector<std::string> titles;
+    bool openWhenNoneChosen = false;
+    ui.dialogs.clear();
+    ui.answer = 2;  // keep the file that is there
+    AfxQueueModalAction([&](CWnd* d) {
+      AfxQueueModalAction([&](CWnd* w) {
+        auto* f = dynamic_cast<CFileDialog*>(w);
+        titles.push_back(f && f->m_ofn.lpstrTitle ? f->m_ofn.lpstrTitle : "");
+        Command(w, IDCANCEL, BN_CLICKED);
+      });
+      d->SetDlgItemText(2157, "2");
+      Command(d, IDOK, BN_CLICKED);
+      openWhenNoneChosen = d->GetSafeHwnd() && d->IsWindowVisible();
+      AfxQueueModalAction([&](CWnd* w) {
+        auto* f = dynamic_cast<CFileDialog*>(w);
+        titles.push_back(f && f->m_ofn.lpstrTitle ? f->m_ofn.lpstrTitle : "");
+        if (f) {
+          f->SetFileNameText(chosen.c_str());
+          f->Accept();
+        } else {
+          Command(w, IDCANCEL, BN_CLICKED);
+        }
+      });
+      Command(d, IDOK, BN_CLICKED);
+      if (d->GetSafeHwnd() && d->IsWindowVisible()) Command(d, IDCANCEL, BN_CLICKED);
+    });
+    EXPECT_TRUE(CGridPage::EditMethodOptions(nullptr, &block, data));
+    ui.answer = 1;
+    AfxClearModalActions();
+    EXPECT_TRUE(openWhenNoneChosen);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Export Triangles", "Export Triangles"}));
+    size_t questions = 0;
+    for (const auto& m : ui.dialogs) questions += m.text.find(kept) != std::string::npos;
+    EXPECT_EQ(questions, 2u);  // asked again after no name was chosen
+    EXPECT_EQ(std::string(block.name2.GetString()), chosen);
+    EXPECT_DOUBLE_EQ(block.options.anisotropyRatio, 2);
+    // Cancel leaves the name; a name that is not there is not asked about
+    block.name2 = absent.c_str();
+    ui.dialogs.clear();
+    AfxQueueModalAction([&](CWnd* d) { Command(d, IDOK, BN_CLICKED); });
+    EXPECT_TRUE(CGridPage::EditMethodOptions(nullptr, &block, data));
+    EXPECT_TRUE(ui.dialogs.empty());
+    EXPECT_EQ(std::string(block.name2.GetString()), absent);
+  }
+}
+
 // The search methods' sheets: Kriging's general page sets type and drift;
 // on the search page 4 sectors of 16 data with 3 empty become 8 of 8 with
 // 6; over 750 data "No search" is disabled for kriging.
