@@ -74,7 +74,7 @@ void SetLocationColumns(CListCtrl* list, int pidWidth, int sidWidth)
 // own, not the user's.
 bool g_showingRows = false;
 
-void ShowRows(CListCtrl* list, const std::vector<LocationRow>& rows)
+void ShowRows(CListCtrl* list, const std::vector<LocationRow>& rows, bool revealSelected = false)
 {
   struct Showing {
     bool was = g_showingRows;
@@ -91,6 +91,16 @@ void ShowRows(CListCtrl* list, const std::vector<LocationRow>& rows)
     list->SetItemData(i, reinterpret_cast<DWORD_PTR>(r.object));
     if (r.selected) list->SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
   }
+  // rows just moved: scrolled into view, the first of them last
+  if (!revealSelected) return;
+  int first = -1, last = -1;
+  for (int i = 0; i < static_cast<int>(rows.size()); ++i)
+    if (rows[static_cast<size_t>(i)].selected) {
+      if (first < 0) first = i;
+      last = i;
+    }
+  if (last >= 0) list->EnsureVisible(last, FALSE);
+  if (first >= 0) list->EnsureVisible(first, FALSE);
 }
 
 void TakeSelection(CListCtrl* list, std::vector<LocationRow>& rows)
@@ -191,7 +201,7 @@ class CTravelDistanceDlg : public CLXDialog {
       case 117: Report(); return TRUE;
       default: return CLXDialog::OnCommand(wParam, lParam);
     }
-    ShowRows(List(100), m_stops.rows);
+    ShowRows(List(100), m_stops.rows, id == 118 || id == 111 || id == 112 || id == 119);
     UpdateButtons();
     return TRUE;
   }
@@ -478,8 +488,8 @@ class CTabulatedDistanceDlg : public CLXDialog {
       case 119: m_column.MoveSelectedToBottom(); break;
       default: return CLXDialog::OnCommand(wParam, lParam);
     }
-    ShowRows(List(104), m_row.rows);
-    ShowRows(List(105), m_column.rows);
+    ShowRows(List(104), m_row.rows, id >= 109 && id <= 112);
+    ShowRows(List(105), m_column.rows, id >= 116 && id <= 119);
     UpdateButtons();
     return TRUE;
   }
