@@ -148,6 +148,24 @@ class AnalysisWindows : public lxtest::WorksheetWindowsFixture {
     if (pid) SetIDLabel(nullptr, point, pid, true, false, nullptr);
     return point;
   }
+  // Selected points named "P" and the state's PID at the centroids of the
+  // states named, nothing else selected.
+  static void PointsAtStates(CPlotView* view, std::initializer_list<const char*> pids)
+  {
+    auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+    CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+    const std::map<std::string, DisplayObject*> areas = AreasByPid(list);
+    CurrentDocScope current(doc, view);
+    list->DeselectAll(false, false);
+    for (const char* pid : pids) {
+      const auto it = areas.find(pid);
+      if (it == areas.end()) {
+        ADD_FAILURE() << "no state " << pid;
+        continue;
+      }
+      NamedPoint(list, *it->second->CentroidRef(), (std::string("P") + pid).c_str())->Select(0, false, false);
+    }
+  }
   static std::string Caption(CWnd* dlg)
   {
     char text[256];
@@ -318,20 +336,7 @@ TEST_F(AnalysisWindows, ShortestPathFromTheChosenStartBackToIt)
   auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
   CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
   // Points at the centroids of three states, named by them.
-  std::map<std::string, GPOINT> at;
-  for (POSITION p = list->GetHeadPosition(); p;) {
-    DisplayObject* o = list->GetNextObject(p);
-    if (o->m_kind == DOK_AREA && o->GetPIDLabel()) at[std::string(o->GetPIDLabel()->m_text.c_str())] = *o->CentroidRef();
-  }
-  {
-    CurrentDocScope current(doc, view);
-    list->DeselectAll(false, false);
-    for (const char* pid : {"WA", "OR", "FL"}) {
-      DL_Point* point = CreatePointObject(list, at[pid], nullptr, 0, 1, 0, -1);
-      SetIDLabel(nullptr, point, (std::string("P") + pid).c_str(), true, false, nullptr);
-      point->Select(0, false, false);
-    }
-  }
+  PointsAtStates(view, {"WA", "OR", "FL"});
   std::vector<std::string> rows, digits;
   int rowsAfterOtherStart = -1;
   AfxQueueModalAction([&](CWnd* dlg) {
@@ -381,20 +386,7 @@ TEST_F(AnalysisWindows, ShortestPathWithTheOptimalStartReportsItAndEscKeepsTheTr
   ASSERT_NE(view, nullptr);
   auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
   CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
-  std::map<std::string, GPOINT> at;
-  for (POSITION p = list->GetHeadPosition(); p;) {
-    DisplayObject* o = list->GetNextObject(p);
-    if (o->m_kind == DOK_AREA && o->GetPIDLabel()) at[std::string(o->GetPIDLabel()->m_text.c_str())] = *o->CentroidRef();
-  }
-  {
-    CurrentDocScope current(doc, view);
-    list->DeselectAll(false, false);
-    for (const char* pid : {"WA", "TX", "CO", "FL"}) {
-      DL_Point* point = CreatePointObject(list, at[pid], nullptr, 0, 1, 0, -1);
-      SetIDLabel(nullptr, point, (std::string("P") + pid).c_str(), true, false, nullptr);
-      point->Select(0, false, false);
-    }
-  }
+  PointsAtStates(view, {"WA", "TX", "CO", "FL"});
   const int undo = doc->m_nUndoCount;
   std::map<std::string, double> tours;
   std::vector<std::string> rows;
