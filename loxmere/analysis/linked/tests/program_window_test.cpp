@@ -126,6 +126,15 @@ class AnalysisWindows : public lxtest::WorksheetWindowsFixture {
     return n;
   }
 
+  // A worksheet of the rows given, linked to the layer by its first column.
+  static std::unique_ptr<LXWksDoc> LinkRows(PlotLayer* layer, const std::vector<std::vector<std::string>>& rows)
+  {
+    auto wks = std::make_unique<LXWksDoc>();
+    linktest::Fill(wks.get(), rows);
+    *layer->LinkedWorksheetSlot() = wks.get();
+    layer->m_idColumn = 0;
+    return wks;
+  }
   // The states' areas by their PIDs.
   static std::map<std::string, DisplayObject*> AreasByPid(CDisplayList* list)
   {
@@ -820,10 +829,8 @@ TEST_F(AnalysisWindows, SortObjectsByLinkedDataFollowsTheColumnsKind)
   auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
   PlotLayer* layer = doc->GetActiveLayer();
   CDisplayList* list = layer->GetDisplayList();
-  auto wks = std::make_unique<LXWksDoc>();
-  linktest::Fill(wks.get(), {{"PID", "W", "Name"}, {"CA", "-5", "b"}, {"TX", "3", "c"}, {"NE", "-1", "a"}, {"KS", "4", "d"}});
-  *layer->LinkedWorksheetSlot() = wks.get();
-  layer->m_idColumn = 0;
+  auto wks =
+      LinkRows(layer, {{"PID", "W", "Name"}, {"CA", "-5", "b"}, {"TX", "3", "c"}, {"NE", "-1", "a"}, {"KS", "4", "d"}});
   const std::vector<DisplayObject*> before = Order(list);
   struct Seen {
     bool offered = false, ignoreCase = true, absolute = false, columnShown = false;
@@ -898,10 +905,7 @@ TEST_F(AnalysisWindows, WeightedMeanCenterOfTwoStatesFromTheLinkedWeights)
   PlotLayer* layer = doc->GetActiveLayer();
   CDisplayList* list = layer->GetDisplayList();
   auto areas = AreasByPid(list);
-  auto wks = std::make_unique<LXWksDoc>();
-  linktest::Fill(wks.get(), {{"PID", "W"}, {"CA", "1"}, {"TX", "3"}});
-  *layer->LinkedWorksheetSlot() = wks.get();
-  layer->m_idColumn = 0;
+  auto wks = LinkRows(layer, {{"PID", "W"}, {"CA", "1"}, {"TX", "3"}});
   {
     CurrentDocScope current(doc, view);
     list->DeselectAll(false, false);
@@ -1199,10 +1203,7 @@ TEST_F(AnalysisWindows, ZoneRecordsKeepTheirOptionAndTheirButtonsActOnTheZone)
     region->m_flags |= DOF_REGION;
     list->DeselectAll(false, false);
   }
-  auto wks = std::make_unique<LXWksDoc>();
-  linktest::Fill(wks.get(), {{"PID", "POP"}, {"CO", "5"}, {"KS", "7"}});
-  *layer->LinkedWorksheetSlot() = wks.get();
-  layer->m_idColumn = 0;
+  auto wks = LinkRows(layer, {{"PID", "POP"}, {"CO", "5"}, {"KS", "7"}});
   auto itemsOf = [](CWnd* dlg) {
     std::vector<std::string> items;
     auto* l = static_cast<CListCtrl*>(dlg->GetDlgItem(108));
@@ -1619,10 +1620,7 @@ TEST_F(AnalysisWindows, MapReportListsTheRowsNoStateUses)
   ASSERT_NE(view, nullptr);
   auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
   PlotLayer* layer = doc->GetActiveLayer();
-  auto wks = std::make_unique<LXWksDoc>();
-  linktest::Fill(wks.get(), {{"PID", "W"}, {"CA", "1"}, {"XX", "2"}, {"TX", "3"}, {"ZZ", "4"}});
-  *layer->LinkedWorksheetSlot() = wks.get();
-  layer->m_idColumn = 0;
+  auto wks = LinkRows(layer, {{"PID", "W"}, {"CA", "1"}, {"XX", "2"}, {"TX", "3"}, {"ZZ", "4"}});
   AfxQueueModalAction([&](CWnd* dlg) { dlg->SendMessage(WM_COMMAND, IDOK, 0); });
   view->SendMessage(WM_COMMAND, 1045);
   AfxPumpMessages();
@@ -1648,14 +1646,11 @@ TEST_F(AnalysisWindows, MapReportGivesTheStatisticsOfTheColumnsTheMapTypeShows)
   const LayerColumnsHook oldColumns = SetLayerColumnsHook(nullptr);
   const FlowRowSourceFactory oldRows = SetFlowRowSourceFactory(nullptr);
   InstallWorksheetValueSources();
-  auto wks = std::make_unique<LXWksDoc>();
-  linktest::Fill(wks.get(), {{"PID", "W", "V", "TO"},
+  auto wks = LinkRows(layer, {{"PID", "W", "V", "TO"},
                              {"CA", "1", "-5", "TX"},
                              {"XX", "2", "7", "CA"},
                              {"TX", "3", "8", "NY"},
                              {"NY", "6", "2", "CA"}});
-  *layer->LinkedWorksheetSlot() = wks.get();
-  layer->m_idColumn = 0;
   layer->m_nDataColumns = 2;
   layer->m_dataColumns[0] = 1;
   layer->m_dataColumns[1] = 2;
