@@ -508,11 +508,8 @@ void CLocationList::MoveSelectedToTop()
   if (rows.size() < 2) return;
   int top = 0;
   for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
-    if (!rows[static_cast<size_t>(i)].selected) continue;
-    if (i == 0) {
-      top = 1;
-      continue;
-    }
+    // a selected first row stays and takes no top place
+    if (!rows[static_cast<size_t>(i)].selected || i == 0) continue;
     LocationRow r = rows[static_cast<size_t>(i)];
     rows.erase(rows.begin() + i);
     rows.insert(rows.begin() + top++, r);
@@ -541,11 +538,8 @@ void CLocationList::MoveSelectedToBottom()
   if (rows.size() < 2) return;
   int bottom = static_cast<int>(rows.size()) - 1;
   for (int i = static_cast<int>(rows.size()) - 1; i >= 0; --i) {
-    if (!rows[static_cast<size_t>(i)].selected) continue;
-    if (i == static_cast<int>(rows.size()) - 1) {
-      bottom = i - 1;
-      continue;
-    }
+    // a selected last row stays and takes no bottom place
+    if (!rows[static_cast<size_t>(i)].selected || i == static_cast<int>(rows.size()) - 1) continue;
     LocationRow r = rows[static_cast<size_t>(i)];
     rows.erase(rows.begin() + i);
     rows.insert(rows.begin() + bottom--, r);

@@ -1013,13 +1013,18 @@ bool CreateTriangulation(bool thiessen, bool limitToBoundary, int outputKind, Pl
   CDisplayList* list = CreationSourceList(targetLayer, &doc);
   if (list == nullptr) return false;
   const bool withBoundary = thiessen && limitToBoundary;
+  // What the selection lacks is said first; the gathering below then finds
+  // whether anything can be computed.
+  const int selectedAreas = list->GetSelectedCountOfKind(DOK_AREA);
+  if (withBoundary) {
+    if (selectedAreas != 1) ReportError(5250);
+  } else if (list->GetSelectedCountOfKind(DOK_POINT) < 2) {
+    ReportError(5253);
+  }
   DisplayObject* boundaryObject = nullptr;
   std::vector<GPOINT> boundary;
   if (withBoundary) {
-    if (list->GetSelectedCountOfKind(DOK_AREA) != 1) {
-      ReportError(5250);
-      return false;
-    }
+    if (selectedAreas != 1) return false;
     for (POSITION pos = list->GetHeadPosition(); pos && !boundaryObject;) {
       DisplayObject* obj = list->GetNextObject(pos);
       if (obj->IsSelected() && obj->m_kind == DOK_AREA) boundaryObject = obj;
@@ -1033,10 +1038,10 @@ bool CreateTriangulation(bool thiessen, bool limitToBoundary, int outputKind, Pl
   CTriangulationVoronoi engine(thiessen);
   GRECT bounds;
   bounds.SetEmpty();
+  long taken = 0;
   {
     CAnalysisGauge gauge("Preparing points...", true);
     const long objects = list->GetCount();
-    long taken = 0;
     for (POSITION pos = list->GetHeadPosition(); pos;) {
       DisplayObject* obj = list->GetNextObject(pos);
       if (obj->m_kind != DOK_POINT || (obj->m_flags & DOF_HIDDEN)) continue;
@@ -1051,9 +1056,15 @@ bool CreateTriangulation(bool thiessen, bool limitToBoundary, int outputKind, Pl
       if (!gauge.Step(++taken, objects)) return false;
     }
   }
-  if (engine.SiteCount() < 2) {
+  if (taken == 0) {
     ReportError(thiessen ? 5250 : 5253);
     return false;
+  }
+  if (engine.SiteCount() < 2) {
+    // One site (or several at one place) has no neighbour to share an edge
+    // with: the run makes nothing, says nothing and keeps a layer made for it.
+    CCreationRun run(doc, targetLayer, ids);
+    return run.End(list, true);
   }
   CAnalysisRunScope windows(engine.SiteCount(), 50);
   if (withBoundary) {

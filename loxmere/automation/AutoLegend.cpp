@@ -267,7 +267,11 @@ private:
 // shape object (a reference).
 IDispatch* BuildAndHandOut(PlotLayer* layer, LegendSettingsArray& array)
 {
-  if (!ApplyLayerLegendSettings(layer, array, true, false) || !layer->m_pLegend) {
+  if (!ApplyLayerLegendSettings(layer, array, true, false)) {
+    SET_ERRLOC();
+    ThrowError(5210);
+  }
+  if (!layer->m_pLegend) {
     SET_ERRLOC();
     ThrowError(5211);
   }
@@ -324,6 +328,9 @@ HRESULT CreateLegendOf(PlotLayer* layer, double left, double top, IDispatch** ou
   CurrentDocScope docScope(doc, nullptr);
   ActiveLayerScope layerScope(&doc->GetLayerList(), layer);
   LegendSettingsArray array = BlocksOf(doc, layer);
+  // a legend unlinked before is made again as a legend
+  for (LegendSettingsEntry& e : array)
+    e.settings.options = static_cast<WORD>(e.settings.options & ~LEG_UNLINK);
   IDispatch* legend = BuildAndHandOut(layer, array);
   // its bounds start at the point given, in the document's page units
   HRESULT hr = DispatchCall(legend, "Left", DISPATCH_PROPERTYPUT, {VariantI4(0), VariantR8(left)}, nullptr);
@@ -356,6 +363,7 @@ HRESULT AddLayerToLegendOf(PlotLayer* layer, const std::string& name, IDispatch*
     LegendSettingsEntry entry;
     entry.layer = other;
     GetLayerLegendSettings(other, entry.settings, false);
+    entry.settings.options = static_cast<WORD>(entry.settings.options & ~LEG_UNLINK);
     array.push_back(entry);
   }
   IDispatch* legend = BuildAndHandOut(layer, array);

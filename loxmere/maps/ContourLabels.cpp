@@ -6,6 +6,7 @@
 #include "VoDivUze3/LabelFormat.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
+#include "mapview/StatusBar.h"
 #include "meshcraft/Grid.h"
 #include "thematic/GridMapRecords.h"
 
@@ -201,7 +202,12 @@ std::vector<ContourLabel> CreateContourLabels(const ContourMapData& record, cons
   const double k = (g_logPerInch / 1000.0) / height;
   const double tolerance = record.curveTolerance > 0 ? record.curveTolerance : 1.015;
   char text[101];
+  // "Creating labels..." stands in the status bar while the lines are
+  // walked (the placement cannot be interrupted).
+  CStatusGauge gauge("Creating labels...", 0, 100);
+  const int count = static_cast<int>(lines.size());
   for (size_t i = 0; i < lines.size(); ++i) {
+    gauge.Step(static_cast<int>(i) + 1, count, count / 100);
     const ContourLine& line = lines[i];
     if ((line.flags & CONTOUR_LINE_BLANK_EDGE) || line.points.size() < 2)
       continue;

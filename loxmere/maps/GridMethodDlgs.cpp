@@ -25,6 +25,10 @@ enum : int {
   IDC_XORDER = 2186, IDC_XSPIN = 2187, IDC_YORDER = 2188, IDC_YSPIN = 2189, IDC_TOTAL = 2190, IDC_TOTALSPIN = 2191,
 };
 constexpr double kMinRatio = 1.1920928955078125e-07, kMaxRatio = 8388608;
+// The arrows beside an anisotropy ratio step it by 0.1 (from 0.1, the
+// ratio's own lower limit being no tenth) and beside an angle by 5.
+constexpr int kRatioSpin = 2158, kAngleSpin = 2105;
+constexpr double kRatioStep = 0.1, kAngleStep = 5;
 
 void Fail(CDataExchange* pDX, int id)
 {
@@ -112,6 +116,7 @@ void CMinCurvatureOptionsDlg::DoDataExchange(CDataExchange* pDX)
     SetDlgItemDouble(this, IDC_INTTENSION, "%.9lG", o.internalTension);
     SetDlgItemDouble(this, IDC_BNDTENSION, "%.9lG", o.boundaryTension);
     SetDlgItemDouble(this, IDC_RATIO, "%.9lG", o.anisotropyRatio);
+    vkc::DDX_Spin(pDX, kRatioSpin, m_ratioSpin, kRatioStep, kMaxRatio, kRatioStep, vkc::SPIN_CLAMP);
     return;
   }
   GriddingOptions e = o;
@@ -314,10 +319,22 @@ void CGridNumbersDlg::DoDataExchange(CDataExchange* pDX)
       if (f.real) SetDlgItemDouble(this, f.id, "%.9lG", m_options.*f.real);
       else SetDlgItemIntSigned(this, f.id, m_options.*f.whole);
     }
-    if (m_method == GRID_METHOD_NEAREST_NEIGHBOR) {
-      vkc::DDX_Spin(pDX, 2111, m_spins[0], FLT_MIN, FLT_MAX, m_distanceStep, vkc::SPIN_CLAMP);
-      vkc::DDX_Spin(pDX, 2113, m_spins[1], FLT_MIN, FLT_MAX, m_distanceStep, vkc::SPIN_CLAMP);
-      vkc::DDX_Spin(pDX, 2115, m_spins[2], -360, 360, 5, vkc::SPIN_CLAMP);
+    switch (m_method) {
+      case GRID_METHOD_NEAREST_NEIGHBOR:
+        vkc::DDX_Spin(pDX, 2111, m_spins[0], FLT_MIN, FLT_MAX, m_distanceStep, vkc::SPIN_CLAMP);
+        vkc::DDX_Spin(pDX, 2113, m_spins[1], FLT_MIN, FLT_MAX, m_distanceStep, vkc::SPIN_CLAMP);
+        vkc::DDX_Spin(pDX, 2115, m_spins[2], -360, 360, kAngleStep, vkc::SPIN_CLAMP);
+        break;
+      case GRID_METHOD_MODIFIED_SHEPARD:
+      case GRID_METHOD_MOVING_AVERAGE:
+        vkc::DDX_Spin(pDX, 2102, m_spins[0], FLT_MIN, FLT_MAX, m_distanceStep, vkc::SPIN_CLAMP);
+        vkc::DDX_Spin(pDX, 2099, m_spins[1], FLT_MIN, FLT_MAX, m_distanceStep, vkc::SPIN_CLAMP);
+        vkc::DDX_Spin(pDX, kAngleSpin, m_spins[2], -360, 360, kAngleStep, vkc::SPIN_CLAMP);
+        break;
+      default:  // natural neighbour, triangulation
+        vkc::DDX_Spin(pDX, kRatioSpin, m_spins[0], kRatioStep, kMaxRatio, kRatioStep, vkc::SPIN_CLAMP);
+        vkc::DDX_Spin(pDX, kAngleSpin, m_spins[1], -360, 360, kAngleStep, vkc::SPIN_CLAMP);
+        break;
     }
     return;
   }
@@ -331,6 +348,7 @@ void CGridNumbersDlg::DoDataExchange(CDataExchange* pDX)
       e.*f.whole = static_cast<int>(v);
     }
   }
+  if (m_okCheck && !m_okCheck(this)) pDX->Fail();
   m_options = e;
 }
 
@@ -586,6 +604,8 @@ void CGridGeneralPage::DoDataExchange(CDataExchange* pDX)
     if (anisotropy) {
       SetDlgItemDouble(this, IDC_RATIO, "%.9lG", o.anisotropyRatio);
       SetDlgItemDouble(this, IDC_ANGLE, "%.9lG", o.anisotropyAngle);
+      vkc::DDX_Spin(pDX, kRatioSpin, m_ratioSpin, kRatioStep, kMaxRatio, kRatioStep, vkc::SPIN_CLAMP);
+      vkc::DDX_Spin(pDX, kAngleSpin, m_angleSpin, -360, 360, kAngleStep, vkc::SPIN_CLAMP);
     }
     return;
   }

@@ -2,6 +2,7 @@
 // fields of a gridding block and writes them back only on OK.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,7 @@ class CMinCurvatureOptionsDlg : public CLXDialog {
  private:
   double m_zRange;
   CGridCountSpin m_iterationSpin;
+  vkc::CSpinDoubleCtrl m_ratioSpin;
   std::shared_ptr<CSearchEllipsePreview> m_preview;
 };
 
@@ -74,11 +76,15 @@ class CGridNumbersDlg : public CLXDialog {
   static bool Handles(int method);
   // The step of the arrows beside the distances.
   void SetDistanceStep(double step) { m_distanceStep = step; }
+  // A last check of OK, after the numbers are read: false keeps the dialog
+  // open.
+  void SetOkCheck(std::function<bool(CWnd*)> check) { m_okCheck = std::move(check); }
 
   GriddingOptions m_options;
 
  private:
   void ShowPreview();
+  std::function<bool(CWnd*)> m_okCheck;
   int m_method;
   int m_n = 1;
   double m_distanceStep = 1;
@@ -134,7 +140,7 @@ class CGridGeneralPage : public CPropertyPage {
   int m_method;
   GriddingOptions* m_options;
   double m_xyRange;
-  vkc::CSpinDoubleCtrl m_powerSpin;
+  vkc::CSpinDoubleCtrl m_powerSpin, m_ratioSpin, m_angleSpin;
   std::shared_ptr<CSearchEllipsePreview> m_preview;
 };
 

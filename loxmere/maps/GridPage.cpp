@@ -207,6 +207,10 @@ BOOL CGridPage::OnCommand(WPARAM wParam, LPARAM lParam)
   return CPropertyPage::OnCommand(wParam, lParam);
 }
 
+namespace {
+std::string ChooseTrianglesFile(CWnd* parent, const char* start);
+}  // namespace
+
 bool CGridPage::EditMethodOptions(CWnd* parent, GridSource* block, const grd::CData& data)
 {
   switch (block->method) {
@@ -238,8 +242,22 @@ bool CGridPage::EditMethodOptions(CWnd* parent, GridSource* block, const grd::CD
       grd::CData& d = const_cast<grd::CData&>(data);
       CGridNumbersDlg dlg(block->method, block->options, d.nActive(), parent);
       dlg.SetDistanceStep(GridDistanceStep(d.XRange(), d.YRange()));
+      // A triangles file the block already asks for: OK replaces one that is
+      // there only when the user agrees, else "Export Triangles" chooses
+      // another; none chosen keeps the dialog open.
+      CString triangles = block->name2;
+      bool confirmed = false;
+      if (TrianglesOfferedFor(block->method) && block->flag3)
+        dlg.SetOkCheck([&](CWnd* w) {
+          if (confirmed || ConfirmFileOverwrite(triangles.GetString(), false)) return confirmed = true;
+          const std::string chosen = ChooseTrianglesFile(w, triangles.GetString());
+          if (chosen.empty()) return false;
+          triangles = chosen.c_str();
+          return confirmed = true;
+        });
       if (dlg.DoModal() != IDOK) return false;
       block->options = dlg.m_options;
+      block->name2 = triangles;
       break;
     }
   }

@@ -432,6 +432,9 @@ void CObjectManagerBar::RefreshIfShowing(CPlotDoc* doc, CDisplayList* list)
 void CObjectManagerBar::RepaintIfShowing(CPlotDoc* doc)
 {
   if (UpdatesEnabled() && IsShown() && doc == m_doc && m_list.GetSafeHwnd()) {
+    // objects made or taken away since the rows were made (a legend unlinked
+    // into its parts, say): the rows are made again before they are painted
+    FollowListChanges();
     m_list.Invalidate(TRUE);
     m_list.UpdateWindow();
   }

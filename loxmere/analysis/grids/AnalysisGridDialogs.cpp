@@ -15,6 +15,7 @@
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
 #include "document/LayerList.h"
+#include "document/PageCoordinates.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "link/MapVariables.h"
@@ -224,13 +225,20 @@ class CClosestNeighborDlg : public CLXDialog {
   }
   void AddPointRow(const char* title, DisplayObject* o, PlotLayer* layer)
   {
+    // Map units without a coordinate system; with one, longitude and
+    // latitude for that display unit, else metres.
     GPOINT page, map;
     o->GetCenter(&page);
     m_doc->PageToMap(&page, &map, 1);
     const CProjection& cs = m_doc->m_mapFrame.coordSystem;
-    if (m_doc->GetCoordSystemKind() >= 0 && m_doc->m_coordDisplayUnits == 3 && cs.IsProjected()) {
-      PROJPOINT p{map.x, map.y};
-      if (cs.Inverse(&p, 1) > 0) map = {p.x, p.y};
+    if (m_doc->GetCoordSystemKind() >= 0 && m_doc->m_coordDisplayUnits == 3) {
+      if (cs.IsProjected()) {
+        PROJPOINT p{map.x, map.y};
+        if (cs.Inverse(&p, 1) > 0) map = {p.x, p.y};
+      }
+    } else if (m_doc->GetCoordSystemKind() >= 0) {
+      CurrentDocScope current(m_doc, nullptr);
+      PageToProjectedMetres(&page, &map, 1, true);
     }
     char x[256], y[256];
     FormatNumber(m_doc->GetNumberFormat(), map.x, x, sizeof x);

@@ -74,7 +74,7 @@ void SetLocationColumns(CListCtrl* list, int pidWidth, int sidWidth)
 // own, not the user's.
 bool g_showingRows = false;
 
-void ShowRows(CListCtrl* list, const std::vector<LocationRow>& rows)
+void ShowRows(CListCtrl* list, const std::vector<LocationRow>& rows, bool revealSelected = false)
 {
   struct Showing {
     bool was = g_showingRows;
@@ -91,6 +91,16 @@ void ShowRows(CListCtrl* list, const std::vector<LocationRow>& rows)
     list->SetItemData(i, reinterpret_cast<DWORD_PTR>(r.object));
     if (r.selected) list->SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
   }
+  // rows just moved: scrolled into view, the first of them last
+  if (!revealSelected) return;
+  int first = -1, last = -1;
+  for (int i = 0; i < static_cast<int>(rows.size()); ++i)
+    if (rows[static_cast<size_t>(i)].selected) {
+      if (first < 0) first = i;
+      last = i;
+    }
+  if (last >= 0) list->EnsureVisible(last, FALSE);
+  if (first >= 0) list->EnsureVisible(first, FALSE);
 }
 
 void TakeSelection(CListCtrl* list, std::vector<LocationRow>& rows)
@@ -191,7 +201,7 @@ class CTravelDistanceDlg : public CLXDialog {
       case 117: Report(); return TRUE;
       default: return CLXDialog::OnCommand(wParam, lParam);
     }
-    ShowRows(List(100), m_stops.rows);
+    ShowRows(List(100), m_stops.rows, id == 118 || id == 111 || id == 112 || id == 119);
     UpdateButtons();
     return TRUE;
   }
@@ -478,8 +488,8 @@ class CTabulatedDistanceDlg : public CLXDialog {
       case 119: m_column.MoveSelectedToBottom(); break;
       default: return CLXDialog::OnCommand(wParam, lParam);
     }
-    ShowRows(List(104), m_row.rows);
-    ShowRows(List(105), m_column.rows);
+    ShowRows(List(104), m_row.rows, id >= 109 && id <= 112);
+    ShowRows(List(105), m_column.rows, id >= 116 && id <= 119);
     UpdateButtons();
     return TRUE;
   }
@@ -541,15 +551,21 @@ class CThinDlg : public CLXDialog {
  public:
   explicit CThinDlg(CDisplayList* list) : CLXDialog(569, nullptr), m_session(list) { EnsureProgramDialogs(); }
   bool Start() { return m_session.Start(); }
+  void DoDataExchange(CDataExchange* pDX) override
+  {
+    CLXDialog::DoDataExchange(pDX);
+    // the deviation distance is a page length in the document's page units
+    vkc::DDX_Spin(pDX, 102, m_deviationSpin, 0.01, 10, 0.01, vkc::SPIN_CLAMP);
+    vkc::DDX_Spin(pDX, 104, m_removalSpin, 1, 1000, 1, vkc::SPIN_CLAMP);
+    vkc::DDX_Spin(pDX, 106, m_averageSpin, 1, 1000, 1, vkc::SPIN_CLAMP);
+  }
   BOOL OnInitDialog() override
   {
     CLXDialog::OnInitDialog();
     auto* combo = static_cast<CComboBox*>(GetDlgItem(108));
     for (const char* item : {"Deviation distance", "Keep every nth vertex", "Vertex Averaging"}) combo->AddString(item);
     combo->SetCurSel(m_session.params.method);
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f", m_session.params.deviation / 1000.0);
-    SetDlgItemText(101, text);
+    SetDlgItemPageLengthInt(this, 101, m_session.params.deviation, 2);
     SetDlgItemText(103, std::to_string(m_session.params.removalRate).c_str());
     SetDlgItemText(105, std::to_string(m_session.params.averageRate).c_str());
     ShowPoints();
@@ -606,11 +622,9 @@ class CThinDlg : public CLXDialog {
     GetDlgItemText(m == 0 ? 101 : m == 1 ? 103 : 105, text);
     const double v = std::atof(text.c_str());
     if (m == 0) {
-      const int thousandths = static_cast<int>(std::lround(v * 1000));
-      if (!(v > 0) || thousandths > 10000) {
-        ReportControlError(GetSafeHwnd(), 101, 0, "Value must be > %lG and <= %lG", 0.0, 10.0);
-        return false;
-      }
+      // more than 0 and at most 10 inches, said in the page units
+      int thousandths = 0;
+      if (!GetDlgItemPageLength(this, 101, thousandths, 6, 0, 10000)) return false;
       m_session.params.deviation = thousandths;
     } else {
       if (!(v > 0)) {
@@ -623,6 +637,8 @@ class CThinDlg : public CLXDialog {
   }
 
   CThinSession m_session;
+  vkc::CSpinDoubleCtrl m_deviationSpin;
+  vkc::CSpinIntCtrl m_removalSpin, m_averageSpin;
 };
 
 // ---------------------------------------------------------------------------

@@ -211,9 +211,14 @@ TEST(LocationList, AddingRemovingAndMovingRows)
     for (const auto& r : l.rows) s += r.name + " ";
     return s;
   };
+  // a selected first row takes no top place: the next selected row goes above it
   CLocationList l = make({{"S1", true}, {"S2", false}, {"S3", true}});
   l.MoveSelectedToTop();
-  EXPECT_EQ(names(l), "S1 S3 S2 ");
+  EXPECT_EQ(names(l), "S3 S1 S2 ");
+  // and a selected last row no bottom place
+  l = make({{"S1", true}, {"S2", false}, {"S3", true}});
+  l.MoveSelectedToBottom();
+  EXPECT_EQ(names(l), "S2 S3 S1 ");
   l = make({{"S1", false}, {"S2", true}, {"S3", true}});
   l.MoveSelectedToTop();
   EXPECT_EQ(names(l), "S2 S3 S1 ");

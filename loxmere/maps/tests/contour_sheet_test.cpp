@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "afx/CommonDialogs.h"
 #include "afx/Controls.h"
@@ -413,6 +414,69 @@ TEST_F(ContourSheetTest, MethodDialogsOfNumbersEditTheirFields)
     EXPECT_FALSE(ui.dialogs.empty()) << c.method;
     const double kept = c.real ? block.options.*c.real : block.options.*c.whole;
     EXPECT_DOUBLE_EQ(kept, c.real ? before.*c.real : before.*c.whole) << c.method;
+  }
+}
+
+// A triangles file the block already asks for: the natural neighbour's and
+// the triangulation's OK replaces one that is there only when the user
+// agrees, else "Export Triangles" chooses another name, and none chosen
+// keeps the dialog open; a file not there is not asked about.
+TEST_F(ContourSheetTest, TriangleOptionsAskBeforeTheTrianglesFileAskedForIsReplaced)
+{
+  grd::CData data;
+  for (int i = 0; i < 10; ++i) data.AddDatum(i, i * i % 7, i, i + 1);
+  lxtest::TempDir dir("lx_triangles_kept");
+  const std::string kept = dir.File("kept.bna"), chosen = dir.File("chosen.bna"), absent = dir.File("new.bna");
+  lxtest::WriteFile(kept, "keep me\n");
+  for (int method : {GRID_METHOD_NATURAL_NEIGHBOR, GRID_METHOD_TRIANGULATION}) {
+    SCOPED_TRACE(method);
+    GridSource block;
+    block.method = method;
+    block.flag3 = 1;
+    block.name2 = kept.c_str();
+    std::vector<std::string> titles;
+    bool openWhenNoneChosen = false;
+    ui.dialogs.clear();
+    ui.answer = 2;  // keep the file that is there
+    AfxQueueModalAction([&](CWnd* d) {
+      AfxQueueModalAction([&](CWnd* w) {
+        auto* f = dynamic_cast<CFileDialog*>(w);
+        titles.push_back(f && f->m_ofn.lpstrTitle ? f->m_ofn.lpstrTitle : "");
+        Command(w, IDCANCEL, BN_CLICKED);
+      });
+      d->SetDlgItemText(2157, "2");
+      Command(d, IDOK, BN_CLICKED);
+      openWhenNoneChosen = d->GetSafeHwnd() && d->IsWindowVisible();
+      AfxQueueModalAction([&](CWnd* w) {
+        auto* f = dynamic_cast<CFileDialog*>(w);
+        titles.push_back(f && f->m_ofn.lpstrTitle ? f->m_ofn.lpstrTitle : "");
+        if (f) {
+          f->SetFileNameText(chosen.c_str());
+          f->Accept();
+        } else {
+          Command(w, IDCANCEL, BN_CLICKED);
+        }
+      });
+      Command(d, IDOK, BN_CLICKED);
+      if (d->GetSafeHwnd() && d->IsWindowVisible()) Command(d, IDCANCEL, BN_CLICKED);
+    });
+    EXPECT_TRUE(CGridPage::EditMethodOptions(nullptr, &block, data));
+    ui.answer = 1;
+    AfxClearModalActions();
+    EXPECT_TRUE(openWhenNoneChosen);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Export Triangles", "Export Triangles"}));
+    size_t questions = 0;
+    for (const auto& m : ui.dialogs) questions += m.text.find(kept) != std::string::npos;
+    EXPECT_EQ(questions, 2u);  // asked again after no name was chosen
+    EXPECT_EQ(std::string(block.name2.GetString()), chosen);
+    EXPECT_DOUBLE_EQ(block.options.anisotropyRatio, 2);
+    // Cancel leaves the name; a name that is not there is not asked about
+    block.name2 = absent.c_str();
+    ui.dialogs.clear();
+    AfxQueueModalAction([&](CWnd* d) { Command(d, IDOK, BN_CLICKED); });
+    EXPECT_TRUE(CGridPage::EditMethodOptions(nullptr, &block, data));
+    EXPECT_TRUE(ui.dialogs.empty());
+    EXPECT_EQ(std::string(block.name2.GetString()), absent);
   }
 }
 
@@ -840,6 +904,81 @@ TEST_F(ContourSheetTest, TheArrowsBesideDistancesAnglesAndPowerStepTheirNumbers)
   });
   EXPECT_FALSE(CGridPage::EditMethodOptions(nullptr, &block, data));
   EXPECT_EQ(seen, (std::vector<std::string>{"600", "100000"}));
+}
+
+TEST_F(ContourSheetTest, TheArrowsBesideRatiosAnglesAndRangesOfEveryOptionDialogStepThem)
+{
+  grd::CData data;
+  // 0..4000 by 0..3000: a distance step of 100
+  for (int i = 0; i <= 4000; i += 1000)
+    for (int j = 0; j <= 3000; j += 1000) data.AddDatum(i, j, i + j, 1);
+  auto text = [](CWnd* page, int id) {
+    CString t;
+    page->GetDlgItemText(id, t);
+    return std::string(static_cast<const char*>(t));
+  };
+  // types a number, presses an arrow and keeps what the edit then shows
+  auto step = [&](CWnd* page, int edit, const char* typed, bool up) {
+    page->SetDlgItemText(edit, typed);
+    CWnd* spin = page->GetDlgItem(edit + 1);
+    EXPECT_NE(spin, nullptr) << edit + 1;
+    if (!spin) return std::string("no arrows");
+    spin->SetFocus();
+    lxtest::Key(spin, up ? VK_UP : VK_DOWN);
+    return text(page, edit);
+  };
+  GridSource block;
+  block.options.noSearch = 1;
+  std::map<int, std::vector<std::string>> seen;
+  // the sheets' general pages: the ratio by 0.1, the angle by 5
+  for (int method : {GRID_METHOD_INVERSE_DISTANCE, GRID_METHOD_RADIAL_BASIS}) {
+    block.method = method;
+    AfxQueueModalAction([&](CWnd* d) {
+      CWnd* general = static_cast<CPropertySheet*>(d)->GetPage(0);
+      seen[method].push_back(step(general, 2157, "1.5", true));
+      seen[method].push_back(step(general, 2157, "0.1", false));
+      seen[method].push_back(step(general, 2104, "355", true));
+      seen[method].push_back(step(general, 2104, "0", false));
+      Command(d, IDCANCEL, BN_CLICKED);
+    });
+    EXPECT_FALSE(CGridPage::EditMethodOptions(nullptr, &block, data));
+    EXPECT_EQ(seen[method], (std::vector<std::string>{"1.6", "0.1", "360", "-5"})) << method;
+  }
+  // minimum curvature: the ratio
+  block.method = GRID_METHOD_MINIMUM_CURVATURE;
+  AfxQueueModalAction([&](CWnd* d) {
+    seen[block.method].push_back(step(d, 2157, "2", false));
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  EXPECT_FALSE(CGridPage::EditMethodOptions(nullptr, &block, data));
+  EXPECT_EQ(seen[block.method], (std::vector<std::string>{"1.9"}));
+  // Shepard's and the moving average: the ranges by the distance step, the angle by 5
+  for (int method : {GRID_METHOD_MODIFIED_SHEPARD, GRID_METHOD_MOVING_AVERAGE}) {
+    block.method = method;
+    AfxQueueModalAction([&](CWnd* d) {
+      seen[method].push_back(step(d, 2101, "1200", true));
+      seen[method].push_back(step(d, 2098, "700", false));
+      seen[method].push_back(step(d, 2104, "10", true));
+      Command(d, IDOK, BN_CLICKED);
+    });
+    EXPECT_TRUE(CGridPage::EditMethodOptions(nullptr, &block, data));
+    EXPECT_EQ(seen[method], (std::vector<std::string>{"1300", "600", "15"})) << method;
+  }
+  EXPECT_DOUBLE_EQ(block.options.searchRadius1, 1300);
+  EXPECT_DOUBLE_EQ(block.options.searchAngle, 15);
+  // natural neighbour and triangulation: the ratio and the angle
+  for (int method : {GRID_METHOD_NATURAL_NEIGHBOR, GRID_METHOD_TRIANGULATION}) {
+    block.method = method;
+    AfxQueueModalAction([&](CWnd* d) {
+      seen[method].push_back(step(d, 2157, "1", true));
+      seen[method].push_back(step(d, 2104, "-360", false));
+      Command(d, IDOK, BN_CLICKED);
+    });
+    EXPECT_TRUE(CGridPage::EditMethodOptions(nullptr, &block, data));
+    EXPECT_EQ(seen[method], (std::vector<std::string>{"1.1", "-360"})) << method;
+  }
+  EXPECT_DOUBLE_EQ(block.options.anisotropyRatio, 1.1);
+  EXPECT_DOUBLE_EQ(block.options.anisotropyAngle, -360);
 }
 
 TEST(GridMethodDlgsTest, PolynomialTextNamesTheTerms)

@@ -177,4 +177,95 @@ TEST_F(BoundarySmoothing, OkKeepsTheSplineAsOneUndoStep)
   EXPECT_TRUE(OutlineOf(state) == before) << "one step takes the smoothing back";
 }
 
+using ThinningDialog = BoundarySmoothing;
+
+// The method list shows the chosen method's field alone under its label; a
+// rate of 0 is refused and the dialog stays; previews by rate count the
+// points left and the rate's arrows step it; Cancel puts the state back.
+TEST_F(ThinningDialog, PreviewsByRateAreTakenBackByCancel)
+{
+  DL_Area* state = SelectOneState();
+  ASSERT_NE(state, nullptr);
+  const Outline before = OutlineOf(state);
+  const int v = state->GetVertexCount();
+  const int undo = doc->m_nUndoCount;
+  std::string shownAtStart, label, afterThree, afterFour, rateAfterStep;
+  bool rateShown = false, distanceShown = true, stayed = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    shownAtStart = Text(d, 100);
+    auto* method = static_cast<CComboBox*>(d->GetDlgItem(108));
+    method->SetCurSel(1);  // Keep every nth vertex
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(108, CBN_SELCHANGE), 0);
+    label = Text(d, 109);
+    rateShown = d->GetDlgItem(103)->IsWindowVisible() != FALSE;
+    distanceShown = d->GetDlgItem(101)->IsWindowVisible() != FALSE;
+    d->SetDlgItemText(103, "0");
+    Press(d, 107);
+    stayed = d->GetSafeHwnd() && d->IsWindowVisible();
+    d->SetDlgItemText(103, "3");
+    Press(d, 107);
+    afterThree = Text(d, 100);
+    auto* spin = dynamic_cast<vkc::CSpinDoubleCtrl*>(d->GetDlgItem(104));
+    EXPECT_NE(spin, nullptr);
+    if (spin) spin->Step(1);
+    rateAfterStep = Text(d, 103);
+    Press(d, 107);
+    afterFour = Text(d, 100);
+    d->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  });
+  ui.dialogs.clear();
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Boundary", 1109));
+  AfxPumpMessages();
+  ASSERT_EQ(AfxPendingModalActions(), 0u);
+  EXPECT_EQ(shownAtStart, std::to_string(v));
+  EXPECT_EQ(label, "Removal rate:");
+  EXPECT_TRUE(rateShown);
+  EXPECT_FALSE(distanceShown);
+  EXPECT_TRUE(stayed);
+  bool refused = false;
+  for (const auto& m : ui.dialogs) refused = refused || m.text.find("Value must be > 0") != std::string::npos;
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(rateAfterStep, "4");
+  ASSERT_FALSE(afterThree.empty());
+  ASSERT_FALSE(afterFour.empty());
+  EXPECT_LT(std::stoi(afterThree), v);
+  EXPECT_LT(std::stoi(afterFour), std::stoi(afterThree));
+  EXPECT_TRUE(OutlineOf(state) == before) << "Cancel puts the outline back exactly";
+  EXPECT_EQ(doc->m_nUndoCount, undo);
+}
+
+// In a centimetre document the deviation distance is shown and checked in
+// centimetres: its limit of 10 inches is said as 25.4.
+TEST_F(ThinningDialog, TheDeviationDistanceIsAPageLengthOfTheDocumentsUnits)
+{
+  DL_Area* state = SelectOneState();
+  ASSERT_NE(state, nullptr);
+  doc->SetPageUnits(PU_CENTIMETRES);
+  std::string shown, afterStep;
+  AfxQueueModalAction([&](CWnd* d) {
+    static_cast<CComboBox*>(d->GetDlgItem(108))->SetCurSel(0);  // Deviation distance
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(108, CBN_SELCHANGE), 0);
+    shown = Text(d, 101);
+    d->SetDlgItemText(101, "30");
+    Press(d, 107);
+    d->SetDlgItemText(101, "0.5");
+    auto* spin = dynamic_cast<vkc::CSpinDoubleCtrl*>(d->GetDlgItem(102));
+    EXPECT_NE(spin, nullptr);
+    if (spin) spin->Step(1);
+    afterStep = Text(d, 101);
+    d->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  });
+  ui.dialogs.clear();
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Boundary", 1109));
+  AfxPumpMessages();
+  doc->SetPageUnits(PU_INCHES);
+  ASSERT_EQ(AfxPendingModalActions(), 0u);
+  EXPECT_EQ(shown.rfind("0.03", 0), 0u) << shown;  // 0.01 inch
+  EXPECT_NE(shown.find("cm"), std::string::npos) << shown;
+  bool said = false;
+  for (const auto& m : ui.dialogs) said = said || m.text.find("Value must be > 0 and <= 25.4") != std::string::npos;
+  EXPECT_TRUE(said) << (ui.dialogs.empty() ? std::string("no message") : ui.dialogs.back().text);
+  EXPECT_EQ(afterStep, "0.51");
+}
+
 }  // namespace

@@ -318,6 +318,26 @@ TEST_F(ContourLabels, LabelsAreMeasuredAndDrawnInTheChosenFontWithTheirBox)
   EXPECT_GE(inBox, shown * 9 / 10) << inBox << " of " << shown;
 }
 
+// The labels are placed under "Creating labels..." in the status bar, after
+// the lines are traced; the text goes when they are placed.
+TEST_F(ContourLabels, LabelsArePlacedUnderTheirStatusText)
+{
+  lxtest::StatusTexts shown;
+  MakeContourMap({});
+  const ContourMapData* rec = Record();
+  ASSERT_NE(rec, nullptr);
+  ASSERT_TRUE(rec->contents);
+  EXPECT_FALSE(rec->contents->labels.empty());
+  const auto tracing = shown.Place("Calculating levels...");
+  const auto labelling = shown.Place("Creating labels...");
+  ASSERT_NE(labelling, shown.Shown().end()) << ::testing::PrintToString(shown.Shown());
+  ASSERT_NE(tracing, shown.Shown().end()) << ::testing::PrintToString(shown.Shown());
+  EXPECT_LT(tracing, labelling);
+  CMapStatusBar* bar = GetMapStatusBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_STRNE(static_cast<const char*>(bar->GetPaneText(0)), "Creating labels...");
+}
+
 // The hachures' end style from the hachures dialog draws its arrow heads:
 // the same map with filled heads shows more of the lines' colour than
 // without them.

@@ -166,4 +166,83 @@ TEST_F(DistanceLists, EachLocationShowsTheIconOfItsObjectsKind)
   EXPECT_EQ(stopImage, DOK_POINT);
 }
 
+
+// "Up" and "Down" beside the stops: a selected first row keeps its place and
+// takes no top place, so the other selected row goes above it; a selected
+// last row likewise takes no bottom place.
+TEST_F(DistanceLists, MovingSelectedStopsToTheTopOrBottomPassesAFirstOrLastRowThatStays)
+{
+  std::vector<std::string> locations, added, toTop, toBottom;
+  AfxQueueModalAction([&](CWnd* d) {
+    CListCtrl* found = List(d, 104);
+    locations = Texts(found);
+    if (locations.size() >= 3) {
+      SelectRows(found, {0, 1, 2});
+      d->SendMessage(WM_COMMAND, MAKEWPARAM(101, BN_CLICKED), 0);
+      CListCtrl* list = List(d, 100);
+      added = Texts(list);
+      SelectRows(list, {0, 2});
+      d->SendMessage(WM_COMMAND, MAKEWPARAM(118, BN_CLICKED), 0);
+      toTop = Texts(list);
+      SelectRows(list, {0, 2});
+      d->SendMessage(WM_COMMAND, MAKEWPARAM(119, BN_CLICKED), 0);
+      toBottom = Texts(list);
+    }
+    d->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Analysis", 1134));
+  AfxPumpMessages();
+  ASSERT_EQ(AfxPendingModalActions(), 0u);
+  ASSERT_GE(locations.size(), 3u);
+  const std::string& a = locations[0];
+  const std::string& b = locations[1];
+  const std::string& c = locations[2];
+  EXPECT_EQ(added, (std::vector<std::string>{a, b, c}));
+  EXPECT_EQ(toTop, (std::vector<std::string>{c, a, b}));
+  // c and b selected: b (last) stays, c goes to the bottom
+  EXPECT_EQ(toBottom, (std::vector<std::string>{a, b, c}));
+}
+
+
+// A stop moved to the bottom of a list longer than its window is scrolled
+// into view, and back into view when it is moved to the top again.
+TEST_F(DistanceLists, AStopMovedToTheBottomOrTopIsScrolledIntoView)
+{
+  int count = 0, perPage = 0;
+  bool bottomShown = false, topShown = false;
+  std::string moved, atBottom, atTop;
+  auto shown = [](CListCtrl* list, int row) {
+    const int top = list->GetTopIndex();
+    return row >= top && row < top + list->GetCountPerPage();
+  };
+  AfxQueueModalAction([&](CWnd* d) {
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(107, BN_CLICKED), 0);  // every location
+    CListCtrl* list = List(d, 100);
+    count = list->GetItemCount();
+    perPage = list->GetCountPerPage();
+    if (count > 0) {
+      moved = Texts(list)[0];
+      SelectRows(list, {0});
+      d->SendMessage(WM_COMMAND, MAKEWPARAM(119, BN_CLICKED), 0);
+      AfxPumpMessages();
+      atBottom = Texts(list).back();
+      bottomShown = shown(list, list->GetItemCount() - 1);
+      SelectRows(list, {list->GetItemCount() - 1});
+      d->SendMessage(WM_COMMAND, MAKEWPARAM(118, BN_CLICKED), 0);
+      AfxPumpMessages();
+      atTop = Texts(list).front();
+      topShown = shown(list, 0);
+    }
+    d->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Analysis", 1134));
+  AfxPumpMessages();
+  ASSERT_EQ(AfxPendingModalActions(), 0u);
+  ASSERT_GT(count, perPage + 1) << "the stops fill more than one page";
+  EXPECT_EQ(atBottom, moved);
+  EXPECT_TRUE(bottomShown);
+  EXPECT_EQ(atTop, moved);
+  EXPECT_TRUE(topShown);
+}
+
 }  // namespace

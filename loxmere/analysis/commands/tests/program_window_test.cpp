@@ -1095,6 +1095,75 @@ TEST_F(AreaWindows, EscWhileThiessenPointsAreMadeLeavesNoneOfThem)
   EXPECT_EQ(doc->m_nUndoCount, undo + 1);
 }
 
+// Fewer than two different sites: one point inside the one selected area
+// (Thiessen, onto "[New Layer]"), then two selected points at one place
+// (Triangulation): nothing is made and nothing is said; the new layer asked
+// for stays, the sites stay and no undo step is recorded.
+TEST_F(AreaWindows, OneSiteMakesNothingAndSaysNothing)
+{
+  ASSERT_TRUE(OpenStates());
+  DisplayObject* co = SelectOnly(list, "CO");
+  ASSERT_NE(co, nullptr);
+  const RECT& b = co->m_bounds;
+  const GPOINT inside{b.left + (b.right - b.left) * 0.5, b.top + (b.bottom - b.top) * 0.5};
+  {
+    CurrentDocScope current(doc, view);
+    CreatePointObject(list, inside, nullptr, 0, 1, 0, -1);
+  }
+  list->MarkSelectionStale();
+  const int objects = list->GetCount();
+  const size_t layers = doc->GetLayerList().GetCount();
+  const int undo = doc->m_nUndoCount;
+  bool limitChecked = false;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    limitChecked = static_cast<CButton*>(dlg->GetDlgItem(100))->GetCheck() == BST_CHECKED;
+    static_cast<CComboBox*>(dlg->GetDlgItem(101))->SetCurSel(0);  // Area
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(101, CBN_SELCHANGE), 0);
+    static_cast<CButton*>(dlg->GetDlgItem(124))->SetCheck(BST_CHECKED);
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(124, BN_CLICKED), 0);
+    static_cast<CComboBox*>(dlg->GetDlgItem(126))->SetCurSel(0);  // "[New Layer]"
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(126, CBN_SELCHANGE), 0);
+    static_cast<CButton*>(dlg->GetDlgItem(127))->SetCheck(BST_UNCHECKED);
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  view->SendMessage(WM_COMMAND, 1191);
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  EXPECT_TRUE(limitChecked);
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
+  EXPECT_EQ(list->GetCount(), objects);  // Colorado and its point stay
+  ASSERT_EQ(doc->GetLayerList().GetCount(), layers + 1);
+  for (POSITION lp = doc->GetLayerList().GetHeadPosition(); lp;) {
+    PlotLayer* l = doc->GetLayerList().GetNextLayer(lp);
+    if (l->GetDisplayList() != list) {
+      EXPECT_EQ(l->GetDisplayList()->GetCount(), 0);
+    }
+  }
+  EXPECT_EQ(doc->m_nUndoCount, undo);
+
+  // two selected points at one place are one site
+  list->DeselectAll(false, false);
+  {
+    CurrentDocScope current(doc, view);
+    for (int k = 0; k < 2; ++k) CreatePointObject(list, GPOINT{1000, 1000}, nullptr, 0, 1, 0, -1)->Select(0, false, false);
+  }
+  list->MarkSelectionStale();
+  const int twoPoints = list->GetCount();
+  AfxQueueModalAction([](CWnd* dlg) {
+    static_cast<CComboBox*>(dlg->GetDlgItem(101))->SetCurSel(0);  // Area
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(101, CBN_SELCHANGE), 0);
+    static_cast<CButton*>(dlg->GetDlgItem(124))->SetCheck(BST_UNCHECKED);
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(124, BN_CLICKED), 0);
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  view->SendMessage(WM_COMMAND, 1190);
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
+  EXPECT_EQ(list->GetCount(), twoPoints);
+  EXPECT_EQ(doc->m_nUndoCount, undo);
+}
+
 }  // namespace
 
 namespace {

@@ -31,6 +31,7 @@
 #include "base/Undo.h"
 #include "core/ProgramContext.h"
 #include "data/Import.h"
+#include "document/PageCoordinates.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "link/WorksheetLinks.h"
@@ -125,6 +126,15 @@ class AnalysisWindows : public lxtest::WorksheetWindowsFixture {
     return n;
   }
 
+  // A worksheet of the rows given, linked to the layer by its first column.
+  static std::unique_ptr<LXWksDoc> LinkRows(PlotLayer* layer, const std::vector<std::vector<std::string>>& rows)
+  {
+    auto wks = std::make_unique<LXWksDoc>();
+    linktest::Fill(wks.get(), rows);
+    *layer->LinkedWorksheetSlot() = wks.get();
+    layer->m_idColumn = 0;
+    return wks;
+  }
   // The states' areas by their PIDs.
   static std::map<std::string, DisplayObject*> AreasByPid(CDisplayList* list)
   {
@@ -146,6 +156,24 @@ class AnalysisWindows : public lxtest::WorksheetWindowsFixture {
     DL_Point* point = CreatePointObject(list, at, nullptr, 0, 1, 0, -1);
     if (pid) SetIDLabel(nullptr, point, pid, true, false, nullptr);
     return point;
+  }
+  // Selected points named "P" and the state's PID at the centroids of the
+  // states named, nothing else selected.
+  static void PointsAtStates(CPlotView* view, std::initializer_list<const char*> pids)
+  {
+    auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+    CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+    const std::map<std::string, DisplayObject*> areas = AreasByPid(list);
+    CurrentDocScope current(doc, view);
+    list->DeselectAll(false, false);
+    for (const char* pid : pids) {
+      const auto it = areas.find(pid);
+      if (it == areas.end()) {
+        ADD_FAILURE() << "no state " << pid;
+        continue;
+      }
+      NamedPoint(list, *it->second->CentroidRef(), (std::string("P") + pid).c_str())->Select(0, false, false);
+    }
   }
   static std::string Caption(CWnd* dlg)
   {
@@ -317,20 +345,7 @@ TEST_F(AnalysisWindows, ShortestPathFromTheChosenStartBackToIt)
   auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
   CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
   // Points at the centroids of three states, named by them.
-  std::map<std::string, GPOINT> at;
-  for (POSITION p = list->GetHeadPosition(); p;) {
-    DisplayObject* o = list->GetNextObject(p);
-    if (o->m_kind == DOK_AREA && o->GetPIDLabel()) at[std::string(o->GetPIDLabel()->m_text.c_str())] = *o->CentroidRef();
-  }
-  {
-    CurrentDocScope current(doc, view);
-    list->DeselectAll(false, false);
-    for (const char* pid : {"WA", "OR", "FL"}) {
-      DL_Point* point = CreatePointObject(list, at[pid], nullptr, 0, 1, 0, -1);
-      SetIDLabel(nullptr, point, (std::string("P") + pid).c_str(), true, false, nullptr);
-      point->Select(0, false, false);
-    }
-  }
+  PointsAtStates(view, {"WA", "OR", "FL"});
   std::vector<std::string> rows, digits;
   int rowsAfterOtherStart = -1;
   AfxQueueModalAction([&](CWnd* dlg) {
@@ -366,6 +381,75 @@ TEST_F(AnalysisWindows, ShortestPathFromTheChosenStartBackToIt)
   for (POSITION p = list->GetHeadPosition(); p;)
     if (list->GetNextObject(p)->m_kind == DOK_CURVE) ++curves;
   EXPECT_EQ(curves, 1);
+}
+
+// "Shortest Path With Optimal Starting Point" over four points: the start
+// it chooses in the start list is the one whose nearest-neighbour tour,
+// without the return leg, is the shortest of the tours "Calculate Shortest
+// Path" makes from each start; the route from it then takes the return leg.
+// "Create Report" shows the rows; closing with Esc keeps the trace as one
+// creation step.
+TEST_F(AnalysisWindows, ShortestPathWithTheOptimalStartReportsItAndEscKeepsTheTrace)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  PointsAtStates(view, {"WA", "TX", "CO", "FL"});
+  const int undo = doc->m_nUndoCount;
+  std::map<std::string, double> tours;
+  std::vector<std::string> rows;
+  std::string chosen, report;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    dlg->SetDlgItemText(103, "9");
+    static_cast<CButton*>(dlg->GetDlgItem(102))->SetCheck(BST_CHECKED);  // trace
+    Click(dlg, 102);
+    auto* start = static_cast<CComboBox*>(dlg->GetDlgItem(100));
+    auto* result = static_cast<CListCtrl*>(dlg->GetDlgItem(107));
+    auto startName = [&] {
+      CString text;
+      start->GetLBText(start->GetCurSel(), text);
+      return std::string(static_cast<const char*>(text));
+    };
+    // each start from the last to the first: the start left chosen is the
+    // list's first, whose tour is not the shortest
+    for (int i = start->GetCount() - 1; i >= 0; --i) {
+      start->SetCurSel(i);
+      dlg->SendMessage(WM_COMMAND, MAKEWPARAM(100, CBN_SELCHANGE), reinterpret_cast<LPARAM>(start->GetSafeHwnd()));
+      Click(dlg, 105);
+      tours[startName()] = std::stod(std::string(result->GetItemText(0, 4)));
+    }
+    static_cast<CButton*>(dlg->GetDlgItem(109))->SetCheck(BST_CHECKED);  // return to the start
+    Click(dlg, 106);
+    chosen = startName();
+    for (int r = 0; r < result->GetItemCount(); ++r)
+      rows.push_back(std::string(result->GetItemText(r, 0)) + ">" + std::string(result->GetItemText(r, 1)));
+    Click(dlg, 108);  // Create Report
+    if (CDataReport::LastWindow()) report = CDataReport::LastWindow()->GetPlainText();
+    dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  });
+  view->SendMessage(WM_COMMAND, 1137);
+  AfxPumpMessages();
+  ASSERT_EQ(tours.size(), 4u) << ::testing::PrintToString(tours);
+  ASSERT_EQ(tours.count(chosen), 1u) << chosen;
+  EXPECT_GT(tours["PCO"], tours[chosen]);
+  for (const auto& [name, length] : tours) EXPECT_LE(tours[chosen], length) << chosen << " against " << name;
+  ASSERT_EQ(rows.size(), 4u) << ::testing::PrintToString(rows);
+  EXPECT_EQ(rows.front().substr(0, chosen.size() + 1), chosen + ">");
+  EXPECT_EQ(rows.back().substr(rows.back().size() - chosen.size() - 1), ">" + chosen);  // the return leg
+  EXPECT_NE(report.find("From  \tTo  \tTrip Distance\tRunning Total\n\n" + chosen + "\t"), std::string::npos) << report;
+  EXPECT_NE(report.find("\t" + chosen + "\t"), std::string::npos) << report;
+  EXPECT_NE(report.find("\nEntire trip:      \t"), std::string::npos) << report;
+  DisplayObject* trace = nullptr;
+  int curves = 0;
+  for (POSITION p = list->GetHeadPosition(); p;)
+    if (DisplayObject* o = list->GetNextObject(p); o->m_kind == DOK_CURVE) trace = o, ++curves;
+  ASSERT_NE(trace, nullptr);
+  EXPECT_EQ(curves, 1);
+  EXPECT_EQ(doc->m_nUndoCount, undo + 1);
+  CurrentDocScope current(doc, view);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(list->FindObject(trace), nullptr);
 }
 
 TEST_F(AnalysisWindows, MapDocumentAndCentroidReportsOpenTheirWindows)
@@ -745,10 +829,8 @@ TEST_F(AnalysisWindows, SortObjectsByLinkedDataFollowsTheColumnsKind)
   auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
   PlotLayer* layer = doc->GetActiveLayer();
   CDisplayList* list = layer->GetDisplayList();
-  auto wks = std::make_unique<LXWksDoc>();
-  linktest::Fill(wks.get(), {{"PID", "W", "Name"}, {"CA", "-5", "b"}, {"TX", "3", "c"}, {"NE", "-1", "a"}, {"KS", "4", "d"}});
-  *layer->LinkedWorksheetSlot() = wks.get();
-  layer->m_idColumn = 0;
+  auto wks =
+      LinkRows(layer, {{"PID", "W", "Name"}, {"CA", "-5", "b"}, {"TX", "3", "c"}, {"NE", "-1", "a"}, {"KS", "4", "d"}});
   const std::vector<DisplayObject*> before = Order(list);
   struct Seen {
     bool offered = false, ignoreCase = true, absolute = false, columnShown = false;
@@ -823,10 +905,7 @@ TEST_F(AnalysisWindows, WeightedMeanCenterOfTwoStatesFromTheLinkedWeights)
   PlotLayer* layer = doc->GetActiveLayer();
   CDisplayList* list = layer->GetDisplayList();
   auto areas = AreasByPid(list);
-  auto wks = std::make_unique<LXWksDoc>();
-  linktest::Fill(wks.get(), {{"PID", "W"}, {"CA", "1"}, {"TX", "3"}});
-  *layer->LinkedWorksheetSlot() = wks.get();
-  layer->m_idColumn = 0;
+  auto wks = LinkRows(layer, {{"PID", "W"}, {"CA", "1"}, {"TX", "3"}});
   {
     CurrentDocScope current(doc, view);
     list->DeselectAll(false, false);
@@ -917,6 +996,52 @@ TEST_F(AnalysisWindows, ClosestNeighborFindsTheEarlierOfTwoAtOneDistanceAndNever
   EXPECT_FALSE(hidden->IsSelected());
   ASSERT_NE(CDataReport::LastWindow(), nullptr);
   EXPECT_NE(CDataReport::LastWindow()->GetPlainText().find("Closest Neighbor\tEAST"), std::string::npos);
+}
+
+// The two points' coordinates in the grid: longitude and latitude under the
+// display unit Lat/Lon, metres under another display unit of a document with
+// a coordinate system, as the column titles say.
+TEST_F(AnalysisWindows, ClosestNeighborShowsTheCoordinatesInTheDisplayUnitsKind)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  ASSERT_GE(doc->GetCoordSystemKind(), 0);
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  const GPOINT at = *AreasByPid(list)["KS"]->CentroidRef();
+  {
+    CurrentDocScope current(doc, view);
+    NamedPoint(list, at, "SRC");
+    NamedPoint(list, GPOINT{at.x + 400, at.y}, "EAST");
+  }
+  auto find = [&](int units, std::string* title) {
+    doc->m_coordDisplayUnits = units;
+    std::string x;
+    AfxQueueModalAction([&](CWnd* dlg) {
+      ChooseText(dlg, 100, "SRC");
+      Click(dlg, 102);  // Find
+      auto* grid = static_cast<CLXSuperGridCtrl*>(dlg->GetDlgItem(101));
+      if (grid && grid->GetRowCount() > 0) x = std::string(grid->GetCell(0, 3));
+      if (grid) *title = std::string(grid->GetColumnHeader(3));
+      dlg->SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    view->SendMessage(WM_COMMAND, 1135);
+    AfxPumpMessages();
+    x.erase(std::remove(x.begin(), x.end(), ','), x.end());
+    return x.empty() ? 0.0 : std::stod(x);
+  };
+  std::string degrees, metres;
+  const double longitude = find(3, &degrees);
+  const double easting = find(4, &metres);
+  doc->m_coordDisplayUnits = 3;
+  EXPECT_NE(degrees, metres);
+  EXPECT_GT(longitude, -110);  // Kansas
+  EXPECT_LT(longitude, -90);
+  CurrentDocScope current(doc, view);
+  GPOINT m;
+  ASSERT_TRUE(PageToProjectedMetres(&at, &m, 1, true));
+  EXPECT_NEAR(easting, m.x, std::fabs(m.x) * 1e-3 + 1) << metres;
+  EXPECT_GT(std::fabs(easting - longitude), 1000);
 }
 
 // A neighbour found on another layer shows that layer's worksheet row,
@@ -1052,6 +1177,102 @@ TEST_F(AnalysisWindows, ZoneRecordsListTheZoneAndSelectAllSelectsThem)
   EXPECT_TRUE(areas["KS"]->IsSelected());
   EXPECT_FALSE(areas["WA"]->IsSelected());
   EXPECT_EQ(refreshed, 1);
+}
+
+// A region round Colorado: with "Include boundaries that partially touch"
+// the neighbours it touches are listed too, without it Colorado alone, and
+// the option and the hidden details come back in the next dialog. The
+// buttons act on the picked state or on the whole zone; "Zone Statistics"
+// reports the picked grid row's column over the zone, "Copy Record" the
+// record.
+TEST_F(AnalysisWindows, ZoneRecordsKeepTheirOptionAndTheirButtonsActOnTheZone)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  PlotLayer* layer = doc->GetActiveLayer();
+  CDisplayList* list = layer->GetDisplayList();
+  auto areas = AreasByPid(list);
+  DL_Area* region = nullptr;
+  {
+    CurrentDocScope current(doc, view);
+    const CRect b(areas["CO"]->m_bounds);
+    const double l = b.left - 5.0, t = b.top - 5.0, r = b.right + 5.0, bt = b.bottom + 5.0;
+    region = CreateAreaFromArrays(list, {{l, t}, {r, t}, {r, bt}, {l, bt}, {l, t}}, {5}, nullptr, nullptr, 1);
+    ASSERT_NE(region, nullptr);
+    region->m_flags |= DOF_REGION;
+    list->DeselectAll(false, false);
+  }
+  auto wks = LinkRows(layer, {{"PID", "POP"}, {"CO", "5"}, {"KS", "7"}});
+  auto itemsOf = [](CWnd* dlg) {
+    std::vector<std::string> items;
+    auto* l = static_cast<CListCtrl*>(dlg->GetDlgItem(108));
+    for (int i = 0; i < l->GetItemCount(); ++i) items.push_back(std::string(l->GetItemText(i, 0)));
+    return items;
+  };
+  std::vector<std::string> partial, whole;
+  bool selectedOne = false, deselectedOne = true, allSelected = false, noneSelected = false, statisticsEnabled = false;
+  std::string statistics, record;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    partial = itemsOf(dlg);
+    static_cast<CButton*>(dlg->GetDlgItem(114))->SetCheck(BST_UNCHECKED);
+    Click(dlg, 114);
+    whole = itemsOf(dlg);
+    Click(dlg, 121);  // Select: the first (picked) item
+    selectedOne = areas["CO"]->IsSelected();
+    Click(dlg, 123);  // Deselect
+    deselectedOne = areas["CO"]->IsSelected();
+    static_cast<CButton*>(dlg->GetDlgItem(114))->SetCheck(BST_CHECKED);
+    Click(dlg, 114);
+    Click(dlg, 122);  // Select All
+    allSelected = areas["CO"]->IsSelected() && areas["KS"]->IsSelected() && !region->IsSelected();
+    Click(dlg, 124);  // Deselect All
+    noneSelected = !areas["CO"]->IsSelected() && !areas["KS"]->IsSelected();
+    static_cast<CButton*>(dlg->GetDlgItem(114))->SetCheck(BST_UNCHECKED);
+    Click(dlg, 114);
+    auto* grid = static_cast<CLXSuperGridCtrl*>(dlg->GetDlgItem(101));
+    if (grid && grid->GetRowCount() > 1) grid->SelectOnlyRow(1);  // POP
+    statisticsEnabled = dlg->GetDlgItem(120)->IsWindowEnabled() != FALSE;
+    Click(dlg, 120);  // Zone Statistics
+    if (CDataReport::LastWindow()) statistics = CDataReport::LastWindow()->GetPlainText();
+    Click(dlg, 119);  // Copy Record
+    if (CDataReport::LastWindow()) record = CDataReport::LastWindow()->GetPlainText();
+    Click(dlg, 113);  // the details hidden
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  view->SendMessage(WM_COMMAND, 1129);
+  AfxPumpMessages();
+  bool partialKept = true;
+  std::string details;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    partialKept = static_cast<CButton*>(dlg->GetDlgItem(114))->GetCheck() == BST_CHECKED;
+    char text[64];
+    dlg->GetDlgItemText(113, text, sizeof text);
+    details = text;
+    Click(dlg, 113);  // shown again for the tests after
+    static_cast<CButton*>(dlg->GetDlgItem(114))->SetCheck(BST_CHECKED);
+    Click(dlg, 114);
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  view->SendMessage(WM_COMMAND, 1129);
+  AfxPumpMessages();
+  *layer->LinkedWorksheetSlot() = nullptr;
+  auto has = [](const std::vector<std::string>& v, const char* pid) { return std::find(v.begin(), v.end(), pid) != v.end(); };
+  EXPECT_TRUE(has(partial, "CO"));
+  EXPECT_TRUE(has(partial, "KS")) << ::testing::PrintToString(partial);
+  EXPECT_GT(partial.size(), whole.size());
+  EXPECT_EQ(whole, std::vector<std::string>{"CO"});
+  EXPECT_TRUE(selectedOne);
+  EXPECT_FALSE(deselectedOne);
+  EXPECT_TRUE(allSelected);
+  EXPECT_TRUE(noneSelected);
+  EXPECT_TRUE(statisticsEnabled);
+  EXPECT_NE(statistics.find("Column\tPOP"), std::string::npos) << statistics;
+  EXPECT_NE(statistics.find("Number of records\t1"), std::string::npos) << statistics;
+  EXPECT_NE(statistics.find("Standard Deviation\t0"), std::string::npos) << statistics;
+  EXPECT_NE(record.find("POP\t5"), std::string::npos) << record;
+  EXPECT_FALSE(partialKept);
+  EXPECT_EQ(details, "&Details >>");
 }
 
 TEST_F(AnalysisWindows, BorderingNeighborsOfKansasOpenTheAreaAndNeighborsDialog)
@@ -1326,16 +1547,80 @@ TEST_F(AnalysisWindows, BoundaryBackdropTakesHiddenPointsAndStepsItsTolerance)
   EXPECT_EQ(list->GetSelectedCount(), 0);
 }
 
+// The backdrop's pixel sizes follow the map's aspect while "Maintain aspect
+// ratio" is checked, both ways; "Default Tolerance" puts 0.01 back; sizes
+// under 10 pixels and a tolerance over 0.5 are refused and the dialog stays.
+TEST_F(AnalysisWindows, BoundaryBackdropFollowsTheAspectAndRefusesValuesOutOfRange)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  const int objects = list->GetCount();
+  std::string height, width, heightAgain, tolerance;
+  bool stayedForPixels = false, stayedForTolerance = false;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    auto text = [&](int id) {
+      char t[64] = "";
+      dlg->GetDlgItemText(id, t, sizeof t);
+      return std::string(t);
+    };
+    dlg->SetDlgItemText(104, "500");
+    height = text(105);
+    dlg->SetDlgItemText(105, "200");
+    width = text(104);
+    static_cast<CButton*>(dlg->GetDlgItem(106))->SetCheck(BST_UNCHECKED);
+    Click(dlg, 106);
+    dlg->SetDlgItemText(104, "600");
+    static_cast<CButton*>(dlg->GetDlgItem(106))->SetCheck(BST_CHECKED);
+    Click(dlg, 106);  // checked again: the height follows the width
+    heightAgain = text(105);
+    dlg->SetDlgItemText(111, "0.3");
+    Click(dlg, 113);  // Default Tolerance
+    tolerance = text(111);
+    static_cast<CButton*>(dlg->GetDlgItem(106))->SetCheck(BST_UNCHECKED);
+    Click(dlg, 106);
+    dlg->SetDlgItemText(104, "5");
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+    stayedForPixels = dlg->GetSafeHwnd() && dlg->IsWindowVisible();
+    dlg->SetDlgItemText(104, "100");
+    dlg->SetDlgItemText(111, "0.6");
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+    stayedForTolerance = dlg->GetSafeHwnd() && dlg->IsWindowVisible();
+    dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  });
+  ui.dialogs.clear();
+  view->SendMessage(WM_COMMAND, 1205);
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  ASSERT_FALSE(height.empty());
+  ASSERT_FALSE(width.empty());
+  // the states are wider than high: the height is the smaller, the width
+  // the larger, and both come back to their ratio
+  const double ratio = 500.0 / std::stod(height);
+  EXPECT_GT(ratio, 1.2);
+  EXPECT_NEAR(std::stod(width), 200 * ratio, 200 * ratio * 0.02);  // the ratio read from truncated sizes
+  EXPECT_NEAR(std::stod(heightAgain), 600 / ratio, 600 / ratio * 0.02);
+  EXPECT_EQ(tolerance, "0.01");
+  EXPECT_TRUE(stayedForPixels);
+  EXPECT_TRUE(stayedForTolerance);
+  bool pixels = false, range = false;
+  for (const auto& m : ui.dialogs) {
+    pixels = pixels || m.text.find("Value must be >= 10 and <= ") != std::string::npos;
+    range = range || m.text.find("Value must be >= 0 and <= 0.5") != std::string::npos;
+  }
+  EXPECT_TRUE(pixels);
+  EXPECT_TRUE(range);
+  EXPECT_EQ(list->GetCount(), objects);  // Cancel makes nothing
+}
+
 TEST_F(AnalysisWindows, MapReportListsTheRowsNoStateUses)
 {
   CPlotView* view = NewMapWithStates();
   ASSERT_NE(view, nullptr);
   auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
   PlotLayer* layer = doc->GetActiveLayer();
-  auto wks = std::make_unique<LXWksDoc>();
-  linktest::Fill(wks.get(), {{"PID", "W"}, {"CA", "1"}, {"XX", "2"}, {"TX", "3"}, {"ZZ", "4"}});
-  *layer->LinkedWorksheetSlot() = wks.get();
-  layer->m_idColumn = 0;
+  auto wks = LinkRows(layer, {{"PID", "W"}, {"CA", "1"}, {"XX", "2"}, {"TX", "3"}, {"ZZ", "4"}});
   AfxQueueModalAction([&](CWnd* dlg) { dlg->SendMessage(WM_COMMAND, IDOK, 0); });
   view->SendMessage(WM_COMMAND, 1045);
   AfxPumpMessages();
@@ -1361,14 +1646,11 @@ TEST_F(AnalysisWindows, MapReportGivesTheStatisticsOfTheColumnsTheMapTypeShows)
   const LayerColumnsHook oldColumns = SetLayerColumnsHook(nullptr);
   const FlowRowSourceFactory oldRows = SetFlowRowSourceFactory(nullptr);
   InstallWorksheetValueSources();
-  auto wks = std::make_unique<LXWksDoc>();
-  linktest::Fill(wks.get(), {{"PID", "W", "V", "TO"},
+  auto wks = LinkRows(layer, {{"PID", "W", "V", "TO"},
                              {"CA", "1", "-5", "TX"},
                              {"XX", "2", "7", "CA"},
                              {"TX", "3", "8", "NY"},
                              {"NY", "6", "2", "CA"}});
-  *layer->LinkedWorksheetSlot() = wks.get();
-  layer->m_idColumn = 0;
   layer->m_nDataColumns = 2;
   layer->m_dataColumns[0] = 1;
   layer->m_dataColumns[1] = 2;
