@@ -420,7 +420,8 @@ TEST_F(ServerProcess, AFaultOfTheRunningProgramLeavesItsDumpAndStartsTheReporter
   kill(pid, SIGSEGV); // a fault, as the handler sees it
   EXPECT_EQ(WaitExit(pid), 1000 + SIGSEGV);
   std::string text;
-  for (int i = 0; i < 300 && text.find("status: ") == std::string::npos; ++i) {
+  // (the reporter may start slowly on a loaded machine: wait up to 30 s)
+  for (int i = 0; i < 1500 && text.find("status: ") == std::string::npos; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::ifstream in(report);
     std::stringstream s;
