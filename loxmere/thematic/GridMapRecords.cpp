@@ -439,7 +439,7 @@ void VectorMapData::CopyFrom(const VectorMapData& s) {
   classes.classes = nullptr;
   classes.CopyFrom(s.classes);
   undefinedColor = s.undefinedColor;
-  value2 = s.value2;
+  spectrumFollowsMagnitudes = s.spectrumFollowsMagnitudes;
 }
 
 void VectorMapData::CopyFromRecord(const MapTypeData& source) {

@@ -282,7 +282,9 @@ class VectorMapData : public MapTypeData {
   int maxWidth = 0;
   VectorClassTable classes;
   COLORREF undefinedColor = 0;
-  int value2 = 1;
+  // the spectrum's data range follows the magnitudes when the grids are
+  // computed outside a script (run time only, never stored)
+  BYTE spectrumFollowsMagnitudes = 1;
 };
 
 // Makes the colour classes of a vector class table anew for count classes:
