@@ -3,7 +3,8 @@
 // ColorSpectrum.SetDataLimits): the limits stay when the user grids the map
 // again in its sheet; once the script has asked for automatic limits
 // (AutoColorSpectrumDataLimits, reaching the layer with its next change),
-// the user's next gridding spans the spectrum over the magnitudes again.
+// the user's next gridding spans the spectrum over the magnitudes again,
+// unless the script set limits after asking.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -115,6 +116,14 @@ TEST_F(VectorSpectrumLimitsRoad, TheScriptsLimitsStayThroughTheUsersGriddingUnti
   GridInTheSheet(20);
   EXPECT_EQ(Record()->classes.classColors.dataMin, Record()->scaleValue1);
   EXPECT_EQ(Record()->classes.classColors.dataMax, Record()->scaleValue2);
+  // automatic limits asked for and then limits set: they stay
+  spectrum = Spectrum(map);
+  ASSERT_EQ(DispatchCall(map.get(), "AutoColorSpectrumDataLimits", DISPATCH_METHOD, {}, &r, &ei), S_OK);
+  ASSERT_EQ(DispatchCall(spectrum.get(), "SetDataLimits", DISPATCH_METHOD, {VariantR8(-3), VariantR8(3)}, &r, &ei),
+            S_OK);
+  GridInTheSheet(25);
+  EXPECT_EQ(Record()->classes.classColors.dataMin, -3);
+  EXPECT_EQ(Record()->classes.classColors.dataMax, 3);
 }
 
 }  // namespace
