@@ -4,6 +4,8 @@
 // puts, and the territory map's statistics options and tables.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -214,3 +216,98 @@ TEST(TerritoryScript, TheStatisticsOptionsAndTablesFollowTheScript)
 }
 
 }  // namespace
+
+namespace {
+
+const char kRequestsScript[] = R"BAS(
+Sub Main
+  Dim d As Object, c As Object, k As Object
+  Set app = GetObject(, "Loxmere.Application")
+  app.Documents.CloseAll 2
+  On Error Resume Next
+  Set d = NewStates()
+  Set c = d.CreateContourMap(PIDCol:=1, VarCol:=3)
+  c.GridMethod = 2
+  ' kept options survive a change of method; no longer kept, they are made anew
+  c.KeepGridOptions = True: c.SetSearchValues False, 3, 1, 1, 3, 1, 1E+9, 1E+9, 0
+  c.GridMethod = 10: c.GridMethod = 2
+  Debug.Print "kept " & E() & " " & c.MaxTotalDataInSearch & " " & c.MaxPerSectorInSearch
+  c.KeepGridOptions = False
+  Debug.Print "fresh " & E() & " " & CStr(c.MaxTotalDataInSearch > 3) & " " & CStr(c.MaxPerSectorInSearch > 3)
+  ' asked for right after a gridding: the grid file waits for the next one
+  c.OutputFiles True, "@D@/a.grd", 2: Debug.Print "asked " & E()
+  ' kriging over five states: no quadratic drift, a linear one stays
+  Set d = app.Documents.Add
+  d.Import "@S@/us_states.shp"
+  d.ActiveLayer.LoadDataFile "@D@/five.csv"
+  Set k = d.CreateContourMap(PIDCol:=1, VarCol:=3)
+  Debug.Print "five " & E()
+  k.GridMethod = 3: k.KrigingDrift = 3: Debug.Print "quadratic " & E() & " " & k.KrigingDrift
+  k.KrigingDrift = 2: Debug.Print "linear " & E() & " " & k.KrigingDrift
+End Sub
+)BAS";
+
+const char kNextGriddingScript[] = R"BAS(
+Sub Main
+  Dim c As Object
+  Set app = GetObject(, "Loxmere.Application")
+  On Error Resume Next
+  Set c = app.Documents.Item(1).ActiveLayer.GetMap
+  c.Power = 3: Debug.Print "gridded " & E() & " " & c.Power
+End Sub
+)BAS";
+
+const char kLaterGriddingScript[] = R"BAS(
+Sub Main
+  Dim c As Object
+  Set app = GetObject(, "Loxmere.Application")
+  On Error Resume Next
+  Set c = app.Documents.Item(1).ActiveLayer.GetMap
+  ' no grid asked for now: the next gridding writes neither file
+  c.OutputFiles False, "@D@/b.grd", 1: Debug.Print "not asked " & E()
+  c.Power = 4: Debug.Print "again " & E() & " " & c.Power
+  app.Documents.CloseAll 2
+End Sub
+)BAS";
+
+// A grid file asked for waits for the next gridding, which writes it once;
+// kept options survive a method; kriging's drift fits the data's count.
+TEST(GridMapsScript, AnOutputRequestWaitsForTheNextGriddingAndKeptOptionsStay)
+{
+  lxtest::TempDir dir;
+  {
+    std::ofstream five(dir.str() + "/five.csv", std::ios::binary);
+    five << "PID,Name,Value\r\nTX,Texas,10\r\nCA,California,20\r\nNY,New York,5\r\nFL,Florida,12\r\nWA,Washington,7\r\n";
+  }
+  mbtest::StartedLoxmere loxmere(dir.str());
+  ASSERT_TRUE(loxmere.Running()) << "Loxmere did not register its Application object";
+  const auto run = [&](const char* name, const char* script) {
+    std::string printed;
+    const std::string text = Replaced(
+        Replaced(std::string(mbtest::kStatesScriptHelpers) + script, "@S@", LX_SOURCE_DIR "/samples"), "@D@", dir.str());
+    EXPECT_EQ(loxmere.RunScript(name, text, &printed), 0) << printed;
+    return printed;
+  };
+  EXPECT_EQ(run("requests.bas", kRequestsScript),
+            "kept 0 3 3\n"
+            "fresh 0 True True\n"
+            "asked 0\n"
+            "five 0\n"
+            "quadratic 0 1\n"
+            "linear 0 2\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.str() + "/a.grd")) << "no gridding was pending";
+  EXPECT_EQ(run("next.bas", kNextGriddingScript), "gridded 0 3\n");
+  ASSERT_TRUE(std::filesystem::exists(dir.str() + "/a.grd"));
+  EXPECT_FALSE(std::filesystem::exists(dir.str() + "/b.grd"));
+  // the ASCII grid (format 2) of the first gridding after the request
+  const std::string grid = mbtest::ReadAll(dir.str() + "/a.grd");
+  EXPECT_EQ(grid.rfind("DSAA", 0), 0u) << grid.substr(0, 40);
+  // served once: a later gridding writes nothing
+  std::filesystem::remove(dir.str() + "/a.grd");
+  EXPECT_EQ(run("later.bas", kLaterGriddingScript), "not asked 0\nagain 0 4\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.str() + "/a.grd"));
+  EXPECT_FALSE(std::filesystem::exists(dir.str() + "/b.grd"));
+  EXPECT_EQ(loxmere.End(), 0) << "Loxmere did not end cleanly";
+}
+
+} // namespace
