@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -308,6 +309,99 @@ TEST(GridMapsScript, AnOutputRequestWaitsForTheNextGriddingAndKeptOptionsStay)
   EXPECT_FALSE(std::filesystem::exists(dir.str() + "/a.grd"));
   EXPECT_FALSE(std::filesystem::exists(dir.str() + "/b.grd"));
   EXPECT_EQ(loxmere.End(), 0) << "Loxmere did not end cleanly";
+}
+
+} // namespace
+
+namespace {
+
+const char kTerritoriesScript[] = R"BAS(
+Function Nodes(s As Object) As String
+  Dim p As Variant, c As Variant, i As Integer, t As String
+  p = s.NodePositions: c = s.NodeColors
+  For i = LBound(p) To UBound(p): t = t & " " & p(i) & ":" & c(i): Next i
+  Nodes = t
+End Function
+
+Sub Main
+  Dim d As Object, t As Object, v(0) As Long, w As Object, n As Variant, o As Variant
+  Set app = GetObject(, "Loxmere.Application")
+  app.Documents.CloseAll 2
+  On Error Resume Next
+  v(0) = 3
+  Set d = NewStates()
+  Set t = d.CreateTerritoryMap(v, PIDCol:=1)
+  ' one territory: its colours become the spectra's nodes at 0
+  t.NumTerritories = 1
+  t.TerritoryFill(1).ForeColor = RGB(0, 128, 0)
+  t.InterpolateWithTerritoryFill 1
+  Debug.Print "one " & E() & Nodes(t.FgColorSpectrum)
+  t.FgColorSpectrum.SetNodes2 Array(0#, 1#), Array(RGB(255, 0, 0), RGB(0, 0, 255))
+  ' three to five: the first three kept, two new ones named and coloured
+  t.NumTerritories = 3
+  t.TerritoryName(1) = "North": t.TerritoryFill(2).ForeColor = RGB(1, 2, 3)
+  t.AssignShapeToTerritory 3, "TX": t.AssignShapeToTerritory 2, "CA"
+  t.NumTerritories = 5
+  Debug.Print "five " & E() & " " & t.NumTerritories & " " & t.TerritoryName(1) & " " & t.TerritoryFill(2).ForeColor & " " & t.TerritoryName(4) & " " & t.TerritoryName(5)
+  Debug.Print "new fills " & t.TerritoryFill(4).ForeColor & " " & t.TerritoryFill(5).ForeColor
+  t.AssignShapeToTerritory 5, "NY"
+  Debug.Print "numbers " & t.GetTerritoryNumber("TX") & " " & t.GetTerritoryNumber("NY") & " " & t.GetTerritoryNumber("ZZ") & " " & t.GetTerritoryNumber()
+  ' five to three: New York's territory goes, Texas keeps its own
+  t.NumTerritories = 3
+  Debug.Print "three " & E() & " " & t.GetTerritoryNumber("TX") & " " & t.GetTerritoryNumber("NY")
+  n = t.TerritoryName(4): Debug.Print "name4 " & E()
+  ' the statistics options in the order given
+  Dim so(1) As Long
+  so(0) = 7: so(1) = 1
+  t.StatsOptions = so
+  o = t.StatsOptions: Debug.Print "stats " & E() & " " & o(0) & " " & o(1)
+  ' the numbers and names after the table's six used columns
+  t.SaveTerritoryAssignments True, 0, True, 0: Debug.Print "assign " & E()
+  Set w = d.ActiveLayer.LinkedWorksheetDoc
+  w.SaveAs "@D@/assigned.csv": Debug.Print "saved " & E()
+  t.SetActiveTerritory 4: Debug.Print "active4 " & E()
+  t.CircleOrSquareWidth = 0.005: Debug.Print "width " & E()
+  t.CircleOrSquareWidth = 0.5: Debug.Print "width2 " & E() & " " & t.CircleOrSquareWidth
+  t.MarkObjsOutsideTerritories = True: Debug.Print "outside " & E() & " " & t.MarkObjsOutsideTerritories
+  app.Documents.CloseAll 2
+End Sub
+)BAS";
+
+// The territories from a script: one territory's colours put into the
+// spectra at 0, the list resized up (names and colours of the new ones)
+// and down (objects of the dropped ones in none), the statistics options
+// in the order given, and the numbers and names written after the used
+// columns of the layer's worksheet.
+TEST(TerritoryScript, TheTerritoriesResizeAndTheirAssignmentsReachTheWorksheet)
+{
+  lxtest::TempDir dir;
+  const std::string printed = RunInLoxmere(dir, "territories.bas", kTerritoriesScript);
+  EXPECT_EQ(printed,
+            "one 0 0:32768 1:255\n"
+            "five 0 5 North 197121 Territory 4 Territory 5\n"
+            // red to blue at 3/5 and at 4/5
+            "new fills 10027110 13369395\n"
+            "numbers 3 5 0 0\n"
+            "three 0 3 0\n"
+            "name4 5164:Parameter 1 must be >= 1 and <= 3\n"
+            "stats 0 7 1\n"
+            "assign 0\n"
+            "saved 0\n"
+            "active4 5164:Parameter 1 must be >= 1 and <= 3\n"
+            "width 5164:Parameter 1 must be >= 0.01 and <= 4\n"
+            "width2 0 0.5\n"
+            "outside 0 True\n");
+  std::map<std::string, std::string> rows;
+  const std::vector<std::string> lines = FileLines(dir.str() + "/assigned.csv");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "PID,Name,Area (sq km),Centroid longitude,Centroid latitude,Rings,Territory Number,Territory Name");
+  for (const std::string& l : lines)
+    rows[l.substr(0, 2)] = l;
+  EXPECT_EQ(rows["TX"], "TX,Texas,702595,-99.3544,31.4901,11,3,Territory 3");
+  EXPECT_EQ(rows["CA"], "CA,California,414428,-119.6152,37.2483,7,2,Territory 2");
+  EXPECT_EQ(rows["AL"], "AL,Alabama,135998,-86.8271,32.7937,2,1,North");
+  // in no territory once the fifth went
+  EXPECT_EQ(rows["NY"], "NY,New York,135320,-75.6529,42.9983,7,,");
 }
 
 } // namespace
