@@ -405,3 +405,57 @@ TEST(TerritoryScript, TheTerritoriesResizeAndTheirAssignmentsReachTheWorksheet)
 }
 
 } // namespace
+
+namespace {
+
+const char kCombineScript[] = R"BAS(
+Sub Main
+  Dim d As Object, t As Object, v(0) As Long, l As Object, i As Integer, s As String
+  Set app = GetObject(, "Loxmere.Application")
+  app.Documents.CloseAll 2
+  On Error Resume Next
+  v(0) = 3
+  Set d = NewStates()
+  Set t = d.CreateTerritoryMap(v, PIDCol:=1)
+  t.NumTerritories = 2
+  t.TerritoryName(1) = "Rest": t.TerritoryName(2) = "Big"
+  t.AssignShapeToTerritory 2, "TX": t.AssignShapeToTerritory 2, "CA": t.AssignShapeToTerritory 2, "AK"
+  t.CombineTerritoryAreas True, "Merged", RGB(1, 2, 3), "NoSuchStyle": Debug.Print "style " & E()
+  t.CombineTerritoryAreas True, "Merged", RGB(1, 2, 3), "Solid", 0.6: Debug.Print "width " & E()
+  ' no layer of that name: a new one takes the areas, named by their territories
+  t.CombineTerritoryAreas True, "Merged", RGB(1, 2, 3), "Solid", 0.01, 3
+  Debug.Print "merged " & E() & " " & d.Layers.Count & " " & d.ActiveLayer.Name
+  Set l = d.Layers.Item(2)
+  For i = 1 To l.Shapes.Count
+    If l.Shapes.Item(i).PIDName <> "" Then s = s & " " & l.Shapes.Item(i).PIDName
+  Next i
+  Debug.Print "areas" & s
+  ' prefix, running index and suffix on the map's own layer
+  t.CombineTerritoryAreas False, "", 0, "Solid", 0, 2, 7, True, , , , "T", , , , "x"
+  Set l = d.Layers.Item(1): s = ""
+  For i = 1 To l.Shapes.Count
+    If Left(l.Shapes.Item(i).PIDName, 1) = "T" Then s = s & " " & l.Shapes.Item(i).PIDName
+  Next i
+  Debug.Print "own " & E() & s
+  app.Documents.CloseAll 2
+End Sub
+)BAS";
+
+// Combining each territory's areas from a script: a line style or width
+// refused, a layer of a name no layer has made for the areas (named by
+// their territories), and identifiers from a prefix, a running index and a
+// suffix on the map's own layer.
+TEST(TerritoryScript, EachTerritorysAreasAreCombinedIntoOneArea)
+{
+  lxtest::TempDir dir;
+  EXPECT_EQ(RunInLoxmere(dir, "combine.bas", kCombineScript),
+            "style 5175:Unknown line style\n"
+            "width 5164:Parameter 5 must be >= 0 and <= 0.5\n"
+            // the active layer stays the map's
+            "merged 0 2 Layer #1\n"
+            "areas Rest Big\n"
+            // Tennessee and Texas among the states, then the two new areas
+            "own 0 TN TX T7x T8x\n");
+}
+
+} // namespace
