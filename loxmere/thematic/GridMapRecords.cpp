@@ -153,6 +153,7 @@ void GradientMapData::CopyFrom(const GradientMapData& s) {
   colorMethod = s.colorMethod;
   imageRect2 = s.imageRect2;
   needsUpdate = s.needsUpdate;
+  autoColorRange = s.autoColorRange;
 }
 
 void GradientMapData::CopyFromRecord(const MapTypeData& source) {

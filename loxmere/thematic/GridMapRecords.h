@@ -140,6 +140,9 @@ class GradientMapData : public MapTypeData {
   GRECT imageRect2 = {0, 0, 0, 0};
   int needsUpdate = 1;
   std::shared_ptr<const GradientImage> picture;
+  // the spectrum's data range follows the colour mapping method when the
+  // map is built outside a script (run time only, never stored)
+  BYTE autoColorRange = 1;
 };
 
 // ---- Contour ----------------------------------------------------------------
