@@ -13,8 +13,6 @@
 
 namespace {
 
-using mbtest::Replaced;
-
 const char kContourScript[] = R"BAS(
 Function Values(m As Object) As String
   Dim i As Integer, t As String
@@ -93,14 +91,11 @@ std::string LevelsOf(const std::string& printed, const std::string& name)
 TEST(ContourMembersScript, TheLevelsOptionsAndLengthsFollowTheScript)
 {
   lxtest::TempDir dir;
-  mbtest::StartedLoxmere loxmere(dir.str());
-  ASSERT_TRUE(loxmere.Running()) << "Loxmere did not register its Application object";
-  std::string printed;
-  const int rc = loxmere.RunScript(
-      "contour.bas", Replaced(std::string(mbtest::kStatesScriptHelpers) + kContourScript, "@S@", LX_SOURCE_DIR "/samples"),
-      &printed);
-  EXPECT_EQ(loxmere.End(), 0) << "Loxmere did not end cleanly";
-  ASSERT_EQ(rc, 0) << printed;
+  const mbtest::StatesScriptRun run = mbtest::RunStatesScript(dir.str(), "contour.bas", kContourScript);
+  ASSERT_TRUE(run.running) << "Loxmere did not register its Application object";
+  EXPECT_EQ(run.ended, 0) << "Loxmere did not end cleanly";
+  ASSERT_EQ(run.rc, 0) << run.printed;
+  const std::string& printed = run.printed;
   const std::vector<std::string> lines = mbtest::Lines(printed);
   const std::vector<std::string> expected = {
       "auto 0 True 2",
@@ -139,9 +134,7 @@ TEST(ContourMembersScript, TheLevelsOptionsAndLengthsFollowTheScript)
       "cm2 5164:Parameter 1 must be >= 0 and <= 10.16 9.99998",
       "hl cm 0 2.54",
   };
-  ASSERT_EQ(lines.size(), expected.size()) << printed;
-  for (size_t i = 0; i < lines.size(); ++i)
-    EXPECT_EQ(lines[i].rfind(expected[i], 0), 0u) << lines[i];
+  ASSERT_EQ(mbtest::LinesNotBeginning(printed, expected), std::vector<std::string>{}) << printed;
   const int levels = std::stoi(lines[5].substr(std::string("sd levels ").size()));
   EXPECT_GT(levels, 10) << "half a standard deviation gives more levels than the ten before";
   EXPECT_EQ(lines[5].rfind("sd levels ", 0), 0u);

@@ -13,8 +13,6 @@
 
 namespace {
 
-using mbtest::Replaced;
-
 const char kDensityScript[] = R"BAS(
 Sub Main
   Dim d As Object, m As Object
@@ -54,15 +52,11 @@ End Sub
 TEST(DensityMembersScript, TheDotsOptionsAndColumnsFollowTheScript)
 {
   lxtest::TempDir dir;
-  mbtest::StartedLoxmere loxmere(dir.str());
-  ASSERT_TRUE(loxmere.Running()) << "Loxmere did not register its Application object";
-  const std::string script =
-      Replaced(std::string(mbtest::kStatesScriptHelpers) + kDensityScript, "@S@", LX_SOURCE_DIR "/samples");
-  std::string printed;
-  const int rc = loxmere.RunScript("density.bas", script, &printed);
-  EXPECT_EQ(loxmere.End(), 0) << "Loxmere did not end cleanly";
-  ASSERT_EQ(rc, 0) << printed;
-  const std::vector<std::string> lines = mbtest::Lines(printed);
+  const mbtest::StatesScriptRun run = mbtest::RunStatesScript(dir.str(), "density.bas", kDensityScript);
+  ASSERT_TRUE(run.running) << "Loxmere did not register its Application object";
+  EXPECT_EQ(run.ended, 0) << "Loxmere did not end cleanly";
+  ASSERT_EQ(run.rc, 0) << run.printed;
+  const std::string& printed = run.printed;
   const std::vector<std::string> expected = {
       "ratio 0 1 4 5",
       "dv3 0 7 2.85714285714286", // 20 / 3 dots rounded, and the value they give
@@ -84,9 +78,7 @@ TEST(DensityMembersScript, TheDotsOptionsAndColumnsFollowTheScript)
       "abs 0 True True",
       "pid 0 1",
   };
-  ASSERT_EQ(lines.size(), expected.size()) << printed;
-  for (size_t i = 0; i < lines.size(); ++i)
-    EXPECT_EQ(lines[i].rfind(expected[i], 0), 0u) << lines[i];
+  EXPECT_EQ(mbtest::LinesNotBeginning(printed, expected), std::vector<std::string>{}) << printed;
 }
 
 } // namespace

@@ -12,8 +12,6 @@
 
 namespace {
 
-using mbtest::Replaced;
-
 const char kLineGraphScript[] = R"BAS(
 Sub Main
   Dim d As Object, m As Object
@@ -62,15 +60,11 @@ End Sub
 TEST(LineGraphMembersScript, TheLengthsOptionsFormatsAndDataFollowTheScript)
 {
   lxtest::TempDir dir;
-  mbtest::StartedLoxmere loxmere(dir.str());
-  ASSERT_TRUE(loxmere.Running()) << "Loxmere did not register its Application object";
-  const std::string script =
-      Replaced(std::string(mbtest::kStatesScriptHelpers) + kLineGraphScript, "@S@", LX_SOURCE_DIR "/samples");
-  std::string printed;
-  const int rc = loxmere.RunScript("linegraph.bas", script, &printed);
-  EXPECT_EQ(loxmere.End(), 0) << "Loxmere did not end cleanly";
-  ASSERT_EQ(rc, 0) << printed;
-  const std::vector<std::string> lines = mbtest::Lines(printed);
+  const mbtest::StatesScriptRun run = mbtest::RunStatesScript(dir.str(), "linegraph.bas", kLineGraphScript);
+  ASSERT_TRUE(run.running) << "Loxmere did not register its Application object";
+  EXPECT_EQ(run.ended, 0) << "Loxmere did not end cleanly";
+  ASSERT_EQ(run.rc, 0) << run.printed;
+  const std::string& printed = run.printed;
   const std::vector<std::string> expected = {
       "w 0 0.01",
       "h 0 10 0",
@@ -96,9 +90,7 @@ TEST(LineGraphMembersScript, TheLengthsOptionsFormatsAndDataFollowTheScript)
       "pid0 5098:There is no valid numeric data (within limits) in column F, or PID is invalid 0",
       "pid1 0 1",
   };
-  ASSERT_EQ(lines.size(), expected.size()) << printed;
-  for (size_t i = 0; i < lines.size(); ++i)
-    EXPECT_EQ(lines[i].rfind(expected[i], 0), 0u) << lines[i];
+  EXPECT_EQ(mbtest::LinesNotBeginning(printed, expected), std::vector<std::string>{}) << printed;
 }
 
 } // namespace

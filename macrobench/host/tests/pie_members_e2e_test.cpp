@@ -13,8 +13,6 @@
 
 namespace {
 
-using mbtest::Replaced;
-
 const char kPieScript[] = R"BAS(
 Sub Main
   Dim d As Object, m As Object
@@ -77,15 +75,11 @@ End Sub
 TEST(PieMembersScript, TheRadiiWallsTextFormatsAndDataFollowTheScript)
 {
   lxtest::TempDir dir;
-  mbtest::StartedLoxmere loxmere(dir.str());
-  ASSERT_TRUE(loxmere.Running()) << "Loxmere did not register its Application object";
-  const std::string script =
-      Replaced(std::string(mbtest::kStatesScriptHelpers) + kPieScript, "@S@", LX_SOURCE_DIR "/samples");
-  std::string printed;
-  const int rc = loxmere.RunScript("pie.bas", script, &printed);
-  EXPECT_EQ(loxmere.End(), 0) << "Loxmere did not end cleanly";
-  ASSERT_EQ(rc, 0) << printed;
-  const std::vector<std::string> lines = mbtest::Lines(printed);
+  const mbtest::StatesScriptRun run = mbtest::RunStatesScript(dir.str(), "pie.bas", kPieScript);
+  ASSERT_TRUE(run.running) << "Loxmere did not register its Application object";
+  EXPECT_EQ(run.ended, 0) << "Loxmere did not end cleanly";
+  ASSERT_EQ(run.rc, 0) << run.printed;
+  const std::string& printed = run.printed;
   const std::vector<std::string> expected = {
       "rad 0 0.25 1 0.5 2",
       "rad2 0.25 1", // every variable's radii
@@ -122,9 +116,7 @@ TEST(PieMembersScript, TheRadiiWallsTextFormatsAndDataFollowTheScript)
       "vc idx3 5164:Parameter 1 must be >= 1 and <= 2",
       "pid 0 1",
   };
-  ASSERT_EQ(lines.size(), expected.size()) << printed;
-  for (size_t i = 0; i < lines.size(); ++i)
-    EXPECT_EQ(lines[i].rfind(expected[i], 0), 0u) << lines[i];
+  EXPECT_EQ(mbtest::LinesNotBeginning(printed, expected), std::vector<std::string>{}) << printed;
 }
 
 } // namespace

@@ -14,8 +14,6 @@
 
 namespace {
 
-using mbtest::Replaced;
-
 const char kPinScript[] = R"BAS(
 Dim l As Object
 
@@ -133,15 +131,11 @@ End Sub
 TEST(PinMembersScript, TheLocatingColumnsConditionAndClassesFollowTheScript)
 {
   lxtest::TempDir dir;
-  mbtest::StartedLoxmere loxmere(dir.str());
-  ASSERT_TRUE(loxmere.Running()) << "Loxmere did not register its Application object";
-  std::string script = Replaced(std::string(mbtest::kStatesScriptHelpers) + kPinScript, "@S@", LX_SOURCE_DIR "/samples");
-  script = Replaced(script, "@D@", dir.str());
-  std::string printed;
-  const int rc = loxmere.RunScript("pin.bas", script, &printed);
-  EXPECT_EQ(loxmere.End(), 0) << "Loxmere did not end cleanly";
-  ASSERT_EQ(rc, 0) << printed;
-  const std::vector<std::string> lines = mbtest::Lines(printed);
+  const mbtest::StatesScriptRun run = mbtest::RunStatesScript(dir.str(), "pin.bas", kPinScript);
+  ASSERT_TRUE(run.running) << "Loxmere did not register its Application object";
+  EXPECT_EQ(run.ended, 0) << "Loxmere did not end cleanly";
+  ASSERT_EQ(run.rc, 0) << run.printed;
+  const std::string& printed = run.printed;
   const std::vector<std::string> expected = {
       "all 0 8 49", // one pin a state
       // the lookup tables are not in the program's folder: the method stays
@@ -212,9 +206,7 @@ TEST(PinMembersScript, TheLocatingColumnsConditionAndClassesFollowTheScript)
       "pm5 5164:Parameter 1 must be >= 1 and <= 4 4",
       "pid0 0 0",
   };
-  ASSERT_EQ(lines.size(), expected.size()) << printed;
-  for (size_t i = 0; i < lines.size(); ++i)
-    EXPECT_EQ(lines[i].rfind(expected[i], 0), 0u) << lines[i];
+  EXPECT_EQ(mbtest::LinesNotBeginning(printed, expected), std::vector<std::string>{}) << printed;
   EXPECT_NE(printed.find("nosuch.cls"), std::string::npos) << "the class file's name gets its extension";
   EXPECT_TRUE(std::ifstream(dir.str() + "/pins.cls").good()) << "the saved class file has its extension";
   EXPECT_TRUE(std::ifstream(dir.str() + "/pins.dat").good());

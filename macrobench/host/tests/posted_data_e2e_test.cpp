@@ -15,8 +15,6 @@
 
 namespace {
 
-using mbtest::Replaced;
-
 const char kPostedScript[] = R"BAS(
 Sub Main
   Dim d As Object, p As Object, again As Object, f As Object, lf As Object, l As Object, n As Variant
@@ -86,15 +84,11 @@ TEST(PostedDataScript, TheMembersCheckTheirValuesReadBackTheirCommitAndGoWithThe
 {
   lxtest::TempDir dir;
   std::ofstream(dir.str() + "/one.csv", std::ios::binary) << "PID\r\nAL\r\nAZ\r\nTX\r\n";
-  mbtest::StartedLoxmere loxmere(dir.str());
-  ASSERT_TRUE(loxmere.Running()) << "Loxmere did not register its Application object";
-  std::string printed;
-  const int rc = loxmere.RunScript(
-      "posted.bas", Replaced(Replaced(std::string(mbtest::kStatesScriptHelpers) + kPostedScript, "@S@", LX_SOURCE_DIR "/samples"),
-              "@D@", dir.str()),
-      &printed);
-  EXPECT_EQ(loxmere.End(), 0) << "Loxmere did not end cleanly";
-  ASSERT_EQ(rc, 0) << printed;
+  const mbtest::StatesScriptRun run = mbtest::RunStatesScript(dir.str(), "posted.bas", kPostedScript);
+  ASSERT_TRUE(run.running) << "Loxmere did not register its Application object";
+  EXPECT_EQ(run.ended, 0) << "Loxmere did not end cleanly";
+  ASSERT_EQ(run.rc, 0) << run.printed;
+  const std::string& printed = run.printed;
   EXPECT_EQ(printed,
             "got 0 2 3 6\n"
             "parent Layer #1 0 Loxmere\n"

@@ -14,8 +14,6 @@
 
 namespace {
 
-using mbtest::Replaced;
-
 const char kPrismClassesScript[] = R"BAS(
 Function Limits(m As Object, n As Integer) As String
   Dim i As Integer, t As String
@@ -99,16 +97,11 @@ End Sub
 TEST(PrismClassesScript, TheClassesLimitsColoursAndFilesFollowTheScript)
 {
   lxtest::TempDir dir;
-  mbtest::StartedLoxmere loxmere(dir.str());
-  ASSERT_TRUE(loxmere.Running()) << "Loxmere did not register its Application object";
-  std::string script =
-      Replaced(std::string(mbtest::kStatesScriptHelpers) + kPrismClassesScript, "@S@", LX_SOURCE_DIR "/samples");
-  script = Replaced(script, "@D@", dir.str());
-  std::string printed;
-  const int rc = loxmere.RunScript("prismclasses.bas", script, &printed);
-  EXPECT_EQ(loxmere.End(), 0) << "Loxmere did not end cleanly";
-  ASSERT_EQ(rc, 0) << printed;
-  const std::vector<std::string> lines = mbtest::Lines(printed);
+  const mbtest::StatesScriptRun run = mbtest::RunStatesScript(dir.str(), "prismclasses.bas", kPrismClassesScript);
+  ASSERT_TRUE(run.running) << "Loxmere did not register its Application object";
+  EXPECT_EQ(run.ended, 0) << "Loxmere did not end cleanly";
+  ASSERT_EQ(run.rc, 0) << run.printed;
+  const std::string& printed = run.printed;
   const std::vector<std::string> expected = {
       "four 0 [0,5) [5,8) [8,30) [30,40)",
       "mm 0 3 [0,10) [10,20) [20,30) [30,40)",
@@ -145,9 +138,7 @@ TEST(PrismClassesScript, TheClassesLimitsColoursAndFilesFollowTheScript)
       "col5 0 5",
       "cm6 5164:Parameter 1 must be >= 1 and <= 5 3",
   };
-  ASSERT_EQ(lines.size(), expected.size()) << printed;
-  for (size_t i = 0; i < lines.size(); ++i)
-    EXPECT_EQ(lines[i].rfind(expected[i], 0), 0u) << lines[i];
+  EXPECT_EQ(mbtest::LinesNotBeginning(printed, expected), std::vector<std::string>{}) << printed;
   EXPECT_NE(printed.find("nosuch.cls"), std::string::npos) << "the class file's name gets its extension";
   EXPECT_TRUE(std::ifstream(dir.str() + "/pc.cls").good());
   std::ifstream table(dir.str() + "/pc.csv");

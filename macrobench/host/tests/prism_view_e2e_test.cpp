@@ -15,8 +15,6 @@
 
 namespace {
 
-using mbtest::Replaced;
-
 const char kPrismViewScript[] = R"BAS(
 Sub Main
   Dim d As Object, m As Object, s As Object, c As Variant, lo As Double, hi As Double
@@ -109,15 +107,11 @@ TEST(PrismViewScript, TheViewHeightsColoursAndTextureFollowTheScript)
 {
   lxtest::TempDir dir;
   WriteBitmap(dir.str() + "/texture.bmp");
-  mbtest::StartedLoxmere loxmere(dir.str());
-  ASSERT_TRUE(loxmere.Running()) << "Loxmere did not register its Application object";
-  std::string script = Replaced(std::string(mbtest::kStatesScriptHelpers) + kPrismViewScript, "@S@", LX_SOURCE_DIR "/samples");
-  script = Replaced(script, "@D@", dir.str());
-  std::string printed;
-  const int rc = loxmere.RunScript("prismview.bas", script, &printed);
-  EXPECT_EQ(loxmere.End(), 0) << "Loxmere did not end cleanly";
-  ASSERT_EQ(rc, 0) << printed;
-  const std::vector<std::string> lines = mbtest::Lines(printed);
+  const mbtest::StatesScriptRun run = mbtest::RunStatesScript(dir.str(), "prismview.bas", kPrismViewScript);
+  ASSERT_TRUE(run.running) << "Loxmere did not register its Application object";
+  EXPECT_EQ(run.ended, 0) << "Loxmere did not end cleanly";
+  ASSERT_EQ(run.rc, 0) << run.printed;
+  const std::string& printed = run.printed;
   const std::vector<std::string> expected = {
       "object 0 2",
       "cm4 5164:Parameter 1 must be >= 1 and <= 3 2",
@@ -159,9 +153,7 @@ TEST(PrismViewScript, TheViewHeightsColoursAndTextureFollowTheScript)
       "tex flags 0 True True 2",
       "fill 0 394500",
   };
-  ASSERT_EQ(lines.size(), expected.size()) << printed;
-  for (size_t i = 0; i < lines.size(); ++i)
-    EXPECT_EQ(lines[i].rfind(expected[i], 0), 0u) << lines[i];
+  EXPECT_EQ(mbtest::LinesNotBeginning(printed, expected), std::vector<std::string>{}) << printed;
 }
 
 } // namespace

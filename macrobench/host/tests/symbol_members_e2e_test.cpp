@@ -13,8 +13,6 @@
 
 namespace {
 
-using mbtest::Replaced;
-
 const char kSymbolScript[] = R"BAS(
 Sub Main
   Dim d As Object, m As Object
@@ -67,15 +65,11 @@ End Sub
 TEST(SymbolMembersScript, TheSizesAnglesAndOptionsFollowTheScript)
 {
   lxtest::TempDir dir;
-  mbtest::StartedLoxmere loxmere(dir.str());
-  ASSERT_TRUE(loxmere.Running()) << "Loxmere did not register its Application object";
-  const std::string script =
-      Replaced(std::string(mbtest::kStatesScriptHelpers) + kSymbolScript, "@S@", LX_SOURCE_DIR "/samples");
-  std::string printed;
-  const int rc = loxmere.RunScript("symbol.bas", script, &printed);
-  EXPECT_EQ(loxmere.End(), 0) << "Loxmere did not end cleanly";
-  ASSERT_EQ(rc, 0) << printed;
-  const std::vector<std::string> lines = mbtest::Lines(printed);
+  const mbtest::StatesScriptRun run = mbtest::RunStatesScript(dir.str(), "symbol.bas", kSymbolScript);
+  ASSERT_TRUE(run.running) << "Loxmere did not register its Application object";
+  EXPECT_EQ(run.ended, 0) << "Loxmere did not end cleanly";
+  ASSERT_EQ(run.rc, 0) << run.printed;
+  const std::string& printed = run.printed;
   const std::vector<std::string> expected = {
       "type 0 6",
       "sqrt 0 False",
@@ -110,9 +104,7 @@ TEST(SymbolMembersScript, TheSizesAnglesAndOptionsFollowTheScript)
       "var names 5098:There is no valid numeric data (within limits) in column B, or PID is invalid 2",
       "pid 0 1 3",
   };
-  ASSERT_EQ(lines.size(), expected.size()) << printed;
-  for (size_t i = 0; i < lines.size(); ++i)
-    EXPECT_EQ(lines[i].rfind(expected[i], 0), 0u) << lines[i];
+  EXPECT_EQ(mbtest::LinesNotBeginning(printed, expected), std::vector<std::string>{}) << printed;
 }
 
 } // namespace

@@ -14,8 +14,6 @@
 
 namespace {
 
-using mbtest::Replaced;
-
 const char kVectorScript[] = R"BAS(
 Function Limits(m As Object) As String
   Dim i As Integer, t As String
@@ -95,16 +93,11 @@ TEST(VectorMembersScript, TheClassesColoursAndFilesFollowTheScript)
 {
   lxtest::TempDir dir;
   std::ofstream(dir.str() + "/none.cls", std::ios::binary) << "[Class Version]\nVer=1\nType=6\nClasses=0\n";
-  mbtest::StartedLoxmere loxmere(dir.str());
-  ASSERT_TRUE(loxmere.Running()) << "Loxmere did not register its Application object";
-  std::string printed;
-  const int rc = loxmere.RunScript(
-      "vector.bas",
-      Replaced(Replaced(std::string(mbtest::kStatesScriptHelpers) + kVectorScript, "@S@", LX_SOURCE_DIR "/samples"),
-               "@D@", dir.str()),
-      &printed);
-  EXPECT_EQ(loxmere.End(), 0) << "Loxmere did not end cleanly";
-  ASSERT_EQ(rc, 0) << printed;
+  const mbtest::StatesScriptRun run = mbtest::RunStatesScript(dir.str(), "vector.bas", kVectorScript);
+  ASSERT_TRUE(run.running) << "Loxmere did not register its Application object";
+  EXPECT_EQ(run.ended, 0) << "Loxmere did not end cleanly";
+  ASSERT_EQ(run.rc, 0) << run.printed;
+  const std::string& printed = run.printed;
   EXPECT_EQ(printed,
             "eq3 0 2 3\n"
             "same 0 197121\n"
