@@ -22,6 +22,7 @@
 #include "maps/GridDriver.h"
 #include "shell/DefaultSettings.h"
 #include "thematic/GridMapRecords.h"
+#include "layer_map_spectrum.h"
 #include "states_fixture.h"
 
 namespace {
@@ -63,19 +64,7 @@ class GradientSpectrumLimitsRoad : public lxtest::StatesFixture {
   }
   const GradientMapData* Record() const { return dynamic_cast<const GradientMapData*>(layer->GetMapTypeData()); }
   // The layer's map object and its spectrum's object.
-  ComPtr<IDispatch> Spectrum(ComPtr<IDispatch>& map)
-  {
-    ComPtr<IDispatch> layerObject = ComPtr<IDispatch>::Attach(automation::LayerObject(layer));
-    VARIANT r;
-    EXCEPINFO ei{};
-    EXPECT_EQ(DispatchCall(layerObject.get(), "GetMap", DISPATCH_METHOD, {}, &r, &ei), S_OK);
-    map = ComPtr<IDispatch>(r.pdispVal);
-    VariantClear(&r);
-    EXPECT_EQ(DispatchCall(map.get(), "ColorSpectrum", DISPATCH_PROPERTYGET, {}, &r, &ei), S_OK);
-    ComPtr<IDispatch> spectrum(r.pdispVal);
-    VariantClear(&r);
-    return spectrum;
-  }
+  ComPtr<IDispatch> Spectrum(ComPtr<IDispatch>& map) { return LayerMapSpectrum(layer, map); }
   static HRESULT Call(IDispatch* d, const char* name, WORD flags, const std::vector<VARIANT>& args = {})
   {
     VARIANT r;

@@ -22,6 +22,7 @@
 #include "mapsheets/VectorMapSheet.h"
 #include "shell/DefaultSettings.h"
 #include "thematic/GridMapRecords.h"
+#include "layer_map_spectrum.h"
 #include "states_fixture.h"
 
 namespace {
@@ -71,19 +72,7 @@ class VectorSpectrumLimitsRoad : public lxtest::StatesFixture {
     });
   }
   const VectorMapData* Record() const { return dynamic_cast<const VectorMapData*>(layer->GetMapTypeData()); }
-  ComPtr<IDispatch> Spectrum(ComPtr<IDispatch>& map)
-  {
-    ComPtr<IDispatch> layerObject = ComPtr<IDispatch>::Attach(automation::LayerObject(layer));
-    VARIANT r;
-    EXCEPINFO ei{};
-    EXPECT_EQ(DispatchCall(layerObject.get(), "GetMap", DISPATCH_METHOD, {}, &r, &ei), S_OK);
-    map = ComPtr<IDispatch>(r.pdispVal);
-    VariantClear(&r);
-    EXPECT_EQ(DispatchCall(map.get(), "ColorSpectrum", DISPATCH_PROPERTYGET, {}, &r, &ei), S_OK);
-    ComPtr<IDispatch> spectrum(r.pdispVal);
-    VariantClear(&r);
-    return spectrum;
-  }
+  ComPtr<IDispatch> Spectrum(ComPtr<IDispatch>& map) { return LayerMapSpectrum(layer, map); }
 };
 
 TEST_F(VectorSpectrumLimitsRoad, TheScriptsLimitsStayThroughTheUsersGriddingUntilItAsksForAutomaticOnes)
