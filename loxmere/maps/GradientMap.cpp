@@ -460,6 +460,12 @@ namespace {
 
 enum : WORD { GRADIENT_LIMIT_TO_AREAS = 0x4 };
 
+namespace {
+// The spectrum's data range follows the data (or the grid) only while the
+// record asks for it and no script's call runs: a script sets the limits.
+bool SpectrumFollowsData(const GradientMapData& record) { return record.autoColorRange && !g_nonInteractive; }
+}  // namespace
+
 // A finished build into the record, under the lock the drawing threads
 // read it with, the picture limited to the areas first when the map asks
 // for it; false (the record as it was) without a picture or when Esc ended
@@ -503,7 +509,7 @@ bool BuildBorderColorTriangles(GradientMapData* record, PlotLayer* layer, int lo
   // colour alone).
   const std::vector<grd::CDatum>& active = data.Active();
   ColorMap colors = record->colors;
-  if (record->colorMethod != 2 && !active.empty()) {
+  if (record->colorMethod != 2 && !active.empty() && SpectrumFollowsData(*record)) {
     double lo = active.front().Z(), hi = lo;
     for (const grd::CDatum& d : active) {
       lo = std::min(lo, d.Z());
@@ -565,7 +571,7 @@ bool BuildGradientMap(GradientMapData* record, PlotLayer* layer, bool gridAnew, 
   if (!GridLayerValues(&record->source, record->variable, layer, gridAnew, &source))
     return false;
   ColorMap colors = record->colors;
-  if (record->colorMethod == 1) {
+  if (record->colorMethod == 1 && SpectrumFollowsData(*record)) {
     colors.dataMin = source.grid.GetZMin();
     colors.dataMax = source.grid.GetZMax();
   }
@@ -772,7 +778,7 @@ bool UpdateGradientMap(PlotLayer* layer, const void* changedRange)
     return false;
   // The spectrum follows the new range of the data ("Data limits"; the
   // border colours of the objects by every mapping but the spectrum's own).
-  if (!g_nonInteractive && rec->colorMethod != 2 &&
+  if (SpectrumFollowsData(*rec) && rec->colorMethod != 2 &&
       (rec->colorMethod == 0 || rec->source.method == GRID_METHOD_BORDER_COLOR)) {
     rec->colors.dataMin = rec->variable.userMin;
     rec->colors.dataMax = rec->variable.userMax;

@@ -301,12 +301,12 @@ bool CGradientMapSheet::PreApplyCheck()
     if (!WithSheetIdColumn(false, [&] { return GridLayerValues(&r.source, r.variable, m_layer, m_rebuild, &gridded); }))
       return false;
     r.source = gridded;
-    if (m_keepSpectrumLimits) return true;
+    if (m_keepSpectrumLimits || !r.autoColorRange) return true;
     r.colors.dataMin = r.source.grid.GetZMin();
     r.colors.dataMax = r.source.grid.GetZMax();
     return true;
   }
-  if (m_keepSpectrumLimits) return true;
+  if (m_keepSpectrumLimits || !r.autoColorRange) return true;
   // Border colour triangles have no grid: "Grid Z limits" are the data's.
   if (r.colorMethod != 2) {
     r.colors.dataMin = r.variable.userMin;

@@ -913,6 +913,10 @@ void CPrismMapSheet::UpdateHeightColorRange()
   if (std::fabs(low) < 1e-6) low = 0;
   r.heightColors.refMin = low;
   r.heightColors.refMax = dmax;
+  // the data values at the spectrum's two ends (the drawing of the layer's
+  // prisms sets its own copy's ends to heights)
+  r.heightColors.dataMin = low;
+  r.heightColors.dataMax = dmax;
 }
 
 bool CPrismMapSheet::CheckColumnHasData()

@@ -175,7 +175,7 @@ bool ComputeVectorGrids(VectorMapData* rec)
   ColorMap& spectrum = rec->classes.classColors;
   spectrum.refMin = 0.0;
   spectrum.refMax = 1.0;
-  if (rec->value2 && !g_nonInteractive) {
+  if (rec->spectrumFollowsMagnitudes && !g_nonInteractive) {
     spectrum.dataMin = rec->scaleValue1;
     spectrum.dataMax = rec->scaleValue2;
   }

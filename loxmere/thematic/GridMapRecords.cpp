@@ -153,6 +153,7 @@ void GradientMapData::CopyFrom(const GradientMapData& s) {
   colorMethod = s.colorMethod;
   imageRect2 = s.imageRect2;
   needsUpdate = s.needsUpdate;
+  autoColorRange = s.autoColorRange;
 }
 
 void GradientMapData::CopyFromRecord(const MapTypeData& source) {
@@ -439,7 +440,7 @@ void VectorMapData::CopyFrom(const VectorMapData& s) {
   classes.classes = nullptr;
   classes.CopyFrom(s.classes);
   undefinedColor = s.undefinedColor;
-  value2 = s.value2;
+  spectrumFollowsMagnitudes = s.spectrumFollowsMagnitudes;
 }
 
 void VectorMapData::CopyFromRecord(const MapTypeData& source) {

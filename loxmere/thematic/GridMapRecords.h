@@ -140,6 +140,9 @@ class GradientMapData : public MapTypeData {
   GRECT imageRect2 = {0, 0, 0, 0};
   int needsUpdate = 1;
   std::shared_ptr<const GradientImage> picture;
+  // the spectrum's data range follows the colour mapping method when the
+  // map is built outside a script (run time only, never stored)
+  BYTE autoColorRange = 1;
 };
 
 // ---- Contour ----------------------------------------------------------------
@@ -282,7 +285,9 @@ class VectorMapData : public MapTypeData {
   int maxWidth = 0;
   VectorClassTable classes;
   COLORREF undefinedColor = 0;
-  int value2 = 1;
+  // the spectrum's data range follows the magnitudes when the grids are
+  // computed outside a script (run time only, never stored)
+  BYTE spectrumFollowsMagnitudes = 1;
 };
 
 // Makes the colour classes of a vector class table anew for count classes:

@@ -200,24 +200,32 @@ public:
     Rec().*F = CheckedPageLength(doc, value, 0, HighInches);
     return PlainCommit();
   }
+  // The hachures' arrows are stored as given: the drawing draws no arrow
+  // for a style it does not know.
   HRESULT get_HachStartArrow(LONG* out) { return Give(Rec().hachureEnds.start + 1, out); }
-  HRESULT put_HachStartArrow(LONG style) { return PutArrowStyle(&Rec().hachureEnds.start, style); }
+  HRESULT put_HachStartArrow(LONG style)
+  {
+    Rec().hachureEnds.start = static_cast<BYTE>(style - 1);
+    return PlainCommit();
+  }
   HRESULT get_HachEndArrow(LONG* out) { return Give(Rec().hachureEnds.end + 1, out); }
-  HRESULT put_HachEndArrow(LONG style) { return PutArrowStyle(&Rec().hachureEnds.end, style); }
+  HRESULT put_HachEndArrow(LONG style)
+  {
+    Rec().hachureEnds.end = static_cast<BYTE>(style - 1);
+    return PlainCommit();
+  }
   HRESULT get_HachArrowScale(double* out) { return Give(Rec().hachureEnds.scale, out); }
   HRESULT put_HachArrowScale(double scale)
   {
-    // a scale the arrows can be drawn with
-    CheckNumericArgument(0, scale, 3, 0, 0);
     Rec().hachureEnds.scale = scale;
     return PlainCommit();
   }
 
   // ---- levels ----
   HRESULT get_LevelInfoType(LONG* out) { return Give(Rec().levelSourceType + 1, out); }
+  // stored as given: any source but the grid nodes is the worksheet's data
   HRESULT put_LevelInfoType(LONG type)
   {
-    CheckNumericArgument(0, type, 4, 1, 2);
     Rec().levelSourceType = type - 1;
     return PlainCommit();
   }

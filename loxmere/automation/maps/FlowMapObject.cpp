@@ -17,49 +17,14 @@ namespace mapautomation {
 
 namespace {
 
-// The format objects over the classes of a flow record, carried across a
-// rebuild of its class table: each stays with the class of its index, and
-// those of classes that are gone are cut off.
-class KeptClassObjects {
-public:
-  explicit KeptClassObjects(FlowMapData& r) : m_record(r)
-  {
-    for (int i = 0; r.classes && i < r.numClasses; ++i) {
-      FlowClass& c = r.classes[i];
-      m_kept.push_back({c.line.wrapper, c.font.wrapper, c.leadLine.wrapper});
-      c.line.wrapper = c.font.wrapper = c.leadLine.wrapper = nullptr;
-    }
-  }
-  ~KeptClassObjects()
-  {
-    FlowMapData& r = m_record;
-    for (size_t i = 0; i < m_kept.size(); ++i) {
-      FlowClass* c = r.classes && static_cast<int>(i) < r.numClasses ? &r.classes[i] : nullptr;
-      Return(m_kept[i][0], c ? &c->line.wrapper : nullptr, c ? &c->line : nullptr);
-      Return(m_kept[i][1], c ? &c->font.wrapper : nullptr, c ? &c->font : nullptr);
-      Return(m_kept[i][2], c ? &c->leadLine.wrapper : nullptr, c ? &c->leadLine : nullptr);
-    }
-  }
-  KeptClassObjects(const KeptClassObjects&) = delete;
-  KeptClassObjects& operator=(const KeptClassObjects&) = delete;
-
-private:
-  static void Return(vkc::IFormatWrapper* object, vkc::IFormatWrapper** slot, void* record)
-  {
-    if (!object)
-      return;
-    auto* movable = dynamic_cast<automation::IMovableRecordLink*>(object);
-    if (slot && !*slot && movable) {
-      *slot = object;
-      movable->MoveRecord(record);
-      return;
-    }
-    object->DetachRecord();
-    object->Release();
-  }
-  FlowMapData& m_record;
-  std::vector<std::array<vkc::IFormatWrapper*, 3>> m_kept;
-};
+// The flow class's line, label font and lead line, whose objects stay with
+// their class across a rebuild of the class table.
+ClassObjectSlots<3> FlowClassObjects(FlowMapData& r, int i)
+{
+  FlowClass& c = r.classes[i];
+  return {{{&c.line.wrapper, &c.line}, {&c.font.wrapper, &c.font}, {&c.leadLine.wrapper, &c.leadLine}}};
+}
+using KeptFlowClassObjects = KeptClassObjects<FlowMapData, 3>;
 
 constexpr int kFlowMapType = 1089;
 constexpr int kFlowClassFileKind = 4;
@@ -179,7 +144,7 @@ public:
     CurrentDocScope scope(Document(), nullptr);
     CheckNumericArgument(0, v, 4, 1, 2);
     R().dataMethod = v - 1;
-    KeptClassObjects kept(R());
+    KeptFlowClassObjects kept(R(), &FlowClassObjects);
     if (R().dataMethod != FLOW_BIN_CLASSES) {
       R().classMethod = CLASS_USER_DEFINED;
       ResizeFlowClasses(&R(), 1);
@@ -352,7 +317,7 @@ public:
     CheckNumericArgument(0, count, 4, 1, kMaxFlowClasses);
     if (count == R().numClasses)
       return S_OK;
-    KeptClassObjects kept(R());
+    KeptFlowClassObjects kept(R(), &FlowClassObjects);
     ResizeFlowClasses(&R(), count);
     return RecomputeAndCommit();
   }
@@ -377,7 +342,7 @@ public:
   HRESULT get_StdDevIncrementValue(double* out) { return Give(R().sdIncrement, out); }
   HRESULT put_StdDevIncrementValue(double increment)
   {
-    KeptClassObjects kept(R());
+    KeptFlowClassObjects kept(R(), &FlowClassObjects);
     return PutIncrement(R().sdIncrement, R().classMethod, increment, [this] { return E().ComputeClasses(true, false); });
   }
   HRESULT get_ClassName(LONG i, BSTR* out)
@@ -404,7 +369,7 @@ public:
     auto* loaded = static_cast<FlowClass*>(table);
     // the classes at indexes that stay keep their entries (and the format
     // objects over them); the others are made anew
-    KeptClassObjects kept(R());
+    KeptFlowClassObjects kept(R(), &FlowClassObjects);
     R().classMethod = CLASS_USER_DEFINED;
     ResizeFlowClasses(&R(), count);
     for (int i = 0; i < count && i < R().numClasses; ++i)

@@ -68,11 +68,9 @@ public:
   bool PreCommit(const void* changed, unsigned, bool rebuild, bool)
   {
     GradientMapData& r = Rec();
-    // the limits follow the data only outside a script's calls
-    E().m_keepSpectrumLimits = !m_autoLimits || g_nonInteractive;
     if (rebuild) {
       if (changed == &r.colors)
-        m_autoLimits = false; // the script's own limits
+        r.autoColorRange = 0; // the script's own limits
       else
         r.source.flag5 = 1;
     }
@@ -120,7 +118,7 @@ public:
   // script's calls; a script's own limits stay while it runs).
   HRESULT AutoColorSpectrumDataLimits()
   {
-    m_autoLimits = true;
+    Rec().autoColorRange = 1;
     return S_OK;
   }
 
@@ -164,8 +162,6 @@ public:
 
 private:
   GradientMapData& Rec() const { return *E().GetEditCopy(); }
-  // whether the spectrum's limits follow the data (on for every map)
-  bool m_autoLimits = true;
 };
 
 } // namespace

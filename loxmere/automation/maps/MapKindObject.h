@@ -15,10 +15,12 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <memory>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "afx/PropSheet.h"
@@ -37,6 +39,64 @@
 #include "thematic/SharedRecords.h"
 
 namespace mapautomation {
+
+// The attribute records of a class that carry format objects: for each, the
+// record's object slot and the record itself.
+template <size_t N>
+using ClassObjectSlots = std::array<std::pair<vkc::IFormatWrapper**, void*>, N>;
+
+// The format objects over the classes of a record, carried across a rebuild
+// of its class array: each stays with the class of its index (and edits that
+// class's attribute from then on), and those of classes that are gone are cut
+// off. slots gives the records of class i.
+template <class Record, size_t N>
+class KeptClassObjects {
+public:
+  using SlotsOf = ClassObjectSlots<N> (*)(Record&, int);
+  KeptClassObjects(Record& r, SlotsOf slots) : m_record(r), m_slots(slots)
+  {
+    for (int i = 0; r.classes && i < r.numClasses; ++i) {
+      std::array<vkc::IFormatWrapper*, N> kept{};
+      const ClassObjectSlots<N> s = slots(r, i);
+      for (size_t k = 0; k < N; ++k) {
+        kept[k] = *s[k].first;
+        *s[k].first = nullptr;
+      }
+      m_kept.push_back(kept);
+    }
+  }
+  ~KeptClassObjects()
+  {
+    for (size_t i = 0; i < m_kept.size(); ++i) {
+      const bool stays = m_record.classes && static_cast<int>(i) < m_record.numClasses;
+      ClassObjectSlots<N> s{};
+      if (stays)
+        s = m_slots(m_record, static_cast<int>(i));
+      for (size_t k = 0; k < N; ++k)
+        Return(m_kept[i][k], s[k].first, s[k].second);
+    }
+  }
+  KeptClassObjects(const KeptClassObjects&) = delete;
+  KeptClassObjects& operator=(const KeptClassObjects&) = delete;
+
+private:
+  static void Return(vkc::IFormatWrapper* object, vkc::IFormatWrapper** slot, void* record)
+  {
+    if (!object)
+      return;
+    auto* movable = dynamic_cast<automation::IMovableRecordLink*>(object);
+    if (slot && !*slot && movable) {
+      *slot = object;
+      movable->MoveRecord(record);
+      return;
+    }
+    object->DetachRecord();
+    object->Release();
+  }
+  Record& m_record;
+  SlotsOf m_slots;
+  std::vector<std::array<vkc::IFormatWrapper*, N>> m_kept;
+};
 
 // Class i (0-based) of n takes lo..hi; the classes below and above are
 // brought into order with it: each one's maximum (minimum) meets its

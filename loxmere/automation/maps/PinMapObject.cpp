@@ -43,6 +43,15 @@ LONG EnumLocMethod(int code)
   }
 }
 
+// The class's symbol, whose object stays with its class across a rebuild of
+// the bin classes.
+ClassObjectSlots<1> PinClassObjects(PinMapData& r, int i)
+{
+  MarkerClass& c = r.classes[i];
+  return {{{&c.marker.wrapper, &c.marker}}};
+}
+using KeptPinClassObjects = KeptClassObjects<PinMapData, 1>;
+
 class CAutoPinMap final : public CAutoMapKind<CAutoPinMap, CPinMapSheet> {
 public:
   using Self = CAutoPinMap;
@@ -145,7 +154,13 @@ public:
   bool LoadEditCopy(CPinMapSheet& sheet) { return sheet.InitFromLayer(); }
   bool ApplyEditCopy() { return E().Apply(); }
   // Only bin classes are classified; the other methods have nothing to do.
-  bool RecomputeEditCopy() { return R().pinMethod != PIN_NUMERIC_CLASSES || E().ComputeClasses(false); }
+  bool RecomputeEditCopy()
+  {
+    if (R().pinMethod != PIN_NUMERIC_CLASSES)
+      return true;
+    KeptPinClassObjects kept(R(), &PinClassObjects);
+    return E().ComputeClasses(false);
+  }
   bool RecomputeLayerRecord(PlotLayer* layer)
   {
     auto* current = dynamic_cast<PinMapData*>(layer->GetMapTypeData());
@@ -317,7 +332,12 @@ public:
     if (count == R().numClasses)
       return S_OK;
     // as the count typed on the classes page: the increment follows the count
-    if (!E().ComputeClasses(false, count, false))
+    bool classified;
+    {
+      KeptPinClassObjects kept(R(), &PinClassObjects);
+      classified = E().ComputeClasses(false, count, false);
+    }
+    if (!classified)
       return S_FALSE;
     return Commit();
   }
@@ -355,8 +375,10 @@ public:
     if (count <= 0 || !table)
       return S_FALSE;
     auto* loaded = static_cast<MarkerClass*>(table);
-    // classes that keep their index keep their lead word and their entry
-    // (with the symbol object over it); the others are made anew
+    // classes that keep their index keep their lead word and their symbol
+    // object, which edits the class read from then on; the others are made
+    // anew
+    KeptPinClassObjects kept(R(), &PinClassObjects);
     InitPinClasses(Layer()->GetLinkedWorksheet(), &R(), count, true);
     for (int i = 0; i < count && i < R().numClasses; ++i) {
       MarkerClass& c = R().classes[i];

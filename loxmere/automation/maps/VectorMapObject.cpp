@@ -94,7 +94,7 @@ public:
   {
     if (rebuild) {
       if (changed == &Classes().classColors)
-        m_autoLimits = false; // the script's own limits
+        Rec().spectrumFollowsMagnitudes = 0; // the script's own limits
       else
         E().MarkForGridding();
     }
@@ -167,9 +167,11 @@ public:
     Rec().undefinedColor = static_cast<COLORREF>(color);
     return PlainCommit();
   }
+  // The spectrum follows the magnitudes again whenever the map is gridded
+  // outside a script (from the next commit on).
   HRESULT AutoColorSpectrumDataLimits()
   {
-    m_autoLimits = true;
+    Rec().spectrumFollowsMagnitudes = 1;
     return S_OK;
   }
 
@@ -331,7 +333,6 @@ private:
     double interval = 0;
     return ClassifyVectorMap(Rec().grid2, &Classes(), fromIncrement, &interval, countFollowsIncrement);
   }
-  bool m_autoLimits = true;
 };
 
 } // namespace

@@ -750,7 +750,7 @@ TEST_F(GridMapRecords, VectorOfTheCurrentVersionReadsEveryField) {
   EXPECT_STREQ("Class 2", r->classes.classes[1].name);
   EXPECT_EQ(2, r->classes.classColors.GetCount());
   EXPECT_EQ(0, r->value);
-  EXPECT_EQ(1, r->value2);
+  EXPECT_EQ(1, r->spectrumFollowsMagnitudes);
 }
 
 struct OldVectorCase {

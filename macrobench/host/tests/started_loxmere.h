@@ -221,4 +221,42 @@ Function NewStates() As Object
 End Function
 )BAS";
 
+// A script after kStatesScriptHelpers ("@S@" standing for the samples
+// folder, "@D@" for the folder) run against Loxmere started in the folder:
+// whether it started, the script's exit code, Loxmere's on ending and what
+// the script printed.
+struct StatesScriptRun {
+  bool running = false;
+  int rc = -1;
+  int ended = -1;
+  std::string printed;
+};
+inline StatesScriptRun RunStatesScript(const std::string& folder, const std::string& name, const std::string& script)
+{
+  StatesScriptRun run;
+  StartedLoxmere loxmere(folder);
+  run.running = loxmere.Running();
+  if (!run.running)
+    return run;
+  const std::string text =
+      Replaced(Replaced(std::string(kStatesScriptHelpers) + script, "@S@", LX_SOURCE_DIR "/samples"), "@D@", folder);
+  run.rc = loxmere.RunScript(name, text, &run.printed);
+  run.ended = loxmere.End();
+  return run;
+}
+
+// The printed lines that do not begin with the expected line of their
+// place (a count that differs is one entry of its own): none when all do.
+inline std::vector<std::string> LinesNotBeginning(const std::string& printed, const std::vector<std::string>& expected)
+{
+  const std::vector<std::string> lines = Lines(printed);
+  if (lines.size() != expected.size())
+    return {std::to_string(lines.size()) + " lines printed, " + std::to_string(expected.size()) + " expected"};
+  std::vector<std::string> wrong;
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].rfind(expected[i], 0) != 0)
+      wrong.push_back(lines[i] + "   (expected " + expected[i] + ")");
+  return wrong;
+}
+
 } // namespace mbtest

@@ -273,8 +273,10 @@ TEST_F(ContourObjectTest, LevelsAndPageLengths)
       {1, "LabelLabelDist", VariantR8(5), "Parameter 1 must be >= 0 and <= 4"},
       {1, "HachLength", VariantR8(1.5), "Parameter 1 must be >= 0 and <= 1"},
       {1, "ClassMethod", VariantI4(6), "Parameter 1 must be >= 1 and <= 5"},
-      {1, "LevelInfoType", VariantI4(3), "Parameter 1 must be >= 1 and <= 2"},
-      {1, "HachStartArrow", VariantI4(6), "Parameter 1 must be >= 1 and <= 5"},
+      // the level source and the arrows are stored as given
+      {1, "LevelInfoType", VariantI4(3), ""},
+      {1, "HachStartArrow", VariantI4(6), ""},
+      {1, "HachArrowScale", VariantR8(-2), ""},
       {1, "LabelTolerance", VariantR8(1.5), ""},
       {1, "HachLength", VariantR8(0.25), ""},
       {2, "LabelLabelDist", VariantR8(10), ""},
@@ -291,6 +293,9 @@ TEST_F(ContourObjectTest, LevelsAndPageLengths)
     }
   }
   EXPECT_EQ(Record()->labelLineDist, 3937);
+  EXPECT_EQ(Record()->levelSourceType, 2);
+  EXPECT_EQ(Get(map.get(), "HachStartArrow").value.lVal, 6);
+  EXPECT_EQ(Record()->hachureEnds.scale, -2);
   EXPECT_NEAR(Get(map.get(), "LabelLabelDist").value.dblVal, 9.99998, 1e-9);
   doc->SetPageUnits(1);
   EXPECT_DOUBLE_EQ(Get(map.get(), "HachLength").value.dblVal, 0.25);

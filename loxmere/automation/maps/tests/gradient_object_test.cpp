@@ -234,13 +234,8 @@ TEST_F(GradientObjectTest, EachPutEqualsTheSameChangeInTheSheetOnATwinDocument)
   ASSERT_TRUE(MakeGradient(twin.get(), other));
   ASSERT_EQ(GradientOf(Record()), GradientOf(other->GetMapTypeData()));
   const maptest::DialogCase cases[] = {
-      {"ColorMethod 2: the grid's Z limits", [](IDispatch* m) { return Put(m, "ColorMethod", {VariantI4(2)}).hr; },
-       [](CWnd* d) { maptest::Choose(OptionsPage(d), 120, 1); }},
       {"NoAreaFill", [](IDispatch* m) { return Put(m, "NoAreaFill", {VariantBool(true)}).hr; },
        [](CWnd* d) { maptest::Check(OptionsPage(d), 119, true); }},
-      {"ColorMethod 1: the worksheet's data limits",
-       [](IDispatch* m) { return Put(m, "ColorMethod", {VariantI4(1)}).hr; },
-       [](CWnd* d) { maptest::Choose(OptionsPage(d), 120, 0); }},
   };
   // the image is limited to the areas: the picture of the first point's
   // square and its surroundings
@@ -253,6 +248,14 @@ TEST_F(GradientObjectTest, EachPutEqualsTheSameChangeInTheSheetOnATwinDocument)
                                    picture);
   EXPECT_TRUE(Record()->flags & 0x10);
   EXPECT_EQ(Record()->colorMethod, 0);
+  // Unlike the window's choice, a script's colour method moves no limits:
+  // the script sets them (the spectrum's SetDataLimits)
+  const double low = Record()->colors.dataMin, high = Record()->colors.dataMax;
+  ASSERT_EQ(Put(map.get(), "ColorMethod", {VariantI4(2)}).hr, S_OK);
+  EXPECT_EQ(Record()->colorMethod, 1);
+  ASSERT_NE(Record()->source.grid.GetZMin(), low);
+  EXPECT_EQ(Record()->colors.dataMin, low);
+  EXPECT_EQ(Record()->colors.dataMax, high);
 }
 
 } // namespace
