@@ -108,30 +108,39 @@ void CPerimeterWork::HandOn(std::unique_lock<std::mutex>& filling)
     m_ready.notify_one();
 }
 
+// Puts the area in the batch being filled, with copies of its points (and
+// map points, when given), and hands the batch on once it is full.
+void CPerimeterWork::Append(Entry e, const GPOINT* lonLat, const GPOINT* mapPoints, const int* counts)
+{
+  std::unique_lock<std::mutex> filling(m_fillLock);
+  Batch& batch = Filling();
+  e.at = batch.points.size();
+  e.countsAt = batch.counts.size();
+  batch.points.insert(batch.points.end(), lonLat, lonLat + e.n);
+  if (mapPoints) {
+    batch.mapPoints.resize(batch.points.size());  // the map points sit at the same place
+    std::copy(mapPoints, mapPoints + e.n, batch.mapPoints.begin() + static_cast<std::ptrdiff_t>(e.at));
+  }
+  batch.counts.insert(batch.counts.end(), counts, counts + e.rings);
+  batch.entries.push_back(e);
+  if (batch.Weight() >= kWakePoints)
+    HandOn(filling);
+}
+
 void CPerimeterWork::Add(double* length, const GPOINT* lonLat, const int* counts, int rings, double a, double f)
 {
-  size_t n = 0;
-  for (int r = 0; r < rings; ++r)
-    n += static_cast<size_t>(counts[r]);
   if (m_threadCount <= 0) {
     *length = Measure(a, f, lonLat, counts, rings);
     return;
   }
-  std::unique_lock<std::mutex> filling(m_fillLock);
-  Batch& batch = Filling();
   Entry e;
   e.length = length;
   e.a = a;
   e.f = f;
-  e.at = batch.points.size();
-  e.countsAt = batch.counts.size();
-  e.n = static_cast<int>(n);
+  for (int r = 0; r < rings; ++r)
+    e.n += counts[r];
   e.rings = rings;
-  batch.points.insert(batch.points.end(), lonLat, lonLat + n);
-  batch.counts.insert(batch.counts.end(), counts, counts + rings);
-  batch.entries.push_back(e);
-  if (batch.Weight() >= kWakePoints)
-    HandOn(filling);
+  Append(e, lonLat, nullptr, counts);
 }
 
 void CPerimeterWork::AddArea(double* length, double* area, BYTE* clockwise, const GPOINT* mapPoints,
@@ -143,8 +152,6 @@ void CPerimeterWork::AddArea(double* length, double* area, BYTE* clockwise, cons
     MeasureMapPoints(metres.data(), lonLat, counts, rings, kind, a, f, *doc, length, area, clockwise);
     return;
   }
-  std::unique_lock<std::mutex> filling(m_fillLock);
-  Batch& batch = Filling();
   Entry e;
   e.length = length;
   e.area = area;
@@ -154,17 +161,9 @@ void CPerimeterWork::AddArea(double* length, double* area, BYTE* clockwise, cons
   e.f = f;
   e.kind = kind;
   e.doc = doc;
-  e.at = batch.points.size();
-  e.countsAt = batch.counts.size();
   e.n = n;
   e.rings = rings;
-  batch.points.insert(batch.points.end(), lonLat, lonLat + n);
-  batch.mapPoints.resize(batch.points.size());  // the map points sit at the same place
-  std::copy(mapPoints, mapPoints + n, batch.mapPoints.begin() + static_cast<std::ptrdiff_t>(e.at));
-  batch.counts.insert(batch.counts.end(), counts, counts + rings);
-  batch.entries.push_back(e);
-  if (batch.Weight() >= kWakePoints)
-    HandOn(filling);
+  Append(e, lonLat, mapPoints, counts);
 }
 
 // Every measure of the batch, written to its area.

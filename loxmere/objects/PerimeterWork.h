@@ -71,6 +71,7 @@ class CPerimeterWork {
     void Clear();
   };
   Batch& Filling();
+  void Append(Entry e, const GPOINT* lonLat, const GPOINT* mapPoints, const int* counts);
   void HandOn(std::unique_lock<std::mutex>& filling);
   static double Measure(double a, double f, const GPOINT* lonLat, const int* counts, int rings);
   static void Run(Batch& batch);
