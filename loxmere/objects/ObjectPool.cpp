@@ -51,11 +51,19 @@ struct SizeClass {
   std::size_t slabs = 0;
 };
 
+// Emptied slabs kept for the next objects, of any class; each is given
+// back to the system as free when needed, so while the system has memory
+// to spare the next objects find their room already there instead of the
+// system clearing fresh pages for them.
+constexpr std::size_t kSpareSlabs = 128;
+
 struct Pool {
   std::mutex lock;
   SizeClass classes[kClasses];
   std::size_t live = 0;
   std::size_t slabs = 0;
+  Slab* spare[kSpareSlabs] = {};
+  std::size_t spares = 0;
 };
 
 Pool& ThePool()
@@ -92,7 +100,7 @@ void UnlinkPartial(SizeClass& c, Slab* s)
 }
 
 // A slab aligned to its own size, so a room finds its slab by its address.
-Slab* MapSlab(std::size_t roomBytes)
+Slab* MapSlab()
 {
   const std::size_t span = 2 * kObjectSlabBytes;
   void* m = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -105,7 +113,14 @@ Slab* MapSlab(std::size_t roomBytes)
   if (const std::uintptr_t tail = start + span - (aligned + kObjectSlabBytes))
     ::munmap(reinterpret_cast<void*>(aligned + kObjectSlabBytes), tail);
   ::madvise(reinterpret_cast<void*>(aligned), kObjectSlabBytes, MADV_HUGEPAGE);
-  auto* s = reinterpret_cast<Slab*>(aligned);
+  return reinterpret_cast<Slab*>(aligned);
+}
+
+// A kept slab, or a new one, handing out rooms of roomBytes from its start.
+Slab* TakeSlab(Pool& pool, std::size_t roomBytes)
+{
+  Slab* s = pool.spares > 0 ? pool.spare[--pool.spares] : MapSlab();
+  const auto aligned = reinterpret_cast<std::uintptr_t>(s);
   s->prev = s->next = nullptr;
   s->freeList = nullptr;
   s->bump = reinterpret_cast<char*>(aligned) + kHeader;
@@ -141,7 +156,7 @@ void* AllocateObjectRoom(std::size_t size)
   SizeClass& c = pool.classes[index];
   Slab* s = c.partial;
   if (!s) {
-    s = MapSlab((index + 1) * kUnit);
+    s = TakeSlab(pool, (index + 1) * kUnit);
     LinkPartial(c, s);
     ++c.slabs;
     ++pool.slabs;
@@ -186,7 +201,10 @@ void FreeObjectRoom(void* p, std::size_t size) noexcept
       UnlinkPartial(c, s);
       --c.slabs;
       --pool.slabs;
-      ::munmap(s, kObjectSlabBytes);
+      if (pool.spares < kSpareSlabs && ::madvise(s, kObjectSlabBytes, MADV_FREE) == 0)
+        pool.spare[pool.spares++] = s;
+      else
+        ::munmap(s, kObjectSlabBytes);
     } else {
       // It stays, handing out from its start again.
       s->freeList = nullptr;
@@ -199,7 +217,7 @@ ObjectPoolCounts GetObjectPoolCounts()
 {
   Pool& pool = ThePool();
   std::lock_guard<std::mutex> guard(pool.lock);
-  return {pool.live, pool.slabs};
+  return {pool.live, pool.slabs, pool.spares};
 }
 
 #endif

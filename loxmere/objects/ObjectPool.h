@@ -7,7 +7,11 @@
 // slabs of kObjectSlabBytes, each slab serving one size class (a multiple of
 // 16 bytes) and asking the system for huge pages. A freed object's room goes
 // back to its slab's free list; a slab with no live object left goes back to
-// the system, except the last one of its class.
+// the system, except the last one of its class: given back as free when
+// needed and kept, up to a bound, for the next objects of any class, so
+// that objects made again after others were freed (a file imported again
+// after its document was closed) do not have the system clear their pages
+// anew.
 //
 // Every display object comes from here through DisplayObject's own
 // operator new and delete, so each way an object is deleted (directly, by its
@@ -26,9 +30,11 @@ void* AllocateObjectRoom(std::size_t size);
 // Gives back the room of an object of size bytes (the size it was made with).
 void FreeObjectRoom(void* p, std::size_t size) noexcept;
 
-// The pool's counts, for tests: live objects and slabs held from the system.
+// The pool's counts, for tests: live objects, slabs serving a size class,
+// and emptied slabs kept (given back as free when needed).
 struct ObjectPoolCounts {
   std::size_t liveObjects = 0;
   std::size_t slabs = 0;
+  std::size_t spareSlabs = 0;
 };
 ObjectPoolCounts GetObjectPoolCounts();

@@ -12,8 +12,9 @@ thread_local CPerimeterWork* t_newAreaPerimeters = nullptr;
 // Points queued beyond which the caller measures its perimeters itself:
 // the helpers are behind, and the queue's copies stay bounded (16 MB).
 constexpr size_t kQueuedPointLimit = size_t(1) << 20;
-// A sleeping helper is woken when this much work waits (or by Finish): a
-// wake per area would cost the caller more than the area's perimeter.
+// Areas are handed on in batches of about this many points (the rest by
+// Finish): a hand-on per area would cost the caller more than the area's
+// perimeter.
 constexpr size_t kWakePoints = size_t(1) << 13;
 
 }  // namespace
@@ -52,71 +53,144 @@ double CPerimeterWork::Measure(double a, double f, const GPOINT* lonLat, const i
   return perimeter;
 }
 
-// Queues the job when the helpers may take it (false: the caller measures).
-bool CPerimeterWork::Queue(Job& job, size_t points)
+void CPerimeterWork::Batch::Clear()
 {
+  entries.clear();
+  points.clear();
+  mapPoints.clear();
+  counts.clear();
+}
+
+// The batch being filled, a kept one when there is one (m_fillLock held).
+CPerimeterWork::Batch& CPerimeterWork::Filling()
+{
+  if (!m_filling) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (!m_spare.empty()) {
+      m_filling = std::move(m_spare.back());
+      m_spare.pop_back();
+    }
+  }
+  if (!m_filling)
+    m_filling = std::make_unique<Batch>();
+  return *m_filling;
+}
+
+// Hands the batch being filled to the helpers, or measures it here when
+// the helpers are too far behind (m_fillLock held by `filling`).
+void CPerimeterWork::HandOn(std::unique_lock<std::mutex>& filling)
+{
+  std::unique_ptr<Batch> batch = std::move(m_filling);
+  if (!batch || batch->entries.empty()) {
+    m_filling = std::move(batch);
+    return;
+  }
+  const size_t points = batch->Weight();
   std::unique_lock<std::mutex> hold(m_lock);
-  if (m_threadCount <= 0 || m_queuedPoints + points > kQueuedPointLimit)
-    return false;
+  if (m_queuedPoints + points > kQueuedPointLimit) {
+    hold.unlock();
+    filling.unlock();  // the next areas may fill another batch meanwhile
+    Run(*batch);
+    batch->Clear();
+    filling.lock();
+    if (!m_filling)
+      m_filling = std::move(batch);
+    return;
+  }
   if (m_threads.empty())
     for (int i = 0; i < m_threadCount; ++i)
       m_threads.emplace_back([this] { Work(); });
   m_queuedPoints += points;
-  m_queue.push_back(std::move(job));
-  const bool wake = m_sleeping > 0 && m_queuedPoints >= kWakePoints;
+  m_queue.push_back(std::move(batch));
+  const bool wake = m_sleeping > 0;
   hold.unlock();
   if (wake)
     m_ready.notify_one();
-  return true;
+}
+
+// Puts the area in the batch being filled, with copies of its points (and
+// map points, when given), and hands the batch on once it is full.
+void CPerimeterWork::Append(Entry e, const GPOINT* lonLat, const GPOINT* mapPoints, const int* counts)
+{
+  std::unique_lock<std::mutex> filling(m_fillLock);
+  Batch& batch = Filling();
+  e.at = batch.points.size();
+  e.countsAt = batch.counts.size();
+  batch.points.insert(batch.points.end(), lonLat, lonLat + e.n);
+  if (mapPoints) {
+    batch.mapPoints.resize(batch.points.size());  // the map points sit at the same place
+    std::copy(mapPoints, mapPoints + e.n, batch.mapPoints.begin() + static_cast<std::ptrdiff_t>(e.at));
+  }
+  batch.counts.insert(batch.counts.end(), counts, counts + e.rings);
+  batch.entries.push_back(e);
+  if (batch.Weight() >= kWakePoints)
+    HandOn(filling);
 }
 
 void CPerimeterWork::Add(double* length, const GPOINT* lonLat, const int* counts, int rings, double a, double f)
 {
-  size_t n = 0;
-  for (int r = 0; r < rings; ++r)
-    n += static_cast<size_t>(counts[r]);
-  if (m_threadCount > 0) {
-    Job job;
-    job.length = length;
-    job.a = a;
-    job.f = f;
-    job.counts.assign(counts, counts + rings);
-    job.points.assign(lonLat, lonLat + n);
-    if (Queue(job, n))
-      return;
+  if (m_threadCount <= 0) {
+    *length = Measure(a, f, lonLat, counts, rings);
+    return;
   }
-  *length = Measure(a, f, lonLat, counts, rings);
+  Entry e;
+  e.length = length;
+  e.a = a;
+  e.f = f;
+  for (int r = 0; r < rings; ++r)
+    e.n += counts[r];
+  e.rings = rings;
+  Append(e, lonLat, nullptr, counts);
 }
 
 void CPerimeterWork::AddArea(double* length, double* area, BYTE* clockwise, const GPOINT* mapPoints,
                              const GPOINT* lonLat, int n, const int* counts, int rings, int kind, double a, double f,
                              const CObjectDocument* doc)
 {
-  if (m_threadCount > 0) {
-    Job job;
-    job.length = length;
-    job.area = area;
-    job.clockwise = clockwise;
-    job.clockwiseBefore = *clockwise;
-    job.a = a;
-    job.f = f;
-    job.kind = kind;
-    job.doc = doc;
-    job.counts.assign(counts, counts + rings);
-    job.points.assign(lonLat, lonLat + n);
-    job.mapPoints.assign(mapPoints, mapPoints + n);
-    if (Queue(job, 2 * static_cast<size_t>(n)))
-      return;
+  if (m_threadCount <= 0) {
+    std::vector<GPOINT> metres(mapPoints, mapPoints + n);
+    MeasureMapPoints(metres.data(), lonLat, counts, rings, kind, a, f, *doc, length, area, clockwise);
+    return;
   }
-  std::vector<GPOINT> metres(mapPoints, mapPoints + n);
-  MeasureMapPoints(metres.data(), lonLat, counts, rings, kind, a, f, *doc, length, area, clockwise);
+  Entry e;
+  e.length = length;
+  e.area = area;
+  e.clockwise = clockwise;
+  e.clockwiseBefore = *clockwise;
+  e.a = a;
+  e.f = f;
+  e.kind = kind;
+  e.doc = doc;
+  e.n = n;
+  e.rings = rings;
+  Append(e, lonLat, mapPoints, counts);
+}
+
+// Every measure of the batch, written to its area.
+void CPerimeterWork::Run(Batch& batch)
+{
+  for (const Entry& e : batch.entries) {
+    const GPOINT* lonLat = batch.points.data() + e.at;
+    const int* counts = batch.counts.data() + e.countsAt;
+    if (e.area) {
+      double perimeter = 0, area = 0;
+      BYTE clockwise = e.clockwiseBefore;
+      MeasureMapPoints(batch.mapPoints.data() + e.at, lonLat, counts, e.rings, e.kind, e.a, e.f, *e.doc, &perimeter,
+                       &area, &clockwise);
+      *e.length = perimeter;
+      *e.area = area;
+      *e.clockwise = clockwise;
+    } else {
+      *e.length = Measure(e.a, e.f, lonLat, counts, e.rings);
+    }
+  }
 }
 
 void CPerimeterWork::Work()
 {
   std::fesetenv(&m_environment);
   for (;;) {
-    Job job;
+    std::unique_ptr<Batch> batch;
     {
       std::unique_lock<std::mutex> hold(m_lock);
       if (!m_stopping && m_queue.empty()) {
@@ -126,25 +200,16 @@ void CPerimeterWork::Work()
       }
       if (m_queue.empty())
         return;
-      job = std::move(m_queue.front());
+      batch = std::move(m_queue.front());
       m_queue.pop_front();
-      m_queuedPoints -= job.points.size() + job.mapPoints.size();
+      m_queuedPoints -= batch->Weight();
       ++m_busy;
     }
-    const int rings = static_cast<int>(job.counts.size());
-    double perimeter = 0, area = 0;
-    BYTE clockwise = job.clockwiseBefore;
-    if (job.area)
-      MeasureMapPoints(job.mapPoints.data(), job.points.data(), job.counts.data(), rings, job.kind, job.a, job.f,
-                       *job.doc, &perimeter, &area, &clockwise);
-    else
-      perimeter = Measure(job.a, job.f, job.points.data(), job.counts.data(), rings);
+    Run(*batch);
+    batch->Clear();
     std::lock_guard<std::mutex> hold(m_lock);
-    *job.length = perimeter;
-    if (job.area) {
-      *job.area = area;
-      *job.clockwise = clockwise;
-    }
+    if (m_spare.size() < static_cast<size_t>(2 * m_threadCount + 2))
+      m_spare.push_back(std::move(batch));
     if (--m_busy == 0 && m_queue.empty())
       m_idle.notify_all();
   }
@@ -152,9 +217,11 @@ void CPerimeterWork::Work()
 
 void CPerimeterWork::Finish()
 {
+  {
+    std::unique_lock<std::mutex> filling(m_fillLock);
+    HandOn(filling);
+  }
   std::unique_lock<std::mutex> hold(m_lock);
-  if (!m_queue.empty() && m_sleeping > 0)
-    m_ready.notify_all();  // what waits below the waking amount
   m_idle.wait(hold, [this] { return m_queue.empty() && m_busy == 0; });
 }
 

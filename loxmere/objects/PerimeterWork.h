@@ -10,6 +10,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -44,32 +45,50 @@ class CPerimeterWork {
   int Threads() const { return m_threadCount; }
 
  private:
-  struct Job {
+  // One area's measure in a batch: its points are the batch's from `at`.
+  struct Entry {
     double* length = nullptr;
     double a = 0, f = 0;
-    std::vector<GPOINT> points;  // the longitudes and latitudes
-    std::vector<int> counts;
+    size_t at = 0;        // its longitudes and latitudes (and map points, for a whole measure)
+    size_t countsAt = 0;  // its ring counts
+    int n = 0;
+    int rings = 0;
     // a whole area's measure: its map points too
     double* area = nullptr;
     BYTE* clockwise = nullptr;
     BYTE clockwiseBefore = 0;  // kept when no ring sets it
-    std::vector<GPOINT> mapPoints;
     int kind = 0;
     const CObjectDocument* doc = nullptr;
   };
-  bool Queue(Job& job, size_t points);
+  // Areas handed on together: a helper takes a whole batch at a time, and
+  // an emptied batch is kept for the next with its room.
+  struct Batch {
+    std::vector<Entry> entries;
+    std::vector<GPOINT> points;     // longitudes and latitudes
+    std::vector<GPOINT> mapPoints;  // the whole measures' map points, beside them
+    std::vector<int> counts;
+    size_t Weight() const { return points.size() + mapPoints.size(); }
+    void Clear();
+  };
+  Batch& Filling();
+  void Append(Entry e, const GPOINT* lonLat, const GPOINT* mapPoints, const int* counts);
+  void HandOn(std::unique_lock<std::mutex>& filling);
   static double Measure(double a, double f, const GPOINT* lonLat, const int* counts, int rings);
+  static void Run(Batch& batch);
   void Work();
 
   int m_threadCount;
+  std::mutex m_fillLock;  // the batch being filled (before m_lock)
+  std::unique_ptr<Batch> m_filling;
   std::mutex m_lock;
   std::condition_variable m_ready, m_idle;
-  std::deque<Job> m_queue;
+  std::deque<std::unique_ptr<Batch>> m_queue;
+  std::vector<std::unique_ptr<Batch>> m_spare;
   size_t m_queuedPoints = 0;
   int m_busy = 0;
   int m_sleeping = 0;  // helpers waiting for work
   bool m_stopping = false;
-  std::vector<std::thread> m_threads;  // started with the first perimeter
+  std::vector<std::thread> m_threads;  // started with the first batch
   fenv_t m_environment;                // the caller's, for every helper
 };
 

@@ -178,6 +178,52 @@ TEST(ObjectPool, RoomsAreDistinctAndEmptySlabsGoBack)
   EXPECT_LE(end.slabs, start.slabs + 6);
 }
 
+// Objects made again after as many were freed (a file imported again after
+// its document was closed) take the emptied slabs kept, not new ones.
+TEST(ObjectPool, EmptiedSlabsAreKeptForTheNextObjects)
+{
+  void* probe = AllocateObjectRoom(16);
+  const bool pooling = GetObjectPoolCounts().liveObjects > 0;
+  FreeObjectRoom(probe, 16);
+  if (!pooling)
+    GTEST_SKIP() << "the heap serves every object under the memory checkers";
+  const std::size_t size = 304;
+  const std::size_t perSlab = kObjectSlabBytes / size;
+  auto make = [&] {
+    std::vector<void*> rooms;
+    for (std::size_t i = 0; i < 5 * perSlab; ++i) {
+      auto* p = static_cast<char*>(AllocateObjectRoom(size));
+      std::fill(p, p + size, static_cast<char>(i));
+      rooms.push_back(p);
+    }
+    return rooms;
+  };
+  std::vector<void*> first = make();
+  const ObjectPoolCounts full = GetObjectPoolCounts();
+  for (void* p : first)
+    FreeObjectRoom(p, size);
+  const ObjectPoolCounts emptied = GetObjectPoolCounts();
+  // the class's slabs beyond its last are kept aside, not in the class
+  EXPECT_GE(full.slabs - emptied.slabs, 4u);
+  EXPECT_EQ(emptied.spareSlabs - full.spareSlabs, full.slabs - emptied.slabs);
+  // rooms of another size take them again
+  std::vector<void*> again;
+  for (std::size_t i = 0; i < 4 * (kObjectSlabBytes / 512); ++i)
+    again.push_back(AllocateObjectRoom(512));
+  const ObjectPoolCounts refilled = GetObjectPoolCounts();
+  EXPECT_EQ(refilled.slabs - emptied.slabs, emptied.spareSlabs - refilled.spareSlabs);
+  EXPECT_GE(refilled.slabs - emptied.slabs, 3u);
+  for (std::size_t i = 0; i < again.size(); ++i) {
+    auto* p = static_cast<char*>(again[i]);
+    std::fill(p, p + 512, static_cast<char>(i));
+  }
+  for (std::size_t i = 0; i < again.size(); ++i)
+    ASSERT_EQ(static_cast<char*>(again[i])[511], static_cast<char>(i));
+  for (void* p : again)
+    FreeObjectRoom(p, 512);
+  EXPECT_EQ(GetObjectPoolCounts().liveObjects, emptied.liveObjects);
+}
+
 TEST(ObjectPool, ThreadsMakeAndFreeObjectsAtOnce)
 {
   const ObjectPoolCounts start = GetObjectPoolCounts();
