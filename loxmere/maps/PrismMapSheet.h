@@ -171,6 +171,9 @@ class CPrismMapSheet : public CLXPropertySheet {
   CPrismLightPage m_light;
   bool m_loaded = false;
   bool m_okPressed = false;
+  // The Data page was loaded when the window opened and holds the user's
+  // choices; a sheet without a window keeps them in itself.
+  bool m_dataPageShown = false;
 };
 
 // The shared "Data" page of the data-link commands, put before the two

@@ -22,6 +22,7 @@
 #include "maps/PrismClassesDlg.h"
 #include "maps/PrismMap.h"
 #include "maps/PrismMapSheet.h"
+#include "mapsheets/MapSheets.h"
 #include "thematic/PrismPinTerritoryRecords.h"
 #include "vkwks/WksEngine.h"
 #include "worksheet/LXWorksheet.h"
@@ -113,6 +114,8 @@ protected:
   {
     MapObjectFixture::SetUp();
     RegisterPrismMap();
+    // the sheet with its Data page, as the program starts it
+    InstallMapSheets();
     ASSERT_TRUE(MakePrism(*one));
     map = MapOf(one->layer);
     ASSERT_TRUE(map);
