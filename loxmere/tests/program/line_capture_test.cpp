@@ -606,3 +606,58 @@ TEST_F(ReshapeRoad, ASplineIsShownAsItsCurve)
 }
 
 }  // namespace
+
+namespace {
+
+// Another window taking the mouse while a line is entered ends the line
+// with the vertices clicked so far: the curve or spline curve is made from
+// them, as Enter would; with a single vertex nothing is made.
+TEST_F(LineCaptureRoad, AnotherWindowTakingTheMouseEndsTheLineWithItsVertices)
+{
+  ASSERT_NE(view, nullptr);
+  for (int command : {int(TOOL_CURVE), int(TOOL_SPLINE_CURVE)}) {
+    SCOPED_TRACE(command);
+    Start(command);
+    ASSERT_EQ(doc->GetCurrentTool()->GetToolId(), command);
+    for (const POINT& p : {POINT{60, 60}, POINT{120, 70}, POINT{150, 130}})
+      lxtest::Click(view, p);
+    ASSERT_NE(Capture(), nullptr);
+    ASSERT_TRUE(Capture()->IsActive());
+    ASSERT_EQ(Capture()->Vertices().size(), 3u);
+    const int before = Curves();
+    frame->SetCapture();
+    AfxPumpMessages();
+    ReleaseCapture();
+    EXPECT_EQ(Curves(), before + 1) << "the line was made";
+    EXPECT_NE(doc->GetCurrentTool()->GetToolId(), command) << "the tool ended with it";
+  }
+  // one vertex: the capture ends and makes nothing
+  Start(TOOL_CURVE);
+  lxtest::Click(view, POINT{80, 80});
+  ASSERT_TRUE(Capture() && Capture()->IsActive());
+  const int before = Curves();
+  frame->SetCapture();
+  ReleaseCapture();
+  AfxPumpMessages();
+  EXPECT_EQ(Curves(), before);
+}
+
+// A spline capture shows its tension hint in the first status pane while it
+// runs; when it ends, Enter or Esc, the pane tells the selection again.
+TEST_F(LineCaptureRoad, TheSplineHintLeavesTheStatusBarWhenTheCaptureEnds)
+{
+  ASSERT_NE(view, nullptr);
+  const std::string hint = "Use up/down arrow keys to adjust tension (0.0 - 1.0)";
+  for (unsigned key : {unsigned(VK_ESCAPE), unsigned(VK_RETURN)}) {
+    SCOPED_TRACE(key);
+    Start(TOOL_SPLINE_CURVE);
+    lxtest::Click(view, POINT{60, 60});
+    lxtest::Click(view, POINT{120, 90});
+    ASSERT_EQ(std::string(GetMapStatusBar()->GetPaneText(0)), hint);
+    lxtest::Key(view, key);
+    AfxPumpMessages();
+    EXPECT_EQ(std::string(GetMapStatusBar()->GetPaneText(0)), "Nothing Selected");
+  }
+}
+
+}  // namespace
