@@ -1,0 +1,127 @@
+// The Property Inspector's tree in the program's main frame, off screen:
+// the pointer over a row explains the row in the status bar's second pane
+// at once, and a press in the tree ends the map's current tool.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "afx/Frame.h"
+#include "afx/WinApp.h"
+#include "app/MainFrame.h"
+#include "app/SplashWindow.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "document/Tool.h"
+#include "inspector/PropertyInspectorPane.h"
+#include "mapview/PlotView.h"
+#include "mapview/StatusBar.h"
+#include "objects/DL_Area.h"
+#include "objects/DisplayList.h"
+#include "testmain/TestInput.h"
+#include "program_fixture.h"
+
+namespace {
+
+class InspectorTreeRoad : public lxtest::ProgramFixture {
+ protected:
+  void SetUp() override
+  {
+    ProgramFixture::SetUp();
+    ASSERT_NE(view, nullptr);
+    frame->ShowControlBar(&frame->Pane(PanePI), TRUE, FALSE, TRUE);
+    AfxPumpMessages();
+    pane = CPropertyInspectorPane::GetInstance();
+    ASSERT_NE(pane, nullptr);
+    LINEBUNDLE line;
+    FILLBUNDLE fill;
+    InitLineBundle(&line, RGB(0, 0, 0), 0, 0);
+    InitFillBundle(&fill, RGB(200, 40, 40), RGB(255, 255, 255), 2, -2, 1.0f, 2);
+    const RECT& r = doc->m_pageRect;
+    const double w = r.right - r.left, h = r.bottom - r.top;
+    const GPOINT a{std::floor(r.left + 0.3 * w), std::floor(r.top + 0.3 * h)}, b{a.x + std::floor(0.1 * w), a.y},
+        c{b.x, a.y + std::floor(0.1 * h)}, d{a.x, c.y};
+    CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+    area = CreateAreaFromArrays(list, {a, b, c, d, a}, {5}, &line, &fill, 1);
+    ASSERT_NE(area, nullptr);
+    list->DeselectAll(false, false);
+    doc->InvalidateViews(nullptr);
+    AfxPumpMessages();
+    POINT middle{static_cast<LONG>((a.x + b.x) / 2), static_cast<LONG>((a.y + c.y) / 2)};
+    view->LogicalToDevice(&middle, 1);
+    lxtest::Click(view, middle);  // the select tool picks it
+    AfxPumpMessages();
+    ASSERT_TRUE(area->IsSelected());
+    ASSERT_GT(pane->Tree().GetSectionCount(), 0) << "the inspector shows the area";
+  }
+  // A point of the tree over the first shown row whose explanation is the
+  // text given, found by walking down the tree.
+  bool PointOver(const std::string& info, POINT* at)
+  {
+    CRect client;
+    pane->Tree().GetClientRect(&client);
+    for (int y = 2; y < client.bottom; y += 4) {
+      const POINT p{client.right / 2, y};
+      const vkpi::COptionTreeItem* item = pane->Tree().FindItem(p);
+      if (item && std::string(item->GetTooltipText().GetString()) == info) {
+        *at = p;
+        return true;
+      }
+    }
+    return false;
+  }
+  // The explanations of two different shown rows.
+  std::pair<std::string, std::string> TwoExplanations()
+  {
+    std::string first;
+    for (vkpi::COptionTreeItem* item : pane->Tree().GetShownItems()) {
+      const std::string info = item->GetTooltipText().GetString();
+      if (info.empty())
+        continue;
+      if (first.empty())
+        first = info;
+      else if (info != first)
+        return {first, info};
+    }
+    return {first, ""};
+  }
+  int CurrentToolId() const { return doc->GetCurrentTool() ? doc->GetCurrentTool()->GetToolId() : 0; }
+
+  CPropertyInspectorPane* pane = nullptr;
+  DL_Area* area = nullptr;
+};
+
+TEST_F(InspectorTreeRoad, ThePointerOverARowExplainsItInTheStatusBar)
+{
+  CMessageLoopInput loop(&g_app);  // the moves reach the program as in its message loop
+  const auto [one, two] = TwoExplanations();
+  ASSERT_FALSE(one.empty());
+  ASSERT_FALSE(two.empty());
+  for (const std::string& info : {one, two}) {
+    POINT at{};
+    ASSERT_TRUE(PointOver(info, &at)) << info;
+    lxtest::MouseMove(&pane->Tree(), at);
+    AfxPumpMessages();
+    EXPECT_EQ(std::string(GetMapStatusBar()->GetPaneText(1)), info);
+  }
+}
+
+TEST_F(InspectorTreeRoad, APressInTheTreeEndsTheMapsTool)
+{
+  frame->SendMessage(WM_COMMAND, TOOL_ZOOM_IN);
+  AfxPumpMessages();
+  ASSERT_EQ(CurrentToolId(), TOOL_ZOOM_IN);
+  CMessageLoopInput loop(&g_app);  // the press reaches the program as in its message loop
+  CSplashWnd::HideSplash();        // a first press while it shows only hides it
+  const auto [one, two] = TwoExplanations();
+  POINT at{};
+  ASSERT_TRUE(PointOver(one, &at));
+  ASSERT_EQ(pane->GetShownDocument(), doc);
+  lxtest::MousePress(&pane->Tree(), at);
+  lxtest::MouseRelease(&pane->Tree(), at);
+  AfxPumpMessages();
+  EXPECT_EQ(CurrentToolId(), TOOL_SELECT) << "the zoom tool ended";
+  EXPECT_TRUE(area->IsSelected()) << "the inspector still shows the area";
+}
+
+}  // namespace
