@@ -849,3 +849,44 @@ TEST_F(LegendAndOutput, TheLegendFollowsTheLayersTheLayerManagerHidesShowsAndDel
 }
 
 }  // namespace
+
+namespace {
+
+// A layer hidden from the Layer Manager takes its block out of the legend
+// in the same step: Undo shows the layer again with its block, Redo hides
+// it with the block gone, each time without a rebuild of its own.
+TEST_F(LegendAndOutput, UndoOfALayerHiddenInTheLayerManagerGivesTheLegendItsBlockBack)
+{
+  MapCommand(1081, [](CWnd* d) { ChooseHatchClasses(d, 5); });
+  MakeLegend();
+  const std::vector<std::string> alone = LegendTexts();
+  PlotLayer* second = doc->m_layers.AddLayer("Counties", false);
+  second->SetMapType(MAP_HATCH);
+  second->SetMapTypeData(CloneMapTypeData(layer->GetMapTypeData(), nullptr, nullptr));
+  AddWorksheetRef(layer->GetLinkedWorksheet());
+  second->SetLinkedWorksheet(layer->GetLinkedWorksheet(), 0, 0, "", layer->m_dataPath, true);
+  second->m_idColumn = layer->m_idColumn;
+  layer->m_legendLayers = {layer, second};
+  ASSERT_TRUE(RefreshDocumentLegends(doc));
+  const std::vector<std::string> both = LegendTexts();
+  ASSERT_NE(both, alone);
+
+  CLayerManagerBar* pane = CLayerManagerBar::GetInstance();
+  ASSERT_NE(pane, nullptr);
+  for (POSITION pos = doc->m_layers.GetHeadPosition(); pos;) {
+    PlotLayer* each = doc->m_layers.GetNextLayer(pos);
+    each->SetManagerSelected(each == second);
+  }
+  pane->SendMessage(WM_COMMAND, ID_LAYER_HIDE, 0);
+  AfxPumpMessages();
+  ASSERT_FALSE(second->IsVisible());
+  ASSERT_EQ(LegendTexts(), alone);
+  ChooseFromMenu("Edit", 57643);  // Undo
+  ASSERT_TRUE(second->IsVisible());
+  EXPECT_EQ(LegendTexts(), both);
+  ChooseFromMenu("Edit", 57644);  // Redo
+  ASSERT_FALSE(second->IsVisible());
+  EXPECT_EQ(LegendTexts(), alone);
+}
+
+}  // namespace
