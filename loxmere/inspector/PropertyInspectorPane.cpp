@@ -111,6 +111,22 @@ LRESULT CPropertyInspectorPane::WindowProc(UINT message, WPARAM wParam, LPARAM l
 
 BOOL CPropertyInspectorPane::PreTranslateMessage(MSG* pMsg)
 {
+  if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_TAB) {
+    // Tab on a button with no enabled button after it goes to the tree
+    CButton* buttons[] = {&m_autoUpdate, &m_apply, &m_cancel, &m_help};
+    const int count = static_cast<int>(sizeof(buttons) / sizeof(buttons[0]));
+    for (int i = 0; i < count; ++i) {
+      if (buttons[i]->GetSafeHwnd() != pMsg->hwnd)
+        continue;
+      bool buttonFollows = false;
+      for (int k = i + 1; k < count && !buttonFollows; ++k)
+        buttonFollows = buttons[k]->IsWindowEnabled() != FALSE;
+      if (buttonFollows)
+        break;
+      m_tree.SetFocus();
+      return TRUE;
+    }
+  }
   if (m_tree.GetSafeHwnd() && pMsg->hwnd == m_tree.GetSafeHwnd()) {
     const POINT at{GET_X_LPARAM(pMsg->lParam), GET_Y_LPARAM(pMsg->lParam)};
     if (pMsg->message == WM_MOUSEMOVE) {

@@ -125,3 +125,23 @@ TEST_F(InspectorTreeRoad, APressInTheTreeEndsTheMapsTool)
 }
 
 }  // namespace
+
+namespace {
+
+// Tab on the inspector's last button ("?", no enabled button after it)
+// takes the keyboard to the tree.
+TEST_F(InspectorTreeRoad, TabOnTheLastButtonGoesToTheTree)
+{
+  CMessageLoopInput loop(&g_app);  // keys reach the program as in its message loop
+  CSplashWnd::HideSplash();
+  CWnd* help = pane->GetDlgItem(104);
+  ASSERT_NE(help, nullptr);
+  help->SetFocus();
+  AfxPumpMessages();
+  ASSERT_EQ(::GetFocus(), help->GetSafeHwnd());
+  lxtest::Key(help, VK_TAB);
+  AfxPumpMessages();
+  EXPECT_EQ(::GetFocus(), pane->Tree().GetSafeHwnd());
+}
+
+}  // namespace
