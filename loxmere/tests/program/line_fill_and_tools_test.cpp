@@ -25,6 +25,9 @@
 #include "thematic/MapTypeData.h"
 #include "thematic/PrismPinTerritoryRecords.h"
 #include "document/Tool.h"
+#include "base/Utilities.h"
+#include "inspector/HyperlinkTool.h"
+#include "objects/DL_Area.h"
 #include "mapview/PlotFrame.h"
 #include "objects/DL_Point.h"
 #include "objects/DisplayList.h"
@@ -410,6 +413,87 @@ TEST_F(MapWindowCloseRoad, RulersThatCannotBeMadeAreReported)
   EXPECT_FALSE(unshown.CreateRulers());
   ASSERT_FALSE(ui.dialogs.empty());
   EXPECT_NE(ui.dialogs.back().text.find("Unable to create rulers"), std::string::npos) << ui.dialogs.back().text;
+}
+
+}  // namespace
+
+namespace {
+
+// The Hyperlink button: the pointer over a state shows its link beside the
+// pointer (a web address marked, a file's description plain) while the
+// window holds the mouse; a click follows the whole text of a link without
+// '|' and ends the tool; after a double click on the button the tool
+// follows links in turn until Esc.
+TEST_F(ToolBarRoad, TheHyperlinkButtonsToolFollowsTheLinkUnderThePointer)
+{
+  ASSERT_NE(view, nullptr);
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  LINEBUNDLE line;
+  FILLBUNDLE fill;
+  InitLineBundle(&line, RGB(0, 0, 0), 0, 0);
+  InitFillBundle(&fill, RGB(200, 40, 40), RGB(255, 255, 255), 2, -2, 1.0f, 2);
+  const RECT& page = doc->m_pageRect;
+  const double w = page.right - page.left, h = page.bottom - page.top;
+  auto state = [&](double fx, const char* link) {
+    const GPOINT a{page.left + fx * w, page.top + 0.3 * h}, b{a.x + 0.15 * w, a.y}, c{b.x, a.y + 0.15 * h},
+        d{a.x, c.y};
+    DL_Area* area = CreateAreaFromArrays(list, {a, b, c, d, a}, {5}, &line, &fill, 1);
+    if (area)
+      area->HyperlinkStr = link;
+    GPOINT middle{(a.x + b.x) / 2, (a.y + c.y) / 2};
+    view->LogicalToDeviceD(&middle, 1);
+    return POINT{static_cast<LONG>(middle.x), static_cast<LONG>(middle.y)};
+  };
+  const POINT web = state(0.1, "https://example.org/ohio");
+  const POINT file = state(0.5, "notes.txt|Notes on Utah");
+  list->DeselectAll(false, false);
+  doc->InvalidateViews(nullptr);
+  AfxPumpMessages();
+  std::vector<std::string> opened;
+  SetShellOpenHook([&](const char* target) {
+    opened.push_back(target);
+    return 33;
+  });
+  POINT centre{};
+  CBCGPToolBar* bar = BarWithButton(frame, TOOL_HYPERLINK, &centre);
+  ASSERT_NE(bar, nullptr) << "a shown tool bar holds Hyperlink";
+  lxtest::ClickChildAt(bar, centre);
+  AfxPumpMessages();
+  auto* tool = dynamic_cast<CHyperlinkTool*>(doc->GetCurrentTool());
+  ASSERT_NE(tool, nullptr);
+  lxtest::MouseMove(view, POINT{web.x - 2, web.y});
+  lxtest::MouseMove(view, web);
+  AfxPumpMessages();
+  EXPECT_TRUE(tool->TipShown());
+  EXPECT_EQ(tool->TipText(), " https://example.org/ohio ");
+  EXPECT_TRUE(tool->TipIsWebAddress());
+  EXPECT_EQ(CWnd::GetCapture(), view) << "the window holds the mouse while the tip shows";
+  lxtest::MouseMove(view, file);
+  AfxPumpMessages();
+  EXPECT_EQ(tool->TipText(), " Notes on Utah ");
+  EXPECT_FALSE(tool->TipIsWebAddress());
+  lxtest::MouseMove(view, POINT{3, 3});  // nothing there
+  AfxPumpMessages();
+  EXPECT_FALSE(tool->TipShown());
+  EXPECT_NE(CWnd::GetCapture(), view);
+  lxtest::Click(view, web);
+  AfxPumpMessages();
+  EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/ohio"});
+  EXPECT_NE(CurrentToolId(), TOOL_HYPERLINK) << "one link ends the tool";
+
+  lxtest::DoubleClickChildAt(bar, centre);
+  AfxPumpMessages();
+  ASSERT_EQ(CurrentToolId(), TOOL_HYPERLINK);
+  opened.clear();
+  lxtest::Click(view, web);
+  lxtest::Click(view, web);
+  AfxPumpMessages();
+  EXPECT_EQ(opened.size(), 2u);
+  EXPECT_EQ(CurrentToolId(), TOOL_HYPERLINK) << "the tool stays";
+  lxtest::Key(view, VK_ESCAPE);
+  AfxPumpMessages();
+  EXPECT_NE(CurrentToolId(), TOOL_HYPERLINK) << "Esc ends it";
+  SetShellOpenHook(nullptr);
 }
 
 }  // namespace
