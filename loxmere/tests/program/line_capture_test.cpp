@@ -660,4 +660,78 @@ TEST_F(LineCaptureRoad, TheSplineHintLeavesTheStatusBarWhenTheCaptureEnds)
   }
 }
 
+// A trace along a square's boundary: moving on adds the corners one by one,
+// moving back takes them off again down to the corner where it started and
+// never further; Enter and the right button do nothing meanwhile; letting
+// Ctrl (a key other than Shift) go ends the trace and the traced corners
+// stay in the line.
+TEST_F(LineCaptureRoad, ATraceGoesBackNoFurtherThanItsStartAndCtrlUpKeepsIt)
+{
+  ASSERT_NE(view, nullptr);
+  std::vector<GPOINT> corners;
+  for (const POINT d : {POINT{100, 100}, POINT{200, 100}, POINT{200, 200}, POINT{100, 200}}) {
+    GPOINT g{double(d.x), double(d.y)};
+    view->DeviceToLogicalD(&g, 1);
+    corners.push_back(GPOINT{std::round(g.x), std::round(g.y)});
+  }
+  {
+    CurrentDocScope scope(doc, view);
+    auto* block = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * 5));
+    std::copy(corners.begin(), corners.end(), block);
+    block[4] = corners[0];
+    ASSERT_NE(CreateAreaObject(doc->GetActiveLayer()->GetDisplayList(), 0, 0, 0.0, block, 5, nullptr, 1, nullptr,
+                               nullptr, 1),
+              nullptr);
+    doc->InvalidateViews(nullptr);
+    AfxPumpMessages();
+  }
+  Start(TOOL_CURVE);
+  lxtest::Click(view, POINT{40, 40});  // a first vertex of the line
+  lxtest::MousePress(view, POINT{101, 99}, lxtest::kLeft, lxtest::kControl);  // onto the corner
+  ASSERT_NE(Capture(), nullptr);
+  ASSERT_TRUE(Capture()->IsTracing());
+  ASSERT_EQ(Capture()->Vertices().size(), 2u);
+  EXPECT_EQ(Capture()->GetTraceStart(), 1);
+  view->SendMessage(WM_TIMER, CLineCapture::kStreamTimer, 0);  // the press held a quarter second
+  ASSERT_TRUE(Capture()->IsStreaming());
+  auto move = [&](POINT p) {
+    lxtest::MouseMove(view, p, lxtest::kLeft, lxtest::kControl);
+    AfxPumpMessages();
+  };
+  move(POINT{198, 101});
+  move(POINT{199, 196});
+  ASSERT_EQ(Capture()->Vertices().size(), 4u) << "two corners followed";
+  EXPECT_EQ(Capture()->Vertices()[3].x, corners[2].x);
+  EXPECT_EQ(Capture()->Vertices()[3].y, corners[2].y);
+  // back: the corners come off, to the start and no further
+  move(POINT{198, 104});
+  EXPECT_EQ(Capture()->Vertices().size(), 3u);
+  move(POINT{104, 101});
+  EXPECT_EQ(Capture()->Vertices().size(), 2u);
+  move(POINT{60, 101});
+  EXPECT_EQ(Capture()->Vertices().size(), 2u) << "never past the start";
+  EXPECT_EQ(Capture()->Vertices()[1].x, corners[0].x);
+  move(POINT{198, 101});
+  ASSERT_EQ(Capture()->Vertices().size(), 3u);
+  // Enter and the right button keep the trace's vertices (a key coming up
+  // would end the trace)
+  lxtest::KeyDown(view, VK_RETURN, lxtest::kControl);
+  lxtest::MousePress(view, POINT{198, 101}, lxtest::kRight, lxtest::kControl);
+  AfxPumpMessages();
+  ASSERT_TRUE(Capture() && Capture()->IsActive());
+  EXPECT_EQ(Capture()->Vertices().size(), 3u);
+  // Ctrl up ends the trace; the vertices stay
+  lxtest::KeyUp(view, VK_CONTROL);
+  AfxPumpMessages();
+  EXPECT_FALSE(Capture()->IsTracing());
+  EXPECT_EQ(Capture()->Vertices().size(), 3u);
+  lxtest::MouseRelease(view, POINT{198, 101});
+  const int before = Curves();
+  lxtest::Key(view, VK_RETURN);
+  AfxPumpMessages();
+  ASSERT_EQ(Curves(), before + 1);
+  GPOINT* v = nullptr;
+  EXPECT_EQ(LastCurve()->GetVertices(&v), 3);
+}
+
 }  // namespace
