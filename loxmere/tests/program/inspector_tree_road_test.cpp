@@ -14,6 +14,8 @@
 #include "document/PlotLayer.h"
 #include "document/Tool.h"
 #include "inspector/PropertyInspectorPane.h"
+#include "objects/DL_Text.h"
+#include "inspector_rows.h"
 #include "mapview/PlotView.h"
 #include "mapview/StatusBar.h"
 #include "objects/DL_Area.h"
@@ -142,6 +144,47 @@ TEST_F(InspectorTreeRoad, TabOnTheLastButtonGoesToTheTree)
   lxtest::Key(help, VK_TAB);
   AfxPumpMessages();
   EXPECT_EQ(::GetFocus(), pane->Tree().GetSafeHwnd());
+}
+
+}  // namespace
+
+namespace {
+
+// The inspector's Object Descriptions of a state without IDs: a PID typed
+// makes its label, kept where it is placed ("Current ID position"); the PID
+// cleared takes the label away; a second attribute typed changes nothing of
+// the state's bounds and is taken back by Edit > Undo.
+TEST_F(InspectorTreeRoad, ThePidTypedMakesTheLabelAndTheAttributeIsUndone)
+{
+  auto edit = [&](UINT row, const char* text) {
+    CLXPISection* section = lxtest::InspectorSection(PI_SECTION_DESCRIPTION);
+    ASSERT_NE(section, nullptr);
+    auto* item = dynamic_cast<vkpi::COptionTreeItemEdit*>(section->GetPropItem(row));
+    ASSERT_NE(item, nullptr) << row;
+    lxtest::CommitAtOnce(item, [&] { item->SetWindowText(text); });
+  };
+  ASSERT_EQ(area->GetPIDLabel(), nullptr);
+  edit(105, "OH");
+  ASSERT_NE(area->GetPIDLabel(), nullptr);
+  EXPECT_STREQ(area->GetPIDLabel()->m_text.c_str(), "OH");
+  EXPECT_NE(area->GetPIDLabel()->m_labelFlags & 0x04, 0) << "placed by hand: kept where it is";
+  CLXPISection* section = lxtest::InspectorSection(PI_SECTION_DESCRIPTION);
+  ASSERT_NE(section, nullptr);
+  auto* method = dynamic_cast<vkpi::COptionTreeItemComboBox*>(section->GetPropItem(100));
+  ASSERT_NE(method, nullptr);
+  EXPECT_EQ(method->GetCurSel(), 0) << "Current ID position";
+  edit(105, "");
+  EXPECT_EQ(area->GetPIDLabel(), nullptr) << "the label went with its text";
+
+  const RECT bounds = area->m_bounds;
+  const int undo = doc->m_nUndoCount;
+  edit(108, "a note");
+  EXPECT_STREQ(area->Attrib2.GetString(), "a note");
+  EXPECT_EQ(area->m_bounds.left, bounds.left);
+  EXPECT_EQ(area->m_bounds.right, bounds.right);
+  EXPECT_EQ(doc->m_nUndoCount, undo + 1);
+  ChooseFromMenu("Edit", ID_EDIT_UNDO);
+  EXPECT_STREQ(area->Attrib2.GetString(), "");
 }
 
 }  // namespace
