@@ -188,3 +188,63 @@ TEST_F(InspectorTreeRoad, ThePidTypedMakesTheLabelAndTheAttributeIsUndone)
 }
 
 }  // namespace
+
+namespace {
+
+// With Auto Update off, three rows of the Line section changed wait for
+// Apply, which writes them all in one "Edit Properties" step that Undo
+// takes back whole; the fill's foreground chosen on no pattern makes the
+// fill solid.
+TEST_F(InspectorTreeRoad, ApplyWritesThreeLineRowsInOneStep)
+{
+  pane->AutoUpdateButton().SetCheck(0);
+  pane->SendMessage(WM_COMMAND, MAKEWPARAM(101, BN_CLICKED), 0);  // Auto Update off
+  ASSERT_FALSE(g_piAutoUpdate);
+  const LINEBUNDLE before = area->m_line;
+  const int undo = doc->m_nUndoCount;
+  CLXPISection* line = lxtest::InspectorSection(PI_SECTION_LINE);
+  ASSERT_NE(line, nullptr);
+  auto* color = dynamic_cast<vkpi::COptionTreeItemVKColor*>(line->GetPropItem(101));
+  auto* width = dynamic_cast<vkpi::COptionTreeItemSpinner*>(line->GetPropItem(102));
+  auto* style = dynamic_cast<vkpi::COptionTreeItemVKLine*>(line->GetPropItem(100));
+  ASSERT_TRUE(color && width && style);
+  color->SetColor(RGB(0, 0, 255));
+  color->CommitChanges();
+  width->SetEditDouble(0.05);
+  width->CommitChanges();
+  LINEBUNDLE dashed = style->GetLine();
+  dashed.style = 1;
+  style->SetLine(dashed);
+  style->CommitChanges();
+  AfxPumpMessages();
+  EXPECT_EQ(area->m_line.color, before.color) << "nothing written before Apply";
+  ASSERT_TRUE(pane->ApplyButton().IsWindowEnabled());
+  pane->SendMessage(WM_COMMAND, MAKEWPARAM(102, BN_CLICKED), 0);  // Apply
+  AfxPumpMessages();
+  EXPECT_EQ(area->m_line.color, RGB(0, 0, 255));
+  EXPECT_EQ(area->m_line.width, 50);
+  EXPECT_EQ(area->m_line.style, 1);
+  EXPECT_EQ(doc->m_nUndoCount, undo + 1) << "one step";
+  EXPECT_NE(UndoMenuText().find("Edit Properties"), std::string::npos) << UndoMenuText();
+  ChooseFromMenu("Edit", ID_EDIT_UNDO);
+  EXPECT_EQ(area->m_line.color, before.color);
+  EXPECT_EQ(area->m_line.width, before.width);
+  EXPECT_EQ(area->m_line.style, before.style);
+  pane->AutoUpdateButton().SetCheck(1);
+  pane->SendMessage(WM_COMMAND, MAKEWPARAM(101, BN_CLICKED), 0);
+}
+
+TEST_F(InspectorTreeRoad, AForegroundOnNoPatternMakesTheFillSolid)
+{
+  area->m_fill.pattern = -1;  // no pattern
+  pane->Refresh(doc);
+  CLXPISection* fill = lxtest::InspectorSection(PI_SECTION_FILL);
+  ASSERT_NE(fill, nullptr);
+  auto* foreground = dynamic_cast<vkpi::COptionTreeItemVKColor*>(fill->GetPropItem(101));
+  ASSERT_NE(foreground, nullptr);
+  lxtest::CommitAtOnce(foreground, [&] { foreground->SetColor(RGB(0, 128, 0)); });
+  EXPECT_EQ(area->m_fill.fgColor, RGB(0, 128, 0));
+  EXPECT_EQ(area->m_fill.pattern, -2) << "solid";
+}
+
+}  // namespace
