@@ -887,6 +887,28 @@ TEST_F(LegendAndOutput, UndoOfALayerHiddenInTheLayerManagerGivesTheLegendItsBloc
   ChooseFromMenu("Edit", 57644);  // Redo
   ASSERT_FALSE(second->IsVisible());
   EXPECT_EQ(LegendTexts(), alone);
+
+  // the eye of the layer's row in the tree (the top row: the layer added
+  // last): shown with its block in one step, hidden again by Undo
+  CLayerTreeCtrl& tree = pane->Tree();
+  RECT client{};
+  tree.GetClientRect(&client);
+  const int y = tree.GetRowHeight() / 2;
+  POINT eye{-1, -1};
+  for (int x = 0; x < client.right && eye.x < 0; ++x) {
+    LayerTreeItem item;
+    int row = -1;
+    if (tree.HitTest(POINT{x, y}, &item, &row) == 2 && item.layer == second)
+      eye = POINT{x + 1, y};
+  }
+  ASSERT_GE(eye.x, 0) << "the eye of the layer's row";
+  lxtest::Click(&tree, eye);
+  AfxPumpMessages();
+  ASSERT_TRUE(second->IsVisible());
+  EXPECT_EQ(LegendTexts(), both);
+  ChooseFromMenu("Edit", 57643);  // Undo
+  ASSERT_FALSE(second->IsVisible());
+  EXPECT_EQ(LegendTexts(), alone);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The tool bar's "Search by ID" box with a map window active: Enter finds
 // the typed text among the map's objects, ends a tool other than the
 // select tool first and remembers the text at the head of the box's list;
-// with the digitizer tool active it does nothing. The texts are kept when
-// the program closes and come back, in their order, when it starts.
+// with the digitizer tool active it does nothing. The texts are kept for
+// the next run and come back, in their order, when the program starts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include "afx/Frame.h"
 #include "app/MainFrame.h"
 #include "afx/PropSheet.h"
+#include "calibration/DigitizeLimits.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "document/Tool.h"
@@ -102,11 +103,20 @@ TEST_F(SearchBoxRoad, EnterWhileDigitizingTheLimitsDoesNothing)
   EXPECT_FALSE(ohio->IsSelected()) << "nothing was searched";
   const std::vector<std::string> texts = BoxTexts();
   EXPECT_TRUE(std::find(texts.begin(), texts.end(), "Ohio") == texts.end()) << "nothing was remembered";
+  // Cancel in the limits' dialog, then in the sheet that comes back
+  auto* tool = dynamic_cast<CDigitizeLimitsTool*>(doc->GetCurrentTool());
+  ASSERT_NE(tool, nullptr);
+  AfxQueueModalAction([](CWnd* d) { d->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); });
+  tool->Dialog().SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  AfxPumpMessages();
+  AfxClearModalActions();
+  EXPECT_NE(CurrentToolId(), TOOL_DIGITIZER);
 }
 
-// Sixteen texts searched: the oldest is pushed out and the program's
-// close keeps the fifteen others under "Find0".."Find14", newest first.
-TEST_F(SearchBoxRoad, TheProgramsCloseKeepsTheFifteenNewestTexts)
+// Sixteen texts searched: the oldest is pushed out and the fifteen others
+// are kept under "Find0".."Find14", newest first, as the frame's close
+// stores them.
+TEST_F(SearchBoxRoad, SixteenTextsSearchedKeepTheFifteenNewest)
 {
   ASSERT_NE(view, nullptr);
   for (int i = 0; i < 16; ++i)
@@ -114,9 +124,9 @@ TEST_F(SearchBoxRoad, TheProgramsCloseKeepsTheFifteenNewestTexts)
   ASSERT_EQ(BoxTexts().size(), 15u);
   EXPECT_EQ(BoxTexts().front(), "id15");
   EXPECT_EQ(BoxTexts().back(), "id1");
-  windows.files->DiscardAll();
-  frame->SendMessage(WM_CLOSE);
-  AfxPumpMessages();
+  // what the main frame's close stores (closing the frame itself would end
+  // the test program's one message loop)
+  frame->SaveFindHistory();
   for (int i = 0; i < 15; ++i) {
     CString text;
     ASSERT_TRUE(GetProfileFindText("Find", i, text)) << i;
