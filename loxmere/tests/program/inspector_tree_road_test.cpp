@@ -22,6 +22,7 @@
 #include "objects/DisplayList.h"
 #include "testmain/TestInput.h"
 #include "program_fixture.h"
+#include "shape_fixture.h"
 
 namespace {
 
@@ -35,21 +36,14 @@ class InspectorTreeRoad : public lxtest::ProgramFixture {
     AfxPumpMessages();
     pane = CPropertyInspectorPane::GetInstance();
     ASSERT_NE(pane, nullptr);
-    LINEBUNDLE line;
-    FILLBUNDLE fill;
-    InitLineBundle(&line, RGB(0, 0, 0), 0, 0);
-    InitFillBundle(&fill, RGB(200, 40, 40), RGB(255, 255, 255), 2, -2, 1.0f, 2);
-    const RECT& r = doc->m_pageRect;
-    const double w = r.right - r.left, h = r.bottom - r.top;
-    const GPOINT a{std::floor(r.left + 0.3 * w), std::floor(r.top + 0.3 * h)}, b{a.x + std::floor(0.1 * w), a.y},
-        c{b.x, a.y + std::floor(0.1 * h)}, d{a.x, c.y};
     CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
-    area = CreateAreaFromArrays(list, {a, b, c, d, a}, {5}, &line, &fill, 1);
+    area = lxtest::AddPageRectangle(list, doc->m_pageRect, 0.3, 0.3, 0.1, 0.1);
     ASSERT_NE(area, nullptr);
     list->DeselectAll(false, false);
     doc->InvalidateViews(nullptr);
     AfxPumpMessages();
-    POINT middle{static_cast<LONG>((a.x + b.x) / 2), static_cast<LONG>((a.y + c.y) / 2)};
+    const RECT& bounds = area->m_bounds;
+    POINT middle{(bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2};
     view->LogicalToDevice(&middle, 1);
     lxtest::Click(view, middle);  // the select tool picks it
     AfxPumpMessages();
@@ -156,13 +150,7 @@ namespace {
 // the state's bounds and is taken back by Edit > Undo.
 TEST_F(InspectorTreeRoad, ThePidTypedMakesTheLabelAndTheAttributeIsUndone)
 {
-  auto edit = [&](UINT row, const char* text) {
-    CLXPISection* section = lxtest::InspectorSection(PI_SECTION_DESCRIPTION);
-    ASSERT_NE(section, nullptr);
-    auto* item = dynamic_cast<vkpi::COptionTreeItemEdit*>(section->GetPropItem(row));
-    ASSERT_NE(item, nullptr) << row;
-    lxtest::CommitAtOnce(item, [&] { item->SetWindowText(text); });
-  };
+  auto edit = [](UINT row, const char* text) { lxtest::CommitEditRow(PI_SECTION_DESCRIPTION, row, text); };
   ASSERT_EQ(area->GetPIDLabel(), nullptr);
   edit(105, "OH");
   ASSERT_NE(area->GetPIDLabel(), nullptr);

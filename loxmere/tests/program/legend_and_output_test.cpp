@@ -126,6 +126,21 @@ class LegendAndOutput : public lxtest::StatesFixture {
     ASSERT_NE(Legend(), nullptr);
   }
   DL_Legend* Legend() const { return dynamic_cast<DL_Legend*>(layer->m_pLegend); }
+  // A second hatch layer "Counties" on the states' worksheet, which the
+  // legend covers too (its legend made again with both blocks).
+  PlotLayer* CoveredSecondLayer()
+  {
+    PlotLayer* second = doc->m_layers.AddLayer("Counties", false);
+    second->SetMapType(MAP_HATCH);
+    second->SetMapTypeData(CloneMapTypeData(layer->GetMapTypeData(), nullptr, nullptr));
+    // the same worksheet gives the block its caption
+    AddWorksheetRef(layer->GetLinkedWorksheet());
+    second->SetLinkedWorksheet(layer->GetLinkedWorksheet(), 0, 0, "", layer->m_dataPath, true);
+    second->m_idColumn = layer->m_idColumn;
+    layer->m_legendLayers = {layer, second};
+    EXPECT_TRUE(RefreshDocumentLegends(doc));
+    return second;
+  }
   // The texts of the legend's items after its title.
   std::vector<std::string> LegendTexts() const
   {
@@ -781,15 +796,7 @@ TEST_F(LegendAndOutput, TheLegendFollowsTheLayersTheLayerManagerHidesShowsAndDel
   MakeLegend();
   const std::vector<std::string> alone = LegendTexts();
   const int itemsAlone = Legend()->m_pItems->GetCount();
-  PlotLayer* second = doc->m_layers.AddLayer("Counties", false);
-  second->SetMapType(MAP_HATCH);
-  second->SetMapTypeData(CloneMapTypeData(layer->GetMapTypeData(), nullptr, nullptr));
-  // the same worksheet gives the block its caption
-  AddWorksheetRef(layer->GetLinkedWorksheet());
-  second->SetLinkedWorksheet(layer->GetLinkedWorksheet(), 0, 0, "", layer->m_dataPath, true);
-  second->m_idColumn = layer->m_idColumn;
-  layer->m_legendLayers = {layer, second};
-  ASSERT_TRUE(RefreshDocumentLegends(doc));
+  PlotLayer* second = CoveredSecondLayer();
   const std::vector<std::string> both = LegendTexts();
   const int itemsBoth = Legend()->m_pItems->GetCount();
   ASSERT_GT(itemsBoth, itemsAlone) << "the second layer has its block";
@@ -860,14 +867,7 @@ TEST_F(LegendAndOutput, UndoOfALayerHiddenInTheLayerManagerGivesTheLegendItsBloc
   MapCommand(1081, [](CWnd* d) { ChooseHatchClasses(d, 5); });
   MakeLegend();
   const std::vector<std::string> alone = LegendTexts();
-  PlotLayer* second = doc->m_layers.AddLayer("Counties", false);
-  second->SetMapType(MAP_HATCH);
-  second->SetMapTypeData(CloneMapTypeData(layer->GetMapTypeData(), nullptr, nullptr));
-  AddWorksheetRef(layer->GetLinkedWorksheet());
-  second->SetLinkedWorksheet(layer->GetLinkedWorksheet(), 0, 0, "", layer->m_dataPath, true);
-  second->m_idColumn = layer->m_idColumn;
-  layer->m_legendLayers = {layer, second};
-  ASSERT_TRUE(RefreshDocumentLegends(doc));
+  PlotLayer* second = CoveredSecondLayer();
   const std::vector<std::string> both = LegendTexts();
   ASSERT_NE(both, alone);
 

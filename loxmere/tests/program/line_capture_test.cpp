@@ -76,6 +76,28 @@ class LineCaptureRoad : public lxtest::ProgramFixture {
       if (auto* c = dynamic_cast<DL_Curve*>(list->GetNextObject(pos))) last = c;
     return last;
   }
+  // An area on the active layer whose corners are the window's points
+  // (100,100)-(200,200); its corners in map units, or none when it could
+  // not be made.
+  std::vector<GPOINT> SquareArea()
+  {
+    std::vector<GPOINT> corners;
+    for (const POINT d : {POINT{100, 100}, POINT{200, 100}, POINT{200, 200}, POINT{100, 200}}) {
+      GPOINT g{double(d.x), double(d.y)};
+      view->DeviceToLogicalD(&g, 1);
+      corners.push_back(GPOINT{std::round(g.x), std::round(g.y)});
+    }
+    CurrentDocScope scope(doc, view);
+    auto* block = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * 5));
+    std::copy(corners.begin(), corners.end(), block);
+    block[4] = corners[0];
+    if (!CreateAreaObject(doc->GetActiveLayer()->GetDisplayList(), 0, 0, 0.0, block, 5, nullptr, 1, nullptr,
+                          nullptr, 1))
+      return {};
+    doc->InvalidateViews(nullptr);
+    AfxPumpMessages();
+    return corners;
+  }
 };
 
 // A press held still for 250 ms starts freehand streaming (the pencil, or
@@ -133,23 +155,8 @@ TEST_F(LineCaptureRoad, AHeldPressStreamsAVertexAtEveryMove)
 TEST_F(LineCaptureRoad, ATraceFollowsTheBoundaryOnlyWhileStreaming)
 {
   ASSERT_NE(view, nullptr);
-  std::vector<GPOINT> corners;
-  for (const POINT d : {POINT{100, 100}, POINT{200, 100}, POINT{200, 200}, POINT{100, 200}}) {
-    GPOINT g{double(d.x), double(d.y)};
-    view->DeviceToLogicalD(&g, 1);
-    corners.push_back(GPOINT{std::round(g.x), std::round(g.y)});
-  }
-  {
-    CurrentDocScope scope(doc, view);
-    auto* block = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * 5));
-    std::copy(corners.begin(), corners.end(), block);
-    block[4] = corners[0];
-    ASSERT_NE(CreateAreaObject(doc->GetActiveLayer()->GetDisplayList(), 0, 0, 0.0, block, 5, nullptr, 1, nullptr,
-                               nullptr, 1),
-              nullptr);
-    doc->InvalidateViews(nullptr);
-    AfxPumpMessages();
-  }
+  const std::vector<GPOINT> corners = SquareArea();
+  ASSERT_EQ(corners.size(), 4u);
   Start(TOOL_CURVE);
   lxtest::MousePress(view, POINT{100, 100}, lxtest::kLeft, lxtest::kControl);
   ASSERT_NE(Capture(), nullptr);
@@ -668,23 +675,8 @@ TEST_F(LineCaptureRoad, TheSplineHintLeavesTheStatusBarWhenTheCaptureEnds)
 TEST_F(LineCaptureRoad, ATraceGoesBackNoFurtherThanItsStartAndCtrlUpKeepsIt)
 {
   ASSERT_NE(view, nullptr);
-  std::vector<GPOINT> corners;
-  for (const POINT d : {POINT{100, 100}, POINT{200, 100}, POINT{200, 200}, POINT{100, 200}}) {
-    GPOINT g{double(d.x), double(d.y)};
-    view->DeviceToLogicalD(&g, 1);
-    corners.push_back(GPOINT{std::round(g.x), std::round(g.y)});
-  }
-  {
-    CurrentDocScope scope(doc, view);
-    auto* block = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * 5));
-    std::copy(corners.begin(), corners.end(), block);
-    block[4] = corners[0];
-    ASSERT_NE(CreateAreaObject(doc->GetActiveLayer()->GetDisplayList(), 0, 0, 0.0, block, 5, nullptr, 1, nullptr,
-                               nullptr, 1),
-              nullptr);
-    doc->InvalidateViews(nullptr);
-    AfxPumpMessages();
-  }
+  const std::vector<GPOINT> corners = SquareArea();
+  ASSERT_EQ(corners.size(), 4u);
   Start(TOOL_CURVE);
   lxtest::Click(view, POINT{40, 40});  // a first vertex of the line
   lxtest::MousePress(view, POINT{101, 99}, lxtest::kLeft, lxtest::kControl);  // onto the corner

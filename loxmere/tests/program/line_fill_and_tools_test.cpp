@@ -35,6 +35,7 @@
 #include "shell/MapApp.h"
 #include "testmain/TestInput.h"
 #include "program_fixture.h"
+#include "shape_fixture.h"
 
 namespace {
 
@@ -428,19 +429,12 @@ TEST_F(ToolBarRoad, TheHyperlinkButtonsToolFollowsTheLinkUnderThePointer)
 {
   ASSERT_NE(view, nullptr);
   CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
-  LINEBUNDLE line;
-  FILLBUNDLE fill;
-  InitLineBundle(&line, RGB(0, 0, 0), 0, 0);
-  InitFillBundle(&fill, RGB(200, 40, 40), RGB(255, 255, 255), 2, -2, 1.0f, 2);
-  const RECT& page = doc->m_pageRect;
-  const double w = page.right - page.left, h = page.bottom - page.top;
   auto state = [&](double fx, const char* link) {
-    const GPOINT a{page.left + fx * w, page.top + 0.3 * h}, b{a.x + 0.15 * w, a.y}, c{b.x, a.y + 0.15 * h},
-        d{a.x, c.y};
-    DL_Area* area = CreateAreaFromArrays(list, {a, b, c, d, a}, {5}, &line, &fill, 1);
-    if (area)
-      area->HyperlinkStr = link;
-    GPOINT middle{(a.x + b.x) / 2, (a.y + c.y) / 2};
+    DL_Area* area = lxtest::AddPageRectangle(list, doc->m_pageRect, fx, 0.3, 0.15, 0.15);
+    if (!area)
+      return POINT{-1, -1};
+    area->HyperlinkStr = link;
+    GPOINT middle{(area->m_bounds.left + area->m_bounds.right) / 2.0, (area->m_bounds.top + area->m_bounds.bottom) / 2.0};
     view->LogicalToDeviceD(&middle, 1);
     return POINT{static_cast<LONG>(middle.x), static_cast<LONG>(middle.y)};
   };

@@ -17,6 +17,7 @@
 #include "objects/DisplayList.h"
 #include "testmain/TestInput.h"
 #include "program_fixture.h"
+#include "shape_fixture.h"
 
 namespace {
 
@@ -26,16 +27,8 @@ class MoveSizeRoad : public lxtest::ProgramFixture {
   {
     ProgramFixture::SetUp();
     ASSERT_NE(view, nullptr);
-    LINEBUNDLE line;
-    FILLBUNDLE fill;
-    InitLineBundle(&line, RGB(0, 0, 0), 0, 0);
-    InitFillBundle(&fill, RGB(200, 40, 40), RGB(255, 255, 255), 2, -2, 1.0f, 2);
-    const RECT& r = doc->m_pageRect;
-    const double w = r.right - r.left, h = r.bottom - r.top;
-    const GPOINT a{std::floor(r.left + 0.3 * w), std::floor(r.top + 0.3 * h)}, b{a.x + std::floor(0.2 * w), a.y},
-        c{b.x, a.y + std::floor(0.2 * h)}, d{a.x, c.y};
     CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
-    area = CreateAreaFromArrays(list, {a, b, c, d, a}, {5}, &line, &fill, 1);
+    area = lxtest::AddPageRectangle(list, doc->m_pageRect, 0.3, 0.3, 0.2, 0.2);
     ASSERT_NE(area, nullptr);
     list->DeselectAll(false, false);
     doc->InvalidateViews(nullptr);
@@ -55,14 +48,6 @@ class MoveSizeRoad : public lxtest::ProgramFixture {
     view->LogicalToDevice(&b);
     return POINT{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
   }
-  GPOINT UnderTheMiddleOfTheWindow() const
-  {
-    RECT client;
-    view->GetViewClientRect(&client);
-    GPOINT p{double(client.left + client.right) / 2, double(client.top + client.bottom) / 2};
-    view->DeviceToLogicalD(&p, 1);
-    return p;
-  }
 
   DL_Area* area = nullptr;
 };
@@ -70,17 +55,11 @@ class MoveSizeRoad : public lxtest::ProgramFixture {
 TEST_F(MoveSizeRoad, ADragOntoTheWindowsEdgeScrollsTheMap)
 {
   Start();
-  const GPOINT before = UnderTheMiddleOfTheWindow();
+  const GPOINT before = UnderTheMiddle();
   const RECT bounds = area->m_bounds;
   const POINT from = Middle();
-  lxtest::MousePress(view, from);
-  lxtest::MouseMove(view, POINT{from.x, from.y + 10}, lxtest::kLeft);
-  RECT client;
-  view->GetViewClientRect(&client);
-  const POINT edge{from.x, client.bottom - 1};
-  lxtest::MouseMove(view, edge, lxtest::kLeft);
-  AfxPumpMessages();
-  const GPOINT after = UnderTheMiddleOfTheWindow();
+  const POINT edge = DragDownOntoTheEdge(from, 10);
+  const GPOINT after = UnderTheMiddle();
   EXPECT_NE(after.y, before.y) << "the map scrolled";
   EXPECT_EQ(after.x, before.x);
   lxtest::MouseRelease(view, edge);

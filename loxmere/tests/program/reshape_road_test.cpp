@@ -19,6 +19,7 @@
 #include "objects/DisplayList.h"
 #include "testmain/TestInput.h"
 #include "program_fixture.h"
+#include "shape_fixture.h"
 
 namespace {
 
@@ -40,15 +41,7 @@ class ReshapeSharedCorner : public lxtest::ProgramFixture {
     AfxPumpMessages();
   }
   CDisplayList* List() const { return doc->GetActiveLayer()->GetDisplayList(); }
-  DL_Area* Square(double x)
-  {
-    LINEBUNDLE line;
-    FILLBUNDLE fill;
-    InitLineBundle(&line, RGB(0, 0, 0), 0, 0);
-    InitFillBundle(&fill, RGB(200, 40, 40), RGB(255, 255, 255), 2, -2, 1.0f, 2);
-    const GPOINT a{x, origin.y}, b{x + side, origin.y}, c{x + side, origin.y + side}, d{x, origin.y + side};
-    return CreateAreaFromArrays(List(), {a, b, c, d, a}, {5}, &line, &fill, 1);
-  }
+  DL_Area* Square(double x) { return lxtest::AddRectangle(List(), GPOINT{x, origin.y}, side, side); }
   static std::vector<GPOINT> Vertices(DisplayObject* o)
   {
     GPOINT* v = nullptr;

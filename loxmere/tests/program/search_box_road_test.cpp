@@ -22,6 +22,7 @@
 #include "shell/MapApp.h"
 #include "testmain/TestInput.h"
 #include "program_fixture.h"
+#include "shape_fixture.h"
 
 namespace {
 
@@ -30,14 +31,7 @@ class SearchBoxRoad : public lxtest::ProgramFixture {
   CDisplayList* List() const { return doc->GetActiveLayer()->GetDisplayList(); }
   DL_Area* State(double x, const char* name)
   {
-    LINEBUNDLE line;
-    FILLBUNDLE fill;
-    InitLineBundle(&line, RGB(0, 0, 0), 0, 0);
-    InitFillBundle(&fill, RGB(200, 40, 40), RGB(255, 255, 255), 2, -2, 1.0f, 2);
-    const RECT& r = doc->m_pageRect;
-    const double w = r.right - r.left, h = r.bottom - r.top;
-    const GPOINT a{r.left + x * w, r.top + 0.3 * h}, b{a.x + 0.1 * w, a.y}, c{b.x, a.y + 0.1 * h}, d{a.x, c.y};
-    DL_Area* area = CreateAreaFromArrays(List(), {a, b, c, d, a}, {5}, &line, &fill, 1);
+    DL_Area* area = lxtest::AddPageRectangle(List(), doc->m_pageRect, x, 0.3, 0.1, 0.1);
     if (area)
       area->Attrib1 = name;
     return area;
