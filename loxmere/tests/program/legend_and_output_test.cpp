@@ -203,6 +203,19 @@ class LegendAndOutput : public lxtest::StatesFixture {
     return out;
   }
   static uint32_t Rgb(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
+  // The legend clicked in the window with the Property Inspector shown: the
+  // inspector's legend section (null when it is not there).
+  CLXPISection* PickLegendInTheInspector()
+  {
+    frame->ShowControlBar(&frame->Pane(PanePI), TRUE, FALSE, TRUE);
+    AfxPumpMessages();
+    layer->GetDisplayList()->DeselectAll(false, false);
+    const RECT r = LegendInWindow();
+    lxtest::Click(view, POINT{r.left + 3, r.top + 3});
+    AfxPumpMessages();
+    EXPECT_TRUE(Legend()->IsSelected());
+    return lxtest::InspectorSection(PI_SECTION_LEGEND);
+  }
 
 };
 
@@ -687,14 +700,7 @@ TEST_F(LegendAndOutput, TheInspectorsFullLegendDialogRowOpensTheLegendDialog)
   MapCommand(1081, [](CWnd* d) { ChooseHatchClasses(d, 5); });
   MakeLegend();
   DL_Legend* const legend = Legend();
-  frame->ShowControlBar(&frame->Pane(PanePI), TRUE, FALSE, TRUE);
-  AfxPumpMessages();
-  layer->GetDisplayList()->DeselectAll(false, false);
-  const RECT r = LegendInWindow();
-  lxtest::Click(view, POINT{r.left + 3, r.top + 3});
-  AfxPumpMessages();
-  ASSERT_TRUE(legend->IsSelected());
-  CLXPISection* section = lxtest::InspectorSection(PI_SECTION_LEGEND);
+  CLXPISection* section = PickLegendInTheInspector();
   ASSERT_NE(section, nullptr);
   auto* row = dynamic_cast<CLXOptionTreeItemDlgBtn*>(section->GetPropItem(103));
   ASSERT_NE(row, nullptr);
@@ -709,6 +715,52 @@ TEST_F(LegendAndOutput, TheInspectorsFullLegendDialogRowOpensTheLegendDialog)
   EXPECT_TRUE(opened) << "the legend dialog opened";
   EXPECT_EQ(AfxPendingModalActions(), 0u);
   EXPECT_EQ(Legend(), legend);
+}
+
+// The legend's section in the inspector of the map window: with one layer
+// the arrangement row is read-only; "Rectangle" as the frame style rebuilds
+// the legend in one step named "Legend", which Undo takes back; a legend
+// that covers a second layer offers the arrangement, and "Horizontally"
+// puts the blocks side by side.
+TEST_F(LegendAndOutput, TheInspectorsLegendRowsChangeTheFrameAndTheArrangement)
+{
+  MapCommand(1081, [](CWnd* d) { ChooseHatchClasses(d, 5); });
+  MakeLegend();
+  CLXPISection* section = PickLegendInTheInspector();
+  ASSERT_NE(section, nullptr);
+  auto* arrange = dynamic_cast<vkpi::COptionTreeItemComboBox*>(section->GetPropItem(101));
+  ASSERT_NE(arrange, nullptr);
+  EXPECT_TRUE(arrange->IsReadOnly()) << "one layer: nothing to arrange";
+  ASSERT_FALSE(layer->m_legendProps.options & LEG_RECT);
+  const RECT rounded = Legend()->m_bounds;
+  auto* frameStyle = dynamic_cast<vkpi::COptionTreeItemComboBox*>(section->GetPropItem(100));
+  ASSERT_NE(frameStyle, nullptr);
+  ASSERT_STREQ(frameStyle->GetValueText().GetString(), "Rounded rectangle");
+  const int undo = doc->m_nUndoCount;
+  lxtest::CommitAtOnce(frameStyle, [&] { frameStyle->SetCurSel(0); });
+  EXPECT_TRUE(layer->m_legendProps.options & LEG_RECT);
+  EXPECT_EQ(doc->m_nUndoCount, undo + 1);
+  EXPECT_EQ(UndoMenuText().rfind("&Undo Legend", 0), 0u) << UndoMenuText();
+  ChooseFromMenu("Edit", ID_EDIT_UNDO);
+  EXPECT_FALSE(layer->m_legendProps.options & LEG_RECT);
+  ASSERT_NE(Legend(), nullptr);
+  EXPECT_EQ(Legend()->m_bounds.right - Legend()->m_bounds.left, rounded.right - rounded.left);
+
+  ASSERT_NE(CoveredSecondLayer(), nullptr);
+  ASSERT_NE(Legend(), nullptr);
+  const RECT stacked = Legend()->m_bounds;
+  doc->m_layers.SetActiveLayer(layer);
+  section = PickLegendInTheInspector();
+  ASSERT_NE(section, nullptr);
+  arrange = dynamic_cast<vkpi::COptionTreeItemComboBox*>(section->GetPropItem(101));
+  ASSERT_NE(arrange, nullptr);
+  EXPECT_FALSE(arrange->IsReadOnly()) << "two layers' blocks";
+  ASSERT_STREQ(arrange->GetValueText().GetString(), "Vertically");
+  lxtest::CommitAtOnce(arrange, [&] { arrange->SetCurSel(0); });
+  EXPECT_FALSE(layer->m_legendProps.options & LEG_VERT_LEGENDS);
+  ASSERT_NE(Legend(), nullptr);
+  const RECT beside = Legend()->m_bounds;
+  EXPECT_GT(beside.right - beside.left, stacked.right - stacked.left) << "side by side is wider";
 }
 
 // On a prism map with a legend, two states given a dotted line through the
