@@ -6,6 +6,8 @@
 
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
+#include "VoDivUze3/AttribDialogs.h"
+#include "VoDivUze3/DropButton.h"
 #include "attributes/MarkerFontEdits.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
@@ -47,9 +49,9 @@ class TextPropertiesRoad : public lxtest::ProgramFixture {
   DL_Text* text = nullptr;
 };
 
-// "Bac&kground:" ticked and Bold ticked, with a new text typed: OK gives the
-// text its background box, bold and the new words, one step that Undo
-// takes back whole.
+// "Bac&kground:" ticked with a yellow colour on its button, Bold ticked and
+// a new text typed: OK gives the text its yellow background box, bold and
+// the new words, one step that Undo takes back whole.
 TEST_F(TextPropertiesRoad, ADoubleClickEditsTheTextsFontAndWordsInOneStep)
 {
   ASSERT_FALSE(text->m_font.flags > 4095);
@@ -69,6 +71,11 @@ TEST_F(TextPropertiesRoad, ADoubleClickEditsTheTextsFontAndWordsInOneStep)
       d->CheckDlgButton(id, BST_CHECKED);
       d->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
     }
+    if (auto* colour = dynamic_cast<vkc::CColorButton*>(d->GetDlgItem(IDC_TP_BKCOLOR))) {
+      colour->SetColor(RGB(255, 255, 0));
+      NMHDR changed{colour->GetSafeHwnd(), UINT_PTR(IDC_TP_BKCOLOR), vkc::DBN_CHANGED};
+      d->SendMessage(WM_NOTIFY, IDC_TP_BKCOLOR, reinterpret_cast<LPARAM>(&changed));
+    }
     d->SetDlgItemText(IDC_TP_TEXT, "Route 67");
     d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   });
@@ -83,11 +90,13 @@ TEST_F(TextPropertiesRoad, ADoubleClickEditsTheTextsFontAndWordsInOneStep)
   EXPECT_EQ(shown, "Route 66");
   EXPECT_TRUE(backgroundUnticked);
   EXPECT_EQ(text->m_font.flags & 0xF000, 0xF000) << "the background box";
+  EXPECT_EQ(text->m_font.bkColor, RGB(255, 255, 0));
   EXPECT_NE(text->m_font.flags & vkc::FONT_BOLD, 0);
   EXPECT_STREQ(text->m_text.c_str(), "Route 67");
   EXPECT_EQ(doc->m_nUndoCount, steps + 1);
   ChooseFromMenu("Edit", ID_EDIT_UNDO);
   EXPECT_EQ(text->m_font.flags, flagsBefore);
+  EXPECT_EQ(text->m_font.bkColor, RGB(255, 255, 255));
   EXPECT_STREQ(text->m_text.c_str(), "Route 66");
 }
 
