@@ -18,6 +18,7 @@
 #include "inspector_rows.h"
 #include "mapview/PlotView.h"
 #include "mapview/StatusBar.h"
+#include "VIDuvUzu/OptionTree.h"
 #include "objects/DL_Area.h"
 #include "objects/DisplayList.h"
 #include "testmain/TestInput.h"
@@ -233,6 +234,35 @@ TEST_F(InspectorTreeRoad, AForegroundOnNoPatternMakesTheFillSolid)
   lxtest::CommitAtOnce(foreground, [&] { foreground->SetColor(RGB(0, 128, 0)); });
   EXPECT_EQ(area->m_fill.fgColor, RGB(0, 128, 0));
   EXPECT_EQ(area->m_fill.pattern, -2) << "solid";
+}
+
+// The inspector's page lengths follow the map window made active: a new map
+// in centimetres gives the rows centimetres, the first map (in inches)
+// gives them inches again.
+TEST_F(InspectorTreeRoad, TheActiveMapWindowGivesTheRowsItsPageUnits)
+{
+  ASSERT_EQ(doc->GetPageUnits(), PU_INCHES);
+  auto* first = dynamic_cast<CMDIChildWnd*>(view->GetParentFrame());
+  ASSERT_NE(first, nullptr);
+  frame->SendMessage(WM_COMMAND, 57600);  // File > New
+  AfxPumpMessages();
+  auto* second = dynamic_cast<CPlotDoc*>(windows.files->Documents().back());
+  ASSERT_TRUE(second && second != doc);
+  POSITION at = second->GetFirstViewPosition();
+  auto* secondView = dynamic_cast<CPlotView*>(second->GetNextView(at));
+  ASSERT_NE(secondView, nullptr);
+  auto* secondFrame = dynamic_cast<CMDIChildWnd*>(secondView->GetParentFrame());
+  ASSERT_NE(secondFrame, nullptr);
+  second->SetPageUnits(PU_CENTIMETRES);
+  frame->MDIActivate(first);
+  AfxPumpMessages();
+  EXPECT_EQ(vkpi::GetPageUnits(), PU_INCHES);
+  frame->MDIActivate(secondFrame);
+  AfxPumpMessages();
+  EXPECT_EQ(vkpi::GetPageUnits(), PU_CENTIMETRES);
+  frame->MDIActivate(first);
+  AfxPumpMessages();
+  EXPECT_EQ(vkpi::GetPageUnits(), PU_INCHES);
 }
 
 }  // namespace
