@@ -14,6 +14,9 @@
 #include "document/PlotLayer.h"
 #include "document/Tool.h"
 #include "inspector/PropertyInspectorPane.h"
+#include "inspector/AttributeSections.h"
+#include "inspector/InspectorItems.h"
+#include "afx/CommonDialogs.h"
 #include "objects/DL_Text.h"
 #include "inspector_rows.h"
 #include "mapview/PlotView.h"
@@ -265,4 +268,55 @@ TEST_F(InspectorTreeRoad, TheActiveMapWindowGivesTheRowsItsPageUnits)
   EXPECT_EQ(vkpi::GetPageUnits(), PU_INCHES);
 }
 
+// The Hyperlink row of Object Descriptions in the map window: a click on its
+// value opens the field; an address typed with Enter becomes the state's
+// link in one step; the button at the field's end offers the open-file
+// dialog, whose chosen document becomes the link; Undo takes that back.
+TEST_F(InspectorTreeRoad, TheHyperlinkRowTakesATypedAddressAndABrowsedDocument)
+{
+  auto link = [] {
+    CLXPISection* section = lxtest::InspectorSection(PI_SECTION_DESCRIPTION);
+    return section ? dynamic_cast<CLXOptionTreeItemHyperlink*>(section->GetPropItem(109)) : nullptr;
+  };
+  auto open = [&] {
+    CLXOptionTreeItemHyperlink* row = link();
+    if (!row) return false;
+    const RECT value = row->GetValueRect();
+    if (value.bottom <= value.top) return false;  // not shown
+    lxtest::ClickChildAt(&pane->Tree(), POINT{(value.left + value.right) / 2, (value.top + value.bottom) / 2});
+    AfxPumpMessages();
+    return row->HasFieldWindow();
+  };
+  ASSERT_NE(link(), nullptr);
+  ASSERT_TRUE(open()) << "a click on the value opens the field";
+  const int steps = doc->m_nUndoCount;
+  link()->KeyInEdit(0, "https://example.org/ks");
+  link()->KeyInEdit(VK_RETURN);
+  AfxPumpMessages();
+  EXPECT_STREQ(area->HyperlinkStr.GetString(), "https://example.org/ks");
+  EXPECT_EQ(doc->m_nUndoCount, steps + 1);
+
+  const std::string document = (programDir / "notes.doc").string();
+  lxtest::WriteFile(programDir / "notes.doc", "notes");
+  ASSERT_TRUE(open());
+  bool offered = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* files = dynamic_cast<CFileDialog*>(d);
+    ASSERT_NE(files, nullptr);
+    offered = files->GetPathName().IsEmpty();  // a web address is no file to start from
+    files->SetFileNameText(document.c_str());
+    files->Accept();
+  });
+  link()->ClickButton();
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u) << "the open-file dialog";
+  AfxClearModalActions();
+  EXPECT_TRUE(offered);
+  EXPECT_EQ(std::string(area->HyperlinkStr.GetString()), document);
+  EXPECT_EQ(doc->m_nUndoCount, steps + 2);
+  ChooseFromMenu("Edit", ID_EDIT_UNDO);
+  EXPECT_STREQ(area->HyperlinkStr.GetString(), "https://example.org/ks");
+}
+
 }  // namespace
+
