@@ -2,6 +2,8 @@
 // Properties" dialog edits its font record and its text in one undo step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "afx/Controls.h"
@@ -9,12 +11,18 @@
 #include "VoDivUze3/AttribDialogs.h"
 #include "VoDivUze3/DropButton.h"
 #include "attributes/MarkerFontEdits.h"
+#include "app/MainFrame.h"
 #include "document/PlotDoc.h"
+#include "inspector/AttributeSections.h"
+#include "inspector/InspectorItems.h"
+#include "inspector/PropertyInspectorPane.h"
 #include "document/PlotLayer.h"
 #include "mapview/PlotView.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
+#include "inspector_rows.h"
 #include "program_fixture.h"
+#include "screenshot/Picture.h"
 #include "testmain/TestInput.h"
 
 namespace {
@@ -120,4 +128,56 @@ TEST_F(TextPropertiesRoad, CancelLeavesTheTextAsItWas)
   EXPECT_EQ(doc->m_nUndoCount, steps);
 }
 
+// The text picked with the Property Inspector shown: its Text section's
+// first row holds the words, drawn in the text's own colour; words typed
+// there become the text's in one step, and a new text colour shows in
+// the row at once.
+TEST_F(TextPropertiesRoad, TheInspectorsTextRowShowsAndTakesTheWords)
+{
+  frame->ShowControlBar(&frame->Pane(PanePI), TRUE, FALSE, TRUE);
+  AfxPumpMessages();
+  lxtest::Click(view, Middle());
+  AfxPumpMessages();
+  ASSERT_TRUE(text->IsSelected());
+  auto row = [] {
+    CLXPISection* section = lxtest::InspectorSection(PI_SECTION_TEXT);
+    return section ? dynamic_cast<CLXOptionTreeItemFontEdit*>(section->GetPropItem(111)) : nullptr;
+  };
+  ASSERT_NE(row(), nullptr);
+  EXPECT_FALSE(row()->IsReadOnly());
+  EXPECT_STREQ(row()->GetWindowText().GetString(), "Route 66");
+  // coloured pixels of the row's value in the pane's picture
+  auto inRow = [&](COLORREF colour) {
+    CPropertyInspectorPane* pane = CPropertyInspectorPane::GetInstance();
+    pane->Tree().Invalidate();
+    AfxPumpMessages();
+    CPicture shot;
+    EXPECT_TRUE(GrabWindowPicture(&pane->Tree(), shot));
+    const RECT r = row()->GetValueRect();
+    const uint32_t want = (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
+    int n = 0;
+    for (int y = std::max<LONG>(0, r.top); y < std::min<LONG>(shot.height, r.bottom); ++y)
+      for (int x = std::max<LONG>(0, r.left); x < std::min<LONG>(shot.width, r.right); ++x)
+        n += (shot.At(x, y) & 0xFFFFFF) == want;
+    return n;
+  };
+  EXPECT_GT(inRow(RGB(0, 0, 0)), 20) << "the words in black";
+  const int steps = doc->m_nUndoCount;
+  lxtest::CommitAtOnce(row(), [&] { row()->SetWindowText("Route 67"); });
+  EXPECT_STREQ(text->m_text.c_str(), "Route 67");
+  EXPECT_EQ(doc->m_nUndoCount, steps + 1);
+  CLXPISection* section = lxtest::InspectorSection(PI_SECTION_TEXT);
+  ASSERT_NE(section, nullptr);
+  auto* colour = dynamic_cast<vkpi::COptionTreeItemVKColor*>(section->GetPropItem(106));
+  ASSERT_NE(colour, nullptr);
+  lxtest::CommitAtOnce(colour, [&] { colour->SetColor(RGB(200, 0, 0)); });
+  EXPECT_EQ(text->m_font.color, RGB(200, 0, 0));
+  EXPECT_GT(inRow(RGB(200, 0, 0)), 20) << "the words in the new colour";
+  ChooseFromMenu("Edit", ID_EDIT_UNDO);
+  ChooseFromMenu("Edit", ID_EDIT_UNDO);
+  EXPECT_STREQ(text->m_text.c_str(), "Route 66");
+  EXPECT_EQ(text->m_font.color, RGB(0, 0, 0));
+}
+
 }  // namespace
+
