@@ -23,6 +23,7 @@
 #include "mapview/StatusBar.h"
 #include "VIDuvUzu/OptionTree.h"
 #include "objects/DL_Area.h"
+#include "objects/DL_Point.h"
 #include "objects/DisplayList.h"
 #include "testmain/TestInput.h"
 #include "program_fixture.h"
@@ -316,6 +317,47 @@ TEST_F(InspectorTreeRoad, TheHyperlinkRowTakesATypedAddressAndABrowsedDocument)
   EXPECT_EQ(doc->m_nUndoCount, steps + 2);
   ChooseFromMenu("Edit", ID_EDIT_UNDO);
   EXPECT_STREQ(area->HyperlinkStr.GetString(), "https://example.org/ks");
+}
+
+// A point placed with Draw > Point and picked: the inspector's Symbol
+// section shows its marker in the symbol row; a symbol number chosen there
+// goes to the point in one step that Undo takes back.
+TEST_F(InspectorTreeRoad, TheSymbolRowOfAPlacedPointTakesANumber)
+{
+  ChooseFromMenu("Draw", 1055);
+  ASSERT_EQ(doc->GetCurrentTool()->GetToolId(), TOOL_POINT);
+  const POINT at{60, 60};
+  lxtest::Click(view, at);
+  AfxPumpMessages();
+  lxtest::Key(view, VK_ESCAPE);  // the select tool again
+  AfxPumpMessages();
+  DL_Point* point = nullptr;
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  for (POSITION p = list->GetHeadPosition(); p;)
+    if (auto* each = dynamic_cast<DL_Point*>(list->GetNextObject(p)))
+      point = each;
+  ASSERT_NE(point, nullptr) << "the point placed";
+  list->DeselectAll(false, false);
+  lxtest::Click(view, at);
+  AfxPumpMessages();
+  ASSERT_TRUE(point->IsSelected());
+  CLXPISection* section = lxtest::InspectorSection(PI_SECTION_SYMBOL);
+  ASSERT_NE(section, nullptr);
+  auto* symbol = dynamic_cast<CLXOptionTreeItemSymbol*>(section->GetPropItem(100));
+  ASSERT_NE(symbol, nullptr);
+  MARKERBUNDLE before;
+  point->GetMarkerBundle(&before);
+  EXPECT_EQ(symbol->GetMarker().symbol, before.symbol);
+  const SHORT chosen = before.symbol == 7 ? 8 : 7;
+  const int steps = doc->m_nUndoCount;
+  lxtest::CommitAtOnce(symbol, [&] { symbol->Marker().symbol = chosen; });
+  MARKERBUNDLE now;
+  point->GetMarkerBundle(&now);
+  EXPECT_EQ(now.symbol, chosen);
+  EXPECT_EQ(doc->m_nUndoCount, steps + 1);
+  ChooseFromMenu("Edit", ID_EDIT_UNDO);
+  point->GetMarkerBundle(&now);
+  EXPECT_EQ(now.symbol, before.symbol);
 }
 
 }  // namespace
