@@ -5,8 +5,10 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "afx/Frame.h"
+#include "afx/Input.h"
 #include "afx/WinApp.h"
 #include "app/MainFrame.h"
 #include "app/SplashWindow.h"
@@ -358,6 +360,68 @@ TEST_F(InspectorTreeRoad, TheSymbolRowOfAPlacedPointTakesANumber)
   ChooseFromMenu("Edit", ID_EDIT_UNDO);
   point->GetMarkerBundle(&now);
   EXPECT_EQ(now.symbol, before.symbol);
+}
+
+// The entry the next context menu answers with, and the menus' texts.
+UINT g_menuChoice = 0;
+std::vector<std::string> g_menuTexts;
+UINT AnswerMenu(CMenu* menu)
+{
+  g_menuTexts.clear();
+  for (int i = 0; i < static_cast<int>(menu->GetMenuItemCount()); ++i) {
+    CString text;
+    menu->GetMenuString(static_cast<UINT>(i), text, MF_BYPOSITION);
+    if (!text.IsEmpty())
+      g_menuTexts.push_back(text.GetString());
+  }
+  return g_menuChoice;
+}
+
+// The Hyperlink field's context menu in the map window's inspector: Cut
+// takes the selected link off the field, Paste puts it back, and Enter
+// after that leaves the link and the journal as they were.
+TEST_F(InspectorTreeRoad, TheHyperlinkFieldsMenuCutsAndPastesTheText)
+{
+  area->AssignHyperlink("https://example.org/oh");
+  pane->Refresh(doc);
+  AfxPumpMessages();
+  CLXPISection* section = lxtest::InspectorSection(PI_SECTION_DESCRIPTION);
+  ASSERT_NE(section, nullptr);
+  auto* link = dynamic_cast<CLXOptionTreeItemHyperlink*>(section->GetPropItem(109));
+  ASSERT_NE(link, nullptr);
+  const RECT value = link->GetValueRect();
+  ASSERT_GT(value.bottom, value.top);
+  lxtest::ClickChildAt(&pane->Tree(), POINT{(value.left + value.right) / 2, (value.top + value.bottom) / 2});
+  AfxPumpMessages();
+  ASSERT_TRUE(link->HasFieldWindow());
+  const AfxPopupMenuHook previous = AfxSetPopupMenuHook(AnswerMenu);
+  struct Restore {
+    AfxPopupMenuHook hook;
+    ~Restore() { AfxSetPopupMenuHook(hook); }
+  } restore{previous};
+  const int steps = doc->m_nUndoCount;
+  struct EmptyClipboardAfter {
+    ~EmptyClipboardAfter()
+    {
+      OpenClipboard(nullptr);
+      EmptyClipboard();
+      CloseClipboard();
+    }
+  } emptied;
+  link->EditSelectAll();  // the text selected, as a drag over it does
+  g_menuChoice = CLXItemEditCtrl::kCut;
+  link->ContextMenuInEdit();
+  AfxPumpMessages();
+  EXPECT_EQ(g_menuTexts, (std::vector<std::string>{"&Undo", "Cu&t", "&Copy", "&Paste", "&Delete", "Select &All"}));
+  EXPECT_STREQ(link->GetFieldText().GetString(), "");
+  g_menuChoice = CLXItemEditCtrl::kPaste;
+  link->ContextMenuInEdit();
+  AfxPumpMessages();
+  EXPECT_STREQ(link->GetFieldText().GetString(), "https://example.org/oh");
+  link->KeyInEdit(VK_RETURN);
+  AfxPumpMessages();
+  EXPECT_STREQ(area->HyperlinkStr.GetString(), "https://example.org/oh");
+  EXPECT_EQ(doc->m_nUndoCount, steps) << "the same text is no change";
 }
 
 }  // namespace
