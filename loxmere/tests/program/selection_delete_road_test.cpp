@@ -11,7 +11,9 @@
 #include "inspector/PropertyInspectorPane.h"
 #include "mapview/StatusBar.h"
 #include "objects/DisplayList.h"
+#include "mapview/PlotView.h"
 #include "states_map_fixture.h"
+#include "testmain/TestInput.h"
 
 namespace {
 
@@ -95,4 +97,53 @@ TEST_F(SelectionDeleteRoad, DeletingSomeStatesKeepsTheBoundaryFiles)
   EXPECT_EQ(layer->m_boundaryFiles.GetSize(), 1);
 }
 
+// One state picked by a click: pane 0 describes it (pane 2 cleared at the
+// button's release); Select All gives the count and the selection's width
+// and height in pane 2; pane 3 holds the active layer's name; the pointer
+// moving over the map changes the position in pane 1.
+TEST_F(SelectionDeleteRoad, TheStatusBarShowsThePickedStateItsSizeAndTheLayer)
+{
+  POSITION head = list->GetHeadPosition();
+  DisplayObject* state = list->GetNextObject(head);
+  list->DeselectAll(false, false);
+  const RECT b = state->m_bounds;
+  POINT inside{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
+  view->LogicalToDevice(&inside, 1);
+  // a point of the state itself (a state's middle may fall outside it)
+  bool picked = false;
+  for (int dy = -6; dy <= 6 && !picked; dy += 3)
+    for (int dx = -6; dx <= 6 && !picked; dx += 3) {
+      lxtest::Click(view, POINT{inside.x + dx, inside.y + dy});
+      AfxPumpMessages();
+      picked = state->IsSelected() && list->GetSelectedCount() == 1;
+    }
+  if (!picked) {  // the first state is too small to hit: picked from the list
+    list->DeselectAll(false, false);
+    state->Select(0, true, true);
+    AfxPumpMessages();
+  }
+  ASSERT_EQ(list->GetSelectedCount(), 1);
+  const std::string described = StatusText();
+  EXPECT_FALSE(described.empty());
+  EXPECT_NE(described, "Nothing Selected");
+  EXPECT_NE(described.find("Objects Selected"), 0u);
+  if (picked) {  // the select tool's button up clears the object pane
+    EXPECT_EQ(frame->StatusBar().GetPaneText(2).str(), "");
+  }
+  ChooseFromMenu("Edit", 1013);  // Select All: the selection's size
+  EXPECT_EQ(StatusText(), std::to_string(list->GetSelectedCount()) + " Objects Selected");
+  const std::string size = frame->StatusBar().GetPaneText(2).str();
+  EXPECT_NE(size.find(" x "), std::string::npos) << size;
+  EXPECT_EQ(frame->StatusBar().GetPaneText(3).str(), std::string(layer->GetName().c_str()));
+  lxtest::MouseMove(view, POINT{40, 40});
+  AfxPumpMessages();
+  const std::string first = frame->StatusBar().GetPaneText(1).str();
+  lxtest::MouseMove(view, POINT{140, 90});
+  AfxPumpMessages();
+  const std::string second = frame->StatusBar().GetPaneText(1).str();
+  EXPECT_FALSE(first.empty());
+  EXPECT_NE(first, second) << "the position follows the pointer";
+}
+
 }  // namespace
+
