@@ -868,6 +868,9 @@ bool PasteFromClipboard(int code, CPlotDoc* doc)
       break;
     default: ok = PasteMetafilePicture(static_cast<HGLOBAL>(data), doc, code == PASTE_PICTURE_BROKEN); break;
   }
+  // what was pasted is the selection: the panes show it
+  if (ok)
+    ActiveLayer(doc)->GetDisplayList()->NotifySelectionChanged();
   if (CMapStatusBar* bar = GetMapStatusBar())
     bar->ShowSelectionCount();
   return ok;

@@ -12,6 +12,7 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "mapview/PlotView.h"
+#include "mapview/StatusBar.h"
 #include "objects/DisplayList.h"
 #include "inspector/FurnitureSections.h"
 #include "inspector/HyperlinkTool.h"
@@ -110,8 +111,37 @@ LRESULT CPropertyInspectorPane::WindowProc(UINT message, WPARAM wParam, LPARAM l
 
 BOOL CPropertyInspectorPane::PreTranslateMessage(MSG* pMsg)
 {
-  if (pMsg->message == WM_LBUTTONDOWN && m_tree.GetSafeHwnd() && pMsg->hwnd == m_tree.GetSafeHwnd())
-    m_clicked = m_tree.FindItem(POINT{GET_X_LPARAM(pMsg->lParam), GET_Y_LPARAM(pMsg->lParam)});
+  if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_TAB) {
+    // Tab on a button with no enabled button after it goes to the tree
+    CButton* buttons[] = {&m_autoUpdate, &m_apply, &m_cancel, &m_help};
+    const int count = static_cast<int>(sizeof(buttons) / sizeof(buttons[0]));
+    for (int i = 0; i < count; ++i) {
+      if (buttons[i]->GetSafeHwnd() != pMsg->hwnd)
+        continue;
+      bool buttonFollows = false;
+      for (int k = i + 1; k < count && !buttonFollows; ++k)
+        buttonFollows = buttons[k]->IsWindowEnabled() != FALSE;
+      if (buttonFollows)
+        break;
+      m_tree.SetFocus();
+      return TRUE;
+    }
+  }
+  if (m_tree.GetSafeHwnd() && pMsg->hwnd == m_tree.GetSafeHwnd()) {
+    const POINT at{GET_X_LPARAM(pMsg->lParam), GET_Y_LPARAM(pMsg->lParam)};
+    if (pMsg->message == WM_MOUSEMOVE) {
+      // the row under the mouse explains itself in the status bar
+      if (CMapStatusBar* bar = GetMapStatusBar()) {
+        const vkpi::COptionTreeItem* item = m_tree.FindItem(at);
+        bar->SetPaneTextNow(1, item ? item->GetTooltipText().GetString() : "");
+      }
+    } else if (pMsg->message == WM_LBUTTONDOWN) {
+      // a press in the tree ends the tool of the document shown
+      if (m_doc && IsOpenDocument(m_doc))
+        m_doc->CancelTool();
+      m_clicked = m_tree.FindItem(at);
+    }
+  }
   return CWnd::PreTranslateMessage(pMsg);
 }
 

@@ -444,7 +444,9 @@ void DL_Text::SetText(const char* text)
   MarkSelectionStale();
 }
 
-void DL_Text::EditProperties()
+void DL_Text::EditProperties() { EditTextProperties(); }
+
+bool DL_Text::EditTextProperties()
 {
   RecordUndoValue(&m_font);
   FONTBUNDLE before;
@@ -453,8 +455,9 @@ void DL_Text::EditProperties()
   std::string text = oldText;
   const WORD mask = EditFontAttributes(&m_font, &text, true, true);
   if (!mask && text == oldText)
-    return;  // cancelled, or nothing changed
+    return false;  // cancelled, or nothing changed
   SetText(text.c_str());
+  return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -65,6 +65,9 @@ class DL_Text : public DisplayObject {
   // sets the text edited (an empty one removes the object). The caller
   // holds the undo transaction.
   void EditProperties() override;
+  // The "Text Properties" dialog on the text's font and words; whether OK
+  // changed either.
+  bool EditTextProperties();
 
   // The alignment bits of the font's flags word (low four bits).
   WORD GetAlignment() const { return static_cast<WORD>(m_font.flags & 0x0F); }

@@ -186,9 +186,13 @@ void CLineInputTool::OnLButtonUp(CPlotView* view, UINT flags, POINT point) { m_c
 
 void CLineInputTool::DrawFeedback(CPlotView* view, HDC hdc) { m_capture.DrawFeedback(view, hdc); }
 
-void CLineInputTool::OnWindowMessage(CPlotView* view, UINT message, WPARAM wParam, LPARAM)
+void CLineInputTool::OnWindowMessage(CPlotView* view, UINT message, WPARAM wParam, LPARAM lParam)
 {
   if (message == WM_TIMER && m_capture.IsActive()) m_capture.OnTimer(view, wParam);
+  // another window took the mouse (or it was let go): the line is finished
+  // with what was entered
+  if (message == WM_CAPTURECHANGED && m_capture.IsActive() && reinterpret_cast<HWND>(lParam) != view->GetSafeHwnd())
+    Handle(view, m_capture.OnCaptureLost(view));
 }
 
 // ---------------------------------------------------------------------------

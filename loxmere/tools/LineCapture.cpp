@@ -527,11 +527,21 @@ void CLineCapture::Finish(CPlotView* view, bool keep)
     if (doc) doc->InvalidateViews(nullptr);
   }
   if (!keep) m_vertices.clear();
-  if (CMapStatusBar* bar = GetMapStatusBar()) bar->ShowObjectInfo(nullptr);
+  if (CMapStatusBar* bar = GetMapStatusBar()) {
+    bar->ShowObjectInfo(nullptr);
+    if (m_spline) bar->ShowSelectionCount();  // the tension hint goes
+  }
   if (CWnd::GetCapture() == view) ReleaseCapture();
 }
 
 void CLineCapture::Cancel(CPlotView* view) { Finish(view, false); }
+
+CLineCapture::Result CLineCapture::OnCaptureLost(CPlotView* view)
+{
+  if (!m_active) return kContinue;
+  Finish(view, true);
+  return m_vertices.empty() ? kCancelled : kFinished;
+}
 
 std::vector<GPOINT> CLineCapture::TakeVertices()
 {

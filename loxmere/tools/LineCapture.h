@@ -93,6 +93,9 @@ class CLineCapture {
   void DrawFeedback(CPlotView* view, HDC hdc);
   // Ends a capture in progress without keeping anything.
   void Cancel(CPlotView* view);
+  // The view no longer holds the mouse: the line ends with the vertices
+  // entered so far.
+  Result OnCaptureLost(CPlotView* view);
 
   const std::vector<GPOINT>& Vertices() const { return m_vertices; }
   // The vertices of the finished line (the capture is then idle).

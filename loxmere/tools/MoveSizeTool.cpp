@@ -258,7 +258,10 @@ void CMoveSizeTool::OnMouseMove(CPlotView* view, UINT flags, POINT point)
     if (c != doc->GetToolCursor()) doc->SetToolCursor(c);
     return;
   }
-  POINT p = point;
+  POINT device = point;
+  // a drag scrolls the map at the window's edge, the pointer going with it
+  if (m_dragging) view->TrackRulers(&device, true);
+  POINT p = device;
   view->DeviceToLogical(&p, 1);
   view->SnapToGrid(&p);
   if (!m_dragging) {

@@ -19,6 +19,7 @@
 #include "shell/MapApp.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
+#include "objects/DL_Text.h"
 #include "tools/ToolFeedback.h"
 #include "tools/ToolEdit.h"
 
@@ -432,8 +433,13 @@ void CSelectTool::OnLButtonDblClk(CPlotView* view, UINT flags, POINT point)
   }
   if (selected && (selected->m_kind == DOK_TEXT || selected->IsIDLabel())) {
     CUndoScope undo(7326);
-    selected->EditProperties();
-    undo.End(true);
+    auto* text = dynamic_cast<DL_Text*>(selected);
+    bool changed = true;
+    if (text)
+      changed = text->EditTextProperties();
+    else
+      selected->EditProperties();
+    undo.End(changed);  // Cancel leaves no step
     return;
   }
   // a thematic layer's map dialog, wherever the click fell

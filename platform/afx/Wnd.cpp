@@ -1308,9 +1308,11 @@ BOOL CWnd::KillTimer(UINT_PTR nIDEvent) {
 }
 
 CWnd* CWnd::SetCapture() {
-  CWnd* old = g_capture;
+  CWnd* old = GetCapture();
   g_capture = this;
   if (QWidget* w = m_pImpl->widget) w->grabMouse();
+  // the window that held the mouse is told it lost it to this one
+  if (old && old != this) old->SendMessage(WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(m_hWnd));
   return old;
 }
 CWnd* CWnd::GetCapture() { return g_capture && LiveWindows().count(g_capture) ? g_capture : nullptr; }

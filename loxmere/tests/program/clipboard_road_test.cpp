@@ -4,6 +4,8 @@
 // state away in one undo step.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,10 +16,12 @@
 #include "app/MainFrame.h"
 #include "base/Undo.h"
 #include "exchange/MapClipboard.h"
+#include "inspector/AttributeSections.h"
 #include "objects/DL_Area.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "shell/DefaultSettings.h"
+#include "inspector_rows.h"
 #include "states_fixture.h"
 #include "testmain/TestInput.h"
 
@@ -62,6 +66,27 @@ class ClipboardRoad : public lxtest::StatesFixture {
     }
     list->MarkSelectionStale();
     return co;
+  }
+  // Edit > Paste Special with the named format chosen in "Clipboard
+  // Formats", placed by a click at the point of the map window.
+  void PasteSpecialAs(const char* format, POINT at)
+  {
+    AfxQueueModalAction([format](CWnd* d) {
+      auto* list = static_cast<CListBox*>(d->GetDlgItem(100));
+      ASSERT_NE(list, nullptr);
+      for (int i = 0; i < list->GetCount(); ++i) {
+        CString text;
+        list->GetText(i, text);
+        if (text == format)
+          list->SetCurSel(i);
+      }
+      d->SendMessage(WM_COMMAND, MAKEWPARAM(100, LBN_SELCHANGE), 0);
+      d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    AfxQueueModalAction([at](CWnd* w) { lxtest::Click(w, at); });
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57639));  // Paste Special
+    AfxPumpMessages();
+    EXPECT_EQ(AfxPendingModalActions(), 0u) << format;
   }
 };
 
@@ -232,17 +257,7 @@ TEST_F(ClipboardRoad, PasteSpecialListsTheFormatsAndRemembersTheChoice)
 
   // the metafile of the copy pasted as one picture; the next Paste Special
   // starts on that format
-  AfxQueueModalAction([&](CWnd* d) {
-    auto* list = static_cast<CListBox*>(d->GetDlgItem(100));
-    for (int i = 0; i < list->GetCount(); ++i)
-      if (nameAt(list, i) == "Enhanced Metafile")
-        list->SetCurSel(i);
-    d->SendMessage(WM_COMMAND, MAKEWPARAM(100, LBN_SELCHANGE), 0);
-    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-  });
-  AfxQueueModalAction([at](CWnd* w) { lxtest::Click(w, at); });
-  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57639));
-  AfxPumpMessages();
+  PasteSpecialAs("Enhanced Metafile", at);
   int pictures = 0;
   for (POSITION p = layer->GetDisplayList()->GetHeadPosition(); p;)
     pictures += layer->GetDisplayList()->GetNextObject(p)->m_kind == DOK_METAFILE;
@@ -257,6 +272,63 @@ TEST_F(ClipboardRoad, PasteSpecialListsTheFormatsAndRemembersTheChoice)
   ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57639));
   AfxPumpMessages();
   EXPECT_EQ(selected, "Enhanced Metafile");
+}
+
+// A state copied, then pasted back through Edit > Paste Special as an
+// enhanced metafile and as a bitmap: the Property Inspector describes the
+// picture each paste selects, in read-only rows: the metafile's type, its
+// description, its records and its size; the bitmap's size in pixels and
+// bytes and its bits per pixel, with no mask rows.
+TEST_F(ClipboardRoad, TheInspectorDescribesThePastedPictures)
+{
+  frame->ShowControlBar(&frame->Pane(PanePI), TRUE, FALSE, TRUE);
+  AfxPumpMessages();
+  ASSERT_NE(SelectColorado(), nullptr);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57634));  // Copy
+  AfxPumpMessages();
+  RECT client;
+  view->GetClientRect(&client);
+  const POINT at{(client.left + client.right) / 2, (client.top + client.bottom) / 2};
+  // label=value of each row of the shown section
+  auto rows = [](UINT id) {
+    std::map<std::string, std::string> out;
+    CLXPISection* section = lxtest::InspectorSection(id);
+    for (int i = 0; section && i < section->GetChildCount(); ++i) {
+      vkpi::COptionTreeItem* row = section->GetChild(i);
+      EXPECT_TRUE(row->IsReadOnly()) << row->GetLabelText().GetString();
+      out[row->GetLabelText().GetString()] = row->GetValueText().GetString();
+    }
+    return out;
+  };
+  auto selectedKind = [this] {
+    int kind = -1;
+    for (POSITION p = layer->GetDisplayList()->GetHeadPosition(); p;)
+      if (DisplayObject* o = layer->GetDisplayList()->GetNextObject(p); o->IsSelected())
+        kind = kind == -1 ? o->m_kind : -2;
+    return kind;
+  };
+
+  PasteSpecialAs("Enhanced Metafile", at);
+  ASSERT_EQ(selectedKind(), DOK_METAFILE);
+  const std::map<std::string, std::string> metafile = rows(PI_SECTION_METAFILE);
+  ASSERT_EQ(metafile.size(), 4u);
+  EXPECT_EQ(metafile.at("Type"), "Enhanced Metafile");
+  EXPECT_EQ(metafile.at("Description").rfind("\"Loxmere\", ", 0), 0u) << metafile.at("Description");
+  EXPECT_GT(std::stol(metafile.at("Number of Records")), 2) << "the state's drawing";
+  EXPECT_GT(std::stol(metafile.at("Size in bytes")), 0);
+  EXPECT_EQ(lxtest::InspectorSection(PI_SECTION_BITMAP), nullptr);
+
+  PasteSpecialAs("Device Independent Bitmap", at);
+  ASSERT_EQ(selectedKind(), DOK_BITMAP);
+  const std::map<std::string, std::string> bitmap = rows(PI_SECTION_BITMAP);
+  ASSERT_EQ(bitmap.size(), 3u) << "no mask";
+  int w = 0, h = 0;
+  ASSERT_EQ(std::sscanf(bitmap.at("Image Size in Pixels (W x H)").c_str(), "%d x %d", &w, &h), 2);
+  EXPECT_GT(w, 1);
+  EXPECT_GT(h, 1);
+  EXPECT_EQ(bitmap.at("Image Bits per Pixel"), "24");
+  EXPECT_GE(std::stol(bitmap.at("Image Size in Bytes")), 3L * w * h);
+  EXPECT_EQ(lxtest::InspectorSection(PI_SECTION_METAFILE), nullptr);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // The Property Inspector's sections and rows in the program tests: a
-// section found by its control id, and a row's edit committed with the
-// inspector applying at once.
+// section found by its control id, a row's edit committed with the
+// inspector applying at once, and a text typed into an edit row.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include "VIDuvUzu/OptionTree.h"
 #include "afx/Wnd.h"
 #include "inspector/PISection.h"
 #include "inspector/PropertyInspectorPane.h"
@@ -28,6 +31,17 @@ void CommitAtOnce(vkpi::COptionTreeItem* row, Edit edit)
   row->CommitChanges();
   AfxPumpMessages();
   g_piAutoUpdate = autoUpdate;
+}
+
+// The text typed into the edit row of the section, committed as
+// CommitAtOnce does; a failure when the section or the row is not shown.
+inline void CommitEditRow(UINT section, UINT row, const char* text)
+{
+  CLXPISection* shown = InspectorSection(section);
+  ASSERT_NE(shown, nullptr) << section;
+  auto* item = dynamic_cast<vkpi::COptionTreeItemEdit*>(shown->GetPropItem(row));
+  ASSERT_NE(item, nullptr) << row;
+  CommitAtOnce(item, [&] { item->SetWindowText(text); });
 }
 
 }  // namespace lxtest

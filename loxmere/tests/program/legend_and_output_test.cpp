@@ -126,6 +126,21 @@ class LegendAndOutput : public lxtest::StatesFixture {
     ASSERT_NE(Legend(), nullptr);
   }
   DL_Legend* Legend() const { return dynamic_cast<DL_Legend*>(layer->m_pLegend); }
+  // A second hatch layer "Counties" on the states' worksheet, which the
+  // legend covers too (its legend made again with both blocks).
+  PlotLayer* CoveredSecondLayer()
+  {
+    PlotLayer* second = doc->m_layers.AddLayer("Counties", false);
+    second->SetMapType(MAP_HATCH);
+    second->SetMapTypeData(CloneMapTypeData(layer->GetMapTypeData(), nullptr, nullptr));
+    // the same worksheet gives the block its caption
+    AddWorksheetRef(layer->GetLinkedWorksheet());
+    second->SetLinkedWorksheet(layer->GetLinkedWorksheet(), 0, 0, "", layer->m_dataPath, true);
+    second->m_idColumn = layer->m_idColumn;
+    layer->m_legendLayers = {layer, second};
+    EXPECT_TRUE(RefreshDocumentLegends(doc));
+    return second;
+  }
   // The texts of the legend's items after its title.
   std::vector<std::string> LegendTexts() const
   {
@@ -188,6 +203,19 @@ class LegendAndOutput : public lxtest::StatesFixture {
     return out;
   }
   static uint32_t Rgb(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
+  // The legend clicked in the window with the Property Inspector shown: the
+  // inspector's legend section (null when it is not there).
+  CLXPISection* PickLegendInTheInspector()
+  {
+    frame->ShowControlBar(&frame->Pane(PanePI), TRUE, FALSE, TRUE);
+    AfxPumpMessages();
+    layer->GetDisplayList()->DeselectAll(false, false);
+    const RECT r = LegendInWindow();
+    lxtest::Click(view, POINT{r.left + 3, r.top + 3});
+    AfxPumpMessages();
+    EXPECT_TRUE(Legend()->IsSelected());
+    return lxtest::InspectorSection(PI_SECTION_LEGEND);
+  }
 
 };
 
@@ -672,14 +700,7 @@ TEST_F(LegendAndOutput, TheInspectorsFullLegendDialogRowOpensTheLegendDialog)
   MapCommand(1081, [](CWnd* d) { ChooseHatchClasses(d, 5); });
   MakeLegend();
   DL_Legend* const legend = Legend();
-  frame->ShowControlBar(&frame->Pane(PanePI), TRUE, FALSE, TRUE);
-  AfxPumpMessages();
-  layer->GetDisplayList()->DeselectAll(false, false);
-  const RECT r = LegendInWindow();
-  lxtest::Click(view, POINT{r.left + 3, r.top + 3});
-  AfxPumpMessages();
-  ASSERT_TRUE(legend->IsSelected());
-  CLXPISection* section = lxtest::InspectorSection(PI_SECTION_LEGEND);
+  CLXPISection* section = PickLegendInTheInspector();
   ASSERT_NE(section, nullptr);
   auto* row = dynamic_cast<CLXOptionTreeItemDlgBtn*>(section->GetPropItem(103));
   ASSERT_NE(row, nullptr);
@@ -694,6 +715,52 @@ TEST_F(LegendAndOutput, TheInspectorsFullLegendDialogRowOpensTheLegendDialog)
   EXPECT_TRUE(opened) << "the legend dialog opened";
   EXPECT_EQ(AfxPendingModalActions(), 0u);
   EXPECT_EQ(Legend(), legend);
+}
+
+// The legend's section in the inspector of the map window: with one layer
+// the arrangement row is read-only; "Rectangle" as the frame style rebuilds
+// the legend in one step named "Legend", which Undo takes back; a legend
+// that covers a second layer offers the arrangement, and "Horizontally"
+// puts the blocks side by side.
+TEST_F(LegendAndOutput, TheInspectorsLegendRowsChangeTheFrameAndTheArrangement)
+{
+  MapCommand(1081, [](CWnd* d) { ChooseHatchClasses(d, 5); });
+  MakeLegend();
+  CLXPISection* section = PickLegendInTheInspector();
+  ASSERT_NE(section, nullptr);
+  auto* arrange = dynamic_cast<vkpi::COptionTreeItemComboBox*>(section->GetPropItem(101));
+  ASSERT_NE(arrange, nullptr);
+  EXPECT_TRUE(arrange->IsReadOnly()) << "one layer: nothing to arrange";
+  ASSERT_FALSE(layer->m_legendProps.options & LEG_RECT);
+  const RECT rounded = Legend()->m_bounds;
+  auto* frameStyle = dynamic_cast<vkpi::COptionTreeItemComboBox*>(section->GetPropItem(100));
+  ASSERT_NE(frameStyle, nullptr);
+  ASSERT_STREQ(frameStyle->GetValueText().GetString(), "Rounded rectangle");
+  const int undo = doc->m_nUndoCount;
+  lxtest::CommitAtOnce(frameStyle, [&] { frameStyle->SetCurSel(0); });
+  EXPECT_TRUE(layer->m_legendProps.options & LEG_RECT);
+  EXPECT_EQ(doc->m_nUndoCount, undo + 1);
+  EXPECT_EQ(UndoMenuText().rfind("&Undo Legend", 0), 0u) << UndoMenuText();
+  ChooseFromMenu("Edit", ID_EDIT_UNDO);
+  EXPECT_FALSE(layer->m_legendProps.options & LEG_RECT);
+  ASSERT_NE(Legend(), nullptr);
+  EXPECT_EQ(Legend()->m_bounds.right - Legend()->m_bounds.left, rounded.right - rounded.left);
+
+  ASSERT_NE(CoveredSecondLayer(), nullptr);
+  ASSERT_NE(Legend(), nullptr);
+  const RECT stacked = Legend()->m_bounds;
+  doc->m_layers.SetActiveLayer(layer);
+  section = PickLegendInTheInspector();
+  ASSERT_NE(section, nullptr);
+  arrange = dynamic_cast<vkpi::COptionTreeItemComboBox*>(section->GetPropItem(101));
+  ASSERT_NE(arrange, nullptr);
+  EXPECT_FALSE(arrange->IsReadOnly()) << "two layers' blocks";
+  ASSERT_STREQ(arrange->GetValueText().GetString(), "Vertically");
+  lxtest::CommitAtOnce(arrange, [&] { arrange->SetCurSel(0); });
+  EXPECT_FALSE(layer->m_legendProps.options & LEG_VERT_LEGENDS);
+  ASSERT_NE(Legend(), nullptr);
+  const RECT beside = Legend()->m_bounds;
+  EXPECT_GT(beside.right - beside.left, stacked.right - stacked.left) << "side by side is wider";
 }
 
 // On a prism map with a legend, two states given a dotted line through the
@@ -781,15 +848,7 @@ TEST_F(LegendAndOutput, TheLegendFollowsTheLayersTheLayerManagerHidesShowsAndDel
   MakeLegend();
   const std::vector<std::string> alone = LegendTexts();
   const int itemsAlone = Legend()->m_pItems->GetCount();
-  PlotLayer* second = doc->m_layers.AddLayer("Counties", false);
-  second->SetMapType(MAP_HATCH);
-  second->SetMapTypeData(CloneMapTypeData(layer->GetMapTypeData(), nullptr, nullptr));
-  // the same worksheet gives the block its caption
-  AddWorksheetRef(layer->GetLinkedWorksheet());
-  second->SetLinkedWorksheet(layer->GetLinkedWorksheet(), 0, 0, "", layer->m_dataPath, true);
-  second->m_idColumn = layer->m_idColumn;
-  layer->m_legendLayers = {layer, second};
-  ASSERT_TRUE(RefreshDocumentLegends(doc));
+  PlotLayer* second = CoveredSecondLayer();
   const std::vector<std::string> both = LegendTexts();
   const int itemsBoth = Legend()->m_pItems->GetCount();
   ASSERT_GT(itemsBoth, itemsAlone) << "the second layer has its block";
@@ -845,6 +904,62 @@ TEST_F(LegendAndOutput, TheLegendFollowsTheLayersTheLayerManagerHidesShowsAndDel
   EXPECT_EQ(Legend()->m_pItems->GetCount(), itemsBoth);
   ChooseFromMenu("Edit", 57644);  // Redo
   ASSERT_FALSE(doc->m_layers.Contains(second));
+  EXPECT_EQ(LegendTexts(), alone);
+}
+
+}  // namespace
+
+namespace {
+
+// A layer hidden from the Layer Manager takes its block out of the legend
+// in the same step: Undo shows the layer again with its block, Redo hides
+// it with the block gone, each time without a rebuild of its own.
+TEST_F(LegendAndOutput, UndoOfALayerHiddenInTheLayerManagerGivesTheLegendItsBlockBack)
+{
+  MapCommand(1081, [](CWnd* d) { ChooseHatchClasses(d, 5); });
+  MakeLegend();
+  const std::vector<std::string> alone = LegendTexts();
+  PlotLayer* second = CoveredSecondLayer();
+  const std::vector<std::string> both = LegendTexts();
+  ASSERT_NE(both, alone);
+
+  CLayerManagerBar* pane = CLayerManagerBar::GetInstance();
+  ASSERT_NE(pane, nullptr);
+  for (POSITION pos = doc->m_layers.GetHeadPosition(); pos;) {
+    PlotLayer* each = doc->m_layers.GetNextLayer(pos);
+    each->SetManagerSelected(each == second);
+  }
+  pane->SendMessage(WM_COMMAND, ID_LAYER_HIDE, 0);
+  AfxPumpMessages();
+  ASSERT_FALSE(second->IsVisible());
+  ASSERT_EQ(LegendTexts(), alone);
+  ChooseFromMenu("Edit", 57643);  // Undo
+  ASSERT_TRUE(second->IsVisible());
+  EXPECT_EQ(LegendTexts(), both);
+  ChooseFromMenu("Edit", 57644);  // Redo
+  ASSERT_FALSE(second->IsVisible());
+  EXPECT_EQ(LegendTexts(), alone);
+
+  // the eye of the layer's row in the tree (the top row: the layer added
+  // last): shown with its block in one step, hidden again by Undo
+  CLayerTreeCtrl& tree = pane->Tree();
+  RECT client{};
+  tree.GetClientRect(&client);
+  const int y = tree.GetRowHeight() / 2;
+  POINT eye{-1, -1};
+  for (int x = 0; x < client.right && eye.x < 0; ++x) {
+    LayerTreeItem item;
+    int row = -1;
+    if (tree.HitTest(POINT{x, y}, &item, &row) == 2 && item.layer == second)
+      eye = POINT{x + 1, y};
+  }
+  ASSERT_GE(eye.x, 0) << "the eye of the layer's row";
+  lxtest::Click(&tree, eye);
+  AfxPumpMessages();
+  ASSERT_TRUE(second->IsVisible());
+  EXPECT_EQ(LegendTexts(), both);
+  ChooseFromMenu("Edit", 57643);  // Undo
+  ASSERT_FALSE(second->IsVisible());
   EXPECT_EQ(LegendTexts(), alone);
 }
 

@@ -76,6 +76,28 @@ class LineCaptureRoad : public lxtest::ProgramFixture {
       if (auto* c = dynamic_cast<DL_Curve*>(list->GetNextObject(pos))) last = c;
     return last;
   }
+  // An area on the active layer whose corners are the window's points
+  // (100,100)-(200,200); its corners in map units, or none when it could
+  // not be made.
+  std::vector<GPOINT> SquareArea()
+  {
+    std::vector<GPOINT> corners;
+    for (const POINT d : {POINT{100, 100}, POINT{200, 100}, POINT{200, 200}, POINT{100, 200}}) {
+      GPOINT g{double(d.x), double(d.y)};
+      view->DeviceToLogicalD(&g, 1);
+      corners.push_back(GPOINT{std::round(g.x), std::round(g.y)});
+    }
+    CurrentDocScope scope(doc, view);
+    auto* block = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * 5));
+    std::copy(corners.begin(), corners.end(), block);
+    block[4] = corners[0];
+    if (!CreateAreaObject(doc->GetActiveLayer()->GetDisplayList(), 0, 0, 0.0, block, 5, nullptr, 1, nullptr,
+                          nullptr, 1))
+      return {};
+    doc->InvalidateViews(nullptr);
+    AfxPumpMessages();
+    return corners;
+  }
 };
 
 // A press held still for 250 ms starts freehand streaming (the pencil, or
@@ -133,23 +155,8 @@ TEST_F(LineCaptureRoad, AHeldPressStreamsAVertexAtEveryMove)
 TEST_F(LineCaptureRoad, ATraceFollowsTheBoundaryOnlyWhileStreaming)
 {
   ASSERT_NE(view, nullptr);
-  std::vector<GPOINT> corners;
-  for (const POINT d : {POINT{100, 100}, POINT{200, 100}, POINT{200, 200}, POINT{100, 200}}) {
-    GPOINT g{double(d.x), double(d.y)};
-    view->DeviceToLogicalD(&g, 1);
-    corners.push_back(GPOINT{std::round(g.x), std::round(g.y)});
-  }
-  {
-    CurrentDocScope scope(doc, view);
-    auto* block = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * 5));
-    std::copy(corners.begin(), corners.end(), block);
-    block[4] = corners[0];
-    ASSERT_NE(CreateAreaObject(doc->GetActiveLayer()->GetDisplayList(), 0, 0, 0.0, block, 5, nullptr, 1, nullptr,
-                               nullptr, 1),
-              nullptr);
-    doc->InvalidateViews(nullptr);
-    AfxPumpMessages();
-  }
+  const std::vector<GPOINT> corners = SquareArea();
+  ASSERT_EQ(corners.size(), 4u);
   Start(TOOL_CURVE);
   lxtest::MousePress(view, POINT{100, 100}, lxtest::kLeft, lxtest::kControl);
   ASSERT_NE(Capture(), nullptr);
@@ -603,6 +610,120 @@ TEST_F(ReshapeRoad, ASplineIsShownAsItsCurve)
     for (int dx = -1; dx <= 1; ++dx) inverted += rgb(POINT{onCurve.x + dx, onCurve.y + dy}) == (paper ^ 0xFFFFFFu);
   EXPECT_GT(inverted, 0) << "the spline's outline runs through " << onCurve.x << "," << onCurve.y;
   lxtest::Key(view, VK_ESCAPE);
+}
+
+}  // namespace
+
+namespace {
+
+// Another window taking the mouse while a line is entered ends the line
+// with the vertices clicked so far: the curve or spline curve is made from
+// them, as Enter would; with a single vertex nothing is made.
+TEST_F(LineCaptureRoad, AnotherWindowTakingTheMouseEndsTheLineWithItsVertices)
+{
+  ASSERT_NE(view, nullptr);
+  for (int command : {int(TOOL_CURVE), int(TOOL_SPLINE_CURVE)}) {
+    SCOPED_TRACE(command);
+    Start(command);
+    ASSERT_EQ(doc->GetCurrentTool()->GetToolId(), command);
+    for (const POINT& p : {POINT{60, 60}, POINT{120, 70}, POINT{150, 130}})
+      lxtest::Click(view, p);
+    ASSERT_NE(Capture(), nullptr);
+    ASSERT_TRUE(Capture()->IsActive());
+    ASSERT_EQ(Capture()->Vertices().size(), 3u);
+    const int before = Curves();
+    frame->SetCapture();
+    AfxPumpMessages();
+    ReleaseCapture();
+    EXPECT_EQ(Curves(), before + 1) << "the line was made";
+    EXPECT_NE(doc->GetCurrentTool()->GetToolId(), command) << "the tool ended with it";
+  }
+  // one vertex: the capture ends and makes nothing
+  Start(TOOL_CURVE);
+  lxtest::Click(view, POINT{80, 80});
+  ASSERT_TRUE(Capture() && Capture()->IsActive());
+  const int before = Curves();
+  frame->SetCapture();
+  ReleaseCapture();
+  AfxPumpMessages();
+  EXPECT_EQ(Curves(), before);
+}
+
+// A spline capture shows its tension hint in the first status pane while it
+// runs; when it ends, Enter or Esc, the pane tells the selection again.
+TEST_F(LineCaptureRoad, TheSplineHintLeavesTheStatusBarWhenTheCaptureEnds)
+{
+  ASSERT_NE(view, nullptr);
+  const std::string hint = "Use up/down arrow keys to adjust tension (0.0 - 1.0)";
+  for (unsigned key : {unsigned(VK_ESCAPE), unsigned(VK_RETURN)}) {
+    SCOPED_TRACE(key);
+    Start(TOOL_SPLINE_CURVE);
+    lxtest::Click(view, POINT{60, 60});
+    lxtest::Click(view, POINT{120, 90});
+    ASSERT_EQ(std::string(GetMapStatusBar()->GetPaneText(0)), hint);
+    lxtest::Key(view, key);
+    AfxPumpMessages();
+    EXPECT_EQ(std::string(GetMapStatusBar()->GetPaneText(0)), "Nothing Selected");
+  }
+}
+
+// A trace along a square's boundary: moving on adds the corners one by one,
+// moving back takes them off again down to the corner where it started and
+// never further; Enter and the right button do nothing meanwhile; letting
+// Ctrl (a key other than Shift) go ends the trace and the traced corners
+// stay in the line.
+TEST_F(LineCaptureRoad, ATraceGoesBackNoFurtherThanItsStartAndCtrlUpKeepsIt)
+{
+  ASSERT_NE(view, nullptr);
+  const std::vector<GPOINT> corners = SquareArea();
+  ASSERT_EQ(corners.size(), 4u);
+  Start(TOOL_CURVE);
+  lxtest::Click(view, POINT{40, 40});  // a first vertex of the line
+  lxtest::MousePress(view, POINT{101, 99}, lxtest::kLeft, lxtest::kControl);  // onto the corner
+  ASSERT_NE(Capture(), nullptr);
+  ASSERT_TRUE(Capture()->IsTracing());
+  ASSERT_EQ(Capture()->Vertices().size(), 2u);
+  EXPECT_EQ(Capture()->GetTraceStart(), 1);
+  view->SendMessage(WM_TIMER, CLineCapture::kStreamTimer, 0);  // the press held a quarter second
+  ASSERT_TRUE(Capture()->IsStreaming());
+  auto move = [&](POINT p) {
+    lxtest::MouseMove(view, p, lxtest::kLeft, lxtest::kControl);
+    AfxPumpMessages();
+  };
+  move(POINT{198, 101});
+  move(POINT{199, 196});
+  ASSERT_EQ(Capture()->Vertices().size(), 4u) << "two corners followed";
+  EXPECT_EQ(Capture()->Vertices()[3].x, corners[2].x);
+  EXPECT_EQ(Capture()->Vertices()[3].y, corners[2].y);
+  // back: the corners come off, to the start and no further
+  move(POINT{198, 104});
+  EXPECT_EQ(Capture()->Vertices().size(), 3u);
+  move(POINT{104, 101});
+  EXPECT_EQ(Capture()->Vertices().size(), 2u);
+  move(POINT{60, 101});
+  EXPECT_EQ(Capture()->Vertices().size(), 2u) << "never past the start";
+  EXPECT_EQ(Capture()->Vertices()[1].x, corners[0].x);
+  move(POINT{198, 101});
+  ASSERT_EQ(Capture()->Vertices().size(), 3u);
+  // Enter and the right button keep the trace's vertices (a key coming up
+  // would end the trace)
+  lxtest::KeyDown(view, VK_RETURN, lxtest::kControl);
+  lxtest::MousePress(view, POINT{198, 101}, lxtest::kRight, lxtest::kControl);
+  AfxPumpMessages();
+  ASSERT_TRUE(Capture() && Capture()->IsActive());
+  EXPECT_EQ(Capture()->Vertices().size(), 3u);
+  // Ctrl up ends the trace; the vertices stay
+  lxtest::KeyUp(view, VK_CONTROL);
+  AfxPumpMessages();
+  EXPECT_FALSE(Capture()->IsTracing());
+  EXPECT_EQ(Capture()->Vertices().size(), 3u);
+  lxtest::MouseRelease(view, POINT{198, 101});
+  const int before = Curves();
+  lxtest::Key(view, VK_RETURN);
+  AfxPumpMessages();
+  ASSERT_EQ(Curves(), before + 1);
+  GPOINT* v = nullptr;
+  EXPECT_EQ(LastCurve()->GetVertices(&v), 3);
 }
 
 }  // namespace

@@ -25,6 +25,9 @@
 #include "thematic/MapTypeData.h"
 #include "thematic/PrismPinTerritoryRecords.h"
 #include "document/Tool.h"
+#include "base/Utilities.h"
+#include "inspector/HyperlinkTool.h"
+#include "objects/DL_Area.h"
 #include "mapview/PlotFrame.h"
 #include "objects/DL_Point.h"
 #include "objects/DisplayList.h"
@@ -32,6 +35,7 @@
 #include "shell/MapApp.h"
 #include "testmain/TestInput.h"
 #include "program_fixture.h"
+#include "shape_fixture.h"
 
 namespace {
 
@@ -410,6 +414,80 @@ TEST_F(MapWindowCloseRoad, RulersThatCannotBeMadeAreReported)
   EXPECT_FALSE(unshown.CreateRulers());
   ASSERT_FALSE(ui.dialogs.empty());
   EXPECT_NE(ui.dialogs.back().text.find("Unable to create rulers"), std::string::npos) << ui.dialogs.back().text;
+}
+
+}  // namespace
+
+namespace {
+
+// The Hyperlink button: the pointer over a state shows its link beside the
+// pointer (a web address marked, a file's description plain) while the
+// window holds the mouse; a click follows the whole text of a link without
+// '|' and ends the tool; after a double click on the button the tool
+// follows links in turn until Esc.
+TEST_F(ToolBarRoad, TheHyperlinkButtonsToolFollowsTheLinkUnderThePointer)
+{
+  ASSERT_NE(view, nullptr);
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  auto state = [&](double fx, const char* link) {
+    DL_Area* area = lxtest::AddPageRectangle(list, doc->m_pageRect, fx, 0.3, 0.15, 0.15);
+    if (!area)
+      return POINT{-1, -1};
+    area->HyperlinkStr = link;
+    GPOINT middle{(area->m_bounds.left + area->m_bounds.right) / 2.0, (area->m_bounds.top + area->m_bounds.bottom) / 2.0};
+    view->LogicalToDeviceD(&middle, 1);
+    return POINT{static_cast<LONG>(middle.x), static_cast<LONG>(middle.y)};
+  };
+  const POINT web = state(0.1, "https://example.org/ohio");
+  const POINT file = state(0.5, "notes.txt|Notes on Utah");
+  list->DeselectAll(false, false);
+  doc->InvalidateViews(nullptr);
+  AfxPumpMessages();
+  std::vector<std::string> opened;
+  SetShellOpenHook([&](const char* target) {
+    opened.push_back(target);
+    return 33;
+  });
+  POINT centre{};
+  CBCGPToolBar* bar = BarWithButton(frame, TOOL_HYPERLINK, &centre);
+  ASSERT_NE(bar, nullptr) << "a shown tool bar holds Hyperlink";
+  lxtest::ClickChildAt(bar, centre);
+  AfxPumpMessages();
+  auto* tool = dynamic_cast<CHyperlinkTool*>(doc->GetCurrentTool());
+  ASSERT_NE(tool, nullptr);
+  lxtest::MouseMove(view, POINT{web.x - 2, web.y});
+  lxtest::MouseMove(view, web);
+  AfxPumpMessages();
+  EXPECT_TRUE(tool->TipShown());
+  EXPECT_EQ(tool->TipText(), " https://example.org/ohio ");
+  EXPECT_TRUE(tool->TipIsWebAddress());
+  EXPECT_EQ(CWnd::GetCapture(), view) << "the window holds the mouse while the tip shows";
+  lxtest::MouseMove(view, file);
+  AfxPumpMessages();
+  EXPECT_EQ(tool->TipText(), " Notes on Utah ");
+  EXPECT_FALSE(tool->TipIsWebAddress());
+  lxtest::MouseMove(view, POINT{3, 3});  // nothing there
+  AfxPumpMessages();
+  EXPECT_FALSE(tool->TipShown());
+  EXPECT_NE(CWnd::GetCapture(), view);
+  lxtest::Click(view, web);
+  AfxPumpMessages();
+  EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/ohio"});
+  EXPECT_NE(CurrentToolId(), TOOL_HYPERLINK) << "one link ends the tool";
+
+  lxtest::DoubleClickChildAt(bar, centre);
+  AfxPumpMessages();
+  ASSERT_EQ(CurrentToolId(), TOOL_HYPERLINK);
+  opened.clear();
+  lxtest::Click(view, web);
+  lxtest::Click(view, web);
+  AfxPumpMessages();
+  EXPECT_EQ(opened.size(), 2u);
+  EXPECT_EQ(CurrentToolId(), TOOL_HYPERLINK) << "the tool stays";
+  lxtest::Key(view, VK_ESCAPE);
+  AfxPumpMessages();
+  EXPECT_NE(CurrentToolId(), TOOL_HYPERLINK) << "Esc ends it";
+  SetShellOpenHook(nullptr);
 }
 
 }  // namespace

@@ -120,14 +120,6 @@ class MapToolsRoad : public lxtest::ProgramFixture {
   }
   int CurrentToolId() const { return doc->GetCurrentTool() ? doc->GetCurrentTool()->GetToolId() : 0; }
   // The page point under the middle of the window.
-  GPOINT UnderTheMiddle() const
-  {
-    RECT client;
-    view->GetViewClientRect(&client);
-    GPOINT p{double(client.left + client.right) / 2, double(client.top + client.bottom) / 2};
-    view->DeviceToLogicalD(&p, 1);
-    return p;
-  }
   static GPOINT Vertex(DisplayObject* o, int i)
   {
     GPOINT* v = nullptr;
@@ -658,13 +650,7 @@ TEST_F(MapToolsRoad, MoveCentroidsScrollsAtTheWindowsEdge)
   ASSERT_EQ(CurrentToolId(), 1108);
   const POINT from = Device(centroid);
   const GPOINT before = UnderTheMiddle();
-  lxtest::MousePress(view, from);
-  lxtest::MouseMove(view, POINT{from.x, from.y + 5}, lxtest::kLeft);
-  RECT client;
-  view->GetViewClientRect(&client);
-  const POINT edge{from.x, client.bottom - 1};
-  lxtest::MouseMove(view, edge, lxtest::kLeft);
-  AfxPumpMessages();
+  const POINT edge = DragDownOntoTheEdge(from, 5);
   const GPOINT after = UnderTheMiddle();
   EXPECT_NE(after.y, before.y) << "the map scrolled";
   EXPECT_EQ(after.x, before.x);

@@ -160,13 +160,7 @@ TEST_F(PrismInspectorRoad, ANewPidMakesThePrismMapAgainAndAnAttributeDoesNot)
   pane->Refresh(doc);  // the pane shows the one selected state
   AfxPumpMessages();
   ASSERT_NE(lxtest::InspectorSection(PI_SECTION_DESCRIPTION), nullptr);
-  auto edit = [&](UINT row, const char* text) {
-    CLXPISection* section = lxtest::InspectorSection(PI_SECTION_DESCRIPTION);
-    ASSERT_NE(section, nullptr);
-    auto* item = dynamic_cast<vkpi::COptionTreeItemEdit*>(section->GetPropItem(row));
-    ASSERT_NE(item, nullptr) << row;
-    lxtest::CommitAtOnce(item, [&] { item->SetWindowText(text); });
-  };
+  auto edit = [](UINT row, const char* text) { lxtest::CommitEditRow(PI_SECTION_DESCRIPTION, row, text); };
   const void* before = layer->GetMapTypeData();
   edit(107, "an attribute");
   EXPECT_STREQ(state->Attrib1.GetString(), "an attribute");

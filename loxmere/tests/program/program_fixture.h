@@ -25,6 +25,7 @@
 #include "document/PlotDoc.h"
 #include "mapview/PlotView.h"
 #include "shell/MapApp.h"
+#include "testmain/TestInput.h"
 #include "worksheet/WksFiles.h"
 #include "zadeva/General.h"
 
@@ -102,6 +103,31 @@ class ProgramFixture : public ProgramStartupFixture {
     state.m_nID = id;
     state.DoUpdate(frame, id < 0xF000);
     return state.m_bEnabled;
+  }
+
+  // The map's point under the middle of the map window.
+  GPOINT UnderTheMiddle() const
+  {
+    RECT client;
+    view->GetViewClientRect(&client);
+    GPOINT p{double(client.left + client.right) / 2, double(client.top + client.bottom) / 2};
+    view->DeviceToLogicalD(&p, 1);
+    return p;
+  }
+
+  // A press at `from` in the map window, a first move `start` pixels down
+  // that begins the drag, and the pointer taken straight down onto the
+  // window's bottom edge with the button held; the point on the edge.
+  POINT DragDownOntoTheEdge(POINT from, int start)
+  {
+    lxtest::MousePress(view, from);
+    lxtest::MouseMove(view, POINT{from.x, from.y + start}, lxtest::kLeft);
+    RECT client;
+    view->GetViewClientRect(&client);
+    const POINT edge{from.x, client.bottom - 1};
+    lxtest::MouseMove(view, edge, lxtest::kLeft);
+    AfxPumpMessages();
+    return edge;
   }
 
   // File > Save As to the path, File > Close, File > Open of it: the map

@@ -10,6 +10,7 @@
 // without a coordinate system offers Map Units alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@
 #include "app/MainFrame.h"
 #include "docking/Docking.h"
 #include "inspector/AttributeSections.h"
+#include "inspector/PropertyInspectorPane.h"
+#include "screenshot/Picture.h"
 #include "VIDuvUzu/OptionTree.h"
 #include "inspector_rows.h"
 #include "program_fixture.h"
@@ -52,6 +55,30 @@ class ScaleBarDialogGroups : public lxtest::ProgramFixture {
     ASSERT_NE(CreateAreaFromArrays(doc->GetActiveLayer()->GetDisplayList(),
                                    {{0, 0}, {30000, 0}, {30000, 30000}, {0, 30000}, {0, 0}}, {5}, &line, &fill, 1),
               nullptr);
+  }
+  // A bar placed from Map > Scale Bar (OK, a click near the window's
+  // bottom) and picked with the inspector shown: its inspector section.
+  CLXPISection* PlaceAndPickBar()
+  {
+    AddSquare();
+    frame->ShowControlBar(&frame->Pane(PanePI), TRUE, FALSE, TRUE);
+    AfxPumpMessages();
+    RECT client;
+    view->GetClientRect(&client);
+    const POINT at{(client.left + client.right) / 2, client.bottom - 60};
+    AfxQueueModalAction([](CWnd* d) { d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); });
+    AfxQueueModalAction([at](CWnd* v) { lxtest::Click(v, at); });
+    EXPECT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1244));
+    AfxPumpMessages();
+    DL_Scale* bar = Bar();
+    if (!bar) return nullptr;
+    doc->GetActiveLayer()->GetDisplayList()->DeselectAll(false, false);
+    RECT b = bar->m_bounds;
+    view->LogicalToDevice(&b);
+    lxtest::Click(view, POINT{(b.left + b.right) / 2, (b.top + b.bottom) / 2});
+    AfxPumpMessages();
+    EXPECT_TRUE(bar->IsSelected());
+    return lxtest::InspectorSection(PI_SECTION_SCALEBAR);
   }
   DL_Scale* Bar()
   {
@@ -256,27 +283,10 @@ TEST_F(ScaleBarDialogGroups, ApplyAddsTheNewBarAtThePageOriginAndOkThenOnlyUpdat
 // one "Edit Properties" step that Undo takes back.
 TEST_F(ScaleBarDialogGroups, TheInspectorEditsThePlacedBarsLabelAngleInOneStep)
 {
-  AddSquare();
-  frame->ShowControlBar(&frame->Pane(PanePI), TRUE, FALSE, TRUE);
-  AfxPumpMessages();
-  RECT client;
-  view->GetClientRect(&client);
-  const POINT at{(client.left + client.right) / 2, client.bottom - 60};
-  AfxQueueModalAction([](CWnd* d) { Command(d, IDOK); });
-  AfxQueueModalAction([at](CWnd* v) { lxtest::Click(v, at); });
-  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1244));
-  AfxPumpMessages();
-  DL_Scale* bar = Bar();
-  ASSERT_NE(bar, nullptr);
-  const int angleBefore = bar->m_labelRotation;
-  doc->GetActiveLayer()->GetDisplayList()->DeselectAll(false, false);
-  RECT b = bar->m_bounds;
-  view->LogicalToDevice(&b);
-  lxtest::Click(view, POINT{(b.left + b.right) / 2, (b.top + b.bottom) / 2});
-  AfxPumpMessages();
-  ASSERT_TRUE(bar->IsSelected());
-  CLXPISection* section = lxtest::InspectorSection(PI_SECTION_SCALEBAR);
+  CLXPISection* section = PlaceAndPickBar();
   ASSERT_NE(section, nullptr);
+  DL_Scale* bar = Bar();
+  const int angleBefore = bar->m_labelRotation;
   EXPECT_STREQ(section->GetLabelText().GetString(), "Scale Bar Properties");
   auto* units = dynamic_cast<vkpi::COptionTreeItemComboBox*>(section->GetPropItem(110));
   ASSERT_NE(units, nullptr);
@@ -292,4 +302,39 @@ TEST_F(ScaleBarDialogGroups, TheInspectorEditsThePlacedBarsLabelAngleInOneStep)
   EXPECT_EQ(bar->m_labelRotation, angleBefore);
 }
 
+// The placed bar's "Scale Bar Pattern" row draws the bar in the inspector;
+// "Single bar unfilled" in its Style row draws it as an outline (less ink)
+// and gives the bar that style.
+TEST_F(ScaleBarDialogGroups, TheInspectorsPatternRowDrawsTheStyleChosen)
+{
+  CLXPISection* section = PlaceAndPickBar();
+  ASSERT_NE(section, nullptr);
+  vkpi::COptionTreeItem* pattern = section->GetPropItem(100);
+  ASSERT_NE(pattern, nullptr);
+  auto ink = [&] {
+    CPropertyInspectorPane* pane = CPropertyInspectorPane::GetInstance();
+    pane->Tree().Invalidate();
+    AfxPumpMessages();
+    CPicture shot;
+    EXPECT_TRUE(GrabWindowPicture(&pane->Tree(), shot));
+    const RECT r = pattern->GetValueRect();
+    int n = 0;
+    for (int y = std::max<LONG>(0, r.top); y < std::min<LONG>(shot.height, r.bottom); ++y)
+      for (int x = std::max<LONG>(0, r.left); x < std::min<LONG>(shot.width, r.right); ++x)
+        n += (shot.At(x, y) & 0xFFFFFF) == 0;
+    return n;
+  };
+  auto* style = dynamic_cast<vkpi::COptionTreeItemComboBox*>(section->GetPropItem(101));
+  ASSERT_NE(style, nullptr);
+  lxtest::CommitAtOnce(style, [&] { style->SetCurSel(0); });  // "Single bar alternate"
+  const int alternate = ink();
+  EXPECT_GT(alternate, 30) << "the bar drawn in the row";
+  lxtest::CommitAtOnce(style, [&] { style->SetCurSel(1); });
+  EXPECT_EQ(Bar()->m_style, 1);
+  const int unfilled = ink();
+  EXPECT_GT(unfilled, 10);
+  EXPECT_LT(unfilled, alternate) << "an outline has less ink than filled cycles";
+}
+
 }  // namespace
+

@@ -4,6 +4,7 @@
 // states selected it edits them all in one undo step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "VoDivUze3/AttribDialogs.h"
@@ -15,6 +16,7 @@
 #include "document/PlotLayer.h"
 #include "mapview/PlotView.h"
 #include "objects/DL_Area.h"
+#include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "program_fixture.h"
 #include "states_fixture.h"
@@ -121,6 +123,77 @@ TEST_F(SelectionProperties, TwoSelectedStatesTakeTheLineInOneUndoStep)
   for (DL_Area* o : {a, b}) {
     o->GetLineBundle(&line);
     EXPECT_EQ(line.style, before.style);
+  }
+}
+
+// The sheet's "ID Position" page on two selected states: the position
+// button "above, left" (111) places each state's PID label above its
+// bounds, left of them, and "Show ID" shows the hidden labels, all in the
+// sheet's one step, which Undo takes back.
+TEST_F(SelectionProperties, TheIdPositionPagePlacesAndShowsTheStatesLabelsInOneStep)
+{
+  DL_Area* states[2] = {State(0), State(1)};
+  ASSERT_TRUE(states[0] && states[1]);
+  DL_Text* labels[2] = {states[0]->GetPIDLabel(), states[1]->GetPIDLabel()};
+  ASSERT_TRUE(labels[0] && labels[1]);
+  WORD placedBefore[2];
+  RECT before[2];
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(labels[i]->IsHidden()) << "the imported states' labels are hidden";
+    placedBefore[i] = labels[i]->m_labelFlags & 0x1F4;
+    ASSERT_NE(placedBefore[i] & 0xF0, 0x50);
+    before[i] = labels[i]->m_bounds;
+  }
+  CDisplayList* list = layer->GetDisplayList();
+  list->DeselectAll(false, false);
+  states[0]->Select(0, false, false);
+  states[1]->Select(0, false, false);
+  const int steps = doc->m_nUndoCount;
+  std::string captions, ids;
+  Properties([&](CWnd* d) {
+    captions = Captions(d);
+    auto* sheet = static_cast<CPropertySheet*>(d);
+    int at = -1;
+    for (int i = 0; i < sheet->GetPageCount(); ++i)
+      if (std::string(static_cast<const char*>(sheet->GetPage(i)->m_strCaption)) == "ID Position")
+        at = i;
+    if (at < 0) {  // no page: the sheet is closed and the test fails below
+      sheet->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+      return;
+    }
+    sheet->SetActivePage(at);
+    CWnd* page = sheet->GetActivePage();
+    if (auto* names = dynamic_cast<CComboBox*>(page->GetDlgItem(119)))
+      for (int i = 0; i < names->GetCount(); ++i) {
+        CString text;
+        names->GetLBText(i, text);
+        ids += std::string(text.GetString()) + "|";
+      }
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(111, BN_CLICKED), 0);
+    if (auto* show = dynamic_cast<CButton*>(page->GetDlgItem(125)))
+      show->SetCheck(BST_CHECKED);
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(125, BN_CLICKED), 0);
+    sheet->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  ASSERT_EQ(captions, "Line|Fill|ID Position|");
+  EXPECT_EQ(ids.rfind("PID|", 0), 0u) << ids;
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(labels[i]->m_labelFlags & 0xF0, 0x50) << "above, left";
+    EXPECT_FALSE(labels[i]->IsHidden());
+    EXPECT_LE(std::min(labels[i]->m_bounds.left, labels[i]->m_bounds.right),
+              std::min(states[i]->m_bounds.left, states[i]->m_bounds.right))
+        << "its left edge no further right than the state's";
+  }
+  EXPECT_EQ(doc->m_nUndoCount, steps + 1);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57643));
+  AfxPumpMessages();
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(labels[i]->IsHidden());
+    EXPECT_EQ(labels[i]->m_labelFlags & 0x1F4, placedBefore[i]);
+    EXPECT_EQ(labels[i]->m_bounds.left, before[i].left);
+    EXPECT_EQ(labels[i]->m_bounds.top, before[i].top);
   }
 }
 

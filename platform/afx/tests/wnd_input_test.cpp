@@ -118,6 +118,25 @@ TEST_F(WndInputTest, MovesWithoutButtonsArriveAndReleasingTheCaptureTellsTheWind
   EXPECT_EQ(wnd.log.back().message, static_cast<UINT>(WM_CAPTURECHANGED));
 }
 
+// Another window taking the mouse tells the one that held it, naming the
+// window that took it; a window taking the mouse it holds hears nothing.
+TEST_F(WndInputTest, AnotherWindowTakingTheCaptureTellsTheWindowThatHeldIt)
+{
+  CInputWnd other;
+  ASSERT_TRUE(other.Create(nullptr, "other", WS_OVERLAPPEDWINDOW, CRect(0, 0, 100, 100), nullptr, 0));
+  wnd.SetCapture();
+  wnd.SetCapture();
+  EXPECT_TRUE(wnd.log.empty());
+  EXPECT_EQ(other.SetCapture(), &wnd);
+  ASSERT_EQ(wnd.log.size(), 1u);
+  EXPECT_EQ(wnd.log[0].message, static_cast<UINT>(WM_CAPTURECHANGED));
+  EXPECT_EQ(reinterpret_cast<HWND>(wnd.log[0].lParam), other.GetSafeHwnd());
+  EXPECT_EQ(CWnd::GetCapture(), &other);
+  ReleaseCapture();
+  EXPECT_EQ(wnd.log.size(), 1u);
+  other.DestroyWindow();
+}
+
 TEST_F(WndInputTest, TheCursorPositionFollowsTheMouseAndCanBeSet)
 {
   lxtest::MouseMove(&wnd, POINT{20, 25});
