@@ -1056,12 +1056,12 @@ class CClipboardCommands : public CCmdTarget {
     ui->Enable(layer && !layer->IsLocked() && FindPasteFormat(doc) >= 0);
   }
   // Paste Special also pastes whole documents: with a second map document
-  // open it is enabled with an empty clipboard.
+  // open it is enabled with an empty clipboard. A locked layer is told by
+  // the paste it chooses.
   void OnUpdatePasteSpecial(CCmdUI* ui)
   {
     CPlotDoc* doc = GetCurrentPlotDoc();
-    PlotLayer* layer = ActiveLayer(doc);
-    ui->Enable(layer && (FindPasteFormat(doc) >= 0 ? !layer->IsLocked() : !OtherMapDocuments(doc).empty()));
+    ui->Enable(ActiveLayer(doc) && (FindPasteFormat(doc) >= 0 || !OtherMapDocuments(doc).empty()));
   }
   DECLARE_MESSAGE_MAP()
 };

@@ -311,4 +311,33 @@ TEST_F(ClipboardFormatsRoad, TheCopiedPicturesOutliveTheWindowTheyCameFrom)
   EXPECT_FALSE(Read(CF_METAFILEPICT).empty());
 }
 
+// On a locked layer Paste is off, but Paste Special is offered while the
+// clipboard holds something to paste: its dialog opens, and the paste it
+// chooses is refused with the lock's message, nothing pasted.
+TEST_F(ClipboardFormatsRoad, PasteSpecialOnALockedLayerSaysTheLayerIsLocked)
+{
+  ASSERT_TRUE(CopyTextToClipboard("Route 66"));
+  ASSERT_TRUE(layer->SetLocked(true, false));
+  ui.dialogs.clear();
+  CDisplayList* list = layer->GetDisplayList();
+  const int texts = CountKind(list, DOK_TEXT);
+  const int steps = doc->m_nUndoCount;
+  EXPECT_FALSE(frame->MenuBar().ChooseMenuItem("Edit", 57637)) << "Paste is off";
+  bool listed = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* formats = static_cast<CListBox*>(d->GetDlgItem(100));
+    listed = formats->GetCount() == 1;
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57639));  // Paste Special
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  EXPECT_TRUE(listed) << "the text";
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_EQ(ui.dialogs[0].text.rfind("The layer must be unlocked for this operation", 0), 0u) << ui.dialogs[0].text;
+  EXPECT_EQ(CountKind(list, DOK_TEXT), texts);
+  EXPECT_EQ(doc->m_nUndoCount, steps);
+  layer->SetLocked(false, false);
+}
+
 }  // namespace
