@@ -559,7 +559,6 @@ void CQueryMapDataDlg::ChangeVariable()
   if (m_columns.size() < 2 || at < 0 || at == m_shownVariable)
     return;
   m_shownVariable = at;
-  s_variable = at;
   GetMapDataValues(m_layer, m_columns[static_cast<size_t>(at)], &m_values);
   ShowStatistics();
 }
@@ -680,8 +679,10 @@ BOOL CQueryMapDataDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         RunQuery(true);
       return TRUE;
     case IDOK:
-      if (code == BN_CLICKED && Validate())
+      if (code == BN_CLICKED && Validate()) {
+        s_variable = m_shownVariable;  // offered again in this run
         EndDialog(IDOK);
+      }
       return TRUE;
     default:
       break;
