@@ -19,12 +19,14 @@
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
 #include "data/Import.h"
+#include "document/DocumentUi.h"
 #include "document/LayerDraw.h"
 #include "document/LayerList.h"
 #include "document/LoadContext.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "exchange/Dib.h"
+#include "link/MapVariables.h"
 #include "mapview/MergeDocumentsDlg.h"
 #include "mapview/PlotView.h"
 #include "mapview/SelectionHandles.h"
@@ -468,6 +470,8 @@ bool ReadClipboardObjects(HGLOBAL block, CPlotDoc* doc)
   offset.Translate(place.left - bounds.left, place.top - bounds.top);
   RECT oldArea{0, 0, 0, 0}, newArea{0, 0, 0, 0};
   int counter = 0, pasted = 0;
+  // what came in, for the layers that depend on this one
+  bool boundaryWithValue = false, areas = false, curvesOrPoints = false;
   POSITION first = lastBefore;
   if (first)
     list->GetNextObject(first);
@@ -479,6 +483,9 @@ bool ReadClipboardObjects(HGLOBAL block, CPlotDoc* doc)
       continue;
     RecordUndoObjectInsertion(o);
     ++pasted;
+    boundaryWithValue = boundaryWithValue || (o->IsBoundaryObject() && ObjectHasVariableValue(o, layer));
+    areas = areas || o->m_kind == DOK_AREA;
+    curvesOrPoints = curvesOrPoints || o->m_kind == DOK_CURVE || o->m_kind == DOK_POINT;
     CUndoSuspendScope suspend;
     o->TransformBy(&oldArea, &newArea, &counter, &offset, 1.0, false, true);
     o->ApplyKindShown();
@@ -489,6 +496,11 @@ bool ReadClipboardObjects(HGLOBAL block, CPlotDoc* doc)
     RecordUndoRedrawMarker();
   list->MarkStale();
   doc->SetModifiedFlag(true);
+  // the panes list the pasted objects
+  DocumentUi().ObjectManagerRefresh(doc);
+  DocumentUi().PropertyInspectorRefresh(doc);
+  // the layers computed from this one's objects follow; the views redrawn
+  doc->RefreshAffectedLayers(layer, false, false, false, nullptr, true, boundaryWithValue, areas, curvesOrPoints);
   doc->InvalidateViews(nullptr);
   ShowHandles(true);
   return true;

@@ -20,6 +20,7 @@
 #include "objects/DL_Bitmap.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
+#include "panes/ObjectManagerBar.h"
 #include "shell/DefaultSettings.h"
 #include "states_fixture.h"
 #include "testmain/TestInput.h"
@@ -338,6 +339,44 @@ TEST_F(ClipboardFormatsRoad, PasteSpecialOnALockedLayerSaysTheLayerIsLocked)
   EXPECT_EQ(CountKind(list, DOK_TEXT), texts);
   EXPECT_EQ(doc->m_nUndoCount, steps);
   layer->SetLocked(false, false);
+}
+
+// A state pasted while the Object Manager shows the layer: the pane lists
+// the pasted objects at once, the pasted state among the selected rows.
+TEST_F(ClipboardFormatsRoad, ThePastedStateIsListedInTheObjectManager)
+{
+  if (!frame->Pane(PaneObject).IsVisible()) {
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("View", 1040));
+  }
+  AfxPumpMessages();
+  CObjectManagerBar* pane = CObjectManagerBar::GetInstance();
+  ASSERT_NE(pane, nullptr);
+  pane->Refresh(true);
+  AfxPumpMessages();
+  CObjectListCtrl& grid = pane->List();
+  const int rowsBefore = grid.GetRowCount();
+  CDisplayList* list = layer->GetDisplayList();
+  ASSERT_NE(SelectRed(list, "CO"), nullptr);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57634));
+  AfxPumpMessages();
+  const int objectsBefore = list->GetCount();
+  RECT client;
+  view->GetClientRect(&client);
+  const POINT at{(client.left + client.right) / 3, (client.top + client.bottom) / 3};
+  AfxQueueModalAction([at](CWnd* w) { lxtest::Click(w, at); });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57637));  // Paste
+  AfxPumpMessages();
+  ASSERT_GT(list->GetCount(), objectsBefore);
+  EXPECT_EQ(grid.GetRowCount(), rowsBefore + 1) << "the state (its ID labels have no rows)";
+  DisplayObject* pasted = nullptr;
+  for (POSITION p = list->GetHeadPosition(); p;)
+    if (DisplayObject* o = list->GetNextObject(p); o->IsSelected() && o->m_kind == DOK_AREA)
+      pasted = o;
+  ASSERT_NE(pasted, nullptr);
+  bool listed = false;
+  for (int r = 0; r < grid.GetRowCount(); ++r)
+    listed |= grid.GetRowObject(r) == pasted;
+  EXPECT_TRUE(listed);
 }
 
 }  // namespace
