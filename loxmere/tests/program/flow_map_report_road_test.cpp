@@ -4,8 +4,6 @@
 // first; a row to an unknown state or from a state to itself is left out.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "VoDivUze3/Report.h"
@@ -24,35 +22,18 @@ class FlowMapReport : public lxtest::StatesFixture {
   // Trips between states; the last two rows name no pair of two states.
   std::string StatesDataFile() override
   {
-    const std::filesystem::path file = programDir / "trips.csv";
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << "PID,To,Trips\n";
-    const char* const pairs[][2] = {{"ME", "CA"}, {"NY", "TX"}, {"WA", "FL"}, {"MN", "AZ"},
-                                    {"OR", "GA"}, {"MT", "NC"}, {"ND", "LA"}, {"ID", "SC"}};
-    int trips = 10;
-    for (const auto& p : pairs)
-      out << p[0] << ',' << p[1] << ',' << (trips += 7) << '\n';
-    out << "ME,XX,80\n";
-    out << "TX,TX,90\n";
-    return file.string();
-  }
-  static void Choose(CWnd* d, int id, const char* name)
-  {
-    auto* combo = static_cast<CComboBox*>(d->GetDlgItem(id));
-    ASSERT_NE(combo, nullptr) << id;
-    const int row = lxtest::RowNamed(combo, name, true);
-    ASSERT_GE(row, 0) << name;
-    combo->SetCurSel(row);
-    lxtest::Command(d, id, CBN_SELCHANGE);
+    const std::string file = (programDir / "trips.csv").string();
+    lxtest::WriteStateTrips(file, "ME,XX,80\nTX,TX,90\n");
+    return file;
   }
 };
 
 TEST_F(FlowMapReport, TheRankingListsEachPairOfStatesWithItsTrips)
 {
   MapCommand(MAP_FLOW, [](CWnd* d) {
-    Choose(d, 120, "Connect centroids");
-    Choose(d, 119, "To");
-    Choose(d, 101, "Trips");
+    lxtest::ChooseNamed(d, 120, "Connect centroids");
+    lxtest::ChooseNamed(d, 119, "To");
+    lxtest::ChooseNamed(d, 101, "Trips");
     lxtest::Command(d, IDOK, BN_CLICKED);
   });
   ASSERT_EQ(layer->GetMapType(), MAP_FLOW);

@@ -57,15 +57,6 @@ class GlobalDataCheck : public lxtest::StatesFixture {
     });
     return outcome;
   }
-  static void Choose(CWnd* d, int id, const char* name)
-  {
-    auto* combo = static_cast<CComboBox*>(d->GetDlgItem(id));
-    ASSERT_NE(combo, nullptr) << id;
-    const int row = lxtest::RowNamed(combo, name, true);
-    ASSERT_GE(row, 0) << name;
-    combo->SetCurSel(row);
-    lxtest::Command(d, id, CBN_SELCHANGE);
-  }
 };
 
 TEST_F(GlobalDataCheck, NoStateFindsItsRowSoTheMapIsNotMade)
@@ -82,14 +73,14 @@ TEST_F(GlobalDataCheck, NoStateFindsItsRowSoTheMapIsNotMade)
       {"bar", MAP_BAR, [](CWnd* d) { lxtest::ChooseChartColumns(d, 107); }, 0, 112, farms},
       {"flow", MAP_FLOW,
        [](CWnd* d) {
-         Choose(d, 120, "Connect centroids");
-         Choose(d, 119, "To");
-         Choose(d, 101, "Trips");
+         lxtest::ChooseNamed(d, 120, "Connect centroids");
+         lxtest::ChooseNamed(d, 119, "To");
+         lxtest::ChooseNamed(d, 101, "Trips");
        },
        -1, 109, "There is no valid numeric data (within limits) in column G, or PID is invalid"},
-      {"hatch", MAP_HATCH, [](CWnd* d) { Choose(d, 100, "Farms"); }, -1, 104, farms},
-      {"dot density", MAP_DENSITY, [](CWnd* d) { Choose(d, 100, "Farms"); }, -1, 102, farms},
-      {"cartogram", MAP_CARTOGRAM, [](CWnd* d) { Choose(d, 100, "Farms"); }, -1, 110, farms},
+      {"hatch", MAP_HATCH, [](CWnd* d) { lxtest::ChooseNamed(d, 100, "Farms"); }, -1, 104, farms},
+      {"dot density", MAP_DENSITY, [](CWnd* d) { lxtest::ChooseNamed(d, 100, "Farms"); }, -1, 102, farms},
+      {"cartogram", MAP_CARTOGRAM, [](CWnd* d) { lxtest::ChooseNamed(d, 100, "Farms"); }, -1, 110, farms},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
