@@ -15,6 +15,7 @@
 #include "base/MD5.h"
 #include "base/UndoEntries.h"
 #include "core/Messages.h"
+#include "document/DocumentUi.h"
 #include "document/LayerDraw.h"
 #include "document/LegendAppearance.h"
 #include "document/MapTypeDispatch.h"
@@ -459,8 +460,13 @@ int ConvertCartogramToObjects(PlotLayer* layer, const CartogramMapData& record)
   CDisplayList* list = layer->GetDisplayList();
   if (!list || !record.circles)
     return 0;
+  CWaitCursor wait;
+  CPlotDoc* doc = layer->GetDocument();
+  CDocumentUi& ui = DocumentUi();
+  ui.ShowSelectionHandles(doc, false);
   int made = 0;
   std::vector<DL_Area*> olds;
+  RECT dirty{0, 0, 0, 0};
   CStatusGauge gauge("Create cartogram...", 0, 100);
   for (int i = 0; i < record.numCircles; ++i) {
     gauge.Step(i, record.numCircles, std::max(1, record.numCircles / 100));
@@ -504,16 +510,26 @@ int ConvertCartogramToObjects(PlotLayer* layer, const CartogramMapData& record)
     fresh->AssignAttrib1(area->GetAttrib1());
     fresh->AssignAttrib2(area->GetAttrib2());
     fresh->AssignHyperlink(area->GetHyperlink());
+    if (IsRectEmpty(&dirty))
+      dirty = fresh->m_bounds;
+    else
+      UnionRect(&dirty, &dirty, &fresh->m_bounds);
     ++made;
     olds.push_back(area);
   }
-  if (!(record.flags & CARTOGRAM_KEEP_AREAS)) {
-    RECT dirty{0, 0, 0, 0};
+  if (!(record.flags & CARTOGRAM_KEEP_AREAS))
     for (DL_Area* area : olds) {
       POSITION pos = list->FindObject(area);
       area->RemoveUndoable(&dirty, pos);
     }
-  }
+  if (doc && !IsRectEmpty(&dirty))
+    doc->InvalidateViews(&dirty);
+  if (record.numCircles > 200)
+    RecordUndoRedrawMarker();
+  // the panes list the new areas (and no longer the removed ones)
+  ui.ObjectManagerRefresh(doc);
+  ui.PropertyInspectorRefresh(doc);
+  ui.ShowSelectionHandles(doc, true);
   return made;
 }
 
