@@ -6,6 +6,8 @@
 
 #include "VoDivUze3/LabelFormat.h"
 #include "base/Undo.h"
+#include "afx/Input.h"
+#include "document/DocumentUi.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "link/MapVariables.h"
@@ -21,6 +23,7 @@
 #include "shell/AttribSettings.h"
 #include "shell/DefaultSettings.h"
 #include "shell/DialogHelpers.h"
+#include "shell/FrameServices.h"
 #include "shell/Swatches.h"
 #include "maps/DotDensity.h"
 #include "maps/FlowMap.h"
@@ -236,11 +239,16 @@ bool QueryNearestObjects(const QueryMapDataRequest& r, const MapDataValues& v, Q
       doc->SetModifiedFlag(true);
       doc->InvalidateViews(nullptr);
     }
+    if (CFrameServices* frame = GetFrameServices())
+      frame->RepaintObjectList(list);
     undo.End(true);
     return true;
   }
   if (r.count < 1)
     return false;
+  CWaitCursor wait;
+  CDocumentUi& ui = DocumentUi();
+  ui.ShowSelectionHandles(doc, false);
   for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos;) {
     DisplayObject* o = list->GetNextObject(pos);
     if (o->IsSelected())
@@ -312,6 +320,17 @@ bool QueryNearestObjects(const QueryMapDataRequest& r, const MapDataValues& v, Q
     SelectNearestRecords(v.records, start, x, n, take);
   }
   pass.Finish();
+  // the panes follow, while the layer is still the active one: the
+  // selection's rows and the one selected object, or the changed rows
+  if (CFrameServices* frame = GetFrameServices()) {
+    if (r.action == QA_SELECT)
+      frame->UpdatePanesForSelection();
+    else
+      frame->RepaintObjectList(list);
+  }
+  ui.PropertyInspectorRefresh(doc);
+  ui.StatusSelectionCount(doc);
+  ui.ShowSelectionHandles(doc, true);
   return true;
 }
 

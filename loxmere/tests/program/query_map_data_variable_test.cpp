@@ -9,6 +9,8 @@
 #include "afx/Dialog.h"
 #include "app/MainFrame.h"
 #include "linkcommands/QueryMapData.h"
+#include "mapview/StatusBar.h"
+#include "panes/ObjectManagerBar.h"
 #include "states_fixture.h"
 
 namespace {
@@ -78,6 +80,51 @@ TEST_F(QueryMapDataVariable, TheVariableChosenIsKeptOnlyByOk)
   EXPECT_EQ(Query(1, IDOK), 0) << "the cancelled choice is not kept";
   EXPECT_EQ(Query(0, IDCANCEL), 1) << "the choice of the last OK";
   EXPECT_EQ(Query(1, IDCANCEL), 1);
+}
+
+// The query's Select while the Object Manager shows the layer: the rows of
+// the objects it selected are the selected rows, and the status bar counts
+// them.
+TEST_F(QueryMapDataVariable, TheObjectManagerShowsWhatTheQuerySelected)
+{
+  if (!frame->Pane(PaneObject).IsVisible()) {
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("View", 1040));
+  }
+  AfxPumpMessages();
+  CObjectManagerBar* pane = CObjectManagerBar::GetInstance();
+  ASSERT_NE(pane, nullptr);
+  pane->Refresh(true);
+  AfxPumpMessages();
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* kinds = static_cast<CListBox*>(d->GetDlgItem(109));
+    for (int i = 0; i < kinds->GetCount(); ++i)
+      kinds->SetSel(i, TRUE);
+    Command(d, 109, LBN_SELCHANGE);
+    static_cast<CComboBox*>(d->GetDlgItem(108))->SetCurSel(0);  // Select
+    Command(d, 108, CBN_SELCHANGE);
+    static_cast<CComboBox*>(d->GetDlgItem(102))->SetCurSel(1);  // the max value
+    Command(d, 102, CBN_SELCHANGE);
+    d->SetDlgItemText(107, "3");
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Analysis", 1121));
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  CObjectListCtrl& grid = pane->List();
+  int selectedObjects = 0, rowsOfSelected = 0, selectedRows = 0;
+  for (int r = 0; r < grid.GetRowCount(); ++r) {
+    DisplayObject* o = grid.GetRowObject(r);
+    const bool rowSelected = grid.IsRowSelected(r);
+    selectedObjects += o->IsSelected();
+    rowsOfSelected += o->IsSelected() && rowSelected;
+    selectedRows += rowSelected;
+  }
+  EXPECT_EQ(selectedObjects, 3);
+  EXPECT_EQ(rowsOfSelected, 3);
+  EXPECT_EQ(selectedRows, 3);
+  CMapStatusBar* bar = GetMapStatusBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(std::string(bar->GetPaneText(0).c_str()), "3 Objects Selected");
 }
 
 }  // namespace
