@@ -8,10 +8,12 @@
 #include <cstring>
 
 #include "DAVere2/vkexpr.h"
+#include "afx/Input.h"
 #include "analysis/DataReport.h"
 #include "analysis/DistanceByListDlg.h"
 #include "base/Undo.h"
 #include "core/Messages.h"
+#include "document/DocumentUi.h"
 #include "document/LayerList.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
@@ -26,6 +28,7 @@
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
+#include "shell/FrameServices.h"
 #include "worksheet/LXWorksheet.h"
 #include "worksheet/WksLibrary.h"
 
@@ -338,6 +341,9 @@ QueryActionPass::QueryActionPass(const QueryRequest& r, QueryResult& out, const 
 
 void QueryActionPass::BeginLayer(PlotLayer* l)
 {
+  if (CDisplayList* list = l->GetDisplayList())
+    if (std::find(m_lists.begin(), m_lists.end(), list) == m_lists.end())
+      m_lists.push_back(list);
   if (m_r.action == QA_CREATE_REPORT && (m_r.options & QO_ALL_LAYERS)) {
     m_report += "Layer: ";
     m_report += l->m_name;
@@ -430,6 +436,25 @@ void QueryActionPass::Finish()
       EndUndo(true);
     m_undoOpen = false;
   }
+  // the panes follow: the selection's rows and the one selected object, or
+  // the rows of the objects the action changed
+  CPlotDoc* doc = m_r.layer->GetDocument();
+  if (CFrameServices* frame = GetFrameServices()) {
+    if (m_deselected || m_r.action == QA_SELECT)
+      frame->UpdatePanesForSelection();
+    if (m_r.action == QA_SHOW || m_r.action == QA_APPLY_PROPERTIES || m_r.action == QA_CREATE_LAYER ||
+        m_r.action == QA_CREATE_SYMBOL) {
+      if (CDisplayList* list = m_r.layer->GetDisplayList())
+        frame->RepaintObjectList(list);
+      for (CDisplayList* list : m_lists)
+        if (list != m_r.layer->GetDisplayList())
+          frame->RepaintObjectList(list);
+    }
+  }
+  CDocumentUi& ui = DocumentUi();
+  ui.PropertyInspectorRefresh(doc);
+  ui.StatusSelectionCount(doc);
+  ui.ShowSelectionHandles(doc, true);
 }
 
 bool RunExpressionQuery(const QueryRequest& r, QueryResult* result)
@@ -440,6 +465,7 @@ bool RunExpressionQuery(const QueryRequest& r, QueryResult* result)
   PlotLayer* layer = r.layer;
   if (!layer)
     return false;
+  CWaitCursor wait;
   const bool blank = r.blankWhere || IsBlankWhere(r.expression.c_str());
   // 1: the variables over the given layer's worksheet
   QueryExpression q;
@@ -462,12 +488,16 @@ bool RunExpressionQuery(const QueryRequest& r, QueryResult* result)
     ~HandleGuard() { vkexpr::ExprDestroyExpression(h); }
   } guard{handle};
 
-  // 2: the layer's selection is cleared
+  // 2: the handles are hidden and the layer's selection is cleared
+  DocumentUi().ShowSelectionHandles(layer->GetDocument(), false);
+  bool deselected = false;
   CDisplayList* list = layer->GetDisplayList();
   for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos;) {
     DisplayObject* o = list->GetNextObject(pos);
-    if (o->IsSelected())
+    if (o->IsSelected()) {
       o->Deselect(false, false);
+      deselected = true;
+    }
   }
   // 3
   static const char* const kZoneWords[] = {"buffered areas", "buffer zones", "regions", "map"};
@@ -476,6 +506,8 @@ bool RunExpressionQuery(const QueryRequest& r, QueryResult* result)
   heading += " where " + r.expression + "\r\n\r\n";
   CUndoStepGuard undoGuard;  // the pass's step, when an exception ends it
   QueryActionPass pass(r, out, q, heading, {});
+  if (deselected)
+    pass.NoteDeselected();
   // 4, 5
   const bool allLayers = (r.options & QO_ALL_LAYERS) != 0;
   if (r.action == QA_SHOW)
@@ -522,7 +554,7 @@ bool RunExpressionQuery(const QueryRequest& r, QueryResult* result)
         break;
     }
   }
-  // 10, 12
+  // 10, 11, 12
   pass.Finish();
   return true;
 }

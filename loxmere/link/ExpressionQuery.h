@@ -13,6 +13,7 @@
 #include "afx/CString.h"
 #include "win/types.h"
 
+class CDisplayList;
 class CWksDoc;
 class DisplayObject;
 class LXWksDoc;
@@ -106,6 +107,10 @@ class QueryActionPass {
   void BeginLayer(PlotLayer* layer);
   // The action on one object; false when the pass must stop (a failed clone).
   bool Apply(DisplayObject* object, PlotLayer* layer, const char* lead = nullptr);
+  // The selection was cleared before the walk: the panes follow it at Finish.
+  void NoteDeselected() { m_deselected = true; }
+  // Shows what was made, closes the step, brings the panes along and the
+  // selection handles back.
   void Finish();
   PlotLayer* NewLayer() const { return m_newLayer; }
 
@@ -121,6 +126,8 @@ class QueryActionPass {
   std::vector<int> m_widths;
   int m_leadColumns = 0;
   PlotLayer* m_newLayer = nullptr;
+  bool m_deselected = false;
+  std::vector<CDisplayList*> m_lists;  // the layers walked
 };
 
 // 1 the object satisfies the expression, 0 not, -1 an evaluation failure

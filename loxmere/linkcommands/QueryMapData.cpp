@@ -319,18 +319,8 @@ bool QueryNearestObjects(const QueryMapDataRequest& r, const MapDataValues& v, Q
     }
     SelectNearestRecords(v.records, start, x, n, take);
   }
+  // the panes follow while the layer is still the active one
   pass.Finish();
-  // the panes follow, while the layer is still the active one: the
-  // selection's rows and the one selected object, or the changed rows
-  if (CFrameServices* frame = GetFrameServices()) {
-    if (r.action == QA_SELECT)
-      frame->UpdatePanesForSelection();
-    else
-      frame->RepaintObjectList(list);
-  }
-  ui.PropertyInspectorRefresh(doc);
-  ui.StatusSelectionCount(doc);
-  ui.ShowSelectionHandles(doc, true);
   return true;
 }
 
