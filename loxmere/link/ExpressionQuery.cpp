@@ -341,9 +341,7 @@ QueryActionPass::QueryActionPass(const QueryRequest& r, QueryResult& out, const 
 
 void QueryActionPass::BeginLayer(PlotLayer* l)
 {
-  if (CDisplayList* list = l->GetDisplayList())
-    if (std::find(m_lists.begin(), m_lists.end(), list) == m_lists.end())
-      m_lists.push_back(list);
+  m_lists.push_back(l->GetDisplayList());
   if (m_r.action == QA_CREATE_REPORT && (m_r.options & QO_ALL_LAYERS)) {
     m_report += "Layer: ";
     m_report += l->m_name;
@@ -436,20 +434,21 @@ void QueryActionPass::Finish()
       EndUndo(true);
     m_undoOpen = false;
   }
-  // the panes follow: the selection's rows and the one selected object, or
-  // the rows of the objects the action changed
-  CPlotDoc* doc = m_r.layer->GetDocument();
+  std::vector<CDisplayList*> lists{m_r.layer->GetDisplayList()};
+  lists.insert(lists.end(), m_lists.begin(), m_lists.end());
+  ShowQueryPassInPanes(m_r.layer, m_r.action, m_deselected || m_r.action == QA_SELECT, lists);
+}
+
+void ShowQueryPassInPanes(PlotLayer* layer, int action, bool selectionChanged, const std::vector<CDisplayList*>& lists)
+{
+  CPlotDoc* doc = layer->GetDocument();
   if (CFrameServices* frame = GetFrameServices()) {
-    if (m_deselected || m_r.action == QA_SELECT)
+    if (selectionChanged)
       frame->UpdatePanesForSelection();
-    if (m_r.action == QA_SHOW || m_r.action == QA_APPLY_PROPERTIES || m_r.action == QA_CREATE_LAYER ||
-        m_r.action == QA_CREATE_SYMBOL) {
-      if (CDisplayList* list = m_r.layer->GetDisplayList())
-        frame->RepaintObjectList(list);
-      for (CDisplayList* list : m_lists)
-        if (list != m_r.layer->GetDisplayList())
-          frame->RepaintObjectList(list);
-    }
+    if (action == QA_SHOW || action == QA_APPLY_PROPERTIES || action == QA_CREATE_LAYER || action == QA_CREATE_SYMBOL)
+      for (auto it = lists.begin(); it != lists.end(); ++it)
+        if (*it && std::find(lists.begin(), it, *it) == it)  // each list once
+          frame->RepaintObjectList(*it);
   }
   CDocumentUi& ui = DocumentUi();
   ui.PropertyInspectorRefresh(doc);

@@ -130,6 +130,13 @@ class QueryActionPass {
   std::vector<CDisplayList*> m_lists;  // the layers walked
 };
 
+// The end of a query pass in the panes: after a change of selection the
+// Object Manager's rows and the one selected object's data and coordinates;
+// after the actions that change objects (Show, Apply properties, Create layer,
+// Create symbol) the Object Manager's rows of `lists` repainted; then the
+// inspector, the status bar's count and the selection handles.
+void ShowQueryPassInPanes(PlotLayer* layer, int action, bool selectionChanged, const std::vector<CDisplayList*>& lists);
+
 // 1 the object satisfies the expression, 0 not, -1 an evaluation failure
 // (reported). handle: the pass's parsed expression.
 int EvaluateQueryForObject(void* handle, CWksDoc* worksheet, DisplayObject* object, int idColumn,
