@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "document/LayerDraw.h"
 #include "document/LegendAppearance.h"
 #include "document/MapTypeDispatch.h"
+#include "document/ObjectManagerLock.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "maps/CartogramCompute.h"
@@ -32,6 +34,7 @@
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/GeometryBuffers.h"
+#include "shell/FrameServices.h"
 #include "thematic/ClassedAreaRecords.h"
 #include "view/DrawingContexts.h"
 #include "vkwks/WksEngine.h"
@@ -464,6 +467,10 @@ int ConvertCartogramToObjects(PlotLayer* layer, const CartogramMapData& record)
   CPlotDoc* doc = layer->GetDocument();
   CDocumentUi& ui = DocumentUi();
   ui.ShowSelectionHandles(doc, false);
+  // many shapes: the Object Manager is listed once, at the end
+  std::optional<ObjectManagerUpdateLock> holdObjectList;
+  if (record.numCircles > 200 && GetFrameServices())
+    holdObjectList.emplace();
   int made = 0;
   std::vector<DL_Area*> olds;
   RECT dirty{0, 0, 0, 0};
@@ -527,6 +534,7 @@ int ConvertCartogramToObjects(PlotLayer* layer, const CartogramMapData& record)
   if (record.numCircles > 200)
     RecordUndoRedrawMarker();
   // the panes list the new areas (and no longer the removed ones)
+  holdObjectList.reset();
   ui.ObjectManagerRefresh(doc);
   ui.PropertyInspectorRefresh(doc);
   ui.ShowSelectionHandles(doc, true);
