@@ -40,6 +40,7 @@
 #include "objects/ObjectDocument.h"
 #include "objects/ObjectUndo.h"
 #include "shell/DefaultSettings.h"
+#include "shell/FrameServices.h"
 #include "vazudur2/MetafileExchange.h"
 #include "vazudur2/VKBitmap.h"
 #include "view/DrawingContexts.h"
@@ -496,8 +497,15 @@ bool ReadClipboardObjects(HGLOBAL block, CPlotDoc* doc)
     RecordUndoRedrawMarker();
   list->MarkStale();
   doc->SetModifiedFlag(true);
-  // the panes list the pasted objects
+  // the panes list the pasted objects, the list from its first row, where
+  // the pasted ones are (the last object's row)
   DocumentUi().ObjectManagerRefresh(doc);
+  if (CFrameServices* frame = GetFrameServices(); frame && pasted > 0)
+    for (POSITION pos = list->GetTailPosition(); pos;)
+      if (auto* o = static_cast<DisplayObject*>(list->GetPrev(pos)); !o->IsIDLabel()) {
+        frame->EnsureObjectVisible(doc, o);
+        break;
+      }
   DocumentUi().PropertyInspectorRefresh(doc);
   // the layers computed from this one's objects follow; the views redrawn
   doc->RefreshAffectedLayers(layer, false, false, false, nullptr, true, boundaryWithValue, areas, curvesOrPoints);

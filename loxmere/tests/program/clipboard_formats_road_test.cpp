@@ -6,6 +6,7 @@
 // closes leaves its pictures on the clipboard.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -377,6 +378,39 @@ TEST_F(ClipboardFormatsRoad, ThePastedStateIsListedInTheObjectManager)
   for (int r = 0; r < grid.GetRowCount(); ++r)
     listed |= grid.GetRowObject(r) == pasted;
   EXPECT_TRUE(listed);
+}
+
+// Every state copied and pasted while the Object Manager shows the layer:
+// more rows come than the list shows, and it shows them from its first row,
+// the last pasted object's.
+TEST_F(ClipboardFormatsRoad, ManyPastedStatesAreListedFromTheFirstRow)
+{
+  if (!frame->Pane(PaneObject).IsVisible()) {
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("View", 1040));
+  }
+  AfxPumpMessages();
+  CObjectManagerBar* pane = CObjectManagerBar::GetInstance();
+  ASSERT_NE(pane, nullptr);
+  pane->Refresh(true);
+  AfxPumpMessages();
+  CObjectListCtrl& grid = pane->List();
+  const int rowsBefore = grid.GetRowCount();
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 1013));  // Select All
+  AfxPumpMessages();
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57634));  // Copy
+  AfxPumpMessages();
+  RECT client;
+  view->GetClientRect(&client);
+  const POINT at{(client.left + client.right) / 3, (client.top + client.bottom) / 3};
+  AfxQueueModalAction([at](CWnd* w) { lxtest::Click(w, at); });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57637));  // Paste
+  AfxPumpMessages();
+  ASSERT_EQ(grid.GetRowCount(), 2 * rowsBefore);
+  RECT list;
+  grid.GetClientRect(&list);
+  ASSERT_LT((list.bottom - list.top) / std::max(1, grid.GetRowHeight()), rowsBefore) << "more rows than shown";
+  EXPECT_EQ(grid.GetTopRow(), 0);
+  EXPECT_TRUE(grid.GetRowObject(0)->IsSelected()) << "a pasted object";
 }
 
 }  // namespace
