@@ -32,20 +32,21 @@ class GlobalDataCheck : public lxtest::StatesFixture {
           << 100 + i << '\n';
     return path.string();
   }
-  // The dialog's OK with its global box on: what it reported, and whether
-  // it stayed open (then it is cancelled).
+  // The dialog's OK with its global box on (or off): what it reported, and
+  // whether it stayed open (then it is cancelled).
   struct Outcome {
     std::string message;
     bool stayed = false;
   };
-  Outcome OkWithGlobalData(UINT command, const std::function<void(CWnd*)>& choose, int page, int globalBox)
+  Outcome OkWithGlobalData(UINT command, const std::function<void(CWnd*)>& choose, int page, int globalBox,
+                           bool global = true)
   {
     Outcome outcome;
     ui.dialogs.clear();
     MapCommand(command, [&](CWnd* d) {
       choose(d);
       CWnd* holder = page >= 0 ? static_cast<CPropertySheet*>(d)->GetPage(page) : d;
-      holder->CheckDlgButton(globalBox, 1);
+      holder->CheckDlgButton(globalBox, global ? 1 : 0);
       lxtest::Command(holder, globalBox, BN_CLICKED);
       lxtest::Command(d, IDOK, BN_CLICKED);
       auto* dialog = static_cast<CDialog*>(d);
@@ -89,6 +90,17 @@ TEST_F(GlobalDataCheck, NoStateFindsItsRowSoTheMapIsNotMade)
     EXPECT_TRUE(outcome.stayed);
     EXPECT_EQ(layer->GetMapType(), MAP_BASE);
   }
+}
+
+// Without global data no state finds a row either: the pie dialog's OK
+// recomputes the ranges, reports the first variable's column and stays.
+TEST_F(GlobalDataCheck, WithoutGlobalDataThePieDialogStaysWhenNoStateHasData)
+{
+  const Outcome outcome =
+      OkWithGlobalData(MAP_PIE, [](CWnd* d) { lxtest::ChooseChartColumns(d, 108); }, 0, 107, false);
+  EXPECT_EQ(outcome.message, "There is no valid numeric data (within limits) in column C, or PID is invalid");
+  EXPECT_TRUE(outcome.stayed);
+  EXPECT_EQ(layer->GetMapType(), MAP_BASE);
 }
 
 }  // namespace
