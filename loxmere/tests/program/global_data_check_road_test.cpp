@@ -92,14 +92,19 @@ TEST_F(GlobalDataCheck, NoStateFindsItsRowSoTheMapIsNotMade)
   }
 }
 
-// Without global data no state finds a row either: the pie dialog's OK
-// recomputes the ranges, reports the first variable's column and stays.
-TEST_F(GlobalDataCheck, WithoutGlobalDataThePieDialogStaysWhenNoStateHasData)
+// Without global data no state finds a row either: the pie and bar dialogs'
+// OK recomputes the ranges, reports the first variable's column and stays.
+TEST_F(GlobalDataCheck, WithoutGlobalDataThePieAndBarDialogsStayWhenNoStateHasData)
 {
-  const Outcome outcome =
+  const Outcome pie =
       OkWithGlobalData(MAP_PIE, [](CWnd* d) { lxtest::ChooseChartColumns(d, 108); }, 0, 107, false);
-  EXPECT_EQ(outcome.message, "There is no valid numeric data (within limits) in column C, or PID is invalid");
-  EXPECT_TRUE(outcome.stayed);
+  EXPECT_EQ(pie.message, "There is no valid numeric data (within limits) in column C, or PID is invalid");
+  EXPECT_TRUE(pie.stayed);
+  EXPECT_EQ(layer->GetMapType(), MAP_BASE);
+  const Outcome bar =
+      OkWithGlobalData(MAP_BAR, [](CWnd* d) { lxtest::ChooseChartColumns(d, 107); }, 0, 112, false);
+  EXPECT_EQ(bar.message, "There is no valid numeric data (within limits) in column C, or PID is invalid");
+  EXPECT_TRUE(bar.stayed);
   EXPECT_EQ(layer->GetMapType(), MAP_BASE);
 }
 
