@@ -108,4 +108,30 @@ TEST_F(GlobalDataCheck, WithoutGlobalDataThePieAndBarDialogsStayWhenNoStateHasDa
   EXPECT_EQ(layer->GetMapType(), MAP_BASE);
 }
 
+// The hatch and dot density dialogs without global data, no state finding a
+// row: OK reports the variable's column and the dialog stays. (The flow
+// map's classes always take every row, so it is made.)
+TEST_F(GlobalDataCheck, WithoutGlobalDataTheHatchAndDensityDialogsStayWhenNoStateHasData)
+{
+  const std::string farms = "There is no valid numeric data (within limits) in column C, or PID is invalid";
+  const struct {
+    const char* name;
+    UINT command;
+    std::function<void(CWnd*)> choose;
+    int globalBox;
+    std::string message;
+  } cases[] = {
+      {"hatch", MAP_HATCH, [](CWnd* d) { lxtest::ChooseNamed(d, 100, "Farms"); }, 104, farms},
+      {"dot density", MAP_DENSITY, [](CWnd* d) { lxtest::ChooseNamed(d, 100, "Farms"); }, 102,
+       "Data is nonnumeric or out of limits in column C, or PID is invalid"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome outcome = OkWithGlobalData(c.command, c.choose, -1, c.globalBox, false);
+    EXPECT_EQ(outcome.message, c.message);
+    EXPECT_TRUE(outcome.stayed);
+    EXPECT_EQ(layer->GetMapType(), MAP_BASE);
+  }
+}
+
 }  // namespace
