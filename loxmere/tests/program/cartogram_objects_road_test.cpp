@@ -30,11 +30,7 @@ class CartogramObjects : public lxtest::StatesFixture {
 
 TEST_F(CartogramObjects, TheObjectManagerListsTheAreasMadeOfTheCircles)
 {
-  if (!frame->Pane(PaneObject).IsVisible()) {
-    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("View", 1040));
-  }
-  AfxPumpMessages();
-  CObjectManagerBar* pane = CObjectManagerBar::GetInstance();
+  CObjectManagerBar* pane = ShowObjectManager();
   ASSERT_NE(pane, nullptr);
   MapCommand(MAP_CARTOGRAM, [](CWnd* d) {
     lxtest::ChooseNamed(d, 100, "Farms");

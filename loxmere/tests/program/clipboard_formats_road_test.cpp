@@ -43,6 +43,18 @@ class ClipboardFormatsRoad : public lxtest::StatesFixture {
   }
   // Only the state's largest area (its islands are areas of their own)
   // selected, filled red.
+  // Edit > Paste, placed by a click in the view at 1/part of its width and
+  // height.
+  bool PasteClickedAt(CView* into, int part)
+  {
+    RECT client;
+    into->GetClientRect(&client);
+    const POINT at{(client.left + client.right) / part, (client.top + client.bottom) / part};
+    AfxQueueModalAction([at](CWnd* w) { lxtest::Click(w, at); });
+    const bool chosen = frame->MenuBar().ChooseMenuItem("Edit", 57637);
+    AfxPumpMessages();
+    return chosen;
+  }
   DL_Area* SelectRed(CDisplayList* list, const char* pid)
   {
     DL_Area* found = nullptr;
@@ -285,12 +297,7 @@ TEST_F(ClipboardFormatsRoad, TheCopiedPicturesOutliveTheWindowTheyCameFrom)
   POSITION first = second->GetFirstViewPosition();
   CView* secondView = second->GetNextView(first);
   ASSERT_NE(secondView, nullptr);
-  RECT client;
-  secondView->GetClientRect(&client);
-  const POINT at{(client.left + client.right) / 2, (client.top + client.bottom) / 2};
-  AfxQueueModalAction([at](CWnd* w) { lxtest::Click(w, at); });
-  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57637));  // Paste
-  AfxPumpMessages();
+  ASSERT_TRUE(PasteClickedAt(secondView, 2));
   CDisplayList* pasted = second->GetActiveLayer()->GetDisplayList();
   ASSERT_GT(pasted->GetSelectedCount(), 0);
   ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57634));  // Copy, in the second map
@@ -346,14 +353,8 @@ TEST_F(ClipboardFormatsRoad, PasteSpecialOnALockedLayerSaysTheLayerIsLocked)
 // the pasted objects at once, the pasted state among the selected rows.
 TEST_F(ClipboardFormatsRoad, ThePastedStateIsListedInTheObjectManager)
 {
-  if (!frame->Pane(PaneObject).IsVisible()) {
-    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("View", 1040));
-  }
-  AfxPumpMessages();
-  CObjectManagerBar* pane = CObjectManagerBar::GetInstance();
+  CObjectManagerBar* pane = ShowObjectManager();
   ASSERT_NE(pane, nullptr);
-  pane->Refresh(true);
-  AfxPumpMessages();
   CObjectListCtrl& grid = pane->List();
   const int rowsBefore = grid.GetRowCount();
   CDisplayList* list = layer->GetDisplayList();
@@ -361,12 +362,7 @@ TEST_F(ClipboardFormatsRoad, ThePastedStateIsListedInTheObjectManager)
   ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57634));
   AfxPumpMessages();
   const int objectsBefore = list->GetCount();
-  RECT client;
-  view->GetClientRect(&client);
-  const POINT at{(client.left + client.right) / 3, (client.top + client.bottom) / 3};
-  AfxQueueModalAction([at](CWnd* w) { lxtest::Click(w, at); });
-  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57637));  // Paste
-  AfxPumpMessages();
+  ASSERT_TRUE(PasteClickedAt(view, 3));
   ASSERT_GT(list->GetCount(), objectsBefore);
   EXPECT_EQ(grid.GetRowCount(), rowsBefore + 1) << "the state (its ID labels have no rows)";
   DisplayObject* pasted = nullptr;
@@ -385,26 +381,15 @@ TEST_F(ClipboardFormatsRoad, ThePastedStateIsListedInTheObjectManager)
 // the last pasted object's.
 TEST_F(ClipboardFormatsRoad, ManyPastedStatesAreListedFromTheFirstRow)
 {
-  if (!frame->Pane(PaneObject).IsVisible()) {
-    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("View", 1040));
-  }
-  AfxPumpMessages();
-  CObjectManagerBar* pane = CObjectManagerBar::GetInstance();
+  CObjectManagerBar* pane = ShowObjectManager();
   ASSERT_NE(pane, nullptr);
-  pane->Refresh(true);
-  AfxPumpMessages();
   CObjectListCtrl& grid = pane->List();
   const int rowsBefore = grid.GetRowCount();
   ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 1013));  // Select All
   AfxPumpMessages();
   ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57634));  // Copy
   AfxPumpMessages();
-  RECT client;
-  view->GetClientRect(&client);
-  const POINT at{(client.left + client.right) / 3, (client.top + client.bottom) / 3};
-  AfxQueueModalAction([at](CWnd* w) { lxtest::Click(w, at); });
-  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57637));  // Paste
-  AfxPumpMessages();
+  ASSERT_TRUE(PasteClickedAt(view, 3));
   ASSERT_EQ(grid.GetRowCount(), 2 * rowsBefore);
   RECT list;
   grid.GetClientRect(&list);

@@ -1007,14 +1007,8 @@ TEST_F(DatabaseRoad, ABlankWhereSelectsTheStatesTheTableNamesInTheirOwnCase)
 TEST_F(DatabaseRoad, QueryWithDatabaseSelectsTheRowsInTheObjectManager)
 {
   LoadDatabase(db, "us_states");
-  if (!frame->Pane(PaneObject).IsVisible()) {
-    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("View", 1040));
-  }
-  AfxPumpMessages();
-  CObjectManagerBar* pane = CObjectManagerBar::GetInstance();
+  CObjectManagerBar* pane = ShowObjectManager();
   ASSERT_NE(pane, nullptr);
-  pane->Refresh(true);
-  AfxPumpMessages();
   AfxQueueModalAction([](CWnd* d) {
     auto* kinds = static_cast<CListBox*>(d->GetDlgItem(120));
     kinds->SetSel(0, FALSE);

@@ -199,17 +199,12 @@ TEST_F(ExpressionQueryRoad, ApplyPropertiesWithAWideLineTakesTheStatesBoundsWith
 // nothing when there are two.
 TEST_F(ExpressionQueryRoad, SelectBringsTheObjectManagerAndTheDataManagerAlong)
 {
-  if (!frame->Pane(PaneObject).IsVisible()) {
-    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("View", 1040));
-  }
+  CObjectManagerBar* objects = ShowObjectManager();
+  ASSERT_NE(objects, nullptr);
   frame->ShowControlBar(&frame->Pane(PaneData), TRUE, FALSE, TRUE);
   AfxPumpMessages();
-  CObjectManagerBar* objects = CObjectManagerBar::GetInstance();
   CDataManagerBar* data = CDataManagerBar::GetInstance();
-  ASSERT_NE(objects, nullptr);
   ASSERT_NE(data, nullptr);
-  objects->Refresh(true);
-  AfxPumpMessages();
   auto selectedRows = [&] {
     std::set<std::string> ids;
     CObjectListCtrl& grid = objects->List();

@@ -17,6 +17,21 @@ namespace {
 
 using lxtest::Command;
 
+// The dialog set to Select, over every kind, the `count` objects nearest the
+// value of `method` (0 the minimum, 1 the maximum).
+void SelectNearest(CWnd* d, int method, const char* count)
+{
+  auto* kinds = static_cast<CListBox*>(d->GetDlgItem(109));
+  for (int i = 0; i < kinds->GetCount(); ++i)
+    kinds->SetSel(i, TRUE);
+  Command(d, 109, LBN_SELCHANGE);
+  static_cast<CComboBox*>(d->GetDlgItem(108))->SetCurSel(0);  // Select
+  Command(d, 108, CBN_SELCHANGE);
+  static_cast<CComboBox*>(d->GetDlgItem(102))->SetCurSel(method);
+  Command(d, 102, CBN_SELCHANGE);
+  d->SetDlgItemText(107, count);
+}
+
 class QueryMapDataVariable : public lxtest::StatesFixture {
  protected:
   void SetUp() override
@@ -48,17 +63,8 @@ class QueryMapDataVariable : public lxtest::StatesFixture {
       shown = variables->GetCurSel();
       variables->SetCurSel(choose);
       Command(d, 117, CBN_SELCHANGE);
-      if (end == IDOK) {
-        auto* kinds = static_cast<CListBox*>(d->GetDlgItem(109));
-        for (int i = 0; i < kinds->GetCount(); ++i)
-          kinds->SetSel(i, TRUE);
-        Command(d, 109, LBN_SELCHANGE);
-        static_cast<CComboBox*>(d->GetDlgItem(108))->SetCurSel(0);  // Select
-        Command(d, 108, CBN_SELCHANGE);
-        static_cast<CComboBox*>(d->GetDlgItem(102))->SetCurSel(0);  // the min value
-        Command(d, 102, CBN_SELCHANGE);
-        d->SetDlgItemText(107, "1");
-      }
+      if (end == IDOK)
+        SelectNearest(d, 0, "1");  // the state nearest the minimum
       Command(d, end, BN_CLICKED);
       auto* dialog = static_cast<CDialog*>(d);
       if (dialog->m_nModalResult == -1) {
@@ -87,24 +93,10 @@ TEST_F(QueryMapDataVariable, TheVariableChosenIsKeptOnlyByOk)
 // them.
 TEST_F(QueryMapDataVariable, TheObjectManagerShowsWhatTheQuerySelected)
 {
-  if (!frame->Pane(PaneObject).IsVisible()) {
-    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("View", 1040));
-  }
-  AfxPumpMessages();
-  CObjectManagerBar* pane = CObjectManagerBar::GetInstance();
+  CObjectManagerBar* pane = ShowObjectManager();
   ASSERT_NE(pane, nullptr);
-  pane->Refresh(true);
-  AfxPumpMessages();
-  AfxQueueModalAction([&](CWnd* d) {
-    auto* kinds = static_cast<CListBox*>(d->GetDlgItem(109));
-    for (int i = 0; i < kinds->GetCount(); ++i)
-      kinds->SetSel(i, TRUE);
-    Command(d, 109, LBN_SELCHANGE);
-    static_cast<CComboBox*>(d->GetDlgItem(108))->SetCurSel(0);  // Select
-    Command(d, 108, CBN_SELCHANGE);
-    static_cast<CComboBox*>(d->GetDlgItem(102))->SetCurSel(1);  // the max value
-    Command(d, 102, CBN_SELCHANGE);
-    d->SetDlgItemText(107, "3");
+  AfxQueueModalAction([](CWnd* d) {
+    SelectNearest(d, 1, "3");  // the three states nearest the maximum
     Command(d, IDOK, BN_CLICKED);
   });
   ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Analysis", 1121));

@@ -19,6 +19,7 @@
 #include "afx/Dialog.h"
 #include "afx/PropSheet.h"
 #include "app/LibraryBinding.h"
+#include "app/MainFrame.h"
 #include "core/Globals.h"
 #include "data/Import.h"
 #include "data/ImportFilterLoader.h"
@@ -26,6 +27,7 @@
 #include "document/PlotLayer.h"
 #include "link/WorksheetLinks.h"
 #include "mapview/PlotView.h"
+#include "panes/ObjectManagerBar.h"
 #include "program_fixture.h"
 #include "shell/FileNameEdit.h"
 #include "worksheet/LXWorksheet.h"
@@ -235,6 +237,25 @@ class StatesFixture : public ProgramFixture {
     AfxPumpMessages();
     EXPECT_EQ(AfxPendingModalActions(), 0u);
     AfxClearModalActions();
+  }
+
+  // The Object Manager shown (View menu) and listing the active layer; null
+  // after a failure.
+  CObjectManagerBar* ShowObjectManager()
+  {
+    if (!frame->Pane(PaneObject).IsVisible() && !frame->MenuBar().ChooseMenuItem("View", 1040)) {
+      ADD_FAILURE() << "View > Object Manager";
+      return nullptr;
+    }
+    AfxPumpMessages();
+    CObjectManagerBar* pane = CObjectManagerBar::GetInstance();
+    if (!pane) {
+      ADD_FAILURE() << "no Object Manager";
+      return nullptr;
+    }
+    pane->Refresh(true);
+    AfxPumpMessages();
+    return pane;
   }
 
   PlotLayer* layer = nullptr;
