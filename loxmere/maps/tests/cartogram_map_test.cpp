@@ -260,16 +260,7 @@ TEST_F(CartogramMapTest, ConvertToObjectsWithAndWithoutTheAreas)
   }
 }
 
-// A main window whose panes are not there; the Object Manager's refreshes
-// after a hold are counted.
-struct NoPanes : CFrameServices {
-  void ShowPaneContents(bool) override {}
-  void UpdatePanesForDocument(CDocument*) override {}
-  void ClearMapPanes() override {}
-  void RefreshPanes(bool, int) override {}
-  void UpdatePanesForSelection() override {}
-  void ShowMapContextMenu(CWnd*, POINT) override {}
-};
+// The Object Manager's refreshes after a hold.
 int g_heldRefreshes = 0;
 
 // More than 200 shapes turned into objects hold the Object Manager's
@@ -277,7 +268,7 @@ int g_heldRefreshes = 0;
 // hold.
 TEST_F(CartogramMapTest, ManyShapesHoldTheObjectManagerUntilTheEnd)
 {
-  NoPanes frame;
+  lxtest::NoFrame frame;
   CFrameServices* before = SetFrameServices(&frame);
   ObjectManagerUpdateLock::SetRefreshHook([] { ++g_heldRefreshes; });
   auto convert = [&] {

@@ -269,6 +269,24 @@ class DatabaseRoad : public lxtest::StatesFixture {
     AfxPumpMessages();
     AfxClearModalActions();
   }
+  // Query with Database (Ctrl+Shift+B) selecting the areas whose PID the
+  // table's records matching `where` name.
+  void QueryAreas(const char* table, const char* where)
+  {
+    AfxQueueModalAction([table, where](CWnd* d) {
+      auto* kinds = static_cast<CListBox*>(d->GetDlgItem(120));
+      kinds->SetSel(0, FALSE);
+      kinds->SetSel(1, TRUE);  // areas
+      Command(d, 120, LBN_SELCHANGE);
+      d->SetDlgItemText(123, table);
+      d->SetDlgItemText(124, "PID");
+      d->SetDlgItemText(112, where);
+      Command(d, IDOK, BN_CLICKED);
+    });
+    frame->SendMessage(WM_COMMAND, 1320);
+    AfxPumpMessages();
+    AfxClearModalActions();
+  }
   std::vector<std::string> Selected()
   {
     std::vector<std::string> out;
@@ -980,21 +998,7 @@ TEST_F(DatabaseRoad, AnEditedTableIsSavedToANewFileNotOverTheDatabase)
 TEST_F(DatabaseRoad, ABlankWhereSelectsTheStatesTheTableNamesInTheirOwnCase)
 {
   LoadDatabase(db, "us_states");
-  auto queryTableOne = [this] {
-    AfxQueueModalAction([](CWnd* d) {
-      auto* kinds = static_cast<CListBox*>(d->GetDlgItem(120));
-      kinds->SetSel(0, FALSE);
-      kinds->SetSel(1, TRUE);  // areas
-      Command(d, 120, LBN_SELCHANGE);
-      d->SetDlgItemText(123, "one");
-      d->SetDlgItemText(124, "PID");
-      d->SetDlgItemText(112, "");
-      Command(d, IDOK, BN_CLICKED);
-    });
-    frame->SendMessage(WM_COMMAND, 1320);
-    AfxPumpMessages();
-    AfxClearModalActions();
-  };
+  auto queryTableOne = [this] { QueryAreas("one", ""); };
   queryTableOne();
   EXPECT_EQ(Selected(), (std::vector<std::string>{"CA"}));
   Sqlite(db, "UPDATE one SET PID = 'ca';");
@@ -1009,19 +1013,7 @@ TEST_F(DatabaseRoad, QueryWithDatabaseSelectsTheRowsInTheObjectManager)
   LoadDatabase(db, "us_states");
   CObjectManagerBar* pane = ShowObjectManager();
   ASSERT_NE(pane, nullptr);
-  AfxQueueModalAction([](CWnd* d) {
-    auto* kinds = static_cast<CListBox*>(d->GetDlgItem(120));
-    kinds->SetSel(0, FALSE);
-    kinds->SetSel(1, TRUE);  // areas
-    Command(d, 120, LBN_SELCHANGE);
-    d->SetDlgItemText(123, "us_states");
-    d->SetDlgItemText(124, "PID");
-    d->SetDlgItemText(112, "[Area (sq km)] > 300000");
-    Command(d, IDOK, BN_CLICKED);
-  });
-  frame->SendMessage(WM_COMMAND, 1320);
-  AfxPumpMessages();
-  AfxClearModalActions();
+  QueryAreas("us_states", "[Area (sq km)] > 300000");
   ASSERT_EQ(Selected(), (std::vector<std::string>{"CA", "MT", "NM", "TX"}));
   std::set<std::string> rows;
   int selectedRows = 0, selectedObjects = 0;
