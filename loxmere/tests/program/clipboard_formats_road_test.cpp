@@ -43,13 +43,13 @@ class ClipboardFormatsRoad : public lxtest::StatesFixture {
   }
   // Only the state's largest area (its islands are areas of their own)
   // selected, filled red.
-  // Edit > Paste, placed by a click in the view at 1/part of its width and
+  // Edit > Paste, placed by a click in the view at 1/divisor of its width and
   // height.
-  bool PasteClickedAt(CView* into, int part)
+  bool PasteClickedAt(CView* into, int divisor)
   {
     RECT client;
     into->GetClientRect(&client);
-    const POINT at{(client.left + client.right) / part, (client.top + client.bottom) / part};
+    const POINT at{(client.left + client.right) / divisor, (client.top + client.bottom) / divisor};
     AfxQueueModalAction([at](CWnd* w) { lxtest::Click(w, at); });
     const bool chosen = frame->MenuBar().ChooseMenuItem("Edit", 57637);
     AfxPumpMessages();
