@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "document/ObjectManagerLock.h"
 #include "geom/Rect.h"
 #include "projection/Projection.h"
 #include "win/types.h"
@@ -158,19 +159,6 @@ void MapToPagePointsKeepBreaks(const GPOINT* source, GPOINT* destination, int co
 // The document-file hook: the transform of old files fitted from the map
 // frame's rectangles.
 void ComputeMapToPageForDocument(CPlotDoc* doc);
-
-// --- Object Manager -----------------------------------------------------------------
-// Holds the Object Manager pane's updates while many objects change; the
-// last lock to go gives one refresh through the hook.
-class ObjectManagerUpdateLock {
- public:
-  ObjectManagerUpdateLock();
-  ~ObjectManagerUpdateLock();
-  ObjectManagerUpdateLock(const ObjectManagerUpdateLock&) = delete;
-  ObjectManagerUpdateLock& operator=(const ObjectManagerUpdateLock&) = delete;
-  static bool IsHeld();
-  static void SetRefreshHook(void (*hook)());
-};
 
 // --- Wiring --------------------------------------------------------------------------
 // Installs the import road into the program: the start-up and shutdown

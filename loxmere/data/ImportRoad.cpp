@@ -47,8 +47,6 @@ namespace {
 
 ImportFilterContext* g_importFilterHost = nullptr;
 ImportFlags g_flags;
-int g_objectManagerLocks = 0;
-void (*g_objectManagerRefresh)() = nullptr;
 
 std::string FolderOf(const std::string& path)
 {
@@ -852,17 +850,6 @@ int RunImportCommand()
   doc->InvalidateViews(nullptr);
   return r;
 }
-
-// --- Object Manager ---------------------------------------------------------------------
-
-ObjectManagerUpdateLock::ObjectManagerUpdateLock() { ++g_objectManagerLocks; }
-ObjectManagerUpdateLock::~ObjectManagerUpdateLock()
-{
-  if (--g_objectManagerLocks == 0 && g_objectManagerRefresh)
-    g_objectManagerRefresh();
-}
-bool ObjectManagerUpdateLock::IsHeld() { return g_objectManagerLocks > 0; }
-void ObjectManagerUpdateLock::SetRefreshHook(void (*hook)()) { g_objectManagerRefresh = hook; }
 
 // --- One image file as a bitmap ---------------------------------------------------------
 

@@ -19,12 +19,14 @@
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
 #include "data/Import.h"
+#include "document/DocumentUi.h"
 #include "document/LayerDraw.h"
 #include "document/LayerList.h"
 #include "document/LoadContext.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "exchange/Dib.h"
+#include "link/MapVariables.h"
 #include "mapview/MergeDocumentsDlg.h"
 #include "mapview/PlotView.h"
 #include "mapview/SelectionHandles.h"
@@ -38,6 +40,7 @@
 #include "objects/ObjectDocument.h"
 #include "objects/ObjectUndo.h"
 #include "shell/DefaultSettings.h"
+#include "shell/FrameServices.h"
 #include "vazudur2/MetafileExchange.h"
 #include "vazudur2/VKBitmap.h"
 #include "view/DrawingContexts.h"
@@ -468,6 +471,8 @@ bool ReadClipboardObjects(HGLOBAL block, CPlotDoc* doc)
   offset.Translate(place.left - bounds.left, place.top - bounds.top);
   RECT oldArea{0, 0, 0, 0}, newArea{0, 0, 0, 0};
   int counter = 0, pasted = 0;
+  // what came in, for the layers that depend on this one
+  bool boundaryWithValue = false, areas = false, curvesOrPoints = false;
   POSITION first = lastBefore;
   if (first)
     list->GetNextObject(first);
@@ -479,6 +484,9 @@ bool ReadClipboardObjects(HGLOBAL block, CPlotDoc* doc)
       continue;
     RecordUndoObjectInsertion(o);
     ++pasted;
+    boundaryWithValue = boundaryWithValue || (o->IsBoundaryObject() && ObjectHasVariableValue(o, layer));
+    areas = areas || o->m_kind == DOK_AREA;
+    curvesOrPoints = curvesOrPoints || o->m_kind == DOK_CURVE || o->m_kind == DOK_POINT;
     CUndoSuspendScope suspend;
     o->TransformBy(&oldArea, &newArea, &counter, &offset, 1.0, false, true);
     o->ApplyKindShown();
@@ -489,6 +497,18 @@ bool ReadClipboardObjects(HGLOBAL block, CPlotDoc* doc)
     RecordUndoRedrawMarker();
   list->MarkStale();
   doc->SetModifiedFlag(true);
+  // the panes list the pasted objects, the list from its first row, where
+  // the pasted ones are (the last object's row)
+  DocumentUi().ObjectManagerRefresh(doc);
+  if (CFrameServices* frame = GetFrameServices(); frame && pasted > 0)
+    for (POSITION pos = list->GetTailPosition(); pos;)
+      if (auto* o = static_cast<DisplayObject*>(list->GetPrev(pos)); !o->IsIDLabel()) {
+        frame->EnsureObjectVisible(doc, o);
+        break;
+      }
+  DocumentUi().PropertyInspectorRefresh(doc);
+  // the layers computed from this one's objects follow; the views redrawn
+  doc->RefreshAffectedLayers(layer, false, false, false, nullptr, true, boundaryWithValue, areas, curvesOrPoints);
   doc->InvalidateViews(nullptr);
   ShowHandles(true);
   return true;
@@ -1059,12 +1079,12 @@ class CClipboardCommands : public CCmdTarget {
     ui->Enable(layer && !layer->IsLocked() && FindPasteFormat(doc) >= 0);
   }
   // Paste Special also pastes whole documents: with a second map document
-  // open it is enabled with an empty clipboard.
+  // open it is enabled with an empty clipboard. A locked layer is told by
+  // the paste it chooses.
   void OnUpdatePasteSpecial(CCmdUI* ui)
   {
     CPlotDoc* doc = GetCurrentPlotDoc();
-    PlotLayer* layer = ActiveLayer(doc);
-    ui->Enable(layer && (FindPasteFormat(doc) >= 0 ? !layer->IsLocked() : !OtherMapDocuments(doc).empty()));
+    ui->Enable(ActiveLayer(doc) && (FindPasteFormat(doc) >= 0 || !OtherMapDocuments(doc).empty()));
   }
   DECLARE_MESSAGE_MAP()
 };

@@ -9,6 +9,7 @@
 #include "afx/Controls.h"
 #include "base/Undo.h"
 #include "core/Messages.h"
+#include "document/DocumentUi.h"
 #include "document/LayerList.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
@@ -129,12 +130,16 @@ bool ExecuteDatabaseQuery(PlotLayer* layer, const DatabaseQuerySettings& s, int*
     ReportError(0, "%s", text[0] ? text : sql.c_str());
     return false;
   }
-  // 4: the selection goes
+  // 4: the handles are hidden and the selection goes
+  DocumentUi().ShowSelectionHandles(layer->GetDocument(), false);
+  bool deselected = false;
   CDisplayList* list = layer->GetDisplayList();
   for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos;) {
     DisplayObject* o = list->GetNextObject(pos);
-    if (o->IsSelected())
+    if (o->IsSelected()) {
       o->Deselect(false, false);
+      deselected = true;
+    }
   }
   // 5, 6
   const bool undoable = s.action == 1 || s.action == 2;
@@ -151,9 +156,11 @@ bool ExecuteDatabaseQuery(PlotLayer* layer, const DatabaseQuerySettings& s, int*
   std::vector<PlotLayer*> layers = AffectedLayers(layer, allLayers);
   if (!allLayers && !layer->IsVisible())
     layers.clear();
+  std::vector<CDisplayList*> walked{list};
   for (PlotLayer* l : layers) {
     ActiveLayerScope active(l->GetOwnerList(), l);
     CDisplayList* objects = l->GetDisplayList();
+    walked.push_back(objects);
     for (POSITION pos = objects ? objects->GetHeadPosition() : nullptr; pos;) {
       DisplayObject* o = objects->GetNextObject(pos);
       if (!IsQueryCandidate(o, s.action, l, s.zone, s.kindMask, s.options, zones))
@@ -189,6 +196,7 @@ bool ExecuteDatabaseQuery(PlotLayer* layer, const DatabaseQuerySettings& s, int*
     if (undoOpen)
       EndUndo(true);
   }
+  ShowQueryPassInPanes(layer, s.action, deselected || s.action == QA_SELECT, walked);
   return true;
 }
 

@@ -8,10 +8,12 @@
 #include <cstring>
 
 #include "DAVere2/vkexpr.h"
+#include "afx/Input.h"
 #include "analysis/DataReport.h"
 #include "analysis/DistanceByListDlg.h"
 #include "base/Undo.h"
 #include "core/Messages.h"
+#include "document/DocumentUi.h"
 #include "document/LayerList.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
@@ -26,6 +28,7 @@
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
+#include "shell/FrameServices.h"
 #include "worksheet/LXWorksheet.h"
 #include "worksheet/WksLibrary.h"
 
@@ -338,6 +341,7 @@ QueryActionPass::QueryActionPass(const QueryRequest& r, QueryResult& out, const 
 
 void QueryActionPass::BeginLayer(PlotLayer* l)
 {
+  m_lists.push_back(l->GetDisplayList());
   if (m_r.action == QA_CREATE_REPORT && (m_r.options & QO_ALL_LAYERS)) {
     m_report += "Layer: ";
     m_report += l->m_name;
@@ -430,6 +434,26 @@ void QueryActionPass::Finish()
       EndUndo(true);
     m_undoOpen = false;
   }
+  std::vector<CDisplayList*> lists{m_r.layer->GetDisplayList()};
+  lists.insert(lists.end(), m_lists.begin(), m_lists.end());
+  ShowQueryPassInPanes(m_r.layer, m_r.action, m_deselected || m_r.action == QA_SELECT, lists);
+}
+
+void ShowQueryPassInPanes(PlotLayer* layer, int action, bool selectionChanged, const std::vector<CDisplayList*>& lists)
+{
+  CPlotDoc* doc = layer->GetDocument();
+  if (CFrameServices* frame = GetFrameServices()) {
+    if (selectionChanged)
+      frame->UpdatePanesForSelection();
+    if (action == QA_SHOW || action == QA_APPLY_PROPERTIES || action == QA_CREATE_LAYER || action == QA_CREATE_SYMBOL)
+      for (auto it = lists.begin(); it != lists.end(); ++it)
+        if (*it && std::find(lists.begin(), it, *it) == it)  // each list once
+          frame->RepaintObjectList(*it);
+  }
+  CDocumentUi& ui = DocumentUi();
+  ui.PropertyInspectorRefresh(doc);
+  ui.StatusSelectionCount(doc);
+  ui.ShowSelectionHandles(doc, true);
 }
 
 bool RunExpressionQuery(const QueryRequest& r, QueryResult* result)
@@ -440,6 +464,7 @@ bool RunExpressionQuery(const QueryRequest& r, QueryResult* result)
   PlotLayer* layer = r.layer;
   if (!layer)
     return false;
+  CWaitCursor wait;
   const bool blank = r.blankWhere || IsBlankWhere(r.expression.c_str());
   // 1: the variables over the given layer's worksheet
   QueryExpression q;
@@ -462,12 +487,16 @@ bool RunExpressionQuery(const QueryRequest& r, QueryResult* result)
     ~HandleGuard() { vkexpr::ExprDestroyExpression(h); }
   } guard{handle};
 
-  // 2: the layer's selection is cleared
+  // 2: the handles are hidden and the layer's selection is cleared
+  DocumentUi().ShowSelectionHandles(layer->GetDocument(), false);
+  bool deselected = false;
   CDisplayList* list = layer->GetDisplayList();
   for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos;) {
     DisplayObject* o = list->GetNextObject(pos);
-    if (o->IsSelected())
+    if (o->IsSelected()) {
       o->Deselect(false, false);
+      deselected = true;
+    }
   }
   // 3
   static const char* const kZoneWords[] = {"buffered areas", "buffer zones", "regions", "map"};
@@ -476,6 +505,8 @@ bool RunExpressionQuery(const QueryRequest& r, QueryResult* result)
   heading += " where " + r.expression + "\r\n\r\n";
   CUndoStepGuard undoGuard;  // the pass's step, when an exception ends it
   QueryActionPass pass(r, out, q, heading, {});
+  if (deselected)
+    pass.NoteDeselected();
   // 4, 5
   const bool allLayers = (r.options & QO_ALL_LAYERS) != 0;
   if (r.action == QA_SHOW)
@@ -522,7 +553,7 @@ bool RunExpressionQuery(const QueryRequest& r, QueryResult* result)
         break;
     }
   }
-  // 10, 12
+  // 10, 11, 12
   pass.Finish();
   return true;
 }

@@ -13,6 +13,7 @@
 #include "afx/CString.h"
 #include "win/types.h"
 
+class CDisplayList;
 class CWksDoc;
 class DisplayObject;
 class LXWksDoc;
@@ -106,6 +107,10 @@ class QueryActionPass {
   void BeginLayer(PlotLayer* layer);
   // The action on one object; false when the pass must stop (a failed clone).
   bool Apply(DisplayObject* object, PlotLayer* layer, const char* lead = nullptr);
+  // The selection was cleared before the walk: the panes follow it at Finish.
+  void NoteDeselected() { m_deselected = true; }
+  // Shows what was made, closes the step, brings the panes along and the
+  // selection handles back.
   void Finish();
   PlotLayer* NewLayer() const { return m_newLayer; }
 
@@ -121,7 +126,16 @@ class QueryActionPass {
   std::vector<int> m_widths;
   int m_leadColumns = 0;
   PlotLayer* m_newLayer = nullptr;
+  bool m_deselected = false;
+  std::vector<CDisplayList*> m_lists;  // the layers walked
 };
+
+// The end of a query pass in the panes: after a change of selection the
+// Object Manager's rows and the one selected object's data and coordinates;
+// after the actions that change objects (Show, Apply properties, Create layer,
+// Create symbol) the Object Manager's rows of `lists` repainted; then the
+// inspector, the status bar's count and the selection handles.
+void ShowQueryPassInPanes(PlotLayer* layer, int action, bool selectionChanged, const std::vector<CDisplayList*>& lists);
 
 // 1 the object satisfies the expression, 0 not, -1 an evaluation failure
 // (reported). handle: the pass's parsed expression.

@@ -6,6 +6,8 @@
 
 #include "VoDivUze3/LabelFormat.h"
 #include "base/Undo.h"
+#include "afx/Input.h"
+#include "document/DocumentUi.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "link/MapVariables.h"
@@ -21,6 +23,7 @@
 #include "shell/AttribSettings.h"
 #include "shell/DefaultSettings.h"
 #include "shell/DialogHelpers.h"
+#include "shell/FrameServices.h"
 #include "shell/Swatches.h"
 #include "maps/DotDensity.h"
 #include "maps/FlowMap.h"
@@ -236,11 +239,16 @@ bool QueryNearestObjects(const QueryMapDataRequest& r, const MapDataValues& v, Q
       doc->SetModifiedFlag(true);
       doc->InvalidateViews(nullptr);
     }
+    if (CFrameServices* frame = GetFrameServices())
+      frame->RepaintObjectList(list);
     undo.End(true);
     return true;
   }
   if (r.count < 1)
     return false;
+  CWaitCursor wait;
+  CDocumentUi& ui = DocumentUi();
+  ui.ShowSelectionHandles(doc, false);
   for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos;) {
     DisplayObject* o = list->GetNextObject(pos);
     if (o->IsSelected())
@@ -311,6 +319,7 @@ bool QueryNearestObjects(const QueryMapDataRequest& r, const MapDataValues& v, Q
     }
     SelectNearestRecords(v.records, start, x, n, take);
   }
+  // the panes follow while the layer is still the active one
   pass.Finish();
   return true;
 }
@@ -559,7 +568,6 @@ void CQueryMapDataDlg::ChangeVariable()
   if (m_columns.size() < 2 || at < 0 || at == m_shownVariable)
     return;
   m_shownVariable = at;
-  s_variable = at;
   GetMapDataValues(m_layer, m_columns[static_cast<size_t>(at)], &m_values);
   ShowStatistics();
 }
@@ -680,8 +688,10 @@ BOOL CQueryMapDataDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         RunQuery(true);
       return TRUE;
     case IDOK:
-      if (code == BN_CLICKED && Validate())
+      if (code == BN_CLICKED && Validate()) {
+        s_variable = m_shownVariable;  // offered again in this run
         EndDialog(IDOK);
+      }
       return TRUE;
     default:
       break;

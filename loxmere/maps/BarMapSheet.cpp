@@ -591,8 +591,19 @@ bool CBarMapSheet::ThreeDimensional()
 
 bool CBarMapSheet::SavePages()
 {
-  if (m_main.GetSafeHwnd() && !m_main.SaveCurrent())
-    return false;
+  if (m_main.GetSafeHwnd()) {
+    CWaitCursor wait;
+    if (!m_main.SaveCurrent())
+      return false;
+    // global data: some object has a value of the first variable
+    const BarMapData* rec = m_vars.Edit();
+    if (rec && (rec->flags & BAR_GLOBAL) && m_vars.Count() > 0 &&
+        !RequireLinkedData(m_layer, nullptr, m_idColumn, m_vars.Columns().front(), LinkedObjects::Boundaries))
+      return false;
+    // the ranges again, told: a variable without data keeps the sheet
+    if (m_vars.Count() > 0 && !RefreshStatistics(false))
+      return false;
+  }
   return m_look.Save();
 }
 

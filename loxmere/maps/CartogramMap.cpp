@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -15,9 +16,11 @@
 #include "base/MD5.h"
 #include "base/UndoEntries.h"
 #include "core/Messages.h"
+#include "document/DocumentUi.h"
 #include "document/LayerDraw.h"
 #include "document/LegendAppearance.h"
 #include "document/MapTypeDispatch.h"
+#include "document/ObjectManagerLock.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "maps/CartogramCompute.h"
@@ -31,6 +34,7 @@
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/GeometryBuffers.h"
+#include "shell/FrameServices.h"
 #include "thematic/ClassedAreaRecords.h"
 #include "view/DrawingContexts.h"
 #include "vkwks/WksEngine.h"
@@ -459,8 +463,17 @@ int ConvertCartogramToObjects(PlotLayer* layer, const CartogramMapData& record)
   CDisplayList* list = layer->GetDisplayList();
   if (!list || !record.circles)
     return 0;
+  CWaitCursor wait;
+  CPlotDoc* doc = layer->GetDocument();
+  CDocumentUi& ui = DocumentUi();
+  ui.ShowSelectionHandles(doc, false);
+  // many shapes: the Object Manager is listed once, at the end
+  std::optional<ObjectManagerUpdateLock> holdObjectList;
+  if (record.numCircles > 200 && GetFrameServices())
+    holdObjectList.emplace();
   int made = 0;
   std::vector<DL_Area*> olds;
+  RECT dirty{0, 0, 0, 0};
   CStatusGauge gauge("Create cartogram...", 0, 100);
   for (int i = 0; i < record.numCircles; ++i) {
     gauge.Step(i, record.numCircles, std::max(1, record.numCircles / 100));
@@ -504,16 +517,27 @@ int ConvertCartogramToObjects(PlotLayer* layer, const CartogramMapData& record)
     fresh->AssignAttrib1(area->GetAttrib1());
     fresh->AssignAttrib2(area->GetAttrib2());
     fresh->AssignHyperlink(area->GetHyperlink());
+    if (IsRectEmpty(&dirty))
+      dirty = fresh->m_bounds;
+    else
+      UnionRect(&dirty, &dirty, &fresh->m_bounds);
     ++made;
     olds.push_back(area);
   }
-  if (!(record.flags & CARTOGRAM_KEEP_AREAS)) {
-    RECT dirty{0, 0, 0, 0};
+  if (!(record.flags & CARTOGRAM_KEEP_AREAS))
     for (DL_Area* area : olds) {
       POSITION pos = list->FindObject(area);
       area->RemoveUndoable(&dirty, pos);
     }
-  }
+  if (doc && !IsRectEmpty(&dirty))
+    doc->InvalidateViews(&dirty);
+  if (record.numCircles > 200)
+    RecordUndoRedrawMarker();
+  // the panes list the new areas (and no longer the removed ones)
+  holdObjectList.reset();
+  ui.ObjectManagerRefresh(doc);
+  ui.PropertyInspectorRefresh(doc);
+  ui.ShowSelectionHandles(doc, true);
   return made;
 }
 

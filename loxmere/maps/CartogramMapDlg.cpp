@@ -377,22 +377,7 @@ bool CCartogramMapDlg::ValidateControls()
     m_edit->flags = static_cast<WORD>((m_edit->flags & ~CARTOGRAM_KEEP_AREAS) |
                                       (IsDlgButtonChecked(IDC_KEEPAREAS) ? CARTOGRAM_KEEP_AREAS : 0));
   }
-  CWaitCursor wait;
-  std::unique_ptr<MapValueSource> values = Values();
-  bool some = false;
-  if (CDisplayList* list = m_layer->GetDisplayList())
-    for (POSITION pos = list->GetHeadPosition(); pos && !some;) {
-      DisplayObject* o = list->GetNextObject(pos);
-      double v;
-      some = o->m_kind == DOK_AREA && values->GetObjectValue(o, &v);
-    }
-  if (!some) {
-    const std::string letters = values->GetColumnLetters();
-    SET_ERRLOC();
-    ReportError(5098, letters.c_str());
-    return false;
-  }
-  return true;
+  return RequireLinkedData(m_layer, m_worksheet, m_idColumn, m_edit->varColumn, LinkedObjects::Areas);
 }
 
 void CCartogramMapDlg::OnOK()

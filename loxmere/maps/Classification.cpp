@@ -374,18 +374,21 @@ int ComputePairedStatistics(IdPairRows& rows, CDisplayList* objects, const Stati
     const int step = std::max(1, n / 100);
     int count = 0;
     for (int row = 0; row < n; ++row) {
+      if (row % step == 0 && !gauge.Step(static_cast<int>(static_cast<int64_t>(row) * 100 / n)))
+        break;
       std::string a, b;
       double v;
       if (!rows.GetRow(row, &a, &b, &v) || std::isnan(v))
         continue;
-      ++count;
+      // a row counts when it names two objects of the layer
       DisplayObject* second = FindIndexed(index, b);
       DisplayObject* first = second ? FindIndexed(index, a) : nullptr;
-      if (!first || first == second || !ActiveValue(options, &v))
+      if (!first || first == second)
+        continue;
+      ++count;
+      if (!ActiveValue(options, &v))
         continue;
       pairs->push_back(ObjectValueRecord{first, second, v});
-      if (row % step == 0 && !gauge.Step(static_cast<int>(static_cast<int64_t>(row) * 100 / n)))
-        break;
     }
     std::stable_sort(pairs->begin(), pairs->end(),
                      [](const ObjectValueRecord& x, const ObjectValueRecord& y) { return x.value < y.value; });

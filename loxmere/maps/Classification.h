@@ -142,8 +142,9 @@ int ComputeLinkedColumnStatistics(IdPairRows& rows, CDisplayList* objects, const
                                   double* rangeLow, double* rangeHigh, DataStatistics* stats,
                                   std::vector<double>* sorted);
 // The rows whose second ID names an object and whose first ID names another
-// one, each with its two objects and its value, sorted by value; the
-// statistics of those values. The number of pairs (-1 out of memory).
+// one (those the statistics count), each with its two objects and its value
+// when it is active, sorted by value; the statistics of those values. The
+// number of pairs (-1 out of memory).
 int ComputePairedStatistics(IdPairRows& rows, CDisplayList* objects, const StatisticsOptions& options,
                             DataStatistics* stats, std::vector<ObjectValueRecord>* pairs);
 // The layer's objects of the kind mask that have an active value, each with

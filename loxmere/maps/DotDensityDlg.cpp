@@ -410,22 +410,9 @@ bool CDensityMapDlg::ValidateControls()
       r.dotValue = value;
     r.flags = static_cast<BYTE>((r.flags & ~DENSITY_RANDOM) | (IsDlgButtonChecked(IDC_RANDOM) ? DENSITY_RANDOM : 0));
   }
-  if (r.flags & DENSITY_GLOBAL) {
-    std::unique_ptr<MapValueSource> values = Values();
-    bool some = false;
-    if (CDisplayList* list = m_layer->GetDisplayList())
-      for (POSITION pos = list->GetHeadPosition(); pos && !some;) {
-        DisplayObject* o = list->GetNextObject(pos);
-        double v;
-        some = o->m_kind == DOK_AREA && values->GetObjectValue(o, &v);
-      }
-    if (!some) {
-      const std::string letters = values->GetColumnLetters();
-      SET_ERRLOC();
-      ReportError(5098, letters.c_str());
-      return false;
-    }
-  }
+  if ((r.flags & DENSITY_GLOBAL) &&
+      !RequireLinkedData(m_layer, m_worksheet, m_idColumn, m_edit->varColumn, LinkedObjects::Areas))
+    return false;
   if (!m_haveData) {
     std::unique_ptr<MapValueSource> values = Values();
     const std::string letters = values->GetColumnLetters();

@@ -783,6 +783,17 @@ bool CFlowMapDlg::ValidateControls()
   } else if (!ComputeClasses(m_countDerived, false)) {
     return false;
   }
+  // Global data still wants objects of the layer with values: linked
+  // through both ID columns for centres, curves for overlaid curves.
+  if (r.flags & FLOW_GLOBAL) {
+    const bool linked =
+        r.flowMethod == FLOW_OVERLAY_CURVES
+            ? RequireLinkedData(m_layer, nullptr, m_layer->m_idColumn, r.varColumn, LinkedObjects::Curves, 5122)
+            : RequireLinkedData(m_layer, nullptr, m_layer->m_idColumn, r.varColumn, LinkedObjects::Boundaries) &&
+                  RequireLinkedData(m_layer, nullptr, r.endColumnPID, r.varColumn, LinkedObjects::Boundaries);
+    if (!linked)
+      return false;
+  }
   if (m_values.empty()) {
     SET_ERRLOC();
     ReportError(r.flowMethod == FLOW_OVERLAY_CURVES ? 5122 : 5098, "");

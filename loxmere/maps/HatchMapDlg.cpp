@@ -629,21 +629,9 @@ bool CHatchMapDlg::ValidateControls()
       m_dirty = true;
     }
   }
-  if (m_edit->flags & HATCH_GLOBAL_DATA) {
-    bool some = false;
-    std::unique_ptr<MapValueSource> values = Values();
-    if (CDisplayList* list = m_layer->GetDisplayList())
-      for (POSITION pos = list->GetHeadPosition(); pos && !some;) {
-        double v;
-        some = values->GetObjectValue(list->GetNextObject(pos), &v);
-      }
-    if (!some) {
-      const std::string letters = values->GetColumnLetters();
-      SET_ERRLOC();
-      ReportError(5098, letters.c_str());
-      return false;
-    }
-  }
+  if ((m_edit->flags & HATCH_GLOBAL_DATA) &&
+      !RequireLinkedData(m_layer, m_worksheet, m_idColumn, m_edit->varColumn, LinkedObjects::Boundaries))
+    return false;
   ComputeClasses(false, false);
   if (!m_classified)
     return false;

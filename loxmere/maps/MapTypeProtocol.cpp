@@ -7,6 +7,7 @@
 
 #include "VoDivUze3/TableCtl.h"
 #include "afx/Exceptions.h"
+#include "afx/Input.h"
 #include "base/Undo.h"
 #include "core/Globals.h"
 #include "base/UndoEntries.h"
@@ -56,6 +57,44 @@ std::unique_ptr<MapValueSource> MakeLayerValueSource(PlotLayer* layer, int idCol
     if (std::unique_ptr<MapValueSource> source = g_valueFactory(layer, idColumn, variableColumn))
       return source;
   return std::make_unique<NoValues>();
+}
+
+namespace {
+LinkedDataCheck g_linkedDataCheck = nullptr;
+}  // namespace
+
+LinkedDataCheck SetLinkedDataCheck(LinkedDataCheck check)
+{
+  const LinkedDataCheck old = g_linkedDataCheck;
+  g_linkedDataCheck = check;
+  return old;
+}
+
+bool RequireLinkedData(PlotLayer* layer, LXWksDoc* worksheet, int idColumn, int column, LinkedObjects objects,
+                       int message)
+{
+  CWaitCursor wait;
+  std::unique_ptr<MapValueSource> values = worksheet ? MakeSheetValueSource(layer, worksheet, idColumn, column)
+                                                     : MakeLayerValueSource(layer, idColumn, column);
+  bool found = false;
+  if (g_linkedDataCheck) {
+    found = g_linkedDataCheck(layer, worksheet, idColumn, column, objects);
+  } else if (CDisplayList* list = layer ? layer->GetDisplayList() : nullptr) {
+    for (POSITION pos = list->GetHeadPosition(); pos && !found;) {
+      DisplayObject* o = list->GetNextObject(pos);
+      const bool examined = objects == LinkedObjects::Areas    ? o->m_kind == DOK_AREA
+                            : objects == LinkedObjects::Curves ? o->m_kind == DOK_CURVE
+                                                               : o->IsBoundaryObject();
+      double v;
+      found = examined && values->GetObjectValue(o, &v);
+    }
+  }
+  if (found)
+    return true;
+  const std::string letters = values->GetColumnLetters();
+  SET_ERRLOC();
+  ReportError(message, letters.c_str());
+  return false;
 }
 
 LXWksDoc* ChosenWorksheet(PlotLayer* layer, LXWksDoc* pageWorksheet)

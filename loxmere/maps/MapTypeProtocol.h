@@ -56,6 +56,19 @@ LXWksDoc* ChosenWorksheet(PlotLayer* layer, LXWksDoc* pageWorksheet);
 std::unique_ptr<MapValueSource> MakeChosenValueSource(PlotLayer* layer, LXWksDoc* chosen, int idColumn,
                                                       int variableColumn);
 std::vector<LayerColumn> GetChosenColumns(PlotLayer* layer, LXWksDoc* chosen);
+// "Global data" asks that some object of the layer has a number in the
+// column: any boundary object, the areas only or the curves only, the rows
+// of the worksheet (null: the layer's) found through the ID column. Without
+// one the message (5098 or 5122, with the column's letters) and false. The
+// data-linking side installs the linked-data checks of the worksheets (two
+// passes, shown in the status bar); without them the values the layer's
+// value source gives.
+enum class LinkedObjects { Boundaries, Areas, Curves };
+using LinkedDataCheck = bool (*)(PlotLayer* layer, LXWksDoc* worksheet, int idColumn, int column,
+                                 LinkedObjects objects);
+LinkedDataCheck SetLinkedDataCheck(LinkedDataCheck check);
+bool RequireLinkedData(PlotLayer* layer, LXWksDoc* worksheet, int idColumn, int column, LinkedObjects objects,
+                       int message = 5098);
 // After another data file: the ID column and the variable stay when the
 // new columns hold them; else the ID column is the first column and the
 // variable the first numeric one other than the ID column (the first column

@@ -434,8 +434,25 @@ void SnapshotLayerForDrawing(PlotLayer* layer)
   g_snapshots[layer] = std::move(snapshot);
 }
 
+namespace {
+
+bool WorksheetHasLinkedData(PlotLayer* layer, LXWksDoc* worksheet, int idColumn, int column, LinkedObjects objects)
+{
+  CWksDoc* sheet = worksheet ? worksheet : (layer ? layer->GetLinkedWorksheet() : nullptr);
+  CDisplayList* list = layer ? layer->GetDisplayList() : nullptr;
+  switch (objects) {
+    case LinkedObjects::Boundaries: return ObjectHasLinkedData(column, list, sheet, idColumn);
+    case LinkedObjects::Areas: return ObjectsHaveLinkedData(column, list, sheet, idColumn);
+    case LinkedObjects::Curves: return CurvesHaveLinkedData(column, list, sheet, idColumn);
+  }
+  return false;
+}
+
+}  // namespace
+
 void InstallWorksheetValueSources()
 {
+  SetLinkedDataCheck(WorksheetHasLinkedData);
   g_interfaceThread = std::this_thread::get_id();
   SetLayerValueSourceFactory(MakeWorksheetValues);
   SetLayerColumnsHook(WorksheetColumns);

@@ -591,8 +591,18 @@ BOOL CPieMapSheet::OnInitDialog()
 
 bool CPieMapSheet::SavePages()
 {
-  if (m_main.GetSafeHwnd() && !m_main.SaveCurrent())
-    return false;
+  if (m_main.GetSafeHwnd()) {
+    CWaitCursor wait;
+    if (!m_main.SaveCurrent())
+      return false;
+    // global data: some object has a value of the first variable
+    if (m_edit && (m_edit->flags & PIE_GLOBAL) && !m_columns.empty() &&
+        !RequireLinkedData(m_layer, nullptr, m_idColumn, m_columns.front(), LinkedObjects::Boundaries))
+      return false;
+    // the ranges again, told: a variable without data keeps the page
+    if (!m_columns.empty() && !RefreshRanges(false))
+      return false;
+  }
   return m_look.Save();
 }
 

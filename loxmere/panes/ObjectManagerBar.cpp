@@ -548,7 +548,7 @@ int CObjectManagerBar::SelectHiddenObjects()
   if (count > 0) {
     RefreshIfShowing(m_doc, list);
     if (CMainFrame* frame = dynamic_cast<CMainFrame*>(GetFrameServices())) {
-      if (count == 1 && list->GetSelectedCount() == 1) {
+      if (count == 1) {  // the one object this command selected
         frame->PaneContents(PaneData).ShowSelectedObject(m_doc, single);
         frame->PaneContents(PaneCoord).ShowSelectedObject(m_doc, single);
       } else {

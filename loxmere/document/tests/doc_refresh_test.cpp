@@ -71,16 +71,6 @@ bool Cartogram(PlotLayer* l, bool a)
 
 void Invalidate(CView*, const RECT* r) { g_invalidated.push_back(r ? *r : RECT{1, 1, 0, 0}); }
 
-class NoFrame : public CFrameServices {
- public:
-  void ShowPaneContents(bool) override {}
-  void UpdatePanesForDocument(CDocument*) override {}
-  void ClearMapPanes() override {}
-  void RefreshPanes(bool, int) override {}
-  void UpdatePanesForSelection() override {}
-  void ShowMapContextMenu(CWnd*, POINT) override {}
-};
-
 class DocRefreshTest : public lxtest::DocFixture {
  protected:
   void SetUp() override
@@ -217,7 +207,7 @@ TEST_F(DocRefreshTest, ASuccessfulUpdateAddsTheLayersAreaAndInvalidatesIt)
 TEST_F(DocRefreshTest, ATerritoryLayerIsRefreshedOnlyAsTheActiveLayerWithAMainFrame)
 {
   PlotLayer* territory = AddMapLayer(MAP_TERRITORY, RECT{0, 0, 10, 10});
-  NoFrame frame;
+  lxtest::NoFrame frame;
   SetFrameServices(&frame);
   // Not the active layer: nothing.
   EXPECT_FALSE(doc->RefreshMapTypeLayer(territory, true, false, false, true, nullptr, true));

@@ -21,11 +21,23 @@
 #include "objects/DisplayList.h"
 #include "objects/tests/objects_test_support.h"
 #include "core/Globals.h"
+#include "shell/FrameServices.h"
 #include "shell/MapApp.h"
 #include "testsupport/MessageFixture.h"
 #include "win/registry.h"
 
 namespace lxtest {
+
+// A main window without panes: every pane request does nothing.
+class NoFrame : public CFrameServices {
+ public:
+  void ShowPaneContents(bool) override {}
+  void UpdatePanesForDocument(CDocument*) override {}
+  void ClearMapPanes() override {}
+  void RefreshPanes(bool, int) override {}
+  void UpdatePanesForSelection() override {}
+  void ShowMapContextMenu(CWnd*, POINT) override {}
+};
 
 class RecordingDocUi : public CDocumentUi {
  public:

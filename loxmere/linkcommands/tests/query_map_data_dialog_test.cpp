@@ -254,7 +254,11 @@ TEST_F(QueryMapDataDialogTest, APieMapListsEveryVariableAndTheChoiceIsKept)
       Combo(w, 117)->SetCurSel(1);
       Command(w, 117, CBN_SELCHANGE);
       secondStats = Text(w, 116);
-      static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
+      Command(w, IDOK, BN_CLICKED);  // kept by OK
+      if (static_cast<CDialog*>(w)->m_nModalResult == -1) {
+        ADD_FAILURE() << "OK refused";
+        static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
+      }
     });
     dlg.DoModal();
   }

@@ -19,6 +19,7 @@
 #include "core/Globals.h"
 #include "document/LegendAppearance.h"
 #include "document/MapTypeDispatch.h"
+#include "document/ObjectManagerLock.h"
 #include "document/tests/doc_draw_test_support.h"
 #include "document/tests/doc_test_support.h"
 #include "maps/CartogramMap.h"
@@ -27,6 +28,7 @@
 #include "maps/tests/map_test_support.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
+#include "shell/FrameServices.h"
 #include "testsupport/TempDir.h"
 #include "thematic/ClassedAreaRecords.h"
 #include "vkwks/WksEngine.h"
@@ -256,6 +258,42 @@ TEST_F(CartogramMapTest, ConvertToObjectsWithAndWithoutTheAreas)
     for (POSITION pos = list->GetHeadPosition(); pos; ++i)
       EXPECT_EQ(list->GetNextObject(pos), squares[i]) << c.flags;
   }
+}
+
+// The Object Manager's refreshes after a hold.
+int g_heldRefreshes = 0;
+
+// More than 200 shapes turned into objects hold the Object Manager's
+// updates: it is listed again once, when the hold ends; 200 or fewer take no
+// hold.
+TEST_F(CartogramMapTest, ManyShapesHoldTheObjectManagerUntilTheEnd)
+{
+  lxtest::NoFrame frame;
+  CFrameServices* before = SetFrameServices(&frame);
+  ObjectManagerUpdateLock::SetRefreshHook([] { ++g_heldRefreshes; });
+  auto convert = [&] {
+    g_heldRefreshes = 0;
+    EXPECT_TRUE(ApplyCartogramMap(layer, *Settings(CARTOGRAM_KEEP_OBJECTS | CARTOGRAM_KEEP_AREAS), 0));
+    EXPECT_TRUE(BeginUndo(7328));
+    const int made = ConvertCartogramToObjects(layer, *Record());
+    EXPECT_TRUE(EndUndo(true));
+    EXPECT_TRUE(UndoLastTransaction());
+    return made;
+  };
+  EXPECT_EQ(convert(), 9);
+  EXPECT_EQ(g_heldRefreshes, 0) << "nine shapes: no hold";
+  // 15 x 15 squares in all
+  for (int r = 0; r < 15; ++r)
+    for (int c = 0; c < 15; ++c)
+      if (r >= 3 || c >= 3) {
+        DisplayObject* square = lxtest::AddFilledSquare(layer, 40000 + c * 20000, 40000 + r * 20000, 20000, kGreen);
+        values[square] = 100.0 * (r * 15 + c + 1);
+      }
+  EXPECT_EQ(convert(), 225);
+  EXPECT_EQ(g_heldRefreshes, 1) << "listed once at the end";
+  EXPECT_FALSE(ObjectManagerUpdateLock::IsHeld());
+  ObjectManagerUpdateLock::SetRefreshHook(nullptr);
+  SetFrameServices(before);
 }
 
 TEST_F(CartogramMapTest, ConvertedObjectsTakeTheAreasIdLabels)

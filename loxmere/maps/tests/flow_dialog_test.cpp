@@ -600,6 +600,12 @@ TEST_F(FlowRoad, PairedStatisticsNameTwoDifferentObjectsSortedByValue)
   EXPECT_EQ(stats.min, 1);
   EXPECT_EQ(stats.max, 100.25);
   EXPECT_EQ(stats.active, 6);
+  EXPECT_EQ(stats.count, 6) << "rows naming no pair are not counted";
+  // WA - TX's -5 left out: counted, not active
+  options.negativeMode = NEGATIVE_SKIP;
+  ASSERT_EQ(ComputePairedStatistics(*rows, layer->GetDisplayList(), options, &stats, &pairs), 5);
+  EXPECT_EQ(stats.count, 6);
+  EXPECT_EQ(stats.active, 5);
 }
 
 TEST_F(FlowRoad, StatisticsByAreaGiveEveryObjectWithItsValueSortedByValue)

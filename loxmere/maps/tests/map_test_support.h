@@ -63,9 +63,11 @@ class ValuesScope {
     Values() = values;
     NumericColumn() = numericColumn;
     m_old = SetLayerValueSourceFactory(MakeObjectValues);
+    m_oldCheck = SetLinkedDataCheck(nullptr);  // the dialogs ask these values too
   }
   ~ValuesScope()
   {
+    SetLinkedDataCheck(m_oldCheck);
     SetLayerValueSourceFactory(m_old);
     Values() = nullptr;
     NumericColumn() = -1;
@@ -75,6 +77,7 @@ class ValuesScope {
 
  private:
   LayerValueSourceFactory m_old = nullptr;
+  LinkedDataCheck m_oldCheck = nullptr;
 };
 
 }  // namespace maptest

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "analysis/DataReport.h"
 #include "app/AppCommands.h"
 #include "app/LibraryBinding.h"
+#include "app/MainFrame.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "link/DatabaseLayers.h"
@@ -34,6 +36,7 @@
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
+#include "panes/ObjectManagerBar.h"
 #include "shell/DefaultSettings.h"
 #include "thematic/ClassedAreaRecords.h"
 #include "states_fixture.h"
@@ -263,6 +266,24 @@ class DatabaseRoad : public lxtest::StatesFixture {
       Command(d, IDOK, BN_CLICKED);
     });
     frame->SendMessage(WM_COMMAND, 1002);
+    AfxPumpMessages();
+    AfxClearModalActions();
+  }
+  // Query with Database (Ctrl+Shift+B) selecting the areas whose PID the
+  // table's records matching `where` name.
+  void QueryAreas(const char* table, const char* where)
+  {
+    AfxQueueModalAction([table, where](CWnd* d) {
+      auto* kinds = static_cast<CListBox*>(d->GetDlgItem(120));
+      kinds->SetSel(0, FALSE);
+      kinds->SetSel(1, TRUE);  // areas
+      Command(d, 120, LBN_SELCHANGE);
+      d->SetDlgItemText(123, table);
+      d->SetDlgItemText(124, "PID");
+      d->SetDlgItemText(112, where);
+      Command(d, IDOK, BN_CLICKED);
+    });
+    frame->SendMessage(WM_COMMAND, 1320);
     AfxPumpMessages();
     AfxClearModalActions();
   }
@@ -977,26 +998,37 @@ TEST_F(DatabaseRoad, AnEditedTableIsSavedToANewFileNotOverTheDatabase)
 TEST_F(DatabaseRoad, ABlankWhereSelectsTheStatesTheTableNamesInTheirOwnCase)
 {
   LoadDatabase(db, "us_states");
-  auto queryTableOne = [this] {
-    AfxQueueModalAction([](CWnd* d) {
-      auto* kinds = static_cast<CListBox*>(d->GetDlgItem(120));
-      kinds->SetSel(0, FALSE);
-      kinds->SetSel(1, TRUE);  // areas
-      Command(d, 120, LBN_SELCHANGE);
-      d->SetDlgItemText(123, "one");
-      d->SetDlgItemText(124, "PID");
-      d->SetDlgItemText(112, "");
-      Command(d, IDOK, BN_CLICKED);
-    });
-    frame->SendMessage(WM_COMMAND, 1320);
-    AfxPumpMessages();
-    AfxClearModalActions();
-  };
+  auto queryTableOne = [this] { QueryAreas("one", ""); };
   queryTableOne();
   EXPECT_EQ(Selected(), (std::vector<std::string>{"CA"}));
   Sqlite(db, "UPDATE one SET PID = 'ca';");
   queryTableOne();
   EXPECT_TRUE(Selected().empty()) << Selected().front();
+}
+
+// Select while the Object Manager shows the layer: the rows of the states the
+// query named are the selected rows, and no other row is.
+TEST_F(DatabaseRoad, QueryWithDatabaseSelectsTheRowsInTheObjectManager)
+{
+  LoadDatabase(db, "us_states");
+  CObjectManagerBar* pane = ShowObjectManager();
+  ASSERT_NE(pane, nullptr);
+  QueryAreas("us_states", "[Area (sq km)] > 300000");
+  ASSERT_EQ(Selected(), (std::vector<std::string>{"CA", "MT", "NM", "TX"}));
+  std::set<std::string> rows;
+  int selectedRows = 0, selectedObjects = 0;
+  CObjectListCtrl& grid = pane->List();
+  for (int r = 0; r < grid.GetRowCount(); ++r) {
+    DisplayObject* o = grid.GetRowObject(r);
+    selectedObjects += o->IsSelected();
+    if (grid.IsRowSelected(r)) {
+      ++selectedRows;
+      if (o->GetPIDLabel())
+        rows.insert(o->GetPIDLabel()->m_text.str());
+    }
+  }
+  EXPECT_EQ(rows, (std::set<std::string>{"CA", "MT", "NM", "TX"}));
+  EXPECT_EQ(selectedRows, selectedObjects);
 }
 
 }  // namespace

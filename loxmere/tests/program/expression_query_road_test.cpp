@@ -14,9 +14,12 @@
 #include "afx/Dialog.h"
 #include "afx/WinDefs.h"
 #include "app/MainFrame.h"
+#include "mapview/StatusBar.h"
 #include "objects/DL_Area.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
+#include "panes/DataManagers.h"
+#include "panes/ObjectManagerBar.h"
 #include "VoDivUze3/AttribDialogs.h"
 #include "afx/PropSheet.h"
 #include "vkwks/WksEngine.h"
@@ -188,6 +191,44 @@ TEST_F(ExpressionQueryRoad, ApplyPropertiesWithAWideLineTakesTheStatesBoundsWith
   AfxPumpMessages();
   for (size_t i = 0; i < matching.size(); ++i)
     EXPECT_TRUE(EqualRect(&before[i], &matching[i]->m_bounds)) << "Undo puts the bounds back";
+}
+
+// "Select" while the Object Manager and the Data Manager show the layer: the
+// rows of the states selected are the selected rows, the status bar names
+// or counts them, and the Data Manager shows the one state selected, or
+// nothing when there are two.
+TEST_F(ExpressionQueryRoad, SelectBringsTheObjectManagerAndTheDataManagerAlong)
+{
+  CObjectManagerBar* objects = ShowObjectManager();
+  ASSERT_NE(objects, nullptr);
+  frame->ShowControlBar(&frame->Pane(PaneData), TRUE, FALSE, TRUE);
+  AfxPumpMessages();
+  CDataManagerBar* data = CDataManagerBar::GetInstance();
+  ASSERT_NE(data, nullptr);
+  auto selectedRows = [&] {
+    std::set<std::string> ids;
+    CObjectListCtrl& grid = objects->List();
+    for (int r = 0; r < grid.GetRowCount(); ++r)
+      if (grid.IsRowSelected(r)) {
+        DisplayObject* o = grid.GetRowObject(r);
+        ids.insert(o && o->GetPIDLabel() ? o->GetPIDLabel()->m_text.str() : "?");
+      }
+    return ids;
+  };
+  CMapStatusBar* bar = GetMapStatusBar();
+  ASSERT_NE(bar, nullptr);
+
+  Query(0, "[Farms] >= 54");
+  EXPECT_EQ(selectedRows(), (std::set<std::string>{"NH"}));
+  EXPECT_NE(std::string(bar->GetPaneText(0).c_str()).find("NH"), std::string::npos) << "the one state named";
+  EXPECT_GT(data->Grid().GetRowCount(), 0) << "the one state's row";
+  const std::string title = data->Grid().GetTitle().GetString();
+  EXPECT_NE(title.find("NH"), std::string::npos) << title;
+
+  Query(0, "[Farms] >= 53");
+  EXPECT_EQ(selectedRows(), (std::set<std::string>{"NH", "CO"}));
+  EXPECT_EQ(std::string(bar->GetPaneText(0).c_str()), "2 Objects Selected");
+  EXPECT_EQ(data->Grid().GetRowCount(), 0) << "two states: the pane is cleared";
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -68,13 +67,7 @@ class FlowLinesGauge : public lxtest::StatesFixture {
   std::string StatesDataFile() override
   {
     const fs::path file = root / "trips.csv";
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << "PID,To,Trips\n";
-    const char* const pairs[][2] = {{"ME", "CA"}, {"NY", "TX"}, {"WA", "FL"}, {"MN", "AZ"},
-                                    {"OR", "GA"}, {"MT", "NC"}, {"ND", "LA"}, {"ID", "SC"}};
-    int trips = 10;
-    for (const auto& p : pairs)
-      out << p[0] << ',' << p[1] << ',' << (trips += 7) << '\n';
+    lxtest::WriteStateTrips(file.string());
     return file.string();
   }
   void SetUp() override

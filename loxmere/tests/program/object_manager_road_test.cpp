@@ -18,6 +18,7 @@
 #include "app/MainFrame.h"
 #include "document/PlotLayer.h"
 #include "objects/DisplayList.h"
+#include "panes/DataManagers.h"
 #include "panes/ObjectManagerBar.h"
 #include "automation_fixture.h"
 #include "program_fixture.h"
@@ -236,6 +237,54 @@ TEST_F(ObjectManagerRoad, TheMenusReportListsTheSelectedObjectsProperties)
     ++lines;
   EXPECT_EQ(lines, 2u) << shown;
   EXPECT_EQ(SelectedObjectRows(), (std::vector<int>{1, 4})) << "the report selects nothing";
+}
+
+// "Select Hidden Objects" from the list's menu with the Coordinates Manager
+// shown: the hidden points are added to the selection. One hidden point
+// alone is shown in the pane; with a visible point already selected and
+// shown, that point stays shown (the pane follows while its object is
+// still selected); two hidden points leave the pane empty.
+TEST_F(ObjectManagerRoad, SelectHiddenObjectsShowsTheOneHiddenObjectInTheCoordinatesManager)
+{
+  frame->ShowControlBar(&frame->Pane(PaneCoord), TRUE, FALSE, TRUE);
+  AfxPumpMessages();
+  CCoordManagerBar* coords = CCoordManagerBar::GetInstance();
+  ASSERT_NE(coords, nullptr);
+  auto selectHidden = [this](bool firstRowSelected) {
+    if (firstRowSelected) {
+      lxtest::Click(&Grid(), RowPoint(0));
+      AfxPumpMessages();
+      ASSERT_EQ(SelectedObjectRows(), (std::vector<int>{0}));
+    }
+    g_menuChoice = 1273;
+    AfxPopupMenuHook old = AfxSetPopupMenuHook(&ChooseEnabled);
+    lxtest::Click(&Grid(), RowPoint(0), lxtest::kRight);
+    AfxPumpMessages();
+    AfxSetPopupMenuHook(old);
+    EXPECT_NE(std::find(g_enabled.begin(), g_enabled.end(), 1273u), g_enabled.end())
+        << ::testing::PrintToString(g_enabled);
+  };
+  lxtest::Click(&Grid(), RowPoint(2, 8));  // the check box hides the point
+  AfxPumpMessages();
+  DisplayObject* hidden = Grid().GetRowObject(2);
+  ASSERT_TRUE(hidden->IsHidden());
+  ASSERT_TRUE(SelectedObjectRows().empty());
+  selectHidden(false);
+  EXPECT_EQ(SelectedObjectRows(), (std::vector<int>{2}));
+  EXPECT_EQ(coords->Grid().GetObject(), hidden) << "the one hidden point";
+  EXPECT_GT(coords->Grid().GetRowCount(), 0);
+
+  selectHidden(true);
+  EXPECT_EQ(SelectedObjectRows(), (std::vector<int>{0, 2}));
+  EXPECT_EQ(coords->Grid().GetObject(), Grid().GetRowObject(0)) << "the point shown before stays";
+  EXPECT_GT(coords->Grid().GetRowCount(), 0);
+
+  lxtest::Click(&Grid(), RowPoint(4, 8));
+  AfxPumpMessages();
+  ASSERT_TRUE(Grid().GetRowObject(4)->IsHidden());
+  selectHidden(true);
+  EXPECT_EQ(SelectedObjectRows(), (std::vector<int>{0, 2, 4}));
+  EXPECT_EQ(coords->Grid().GetRowCount(), 0) << "two hidden points: the pane is cleared";
 }
 
 }  // namespace

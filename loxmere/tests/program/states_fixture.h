@@ -19,6 +19,7 @@
 #include "afx/Dialog.h"
 #include "afx/PropSheet.h"
 #include "app/LibraryBinding.h"
+#include "app/MainFrame.h"
 #include "core/Globals.h"
 #include "data/Import.h"
 #include "data/ImportFilterLoader.h"
@@ -26,6 +27,7 @@
 #include "document/PlotLayer.h"
 #include "link/WorksheetLinks.h"
 #include "mapview/PlotView.h"
+#include "panes/ObjectManagerBar.h"
 #include "program_fixture.h"
 #include "shell/FileNameEdit.h"
 #include "worksheet/LXWorksheet.h"
@@ -125,6 +127,33 @@ inline std::string Text(CWnd* w, int id)
   return static_cast<const char*>(t);
 }
 
+// The row of a combo box whose text holds `name` chosen, as the user's pick.
+inline void ChooseNamed(CWnd* d, int id, const char* name)
+{
+  auto* combo = static_cast<CComboBox*>(d->GetDlgItem(id));
+  ASSERT_NE(combo, nullptr) << id;
+  const int row = RowNamed(combo, name, true);
+  ASSERT_GE(row, 0) << name;
+  combo->SetCurSel(row);
+  Command(d, id, CBN_SELCHANGE);
+}
+
+// A data file of trips between states ("PID,To,Trips", eight pairs of 17 to
+// 66 trips, each state's postal code first), then the extra rows.
+inline void WriteStateTrips(const std::string& path, const char* extraRows = "")
+{
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(out, nullptr) << path;
+  std::fputs("PID,To,Trips\n", out);
+  const char* const pairs[][2] = {{"ME", "CA"}, {"NY", "TX"}, {"WA", "FL"}, {"MN", "AZ"},
+                                  {"OR", "GA"}, {"MT", "NC"}, {"ND", "LA"}, {"ID", "SC"}};
+  int trips = 10;
+  for (const auto& p : pairs)
+    std::fprintf(out, "%s,%s,%d\n", p[0], p[1], trips += 7);
+  std::fputs(extraRows, out);
+  std::fclose(out);
+}
+
 // The item of a combo box whose data is `data` chosen, as the user's pick;
 // false when no item has it.
 inline bool ChooseByData(CWnd* dialog, int id, DWORD_PTR data)
@@ -208,6 +237,25 @@ class StatesFixture : public ProgramFixture {
     AfxPumpMessages();
     EXPECT_EQ(AfxPendingModalActions(), 0u);
     AfxClearModalActions();
+  }
+
+  // The Object Manager shown (View menu) and listing the active layer; null
+  // after a failure.
+  CObjectManagerBar* ShowObjectManager()
+  {
+    if (!frame->Pane(PaneObject).IsVisible() && !frame->MenuBar().ChooseMenuItem("View", 1040)) {
+      ADD_FAILURE() << "View > Object Manager";
+      return nullptr;
+    }
+    AfxPumpMessages();
+    CObjectManagerBar* pane = CObjectManagerBar::GetInstance();
+    if (!pane) {
+      ADD_FAILURE() << "no Object Manager";
+      return nullptr;
+    }
+    pane->Refresh(true);
+    AfxPumpMessages();
+    return pane;
   }
 
   PlotLayer* layer = nullptr;
