@@ -48,6 +48,7 @@ namespace {
 ImportFilterContext* g_importFilterHost = nullptr;
 ImportFlags g_flags;
 int g_objectManagerLocks = 0;
+bool g_objectManagerRefreshWanted = false;
 void (*g_objectManagerRefresh)() = nullptr;
 
 std::string FolderOf(const std::string& path)
@@ -855,10 +856,18 @@ int RunImportCommand()
 
 // --- Object Manager ---------------------------------------------------------------------
 
-ObjectManagerUpdateLock::ObjectManagerUpdateLock() { ++g_objectManagerLocks; }
+ObjectManagerUpdateLock::ObjectManagerUpdateLock(bool refreshAfter)
+{
+  ++g_objectManagerLocks;
+  g_objectManagerRefreshWanted = g_objectManagerRefreshWanted || refreshAfter;
+}
 ObjectManagerUpdateLock::~ObjectManagerUpdateLock()
 {
-  if (--g_objectManagerLocks == 0 && g_objectManagerRefresh)
+  if (--g_objectManagerLocks != 0)
+    return;
+  const bool refresh = g_objectManagerRefreshWanted;
+  g_objectManagerRefreshWanted = false;
+  if (refresh && g_objectManagerRefresh)
     g_objectManagerRefresh();
 }
 bool ObjectManagerUpdateLock::IsHeld() { return g_objectManagerLocks > 0; }

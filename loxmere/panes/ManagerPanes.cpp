@@ -1,11 +1,14 @@
 #include "panes/ManagerPanes.h"
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "afx/Frame.h"
 #include "afx/Input.h"
 #include "app/MainFrame.h"
 #include "app/ProgramStartup.h"
+#include "data/Import.h"
 #include "docking/Docking.h"
 #include "document/DocumentUi.h"
 #include "document/MapTypeDispatch.h"
@@ -190,6 +193,16 @@ class CManagerPanesUi : public CDocumentUi {
       Objects()->Reattach(doc);
     m_next->ObjectManagerRefresh(doc);
   }
+  void HoldObjectManagerUpdates(bool hold) override
+  {
+    // The reader lists the document itself once it is whole: the end of the
+    // hold refreshes nothing.
+    if (hold)
+      m_holds.push_back(std::make_unique<ObjectManagerUpdateLock>(false));
+    else if (!m_holds.empty())
+      m_holds.pop_back();
+    m_next->HoldObjectManagerUpdates(hold);
+  }
   void PropertyInspectorRefresh(CPlotDoc* doc) override
   {
     // the inspector shows the selection of the current document
@@ -278,6 +291,7 @@ class CManagerPanesUi : public CDocumentUi {
  private:
   CDocumentUi m_silent;
   CDocumentUi* m_next;
+  std::vector<std::unique_ptr<ObjectManagerUpdateLock>> m_holds;
 };
 
 // The panes own their windows and live as long as the program.
