@@ -619,6 +619,14 @@ BOOL CPostDlg::OnInitDialog()
   return TRUE;
 }
 
+void CPostDlg::DoDataExchange(CDataExchange* pDX)
+{
+  CLXDialog::DoDataExchange(pDX);
+  // Hundredths of a page unit, stopping at 32 either way.
+  vkc::DDX_Spin(pDX, IDC_XSPIN, m_xSpin, -32, 32, 0.01, vkc::SPIN_CLAMP);
+  vkc::DDX_Spin(pDX, IDC_YSPIN, m_ySpin, -32, 32, 0.01, vkc::SPIN_CLAMP);
+}
+
 void CPostDlg::RefillVariables()
 {
   auto* list = static_cast<CListBox*>(GetDlgItem(IDC_VARIABLES));

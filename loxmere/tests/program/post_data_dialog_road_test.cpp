@@ -1,0 +1,185 @@
+// Map > Post Data... on the sample states: the offsets' spins step by
+// hundredths within 32 page units either way; "&Apply" posts at once and
+// keeps the dialog open, "C&lear All" then takes the posting away in a step
+// of its own and closes the dialog; "Data coordi&nates" switches the
+// offset group off and the coordinate columns on, and OK posts at the
+// columns chosen.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "VoDivUze3/SpinCtrls.h"
+#include "afx/Dialog.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "furniture/PostData.h"
+#include "thematic/PostSettings.h"
+#include "states_fixture.h"
+
+namespace {
+
+void Command(CWnd* w, int id, int code = BN_CLICKED) { w->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
+
+// The PID column the states' names and "Farms" the one variable, shown.
+void ChooseFarms(CWnd* d)
+{
+  ASSERT_NE(dynamic_cast<CPostDlg*>(d), nullptr);
+  static_cast<CComboBox*>(d->GetDlgItem(CPostDlg::IDC_PID))->SetCurSel(0);
+  Command(d, CPostDlg::IDC_PID, CBN_SELCHANGE);
+  auto* available = static_cast<CListBox*>(d->GetDlgItem(CPostDlg::IDC_AVAILABLE));
+  available->SetSel(-1, FALSE);
+  const int farms = lxtest::RowNamed(available, "Farms", false);
+  ASSERT_GE(farms, 0);
+  available->SetSel(farms, TRUE);
+  Command(d, CPostDlg::IDC_AVAILABLE, LBN_SELCHANGE);
+  Command(d, CPostDlg::IDC_ADD);
+  auto* variables = static_cast<CListBox*>(d->GetDlgItem(CPostDlg::IDC_VARIABLES));
+  if (variables->GetCount() == 2) {  // the default first one goes
+    variables->SetCurSel(0);
+    Command(d, CPostDlg::IDC_VARIABLES, LBN_SELCHANGE);
+    Command(d, CPostDlg::IDC_REMOVE);
+  }
+  ASSERT_EQ(variables->GetCount(), 1);
+  variables->SetCurSel(0);
+  Command(d, CPostDlg::IDC_VARIABLES, LBN_SELCHANGE);
+}
+
+bool IsEnabled(CWnd* d, int id) { return d->GetDlgItem(id) && d->GetDlgItem(id)->IsWindowEnabled(); }
+
+using PostDataDialogRoad = lxtest::StatesFixture;
+
+TEST_F(PostDataDialogRoad, TheOffsetSpinsStepByHundredthsWithinThirtyTwoPageUnits)
+{
+  struct Seen {
+    double min = 0, max = 0, step = 0;
+  } seen[2];
+  std::string up, top, bottom;
+  bool enabled = false;
+  MapCommand(1195, [&](CWnd* d) {
+    ChooseFarms(d);
+    static_cast<CComboBox*>(d->GetDlgItem(CPostDlg::IDC_OFFSET_TYPE))->SetCurSel(5);  // User Defined
+    Command(d, CPostDlg::IDC_OFFSET_TYPE, CBN_SELCHANGE);
+    enabled = IsEnabled(d, CPostDlg::IDC_XSPIN) && IsEnabled(d, CPostDlg::IDC_YSPIN);
+    const int ids[2] = {CPostDlg::IDC_XSPIN, CPostDlg::IDC_YSPIN};
+    for (int i = 0; i < 2; ++i) {
+      auto* spin = dynamic_cast<vkc::CSpinDoubleCtrl*>(d->GetDlgItem(ids[i]));
+      ASSERT_NE(spin, nullptr) << ids[i];
+      seen[i] = {spin->GetMinimum(), spin->GetMaximum(), spin->GetStep()};
+    }
+    auto* x = dynamic_cast<vkc::CSpinDoubleCtrl*>(d->GetDlgItem(CPostDlg::IDC_XSPIN));
+    auto* y = dynamic_cast<vkc::CSpinDoubleCtrl*>(d->GetDlgItem(CPostDlg::IDC_YSPIN));
+    char text[32] = {0};
+    d->SetDlgItemText(CPostDlg::IDC_XOFFSET, "1");
+    x->Step(1);
+    d->GetDlgItemText(CPostDlg::IDC_XOFFSET, text, 32);
+    up = text;
+    d->SetDlgItemText(CPostDlg::IDC_XOFFSET, "32");
+    x->Step(1);
+    d->GetDlgItemText(CPostDlg::IDC_XOFFSET, text, 32);
+    top = text;
+    d->SetDlgItemText(CPostDlg::IDC_YOFFSET, "-32");
+    y->Step(-1);
+    d->GetDlgItemText(CPostDlg::IDC_YOFFSET, text, 32);
+    bottom = text;
+    Command(d, IDCANCEL);
+  });
+  EXPECT_TRUE(enabled) << "User Defined turns the offsets on";
+  for (const Seen& s : seen) {
+    EXPECT_EQ(s.min, -32);
+    EXPECT_EQ(s.max, 32);
+    EXPECT_DOUBLE_EQ(s.step, 0.01);
+  }
+  EXPECT_DOUBLE_EQ(std::atof(up.c_str()), 1.01) << up;
+  EXPECT_DOUBLE_EQ(std::atof(top.c_str()), 32) << top;
+  EXPECT_DOUBLE_EQ(std::atof(bottom.c_str()), -32) << bottom;
+  EXPECT_EQ(*layer->PostSettingsSlot(), nullptr);
+}
+
+TEST_F(PostDataDialogRoad, ApplyPostsAtOnceAndClearAllTakesThePostingAwayInItsOwnStep)
+{
+  bool postedWhileOpen = false;
+  bool openAfterApply = false;
+  MapCommand(1195, [&](CWnd* d) {
+    ChooseFarms(d);
+    Command(d, CPostDlg::IDC_APPLY);
+    postedWhileOpen = *layer->PostSettingsSlot() != nullptr && (*layer->PostSettingsSlot())->GetCount() == 1;
+    openAfterApply = d->IsWindowVisible() != FALSE;
+    Command(d, CPostDlg::IDC_CLEAR_ALL);
+  });
+  EXPECT_TRUE(postedWhileOpen) << "Apply posted nothing";
+  EXPECT_TRUE(openAfterApply);
+  EXPECT_EQ(*layer->PostSettingsSlot(), nullptr) << "Clear All left the posting";
+  EXPECT_NE(UndoMenuText().find("Deletion"), std::string::npos) << UndoMenuText();
+  ChooseFromMenu("Edit", 57643);
+  ASSERT_NE(*layer->PostSettingsSlot(), nullptr) << "Undo gives the applied posting back";
+  EXPECT_EQ((*layer->PostSettingsSlot())->GetCount(), 1);
+  EXPECT_NE(UndoMenuText().find("Post"), std::string::npos) << UndoMenuText();
+  ChooseFromMenu("Edit", 57643);
+  EXPECT_EQ(*layer->PostSettingsSlot(), nullptr);
+}
+
+TEST_F(PostDataDialogRoad, DataCoordinatesTurnTheOffsetsOffAndPostAtTheColumnsChosen)
+{
+  struct {
+    bool offsetOn = true, columnsOn = false;
+    bool offsetBack = false, columnsBack = true;
+  } seen;
+  int longitude = -1, latitude = -1;
+  MapCommand(1195, [&](CWnd* d) {
+    ChooseFarms(d);
+    static_cast<CDialog*>(d)->CheckRadioButton(CPostDlg::IDC_CENTROID, CPostDlg::IDC_COORDINATES,
+                                               CPostDlg::IDC_COORDINATES);
+    Command(d, CPostDlg::IDC_COORDINATES);
+    seen.offsetOn = IsEnabled(d, CPostDlg::IDC_OFFSET_TYPE);
+    seen.columnsOn = IsEnabled(d, CPostDlg::IDC_XCOLUMN) && IsEnabled(d, CPostDlg::IDC_YCOLUMN);
+    for (const auto& [id, name, out] :
+         {std::tuple{int(CPostDlg::IDC_XCOLUMN), "Centroid longitude", &longitude},
+          std::tuple{int(CPostDlg::IDC_YCOLUMN), "Centroid latitude", &latitude}}) {
+      auto* combo = static_cast<CComboBox*>(d->GetDlgItem(id));
+      ASSERT_NE(combo, nullptr);
+      const int row = lxtest::RowNamed(combo, name, true);
+      ASSERT_GE(row, 0) << name;
+      combo->SetCurSel(row);
+      Command(d, id, CBN_SELCHANGE);
+      *out = row;
+    }
+    // back to the centroids and again to the coordinates: the enabling follows
+    Command(d, CPostDlg::IDC_CENTROID);
+    seen.offsetBack = IsEnabled(d, CPostDlg::IDC_OFFSET_TYPE);
+    seen.columnsBack = IsEnabled(d, CPostDlg::IDC_XCOLUMN);
+    Command(d, CPostDlg::IDC_COORDINATES);
+    Command(d, IDOK);
+  });
+  EXPECT_FALSE(seen.offsetOn);
+  EXPECT_TRUE(seen.columnsOn);
+  EXPECT_TRUE(seen.offsetBack);
+  EXPECT_FALSE(seen.columnsBack);
+  const PostSettings* post = *layer->PostSettingsSlot();
+  ASSERT_NE(post, nullptr);
+  ASSERT_EQ(post->GetCount(), 1);
+  const PostVariable& v = post->Variables()[0];
+  EXPECT_EQ(v.postType, 1);
+  EXPECT_NE(v.xColumn, v.yColumn);
+  // the dialog opened again shows the variable posting at those columns
+  std::string x, y;
+  bool coordinates = false;
+  MapCommand(1195, [&](CWnd* d) {
+    coordinates = static_cast<CDialog*>(d)->IsDlgButtonChecked(CPostDlg::IDC_COORDINATES) != 0;
+    auto* xs = static_cast<CComboBox*>(d->GetDlgItem(CPostDlg::IDC_XCOLUMN));
+    auto* ys = static_cast<CComboBox*>(d->GetDlgItem(CPostDlg::IDC_YCOLUMN));
+    EXPECT_EQ(xs->GetCurSel(), longitude);
+    EXPECT_EQ(ys->GetCurSel(), latitude);
+    CString text;
+    xs->GetLBText(xs->GetCurSel(), text);
+    x = text.GetString();
+    ys->GetLBText(ys->GetCurSel(), text);
+    y = text.GetString();
+    Command(d, IDCANCEL);
+  });
+  EXPECT_TRUE(coordinates);
+  EXPECT_NE(x.find("Centroid longitude"), std::string::npos) << x;
+  EXPECT_NE(y.find("Centroid latitude"), std::string::npos) << y;
+}
+
+}  // namespace
