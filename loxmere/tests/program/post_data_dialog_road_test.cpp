@@ -1,4 +1,5 @@
-// Map > Post Data... on the sample states: the offsets' spins step by
+// Map > Post Data... on the sample states: the four move buttons show their
+// arrows and move the shown variable; the offsets' spins step by
 // hundredths within 32 page units either way; "&Apply" posts at once and
 // keeps the dialog open, "C&lear All" then takes the posting away in a step
 // of its own and closes the dialog; "Data coordi&nates" switches the
@@ -8,8 +9,10 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "VoDivUze3/SpinCtrls.h"
+#include "afx/Controls.h"
 #include "afx/Dialog.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
@@ -48,6 +51,71 @@ void ChooseFarms(CWnd* d)
 bool IsEnabled(CWnd* d, int id) { return d->GetDlgItem(id) && d->GetDlgItem(id)->IsWindowEnabled(); }
 
 using PostDataDialogRoad = lxtest::StatesFixture;
+
+// Three variables: Bottom, Top, Down and Up each move the shown one, and
+// OK posts them in the order the list shows.
+TEST_F(PostDataDialogRoad, TheMoveButtonsShowArrowsAndMoveTheShownVariable)
+{
+  std::vector<int> withoutArrow;
+  std::vector<std::string> order, posted;
+  MapCommand(1195, [&](CWnd* d) {
+    for (int id : {CPostDlg::IDC_TOP, CPostDlg::IDC_UP, CPostDlg::IDC_DOWN, CPostDlg::IDC_BOTTOM})
+      if (auto* b = static_cast<CButton*>(d->GetDlgItem(id)); !b || !b->HasImage())
+        withoutArrow.push_back(id);
+    ChooseFarms(d);
+    auto* available = static_cast<CListBox*>(d->GetDlgItem(CPostDlg::IDC_AVAILABLE));
+    auto* variables = static_cast<CListBox*>(d->GetDlgItem(CPostDlg::IDC_VARIABLES));
+    available->SetSel(-1, FALSE);
+    for (int row = 0, added = 0; row < available->GetCount() && added < 2; ++row) {
+      CString text;
+      available->GetText(row, text);
+      if (std::string(text.GetString()).find("Farms") != std::string::npos) continue;
+      available->SetSel(row, TRUE);
+      ++added;
+    }
+    Command(d, CPostDlg::IDC_AVAILABLE, LBN_SELCHANGE);
+    Command(d, CPostDlg::IDC_ADD);
+    ASSERT_EQ(variables->GetCount(), 3);
+    auto names = [variables] {
+      std::vector<std::string> out;
+      for (int i = 0; i < variables->GetCount(); ++i) {
+        CString text;
+        variables->GetText(i, text);
+        out.push_back(text.GetString());
+      }
+      return out;
+    };
+    const std::vector<std::string> start = names();
+    auto press = [&](int shown, int button) {
+      variables->SetCurSel(shown);
+      Command(d, CPostDlg::IDC_VARIABLES, LBN_SELCHANGE);
+      Command(d, button);
+    };
+    press(0, CPostDlg::IDC_BOTTOM);  // b c a
+    press(1, CPostDlg::IDC_TOP);     // c b a
+    press(0, CPostDlg::IDC_DOWN);    // b c a
+    press(2, CPostDlg::IDC_UP);      // b a c
+    order = names();
+    EXPECT_EQ(order, (std::vector<std::string>{start[1], start[0], start[2]}));
+    EXPECT_EQ(variables->GetCurSel(), 1) << "the moved variable stays shown";
+    Command(d, IDOK);
+  });
+  EXPECT_TRUE(withoutArrow.empty()) << withoutArrow.size() << " move buttons show no arrow";
+  const PostSettings* post = *layer->PostSettingsSlot();
+  ASSERT_NE(post, nullptr);
+  ASSERT_EQ(post->GetCount(), 3);
+  // the dialog opened again lists the variables in the posted order
+  MapCommand(1195, [&](CWnd* d) {
+    auto* variables = static_cast<CListBox*>(d->GetDlgItem(CPostDlg::IDC_VARIABLES));
+    for (int i = 0; i < variables->GetCount(); ++i) {
+      CString text;
+      variables->GetText(i, text);
+      posted.push_back(text.GetString());
+    }
+    Command(d, IDCANCEL);
+  });
+  EXPECT_EQ(posted, order);
+}
 
 TEST_F(PostDataDialogRoad, TheOffsetSpinsStepByHundredthsWithinThirtyTwoPageUnits)
 {
