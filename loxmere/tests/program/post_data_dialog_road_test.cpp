@@ -4,10 +4,13 @@
 // keeps the dialog open, "C&lear All" then takes the posting away in a step
 // of its own and closes the dialog; "Data coordi&nates" switches the
 // offset group off and the coordinate columns on, and OK posts at the
-// columns chosen.
+// columns chosen; a variable made new takes the last offset type and PID
+// column committed; more than 20 variables are refused with 5142.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,7 @@
 #include "furniture/PostData.h"
 #include "thematic/PostSettings.h"
 #include "states_fixture.h"
+#include "system_tools.h"
 
 namespace {
 
@@ -50,7 +54,16 @@ void ChooseFarms(CWnd* d)
 
 bool IsEnabled(CWnd* d, int id) { return d->GetDlgItem(id) && d->GetDlgItem(id)->IsWindowEnabled(); }
 
-using PostDataDialogRoad = lxtest::StatesFixture;
+// With the program's own settings file, which marks the PID column to be
+// kept.
+class PostDataDialogRoad : public lxtest::StatesFixture {
+ protected:
+  void BeforeStart() override
+  {
+    StatesFixture::BeforeStart();
+    lxtest::PutShippedSettings(programDir);
+  }
+};
 
 // Three variables: Bottom, Top, Down and Up each move the shown one, and
 // OK posts them in the order the list shows.
@@ -248,6 +261,86 @@ TEST_F(PostDataDialogRoad, DataCoordinatesTurnTheOffsetsOffAndPostAtTheColumnsCh
   EXPECT_TRUE(coordinates);
   EXPECT_NE(x.find("Centroid longitude"), std::string::npos) << x;
   EXPECT_NE(y.find("Centroid latitude"), std::string::npos) << y;
+}
+
+// OK with "Above" and the PID column the states' names: after Clear All the
+// dialog's new first variable posts above, and the PID column is the one
+// committed.
+TEST_F(PostDataDialogRoad, ANewVariableTakesTheLastOffsetTypeAndPidColumnCommitted)
+{
+  int pid = -1;
+  MapCommand(1195, [&](CWnd* d) {
+    ChooseFarms(d);
+    auto* pids = static_cast<CComboBox*>(d->GetDlgItem(CPostDlg::IDC_PID));
+    pid = lxtest::RowNamed(pids, "Name", true);
+    ASSERT_GE(pid, 0);
+    pids->SetCurSel(pid);
+    Command(d, CPostDlg::IDC_PID, CBN_SELCHANGE);
+    static_cast<CComboBox*>(d->GetDlgItem(CPostDlg::IDC_OFFSET_TYPE))->SetCurSel(3);  // Above
+    Command(d, CPostDlg::IDC_OFFSET_TYPE, CBN_SELCHANGE);
+    Command(d, IDOK);
+  });
+  ASSERT_NE(*layer->PostSettingsSlot(), nullptr);
+  MapCommand(1195, [](CWnd* d) { Command(d, CPostDlg::IDC_CLEAR_ALL); });
+  ASSERT_EQ(*layer->PostSettingsSlot(), nullptr);
+  int offsetType = -1, shownPid = -2, variables = -1;
+  MapCommand(1195, [&](CWnd* d) {
+    variables = static_cast<CListBox*>(d->GetDlgItem(CPostDlg::IDC_VARIABLES))->GetCount();
+    offsetType = static_cast<CComboBox*>(d->GetDlgItem(CPostDlg::IDC_OFFSET_TYPE))->GetCurSel();
+    shownPid = static_cast<CComboBox*>(d->GetDlgItem(CPostDlg::IDC_PID))->GetCurSel();
+    Command(d, IDCANCEL);
+  });
+  EXPECT_EQ(variables, 1);
+  EXPECT_EQ(offsetType, 3) << "the new variable does not post above";
+  EXPECT_EQ(shownPid, pid);
+}
+
+// The states linked to a file of 23 columns.
+class PostDataWideFile : public lxtest::StatesFixture {
+ protected:
+  std::string StatesDataFile() override
+  {
+    const std::filesystem::path path = dir / "wide.csv";
+    std::ofstream out(path);
+    out << "PID";
+    for (int c = 1; c <= 22; ++c) out << ",V" << c;
+    out << "\n";
+    for (const char* pid : {"AL", "AZ", "OH"}) {
+      out << pid;
+      for (int c = 1; c <= 22; ++c) out << "," << c;
+      out << "\n";
+    }
+    return path.string();
+  }
+};
+
+TEST_F(PostDataWideFile, MoreThanTwentyVariablesAreRefused)
+{
+  int listed = -1, available = -1;
+  MapCommand(1195, [&](CWnd* d) {
+    auto* list = static_cast<CListBox*>(d->GetDlgItem(CPostDlg::IDC_AVAILABLE));
+    available = list->GetCount();
+    // the last three columns, then every column (the first 20 of them)
+    list->SetSel(-1, FALSE);
+    for (int row = available - 3; row < available; ++row)
+      list->SetSel(row, TRUE);
+    Command(d, CPostDlg::IDC_AVAILABLE, LBN_SELCHANGE);
+    Command(d, CPostDlg::IDC_ADD);
+    ui.dialogs.clear();
+    list->SetSel(-1, TRUE);
+    Command(d, CPostDlg::IDC_AVAILABLE, LBN_SELCHANGE);
+    Command(d, CPostDlg::IDC_ADD);
+    listed = static_cast<CListBox*>(d->GetDlgItem(CPostDlg::IDC_VARIABLES))->GetCount();
+    Command(d, IDOK);
+  });
+  EXPECT_EQ(available, 23);
+  EXPECT_EQ(listed, 20);
+  bool said = false;
+  for (const auto& m : ui.dialogs)
+    said = said || m.text.find("Number of variables exceeded the limit of 20") != std::string::npos;
+  EXPECT_TRUE(said) << (ui.dialogs.empty() ? std::string("no message") : ui.dialogs.back().text);
+  ASSERT_NE(*layer->PostSettingsSlot(), nullptr);
+  EXPECT_EQ((*layer->PostSettingsSlot())->GetCount(), 20);
 }
 
 }  // namespace
