@@ -22,17 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ObjectManagerLoadRoad : public lxtest::StatesFixture {
- protected:
-  std::string StatesDataFile() override
-  {
-    fs::create_directories(dir / "data");
-    dataFile = dir / "data" / "states.csv";
-    fs::copy_file(lxtest::kStatesChartData, dataFile, fs::copy_options::overwrite_existing);
-    return dataFile.string();
-  }
-  fs::path dataFile;
-};
+using ObjectManagerLoadRoad = lxtest::StatesOwnDataFixture;
 
 TEST_F(ObjectManagerLoadRoad, ThePaneWaitsWhileAMapsLayersAreReadAndFollowsAfter)
 {
