@@ -1,0 +1,60 @@
+// A map made from the Map menu while one state is selected: the Data
+// Manager, showing the statistics of the selected object, lists the state's
+// statistics for the map's variable at once (a base map has none).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/MainFrame.h"
+#include "document/PlotLayer.h"
+#include "objects/DL_Area.h"
+#include "objects/DL_Text.h"
+#include "objects/DisplayList.h"
+#include "panes/DataManagers.h"
+#include "testmain/TestInput.h"
+#include "thematic/MapTypeData.h"
+#include "states_fixture.h"
+
+namespace {
+
+class MapPanesAfterEdit : public lxtest::StatesFixture {
+ protected:
+  DL_Area* State(const char* pid)
+  {
+    CDisplayList* list = layer->GetDisplayList();
+    for (POSITION p = list->GetHeadPosition(); p;)
+      if (auto* a = dynamic_cast<DL_Area*>(list->GetNextObject(p)))
+        if (DL_Text* label = a->GetPIDLabel(); label && label->m_text == pid)
+          return a;
+    return nullptr;
+  }
+};
+
+TEST_F(MapPanesAfterEdit, TheDataManagerShowsTheSelectedStatesStatisticsOfTheNewMap)
+{
+  frame->ShowControlBar(&frame->Pane(PaneData), TRUE, FALSE, TRUE);
+  AfxPumpMessages();
+  CDataManagerBar* data = CDataManagerBar::GetInstance();
+  ASSERT_NE(data, nullptr);
+  DL_Area* kansas = State("KS");
+  ASSERT_NE(kansas, nullptr);
+  POINT at{static_cast<LONG>(kansas->CentroidRef()->x), static_cast<LONG>(kansas->CentroidRef()->y)};
+  view->LogicalToDevice(&at, 1);
+  lxtest::Click(view, at);
+  AfxPumpMessages();
+  ASSERT_TRUE(kansas->IsSelected());
+  data->OnStatisticsButton();
+  AfxPumpMessages();
+  EXPECT_EQ(data->Grid().GetRowCount(), 0) << "a base map has no statistics";
+
+  MapCommand(1081, [](CWnd* d) { lxtest::ChooseHatchClasses(d, 5); });
+  ASSERT_EQ(layer->GetMapType(), MAP_HATCH);
+  ASSERT_TRUE(kansas->IsSelected());
+  CLXSuperGridCtrl& grid = data->Grid();
+  ASSERT_GT(grid.GetRowCount(), 2) << "the pane was not told of the new map";
+  EXPECT_STREQ(grid.GetCell(0, 1).GetString(), "KS");
+  EXPECT_STREQ(grid.GetCell(1, 1).GetString(), "Farms");
+  EXPECT_NE(std::string(grid.GetTitle().GetString()).find("KS"), std::string::npos) << grid.GetTitle().GetString();
+}
+
+}  // namespace
