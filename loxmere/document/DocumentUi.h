@@ -31,6 +31,9 @@ class CDocumentUi {
   virtual void LayerTreeChanged(CPlotDoc* doc) {}  // rebuild the whole tree
   virtual void ActiveLayerChanged(CPlotDoc* doc) {}  // pane title, status bar, panes
   virtual void LayerUpdatedAfterDelete(PlotLayer* next) {}
+  // A new layer was made active: the Data and Coordinates Managers, the
+  // Territory Manager and the status bar's active-layer text follow it.
+  virtual void PanesFollowNewActiveLayer(CPlotDoc* doc) {}
 
   // Other panes and bars.
   virtual void ObjectManagerDetach(CPlotDoc* doc) {}

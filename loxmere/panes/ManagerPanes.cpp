@@ -175,6 +175,20 @@ class CManagerPanesUi : public CDocumentUi {
     m_next->ActiveLayerChanged(doc);
   }
   void LayerUpdatedAfterDelete(PlotLayer* next) override { m_next->LayerUpdatedAfterDelete(next); }
+  void PanesFollowNewActiveLayer(CPlotDoc* doc) override
+  {
+    if (CMainFrame* frame = GetMainFrame()) {
+      frame->UpdatePanesForSelection();
+      CMapStatusBar* bar = GetMapStatusBar();
+      if (bar && doc && frame->GetActiveDocument() == doc) {
+        CurrentDocScope scope(doc, nullptr);
+        bar->ShowActiveLayer();
+      }
+    }
+    if (CTerritoryManagerBar* territories = GetTerritoryManager())
+      territories->SetLayer(doc);
+    m_next->PanesFollowNewActiveLayer(doc);
+  }
   void ObjectManagerDetach(CPlotDoc* doc) override
   {
     if (Objects())
