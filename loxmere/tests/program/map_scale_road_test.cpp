@@ -3,7 +3,8 @@
 // map about its centre, the states' labels with them, in one "Scale" step; Map > Limits... with a typed
 // X-Max clips the map and Edit > Undo takes the clip away; Boundary >
 // Emphasize... and Emphasize Group... scale the selected states by the
-// percentage given, which the next time is offered again; one selected state
+// percentage given, which the next time is offered again, and its arrows step
+// it by 5 between 10 and 200; one selected state
 // of one ring becomes the clip through Apply and is removed when asked; a
 // scale bar follows the map through Scale... and is measured again; in the
 // Scale Bar dialog a new unit replaces the description and the spacing at
@@ -33,6 +34,7 @@
 #include "shell/DefaultSettings.h"
 #include "states_map_fixture.h"
 #include "testmain/TestInput.h"
+#include "VoDivUze3/SpinCtrls.h"
 
 namespace {
 
@@ -227,6 +229,42 @@ TEST_F(MapScaleRoad, EmphasizeScalesTheSelectedStatesByThePercentageGiven)
   ChooseFromMenu("Boundary", 1106, {answer("100")});
   EXPECT_EQ(a->m_bounds.left, now.left);
   EXPECT_EQ(a->m_bounds.right, now.right);
+}
+
+TEST_F(MapScaleRoad, TheEmphasizePercentageSpinsInFivesFromTenToTwoHundred)
+{
+  SelectOnly(State(0), State(1));
+  double minimum = 0, maximum = 0, step = 0;
+  bool found = false;
+  std::string up, top, bottom;
+  ChooseFromMenu("Boundary", 1106, {[&](CWnd* d) {
+                   auto* spin = dynamic_cast<vkc::CSpinDoubleCtrl*>(d->GetDlgItem(101));
+                   found = spin != nullptr;
+                   if (!spin) {
+                     Command(d, IDCANCEL);
+                     return;
+                   }
+                   minimum = spin->GetMinimum();
+                   maximum = spin->GetMaximum();
+                   step = spin->GetStep();
+                   d->SetDlgItemText(100, "75");
+                   spin->Step(1);
+                   up = Text(d, 100);
+                   d->SetDlgItemText(100, "200");
+                   spin->Step(1);
+                   top = Text(d, 100);
+                   d->SetDlgItemText(100, "10");
+                   spin->Step(-1);
+                   bottom = Text(d, 100);
+                   Command(d, IDCANCEL);
+                 }});
+  ASSERT_TRUE(found) << "the percentage's arrows";
+  EXPECT_EQ(minimum, 10);
+  EXPECT_EQ(maximum, 200);
+  EXPECT_EQ(step, 5);
+  EXPECT_EQ(up, "80");
+  EXPECT_EQ(top, "200") << "it stops at the top";
+  EXPECT_EQ(bottom, "10") << "and at the bottom";
 }
 
 }  // namespace
