@@ -19,15 +19,7 @@ namespace {
 
 class MapPanesAfterEdit : public lxtest::StatesFixture {
  protected:
-  DL_Area* State(const char* pid)
-  {
-    CDisplayList* list = layer->GetDisplayList();
-    for (POSITION p = list->GetHeadPosition(); p;)
-      if (auto* a = dynamic_cast<DL_Area*>(list->GetNextObject(p)))
-        if (DL_Text* label = a->GetPIDLabel(); label && label->m_text == pid)
-          return a;
-    return nullptr;
-  }
+  DL_Area* State(const char* pid) { return lxtest::StateByPid(layer, pid); }
 };
 
 TEST_F(MapPanesAfterEdit, TheDataManagerShowsTheSelectedStatesStatisticsOfTheNewMap)

@@ -28,12 +28,26 @@
 #include "furniture/PostData.h"
 #include "link/WorksheetLinks.h"
 #include "mapview/PlotView.h"
+#include "objects/DL_Area.h"
+#include "objects/DL_Text.h"
+#include "objects/DisplayList.h"
 #include "program_fixture.h"
 #include "shell/FileNameEdit.h"
 #include "worksheet/LXWorksheet.h"
 #include "zadeva/General.h"
 
 namespace lxtest {
+
+// The state of the layer whose ID label reads pid, or null.
+inline DL_Area* StateByPid(PlotLayer* layer, const char* pid)
+{
+  CDisplayList* list = layer->GetDisplayList();
+  for (POSITION p = list->GetHeadPosition(); p;)
+    if (auto* a = dynamic_cast<DL_Area*>(list->GetNextObject(p)))
+      if (DL_Text* label = a->GetPIDLabel(); label && label->m_text == pid)
+        return a;
+  return nullptr;
+}
 
 inline const char* const kStatesChartData = LX_SOURCE_DIR "/loxmere/maps/tests/chart_states.csv";
 
