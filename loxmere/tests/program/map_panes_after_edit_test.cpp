@@ -23,21 +23,30 @@ namespace {
 class MapPanesAfterEdit : public lxtest::StatesFixture {
  protected:
   DL_Area* State(const char* pid) { return lxtest::StateByPid(layer, pid); }
+  // The Data Manager shown, Kansas clicked on the map and selected.
+  void ShowKansas(CDataManagerBar** data, DL_Area** kansas)
+  {
+    frame->ShowControlBar(&frame->Pane(PaneData), TRUE, FALSE, TRUE);
+    AfxPumpMessages();
+    *data = CDataManagerBar::GetInstance();
+    ASSERT_NE(*data, nullptr);
+    *kansas = State("KS");
+    ASSERT_NE(*kansas, nullptr);
+    POINT at{static_cast<LONG>((*kansas)->CentroidRef()->x), static_cast<LONG>((*kansas)->CentroidRef()->y)};
+    view->LogicalToDevice(&at, 1);
+    lxtest::Click(view, at);
+    AfxPumpMessages();
+    ASSERT_TRUE((*kansas)->IsSelected());
+  }
 };
 
 TEST_F(MapPanesAfterEdit, TheDataManagerShowsTheSelectedStatesStatisticsOfTheNewMap)
 {
-  frame->ShowControlBar(&frame->Pane(PaneData), TRUE, FALSE, TRUE);
-  AfxPumpMessages();
-  CDataManagerBar* data = CDataManagerBar::GetInstance();
-  ASSERT_NE(data, nullptr);
-  DL_Area* kansas = State("KS");
-  ASSERT_NE(kansas, nullptr);
-  POINT at{static_cast<LONG>(kansas->CentroidRef()->x), static_cast<LONG>(kansas->CentroidRef()->y)};
-  view->LogicalToDevice(&at, 1);
-  lxtest::Click(view, at);
-  AfxPumpMessages();
-  ASSERT_TRUE(kansas->IsSelected());
+  CDataManagerBar* data = nullptr;
+  DL_Area* kansas = nullptr;
+  ShowKansas(&data, &kansas);
+  if (HasFatalFailure())
+    return;
   data->OnStatisticsButton();
   AfxPumpMessages();
   EXPECT_EQ(data->Grid().GetRowCount(), 0) << "a base map has no statistics";
@@ -54,17 +63,11 @@ TEST_F(MapPanesAfterEdit, TheDataManagerShowsTheSelectedStatesStatisticsOfTheNew
 
 TEST_F(MapPanesAfterEdit, AnotherLayerMadeActiveInTheLayersDialogEmptiesTheDataManager)
 {
-  frame->ShowControlBar(&frame->Pane(PaneData), TRUE, FALSE, TRUE);
-  AfxPumpMessages();
-  CDataManagerBar* data = CDataManagerBar::GetInstance();
-  ASSERT_NE(data, nullptr);
-  DL_Area* kansas = State("KS");
-  ASSERT_NE(kansas, nullptr);
-  POINT at{static_cast<LONG>(kansas->CentroidRef()->x), static_cast<LONG>(kansas->CentroidRef()->y)};
-  view->LogicalToDevice(&at, 1);
-  lxtest::Click(view, at);
-  AfxPumpMessages();
-  ASSERT_TRUE(kansas->IsSelected());
+  CDataManagerBar* data = nullptr;
+  DL_Area* kansas = nullptr;
+  ShowKansas(&data, &kansas);
+  if (HasFatalFailure())
+    return;
   const int shown = data->Grid().GetRowCount();
   {
     CurrentDocScope scope(doc, view);
