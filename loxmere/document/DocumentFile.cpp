@@ -11,6 +11,7 @@
 #include "attributes/AttribArchive.h"
 #include "attributes/Attributes.h"
 #include "document/CompoundFile.h"
+#include "document/DocumentUi.h"
 #include "document/InsetList.h"
 #include "document/LayerRecords.h"
 #include "document/LoadContext.h"
@@ -397,6 +398,35 @@ GRECT MapRectToPage(const MapFrameRecord& f, const GRECT& r)
   return out;
 }
 
+// The insets and the layer list, read with the object manager's updates
+// held (it would follow a layer list half read); the hold ends also when
+// the reading fails.
+void ReadInsetsAndLayers(CArchive& ar, CPlotDoc& doc, int version)
+{
+  ObjectManagerHold hold;
+  PendingInsetRefs refs;
+  if (version >= 700)
+    ReadInsets(ar, doc, version, &refs);
+  else
+    doc.m_insets.Clear();
+  doc.m_layers.DeleteAllLayers();
+  if (!doc.m_layers.IsEmpty())
+    InternalError(1535);
+  doc.m_layers.SetActiveLayer(nullptr);
+  doc.m_layers.SetGraticuleLayerRef(nullptr);
+  doc.m_layers.SetDocument(&doc);
+  SetPendingInsetRefs(&refs);
+  try {
+    SerializeLayerList(ar, doc.m_layers);
+  } catch (...) {
+    SetPendingInsetRefs(nullptr);
+    throw;
+  }
+  SetPendingInsetRefs(nullptr);
+  doc.m_layers.SetDocument(&doc);
+  doc.m_insets.SyncLayers(&doc.m_layers);
+}
+
 void ReadDocument(CArchive& ar, CPlotDoc& doc, CDocArchiveContext& ctx)
 {
   WORD magic = 0;
@@ -526,33 +556,15 @@ void ReadDocument(CArchive& ar, CPlotDoc& doc, CDocArchiveContext& ctx)
   if (hooks.applyViewState)
     hooks.applyViewState(&doc, view);
 
-  PendingInsetRefs refs;
-  if (version >= 700)
-    ReadInsets(ar, doc, version, &refs);
-  else
-    doc.m_insets.Clear();
-  doc.m_layers.DeleteAllLayers();
-  if (!doc.m_layers.IsEmpty())
-    InternalError(1535);
-  doc.m_layers.SetActiveLayer(nullptr);
-  doc.m_layers.SetGraticuleLayerRef(nullptr);
-  doc.m_layers.SetDocument(&doc);
-  SetPendingInsetRefs(&refs);
-  try {
-    SerializeLayerList(ar, doc.m_layers);
-  } catch (...) {
-    SetPendingInsetRefs(nullptr);
-    throw;
-  }
-  SetPendingInsetRefs(nullptr);
-  doc.m_layers.SetDocument(&doc);
-  doc.m_insets.SyncLayers(&doc.m_layers);
+  ReadInsetsAndLayers(ar, doc, version);
 
   if (hooks.scaleTextSizes && doc.m_pendingRescale.y != 1.0)
     hooks.scaleTextSizes(&doc, doc.m_pendingRescale.y);
   doc.m_pendingRescale = GPOINT{1, 1};
   if (version < 600 && hooks.computeMapScale)
     doc.m_mapScaleDenominator = hooks.computeMapScale(&doc);
+  // The document is whole: a pane showing it lists it again.
+  DocumentUi().ObjectManagerRefresh(&doc);
 
   // Embedded items: a count, then items this program does not keep.
   DWORD items = 0;

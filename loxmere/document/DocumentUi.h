@@ -31,6 +31,9 @@ class CDocumentUi {
   virtual void LayerTreeChanged(CPlotDoc* doc) {}  // rebuild the whole tree
   virtual void ActiveLayerChanged(CPlotDoc* doc) {}  // pane title, status bar, panes
   virtual void LayerUpdatedAfterDelete(PlotLayer* next) {}
+  // A new layer was made active: the Data and Coordinates Managers, the
+  // Territory Manager and the status bar's active-layer text follow it.
+  virtual void PanesFollowNewActiveLayer(CPlotDoc* doc) {}
 
   // Other panes and bars.
   virtual void ObjectManagerDetach(CPlotDoc* doc) {}
@@ -38,6 +41,10 @@ class CDocumentUi {
   // The object manager lists the document's objects again when it shows
   // them (objects changed their kind).
   virtual void ObjectManagerRefresh(CPlotDoc* doc) {}
+  // The object manager holds its updates while a document's layers are read
+  // (hold true) and follows the documents again after (false); the holds
+  // nest, and their end refreshes nothing.
+  virtual void HoldObjectManagerUpdates(bool hold) {}
   virtual void PropertyInspectorRefresh(CPlotDoc* doc) {}
   // The data manager shows its layer's row again when that layer is linked
   // to the worksheet (clearOnly: it is only emptied).
@@ -64,3 +71,12 @@ class CDocumentUi {
 // Installs the implementation (null: the silent default); returns the old one.
 CDocumentUi* SetDocumentUi(CDocumentUi* ui);
 CDocumentUi& DocumentUi();
+
+// The object manager's updates held for the length of a scope.
+class ObjectManagerHold {
+ public:
+  ObjectManagerHold() { DocumentUi().HoldObjectManagerUpdates(true); }
+  ~ObjectManagerHold() { DocumentUi().HoldObjectManagerUpdates(false); }
+  ObjectManagerHold(const ObjectManagerHold&) = delete;
+  ObjectManagerHold& operator=(const ObjectManagerHold&) = delete;
+};

@@ -15,6 +15,7 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "objects/DisplayList.h"
+#include "shell/DialogHelpers.h"
 #include "shell/MapApp.h"
 #include "core/Messages.h"
 
@@ -448,6 +449,8 @@ PlotLayer* CLayerList::AddLayer(const char* name, bool activate)
 {
   if (!m_pDocument)
     InternalError(__LINE__);
+  if (activate && g_zoneRecordsDlg)
+    DestroyModelessDialog(g_zoneRecordsDlg);
   auto* layer = new PlotLayer;
   layer->m_flags |= PLF_VISIBLE;
   layer->m_name = name && *name ? CString(name) : MakeNewLayerName();
@@ -460,6 +463,7 @@ PlotLayer* CLayerList::AddLayer(const char* name, bool activate)
     ui.ObjectManagerDetach(m_pDocument);
     SetActiveLayer(layer);
     ui.ObjectManagerAttach(m_pDocument);
+    ui.PanesFollowNewActiveLayer(m_pDocument);
     ui.PropertyInspectorRefresh(m_pDocument);
     ui.StatusSelectionCount(m_pDocument);
     ui.ShowSelectionHandles(m_pDocument, true);

@@ -4,11 +4,13 @@
 #include "document/MapTypeDefaults.h"
 
 #include <cfloat>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "attributes/Attributes.h"
+#include "core/Messages.h"
 #include "core/ProgramContext.h"
 #include "document/PlotDoc.h"
 #include "shell/AttribSettings.h"
@@ -111,15 +113,26 @@ void LineEnds(int index, LINEENDSTYLE* out)
   GetDefSetLineEnds(index, &def, out);
 }
 
+// The per-bar values remembered in the profile (texts); a script's maps
+// start from the built-in ones.
 int ProfileInt(const char* name, int i, int def)
 {
+  if (g_nonInteractive)
+    return def;
   char key[64];
   std::snprintf(key, sizeof key, "%s%d", name, i);
-  return static_cast<int>(ProgramContext().GetVersionedProfileInt(kBarVars, key, def));
+  // Kept as text, as the bar sheet writes them.
+  CString text = ProgramContext().GetVersionedProfileString(kBarVars, key, "");
+  long value = 0;
+  if (text.IsEmpty() || std::sscanf(text.c_str(), "%ld", &value) != 1 || value < INT32_MIN || value > INT32_MAX)
+    return def;
+  return static_cast<int>(value);
 }
 
 double ProfileDouble(const char* name, int i, double def)
 {
+  if (g_nonInteractive)
+    return def;
   char key[64];
   std::snprintf(key, sizeof key, "%s%d", name, i);
   CString text = ProgramContext().GetVersionedProfileString(kBarVars, key, "");
@@ -195,7 +208,8 @@ bool LoadBarMapDefaults(BarMapData* r, const BarMapData* old, int count, const i
       fill.CopyFields(fills[i]);
     else
       DocumentFill(&fill);
-    GetProfileFill(kBarVars, i, &fill);
+    if (!g_nonInteractive)
+      GetProfileFill(kBarVars, i, &fill);
     CopyFillBundle(&b.fill, &fill);
     b.dataMin = DBL_MAX;
     b.dataMax = -DBL_MAX;

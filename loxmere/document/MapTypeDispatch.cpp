@@ -21,6 +21,7 @@
 #include "document/PlotLayer.h"
 #include "geom/Rect.h"
 #include "objects/DisplayList.h"
+#include "shell/FrameServices.h"
 
 namespace {
 
@@ -165,6 +166,17 @@ bool CreateOrEditMapLayer(PlotLayer* layer, int mapType, bool load, const char* 
   }
   if (doc)
     DocumentUi().LayerTreeChanged(doc);
+  // The panes follow the map made: the Data and Coordinates Managers show
+  // the layer's one selected object again (its map's statistics change with
+  // the map), and the Object Manager repaints its rows. A document being
+  // read is shown by no pane yet.
+  if (!load)
+    if (CFrameServices* frame = GetFrameServices()) {
+      CDisplayList* list = layer->GetDisplayList();
+      if (list && list->GetSelectedCount() == 1)
+        frame->UpdatePanesForSelection();
+      frame->RepaintObjectList(list);
+    }
   return result;
 }
 

@@ -16,6 +16,7 @@
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
 #include "document/DocumentFile.h"
+#include "document/DocumentUi.h"
 #include "document/LayerList.h"
 #include "document/LoadContext.h"
 #include "document/OldDocInternal.h"
@@ -503,6 +504,7 @@ bool ReadOldMapDocument(CPlotDoc* doc, CLegacyDocReader* reader)
   {
     CurrentDocScope current(doc, nullptr);
     CUndoSuspendScope noUndo;
+    ObjectManagerHold hold;
     try {
       // The version word decides; any other is refused by the caller.
       BYTE head[kOldDocHeaderSize];
@@ -538,6 +540,8 @@ bool ReadOldMapDocument(CPlotDoc* doc, CLegacyDocReader* reader)
     if (failure != 0)
       doc->GetLayerList().DeleteAllLayers();
   }
+  if (failure == 0)
+    DocumentUi().ObjectManagerRefresh(doc);
   if (failure > 0) {
     g_errFile = "Convert";
     g_errLine = line;

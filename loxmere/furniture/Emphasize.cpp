@@ -16,6 +16,7 @@
 #include "objects/DisplayList.h"
 #include "shell/DefaultSettings.h"
 #include "shell/DialogHelpers.h"
+#include "VoDivUze3/SpinCtrls.h"
 
 namespace {
 
@@ -25,6 +26,9 @@ class CEmphasizeDlg : public CLXDialog {
   BOOL OnInitDialog() override
   {
     CLXDialog::OnInitDialog();
+    // the percentage's arrows: 10 to 200 in steps of 5
+    CDataExchange dx(this, FALSE);
+    vkc::DDX_Spin(&dx, 101, m_spin, 10, 200, 5, vkc::SPIN_CLAMP);
     SetDlgItemText(100, std::to_string(m_percent).c_str());
     return TRUE;
   }
@@ -39,6 +43,7 @@ class CEmphasizeDlg : public CLXDialog {
     EndDialog(IDOK);
   }
   int m_percent;
+  vkc::CSpinIntCtrl m_spin;
 };
 
 class CEmphasizeCommands : public CCmdTarget {

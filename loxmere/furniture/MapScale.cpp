@@ -16,6 +16,7 @@
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
 #include "document/DocumentFile.h"
+#include "document/DocumentUi.h"
 #include "document/LayerDraw.h"
 #include "document/LayerList.h"
 #include "document/PageCoordinates.h"
@@ -463,6 +464,10 @@ int ScaleMapCoordinates(CPlotDoc* doc, double xFactor, double yFactor, const REC
 
 bool ApplyMapScale(CPlotDoc* doc, double xFactor, double yFactor, const GPOINT& topLeft)
 {
+  // The handles go while the objects move and are laid again around the
+  // selection where it now is.
+  CDocumentUi& ui = DocumentUi();
+  ui.ShowSelectionHandles(doc, false);
   doc->ComputeBounds(true, true, false, true, true, true, true, true);
   const RECT bounds = doc->m_mapFrame.bounds;
   const int moved = ScaleMapCoordinates(doc, xFactor, yFactor, bounds, topLeft);
@@ -472,7 +477,9 @@ bool ApplyMapScale(CPlotDoc* doc, double xFactor, double yFactor, const GPOINT& 
     doc->RefreshDependentLayers(true, &dirty, false);
   }
   doc->InvalidateViews(nullptr);
+  ui.ShowSelectionHandles(doc, true);
   doc->SetModifiedFlag(true);
+  ui.StatusSelectionCount(doc);
   return moved > 0;
 }
 
@@ -559,6 +566,13 @@ bool RecordUndoClipOutline(PolygonRecord* outline)
 bool ApplyMapLimits(CPlotDoc* doc, bool selectedArea, bool removeArea, const GPOINT& topLeft, const GPOINT& bottomRight)
 {
   MapFrameRecord& frame = doc->m_mapFrame;
+  // The handles go first (a removed area takes its own with it) and are
+  // laid again at the end.
+  struct HandlesHidden {
+    explicit HandlesHidden(CPlotDoc* d) : doc(d) { DocumentUi().ShowSelectionHandles(doc, false); }
+    ~HandlesHidden() { DocumentUi().ShowSelectionHandles(doc, true); }
+    CPlotDoc* doc;
+  } hidden(doc);
   // Drawing threads clip by the outline.
   CModelWriteScope write;
   RecordUndoValue(&frame.flags);

@@ -24,6 +24,7 @@
 #include "document/PageCoordinates.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "maps/MoveButtonImages.h"
 #include "link/ColumnLists.h"
 #include "link/MapVariables.h"
 #include "link/WorksheetCells.h"
@@ -592,6 +593,7 @@ BOOL CPostDlg::OnInitDialog()
 {
   CLXDialog::OnInitDialog();
   m_guard = true;
+  SetMoveButtonImages(this, {IDC_TOP, IDC_UP, IDC_DOWN, IDC_BOTTOM});
   CWksDoc* sheet = m_layer->GetLinkedWorksheet();
   auto* pid = static_cast<CComboBox*>(GetDlgItem(IDC_PID));
   FillColumnCombo(pid, sheet);
@@ -617,6 +619,14 @@ BOOL CPostDlg::OnInitDialog()
   ShowVariable();
   m_guard = false;
   return TRUE;
+}
+
+void CPostDlg::DoDataExchange(CDataExchange* pDX)
+{
+  CLXDialog::DoDataExchange(pDX);
+  // Hundredths of a page unit, stopping at 32 either way.
+  vkc::DDX_Spin(pDX, IDC_XSPIN, m_xSpin, -32, 32, 0.01, vkc::SPIN_CLAMP);
+  vkc::DDX_Spin(pDX, IDC_YSPIN, m_ySpin, -32, 32, 0.01, vkc::SPIN_CLAMP);
 }
 
 void CPostDlg::RefillVariables()

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "VoDivUze3/Attrib.h"
+#include "VoDivUze3/SpinCtrls.h"
 #include "attributes/DialogBases.h"
 #include "geom/Rect.h"
 #include "win/types.h"
@@ -129,6 +130,9 @@ class CPostDlg : public CLXDialog {
   void OnOK() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override;
+
  private:
   bool Validate();
   void ShowVariable();
@@ -138,6 +142,8 @@ class CPostDlg : public CLXDialog {
 
   PlotLayer* m_layer;
   PostSettings* m_working = nullptr;
+  // The offsets' spins (page lengths).
+  vkc::CSpinDoubleCtrl m_xSpin, m_ySpin;
   bool m_transaction = false;
   bool m_guard = false;
 };

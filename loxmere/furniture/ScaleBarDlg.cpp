@@ -41,6 +41,8 @@ enum : int {
   IDC_FONT = 105,
   IDC_FORMAT = 106,
   IDC_ANGLE = 107,
+  IDC_ANGLE_SPIN = 108,
+  IDC_CYCLES_SPIN = 112,
   IDC_STD_PARALLEL = 117,
   IDC_STD_ABOVE = 118,
   IDC_LABEL_ABOVE = 119,
@@ -50,6 +52,8 @@ enum : int {
   IDC_SUBDIVISION = 123,
   IDC_DESC_ABOVE = 124,
   IDC_SUBDIVISIONS = 125,
+  IDC_SUBDIVISIONS_SPIN = 126,
+  IDC_SUBDIVISIONS_LABEL = 127,
   IDC_DEFAULT_SIZE = 128,
   IDC_SHOW_UNIT = 129,
   IDC_STYLE = 130,
@@ -253,6 +257,12 @@ BOOL CScaleBarDlg::OnInitDialog()
   SetDlgItemText(IDC_CYCLES, std::to_string(m_copy.m_numCycles).c_str());
   SetDlgItemText(IDC_SUBDIVISIONS, std::to_string(m_copy.m_subDivision).c_str());
   SetDlgItemText(IDC_ANGLE, std::to_string(m_copy.m_labelRotation).c_str());
+  {
+    CDataExchange dx(this, FALSE);
+    vkc::DDX_Spin(&dx, IDC_ANGLE_SPIN, m_angleSpin, -360, 360, 5, vkc::SPIN_CLAMP);
+    vkc::DDX_Spin(&dx, IDC_CYCLES_SPIN, m_cyclesSpin, 1, 10, 1, vkc::SPIN_CLAMP);
+    vkc::DDX_Spin(&dx, IDC_SUBDIVISIONS_SPIN, m_subdivisionsSpin, 1, 10, 1, vkc::SPIN_CLAMP);
+  }
   m_largestSpacing = 10 * m_copy.m_cycleSpacing;
   EnableDependents();
   if (m_preview.SubclassDlgItem(IDC_PREVIEW, this))
@@ -298,7 +308,8 @@ void CScaleBarDlg::EnableDependents()
   };
   enable(IDC_RF_ABOVE, IsDlgButtonChecked(IDC_SHOW_RF) != 0);
   enable(IDC_STD_ABOVE, IsDlgButtonChecked(IDC_STD_PARALLEL) != 0);
-  enable(IDC_SUBDIVISIONS, IsDlgButtonChecked(IDC_SUBDIVISION) != 0);
+  for (int id : {IDC_SUBDIVISIONS_LABEL, IDC_SUBDIVISIONS, IDC_SUBDIVISIONS_SPIN})
+    enable(id, IsDlgButtonChecked(IDC_SUBDIVISION) != 0);
   enable(IDC_UNIT_ABOVE, IsDlgButtonChecked(IDC_SHOW_UNIT) != 0);
 }
 

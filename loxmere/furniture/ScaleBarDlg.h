@@ -7,6 +7,7 @@
 #include <string>
 
 #include "VoDivUze3/OwnerDraw.h"
+#include "VoDivUze3/SpinCtrls.h"
 #include "attributes/DialogBases.h"
 #include "objects/DL_ScaleBar.h"
 
@@ -42,6 +43,8 @@ class CScaleBarDlg : public CLXDialog {
   void DrawPreview(HDC hdc, const RECT& rect);
   void RedrawPreview();
   vkc::CDrawnWnd m_preview;
+  // The arrows of the angle (108), the cycles (112) and the subdivisions (126).
+  vkc::CSpinIntCtrl m_angleSpin, m_cyclesSpin, m_subdivisionsSpin;
   void ShowUnitAndDescription();
   CPlotDoc* m_doc;
   DL_Scale* m_bar;

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "core/Messages.h"
+#include "document/MapTypeDefaults.h"
 #include "maps/BarLayout.h"
+#include "shell/AttribSettings.h"
 #include "shell/MapApp.h"
 #include "thematic/ChartRecords.h"
 
@@ -15,30 +17,6 @@ constexpr const char* kSection = "Bar Vars";
 constexpr COLORREF kDefaultColours[20] = {0x0000FF, 0x00FF00, 0xFF0000, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0xCC99FF,
                                           0xCC0099, 0x336699, 0x0066FF, 0x000000, 0x4D4D4D, 0x808080, 0xB3B3B3,
                                           0xE6E6E6, 0x660000, 0x993300, 0xFF6666, 0xFF9966, 0xFF9999};
-
-// The values of a new position: remembered, or built in without a user.
-void LoadPositionDefaults(BarClass* bar, int position, double firstMarkIncrement)
-{
-  LONG minHeight = 0, maxHeight = 750, width = 100, thickness = 50;
-  double base = 0.0, mark = 1000000.0;
-  if (!g_nonInteractive) {
-    GetProfileNumberedLong(kSection, "MinHeight", position, minHeight, minHeight);
-    GetProfileNumberedLong(kSection, "MaxHeight", position, maxHeight, maxHeight);
-    GetProfileNumberedLong(kSection, "Width", position, width, width);
-    GetProfileNumberedLong(kSection, "Thickness", position, thickness, thickness);
-    GetProfileNumberedDouble(kSection, "BaseValue", position, base, base);
-    if (position == 0)
-      GetProfileNumberedDouble(kSection, "MarkIncVal", 0, mark, mark);
-    else
-      mark = firstMarkIncrement;
-  }
-  bar->minHeight = minHeight;
-  bar->maxHeight = maxHeight;
-  bar->width = width;
-  bar->thickness = thickness;
-  bar->baseValue = base;
-  bar->markIncrement = mark;
-}
 
 }  // namespace
 
@@ -61,17 +39,9 @@ void BarSheetVariables::Rebuild(const std::vector<int>& columns)
   auto fresh = std::make_unique<BarMapData>(static_cast<int>(chosen.size()));
   if (m_edit)
     fresh->CopyFrom(*m_edit);
-  const int kept = m_edit ? std::min(m_edit->numBars, fresh->numBars) : 0;
-  for (int i = 0; i < fresh->numBars; ++i) {
-    BarClass& bar = fresh->Bars()[i];
-    if (i < kept) {
-      bar.CopyFrom(m_edit->Bars()[i]);
-    } else {
-      LoadPositionDefaults(&bar, i, fresh->numBars > 0 && i > 0 ? fresh->Bars()[0].markIncrement : 1000000.0);
-      bar.fill = m_defaultFills[i];
-    }
-    bar.column = chosen[i];
-  }
+  // The positions kept stay as they were; new ones take the values
+  // remembered for their position (the position's colour by default).
+  LoadBarMapDefaults(fresh.get(), m_edit.get(), fresh->numBars, chosen.data(), m_defaultFills);
   m_columns = chosen;
   m_edit = std::move(fresh);
   m_stats.resize(m_columns.size());
@@ -134,6 +104,7 @@ void BarSheetVariables::StoreDefaults() const
     WriteProfileNumberedLong(kSection, "Thickness", i, b.thickness);
     WriteProfileNumberedDouble(kSection, "BaseValue", i, b.baseValue);
     WriteProfileNumberedDouble(kSection, "MarkIncVal", i, b.markIncrement);
+    WriteProfileFill(kSection, i, &b.fill);
   }
 }
 

@@ -25,16 +25,20 @@
 #include "document/PlotLayer.h"
 #include "maps/OffscreenGL.h"
 #include "maps/PrismView.h"
+#include "mapview/ZoomView.h"
 #include "objects/DL_Bitmap.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
+#include "thematic/SpectrumColors.h"
 #include "shell/DefaultSettings.h"
+#include "shell/MapApp.h"
 #include "shell/DialogHelpers.h"
 #include "shell/FileDialogs.h"
 #include "shell/FileNameEdit.h"
 #include "VoDivUze3/OwnerDraw.h"
 #include "afx/ListBoxDraw.h"
 #include "vazudur2/Gdi.h"
+#include "vazudur2/WindowDC.h"
 #include "view/DrawingContexts.h"
 #include "view/GLDib.h"
 
@@ -581,21 +585,106 @@ void GetLastBlendTiles(int* columns, int* rows)
   *rows = g_blendTiles[1];
 }
 
+bool SetupGLForLayerExtent(CProgressGDC* dc, CDisplayList* list, const VKBitmap* bitmap, int size[2], CGLDib* dib,
+                           GRECT* picture, RECT* extent, int tile[2], bool lighting)
+{
+  CWaitCursor wait;
+  RECT e;
+  if (!list || !list->CheckBoundaries(true, true, &e) || e.left >= e.right || e.top >= e.bottom) return false;
+  const GRECT box{static_cast<double>(e.left), static_cast<double>(e.top), static_cast<double>(e.right),
+                  static_cast<double>(e.bottom)};
+  // A flat top view of the extent.
+  double scale = 1;
+  GRECT normalised;
+  CMatrix4x4 matrix;
+  ComputePrismViewExtent(&box, false, 0, 0, 90, 100, 100, &scale, &normalised, &matrix);
+  SIZE bitmapSize{0, 0};
+  VKBITMAPINFO info{};
+  const bool sized = bitmap && !bitmap->IsEmpty() && bitmap->GetBitmapInfo(&info);
+  if (sized) bitmapSize = SIZE{info.width, info.height};
+  int viewports[8];
+  if (!ComputeGLImageLayout(dc, &box, &normalised, scale, sized ? &bitmapSize : nullptr, nullptr, false, true, size,
+                            viewports, viewports + 4, picture))
+    return false;
+  // The extent widened by one device pixel of the view.
+  *extent = e;
+  if (dc) {
+    IMAPOINT corners[2] = {{box.left, box.top}, {box.right, box.bottom}};
+    dc->LPtoDP(corners, 2);
+    corners[0].x -= 1;
+    corners[0].y -= 1;
+    corners[1].x += 1;
+    corners[1].y += 1;
+    dc->DPtoLP(corners, 2);
+    extent->left = static_cast<LONG>(std::floor(std::min(corners[0].x, corners[1].x)));
+    extent->right = static_cast<LONG>(std::ceil(std::max(corners[0].x, corners[1].x)));
+    extent->top = static_cast<LONG>(std::floor(std::min(corners[0].y, corners[1].y)));
+    extent->bottom = static_cast<LONG>(std::ceil(std::max(corners[0].y, corners[1].y)));
+  }
+  tile[0] = tile[1] = kTextureTile;
+  dib->Create(size[0], size[1], 24, 0);
+  SetupPrismViewTransform(&box, false, 0, 0, 90, 100, 100, nullptr);
+  glViewport(viewports[4], viewports[5], viewports[6], viewports[7]);
+  SetupGLLighting(65, lighting);
+  return true;
+}
+
+DL_Bitmap* CreateBitmapObjectFromGLImage(CProgressGDC* dc, CDisplayList* list, int bits, const int size[2], CGLDib* dib,
+                                         const GRECT& picture)
+{
+  const bool palette = AppUsesPalette() && dc && dc->GetGDCType() == GDC_SCREEN;
+  CProgressGauge gauge("Creating blended boundary bitmap...", 0);
+  gauge.Fraction(0.1);
+  std::vector<BYTE> image, mask;
+  const bool read = ReadGLPicture(*dib, size[0], size[1], &image, &mask, &gauge);
+  dib->Release();
+  if (!read) return nullptr;
+  CBitmapImage made;
+  if (!made.TakeDIB(std::move(image))) return nullptr;
+  auto transparency = std::make_unique<CBitmapImage>();
+  transparency->TakeDIB(std::move(mask));
+  gauge.Fraction(0.9);
+  VKBITMAPINFO info{};
+  // A picture for a palette display, or any picture asked in 256 colours,
+  // takes the application palette's nearest entries.
+  if ((bits == 8 || palette) && made.GetBitmapInfo(&info) && info.bitsPerPixel != bits &&
+      !made.ConvertColorDepth(bits, nullptr, bits == 8 ? 236 : 0, 1))
+    return nullptr;
+  return CreateBitmapObject(list, made, transparency.release(), picture, 1 | 2);
+}
+
 DL_Bitmap* MakeBlendedBoundaryBitmap(PlotLayer* layer, int source, const VKBitmap* bitmap, bool removeSelected,
                                      const int size[2], int bits)
 {
   CDisplayList* list = layer ? layer->GetDisplayList() : nullptr;
-  if (!list || size[0] < 1 || size[1] < 1) return nullptr;
-  const int* limit = GetGLMaxViewport();
-  if (size[0] > limit[0] || size[1] > limit[1]) return nullptr;
-  // The objects in list order, with the extent of the visible boundary objects.
-  std::vector<BlendObject> objects;
+  if (!list) return nullptr;
+  if (source == 0 && (!bitmap || bitmap->IsEmpty())) return nullptr;
+  // A drawing context on the current view's window with the view's mapping
+  // (the screen's without a view).
+  auto* view = dynamic_cast<CZoomView*>(g_app.GetCurrentView(true));
+  HWND window = view ? view->GetSafeHwnd() : nullptr;
+  HDC hdc = window ? ::GetDC(window) : nullptr;
+  struct WindowDc {
+    HWND window;
+    HDC hdc;
+    ~WindowDc()
+    {
+      if (hdc) ::ReleaseDC(window, hdc);
+    }
+  } release{window, hdc};
+  CHdcGDC dc(hdc);
+  if (view && hdc) view->SetupGDCMapping(&dc);
+  CGLDib dib;
+  int pixels[2] = {size[0], size[1]};
+  int tile[2] = {0, 0};
+  GRECT picture;
   RECT extent;
-  RectSetEmpty(&extent);
+  if (!SetupGLForLayerExtent(&dc, list, bitmap, pixels, &dib, &picture, &extent, tile, true)) return nullptr;
+  // The objects in list order (their rings repaired by the set-up).
+  std::vector<BlendObject> objects;
   for (POSITION pos = list->GetHeadPosition(); pos;) {
     DisplayObject* o = list->GetNextObject(pos);
     if (!o || !o->IsBoundaryObject() || o->IsHidden()) continue;
-    RectUnion(&extent, &o->m_bounds);
     BlendObject b{o, {}, o->m_kind != DOK_CURVE, 0};
     if (o->m_kind == DOK_CURVE) {
       GPOINT* v = nullptr;
@@ -609,126 +698,115 @@ DL_Bitmap* MakeBlendedBoundaryBitmap(PlotLayer* layer, int source, const VKBitma
     }
     if (!b.outline.points.empty()) objects.push_back(std::move(b));
   }
-  if (extent.left >= extent.right || extent.top >= extent.bottom || objects.empty()) return nullptr;
+  if (objects.empty()) return nullptr;
   // Later objects lie nearer the eye; an object's edge just above its own
   // fill and below every later fill; hollow fills lie behind everything.
+  // The levels lie within -1..1, stretched over the view's whole depth.
   const double step = 1.6 / (2.0 * objects.size() + 2);
   for (size_t i = 0; i < objects.size(); ++i) objects[i].z = -0.8 + step * (2.0 * i + 1);
-  const int w = size[0], h = size[1];
+  {
+    // The orthographic view's depth runs over 2 / |m[10]| eye units about
+    // the extent's plane.
+    GLdouble projection[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glMatrixMode(GL_MODELVIEW);
+    if (projection[10] != 0) glScaled(1, 1, std::fabs(1 / projection[10]));
+  }
+  const int w = pixels[0], h = pixels[1];
   const GRECT e{static_cast<double>(extent.left), static_cast<double>(extent.top), static_cast<double>(extent.right),
                 static_cast<double>(extent.bottom)};
-  const double ux = (e.right - e.left) / w, uy = (e.bottom - e.top) / h;
+  const GRECT& p = picture;
+  const double ux = (p.right - p.left) / w, uy = (p.bottom - p.top) / h;
   std::vector<BYTE> source0;
-  if (source == 0) {
-    if (!bitmap || bitmap->IsEmpty()) return nullptr;
-    source0 = Packed(*bitmap);
-  }
-  std::vector<BYTE> image, mask;
-  std::unique_ptr<CProgressGauge> creating;
+  if (source == 0) source0 = Packed(*bitmap);
+  glDepthFunc(GL_LEQUAL);
+  GLUtesselator* tess = gluNewTess();
+  if (!tess) return nullptr;
+  RegisterTessCallbacks(tess, false);
+  // Edges first, untextured and unlit; Esc in either gauge makes no
+  // bitmap.
+  glDisable(GL_LIGHTING);
+  bool ok = true;
   {
-    CGLDib dib;
-    dib.Create(w, h, 24, 0);
-    SetupFlatPageView(e, w, h, 65, true);
-    glDepthFunc(GL_LEQUAL);
-    GLUtesselator* tess = gluNewTess();
-    if (!tess) return nullptr;
-    RegisterTessCallbacks(tess, false);
-    // Edges first, untextured and unlit; Esc in either gauge makes no
-    // bitmap.
-    glDisable(GL_LIGHTING);
-    bool ok = true;
-    {
-      CProgressGauge edges("Rendering edges...", static_cast<long long>(objects.size()));
-      long long drawn = 0;
-      for (const BlendObject& b : objects) {
-        if (!edges.Step(drawn++)) {
+    CProgressGauge edges("Rendering edges...", static_cast<long long>(objects.size()));
+    long long drawn = 0;
+    for (const BlendObject& b : objects) {
+      if (!edges.Step(drawn++)) {
+        ok = false;
+        break;
+      }
+      float c[4];
+      ColorToGLFloats(EdgeColor(b.object), c);
+      glColor4fv(c);
+      const double z = b.z + step / 2;
+      size_t start = 0;
+      for (int n : b.outline.counts) {
+        glBegin(GL_LINE_STRIP);
+        for (int k = 0; k < n; ++k) glVertex3d(b.outline.points[start + k].x, b.outline.points[start + k].y, z);
+        glEnd();
+        start += static_cast<size_t>(n);
+      }
+    }
+  }
+  glEnable(GL_LIGHTING);
+  const int nx = (w + tile[0] - 1) / tile[0], ny = (h + tile[1] - 1) / tile[1];
+  g_blendTiles[0] = nx;
+  g_blendTiles[1] = ny;
+  if (ok) {
+    GLTextureScope scope(true, true);
+    CProgressGauge gauge("Blending boundaries...", static_cast<long long>(nx) * ny);
+    long long done = 0;
+    glEnable(GL_SCISSOR_TEST);
+    const int tw = (w + nx - 1) / nx, th = (h + ny - 1) / ny;
+    for (int ty = 0; ok && ty < ny; ++ty)
+      for (int tx = 0; ok && tx < nx; ++tx) {
+        if (!gauge.Step(done++)) {
           ok = false;
           break;
         }
-        float c[4];
-        ColorToGLFloats(EdgeColor(b.object), c);
-        glColor4fv(c);
-        const double z = b.z + step / 2;
-        size_t start = 0;
-        for (int n : b.outline.counts) {
-          glBegin(GL_LINE_STRIP);
-          for (int k = 0; k < n; ++k) glVertex3d(b.outline.points[start + k].x, b.outline.points[start + k].y, z);
-          glEnd();
-          start += static_cast<size_t>(n);
+        const int x0 = tx * tw, x1 = std::min(w, x0 + tw), y0 = ty * th, y1 = std::min(h, y0 + th);
+        const int mx0 = std::max(0, x0 - 3), mx1 = std::min(w, x1 + 3), my0 = std::max(0, y0 - 3),
+                  my1 = std::min(h, y1 + 3);
+        const GRECT area{p.left + mx0 * ux, p.top + my0 * uy, p.left + mx1 * ux, p.top + my1 * uy};
+        ok = source == 1 ? RenderSourceToTexture(DrawSelectedSource, list, 1, &area, nullptr, nullptr, nullptr, false,
+                                                 nullptr, tile)
+                         : RenderSourceToTexture(nullptr, nullptr, 0, &area, &e,
+                                                 reinterpret_cast<const BITMAPINFOHEADER*>(source0.data()), nullptr,
+                                                 true, nullptr, tile);
+        if (!ok) break;
+        glScissor(x0, h - y1, x1 - x0, y1 - y0);
+        const RECT covered{static_cast<LONG>(std::floor(area.left)), static_cast<LONG>(std::floor(area.top)),
+                           static_cast<LONG>(std::ceil(area.right)), static_cast<LONG>(std::ceil(area.bottom))};
+        for (const BlendObject& b : objects) {
+          if (!b.fills || !RectsIntersect(&b.object->m_bounds, &covered)) continue;
+          float c[4];
+          ColorToGLFloats(FillTint(b.object), c);
+          glColor4fv(c);
+          glNormal3d(0, 0, 1);
+          // The tessellated top lies at the object's level.
+          glMatrixMode(GL_MODELVIEW);
+          glPushMatrix();
+          glTranslated(0, 0, IsHollow(b.object) ? -0.9 : b.z);
+          GLTextureFrame frame = ComputeTextureFrame(area.left, area.top, area.right, area.bottom, true, nullptr, false);
+          TessellatePolygonBatch(&frame, b.outline.points.data(), static_cast<int>(b.outline.points.size()),
+                                 b.outline.counts.data(), tess);
+          glPopMatrix();
         }
       }
-    }
-    glEnable(GL_LIGHTING);
-    const int nx = (w + kTextureTile - 1) / kTextureTile, ny = (h + kTextureTile - 1) / kTextureTile;
-    g_blendTiles[0] = nx;
-    g_blendTiles[1] = ny;
-    if (ok) {
-      GLTextureScope scope(true, true);
-      CProgressGauge gauge("Blending boundaries...", static_cast<long long>(nx) * ny);
-      long long done = 0;
-      glEnable(GL_SCISSOR_TEST);
-      const int tw = (w + nx - 1) / nx, th = (h + ny - 1) / ny;
-      for (int ty = 0; ok && ty < ny; ++ty)
-        for (int tx = 0; ok && tx < nx; ++tx) {
-          if (!gauge.Step(done++)) {
-            ok = false;
-            break;
-          }
-          const int x0 = tx * tw, x1 = std::min(w, x0 + tw), y0 = ty * th, y1 = std::min(h, y0 + th);
-          const int mx0 = std::max(0, x0 - 3), mx1 = std::min(w, x1 + 3), my0 = std::max(0, y0 - 3),
-                    my1 = std::min(h, y1 + 3);
-          const GRECT area{e.left + mx0 * ux, e.top + my0 * uy, e.left + mx1 * ux, e.top + my1 * uy};
-          const int tex[2] = {kTextureTile, kTextureTile};
-          ok = source == 1 ? RenderSourceToTexture(DrawSelectedSource, list, 1, &area, nullptr, nullptr, nullptr, false,
-                                                   nullptr, tex)
-                           : RenderSourceToTexture(nullptr, nullptr, 0, &area, &e,
-                                                   reinterpret_cast<const BITMAPINFOHEADER*>(source0.data()), nullptr,
-                                                   true, nullptr, tex);
-          if (!ok) break;
-          glScissor(x0, h - y1, x1 - x0, y1 - y0);
-          const RECT tile{static_cast<LONG>(std::floor(area.left)), static_cast<LONG>(std::floor(area.top)),
-                          static_cast<LONG>(std::ceil(area.right)), static_cast<LONG>(std::ceil(area.bottom))};
-          for (const BlendObject& b : objects) {
-            if (!b.fills || !RectsIntersect(&b.object->m_bounds, &tile)) continue;
-            float c[4];
-            ColorToGLFloats(FillTint(b.object), c);
-            glColor4fv(c);
-            glNormal3d(0, 0, 1);
-            // The tessellated top lies at the object's level.
-            glMatrixMode(GL_MODELVIEW);
-            glPushMatrix();
-            glTranslated(0, 0, IsHollow(b.object) ? -0.9 : b.z);
-            GLTextureFrame frame = ComputeTextureFrame(area.left, area.top, area.right, area.bottom, true, nullptr, false);
-            TessellatePolygonBatch(&frame, b.outline.points.data(), static_cast<int>(b.outline.points.size()),
-                                  b.outline.counts.data(), tess);
-            glPopMatrix();
-          }
-        }
-      glDisable(GL_SCISSOR_TEST);
-    }
-    gluDeleteTess(tess);
-    glFinish();
-    if (!ok) return nullptr;
-    // The picture is made: what follows is not stopped by Esc.
-    creating = std::make_unique<CProgressGauge>("Creating blended boundary bitmap...", 0);
-    creating->Fraction(0.1);
-    ReadGLPicture(dib, w, h, &image, &mask, creating.get());
+    glDisable(GL_SCISSOR_TEST);
   }
-  if (image.empty() || mask.empty()) return nullptr;
+  gluDeleteTess(tess);
+  glFinish();
+  if (!ok) return nullptr;
+  // The picture is made: what follows is not stopped by Esc.
+  list->MarkSelectionStale();
   if (source == 1 && removeSelected) {
     RECT dirty;
     RectSetEmpty(&dirty);
     bool boundary = false, value = false;
     DeleteSelectedInList(list, layer, &dirty, true, false, &boundary, &value);
   }
-  CBitmapImage picture;
-  if (!picture.TakeDIB(std::move(image))) return nullptr;
-  if (bits == 8 && !picture.ConvertColorDepth(8, nullptr, 236, 1)) return nullptr;
-  auto* transparency = new CBitmapImage;
-  transparency->TakeDIB(std::move(mask));
-  creating->Fraction(0.9);
-  list->MarkSelectionStale();
-  return CreateBitmapObject(list, picture, transparency, e, 1 | 2);
+  return CreateBitmapObjectFromGLImage(&dc, list, bits, pixels, &dib, picture);
 }
 
 // ---- Command 1140 ---------------------------------------------------------------------

@@ -10,6 +10,9 @@
 #include "geom/Rect.h"
 #include "win/types.h"
 
+class CDisplayList;
+class CGLDib;
+class CProgressGDC;
 class DL_Bitmap;
 class DisplayObject;
 class PlotLayer;
@@ -69,6 +72,23 @@ class VKBitmap;
 // palette, each pixel its nearest entry); any other value true colours.
 DL_Bitmap* MakeBlendedBoundaryBitmap(PlotLayer* layer, int source, const VKBitmap* bitmap, bool removeSelected,
                                      const int size[2], int bits = 24);
+// The off-screen picture of the layer's extent: the extent of the visible
+// boundary objects (their rings repaired; false when empty) seen from
+// straight above fills the picture of size pixels (a size with a side of 0
+// or less: the bitmap's, else 1000 across, the height following the
+// extent's; reduced to the largest viewport), laid out on the page as
+// picture; extent is the layer's extent widened by one device pixel of the
+// context, tile the texture tile (1024 x 1024). The GL context of dib is
+// current afterwards, lit for textured renders.
+bool SetupGLForLayerExtent(CProgressGDC* dc, CDisplayList* list, const VKBitmap* bitmap, int size[2], CGLDib* dib,
+                           GRECT* picture, RECT* extent, int tile[2], bool lighting);
+// The rendered picture of dib as a bitmap object at the picture rectangle
+// (undoable), its coverage the transparency, in bits per pixel (8: the
+// application palette's nearest entries, at most 236 colours); the
+// picture's device context and section are released. Null when the
+// picture cannot be read or converted.
+DL_Bitmap* CreateBitmapObjectFromGLImage(CProgressGDC* dc, CDisplayList* list, int bits, const int size[2], CGLDib* dib,
+                                         const GRECT& picture);
 // The tiles the last blend was rendered in (columns, rows).
 void GetLastBlendTiles(int* columns, int* rows);
 

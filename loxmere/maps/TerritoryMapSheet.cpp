@@ -19,12 +19,12 @@
 #include "document/PlotLayer.h"
 #include "maps/ChartMapSupport.h"
 #include "maps/MapTypeProtocol.h"
+#include "maps/MoveButtonImages.h"
 #include "maps/TerritoryClassesDlg.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "objects/ObjectKindIcons.h"
-#include "shell/ArtText.h"
 #include "shell/AttribSettings.h"
 #include "shell/DefaultSettings.h"
 #include "shell/DialogHelpers.h"
@@ -75,19 +75,6 @@ void MoveSelection(CListBox* list, int how)
   const int at = list->InsertString(to, text);
   list->SetItemData(at, data);
   list->SetCurSel(at);
-}
-
-const char kMoveButtonArt[] =
-#include "MoveButtonArt.inc"
-    ;
-
-// Gives the top, up, down and bottom buttons of a list their arrows.
-void SetMoveButtonImages(CWnd* page, const int (&ids)[4])
-{
-  static const CImageList arrows = ArtImageList(std::string_view(kMoveButtonArt, sizeof kMoveButtonArt - 1), 4);
-  for (int i = 0; i < 4; ++i)
-    if (CButton* b = Button(page, ids[i]))
-      b->SetImage(arrows, i);
 }
 
 std::string LabelText(DL_Text* label) { return label ? std::string(static_cast<const char*>(label->m_text)) : ""; }

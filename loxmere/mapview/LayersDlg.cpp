@@ -503,6 +503,7 @@ bool CLayersDlg::Apply()
   ui.StatusSelectionCount(m_doc);
   ui.LayerTreeChanged(m_doc);
   ui.ActiveLayerChanged(m_doc);
+  ui.PanesFollowNewActiveLayer(m_doc);
   ui.PropertyInspectorRefresh(m_doc);
   return true;
 }

@@ -1,11 +1,14 @@
 #include "panes/ManagerPanes.h"
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "afx/Frame.h"
 #include "afx/Input.h"
 #include "app/MainFrame.h"
 #include "app/ProgramStartup.h"
+#include "data/Import.h"
 #include "docking/Docking.h"
 #include "document/DocumentUi.h"
 #include "document/MapTypeDispatch.h"
@@ -172,6 +175,20 @@ class CManagerPanesUi : public CDocumentUi {
     m_next->ActiveLayerChanged(doc);
   }
   void LayerUpdatedAfterDelete(PlotLayer* next) override { m_next->LayerUpdatedAfterDelete(next); }
+  void PanesFollowNewActiveLayer(CPlotDoc* doc) override
+  {
+    if (CMainFrame* frame = GetMainFrame()) {
+      frame->UpdatePanesForSelection();
+      CMapStatusBar* bar = GetMapStatusBar();
+      if (bar && doc && frame->GetActiveDocument() == doc) {
+        CurrentDocScope scope(doc, nullptr);
+        bar->ShowActiveLayer();
+      }
+    }
+    if (CTerritoryManagerBar* territories = GetTerritoryManager())
+      territories->SetLayer(doc);
+    m_next->PanesFollowNewActiveLayer(doc);
+  }
   void ObjectManagerDetach(CPlotDoc* doc) override
   {
     if (Objects())
@@ -189,6 +206,16 @@ class CManagerPanesUi : public CDocumentUi {
     if (Objects() && Objects()->GetAttachedDocument() == doc)
       Objects()->Reattach(doc);
     m_next->ObjectManagerRefresh(doc);
+  }
+  void HoldObjectManagerUpdates(bool hold) override
+  {
+    // The reader lists the document itself once it is whole: the end of the
+    // hold refreshes nothing.
+    if (hold)
+      m_holds.push_back(std::make_unique<ObjectManagerUpdateLock>(false));
+    else if (!m_holds.empty())
+      m_holds.pop_back();
+    m_next->HoldObjectManagerUpdates(hold);
   }
   void PropertyInspectorRefresh(CPlotDoc* doc) override
   {
@@ -278,6 +305,7 @@ class CManagerPanesUi : public CDocumentUi {
  private:
   CDocumentUi m_silent;
   CDocumentUi* m_next;
+  std::vector<std::unique_ptr<ObjectManagerUpdateLock>> m_holds;
 };
 
 // The panes own their windows and live as long as the program.

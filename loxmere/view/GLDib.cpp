@@ -113,6 +113,11 @@ CGLDib::~CGLDib() {
   m_palette.clear();
 }
 
+void CGLDib::Release() {
+  if (m_hglrc && wglGetCurrentContext() == m_hglrc) wglMakeCurrent(nullptr, nullptr);
+  CDibSectionDC::Release();
+}
+
 void CGLDib::Create(int width, int height, int colorBits, int stencilBits, const BITMAPINFO* info) {
   CreateDIB(width, height, colorBits, info);
   PIXELFORMATDESCRIPTOR pfd;

@@ -56,6 +56,9 @@ class CGLDib : public CDibSectionDC {
   void Create(int width, int height, int colorBits, int stencilBits,
               const BITMAPINFO* info = nullptr);
   HGLRC GetRenderingContext() const { return m_hglrc; }
+  // Deletes the section and the memory context; the rendering context,
+  // when current, stops being current first (it writes into the section).
+  void Release();
   bool HasPalette() const { return !m_palette.empty(); }
   const std::vector<PALETTEENTRY>& GetPalette() const { return m_palette; }
 

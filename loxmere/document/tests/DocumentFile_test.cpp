@@ -462,7 +462,8 @@ TEST_F(DocumentFileTest, MissingFileAndForeignFileAreRefused)
 // message, and the document opens with nothing of it.
 // An ID label no object of its layer claims is read as a free text, and the
 // Object Manager is told to list it; a file whose labels all have their
-// owners does not refresh it.
+// owners does not ask that. Either way the Object Manager is refreshed once
+// more when the document is read whole.
 TEST_F(DocumentFileTest, LabelsWithoutOwnerBecomeTextsAndRefreshTheObjectManager)
 {
   CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
@@ -473,7 +474,7 @@ TEST_F(DocumentFileTest, LabelsWithoutOwnerBecomeTextsAndRefreshTheObjectManager
   *area->PIDLabelRef() = nullptr;
   const FileBytes unclaimed = Save(*doc);
   *area->PIDLabelRef() = label;
-  for (const auto& [bytes, refreshes, kind] : {std::tuple{claimed, 0, DOK_PID}, std::tuple{unclaimed, 1, DOK_TEXT}}) {
+  for (const auto& [bytes, refreshes, kind] : {std::tuple{claimed, 1, DOK_PID}, std::tuple{unclaimed, 2, DOK_TEXT}}) {
     docUi.objectManagerRefreshes = 0;
     bool ok = false;
     std::unique_ptr<CPlotDoc> read = Open(bytes, &ok);

@@ -123,8 +123,8 @@ TEST_F(MapTypeDefaults, AThirdBarTakesTheBarVarsDefaults)
 TEST_F(MapTypeDefaults, NewBarsReadTheProfile)
 {
   CProgramContext& ctx = ProgramContext();
-  ctx.WriteVersionedProfileInt("Bar Vars", "Width0", 33);
-  ctx.WriteVersionedProfileInt("Bar Vars", "MaxHeight1", 600);
+  ctx.WriteVersionedProfileString("Bar Vars", "Width0", "33");
+  ctx.WriteVersionedProfileString("Bar Vars", "MaxHeight1", "600");
   ctx.WriteVersionedProfileString("Bar Vars", "MarkIncVal0", "12.5");
   ctx.WriteVersionedProfileString("Bar Vars", "MarkIncVal1", "99");  // only bar 0's is read
   BarMapData bar(2);

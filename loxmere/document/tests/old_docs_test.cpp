@@ -1081,13 +1081,14 @@ TEST_F(OldDocTest, AFailedRebuildLeavesABaseMapWithoutLegend)
 
 // Labels of the linked stream that no object claims are texts, and the
 // Object Manager lists the layer again; without them it is not asked to.
+// Either way it is refreshed once more when the document is read whole.
 TEST_F(OldDocTest, OrphanLabelsRefreshTheObjectManager)
 {
   struct Case {
     const char* file;
     int refreshes;
   };
-  for (const Case& c : {Case{"old10641", 1}, Case{"old10640", 0}, Case{"themes10641", 0}}) {
+  for (const Case& c : {Case{"old10641", 2}, Case{"old10640", 1}, Case{"themes10641", 1}}) {
     SCOPED_TRACE(c.file);
     docUi.objectManagerRefreshes = 0;
     ASSERT_TRUE(Open(ReadAll(FixtureDir() / (std::string(c.file) + ".vkm")))) << LastMessage();

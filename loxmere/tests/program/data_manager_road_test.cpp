@@ -32,15 +32,7 @@ namespace {
 
 class DataManagerRoad : public lxtest::StatesFixture {
  protected:
-  DL_Area* State(const char* pid)
-  {
-    CDisplayList* list = layer->GetDisplayList();
-    for (POSITION p = list->GetHeadPosition(); p;)
-      if (auto* a = dynamic_cast<DL_Area*>(list->GetNextObject(p)))
-        if (DL_Text* label = a->GetPIDLabel(); label && label->m_text == pid)
-          return a;
-    return nullptr;
-  }
+  DL_Area* State(const char* pid) { return lxtest::StateByPid(layer, pid); }
   // The Data Manager shown, Kansas clicked on the map: the grid lists its row.
   CLXSuperGridCtrl* ShowKansas()
   {

@@ -1,6 +1,7 @@
 // The layers of a map in the program's real windows, off screen: the Layer
 // Manager's New button names the new layer after the largest "Layer #"
-// number, its Delete button refuses to take every layer away and asks
+// number, closes an open "Data Records in Specified Zone" window and is
+// named in the status bar; its Delete button refuses to take every layer away and asks
 // before a layer with objects goes; Edit > Move to Another Layer... with
 // "[New Layer]" puts the selection in a new layer on top while the active
 // layer stays, and a locked layer is not offered as the target; a legend
@@ -20,8 +21,10 @@
 #include "objects/DL_Area.h"
 #include "objects/DL_Legend.h"
 #include "objects/DisplayList.h"
+#include "mapview/StatusBar.h"
 #include "panes/LayerManagerBar.h"
 #include "program_fixture.h"
+#include "shell/DialogHelpers.h"
 #include "testmain/TestInput.h"
 #include "tools/SelectionDialogs.h"
 
@@ -136,6 +139,28 @@ TEST_F(LayerListRoad, NewLayerTakesTheNumberAfterTheLargestOneAndUndoTakesItAway
   EXPECT_STREQ(list.GetLastLayer()->GetName().GetString(), "Layer #1");
 }
 
+TEST_F(LayerListRoad, ANewLayerIsNamedInTheStatusBarAndClosesTheZoneRecordsWindow)
+{
+  CLayerList& list = doc->GetLayerList();
+  list.GetFirstLayer()->SetName("States");
+  CMapStatusBar& bar = frame->StatusBar();
+  // an open "Data Records in Specified Zone" window
+  CDialog zone(510);
+  ASSERT_TRUE(zone.Create(510));
+  g_zoneRecordsDlg = &zone;
+  ClickButton(ID_LAYER_NEW);
+  const bool closed = zone.GetSafeHwnd() == nullptr;
+  if (g_zoneRecordsDlg == &zone)
+    g_zoneRecordsDlg = nullptr;
+  ASSERT_EQ(list.GetCount(), 2);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(list.GetActiveLayer(), list.GetLastLayer());
+  // the status bar names the new active layer
+  EXPECT_STREQ(static_cast<const char*>(bar.GetPaneText(3)), "Layer #1");
+  ChooseFromMenu("Edit", 57643);
+  EXPECT_EQ(list.GetCount(), 1);
+}
+
 TEST_F(LayerListRoad, DeleteRefusesToTakeEveryLayerAndAsksBeforeALayerWithObjects)
 {
   CLayerList& list = doc->GetLayerList();
@@ -247,6 +272,7 @@ TEST_F(LayerListRoad, MoveToANewLayerKeepsTheActiveLayerAndALockedLayerIsNoTarge
   ChooseFromMenu("Edit", 1011, {ChooseTarget(other, &offered)});
   EXPECT_EQ(offered, (std::vector<std::string>{"[New Layer]", "Layer #4"})) << "the active layer is no target";
   EXPECT_EQ(other->GetDisplayList()->GetCount(), 3);
+  EXPECT_EQ(other->GetDisplayList()->GetSelectedCount(), 0) << "the copies are not selected";
   EXPECT_EQ(states->GetDisplayList()->GetCount(), 3);
   EXPECT_NE(UndoMenuText().find("Copy to Another Layer"), std::string::npos) << UndoMenuText();
   ChooseFromMenu("Edit", 57643);

@@ -3,7 +3,8 @@
 // map about its centre, the states' labels with them, in one "Scale" step; Map > Limits... with a typed
 // X-Max clips the map and Edit > Undo takes the clip away; Boundary >
 // Emphasize... and Emphasize Group... scale the selected states by the
-// percentage given, which the next time is offered again; one selected state
+// percentage given, which the next time is offered again, and its arrows step
+// it by 5 between 10 and 200; the selection's handles follow a rescaled map; one selected state
 // of one ring becomes the clip through Apply and is removed when asked; a
 // scale bar follows the map through Scale... and is measured again; in the
 // Scale Bar dialog a new unit replaces the description and the spacing at
@@ -13,7 +14,9 @@
 // write it anew.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "afx/Controls.h"
@@ -24,6 +27,8 @@
 #include "document/PlotLayer.h"
 #include "furniture/MapLimitsDlg.h"
 #include "furniture/ScaleDlg.h"
+#include "mapview/PlotView.h"
+#include "mapview/SelectionHandles.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "objects/DL_Area.h"
@@ -33,6 +38,7 @@
 #include "shell/DefaultSettings.h"
 #include "states_map_fixture.h"
 #include "testmain/TestInput.h"
+#include "VoDivUze3/SpinCtrls.h"
 
 namespace {
 
@@ -227,6 +233,82 @@ TEST_F(MapScaleRoad, EmphasizeScalesTheSelectedStatesByThePercentageGiven)
   ChooseFromMenu("Boundary", 1106, {answer("100")});
   EXPECT_EQ(a->m_bounds.left, now.left);
   EXPECT_EQ(a->m_bounds.right, now.right);
+}
+
+TEST_F(MapScaleRoad, TheSelectionHandlesFollowTheRescaledMap)
+{
+  // one state selected with its handles laid around it
+  DisplayObject* state = State(0);
+  {
+    CurrentDocScope scope(doc, view);
+    list->DeselectAll(false, false);
+    state->Select(0, false, false);
+    ShowHandlesOf(view, false);
+    InvalidateSelectionOf(view, nullptr);
+    ShowHandlesOf(view, true);
+  }
+  AfxPumpMessages();
+  // where the eight handles of a rectangle on the page lie on the window
+  auto expected = [this](RECT r) {
+    view->LogicalToDevice(&r);
+    RECT d{std::min(r.left, r.right) - 1, std::min(r.top, r.bottom) - 1, std::max(r.left, r.right) + 1,
+           std::max(r.top, r.bottom) + 1};
+    RECT rects[8], bounds;
+    ComputeHandleRects(d, g_handleWidth, g_handleHeight, rects, &bounds);
+    return bounds;
+  };
+  auto near = [](const RECT& a, const RECT& b) {
+    return std::abs(a.left - b.left) <= 2 && std::abs(a.top - b.top) <= 2 && std::abs(a.right - b.right) <= 2 &&
+           std::abs(a.bottom - b.bottom) <= 2;
+  };
+  ASSERT_EQ(view->Handles().count, 8);
+  ASSERT_TRUE(near(view->Handles().bounds, expected(state->m_bounds))) << "the handles around the state";
+  const RECT before = state->m_bounds;
+  ASSERT_FALSE(HalveTheRepresentativeFraction().empty());
+  AfxPumpMessages();
+  ASSERT_NE(state->m_bounds.right - state->m_bounds.left, before.right - before.left) << "the state grew";
+  EXPECT_EQ(view->Handles().count, 8);
+  EXPECT_GT(view->Handles().shown, 0) << "shown again";
+  const RECT now = view->Handles().bounds, want = expected(state->m_bounds);
+  EXPECT_TRUE(near(now, want)) << "handles " << now.left << "," << now.top << "," << now.right << "," << now.bottom
+                               << " where the grown state wants " << want.left << "," << want.top << "," << want.right
+                               << "," << want.bottom;
+}
+
+TEST_F(MapScaleRoad, TheEmphasizePercentageSpinsInFivesFromTenToTwoHundred)
+{
+  SelectOnly(State(0), State(1));
+  double minimum = 0, maximum = 0, step = 0;
+  bool found = false;
+  std::string up, top, bottom;
+  ChooseFromMenu("Boundary", 1106, {[&](CWnd* d) {
+                   auto* spin = dynamic_cast<vkc::CSpinDoubleCtrl*>(d->GetDlgItem(101));
+                   found = spin != nullptr;
+                   if (!spin) {
+                     Command(d, IDCANCEL);
+                     return;
+                   }
+                   minimum = spin->GetMinimum();
+                   maximum = spin->GetMaximum();
+                   step = spin->GetStep();
+                   d->SetDlgItemText(100, "75");
+                   spin->Step(1);
+                   up = Text(d, 100);
+                   d->SetDlgItemText(100, "200");
+                   spin->Step(1);
+                   top = Text(d, 100);
+                   d->SetDlgItemText(100, "10");
+                   spin->Step(-1);
+                   bottom = Text(d, 100);
+                   Command(d, IDCANCEL);
+                 }});
+  ASSERT_TRUE(found) << "the percentage's arrows";
+  EXPECT_EQ(minimum, 10);
+  EXPECT_EQ(maximum, 200);
+  EXPECT_EQ(step, 5);
+  EXPECT_EQ(up, "80");
+  EXPECT_EQ(top, "200") << "it stops at the top";
+  EXPECT_EQ(bottom, "10") << "and at the bottom";
 }
 
 }  // namespace

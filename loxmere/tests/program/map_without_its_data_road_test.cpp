@@ -19,15 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class MapWithoutItsDataRoad : public lxtest::StatesFixture {
+class MapWithoutItsDataRoad : public lxtest::StatesOwnDataFixture {
  protected:
-  std::string StatesDataFile() override
-  {
-    fs::create_directories(dir / "data");
-    dataFile = dir / "data" / "states.csv";
-    fs::copy_file(lxtest::kStatesChartData, dataFile, fs::copy_options::overwrite_existing);
-    return dataFile.string();
-  }
   // File > Open of the map, every question on the way cancelled: the map
   // opened becomes the fixture's document, its active layer the layer.
   void OpenCancellingQuestions(const fs::path& path, int* asked)
@@ -50,7 +43,6 @@ class MapWithoutItsDataRoad : public lxtest::StatesFixture {
     layer = doc->GetActiveLayer();
     ASSERT_NE(layer, nullptr);
   }
-  fs::path dataFile;
 };
 
 TEST_F(MapWithoutItsDataRoad, AMapWhoseDataFileIsGoneOpensAsABaseMapWithItsObjects)

@@ -7,7 +7,10 @@
 // bar stands above the labels when they stand above too, else one gap above
 // the bar. Apply on a new bar adds it centred on the page's origin, and OK
 // after it only updates that bar; angles are kept within 0..359; a map
-// without a coordinate system offers Map Units alone.
+// without a coordinate system offers Map Units alone. The arrows step the
+// angle by 5 within -360..360 and the cycles and subdivisions by 1 within
+// 1..10; "First cycle with subdivision" turns the subdivisions' label, box and
+// arrows on and off.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +24,7 @@
 #include "objects/DL_Area.h"
 #include "objects/DisplayList.h"
 #include "VoDivUze3/Attrib.h"
+#include "VoDivUze3/SpinCtrls.h"
 #include "objects/DL_ScaleBar.h"
 #include "core/Globals.h"
 #include "app/MainFrame.h"
@@ -116,6 +120,71 @@ TEST_F(ScaleBarDialogGroups, TheDialogShowsItsGroups)
 }
 
 void Command(CWnd* d, int id, int code = BN_CLICKED) { d->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
+
+TEST_F(ScaleBarDialogGroups, TheArrowsStepTheAngleCyclesAndSubdivisionsWithinTheirRanges)
+{
+  AddSquare();
+  struct Seen {
+    bool found = false;
+    double min = 0, max = 0, step = 0;
+    std::string up, top, bottom;
+  } seen[3];
+  // the edit and its arrows; a value at the bottom, then at the top
+  const int edits[3] = {107, 102, 125}, spins[3] = {108, 112, 126};
+  const char* starts[3][3] = {{"30", "360", "-360"}, {"4", "10", "1"}, {"2", "10", "1"}};
+  bool offBefore = false, onAfter = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto text = [d](int id) {
+      CString t;
+      d->GetDlgItemText(id, t);
+      return std::string(static_cast<const char*>(t));
+    };
+    // the subdivisions' label, box and arrows follow "First cycle with subdivision"
+    d->CheckDlgButton(123, 0);
+    Command(d, 123);
+    offBefore = !d->GetDlgItem(125)->IsWindowEnabled() && !d->GetDlgItem(126)->IsWindowEnabled() &&
+                !d->GetDlgItem(127)->IsWindowEnabled();
+    d->CheckDlgButton(123, 1);
+    Command(d, 123);
+    onAfter = d->GetDlgItem(125)->IsWindowEnabled() && d->GetDlgItem(126)->IsWindowEnabled() &&
+              d->GetDlgItem(127)->IsWindowEnabled();
+    for (int i = 0; i < 3; ++i) {
+      auto* spin = dynamic_cast<vkc::CSpinDoubleCtrl*>(d->GetDlgItem(spins[i]));
+      seen[i].found = spin != nullptr;
+      if (!spin)
+        continue;
+      seen[i].min = spin->GetMinimum();
+      seen[i].max = spin->GetMaximum();
+      seen[i].step = spin->GetStep();
+      d->SetDlgItemText(edits[i], starts[i][0]);
+      spin->Step(1);
+      seen[i].up = text(edits[i]);
+      d->SetDlgItemText(edits[i], starts[i][1]);
+      spin->Step(1);
+      seen[i].top = text(edits[i]);
+      d->SetDlgItemText(edits[i], starts[i][2]);
+      spin->Step(-1);
+      seen[i].bottom = text(edits[i]);
+    }
+    Command(d, IDCANCEL);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1244));
+  AfxPumpMessages();
+  ASSERT_EQ(AfxPendingModalActions(), 0u) << "the dialog opened";
+  EXPECT_TRUE(offBefore) << "unchecked: the subdivisions' label, box and arrows are off";
+  EXPECT_TRUE(onAfter) << "checked: on";
+  const double ranges[3][3] = {{-360, 360, 5}, {1, 10, 1}, {1, 10, 1}};
+  const char* ups[3] = {"35", "5", "3"};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(seen[i].found) << spins[i];
+    EXPECT_EQ(seen[i].min, ranges[i][0]) << spins[i];
+    EXPECT_EQ(seen[i].max, ranges[i][1]) << spins[i];
+    EXPECT_EQ(seen[i].step, ranges[i][2]) << spins[i];
+    EXPECT_EQ(seen[i].up, ups[i]) << spins[i];
+    EXPECT_EQ(seen[i].top, starts[i][1]) << spins[i] << ": it stops at the top";
+    EXPECT_EQ(seen[i].bottom, starts[i][2]) << spins[i] << ": and at the bottom";
+  }
+}
 
 TEST_F(ScaleBarDialogGroups, OkPlacesTheBarWhereClickedAndTheNextOneStartsFromItsChoices)
 {

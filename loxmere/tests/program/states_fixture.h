@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,8 +26,12 @@
 #include "data/ImportFilterLoader.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "furniture/PostData.h"
 #include "link/WorksheetLinks.h"
 #include "mapview/PlotView.h"
+#include "objects/DL_Area.h"
+#include "objects/DL_Text.h"
+#include "objects/DisplayList.h"
 #include "panes/ObjectManagerBar.h"
 #include "program_fixture.h"
 #include "shell/FileNameEdit.h"
@@ -34,6 +39,17 @@
 #include "zadeva/General.h"
 
 namespace lxtest {
+
+// The state of the layer whose ID label reads pid, or null.
+inline DL_Area* StateByPid(PlotLayer* layer, const char* pid)
+{
+  CDisplayList* list = layer->GetDisplayList();
+  for (POSITION p = list->GetHeadPosition(); p;)
+    if (auto* a = dynamic_cast<DL_Area*>(list->GetNextObject(p)))
+      if (DL_Text* label = a->GetPIDLabel(); label && label->m_text == pid)
+        return a;
+  return nullptr;
+}
 
 inline const char* const kStatesChartData = LX_SOURCE_DIR "/loxmere/maps/tests/chart_states.csv";
 
@@ -260,5 +276,44 @@ class StatesFixture : public ProgramFixture {
 
   PlotLayer* layer = nullptr;
 };
+
+// The states linked to a copy of the chart data in a folder of the test's
+// own ("data/states.csv"), which a test may move away.
+class StatesOwnDataFixture : public StatesFixture {
+ protected:
+  std::string StatesDataFile() override
+  {
+    std::filesystem::create_directories(dir / "data");
+    dataFile = dir / "data" / "states.csv";
+    std::filesystem::copy_file(kStatesChartData, dataFile, std::filesystem::copy_options::overwrite_existing);
+    return dataFile.string();
+  }
+  std::filesystem::path dataFile;
+};
+
+// The "Post Data" dialog: the PID column the states' names and "Farms" the
+// one variable, shown.
+inline void ChoosePostedFarms(CWnd* d)
+{
+  auto send = [d](int id, int code) { d->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); };
+  static_cast<CComboBox*>(d->GetDlgItem(CPostDlg::IDC_PID))->SetCurSel(0);
+  send(CPostDlg::IDC_PID, CBN_SELCHANGE);
+  auto* available = static_cast<CListBox*>(d->GetDlgItem(CPostDlg::IDC_AVAILABLE));
+  available->SetSel(-1, FALSE);
+  const int farms = RowNamed(available, "Farms", false);
+  ASSERT_GE(farms, 0);
+  available->SetSel(farms, TRUE);
+  send(CPostDlg::IDC_AVAILABLE, LBN_SELCHANGE);
+  send(CPostDlg::IDC_ADD, BN_CLICKED);
+  auto* variables = static_cast<CListBox*>(d->GetDlgItem(CPostDlg::IDC_VARIABLES));
+  if (variables->GetCount() == 2) {  // the default first one goes
+    variables->SetCurSel(0);
+    send(CPostDlg::IDC_VARIABLES, LBN_SELCHANGE);
+    send(CPostDlg::IDC_REMOVE, BN_CLICKED);
+  }
+  ASSERT_EQ(variables->GetCount(), 1);
+  variables->SetCurSel(0);
+  send(CPostDlg::IDC_VARIABLES, LBN_SELCHANGE);
+}
 
 }  // namespace lxtest

@@ -48,24 +48,7 @@ void Command(CWnd* w, int id, int code = BN_CLICKED) { w->SendMessage(WM_COMMAND
 void PostFarms(CWnd* d)
 {
   ASSERT_NE(dynamic_cast<CPostDlg*>(d), nullptr);
-  static_cast<CComboBox*>(d->GetDlgItem(CPostDlg::IDC_PID))->SetCurSel(0);
-  Command(d, CPostDlg::IDC_PID, CBN_SELCHANGE);
-  auto* available = static_cast<CListBox*>(d->GetDlgItem(CPostDlg::IDC_AVAILABLE));
-  available->SetSel(-1, FALSE);
-  const int farms = lxtest::RowNamed(available, "Farms", false);
-  ASSERT_GE(farms, 0);
-  available->SetSel(farms, TRUE);
-  Command(d, CPostDlg::IDC_AVAILABLE, LBN_SELCHANGE);
-  Command(d, CPostDlg::IDC_ADD);
-  auto* variables = static_cast<CListBox*>(d->GetDlgItem(CPostDlg::IDC_VARIABLES));
-  if (variables->GetCount() == 2) {  // the default first one goes
-    variables->SetCurSel(0);
-    Command(d, CPostDlg::IDC_VARIABLES, LBN_SELCHANGE);
-    Command(d, CPostDlg::IDC_REMOVE);
-  }
-  ASSERT_EQ(variables->GetCount(), 1);
-  variables->SetCurSel(0);
-  Command(d, CPostDlg::IDC_VARIABLES, LBN_SELCHANGE);
+  lxtest::ChoosePostedFarms(d);
   static_cast<CComboBox*>(d->GetDlgItem(CPostDlg::IDC_OFFSET_TYPE))->SetCurSel(3);  // Above
   Command(d, CPostDlg::IDC_OFFSET_TYPE, CBN_SELCHANGE);
   Command(d, IDOK);
