@@ -206,9 +206,11 @@ TEST(ObjectPool, EmptiedSlabsAreKeptForTheNextObjects)
   // the class's slabs beyond its last are kept aside, not in the class
   EXPECT_GE(full.slabs - emptied.slabs, 4u);
   EXPECT_EQ(emptied.spareSlabs - full.spareSlabs, full.slabs - emptied.slabs);
-  // rooms of another size take them again
+  // rooms of another size take them again (three slabs' worth of rooms,
+  // which a slab's own bookkeeping may spread over four: all of them kept
+  // ones, as at least four were kept)
   std::vector<void*> again;
-  for (std::size_t i = 0; i < 4 * (kObjectSlabBytes / 512); ++i)
+  for (std::size_t i = 0; i < 3 * (kObjectSlabBytes / 512); ++i)
     again.push_back(AllocateObjectRoom(512));
   const ObjectPoolCounts refilled = GetObjectPoolCounts();
   EXPECT_EQ(refilled.slabs - emptied.slabs, emptied.spareSlabs - refilled.spareSlabs);
