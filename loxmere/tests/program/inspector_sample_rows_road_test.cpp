@@ -142,4 +142,48 @@ TEST_F(InspectorSampleRows, ASymbolsRowShowsItInItsFillColourAndANewFillIsOneSte
   EXPECT_EQ(now.fillColor, RGB(0, 0, 230));
 }
 
+// The page rows of the inspector show lengths in the page units of the map
+// whose window is active: a line of a tenth of an inch reads 0.1 in an
+// inch map and 0.254 in a centimetre map, each as its window is activated.
+TEST_F(InspectorSampleRows, ThePageRowsFollowTheUnitsOfTheActiveMapWindow)
+{
+  LINEBUNDLE line;
+  InitLineBundle(&line, RGB(0, 0, 0), 0, 100);  // 0.1 in
+  auto boxIn = [&](CPlotDoc* map) {
+    DL_Area* box = lxtest::PageBox(map, 0.3, 0.3, 0.2, 0.2);
+    EXPECT_NE(box, nullptr);
+    if (box)
+      box->SetLineBundle(&line, 0xFFFF, false);
+    return box;
+  };
+  DL_Area* first = boxIn(doc);
+  ASSERT_NE(first, nullptr);
+  CPlotDoc* firstDoc = doc;
+  CPlotView* firstView = view;
+  ChooseFromMenu("File", 57600);
+  auto* second = dynamic_cast<CPlotDoc*>(windows.files->Documents().back());
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(second, doc);
+  second->SetPageUnits(PU_CENTIMETRES);
+  DL_Area* other = boxIn(second);
+  ASSERT_NE(other, nullptr);
+  POSITION pos = second->GetFirstViewPosition();
+  auto* secondView = dynamic_cast<CPlotView*>(second->GetNextView(pos));
+  ASSERT_NE(secondView, nullptr);
+  auto widthShown = [&](CPlotDoc* map, CPlotView* mapView, DL_Area* box) {
+    frame->MDIActivate(mapView->GetParentFrame());
+    AfxPumpMessages();
+    doc = map;
+    view = mapView;
+    list = map->GetActiveLayer()->GetDisplayList();
+    Pick(box);
+    vkpi::COptionTreeItem* width = RowOf(PI_SECTION_LINE, 102);
+    EXPECT_NE(width, nullptr) << "the inspector shows the line's Width row";
+    return width ? std::string(width->GetValueText().GetString()) : std::string();
+  };
+  EXPECT_EQ(widthShown(second, secondView, other), "0.254");
+  EXPECT_EQ(widthShown(firstDoc, firstView, first), "0.1");
+  EXPECT_EQ(widthShown(second, secondView, other), "0.254");
+}
+
 }  // namespace
