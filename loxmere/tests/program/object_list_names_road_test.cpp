@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/DataReport.h"
+#include "VoDivUze3/Report.h"
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
 #include "attributes/Attributes.h"
@@ -16,6 +18,7 @@
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "page_objects.h"
+#include "object_report.h"
 #include "program_fixture.h"
 
 namespace {
@@ -56,6 +59,48 @@ TEST_F(ObjectListNames, AnObjectWithoutAnIdIsListedByItsPlaceInBraces)
   EXPECT_EQ(texts[1].substr(texts[1].size() - 4), " in}") << texts[1];
   for (size_t i = 1; i < texts.size(); ++i)
     EXPECT_LE(texts[i - 1], texts[i]) << "ascending order";
+}
+
+// View > Report > Object Properties with "Quote IDs": the IDs, attributes
+// and links go between double quotes, the measures never.
+TEST_F(ObjectListNames, TheObjectReportQuotesTheTextsAndNeverTheMeasures)
+{
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  DL_Area* area = lxtest::PageBox(doc, 0.2, 0.2, 0.2, 0.2);
+  ASSERT_NE(area, nullptr);
+  FONTBUNDLE font;
+  InitFontBundle(&font, 0, 0, 10.0, RGB(0, 0, 0), RGB(255, 255, 255));
+  ASSERT_NE(CreateLabelForObject(list, area, "KS", DOK_PID, 0.0, 0, nullptr, &font), nullptr);
+  area->Attrib1 = "two words";
+  area->AssignHyperlink("http://example.org/ks");
+  MARKERBUNDLE marker;
+  InitMarkerBundle(&marker, -1, 3, 100.0, 0, 0);
+  ASSERT_NE(CreatePointObject(list, lxtest::PagePoint(doc, 0.7, 0.7), &marker, 0, 1, 0, -1), nullptr);
+  const vkc::CReport* before = CDataReport::LastWindow();
+  ChooseFromMenu("View", 1042, {[](CWnd* d) {
+                   d->CheckDlgButton(100, 0);
+                   d->CheckDlgButton(101, 0);
+                   d->CheckDlgButton(102, 1);  // Quote IDs
+                   d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                 }});
+  const vkc::CReport* report = CDataReport::LastWindow();
+  ASSERT_NE(report, nullptr);
+  ASSERT_NE(report, before);
+  const std::string text = report->GetPlainText();
+  const std::vector<std::string> header = lxtest::ReportRow(text, "Object");
+  ASSERT_EQ(header.size(), 11u) << text;
+  EXPECT_EQ(header[10], "Hyperlink");
+  const std::vector<std::string> areaRow = lxtest::ReportRow(text, "Area");
+  ASSERT_EQ(areaRow.size(), 11u) << text;
+  EXPECT_EQ(areaRow[1], "\"KS\"");
+  EXPECT_EQ(areaRow[3], "\"two words\"");
+  EXPECT_EQ(areaRow[10], "\"http://example.org/ks\"");
+  for (int measure : {5, 6, 7})
+    EXPECT_EQ(areaRow[measure].find('"'), std::string::npos) << "column " << measure << ": " << areaRow[measure];
+  // A point answers every kind of the table: one vertex, "NA" for the
+  // measures (never quoted), empty texts quoted.
+  EXPECT_EQ(lxtest::ReportRow(text, "Point"),
+            (std::vector<std::string>{"Point", "\"\"", "\"\"", "\"\"", "\"\"", "1", "NA", "NA", "NA", "NA", "\"\""}));
 }
 
 }  // namespace
