@@ -20,6 +20,7 @@
 #include "document/PlotDoc.h"
 #include "inspector/InspectorItems.h"
 #include "inspector/PropertyInspectorPane.h"
+#include "inspector/tests/tracked_menu.h"
 #include "inspector_rows.h"
 #include "mapview/PlotView.h"
 #include "objects/DL_Area.h"
@@ -33,32 +34,15 @@ namespace {
 constexpr UINT kHyperlinkRow = 109, kUndo = 57643, kHyperlinkTool = 1046;
 const char* const kNoUndo = "Can't &Undo\tCtrl+Z";
 
-// What the tracked edit menu offered: each entry's text and whether it was
-// grey; the hook then chooses g_choice.
-struct MenuEntry {
-  std::string text;
-  bool grey;
-};
-std::vector<MenuEntry> g_menu;
-UINT g_choice = 0;
-UINT RecordMenu(CMenu* menu)
-{
-  g_menu.clear();
-  for (const CMenu::Item& item : menu->m_items)
-    if (!(item.flags & MF_SEPARATOR))
-      g_menu.push_back({item.text.GetString(), (item.flags & MF_GRAYED) != 0});
-  return g_choice;
-}
-
 class InspectorHyperlinkField : public lxtest::ProgramFixture {
  protected:
   void SetUp() override
   {
     ProgramFixture::SetUp();
     ASSERT_NE(view, nullptr);
-    oldHook = AfxSetPopupMenuHook(RecordMenu);
-    g_menu.clear();
-    g_choice = 0;
+    oldHook = AfxSetPopupMenuHook(pitest::TrackedMenuHook);
+    pitest::g_trackedMenu.clear();
+    pitest::g_trackedChoice = 0;
     frame->ShowControlBar(&frame->Pane(PanePI), TRUE, FALSE, TRUE);
     AfxPumpMessages();
     pane = CPropertyInspectorPane::GetInstance();
@@ -105,13 +89,13 @@ class InspectorHyperlinkField : public lxtest::ProgramFixture {
     EXPECT_TRUE(row->HasFieldWindow()) << "the press opened the field";
     return row;
   }
-  bool Grey(const std::string& text)
+  static bool Grey(const std::string& text) { return pitest::TrackedEntryGrey(text); }
+  // The area given the link, shown again by the inspector.
+  void ShowLink(const char* link)
   {
-    for (const MenuEntry& e : g_menu)
-      if (e.text == text)
-        return e.grey;
-    ADD_FAILURE() << "no entry " << text;
-    return false;
+    area->AssignHyperlink(link);
+    pane->Refresh(doc);
+    AfxPumpMessages();
   }
   std::string Link() const { return area->HyperlinkStr.GetString(); }
 
@@ -191,9 +175,7 @@ TEST_F(InspectorHyperlinkField, PressingAnotherRowEndsTheFieldWithItsText)
 
 TEST_F(InspectorHyperlinkField, EscPutsTheOldTextBackAndChangesNothing)
 {
-  area->AssignHyperlink("http://example.org/old");
-  pane->Refresh(doc);
-  AfxPumpMessages();
+  ShowLink("http://example.org/old");
   CMessageLoopInput loop(&g_app);
   CLXOptionTreeItemHyperlink* row = OpenRow();
   ASSERT_NE(row, nullptr);
@@ -209,9 +191,7 @@ TEST_F(InspectorHyperlinkField, EscPutsTheOldTextBackAndChangesNothing)
 
 TEST_F(InspectorHyperlinkField, TheBrowseButtonOffersNoNameForAWebAddressAndTakesTheChosenDocument)
 {
-  area->AssignHyperlink("http://example.org/old");
-  pane->Refresh(doc);
-  AfxPumpMessages();
+  ShowLink("http://example.org/old");
   CMessageLoopInput loop(&g_app);
   CLXOptionTreeItemHyperlink* row = OpenRow();
   ASSERT_NE(row, nullptr);
@@ -258,34 +238,32 @@ TEST_F(InspectorHyperlinkField, TheEditsMenuGreysWhatCannotBeDone)
   ASSERT_TRUE(OpenClipboard(nullptr));
   EmptyClipboard();
   CloseClipboard();
-  area->AssignHyperlink("http://example.org/ks");
-  pane->Refresh(doc);
-  AfxPumpMessages();
+  ShowLink("http://example.org/ks");
   CMessageLoopInput loop(&g_app);
   CLXOptionTreeItemHyperlink* row = OpenRow();
   ASSERT_NE(row, nullptr);
   row->EditSetSel(0, 0);
   row->ContextMenuInEdit();
-  ASSERT_EQ(g_menu.size(), 6u);
+  ASSERT_EQ(pitest::g_trackedMenu.size(), 6u);
   const std::vector<std::string> order = {"&Undo", "Cu&t", "&Copy", "&Paste", "&Delete", "Select &All"};
   for (size_t i = 0; i < order.size(); ++i)
-    EXPECT_EQ(g_menu[i].text, order[i]);
+    EXPECT_EQ(pitest::g_trackedMenu[i].text, order[i]);
   // Nothing selected and nothing on the clipboard: all grey.
   for (const std::string& entry : order)
     EXPECT_TRUE(Grey(entry)) << entry;
   // A selection copied with the menu: Cut, Copy and Delete are offered,
   // then Paste and Select All with text on the clipboard.
   row->EditSetSel(0, 7);
-  g_choice = CLXItemEditCtrl::kCopy;
+  pitest::g_trackedChoice = CLXItemEditCtrl::kCopy;
   row->ContextMenuInEdit();
   for (const char* entry : {"Cu&t", "&Copy", "&Delete"})
     EXPECT_FALSE(Grey(entry)) << entry;
-  g_choice = CLXItemEditCtrl::kClear;
+  pitest::g_trackedChoice = CLXItemEditCtrl::kClear;
   row->ContextMenuInEdit();
   EXPECT_FALSE(Grey("&Paste"));
   EXPECT_FALSE(Grey("Select &All"));
   EXPECT_STREQ(row->GetFieldText().GetString(), "example.org/ks");
-  g_choice = 0;
+  pitest::g_trackedChoice = 0;
   row->KeyInEdit(VK_RETURN);
   AfxPumpMessages();
   EXPECT_EQ(Link(), "example.org/ks") << "the edit's Delete reached the area through Enter";

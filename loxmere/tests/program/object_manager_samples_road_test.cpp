@@ -15,6 +15,7 @@
 #include "objects/DisplayList.h"
 #include "page_objects.h"
 #include "panes/ObjectManagerBar.h"
+#include "object_manager_pane.h"
 #include "program_fixture.h"
 #include "screenshot/Picture.h"
 #include "testmain/TestInput.h"
@@ -42,13 +43,8 @@ class ObjectManagerSamples : public lxtest::ProgramFixture {
     InitFontBundle(&font, 0, 0, 24.0, kGreen, RGB(255, 255, 255));
     text = CreateTextObject(list, DOK_TEXT, lxtest::PagePoint(doc, 0.4, 0.8), 0.0, &font, "Words", 0, 1, 1.0);
     ASSERT_NE(text, nullptr);
-    if (!frame->Pane(PaneObject).IsVisible())
-      ChooseFromMenu("View", 1040);
-    ASSERT_TRUE(frame->Pane(PaneObject).IsVisible());
-    pane = CObjectManagerBar::GetInstance();
-    ASSERT_NE(pane, nullptr);
-    pane->Refresh(true);
-    AfxPumpMessages();
+    pane = lxtest::ShowObjectManager(frame);
+    ASSERT_NE(pane, nullptr) << "View > Object Manager shows the pane";
     ASSERT_EQ(Grid().GetRowCount(), 3);
   }
   CObjectListCtrl& Grid() { return pane->List(); }
