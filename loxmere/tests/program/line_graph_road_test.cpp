@@ -164,4 +164,43 @@ TEST_F(LineGraphRoad, ANewMapsFillsAndLinesAreTheMapsDefaultsWhereNothingIsRemem
   EXPECT_EQ(rec->baseHeight, 10);
 }
 
+// The command's sheet cancelled keeps no step; the map saved and opened
+// again comes back as a line graph map of type 107 on its one data column,
+// its data linked again.
+TEST_F(LineGraphRoad, ACancelledSheetKeepsNoStepAndTheSavedMapLoadsAsALineGraph)
+{
+  int farms = -1;
+  AfxQueueModalAction([&](CWnd* d) {
+    CWnd* data = Page(d, 0);
+    farms = lxtest::RowNamed(data->GetDlgItem(100), "Farms", true);
+    ASSERT_GE(farms, 0);
+    static_cast<CComboBox*>(data->GetDlgItem(100))->SetCurSel(farms);
+    Command(data, 100, CBN_SELCHANGE);
+    static_cast<CPropertySheet*>(d)->PressButton(PSBTN_OK);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1088));
+  AfxPumpMessages();
+  ASSERT_EQ(AfxPendingModalActions(), 0u);
+  ASSERT_NE(Record(), nullptr);
+  const int column = Record()->variable.column;
+  const std::string undo = UndoMenuText();
+  AfxQueueModalAction([](CWnd* d) { static_cast<CPropertySheet*>(d)->PressButton(PSBTN_CANCEL); });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1088));
+  AfxPumpMessages();
+  ASSERT_EQ(AfxPendingModalActions(), 0u);
+  EXPECT_EQ(UndoMenuText(), undo) << "the cancelled sheet keeps no step";
+  ASSERT_NE(Record(), nullptr);
+  EXPECT_EQ(Record()->variable.column, column);
+  SaveCloseAndReopen(programDir / "line_graph.vkm");
+  ASSERT_NE(doc, nullptr);
+  layer = doc->GetActiveLayer();
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(layer->GetMapType(), 1088);
+  ASSERT_NE(Record(), nullptr);
+  EXPECT_EQ(Record()->typeId, 107);
+  EXPECT_EQ(layer->m_nDataColumns, 1);
+  EXPECT_EQ(layer->m_dataColumns[0], column);
+  EXPECT_NE(layer->GetLinkedWorksheet(), nullptr) << "the data linked again";
+}
+
 }  // namespace
