@@ -45,6 +45,22 @@ class LineGraphRoad : public lxtest::StatesFixture {
       doc->SetModifiedFlag(false);
     lxtest::StatesFixture::TearDown();
   }
+  // Map > Line Graph Map on "Farms", the sheet closed with OK.
+  void MakeOnFarms()
+  {
+    AfxQueueModalAction([](CWnd* d) {
+      CWnd* data = Page(d, 0);
+      const int farms = lxtest::RowNamed(data->GetDlgItem(100), "Farms", true);
+      ASSERT_GE(farms, 0);
+      static_cast<CComboBox*>(data->GetDlgItem(100))->SetCurSel(farms);
+      Command(data, 100, CBN_SELCHANGE);
+      static_cast<CPropertySheet*>(d)->PressButton(PSBTN_OK);
+    });
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1088));
+    AfxPumpMessages();
+    EXPECT_EQ(AfxPendingModalActions(), 0u);
+    AfxClearModalActions();
+  }
   const LineGraphMapData* Record() const { return dynamic_cast<const LineGraphMapData*>(layer->GetMapTypeData()); }
   // The distinct farms values of the linked rows.
   std::set<double> Farms()
@@ -137,18 +153,7 @@ TEST_F(LineGraphRoad, ANewMapsFillsAndLinesAreTheMapsDefaultsWhereNothingIsRemem
   LINEBUNDLE line;
   doc->GetDefaultFill(&fill);
   doc->GetDefaultLine(&line);
-  AfxQueueModalAction([&](CWnd* d) {
-    CWnd* data = Page(d, 0);
-    const int farms = lxtest::RowNamed(data->GetDlgItem(100), "Farms", true);
-    ASSERT_GE(farms, 0);
-    static_cast<CComboBox*>(data->GetDlgItem(100))->SetCurSel(farms);
-    Command(data, 100, CBN_SELCHANGE);
-    static_cast<CPropertySheet*>(d)->PressButton(PSBTN_OK);
-  });
-  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1088));
-  AfxPumpMessages();
-  EXPECT_EQ(AfxPendingModalActions(), 0u);
-  AfxClearModalActions();
+  MakeOnFarms();
   const LineGraphMapData* rec = Record();
   ASSERT_NE(rec, nullptr);
   for (const FILLBUNDLE* f : {&rec->fill, &rec->negativeFill, &rec->profileFill}) {
@@ -169,18 +174,7 @@ TEST_F(LineGraphRoad, ANewMapsFillsAndLinesAreTheMapsDefaultsWhereNothingIsRemem
 // its data linked again.
 TEST_F(LineGraphRoad, ACancelledSheetKeepsNoStepAndTheSavedMapLoadsAsALineGraph)
 {
-  int farms = -1;
-  AfxQueueModalAction([&](CWnd* d) {
-    CWnd* data = Page(d, 0);
-    farms = lxtest::RowNamed(data->GetDlgItem(100), "Farms", true);
-    ASSERT_GE(farms, 0);
-    static_cast<CComboBox*>(data->GetDlgItem(100))->SetCurSel(farms);
-    Command(data, 100, CBN_SELCHANGE);
-    static_cast<CPropertySheet*>(d)->PressButton(PSBTN_OK);
-  });
-  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1088));
-  AfxPumpMessages();
-  ASSERT_EQ(AfxPendingModalActions(), 0u);
+  MakeOnFarms();
   ASSERT_NE(Record(), nullptr);
   const int column = Record()->variable.column;
   const std::string undo = UndoMenuText();

@@ -117,6 +117,16 @@ void ChooseColumn(CWnd* page, int id, const char* heading)
   ADD_FAILURE() << "no column " << heading;
 }
 
+// The contour sheet's data on "Z" and its Levels page shown: the page's
+// level list (null without one).
+CLevelTableCtl* ShowLevelsOnZ(CContourMapSheet* sheet)
+{
+  ChooseColumn(sheet->GetActivePage(), 100, "Z");
+  CContourLevelsPage& page = sheet->GetLevelsPage();
+  sheet->SetActivePage(&page);
+  return page.GetLevelList();
+}
+
 class SurfaceMaps : public lxtest::ProgramFixture {
  protected:
   // The program's own default settings beside it, as it is installed.
@@ -370,11 +380,9 @@ TEST_F(SurfaceMaps, TheLevelsPageEditsItsLevelsThroughItsListTheRangeDialogAndLe
   AfxQueueModalAction([&](CWnd* d) {
     auto* sheet = dynamic_cast<CContourMapSheet*>(d);
     ASSERT_NE(sheet, nullptr) << Caption(d);
-    ChooseColumn(sheet->GetActivePage(), 100, "Z");
-    CContourLevelsPage& page = sheet->GetLevelsPage();
-    sheet->SetActivePage(&page);
-    CLevelTableCtl* list = page.GetLevelList();
+    CLevelTableCtl* list = ShowLevelsOnZ(sheet);
     ASSERT_NE(list, nullptr);
+    CContourLevelsPage& page = sheet->GetLevelsPage();
     const CLevelTable& levels = sheet->GetEditCopy()->levels;
     // the Level column: the range dialog
     // the Level column chosen, the range dialog given first, last, interval
@@ -461,10 +469,7 @@ TEST_F(SurfaceMaps, TheRangeDialogProposesDefaultsBeyondTheGridAndRefusesABadRan
   AfxQueueModalAction([&](CWnd* d) {
     auto* sheet = dynamic_cast<CContourMapSheet*>(d);
     ASSERT_NE(sheet, nullptr) << Caption(d);
-    ChooseColumn(sheet->GetActivePage(), 100, "Z");
-    CContourLevelsPage& page = sheet->GetLevelsPage();
-    sheet->SetActivePage(&page);
-    CLevelTableCtl* list = page.GetLevelList();
+    CLevelTableCtl* list = ShowLevelsOnZ(sheet);
     ASSERT_NE(list, nullptr);
     const CLevelTable& levels = sheet->GetEditCopy()->levels;
     for (int i = 0; i < levels.GetCount(); ++i)
