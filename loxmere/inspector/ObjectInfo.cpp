@@ -150,18 +150,9 @@ bool AppendObjectDataInfo(PlotLayer* layer, int firstColumn, int headerRow, int 
 
 bool GetObjectIdOrPositionText(DisplayObject* object, CString& text)
 {
-  if (!object)
+  std::string name;
+  if (!object || !GetLocationName(object, name))
     return false;
-  if (DL_Text* pid = object->GetPIDLabel()) {
-    text = pid->m_text;
-    return true;
-  }
-  GPOINT page;
-  if (!GetObjectReferencePoint(object, &page))
-    return false;
-  char position[256] = "";
-  FormatCursorPosition(POINT{static_cast<LONG>(std::lround(page.x)), static_cast<LONG>(std::lround(page.y))}, false,
-                       position);
-  text.Format("{%s}", position);
+  text = name.c_str();
   return true;
 }

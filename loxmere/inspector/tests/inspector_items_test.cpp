@@ -20,6 +20,7 @@
 #include "inspector/FurnitureSections.h"
 #include "inspector/InspectorItems.h"
 #include "inspector/tests/inspector_test_support.h"
+#include "inspector/tests/tracked_menu.h"
 #include "objects/DL_Area.h"
 #include "objects/DL_Point.h"
 #include "objects/DL_ScaleBar.h"
@@ -35,30 +36,9 @@ namespace {
 
 uint32_t Rgb(COLORREF c) { return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c); }
 
-// What the tracked edit menu offered: each entry's text and whether it was
-// grey; the hook then chooses g_choice.
-struct MenuEntry {
-  std::string text;
-  bool grey;
-};
-std::vector<MenuEntry> g_menu;
-UINT g_choice = 0;
-UINT RecordMenu(CMenu* menu)
-{
-  g_menu.clear();
-  for (const CMenu::Item& item : menu->m_items)
-    if (!(item.flags & MF_SEPARATOR))
-      g_menu.push_back({item.text.GetString(), (item.flags & MF_GRAYED) != 0});
-  return g_choice;
-}
-bool Grey(const std::string& text)
-{
-  for (const MenuEntry& e : g_menu)
-    if (e.text == text)
-      return e.grey;
-  ADD_FAILURE() << "no entry " << text;
-  return false;
-}
+using pitest::g_trackedChoice;
+using pitest::g_trackedMenu;
+bool Grey(const std::string& text) { return pitest::TrackedEntryGrey(text); }
 
 void EmptyTheClipboard()
 {
@@ -73,9 +53,9 @@ class InspectorItemsTest : public pitest::PaneFixture {
   {
     PaneFixture::SetUp();
     list = doc->GetActiveLayer()->GetDisplayList();
-    g_menu.clear();
-    g_choice = 0;
-    oldHook = AfxSetPopupMenuHook(RecordMenu);
+    g_trackedMenu.clear();
+    g_trackedChoice = 0;
+    oldHook = AfxSetPopupMenuHook(pitest::TrackedMenuHook);
     pane.MoveWindow(0, 0, 320, 600);
   }
   void TearDown() override
@@ -217,16 +197,16 @@ TEST_F(InspectorItemsTest, TheEditMenuGreysWhatCannotBeDone)
   OpenField();
   link->EditSetSel(0, 0);
   link->ContextMenuInEdit();
-  ASSERT_EQ(g_menu.size(), 6u);
-  EXPECT_EQ(g_menu[0].text, "&Undo");
-  EXPECT_EQ(g_menu[1].text, "Cu&t");
-  EXPECT_EQ(g_menu[5].text, "Select &All");
+  ASSERT_EQ(g_trackedMenu.size(), 6u);
+  EXPECT_EQ(g_trackedMenu[0].text, "&Undo");
+  EXPECT_EQ(g_trackedMenu[1].text, "Cu&t");
+  EXPECT_EQ(g_trackedMenu[5].text, "Select &All");
   // Nothing selected, nothing on the clipboard, nothing typed.
   for (const char* entry : {"&Undo", "Cu&t", "&Copy", "&Delete", "&Paste", "Select &All"})
     EXPECT_TRUE(Grey(entry)) << entry;
   // A selection, then the menu's Copy puts it on the clipboard.
   link->EditSetSel(0, 4);
-  g_choice = CLXItemEditCtrl::kCopy;
+  g_trackedChoice = CLXItemEditCtrl::kCopy;
   link->ContextMenuInEdit();
   for (const char* entry : {"Cu&t", "&Copy", "&Delete"})
     EXPECT_FALSE(Grey(entry)) << entry;
@@ -234,19 +214,19 @@ TEST_F(InspectorItemsTest, TheEditMenuGreysWhatCannotBeDone)
   EXPECT_TRUE(vkpi::COptionTreeItemField::ClipboardHasText());
   // With text on the clipboard Paste and Select All are offered; Delete
   // removes the selection, after which Undo is offered.
-  g_choice = CLXItemEditCtrl::kClear;
+  g_trackedChoice = CLXItemEditCtrl::kClear;
   link->ContextMenuInEdit();
   EXPECT_FALSE(Grey("&Paste"));
   EXPECT_FALSE(Grey("Select &All"));
   EXPECT_STREQ(link->GetFieldText().GetString(), "://example.org/ks");
-  g_choice = CLXItemEditCtrl::kPaste;
+  g_trackedChoice = CLXItemEditCtrl::kPaste;
   link->ContextMenuInEdit();
   EXPECT_FALSE(Grey("&Undo"));
   EXPECT_STREQ(link->GetFieldText().GetString(), "http://example.org/ks");
   // A field that is not editable offers Copy only, and types nothing.
   link->SetFieldOptions(0);
   link->EditSetSel(0, 4);
-  g_choice = CLXItemEditCtrl::kCut;
+  g_trackedChoice = CLXItemEditCtrl::kCut;
   link->ContextMenuInEdit();
   EXPECT_FALSE(Grey("&Copy"));
   for (const char* entry : {"&Undo", "Cu&t", "&Delete", "&Paste", "Select &All"})
@@ -258,7 +238,7 @@ TEST_F(InspectorItemsTest, TheEditMenuGreysWhatCannotBeDone)
   link->SetFieldOptions(vkpi::OT_FIELD_EDITABLE);
   link->EditSetReadOnly(true);
   link->EditSetSel(0, 4);
-  g_choice = 0;
+  g_trackedChoice = 0;
   link->ContextMenuInEdit();
   EXPECT_FALSE(Grey("&Copy"));
   for (const char* entry : {"Cu&t", "&Delete", "&Paste", "Select &All"})

@@ -5,6 +5,8 @@
 // undo step; a Where text the evaluator cannot read is told in the user's
 // own column titles and leaves the map as it was.
 #include <gtest/gtest.h>
+#include <cstring>
+#include <cstdlib>
 
 #include <set>
 #include <string>
@@ -147,6 +149,24 @@ TEST_F(ExpressionQueryRoad, AnUnreadableWhereTextIsToldInTheUsersWords)
   for (POSITION p = list->GetHeadPosition(); p;)
     selected += list->GetNextObject(p)->IsSelected();
   EXPECT_EQ(selected, 0);
+}
+
+// The place of the fault in the message counts the user's own characters:
+// a column's bracketed title stands for itself, and text inside quotes is
+// only text even when it reads like the evaluator's own column names.
+TEST_F(ExpressionQueryRoad, TheFaultsPositionCountsTheUsersTextWithQuotedTextLeftAsText)
+{
+  const std::string where = "[Name] = \"ZCWks_Col6 ZCWks_Col7 [Farms]\" AND [Farms] >>> 3";
+  ui.dialogs.clear();
+  Query(0, where, [](CWnd* d) { static_cast<CDialog*>(d)->EndDialog(IDCANCEL); });
+  ASSERT_FALSE(ui.dialogs.empty());
+  const std::string& text = ui.dialogs.back().text;
+  const size_t at = text.find("at position ");
+  ASSERT_NE(at, std::string::npos) << text;
+  const int shown = std::atoi(text.c_str() + at + std::strlen("at position "));
+  const int fault = static_cast<int>(where.find(">>>")) + 1;
+  EXPECT_GE(shown, fault) << text;
+  EXPECT_LE(shown, fault + 3) << text;
 }
 
 // "Apply properties" with a line made wider in the dialog's line and fill

@@ -111,4 +111,80 @@ TEST_F(FillSpectrumRoad, ThePresetButtonGivesTheClassesThePresetColours)
   EXPECT_EQ(r->Classes()[2].fill.fgColor & 0xFFFFFF, RGB(0, 0, 255));
 }
 
+// The dialog as the hatch map opens it: the class fill's pattern decides
+// what is offered (solid: no background colours and the scale 1, grey);
+// a scale of 12 typed in is refused at OK with a message and the dialog
+// stays; its Cancel still lets the hatch map be made.
+TEST_F(FillSpectrumRoad, TheSolidFillOffersNoBackgroundAndAScaleOf12IsRefused)
+{
+  int pattern = 0;
+  bool background = true, scaleEnabled = true, stayed = false;
+  std::string scale;
+  size_t messages = 0;
+  HatchWithSpectrum([&](CWnd* s) {
+    auto* dialog = dynamic_cast<CFillSpectrumDlg*>(s);
+    ASSERT_NE(dialog, nullptr);
+    pattern = dialog->m_pattern;
+    background = s->GetDlgItem(IDC_FS_BACKGROUND)->IsWindowEnabled() != FALSE;
+    scaleEnabled = s->GetDlgItem(IDC_FS_SCALE)->IsWindowEnabled() != FALSE;
+    CString text;
+    s->GetDlgItemText(IDC_FS_SCALE, text);
+    scale = text.GetString();
+    const size_t before = ui.dialogs.size();
+    s->SetDlgItemText(IDC_FS_SCALE, "12");
+    Command(s, IDOK, BN_CLICKED);
+    stayed = s->IsWindowVisible() != FALSE;
+    messages = ui.dialogs.size() - before;
+    Command(s, IDCANCEL, BN_CLICKED);
+  });
+  EXPECT_EQ(pattern, -2) << "the hatch map's classes start solid";
+  EXPECT_FALSE(background);
+  EXPECT_FALSE(scaleEnabled);
+  EXPECT_EQ(scale, "1");
+  EXPECT_TRUE(stayed) << "the dialog stays open on a scale out of range";
+  EXPECT_EQ(messages, 1u) << "the refusal is reported";
+  const HatchMapData* r = Record();
+  ASSERT_NE(r, nullptr) << "the hatch map is made with its own colours";
+}
+
+// The foreground button's drop-down as the hatch map's dialog shows it: Esc
+// closes it without a change; a spectrum the named table does not hold is
+// listed once as "Unknown" at the end, however often the drop-down opens.
+TEST_F(FillSpectrumRoad, EscClosesTheDropDownWithoutAChangeAndAnUnknownSpectrumIsListedOnce)
+{
+  ColorMap before, after;
+  int sizeBefore = -1, sizeOnce = -1, sizeTwice = -1;
+  std::string lastName;
+  HatchWithSpectrum([&](CWnd* s) {
+    auto* dialog = dynamic_cast<CFillSpectrumDlg*>(s);
+    ASSERT_NE(dialog, nullptr);
+    auto* foreground = dynamic_cast<CColorMapButton*>(s->GetDlgItem(103));
+    ASSERT_NE(foreground, nullptr);
+    // a spectrum of the button's own, unlike any named one
+    ColorMap own;
+    foreground->GetColorMap(own);
+    own.SetNodeColor(0.0, RGB(1, 2, 3));
+    foreground->SetColorMap(own, 523);
+    foreground->GetColorMap(before);
+    sizeBefore = g_colorSpectra.GetSize();
+    for (int* size : {&sizeOnce, &sizeTwice}) {
+      AfxQueueModalAction([](CWnd* popup) { lxtest::Key(popup, VK_ESCAPE); });
+      lxtest::Click(foreground, Centre(foreground));
+      AfxPumpMessages();
+      *size = g_colorSpectra.GetSize();
+    }
+    foreground->GetColorMap(after);
+    if (g_colorSpectra.GetSize() > 0)
+      lastName = g_colorSpectra.GetNamePtr(g_colorSpectra.GetSize() - 1);
+    Command(s, IDCANCEL, BN_CLICKED);
+  });
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  EXPECT_EQ(sizeOnce, sizeBefore + 1) << "the button's spectrum added to the list";
+  EXPECT_EQ(sizeTwice, sizeOnce) << "and found there the second time";
+  EXPECT_EQ(lastName, "Unknown");
+  ASSERT_EQ(after.GetCount(), before.GetCount());
+  EXPECT_EQ(after.GetColor(0.0) & 0xFFFFFF, before.GetColor(0.0) & 0xFFFFFF) << "Esc changed nothing";
+  EXPECT_EQ(after.GetColor(1.0) & 0xFFFFFF, before.GetColor(1.0) & 0xFFFFFF);
+}
+
 }  // namespace

@@ -45,6 +45,22 @@ class LineGraphRoad : public lxtest::StatesFixture {
       doc->SetModifiedFlag(false);
     lxtest::StatesFixture::TearDown();
   }
+  // Map > Line Graph Map on "Farms", the sheet closed with OK.
+  void MakeOnFarms()
+  {
+    AfxQueueModalAction([](CWnd* d) {
+      CWnd* data = Page(d, 0);
+      const int farms = lxtest::RowNamed(data->GetDlgItem(100), "Farms", true);
+      ASSERT_GE(farms, 0);
+      static_cast<CComboBox*>(data->GetDlgItem(100))->SetCurSel(farms);
+      Command(data, 100, CBN_SELCHANGE);
+      static_cast<CPropertySheet*>(d)->PressButton(PSBTN_OK);
+    });
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1088));
+    AfxPumpMessages();
+    EXPECT_EQ(AfxPendingModalActions(), 0u);
+    AfxClearModalActions();
+  }
   const LineGraphMapData* Record() const { return dynamic_cast<const LineGraphMapData*>(layer->GetMapTypeData()); }
   // The distinct farms values of the linked rows.
   std::set<double> Farms()
@@ -137,18 +153,7 @@ TEST_F(LineGraphRoad, ANewMapsFillsAndLinesAreTheMapsDefaultsWhereNothingIsRemem
   LINEBUNDLE line;
   doc->GetDefaultFill(&fill);
   doc->GetDefaultLine(&line);
-  AfxQueueModalAction([&](CWnd* d) {
-    CWnd* data = Page(d, 0);
-    const int farms = lxtest::RowNamed(data->GetDlgItem(100), "Farms", true);
-    ASSERT_GE(farms, 0);
-    static_cast<CComboBox*>(data->GetDlgItem(100))->SetCurSel(farms);
-    Command(data, 100, CBN_SELCHANGE);
-    static_cast<CPropertySheet*>(d)->PressButton(PSBTN_OK);
-  });
-  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1088));
-  AfxPumpMessages();
-  EXPECT_EQ(AfxPendingModalActions(), 0u);
-  AfxClearModalActions();
+  MakeOnFarms();
   const LineGraphMapData* rec = Record();
   ASSERT_NE(rec, nullptr);
   for (const FILLBUNDLE* f : {&rec->fill, &rec->negativeFill, &rec->profileFill}) {
@@ -162,6 +167,34 @@ TEST_F(LineGraphRoad, ANewMapsFillsAndLinesAreTheMapsDefaultsWhereNothingIsRemem
   EXPECT_EQ(rec->width, 500);
   EXPECT_EQ(rec->graphHeight, 500);
   EXPECT_EQ(rec->baseHeight, 10);
+}
+
+// The command's sheet cancelled keeps no step; the map saved and opened
+// again comes back as a line graph map of type 107 on its one data column,
+// its data linked again.
+TEST_F(LineGraphRoad, ACancelledSheetKeepsNoStepAndTheSavedMapLoadsAsALineGraph)
+{
+  MakeOnFarms();
+  ASSERT_NE(Record(), nullptr);
+  const int column = Record()->variable.column;
+  const std::string undo = UndoMenuText();
+  AfxQueueModalAction([](CWnd* d) { static_cast<CPropertySheet*>(d)->PressButton(PSBTN_CANCEL); });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1088));
+  AfxPumpMessages();
+  ASSERT_EQ(AfxPendingModalActions(), 0u);
+  EXPECT_EQ(UndoMenuText(), undo) << "the cancelled sheet keeps no step";
+  ASSERT_NE(Record(), nullptr);
+  EXPECT_EQ(Record()->variable.column, column);
+  SaveCloseAndReopen(programDir / "line_graph.vkm");
+  ASSERT_NE(doc, nullptr);
+  layer = doc->GetActiveLayer();
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(layer->GetMapType(), 1088);
+  ASSERT_NE(Record(), nullptr);
+  EXPECT_EQ(Record()->typeId, 107);
+  EXPECT_EQ(layer->m_nDataColumns, 1);
+  EXPECT_EQ(layer->m_dataColumns[0], column);
+  EXPECT_NE(layer->GetLinkedWorksheet(), nullptr) << "the data linked again";
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "objects/DisplayList.h"
 #include "panes/DataManagers.h"
 #include "panes/ObjectManagerBar.h"
+#include "object_manager_pane.h"
 #include "automation_fixture.h"
 #include "program_fixture.h"
 #include "testmain/TestInput.h"
@@ -44,13 +45,8 @@ class ObjectManagerRoad : public lxtest::AutomationFixture {
       AfxPumpMessages();
     }
     ASSERT_EQ(list->GetCount(), 6);
-    if (!frame->Pane(PaneObject).IsVisible())
-      ChooseFromMenu("View", 1040);
-    ASSERT_TRUE(frame->Pane(PaneObject).IsVisible());
-    pane = CObjectManagerBar::GetInstance();
-    ASSERT_NE(pane, nullptr);
-    pane->Refresh(true);
-    AfxPumpMessages();
+    pane = lxtest::ShowObjectManager(frame);
+    ASSERT_NE(pane, nullptr) << "View > Object Manager shows the pane";
     ASSERT_EQ(Grid().GetRowCount(), 6);
   }
   CObjectListCtrl& Grid() { return pane->List(); }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -114,6 +115,16 @@ void ChooseColumn(CWnd* page, int id, const char* heading)
     }
   }
   ADD_FAILURE() << "no column " << heading;
+}
+
+// The contour sheet's data on "Z" and its Levels page shown: the page's
+// level list (null without one).
+CLevelTableCtl* ShowLevelsOnZ(CContourMapSheet* sheet)
+{
+  ChooseColumn(sheet->GetActivePage(), 100, "Z");
+  CContourLevelsPage& page = sheet->GetLevelsPage();
+  sheet->SetActivePage(&page);
+  return page.GetLevelList();
 }
 
 class SurfaceMaps : public lxtest::ProgramFixture {
@@ -369,11 +380,9 @@ TEST_F(SurfaceMaps, TheLevelsPageEditsItsLevelsThroughItsListTheRangeDialogAndLe
   AfxQueueModalAction([&](CWnd* d) {
     auto* sheet = dynamic_cast<CContourMapSheet*>(d);
     ASSERT_NE(sheet, nullptr) << Caption(d);
-    ChooseColumn(sheet->GetActivePage(), 100, "Z");
-    CContourLevelsPage& page = sheet->GetLevelsPage();
-    sheet->SetActivePage(&page);
-    CLevelTableCtl* list = page.GetLevelList();
+    CLevelTableCtl* list = ShowLevelsOnZ(sheet);
     ASSERT_NE(list, nullptr);
+    CContourLevelsPage& page = sheet->GetLevelsPage();
     const CLevelTable& levels = sheet->GetEditCopy()->levels;
     // the Level column: the range dialog
     // the Level column chosen, the range dialog given first, last, interval
@@ -442,6 +451,78 @@ TEST_F(SurfaceMaps, TheLevelsPageEditsItsLevelsThroughItsListTheRangeDialogAndLe
   auto* rec = dynamic_cast<ContourMapData*>(layer->GetMapTypeData());
   ASSERT_NE(rec, nullptr);
   EXPECT_EQ(values(rec->levels), edited);
+}
+
+// The range dialog of the Levels page: "Use Defaults" proposes a rounded
+// range reaching an interval beyond the grid's limits on both sides; a
+// minimum above the maximum and an interval of 0 are refused with their
+// messages and the dialog stays; Cancel leaves the levels as they were.
+TEST_F(SurfaceMaps, TheRangeDialogProposesDefaultsBeyondTheGridAndRefusesABadRange)
+{
+  LoadTerrain();
+  PinTerrain();
+  std::string limits;
+  double first = 0, last = 0, interval = 0;
+  bool stayed = false;
+  std::vector<std::string> refusals;
+  std::vector<double> before, after;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* sheet = dynamic_cast<CContourMapSheet*>(d);
+    ASSERT_NE(sheet, nullptr) << Caption(d);
+    CLevelTableCtl* list = ShowLevelsOnZ(sheet);
+    ASSERT_NE(list, nullptr);
+    const CLevelTable& levels = sheet->GetEditCopy()->levels;
+    for (int i = 0; i < levels.GetCount(); ++i)
+      before.push_back(levels[i].value);
+    AfxQueueModalAction([&](CWnd* dialog) {
+      CString text;
+      dialog->GetDlgItemText(IDC_LR_LIMITS, text);
+      limits = static_cast<const char*>(text);
+      Command(dialog, IDC_LR_DEFAULTS);
+      auto number = [&](int id) {
+        CString t;
+        dialog->GetDlgItemText(id, t);
+        return std::atof(t.GetString());
+      };
+      first = number(IDC_LR_MINIMUM);
+      last = number(IDC_LR_MAXIMUM);
+      interval = number(IDC_LR_INTERVAL);
+      const size_t shown = ui.dialogs.size();
+      dialog->SetDlgItemText(IDC_LR_MINIMUM, "10");
+      dialog->SetDlgItemText(IDC_LR_MAXIMUM, "5");
+      Command(dialog, IDOK);
+      dialog->SetDlgItemText(IDC_LR_MINIMUM, "0");
+      dialog->SetDlgItemText(IDC_LR_MAXIMUM, "10");
+      dialog->SetDlgItemText(IDC_LR_INTERVAL, "0");
+      Command(dialog, IDOK);
+      stayed = dialog->IsWindowVisible() != FALSE;
+      for (size_t i = shown; i < ui.dialogs.size(); ++i)
+        refusals.push_back(ui.dialogs[i].text);
+      Command(dialog, IDCANCEL);
+    });
+    list->ClickItem(0 * LEVEL_COLUMNS + LEVEL_COL_VALUE);
+    AfxPumpMessages();
+    for (int i = 0; i < levels.GetCount(); ++i)
+      after.push_back(levels[i].value);
+    Command(sheet, IDCANCEL);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1093));
+  AfxPumpMessages();
+  ASSERT_EQ(AfxPendingModalActions(), 0u);
+  const size_t to = limits.find(" to ");
+  ASSERT_NE(to, std::string::npos) << limits;
+  const double gridMin = std::atof(limits.substr(0, to).c_str()), gridMax = std::atof(limits.substr(to + 4).c_str());
+  ASSERT_LT(gridMin, gridMax) << limits;
+  EXPECT_GT(interval, 0);
+  EXPECT_LT(first, gridMin) << "a whole interval below the grid";
+  EXPECT_GT(last, gridMax) << "a whole interval above the grid";
+  EXPECT_GE(first, gridMin - 2 * interval);
+  EXPECT_LE(last, gridMax + 2 * interval);
+  EXPECT_TRUE(stayed);
+  ASSERT_EQ(refusals.size(), 2u);
+  EXPECT_EQ(refusals[0], "Minimum contour > maximum contour");
+  EXPECT_EQ(refusals[1], "Value must be > 0");
+  EXPECT_EQ(after, before) << "Cancel leaves the levels";
 }
 
 // The Gradient Map command on the terrain's points: the sheet opens on its
