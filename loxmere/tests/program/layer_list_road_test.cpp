@@ -394,6 +394,32 @@ TEST_F(LayerListRoad, TheTopLayerMarkedAloneCannotMoveForwardButWithAnotherItCan
   EXPECT_TRUE(pane->IsCommandEnabled(ID_LAYER_MOVE_TO_FRONT));
 }
 
+// Move Backward of the top layer is one step: the drawing order of the
+// layers comes back with Edit > Undo and goes again with Redo.
+TEST_F(LayerListRoad, MoveBackwardIsUndoneToTheOldDrawingOrder)
+{
+  CLayerList& list = doc->GetLayerList();
+  PlotLayer* bottom = list.GetFirstLayer();
+  bottom->SetName("States");
+  PlotLayer* top = nullptr;
+  {
+    CurrentDocScope scope(doc, view);
+    top = list.AddLayer("Roads", false);
+  }
+  ClickRow(top);
+  ClickButton(ID_LAYER_MOVE_BACKWARD);
+  ASSERT_EQ(list.GetFirstLayer(), top);
+  EXPECT_EQ(TreeNames(), (std::vector<std::string>{"States", "Roads"}));
+  ASSERT_NE(UndoMenuText(), "");
+  ChooseFromMenu("Edit", 57643);
+  EXPECT_EQ(list.GetFirstLayer(), bottom);
+  EXPECT_EQ(list.GetLastLayer(), top);
+  EXPECT_EQ(TreeNames(), (std::vector<std::string>{"Roads", "States"}));
+  ChooseFromMenu("Edit", 57644);
+  EXPECT_EQ(list.GetFirstLayer(), top);
+  EXPECT_EQ(TreeNames(), (std::vector<std::string>{"States", "Roads"}));
+}
+
 TEST_F(LayerListRoad, ThePanesTitleNamesTheActiveLayerAndNoneWithoutAMap)
 {
   CLayerList& list = doc->GetLayerList();
