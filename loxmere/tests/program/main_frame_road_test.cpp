@@ -118,6 +118,48 @@ TEST_F(MainFrameRoad, ClosingTheWindowKeepsTheSearchTextsAndThePlacement)
   EXPECT_GT(b, t);
 }
 
+// View > Customize: the toolbar customization sheet opens beside the map,
+// with user toolbars; the Help button of each of its six pages opens the
+// page's topic; Close puts it away and the toolbars leave customizing.
+TEST_F(MainFrameRoad, CustomizeOpensTheSheetWhoseHelpButtonsOpenTheirPagesTopics)
+{
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("View", 1037));
+  AfxPumpMessages();
+  CBCGPToolbarCustomize* sheet = nullptr;
+  for (int i = 0; i < frame->GetChildCount() && !sheet; ++i)
+    sheet = dynamic_cast<CBCGPToolbarCustomize*>(frame->GetChild(i));
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_TRUE(sheet->IsWindowVisible());
+  EXPECT_TRUE(sheet->AreUserToolbarsEnabled());
+  EXPECT_EQ(sheet->GetFlags(), 15u);
+  EXPECT_TRUE(CBCGPToolBar::IsCustomizeMode());
+  // the frame's menus are its commands
+  bool undo = false;
+  for (const CString& category : sheet->GetCategories())
+    for (const auto& command : sheet->GetCommands(category))
+      undo = undo || command.first == 57643;
+  EXPECT_TRUE(undo);
+  ASSERT_EQ(sheet->GetPageCount(), 6);
+  std::vector<DWORD_PTR> topics;
+  g_app.SetHelpSink([&topics](const char*, UINT helpCommand, DWORD_PTR data) {
+    if (helpCommand == HH_HELP_CONTEXT)
+      topics.push_back(data);
+  });
+  for (int page = 0; page < 6; ++page) {
+    sheet->SetActivePage(page);
+    AfxPumpMessages();
+    sheet->SendMessage(WM_COMMAND, IDHELP);
+    AfxPumpMessages();
+  }
+  g_app.SetHelpSink({});
+  EXPECT_EQ(topics, (std::vector<DWORD_PTR>{0x2025E, 0x2025F, 0x20260, 0x20261, 0x20262, 0x20263}));
+  sheet->SendMessage(WM_COMMAND, IDOK);
+  AfxPumpMessages();
+  EXPECT_FALSE(CBCGPToolBar::IsCustomizeMode());
+  for (int i = 0; i < frame->GetChildCount(); ++i)
+    EXPECT_EQ(dynamic_cast<CBCGPToolbarCustomize*>(frame->GetChild(i)), nullptr);
+}
+
 // The search texts of the last run are in the box once the program has
 // started, the first one chosen.
 class SearchTextsAtStart : public lxtest::ProgramFixture {
