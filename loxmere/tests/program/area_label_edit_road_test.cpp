@@ -1,14 +1,16 @@
-// The primary and secondary IDs of an area typed into the Object Manager in
-// the started program: a new text makes or changes the area's label in one
-// "Edit Properties" step, which Edit > Undo takes back; the same text
-// again adds no step.
+// The primary and secondary IDs of an area, and a curve's PID, typed into
+// the Object Manager in the started program: a new text makes or changes
+// the object's label in one "Edit Properties" step, which Edit > Undo takes
+// back; the same text again adds no step.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "app/MainFrame.h"
 #include "document/PlotLayer.h"
 #include "objects/DL_Area.h"
+#include "objects/DL_Curve.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "panes/ObjectManagerBar.h"
@@ -47,7 +49,7 @@ class AreaLabelEditRoad : public lxtest::ProgramFixture {
   void Type(int column, const char* text)
   {
     CObjectListCtrl& grid = pane->List();
-    int row = grid.RowOfObject(area);
+    int row = grid.RowOfObject(object ? object : area);
     ASSERT_GE(row, 0);
     CEdit* editor = grid.EditSubItem(row, column);
     ASSERT_NE(editor, nullptr);
@@ -61,6 +63,7 @@ class AreaLabelEditRoad : public lxtest::ProgramFixture {
   }
   CDisplayList* list = nullptr;
   DL_Area* area = nullptr;
+  DisplayObject* object = nullptr;  // the row typed into, when not the area
   CObjectManagerBar* pane = nullptr;
 };
 
@@ -92,6 +95,37 @@ TEST_F(AreaLabelEditRoad, TypedIDsMakeTheLabelsInOneEditPropertiesStepEach)
   EXPECT_EQ(LabelText(area->GetPIDLabel()), "Iowa");
   ChooseFromMenu("Edit", 57643);
   EXPECT_EQ(area->GetPIDLabel(), nullptr);
+  EXPECT_EQ(UndoMenuText(), before);
+}
+
+// A curve's PID typed the same way: its label, one step, the type name and
+// the PID in its description.
+TEST_F(AreaLabelEditRoad, ACurvesTypedPIDMakesItsLabelInOneStep)
+{
+  auto* block = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * 2));
+  GPOINT* v = nullptr;
+  area->GetVertices(&v);
+  block[0] = v[0];
+  block[1] = v[1];
+  DL_Curve* curve = nullptr;
+  {
+    CurrentDocScope scope(doc, view);
+    curve = CreateCurveObject(list, 0, 1.0, block, 2, &doc->m_defLine, nullptr, 1);
+  }
+  ASSERT_NE(curve, nullptr);
+  pane->Refresh(true);
+  AfxPumpMessages();
+  object = curve;
+  const std::string before = UndoMenuText();
+  Type(1, "Route 6");
+  ASSERT_NE(curve->GetPIDLabel(), nullptr);
+  EXPECT_EQ(LabelText(curve->GetPIDLabel()), "Route 6");
+  EXPECT_EQ(curve->HasLabel(1), 1);
+  EXPECT_STREQ(curve->GetDescription(), "Curve (PID - \"Route 6\")");
+  EXPECT_NE(UndoMenuText().find("Edit Properties"), std::string::npos) << UndoMenuText();
+  Type(1, "Route 6");
+  ChooseFromMenu("Edit", 57643);
+  EXPECT_EQ(curve->GetPIDLabel(), nullptr);
   EXPECT_EQ(UndoMenuText(), before);
 }
 
