@@ -63,6 +63,7 @@ class ProgramFixture : public ProgramStartupFixture {
         view = first ? dynamic_cast<CPlotView*>(doc->GetNextView(first)) : nullptr;
       }
     }
+    startDialogs = ui.dialogs;
     ui.dialogs.clear();
   }
   void TearDown() override
@@ -110,6 +111,8 @@ class ProgramFixture : public ProgramStartupFixture {
 
   CMainFrame* frame = nullptr;
   CPlotDoc* doc = nullptr;
+  // The messages shown while the program started.
+  std::vector<DialogCall> startDialogs;
   CPlotView* view = nullptr;
 };
 
