@@ -1,6 +1,7 @@
 // The value lists of the Query dialog as a user opens them from a map
 // window: one value per object that has the measure, ID labels and texts
-// left out.
+// left out; the values of a column of the layer's linked worksheet, the
+// title row left out.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
