@@ -109,6 +109,9 @@ TEST_F(MainFrameRoad, ClosingTheWindowKeepsTheSearchTextsAndThePlacement)
   view = nullptr;
   frame->SendMessage(WM_CLOSE);
   AfxPumpMessages();
+  // the program's message loop ends on the quit the closing posted, and
+  // the program ends
+  EXPECT_EQ(g_app.Run(), 0);
   EXPECT_EQ(Stored("Find", "Find0"), "Iowa");
   EXPECT_EQ(Stored("Find", "Find1"), "Ohio");
   EXPECT_NE(Stored("Settings", "MainWindowPos"), "(none)");
