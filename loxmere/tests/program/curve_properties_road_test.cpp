@@ -2,7 +2,8 @@
 // map window's command 1062): its line page carries the curve's line ends;
 // an end mark chosen there is the curve's after OK, its rectangle makes
 // room for the mark around the last vertex, and Edit > Undo takes the mark
-// and the rectangle back in one "Edit Properties" step.
+// and the rectangle back in one "Edit Properties" step. Arrange > Rotate
+// turns the curve with its measures.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -101,6 +102,43 @@ TEST_F(CurvePropertiesRoad, AnEndMarkChosenOnTheLinePageIsTheCurvesWithRoomForIt
   EXPECT_EQ(curve->m_bounds.left, before.left);
   EXPECT_EQ(curve->m_bounds.right, before.right);
   EXPECT_EQ(curve->m_bounds.top, before.top);
+  EXPECT_EQ(curve->m_bounds.bottom, before.bottom);
+}
+
+}  // namespace
+
+namespace {
+
+// Arrange > Rotate by 90 degrees about the curve's own centre: the curve
+// stands upright about the same centre, its length and its label point at
+// half length follow, one "Rotate" step that Undo takes back.
+TEST_F(CurvePropertiesRoad, RotateTurnsTheCurveAboutItsCentreWithItsMeasures)
+{
+  GPOINT* v = nullptr;
+  ASSERT_EQ(curve->GetVertices(&v), 2);
+  const GPOINT a0 = v[0], a1 = v[1];
+  const RECT before = curve->m_bounds;
+  const double length = curve->GetLength();
+  const GPOINT centroid = curve->m_centroid;
+  ChooseFromMenu("Arrange", 1074, {[](CWnd* d) {
+                   d->SetDlgItemText(100, "90");
+                   d->CheckDlgButton(102, BST_UNCHECKED);
+                   d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                 }});
+  const RECT& after = curve->m_bounds;
+  EXPECT_NEAR(after.right - after.left, before.bottom - before.top, 3);
+  EXPECT_NEAR(after.bottom - after.top, before.right - before.left, 3);
+  EXPECT_NEAR((double(after.left) + after.right) / 2, (double(before.left) + before.right) / 2, 2);
+  EXPECT_NEAR((double(after.top) + after.bottom) / 2, (double(before.top) + before.bottom) / 2, 2);
+  EXPECT_NEAR(curve->GetLength(), length, length * 1e-9);
+  EXPECT_NEAR(curve->m_centroid.x, centroid.x, 2) << "half length is the centre of a straight line";
+  EXPECT_NEAR(curve->m_centroid.y, centroid.y, 2);
+  EXPECT_NE(UndoMenuText().find("Rotate"), std::string::npos) << UndoMenuText();
+  ChooseFromMenu("Edit", 57643);
+  ASSERT_EQ(curve->GetVertices(&v), 2);
+  EXPECT_NEAR(v[0].x, a0.x, 1e-6);
+  EXPECT_NEAR(v[1].y, a1.y, 1e-6);
+  EXPECT_EQ(curve->m_bounds.left, before.left);
   EXPECT_EQ(curve->m_bounds.bottom, before.bottom);
 }
 
