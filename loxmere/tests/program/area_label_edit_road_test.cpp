@@ -4,30 +4,24 @@
 // back; the same text again adds no step.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "app/MainFrame.h"
-#include "document/PlotLayer.h"
 #include "objects/DL_Area.h"
-#include "objects/DL_Curve.h"
 #include "objects/DL_Text.h"
-#include "objects/DisplayList.h"
 #include "panes/ObjectManagerBar.h"
-#include "program_fixture.h"
+#include "active_list_fixture.h"
 #include "testmain/TestInput.h"
 
 namespace {
 
-class AreaLabelEditRoad : public lxtest::ProgramFixture {
+class AreaLabelEditRoad : public lxtest::ActiveListFixture {
  protected:
   void SetUp() override
   {
-    ProgramFixture::SetUp();
+    ActiveListFixture::SetUp();
     if (HasFatalFailure())
       return;
-    ASSERT_NE(view, nullptr);
-    list = doc->GetActiveLayer()->GetDisplayList();
     ChooseFromMenu("Draw", 1051);
     for (const POINT p : {POINT{80, 60}, POINT{200, 70}, POINT{150, 170}}) {
       lxtest::Click(view, p);
@@ -61,7 +55,6 @@ class AreaLabelEditRoad : public lxtest::ProgramFixture {
   {
     return label ? std::string(static_cast<const char*>(label->m_text)) : std::string("(none)");
   }
-  CDisplayList* list = nullptr;
   DL_Area* area = nullptr;
   DisplayObject* object = nullptr;  // the row typed into, when not the area
   CObjectManagerBar* pane = nullptr;
@@ -102,16 +95,9 @@ TEST_F(AreaLabelEditRoad, TypedIDsMakeTheLabelsInOneEditPropertiesStepEach)
 // the PID in its description.
 TEST_F(AreaLabelEditRoad, ACurvesTypedPIDMakesItsLabelInOneStep)
 {
-  auto* block = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * 2));
   GPOINT* v = nullptr;
   area->GetVertices(&v);
-  block[0] = v[0];
-  block[1] = v[1];
-  DL_Curve* curve = nullptr;
-  {
-    CurrentDocScope scope(doc, view);
-    curve = CreateCurveObject(list, 0, 1.0, block, 2, &doc->m_defLine, nullptr, 1);
-  }
+  DL_Curve* curve = PutSelectedCurve(v[0], v[1]);
   ASSERT_NE(curve, nullptr);
   pane->Refresh(true);
   AfxPumpMessages();

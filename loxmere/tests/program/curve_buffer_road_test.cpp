@@ -6,38 +6,32 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
 #include "afx/Dialog.h"
 #include "document/PageCoordinates.h"
-#include "document/PlotLayer.h"
 #include "objects/DL_Area.h"
-#include "objects/DL_Curve.h"
-#include "objects/DisplayList.h"
-#include "program_fixture.h"
+#include "active_list_fixture.h"
 
 namespace {
 
-class CurveBufferRoad : public lxtest::ProgramFixture {
+class CurveBufferRoad : public lxtest::ActiveListFixture {
  protected:
   void SetUp() override
   {
-    ProgramFixture::SetUp();
+    ActiveListFixture::SetUp();
     if (HasFatalFailure())
       return;
-    ASSERT_NE(view, nullptr);
     ASSERT_EQ(doc->GetCoordSystemKind(), -1);
-    list = doc->GetActiveLayer()->GetDisplayList();
     // a straight curve 4000 map units long
     const GPOINT map[2] = {{1000, 5000}, {5000, 5000}};
-    auto* block = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * 2));
-    CurrentDocScope scope(doc, view);
-    ASSERT_TRUE(MapToPage(*doc, map, block, 2));
-    curve = CreateCurveObject(list, 0, 1.0, block, 2, &doc->m_defLine, nullptr, 1);
+    GPOINT page[2];
+    {
+      CurrentDocScope scope(doc, view);
+      ASSERT_TRUE(MapToPage(*doc, map, page, 2));
+    }
+    curve = PutSelectedCurve(page[0], page[1]);
     ASSERT_NE(curve, nullptr);
-    list->DeselectAll(false, false);
-    curve->Select(0, false, false);
   }
   // Auto Buffer Zone with the kinds ticked (103 points, 104 areas, 105
   // curves) and the width typed.
@@ -59,7 +53,6 @@ class CurveBufferRoad : public lxtest::ProgramFixture {
         out.push_back(a);
     return out;
   }
-  CDisplayList* list = nullptr;
   DL_Curve* curve = nullptr;
 };
 

@@ -6,7 +6,6 @@
 // turns the curve with its measures.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "VoDivUze3/AttribDialogs.h"
@@ -14,37 +13,26 @@
 #include "afx/Dialog.h"
 #include "afx/PropSheet.h"
 #include "core/Globals.h"
-#include "document/PlotLayer.h"
 #include "objects/DL_Curve.h"
-#include "objects/DisplayList.h"
-#include "program_fixture.h"
+#include "active_list_fixture.h"
 
 namespace {
 
-class CurvePropertiesRoad : public lxtest::ProgramFixture {
+class CurvePropertiesRoad : public lxtest::ActiveListFixture {
  protected:
   void SetUp() override
   {
-    ProgramFixture::SetUp();
+    ActiveListFixture::SetUp();
     if (HasFatalFailure())
       return;
-    ASSERT_NE(view, nullptr);
-    list = doc->GetActiveLayer()->GetDisplayList();
     RECT client;
     view->GetClientRect(&client);
     POINT a{client.right / 4, client.bottom / 2}, b{client.right / 2, client.bottom / 2 - 30};
     view->DeviceToLogical(&a, 1);
     view->DeviceToLogical(&b, 1);
-    auto* block = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * 2));
-    block[0] = {double(a.x), double(a.y)};
-    block[1] = {double(b.x), double(b.y)};
-    CurrentDocScope scope(doc, view);
-    curve = CreateCurveObject(list, 0, 1.0, block, 2, &doc->m_defLine, nullptr, 1);
+    curve = PutSelectedCurve(GPOINT{double(a.x), double(a.y)}, GPOINT{double(b.x), double(b.y)});
     ASSERT_NE(curve, nullptr);
-    list->DeselectAll(false, false);
-    curve->Select(0, false, false);
   }
-  CDisplayList* list = nullptr;
   DL_Curve* curve = nullptr;
 };
 

@@ -20,13 +20,7 @@ class ZoomUndoRoad : public lxtest::ProgramFixture {
  protected:
   std::vector<CView*> Views() { return windows.files->DocumentViews(doc); }
   // The Edit menu's Redo item as the frame's menus show it.
-  std::string RedoMenuText()
-  {
-    CCmdUI state;
-    state.m_nID = kRedo;
-    state.DoUpdate(frame, FALSE);
-    return state.m_bTextChanged ? state.m_strText.GetString() : "";
-  }
+  std::string RedoMenuText() { return MenuItemText(kRedo); }
   void ZoomInStep()
   {
     frame->SendMessage(WM_COMMAND, kZoomInStep, 0);
