@@ -109,8 +109,7 @@ TEST_F(CurvePropertiesRoad, RotateTurnsTheCurveAboutItsCentreWithItsMeasures)
   const double length = curve->GetLength();
   const GPOINT centroid = curve->m_centroid;
   ChooseFromMenu("Arrange", 1074, {[](CWnd* d) {
-                   d->SetDlgItemText(100, "90");
-                   d->CheckDlgButton(102, BST_UNCHECKED);
+                   d->SetDlgItemText(100, "90");  // one object: the group's centre is its own
                    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
                  }});
   const RECT& after = curve->m_bounds;
