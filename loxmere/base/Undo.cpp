@@ -528,6 +528,12 @@ bool UndoTransaction::Apply()
       }
     }
   } catch (...) {
+    // Abandoned at entry i: the entries after it are replayed and their
+    // inverses are in the open transaction (kept for the opposite list), so
+    // they leave this one as after a failed entry; otherwise both would own
+    // what the entries took over.
+    if (i >= 0)
+      entries.resize(static_cast<size_t>(i + 1));
     // the document lets go of what it holds for the loop (its locks)
     if (udoc)
       udoc->OnUndoReplayEnd();

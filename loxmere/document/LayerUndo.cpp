@@ -99,6 +99,22 @@ bool ReplayListPosition(const UndoEntry& e, BYTE* data, UndoRefreshFlags&)
   return true;
 }
 
+// The replay's records' lock let go for the lifetime of the scope.
+class ReplayRecordLockPause {
+ public:
+  explicit ReplayRecordLockPause(CPlotDoc* doc) : m_doc(doc && doc->PauseReplayRecordLock() ? doc : nullptr) {}
+  ~ReplayRecordLockPause()
+  {
+    if (m_doc)
+      m_doc->ResumeReplayRecordLock();
+  }
+  ReplayRecordLockPause(const ReplayRecordLockPause&) = delete;
+  ReplayRecordLockPause& operator=(const ReplayRecordLockPause&) = delete;
+
+ private:
+  CPlotDoc* m_doc;
+};
+
 bool ReplayDataFile(const UndoEntry&, BYTE* data, UndoRefreshFlags&)
 {
   auto d = LoadUndoData<DataFileData>(data);
@@ -115,6 +131,7 @@ bool ReplayDataFile(const UndoEntry&, BYTE* data, UndoRefreshFlags&)
   }
   if (d.path[0] && s.linkDataFile) {
     CUndoSuspendScope suspend;
+    ReplayRecordLockPause pause(d.layer->GetDocument());
     if (s.linkDataFile(d.layer, d.path, d.sheet, d.auxiliary != 0)) {
       // The recorded link goes back where it came from: the auxiliary
       // worksheet's own strings, or the main data-file fields.
@@ -374,10 +391,14 @@ bool RecordUndoLayerDataFile(PlotLayer* layer, LXWksDoc** worksheetSlot, bool au
   d.layer = layer;
   d.slot = worksheetSlot;
   d.auxiliary = auxiliary ? 1 : 0;
-  if (auxiliary) {
+  // An empty slot is recorded without a file: its replay empties the slot
+  // again rather than linking the file the layer still names (the names
+  // outlive the worksheet).
+  const bool linked = worksheetSlot && *worksheetSlot;
+  if (linked && auxiliary) {
     std::strncpy(d.path, layer->m_auxDataPath.c_str(), kDataPathSize - 1);
     std::strncpy(d.sheet, layer->m_auxSheetName.c_str(), kSheetNameSize - 1);
-  } else {
+  } else if (linked) {
     std::memcpy(d.path, layer->m_dataPath, kDataPathSize);
     std::memcpy(d.sheet, layer->m_sheetName, kSheetNameSize);
     d.path[kDataPathSize - 1] = 0;

@@ -560,6 +560,20 @@ void CPlotDoc::ReleaseReplayLocks()
   m_replayWrite.reset();
 }
 
+bool CPlotDoc::PauseReplayRecordLock()
+{
+  if (!m_recordReplayLock.owns_lock())
+    return false;
+  m_recordReplayLock.unlock();
+  return true;
+}
+
+void CPlotDoc::ResumeReplayRecordLock()
+{
+  if (!m_recordReplayLock.owns_lock())
+    m_recordReplayLock.lock();
+}
+
 void CPlotDoc::OnUndoRefresh(const UndoRefreshFlags& flags)
 {
   ReleaseReplayLocks();

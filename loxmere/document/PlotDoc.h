@@ -208,6 +208,11 @@ class CPlotDoc : public CDocument, public CUndoDocument, public CObjectDocument 
   void OnUndoReplayEnd() override;
   void OnUndoPaneMarker() override;
   void ReleaseReplayLocks();
+  // An entry of the replay loop whose work takes the records' lock itself
+  // (a data file linked again refreshes its layer's map) lets go of it
+  // meanwhile; the model's write scope keeps the drawing threads out.
+  bool PauseReplayRecordLock();
+  void ResumeReplayRecordLock();
   // Held by the undo replay loop (OnUndoReplayBegin until OnUndoRefresh):
   // the model's write scope, then the records' lock inside it.
   std::unique_ptr<CModelWriteScope> m_replayWrite;

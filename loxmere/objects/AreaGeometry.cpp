@@ -738,11 +738,12 @@ bool DL_Area::DropUnplottableVertices(GPOINT** points, int* count)
         ring.push_back(p);
     }
     at += k;
-    if (!ring.empty() && ring.front() != ring.back())
-      ring.push_back(ring.front());
-    // Three corners and the closing vertex enclose something.
-    if (ring.size() < 4)
+    // A ring left with three points or fewer goes; a longer one is closed
+    // again.
+    if (ring.size() <= 3)
       continue;
+    if (ring.front() != ring.back())
+      ring.push_back(ring.front());
     kept.insert(kept.end(), ring.begin(), ring.end());
     keptCounts.push_back(static_cast<int>(ring.size()));
   }

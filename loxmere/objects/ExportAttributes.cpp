@@ -5,6 +5,7 @@
 #include "objects/DL_Area.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayObject.h"
+#include "objects/ObjectDocument.h"
 #include "view/DrawingContexts.h"
 
 namespace {
@@ -44,8 +45,14 @@ void SendExportAttributes(CProgressGDC* dc, const DisplayObject* o)
   if (dc->m_exportExtendedAttributes) {
     dc->ExportAttribute("Object", o->GetTypeName().c_str(), 0);
     SendNumber(dc, "Vertices", o->GetVertexCount());
-    SendNumber(dc, dc->m_exportLengthField.c_str(), o->GetLength());
-    SendNumber(dc, dc->m_exportAreaField.c_str(), o->GetArea());
+    // in the document's distance and area units, as the fields are named
+    // (a map with a coordinate system measures in metres)
+    CString text;
+    double measure = 0;
+    FormatDocumentMeasure(9, o->GetLength(), text, &measure);
+    SendNumber(dc, dc->m_exportLengthField.c_str(), measure);
+    FormatDocumentMeasure(10, o->GetArea(), text, &measure);
+    SendNumber(dc, dc->m_exportAreaField.c_str(), measure);
     const auto* area = dynamic_cast<const DL_Area*>(o);
     SendNumber(dc, "Subpolygons", area ? area->m_nRings : 0);
   }

@@ -706,6 +706,9 @@ void EditObjectProperties(DisplayObject* object)
   const bool fill = object->GetFillBundle(&sheet.m_fillPage.m_fill);
   sheet.m_linePage.m_table = &doc->GetLineStyleTable();
   sheet.m_fillPage.m_table = &doc->GetFillPatternTable();
+  // a curve's line ends are edited on its line page
+  LINEENDSTYLE* ends = line ? object->LineEndStylePtr() : nullptr;
+  sheet.m_linePage.m_ends = ends;
   if (line)
     sheet.AddPage(&sheet.m_linePage);
   if (fill)
@@ -740,16 +743,19 @@ void EditObjectProperties(DisplayObject* object)
       CModelWriteScope write;
       if (fillMask)
         object->SetFillBundle(&sheet.m_fillPage.m_fill, fillMask);
-      if (lineMask) {
-        object->SetLineBundle(&sheet.m_linePage.m_line, lineMask, true);
-        if (lineMask & vkc::LB_WIDTH)
-          object->UpdateBounds(false, false, true, false, false, false);
-      }
+      if (ends && (lineMask & vkc::LB_ENDS))
+        object->SetLineEndStyle(&sheet.m_linePage.m_endsEdit);
+      if (const WORD lineFields = lineMask & WORD(~vkc::LB_ENDS))
+        object->SetLineBundle(&sheet.m_linePage.m_line, lineFields, !ends);
+      if (ends && (lineMask & (WORD(vkc::LB_WIDTH) | WORD(vkc::LB_ENDS))))
+        object->UpdateBounds(false, true, false, true, true, false);  // room for the width and the marks
+      else if (!ends && (lineMask & vkc::LB_WIDTH))
+        object->UpdateBounds(false, false, true, false, false, false);
     }
     RectUnion(&dirty, &object->m_bounds);
     PlotLayer* layer = doc->GetActiveLayer();
     if (layer && object->IsBoundaryObject() && IsDerivedMapType(layer->GetMapType()) &&
-        (lineMask & vkc::LB_WIDTH))
+        (lineMask & (WORD(vkc::LB_WIDTH) | WORD(vkc::LB_ENDS))))
       doc->RefreshMapTypeLayer(layer, false, false, false, true, &dirty, false);
     else
       doc->InvalidateViews(&dirty);

@@ -407,6 +407,41 @@ TEST_F(UndoTest, ReplayThatStopsLeavesNothingHalfDone)
   EXPECT_EQ(c, 200);
 }
 
+// A callback whose replay is abandoned by an exception (its release is
+// counted as the others').
+bool AbandoningCallback(int code, void*, void*)
+{
+  if (code == 2) {
+    ++g_releases;
+    return true;
+  }
+  throw std::runtime_error("replay abandoned");
+}
+
+// An exception in the middle of a replay: the entries replayed before it
+// leave the step (their inverses are on the redo list), so that each of
+// them is released once when the lists are cleared.
+TEST_F(UndoTest, AReplayAbandonedByAnExceptionKeepsOnlyWhatIsStillToReplay)
+{
+  g_releases = 0;
+  int a = 1, b = 10;
+  ASSERT_TRUE(BeginUndo(7302));
+  ASSERT_NE(RecordUndoCallback(&a, sizeof(CallbackData), AbandoningCallback), nullptr);
+  a = 2;
+  ASSERT_TRUE(RecordInt(&b));
+  b = 20;
+  EndUndo(true);
+
+  EXPECT_THROW(UndoLastTransaction(), std::runtime_error);
+  EXPECT_TRUE(IsUndoTransactionClosed());
+  EXPECT_EQ(b, 10);
+  ASSERT_NE(doc->m_pUndoList, nullptr);
+  EXPECT_EQ(doc->m_pUndoList->GetEntryCount(), 1) << "only the abandoned entry waits";
+  EXPECT_EQ(Length(doc->m_pRedoList), 1);
+  ClearDocumentUndo(doc.get());
+  EXPECT_EQ(g_releases, 2);
+}
+
 TEST_F(UndoTest, MarkersSetRefreshFlagsAndRedrawIsRecordedOnce)
 {
   ASSERT_TRUE(BeginUndo(7328));

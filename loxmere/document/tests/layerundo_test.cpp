@@ -196,10 +196,12 @@ TEST_F(LayerUndoTest, DataFileLinkComesBackToItsOwnFields)
     links.push_back(std::string(aux ? "aux:" : "main:") + path + "|" + sheet);
     return true;
   };
+  GetPlotLayerServices().releaseWorksheet = [](LXWksDoc*) {};
   std::strcpy(layer->m_dataPath, "/data/main.xls");
   std::strcpy(layer->m_sheetName, "Sheet1");
   layer->m_auxDataPath = "/data/pins.csv";
   layer->m_auxSheetName = "";
+  *layer->AuxWorksheetSlot() = reinterpret_cast<LXWksDoc*>(0x1000);  // the location worksheet linked
   ASSERT_TRUE(BeginUndo(7365));
   ASSERT_TRUE(RecordUndoLayerDataFile(layer, layer->AuxWorksheetSlot(), true));
   layer->m_auxDataPath = "/data/other.csv";
@@ -212,6 +214,37 @@ TEST_F(LayerUndoTest, DataFileLinkComesBackToItsOwnFields)
   EXPECT_STREQ(layer->m_auxDataPath.c_str(), "/data/pins.csv");
   EXPECT_STREQ(layer->m_dataPath, "/data/main.xls");
   EXPECT_STREQ(layer->m_sheetName, "Sheet1");
+}
+
+// A worksheet let go of (its names stay in the layer): the step's undo
+// links it again, and the redo lets it go again instead of linking the file
+// the layer still names.
+TEST_F(LayerUndoTest, AnEmptySlotIsRecordedWithoutItsFile)
+{
+  static std::vector<std::string> links;
+  static int released = 0;
+  links.clear();
+  released = 0;
+  GetPlotLayerServices().linkDataFile = [](PlotLayer* l, const char* path, const char*, bool) {
+    links.push_back(path);
+    *l->AuxWorksheetSlot() = reinterpret_cast<LXWksDoc*>(0x2000);
+    return true;
+  };
+  GetPlotLayerServices().releaseWorksheet = [](LXWksDoc*) { ++released; };
+  layer->m_auxDataPath = "/data/pins.csv";
+  *layer->AuxWorksheetSlot() = reinterpret_cast<LXWksDoc*>(0x1000);
+  ASSERT_TRUE(BeginUndo(7365));
+  ASSERT_TRUE(RecordUndoLayerDataFile(layer, layer->AuxWorksheetSlot(), true));
+  *layer->AuxWorksheetSlot() = nullptr;  // unlinked, the names kept
+  ASSERT_TRUE(EndUndo(true));
+  ASSERT_TRUE(UndoLastTransaction());
+  ASSERT_EQ(links, std::vector<std::string>{"/data/pins.csv"});
+  EXPECT_EQ(*layer->AuxWorksheetSlot(), reinterpret_cast<LXWksDoc*>(0x2000));
+  ASSERT_TRUE(RedoLastTransaction());
+  EXPECT_EQ(links.size(), 1u) << "the redo links nothing";
+  EXPECT_EQ(*layer->AuxWorksheetSlot(), nullptr);
+  EXPECT_EQ(released, 1);
+  EXPECT_EQ(layer->m_auxDataPath, "/data/pins.csv");
 }
 
 TEST_F(LayerUndoTest, MainDataFileLinkThroughSetLinkedWorksheet)

@@ -250,24 +250,28 @@ TEST_F(Placement, UnplottableVerticesAreDropped)
   EXPECT_EQ(d->m_nVertices, 2);
   EXPECT_EQ(d->m_pVertices[1], (GPOINT{7, 7}));
   // An area: the first ring loses an inner vertex (still closed, 4 points),
-  // the second loses its first vertex (closed again: B C D B), the third
-  // keeps too little.
-  DL_Area* a = MakeArea(&list, {SquareRing(0, 0, 10), SquareRing(20, 0, 10), {{40, 0}, {41, 0}, {41, 1}, {40, 0}}});
+  // the second only its first vertex (4 left, closed again: B C D A B), the
+  // third its first and its closing vertex (3 left: removed), the fourth
+  // an inner vertex (3 left, closing one included: removed).
+  DL_Area* a = MakeArea(&list, {SquareRing(0, 0, 10), SquareRing(20, 0, 10), SquareRing(60, 0, 10),
+                                {{40, 0}, {41, 0}, {41, 1}, {40, 0}}});
   std::vector<GPOINT> ap;
   for (const Ring& r : RingsOfArea(*a))
     ap.insert(ap.end(), r.begin(), r.end());
   ap[1] = {X, X};
   ap[5] = {X, 0};
-  ap[9] = {X, 0};
-  ap[11] = {X, 0};
+  ap[10] = {X, 0};
+  ap[14] = {0, X};
+  ap[16] = {X, 0};
   GPOINT* app = ap.data();
   int an = static_cast<int>(ap.size());
   EXPECT_TRUE(a->DropUnplottableVertices(&app, &an));
   std::vector<int> counts = a->RingCountVector();
-  ASSERT_EQ(counts, (std::vector<int>{4, 4}));
-  EXPECT_EQ(an, 8);
+  ASSERT_EQ(counts, (std::vector<int>{4, 5}));
+  EXPECT_EQ(an, 9);
   EXPECT_EQ(a->m_pVertices[4], (GPOINT{30, 0}));
-  EXPECT_EQ(a->m_pVertices[7], (GPOINT{30, 0}));
+  EXPECT_EQ(a->m_pVertices[7], (GPOINT{20, 0}));
+  EXPECT_EQ(a->m_pVertices[8], (GPOINT{30, 0}));
   // Nothing left: removed.
   DL_Area* gone = MakeArea(&list, {SquareRing(0, 0, 1)});
   std::vector<GPOINT> gp(5, GPOINT{X, X});

@@ -234,3 +234,86 @@ TEST_F(BoundaryCommandsRoad, AClickOnAnAreasEdgePicksIt)
 }
 
 }  // namespace
+
+namespace {
+
+// A spline area drawn with Draw > Spline Area through four clicks and Enter,
+// then Change Boundary Type > Spline to Regular Object: the same area, now
+// its closed spline ring of at most ten points a control point as plain
+// vertices, tension 1.0; its measures stay; Undo gives the control points
+// back.
+TEST_F(BoundaryCommandsRoad, SplineToRegularObjectTurnsASplineAreaIntoItsRing)
+{
+  ChooseFromMenu("Draw", 1054);
+  for (const POINT p : {POINT{centre.x - 100, centre.y - 60}, POINT{centre.x + 60, centre.y - 50},
+                        POINT{centre.x + 40, centre.y + 60}, POINT{centre.x - 90, centre.y + 40}}) {
+    lxtest::MouseMove(view, p);
+    lxtest::Click(view, p);
+    AfxPumpMessages();
+  }
+  lxtest::Key(view, VK_RETURN);
+  AfxPumpMessages();
+  std::vector<DisplayObject*> areas = OfKind(DOK_AREA);
+  ASSERT_EQ(areas.size(), 1u);
+  auto* area = static_cast<DL_Area*>(areas[0]);
+  ASSERT_TRUE(area->IsSpline());
+  const std::vector<GPOINT> controls = Vertices(area);
+  const double tension = area->GetTension(), length = area->GetLength(), measured = area->GetArea();
+  EXPECT_STREQ(area->GetTypeName(), "Area (spline)");
+  Select({area});
+  ASSERT_TRUE(Enabled(1264));
+  ChooseFromMenu("Boundary", 1264);
+  EXPECT_EQ(OfKind(DOK_AREA), std::vector<DisplayObject*>{area}) << "the same area, changed";
+  EXPECT_FALSE(area->IsSpline());
+  EXPECT_EQ(area->GetTension(), 1.0);
+  EXPECT_STREQ(area->GetTypeName(), "Area");
+  const std::vector<GPOINT> ring = Vertices(area);
+  EXPECT_GT(ring.size(), controls.size());
+  EXPECT_LE(ring.size(), 10 * controls.size());
+  EXPECT_EQ(ring.front().x, ring.back().x) << "the ring is closed";
+  EXPECT_EQ(ring.front().y, ring.back().y);
+  EXPECT_NEAR(area->GetLength(), length, length * 1e-9);
+  EXPECT_NEAR(area->GetArea(), measured, measured * 1e-9);
+  ChooseFromMenu("Edit", 57643);
+  EXPECT_TRUE(area->IsSpline());
+  EXPECT_EQ(area->GetTension(), tension);
+  const std::vector<GPOINT> back = Vertices(area);
+  ASSERT_EQ(back.size(), controls.size());
+  for (size_t i = 0; i < back.size(); ++i) {
+    EXPECT_EQ(back[i].x, controls[i].x) << i;
+    EXPECT_EQ(back[i].y, controls[i].y) << i;
+  }
+}
+
+// An island with a lake: a click in the island picks the area, a click in
+// the lake does not (the point lies in no part of it); the description
+// names its two subpolygons and its PID.
+TEST_F(BoundaryCommandsRoad, AClickInTheLakeDoesNotPickTheArea)
+{
+  const GPOINT a = Page(-120, -80), b = Page(120, 80), c = Page(-40, -30), d = Page(40, 30);
+  std::vector<GPOINT> points = {{a.x, a.y}, {b.x, a.y}, {b.x, b.y}, {a.x, b.y}, {a.x, a.y},
+                                {c.x, c.y}, {d.x, c.y}, {d.x, d.y}, {c.x, d.y}, {c.x, c.y}};
+  DL_Area* area = nullptr;
+  {
+    CurrentDocScope scope(doc, view);
+    area = CreateAreaFromArrays(list, points, {5, 5}, nullptr, nullptr, 1);
+    ASSERT_NE(area, nullptr);
+    ASSERT_TRUE(area->SetAttributeText(1, "Lakeland"));
+  }
+  EXPECT_STREQ(area->GetDescription(), "Area of 2 subpolygons (PID - \"Lakeland\")");
+  view->Invalidate();
+  AfxPumpMessages();
+  list->DeselectAll(false, false);
+  const POINT lake = centre;
+  lxtest::MouseMove(view, lake);
+  lxtest::Click(view, lake);
+  AfxPumpMessages();
+  EXPECT_FALSE(area->IsSelected());
+  const POINT island{centre.x - 90, centre.y};
+  lxtest::MouseMove(view, island);
+  lxtest::Click(view, island);
+  AfxPumpMessages();
+  EXPECT_TRUE(area->IsSelected());
+}
+
+}  // namespace

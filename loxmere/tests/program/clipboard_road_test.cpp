@@ -145,6 +145,84 @@ TEST_F(ClipboardRoad, ACopiedStatePastesIntoANewMapWhereTheUserClicksAndCutTakes
   EXPECT_EQ(Areas(layer->GetDisplayList(), "CO").size(), 1u);
 }
 
+// A copied state pastes with its label (the unselected label travels with
+// it): the state comes selected and the pasted label is the pasted state's. A
+// label copied without its state pastes as a free text, selected, owned by
+// nothing.
+TEST_F(ClipboardRoad, APastedStateKeepsItsLabelAndALabelAloneBecomesAFreeText)
+{
+  // a new map to paste into, and the paste placed at the middle of its window
+  frame->SendMessage(WM_COMMAND, 57600);
+  AfxPumpMessages();
+  auto* second = dynamic_cast<CPlotDoc*>(windows.files->Documents().back());
+  ASSERT_TRUE(second && second != doc);
+  POSITION first = second->GetFirstViewPosition();
+  auto* secondView = dynamic_cast<CPlotView*>(second->GetNextView(first));
+  ASSERT_NE(secondView, nullptr);
+  auto* statesFrame = dynamic_cast<CMDIChildWnd*>(view->GetParentFrame());
+  auto* secondFrame = dynamic_cast<CMDIChildWnd*>(secondView->GetParentFrame());
+  ASSERT_TRUE(statesFrame && secondFrame);
+  auto pasteIntoSecond = [&] {
+    frame->MDIActivate(secondFrame);
+    AfxPumpMessages();
+    RECT client;
+    secondView->GetClientRect(&client);
+    const POINT at{(client.left + client.right) / 2, (client.top + client.bottom) / 2};
+    AfxQueueModalAction([at](CWnd* w) { lxtest::Click(w, at); });
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57637));
+    AfxPumpMessages();
+    EXPECT_EQ(AfxPendingModalActions(), 0u);
+  };
+  CDisplayList* target = second->GetActiveLayer()->GetDisplayList();
+
+  // the state, its label unselected, copied from the states map
+  frame->MDIActivate(statesFrame);
+  AfxPumpMessages();
+  DL_Area* co = SelectColorado();
+  ASSERT_NE(co, nullptr);
+  DL_Text* label = co->GetPIDLabel();
+  ASSERT_NE(label, nullptr);
+  ASSERT_FALSE(label->IsSelected());
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57634));
+  AfxPumpMessages();
+  pasteIntoSecond();
+  std::vector<DL_Area*> pasted = Areas(target);
+  ASSERT_EQ(pasted.size(), 1u);
+  DL_Text* pastedLabel = pasted[0]->GetPIDLabel();
+  ASSERT_NE(pastedLabel, nullptr);
+  EXPECT_NE(pastedLabel, label);
+  EXPECT_EQ(pastedLabel->m_text.str(), "CO");
+  EXPECT_EQ(pastedLabel->m_pOwner, pasted[0]);
+  EXPECT_TRUE(pasted[0]->IsSelected());
+  // read selected; the new map does not show ID labels, so the paste hides
+  // the label and leaves it unselected
+  EXPECT_EQ(target->m_showKinds & (1u << DOK_PID), 0u);
+  EXPECT_TRUE(pastedLabel->IsHidden());
+  EXPECT_FALSE(pastedLabel->IsSelected());
+
+  // the label alone
+  frame->MDIActivate(statesFrame);
+  AfxPumpMessages();
+  CDisplayList* states = layer->GetDisplayList();
+  states->DeselectAll(false, false);
+  label->Select(0, false, false);
+  states->MarkSelectionStale();
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57634));
+  AfxPumpMessages();
+  const int before = target->GetCount();
+  pasteIntoSecond();
+  ASSERT_EQ(target->GetCount(), before + 1);
+  DisplayObject* free = target->GetObjectAt(target->GetTailPosition());
+  ASSERT_NE(free, nullptr);
+  EXPECT_EQ(free->m_kind, DOK_TEXT) << "a label without its owner is a free text";
+  auto* text = dynamic_cast<DL_Text*>(free);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->m_text.str(), "CO");
+  EXPECT_EQ(text->m_pOwner, nullptr);
+  EXPECT_TRUE(text->IsSelected());
+  EXPECT_EQ(co->GetPIDLabel(), label) << "the copied label stays the state's";
+}
+
 // Text another program put on the clipboard: Edit > Paste places it as a
 // text object where the user clicks, in one undo step "Paste"; Esc while
 // the paste is being placed pastes nothing and leaves no step.

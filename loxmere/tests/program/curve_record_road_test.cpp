@@ -8,12 +8,18 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "VoDivUze3/Report.h"
 #include "analysis/DataReport.h"
 #include "document/PageCoordinates.h"
+#include "export/ExportDriver.h"
+#include "export/ExportOptionsDlg.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "objects/DL_Curve.h"
@@ -151,6 +157,82 @@ TEST_F(CurveOnStatesRoad, TheReportGivesTheLengthAlongTheEarthInTheMapsDistanceU
   EXPECT_EQ(curve[5], "2");
   const double expected = MetresToLinearUnit(doc->m_distUnits, metres);
   EXPECT_NEAR(std::atof(curve[6].c_str()), expected, expected * 1e-3) << unit << " " << curve[6];
+}
+
+// File > Export with the extended attributes ticked: the curve's row of the
+// exported table gives its type, its vertices and its length along the
+// earth in the map's distance unit, the unit named in the column's title.
+TEST_F(CurveOnStatesRoad, TheExtendedAttributesGiveTheLengthInTheMapsDistanceUnit)
+{
+  const GPOINT lonLat[2] = {{-100, 40}, {-90, 40}};
+  auto* block = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * 2));
+  double metres = 0;
+  {
+    CurrentDocScope scope(doc, view);
+    ASSERT_TRUE(MapToPage(*doc, lonLat, block, 2));
+    DL_Curve* curve = CreateCurveObject(doc->GetActiveLayer()->GetDisplayList(), 0, 1.0, block, 2, nullptr, nullptr, 1);
+    ASSERT_NE(curve, nullptr);
+    curve->AssignAttrib1("the line");
+    metres = GeoPolylineLengthMetres(lonLat, 2);
+  }
+  ASSERT_GT(metres, 850000);
+  const std::string unit = GetLinearUnitName(true, doc->m_distUnits);
+  const double expected = MetresToLinearUnit(doc->m_distUnits, metres);
+  ASSERT_GT(std::fabs(expected - metres), 1.0) << "the map's unit is not the metre: " << unit;
+  const std::filesystem::path out = root / "curve.mif";
+  ChooseFromMenu("File", 1001, {lxtest::ChooseFile(out.string()), [](CWnd* w) {
+                                  auto* d = dynamic_cast<CExportOptionsDlg*>(w);
+                                  ASSERT_NE(d, nullptr);
+                                  ASSERT_TRUE(d->GetDlgItem(2224)->IsWindowEnabled());
+                                  d->CheckDlgButton(2225, 1);
+                                  d->CheckDlgButton(2224, 1);
+                                  d->OnOK();
+                                }});
+  // the choices the program keeps for the next export of this run go back
+  g_expBasicAttr = g_expExtendedAttr = false;
+  std::ifstream mifIn(out, std::ios::binary), midIn(std::filesystem::path(out).replace_extension(".mid"), std::ios::binary);
+  const std::string mif((std::istreambuf_iterator<char>(mifIn)), {});
+  const std::string mid((std::istreambuf_iterator<char>(midIn)), {});
+  // the columns in their order, then the curve's row (the one of its Attrib1)
+  std::vector<std::string> columns;
+  {
+    std::istringstream lines(mif.substr(mif.find("Columns")));
+    std::string line;
+    std::getline(lines, line);
+    const int n = std::atoi(line.c_str() + 8);
+    for (int i = 0; i < n && std::getline(lines, line); ++i)
+      columns.push_back(line.substr(2, line.rfind(' ') - 2));
+  }
+  std::vector<std::string> row;
+  {
+    std::istringstream lines(mid);
+    std::string line;
+    while (std::getline(lines, line) && row.empty())
+      if (line.find("\"the line\"") != std::string::npos) {
+        std::string cell;
+        std::istringstream cells(line);
+        while (std::getline(cells, cell, ','))
+          row.push_back(cell);
+      }
+  }
+  ASSERT_EQ(row.size(), columns.size()) << mif << mid;
+  auto cell = [&](const std::string& name) {
+    for (size_t i = 0; i < columns.size(); ++i)
+      if (columns[i] == name)
+        return row[i];
+    ADD_FAILURE() << "no column " << name << " in " << mif;
+    return std::string();
+  };
+  EXPECT_EQ(cell("Object"), "\"Curve\"");
+  EXPECT_EQ(std::atoi(cell("Vertices").c_str()), 2);
+  // the file's column names take letters, digits and '_' only
+  std::string lengthColumn;
+  for (const std::string& c : columns)
+    if (c.rfind("Length", 0) == 0)
+      lengthColumn = c;
+  EXPECT_NE(lengthColumn.find(unit), std::string::npos) << lengthColumn;
+  const double length = std::atof(cell(lengthColumn).c_str());
+  EXPECT_NEAR(length, expected, expected * 1e-3) << unit;
 }
 
 }  // namespace

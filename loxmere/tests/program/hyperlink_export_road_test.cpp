@@ -53,6 +53,7 @@ TEST_F(HyperlinkExportRoad, TheTargetAndTheDescriptionAreExportedApart)
                                   ASSERT_NE(basic, nullptr);
                                   basicShown = basic->IsWindowEnabled() != 0;
                                   d->CheckDlgButton(2225, 1);
+                                  d->CheckDlgButton(2224, 0);  // the extended attributes as an earlier export left them
                                   d->OnOK();
                                 }});
   ASSERT_TRUE(basicShown);

@@ -351,6 +351,44 @@ TEST_F(LayerListRoad, LockAllIsNoUndoStepWhileLockOnTheMarkedLayerIsOne)
   EXPECT_FALSE(other->IsLocked()) << "Undo unlocks it";
 }
 
+// The active layer deleted while it is the only one shown: its neighbour
+// becomes the active layer and is shown; Undo brings the deleted layer back
+// as the active one and hides its neighbour again, Redo does both again.
+TEST_F(LayerListRoad, DeletingTheOnlyShownLayerShowsTheNextOneAndUndoHidesItAgain)
+{
+  CLayerList& list = doc->GetLayerList();
+  PlotLayer* states = list.GetFirstLayer();
+  AddSquares(states);
+  ClickButton(ID_LAYER_NEW);
+  ASSERT_EQ(list.GetCount(), 2);
+  PlotLayer* made = list.GetLastLayer();
+  ASSERT_EQ(list.GetActiveLayer(), made);
+  {
+    CurrentDocScope scope(doc, view);
+    states->SetVisible(false, true);
+  }
+  ASSERT_FALSE(states->IsVisible());
+  ClickRow(made);
+  ClickButton(ID_LAYER_DELETE);
+  ASSERT_EQ(list.GetCount(), 1);
+  EXPECT_EQ(list.GetActiveLayer(), states);
+  EXPECT_TRUE(states->IsVisible()) << "a map shows one layer at least";
+  EXPECT_EQ(TreeNames(), (std::vector<std::string>{states->GetName().GetString()}));
+
+  ChooseFromMenu("Edit", 57643);
+  ASSERT_EQ(list.GetCount(), 2);
+  EXPECT_TRUE(list.Contains(made));
+  EXPECT_EQ(list.GetLastLayer(), made);
+  EXPECT_EQ(list.GetActiveLayer(), made);
+  EXPECT_FALSE(states->IsVisible()) << "the undo takes the shown neighbour back too";
+  EXPECT_EQ(states->GetDisplayList()->GetCount(), 3);
+
+  ChooseFromMenu("Edit", 57644);
+  EXPECT_EQ(list.GetCount(), 1);
+  EXPECT_EQ(list.GetActiveLayer(), states);
+  EXPECT_TRUE(states->IsVisible());
+}
+
 TEST_F(LayerListRoad, TheTopLayerMarkedAloneCannotMoveForwardButWithAnotherItCan)
 {
   CLayerList& list = doc->GetLayerList();
@@ -380,6 +418,32 @@ TEST_F(LayerListRoad, TheTopLayerMarkedAloneCannotMoveForwardButWithAnotherItCan
   pane->UpdateButtons();
   EXPECT_TRUE(bar.IsButtonEnabled(ID_LAYER_MOVE_FORWARD));
   EXPECT_TRUE(pane->IsCommandEnabled(ID_LAYER_MOVE_TO_FRONT));
+}
+
+// Move Backward of the top layer is one step: the drawing order of the
+// layers comes back with Edit > Undo and goes again with Redo.
+TEST_F(LayerListRoad, MoveBackwardIsUndoneToTheOldDrawingOrder)
+{
+  CLayerList& list = doc->GetLayerList();
+  PlotLayer* bottom = list.GetFirstLayer();
+  bottom->SetName("States");
+  PlotLayer* top = nullptr;
+  {
+    CurrentDocScope scope(doc, view);
+    top = list.AddLayer("Roads", false);
+  }
+  ClickRow(top);
+  ClickButton(ID_LAYER_MOVE_BACKWARD);
+  ASSERT_EQ(list.GetFirstLayer(), top);
+  EXPECT_EQ(TreeNames(), (std::vector<std::string>{"States", "Roads"}));
+  ASSERT_NE(UndoMenuText(), "");
+  ChooseFromMenu("Edit", 57643);
+  EXPECT_EQ(list.GetFirstLayer(), bottom);
+  EXPECT_EQ(list.GetLastLayer(), top);
+  EXPECT_EQ(TreeNames(), (std::vector<std::string>{"Roads", "States"}));
+  ChooseFromMenu("Edit", 57644);
+  EXPECT_EQ(list.GetFirstLayer(), top);
+  EXPECT_EQ(TreeNames(), (std::vector<std::string>{"States", "Roads"}));
 }
 
 TEST_F(LayerListRoad, ThePanesTitleNamesTheActiveLayerAndNoneWithoutAMap)

@@ -219,6 +219,37 @@ TEST_F(LayerManagerMenuRoad, ClearBoundaryFilenamesAndUnlinkData)
   EXPECT_EQ(layer->GetLinkedWorksheet(), nullptr);
 }
 
+// "Unlink Data" of a hatch map of the states is one step: the layer turns
+// into a base map without its data file; Edit > Undo links the same file
+// and sheet again and gives the hatch map back, Redo unlinks once more.
+TEST_F(LayerManagerMenuRoad, UndoOfUnlinkDataLinksTheFileAgainWithTheMap)
+{
+  ChooseFromMenu("Map", 1081, {[](CWnd* d) { lxtest::ChooseHatchClasses(d, 5); }});
+  ASSERT_EQ(layer->GetMapType(), 1081);
+  ASSERT_NE(layer->GetLinkedWorksheet(), nullptr);
+  const std::string path = layer->m_dataPath, sheet = layer->m_sheetName;
+  ASSERT_FALSE(path.empty());
+  layer->GetLinkedWorksheet()->SetModifiedFlag(false);
+  ChooseFromTreeMenu(ID_LAYER_UNLINK_DATA);
+  ASSERT_EQ(layer->GetLinkedWorksheet(), nullptr);
+  EXPECT_NE(layer->GetMapType(), 1081);
+  EXPECT_NE(UndoMenuText(), "") << "one step";
+
+  doc->SetModifiedFlag(false);
+  ChooseFromMenu("Edit", 57643);
+  ASSERT_NE(layer->GetLinkedWorksheet(), nullptr) << "Undo links the file again";
+  EXPECT_TRUE(doc->IsModified()) << "the undo went through to its end";
+  EXPECT_EQ(std::string(layer->m_dataPath), path);
+  EXPECT_EQ(std::string(layer->m_sheetName), sheet);
+  EXPECT_EQ(layer->GetMapType(), 1081);
+  EXPECT_STRNE(GetLayerTreeRowText(LayerTreeItem{layer, 3}).GetString(), "Data file: None");
+
+  layer->GetLinkedWorksheet()->SetModifiedFlag(false);
+  ChooseFromMenu("Edit", 57644);
+  EXPECT_EQ(layer->GetLinkedWorksheet(), nullptr);
+  EXPECT_NE(layer->GetMapType(), 1081);
+}
+
 }  // namespace
 
 namespace {

@@ -384,6 +384,61 @@ TEST_F(LineCaptureRoad, AMeasuredLineIsKeptWithItsDistanceWhenTheOptionIsTicked)
   g_saveLineAfterMeasuring = saved;
 }
 
+// The distance kept with a measured line stands at the line's end along it
+// and reads from left to right whichever way the line was drawn: drawn
+// rightwards the text runs on to the right of the end, drawn leftwards it is
+// turned by half a turn and ends at the line's end (alignment bit 2), both
+// in the vertical middle.
+TEST_F(LineCaptureRoad, AMeasuredDistanceStandsAtTheLinesEndAndReadsLeftToRight)
+{
+  ASSERT_NE(view, nullptr);
+  const bool saved = g_saveLineAfterMeasuring;
+  g_saveLineAfterMeasuring = true;
+  // a map with something on it: a curve drawn from the Draw menu
+  ChooseFromMenu("Draw", TOOL_CURVE);
+  lxtest::Click(view, POINT{30, 250});
+  lxtest::MouseMove(view, POINT{90, 270});
+  lxtest::DoubleClick(view, POINT{90, 270});
+  AfxPumpMessages();
+  for (bool leftwards : {false, true}) {
+    SCOPED_TRACE(leftwards ? "drawn leftwards" : "drawn rightwards");
+    ChooseFromMenu("Analysis", TOOL_MEASURE_DISTANCE);
+    const POINT from{leftwards ? 240 : 60, 120}, to{leftwards ? 60 : 240, 120};
+    for (const POINT& p : {from, to}) {
+      lxtest::MouseMove(view, p);
+      lxtest::Click(view, p);
+    }
+    lxtest::Key(view, VK_RETURN);
+    AfxPumpMessages();
+    DL_Curve* curve = LastCurve();
+    ASSERT_NE(curve, nullptr);
+    DL_Text* label = curve->GetPIDLabel();
+    ASSERT_NE(label, nullptr);
+    GPOINT* v = nullptr;
+    const int n = curve->GetVertices(&v);
+    ASSERT_GE(n, 2);
+    EXPECT_DOUBLE_EQ(label->m_anchor.x, v[n - 1].x);
+    EXPECT_DOUBLE_EQ(label->m_anchor.y, v[n - 1].y);
+    EXPECT_EQ(label->GetAlignment(), leftwards ? 0xE : 0xC);
+    // never upside down: a turn of none or a whole one
+    EXPECT_GT(label->m_pTransform ? label->m_pTransform->m11 : 1.0, 0.99);
+    // upright: wider than high, on the far side of the end from the line
+    const RECT& b = label->m_bounds;
+    EXPECT_GT(b.right - b.left, b.bottom - b.top);
+    const double end = v[n - 1].x, width = b.right - b.left;
+    if (leftwards) {
+      EXPECT_LE(b.right, end + width / 10);
+      EXPECT_LT(b.left, end - width / 2);
+    } else {
+      EXPECT_GE(b.left, end - width / 10);
+      EXPECT_GT(b.right, end + width / 2);
+    }
+    EXPECT_LE(b.top, label->m_anchor.y);
+    EXPECT_GE(b.bottom, label->m_anchor.y);
+  }
+  g_saveLineAfterMeasuring = saved;
+}
+
 // The Reshape tool in the map window: the objects being edited leave the
 // map's picture while their copies are shown over it, and come back when
 // the tool ends; rings too short or left open are edited closed.

@@ -66,6 +66,26 @@ TEST_F(PaneHelp, F1InAPaneOpensThePanesTopic)
   EXPECT_EQ(PressF1In(inspector), std::vector<DWORD_PTR>{inspector->GetFocusedHelpContext()});
 }
 
+// The Data, Coordinates and Territory Managers: F1 in a window inside the
+// pane (the walk goes up through its parents) opens the pane's topic.
+TEST_F(PaneHelp, F1InsideTheDataCoordinatesAndTerritoryManagersOpensTheirTopics)
+{
+  const struct {
+    int pane;
+    DWORD_PTR topic;
+  } cases[] = {{PaneData, 0x500AF}, {PaneCoord, 0x500B7}, {PaneTerritory, 0x500BB}};
+  for (const auto& c : cases) {
+    Show(c.pane);
+    CWnd* pane = &frame->Pane(c.pane);
+    ASSERT_TRUE(pane->IsWindowVisible()) << c.pane;
+    CWnd* inside = pane;
+    while (inside->GetChildCount() > 0)
+      inside = inside->GetChild(0);
+    ASSERT_NE(inside, pane) << c.pane;
+    EXPECT_EQ(PressF1In(inside), std::vector<DWORD_PTR>{c.topic}) << c.pane;
+  }
+}
+
 TEST_F(PaneHelp, F1InTheMapWindowIsNotAPanesTopic)
 {
   ASSERT_NE(view, nullptr);

@@ -64,6 +64,7 @@ class ProgramFixture : public ProgramStartupFixture {
         view = first ? dynamic_cast<CPlotView*>(doc->GetNextView(first)) : nullptr;
       }
     }
+    startDialogs = ui.dialogs;
     ui.dialogs.clear();
   }
   void TearDown() override
@@ -88,10 +89,13 @@ class ProgramFixture : public ProgramStartupFixture {
 
   // The Edit menu's Undo item as the frame's menus show it ("&Undo <step>
   // ..."; empty when the menu keeps its own text).
-  std::string UndoMenuText()
+  std::string UndoMenuText() { return MenuItemText(57643); }
+  // A command's item as the frame's menus show it (empty when the menu
+  // keeps its own text).
+  std::string MenuItemText(UINT id)
   {
     CCmdUI state;
-    state.m_nID = 57643;
+    state.m_nID = id;
     state.DoUpdate(frame, FALSE);
     return state.m_bTextChanged ? state.m_strText.GetString() : "";
   }
@@ -136,6 +140,8 @@ class ProgramFixture : public ProgramStartupFixture {
 
   CMainFrame* frame = nullptr;
   CPlotDoc* doc = nullptr;
+  // The messages shown while the program started.
+  std::vector<DialogCall> startDialogs;
   CPlotView* view = nullptr;
 };
 

@@ -1,6 +1,7 @@
 // The value lists of the Query dialog as a user opens them from a map
 // window: one value per object that has the measure, ID labels and texts
-// left out.
+// left out; the values of a column of the layer's linked worksheet, the
+// title row left out.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "program_fixture.h"
+#include "states_fixture.h"
 
 namespace {
 
@@ -70,6 +72,79 @@ TEST_F(QueryPickList, AnAreaWithItsLabelGivesOneValue)
   EXPECT_EQ(ValuesOf("Polygons"), (std::vector<std::string>{"1"}));
   EXPECT_EQ(ValuesOf("Vertices"), (std::vector<std::string>{"4"}));
   EXPECT_EQ(ValuesOf("PID"), (std::vector<std::string>{"Ohio"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The worksheet value button (125) of the Query dialog over the states'
+// linked data: the column's title row is left out, its numbers come once
+// each in ascending order without quotes, its texts sorted and quoted; a
+// double click on a value is OK and puts it at the caret of the expression.
+class QueryWorksheetPickList : public lxtest::StatesFixture {
+ protected:
+  struct Picked {
+    std::vector<std::string> values;
+    std::string expression;
+  };
+  // The values listed for the column named `column` (list 103), the one at
+  // `choose` double-clicked.
+  Picked Pick(const char* column, int choose)
+  {
+    Picked picked;
+    AfxQueueModalAction([&](CWnd* query) {
+      auto* columns = static_cast<CListBox*>(query->GetDlgItem(103));
+      ASSERT_NE(columns, nullptr);
+      const int item = columns->FindStringExact(-1, column);
+      ASSERT_GE(item, 0) << column;
+      columns->SetCurSel(item);
+      AfxQueueModalAction([&](CWnd* pick) {
+        auto* list = static_cast<CListBox*>(pick->GetDlgItem(100));
+        ASSERT_NE(list, nullptr);
+        for (int i = 0; i < list->GetCount(); ++i) {
+          CString text;
+          list->GetText(i, text);
+          picked.values.push_back(text.GetString());
+        }
+        list->SetCurSel(choose);
+        pick->SendMessage(WM_COMMAND, MAKEWPARAM(100, LBN_DBLCLK), reinterpret_cast<LPARAM>(list->GetSafeHwnd()));
+      });
+      query->SendMessage(WM_COMMAND, MAKEWPARAM(125, BN_CLICKED), 0);
+      CString where;
+      query->GetDlgItemText(112, where);
+      picked.expression = where.GetString();
+      static_cast<CDialog*>(query)->EndDialog(IDCANCEL);
+    });
+    view->SendMessage(WM_COMMAND, 1120, 0);
+    EXPECT_EQ(AfxPendingModalActions(), 0u) << column;
+    AfxClearModalActions();
+    return picked;
+  }
+};
+
+TEST_F(QueryWorksheetPickList, NumbersOnceAscendingWithoutQuotesAndTextsQuoted)
+{
+  const Picked rings = Pick("Rings", 1);
+  ASSERT_GE(rings.values.size(), 3u);
+  for (size_t i = 0; i < rings.values.size(); ++i) {
+    EXPECT_EQ(rings.values[i].find('"'), std::string::npos) << rings.values[i];
+    if (i > 0) {
+      EXPECT_LT(std::atof(rings.values[i - 1].c_str()), std::atof(rings.values[i].c_str()));
+    }
+  }
+  EXPECT_EQ(rings.values[0], "1");
+  EXPECT_EQ(rings.values[1], "2");
+  EXPECT_EQ(rings.expression, "2");
+
+  const Picked names = Pick("Name", 0);
+  ASSERT_GE(names.values.size(), 40u);
+  EXPECT_EQ(names.values[0], "Alabama");
+  for (size_t i = 1; i < names.values.size(); ++i)
+    EXPECT_LT(names.values[i - 1], names.values[i]);
+  for (const std::string& v : names.values)
+    EXPECT_NE(v, "Name") << "the title row is left out";
+  EXPECT_EQ(names.expression, "\"Alabama\"");
 }
 
 }  // namespace

@@ -240,6 +240,44 @@ TEST_F(RotateRoad, AnUnselectedLabelGoesWithItsTurnedStateAndStaysUpright)
   EXPECT_NEAR(label->m_bounds.top, before.top, 1);
 }
 
+// Two states aligned left without their ID labels selected: each label
+// moves with its own state by the same distance and keeps its size; Undo
+// brings the labels back too.
+TEST_F(RotateRoad, UnselectedLabelsMoveWithTheirAlignedStates)
+{
+  std::vector<DisplayObject*> states;
+  for (POSITION p = List()->GetHeadPosition(); p;)
+    if (DisplayObject* o = List()->GetNextObject(p); o->m_kind == DOK_AREA && o->GetPIDLabel())
+      states.push_back(o);
+  ASSERT_GT(states.size(), 10u);
+  // the westernmost state and one lying well to the east of it
+  std::sort(states.begin(), states.end(),
+            [](DisplayObject* a, DisplayObject* b) { return a->m_bounds.left < b->m_bounds.left; });
+  DisplayObject* west = states.front();
+  DisplayObject* east = states[states.size() / 2];
+  ASSERT_GT(east->m_bounds.left, west->m_bounds.left);
+  {
+    CurrentDocScope scope(doc, view);
+    List()->DeselectAll(false, false);
+    west->Select(0, false, false);
+    east->Select(0, false, false);
+  }
+  AfxPumpMessages();
+  DL_Text* label = east->GetPIDLabel();
+  ASSERT_FALSE(label->IsSelected());
+  const RECT state = east->m_bounds, before = label->m_bounds, westLabel = west->GetPIDLabel()->m_bounds;
+  ChooseFromMenu("Arrange", 1300);
+  const int dx = east->m_bounds.left - state.left;
+  ASSERT_LT(dx, 0) << "the eastern state moved to the western one's left edge";
+  EXPECT_NEAR(label->m_bounds.left - before.left, dx, 1);
+  EXPECT_NEAR(label->m_bounds.top, before.top, 1);
+  EXPECT_NEAR(label->m_bounds.right - label->m_bounds.left, before.right - before.left, 1);
+  EXPECT_EQ(west->GetPIDLabel()->m_bounds.left, westLabel.left) << "the western state stayed";
+  ChooseFromMenu("Edit", kUndo);
+  EXPECT_EQ(east->m_bounds.left, state.left);
+  EXPECT_NEAR(label->m_bounds.left, before.left, 1);
+}
+
 // A state deleted alone from the map window takes its ID label with it;
 // Edit > Undo brings both back, the label at its place and linked to the
 // state again, in the list's order.

@@ -133,3 +133,28 @@ TEST_F(ShowObjects, TheChosenKindsReachTheLayerItsPictureAndTheSettings)
 }
 
 }  // namespace
+
+namespace {
+
+// Selected states whose kind the dialog hides are no longer selected: the
+// selection count of the layer goes to nothing and Select All then finds
+// none of them.
+TEST_F(ShowObjects, HiddenAreasAreNoLongerSelected)
+{
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 1013));
+  AfxPumpMessages();
+  ASSERT_GT(list->GetSelectedCount(), 0);
+  AfxQueueModalAction([](CWnd* d) {
+    Click(d, 120);  // Clear All
+    Click(d, IDOK);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("View", 1034));
+  AfxPumpMessages();
+  ASSERT_EQ(AfxPendingModalActions(), 0u);
+  EXPECT_EQ(list->GetSelectedCount(), 0);
+  for (POSITION pos = list->GetHeadPosition(); pos;)
+    EXPECT_FALSE(list->GetNextObject(pos)->IsSelected());
+}
+
+}  // namespace

@@ -185,6 +185,7 @@ TEST_F(ShellPrint, AMissingMapIs5015)
   for (const auto& d : ui.dialogs)
     reported = reported || d.text == "Unable to find " + missing;
   EXPECT_TRUE(reported);
+  EXPECT_TRUE(ui.report.empty()) << "no report window without its flag";
 }
 
 // A boundary interchange file named on the command line, as the shell
@@ -213,6 +214,29 @@ TEST_F(ShellPrint, ABoundaryFileNamedOnTheCommandLineComesInAsANewMap)
   EXPECT_EQ(ids, (std::vector<std::string>{"A", "B b"}));
   for (const auto& d : ui.dialogs)
     EXPECT_EQ(d.text.find("areas.vki"), std::string::npos) << d.text;
+}
+
+// ErrFlags with 0x4000 in map.ini: a message the user is shown also goes to
+// the report window, followed by one line break (the log takes two). The
+// message: a map named on the command line that is not there (without the
+// flag the report takes nothing: AMissingMapIs5015).
+TEST_F(ShellPrint, WithTheReportFlagAMessageAlsoGoesToTheReportWindow)
+{
+  const std::string missing = (root / "missing.vkm").string();
+  const auto oldFlags = g_errFlags;
+  lxtest::WriteFile(programDir / "map.ini", "[Loxmere]\nErrFlags=" + std::to_string(146 | 0x4000) + "\n");
+  EXPECT_FALSE(Start({missing}));
+  EXPECT_NE(g_errFlags & 0x4000, 0u);
+  g_errFlags = oldFlags;
+  DestroyMessageReportWindow();
+  bool shown = false;
+  for (const auto& d : ui.dialogs)
+    shown = shown || d.text == "Unable to find " + missing;
+  EXPECT_TRUE(shown);
+  int reported = 0;
+  for (const std::string& r : ui.report)
+    reported += r == "Unable to find " + missing + "\r\n";
+  EXPECT_EQ(reported, 1);
 }
 
 // "/L" on the command line: every message goes to the message log, with
