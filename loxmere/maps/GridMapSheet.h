@@ -26,7 +26,8 @@ struct GridDataPageHooks {
   void (*destroy)(CPropertyPage* page) = nullptr;
   // The page's choices into the layer (its ID and data column, limits, a
   // newly chosen data file) and its remembered settings, once a build
-  // succeeded; optional.
+  // succeeded (a page no window loaded takes the sheet's state first);
+  // optional.
   void (*apply)(CPropertyPage* page, CGridMapSheet* sheet) = nullptr;
 };
 void SetGridDataPageHooks(const GridDataPageHooks& hooks);

@@ -1016,9 +1016,6 @@ bool CPrismMapSheet::Apply()
   RecordUndoValue(&m_layer->m_valueMax);
   // the data page's file, ID column, limits and column (a file it took is
   // linked now, before the heights are computed from it)
-  // Without a window the page takes the sheet's state first, so that a
-  // script's commit remembers the same data defaults as the dialog's OK.
-  if (m_dataPage && !m_dataPageShown) g_dataPage.load(m_dataPage, this);
   if (m_dataPage && g_dataPage.apply) g_dataPage.apply(m_dataPage);
   m_layer->m_valueMin = m_userMin;
   m_layer->m_valueMax = m_userMax;
@@ -1058,10 +1055,7 @@ void CPrismMapSheet::EnableOkAndApply(bool on)
 BOOL CPrismMapSheet::OnInitDialog()
 {
   const bool loaded = InitFromLayer(-1, -1, -1, -1);
-  if (m_dataPage) {
-    g_dataPage.load(m_dataPage, this);
-    m_dataPageShown = true;
-  }
+  if (m_dataPage) g_dataPage.load(m_dataPage, this);
   const BOOL result = CLXPropertySheet::OnInitDialog();
   if (CPropertyPage* page = GetActivePage()) page->SetModified(TRUE);
   EnableOkAndApply(loaded);

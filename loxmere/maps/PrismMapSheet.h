@@ -171,9 +171,6 @@ class CPrismMapSheet : public CLXPropertySheet {
   CPrismLightPage m_light;
   bool m_loaded = false;
   bool m_okPressed = false;
-  // The Data page was loaded when the window opened and holds the user's
-  // choices; a sheet without a window keeps them in itself.
-  bool m_dataPageShown = false;
 };
 
 // The shared "Data" page of the data-link commands, put before the two
@@ -187,7 +184,8 @@ struct PrismDataPageHooks {
   bool (*take)(CPropertyPage* page, CPrismMapSheet* sheet) = nullptr;
   void (*destroy)(CPropertyPage* page) = nullptr;
   // The worksheet the page shows; the page's data file, ID column, limits
-  // and variable into the layer (the file linked with undo).
+  // and variable into the layer and the settings (the file linked with
+  // undo; a page no window loaded takes the sheet's state first).
   LXWksDoc* (*worksheet)(CPropertyPage* page) = nullptr;
   void (*apply)(CPropertyPage* page) = nullptr;
 };

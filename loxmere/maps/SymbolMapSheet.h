@@ -146,7 +146,8 @@ struct SymbolDataPageHooks {
   bool (*take)(CPropertyPage* page, CSymbolMapSheet* sheet) = nullptr;
   void (*destroy)(CPropertyPage* page) = nullptr;
   // The worksheet the page shows; the page's data file, ID column, limits
-  // and variable into the layer (the file linked with undo).
+  // and variable into the layer and the settings (the file linked with
+  // undo; a page no window loaded takes the sheet's state first).
   LXWksDoc* (*worksheet)(CPropertyPage* page) = nullptr;
   void (*apply)(CPropertyPage* page) = nullptr;
 };

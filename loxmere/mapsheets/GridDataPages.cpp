@@ -51,6 +51,7 @@ bool ApplyPage(CPropertyPage* page, CGridMapSheet* sheet)
   auto* data = dynamic_cast<Page*>(page);
   auto* owner = dynamic_cast<Sheet*>(sheet);
   if (!data || !owner) return false;
+  data->LoadUnlessShown();
   if (!(data->m_flags & DPF_USER_LIMITS)) {
     data->m_userMin = owner->GetEditCopy()->variable.userMin;
     data->m_userMax = owner->GetEditCopy()->variable.userMax;

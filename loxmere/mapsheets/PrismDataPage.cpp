@@ -21,4 +21,4 @@ void DestroyPrismDataPage(CPropertyPage* page) { delete static_cast<CPrismDataPa
 
 LXWksDoc* PrismDataPageWorksheet(CPropertyPage* page) { return static_cast<CPrismDataPage*>(page)->m_worksheet; }
 
-void ApplyPrismDataPage(CPropertyPage* page) { static_cast<CPrismDataPage*>(page)->ApplyToLayer(); }
+void ApplyPrismDataPage(CPropertyPage* page) { static_cast<CPrismDataPage*>(page)->ApplyToSheetLayer(); }

@@ -24,17 +24,27 @@ class CSheetDataPage : public CDataPage {
     };
   }
 
+  // The sheet's state into the page as the sheet's window opens.
   void Load(Sheet* sheet)
   {
-    const auto* r = sheet->GetEditCopy();
-    SetLayer(sheet->GetLayer());
-    LoadFromLayer();
-    m_idColumn = sheet->m_idColumn;
-    m_valueColumn = r->variable.column;
-    m_flags = static_cast<WORD>(r->variable.options & (DPF_GLOBAL | DPF_USER_LIMITS | DPF_ABSOLUTE));
-    m_userMin = sheet->m_userMin;
-    m_userMax = sheet->m_userMax;
-    m_takenWorksheet = m_worksheet;
+    LoadFrom(sheet);
+    m_loaded = true;
+  }
+
+  // A page its sheet's window never loaded (a script's commit of a sheet
+  // without a window) takes the sheet's state now, so that the commit
+  // stores the same data settings as the sheet's OK; a loaded page keeps
+  // the user's choices.
+  void LoadUnlessShown()
+  {
+    if (!m_loaded) LoadFrom(m_sheet);
+  }
+
+  // The page's choices into the layer and the settings.
+  void ApplyToSheetLayer()
+  {
+    LoadUnlessShown();
+    ApplyToLayer();
   }
 
   // The page's choices into the sheet; a change of the variable, its flags
@@ -59,7 +69,22 @@ class CSheetDataPage : public CDataPage {
   }
 
  private:
+  void LoadFrom(Sheet* sheet)
+  {
+    const auto* r = sheet->GetEditCopy();
+    SetLayer(sheet->GetLayer());
+    LoadFromLayer();
+    m_idColumn = sheet->m_idColumn;
+    m_valueColumn = r->variable.column;
+    m_flags = static_cast<WORD>(r->variable.options & (DPF_GLOBAL | DPF_USER_LIMITS | DPF_ABSOLUTE));
+    m_userMin = sheet->m_userMin;
+    m_userMax = sheet->m_userMax;
+    m_takenWorksheet = m_worksheet;
+  }
+
   Sheet* m_sheet;
+  // The sheet's window loaded the page: it holds the user's choices.
+  bool m_loaded = false;
   // The worksheet the sheet's ranges were last computed from.
   LXWksDoc* m_takenWorksheet = nullptr;
   std::function<void(Sheet*, int)> m_afterChange;

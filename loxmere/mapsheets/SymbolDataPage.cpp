@@ -24,4 +24,4 @@ void DestroySymbolDataPage(CPropertyPage* page) { delete static_cast<CSymbolData
 
 LXWksDoc* SymbolDataPageWorksheet(CPropertyPage* page) { return static_cast<CSymbolDataPage*>(page)->m_worksheet; }
 
-void ApplySymbolDataPage(CPropertyPage* page) { static_cast<CSymbolDataPage*>(page)->ApplyToLayer(); }
+void ApplySymbolDataPage(CPropertyPage* page) { static_cast<CSymbolDataPage*>(page)->ApplyToSheetLayer(); }

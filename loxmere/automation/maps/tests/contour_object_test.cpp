@@ -25,6 +25,7 @@
 #include "maps/ContourMap.h"
 #include "maps/ContourMapSheet.h"
 #include "maps/GridDriver.h"
+#include "mapsheets/MapSheets.h"
 #include "thematic/GridMapRecords.h"
 
 namespace {
@@ -48,12 +49,23 @@ bool MakeContourMap(CPlotDoc* doc, PlotLayer* layer)
   return sheet.Apply();
 }
 
+// A page of the contour sheet made active: its window exists from then on.
+template <class Page>
+CWnd* ContourPage(CWnd* d, Page& (CContourMapSheet::*page)())
+{
+  auto* sheet = static_cast<CContourMapSheet*>(d);
+  sheet->SetActivePage(&(sheet->*page)());
+  return &(sheet->*page)();
+}
+
 class ContourObjectTest : public maptest::TerrainFixture {
 protected:
   void SetUp() override
   {
     TerrainFixture::SetUp();
     RegisterContourMap();
+    // the sheet with its Data page, as the program starts it
+    InstallMapSheets();
   }
   void TearDown() override
   {
@@ -362,11 +374,11 @@ TEST_F(ContourObjectTest, NumLevelsEqualsTheSameChangeInTheSheetsWindowOnATwinDo
   const maptest::DialogCase cases[] = {
       {"LimitContoursToArea off",
        [](IDispatch* m) { return Put(m, "LimitContoursToArea", {VariantBool(false)}).hr; },
-       [](CWnd* d) { maptest::Check(maptest::ActivePage(d, 2), 1106, false); }},
+       [](CWnd* d) { maptest::Check(ContourPage(d, &CContourMapSheet::GetOptionsPage), 1106, false); }},
       {"NumLevels 7", [](IDispatch* m) { return Put(m, "NumLevels", {VariantI4(7)}).hr; },
-       [](CWnd* d) { maptest::SetText(maptest::ActivePage(d, 1), 1001, "7"); }},
+       [](CWnd* d) { maptest::SetText(ContourPage(d, &CContourMapSheet::GetLevelsPage), 1001, "7"); }},
       {"NumLevels 10", [](IDispatch* m) { return Put(m, "NumLevels", {VariantI4(10)}).hr; },
-       [](CWnd* d) { maptest::SetText(maptest::ActivePage(d, 1), 1001, "10"); }},
+       [](CWnd* d) { maptest::SetText(ContourPage(d, &CContourMapSheet::GetLevelsPage), 1001, "10"); }},
   };
   // the picture of the points' extent
   RECT e{INT_MAX, INT_MAX, INT_MIN, INT_MIN};

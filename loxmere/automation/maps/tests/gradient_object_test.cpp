@@ -16,6 +16,7 @@
 #include "maps/GradientMap.h"
 #include "maps/GradientMapSheet.h"
 #include "maps/GridDriver.h"
+#include "mapsheets/MapSheets.h"
 #include "thematic/GridMapRecords.h"
 
 namespace {
@@ -47,6 +48,8 @@ protected:
   {
     TerrainFixture::SetUp();
     RegisterGradientMap();
+    // the sheet with its Data page, as the program starts it
+    InstallMapSheets();
     AddTerrain(60);
     ASSERT_TRUE(MakeGradient(doc.get(), layer));
     ASSERT_EQ(layer->GetMapType(), MAP_GRADIENT);

@@ -2,9 +2,11 @@
 // IDispatch, and a put against the same change in the sheet on a twin
 // document.
 #include "automation/maps/tests/map_object_support.h"
+#include "automation/maps/tests/twin_dialog_support.h"
 
 #include "maps/SymbolMap.h"
 #include "maps/SymbolMapSheet.h"
+#include "mapsheets/MapSheets.h"
 #include "thematic/SymbolRecords.h"
 
 namespace {
@@ -35,6 +37,8 @@ class SymbolObjectTest : public MapObjectFixture {
   {
     MapObjectFixture::SetUp();
     RegisterSymbolMap();
+    // the sheet with its Data page, as the program starts it
+    InstallMapSheets();
     ASSERT_TRUE(MakeSymbol(*one));
     map = MapOf(one->layer);
     ASSERT_TRUE(map);
@@ -245,6 +249,31 @@ TEST_F(SymbolObjectTest, EachPutEqualsTheSameChangeInTheSheet)
   ASSERT_TRUE(GetSymbolMapSymbolRect(one->layer, one->squares[0], &smallest));
   ASSERT_TRUE(GetSymbolMapSymbolRect(one->layer, one->squares[2], &largest));
   EXPECT_NEAR(largest.right - largest.left, 4.0 * (smallest.right - smallest.left), 8.0);
+}
+
+// The Data page's settings too: a put stores what the sheet's OK stores,
+// each side from a fresh copy of the shipped settings file.
+TEST_F(SymbolObjectTest, APutStoresTheSettingsTheSheetsOKStores)
+{
+  SquaresDoc& t = Twin();
+  ASSERT_TRUE(MakeSymbol(t));
+  const DialogCase c{"MinSymbolSize", [](IDispatch* m) { return Put(m, "MinSymbolSize", {VariantR8(0.1)}).hr; },
+                     [](CWnd* d) {
+                       CSymbolOptionsPage& page = static_cast<CSymbolMapSheet*>(d)->GetOptionsPage();
+                       static_cast<CSymbolMapSheet*>(d)->SetActivePage(&page);
+                       page.SetDlgItemText(101, "0.1");
+                     }};
+  const DescribeRecord describe = [](const MapTypeData* m) {
+    const auto* r = dynamic_cast<const SymbolMapData*>(m);
+    if (!r)
+      return std::string("no symbol map");
+    std::ostringstream out;
+    out << r->minSize << ' ' << r->maxSize << ' ' << r->angle << ' ' << int(r->flags) << ' ' << r->variable.column
+        << ' ' << r->variable.options << ' ' << r->variable.userMin << ' ' << r->variable.userMax;
+    return out.str();
+  };
+  ExpectPutEqualsDialog(dir, MAP_SYMBOL, c, {doc.get(), one->layer}, {twinDoc.get(), t.layer}, describe,
+                        SquaresPicture);
 }
 
 } // namespace
