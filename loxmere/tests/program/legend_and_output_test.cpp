@@ -126,6 +126,20 @@ class LegendAndOutput : public lxtest::StatesFixture {
     ASSERT_NE(Legend(), nullptr);
   }
   DL_Legend* Legend() const { return dynamic_cast<DL_Legend*>(layer->m_pLegend); }
+  // A hatch map of 5 classes with its legend, the legend alone selected.
+  DL_Legend* SelectedHatchLegend()
+  {
+    MapCommand(1081, [](CWnd* d) { ChooseHatchClasses(d, 5); });
+    MakeLegend();
+    DL_Legend* legend = Legend();
+    if (!legend)
+      return nullptr;
+    CDisplayList* list = layer->GetDisplayList();
+    list->DeselectAll(false, false);
+    legend->Select(0, false, false);
+    list->MarkSelectionStale();
+    return legend;
+  }
   // The texts of the legend's items after its title.
   std::vector<std::string> LegendTexts() const
   {
@@ -853,14 +867,9 @@ TEST_F(LegendAndOutput, TheLegendFollowsTheLayersTheLayerManagerHidesShowsAndDel
 // legend; Undo of the paste takes it back.
 TEST_F(LegendAndOutput, APastedLegendBecomesTheLegendOfALayerWithoutOne)
 {
-  MapCommand(1081, [](CWnd* d) { ChooseHatchClasses(d, 5); });
-  MakeLegend();
-  DL_Legend* const original = Legend();
+  DL_Legend* const original = SelectedHatchLegend();
   ASSERT_NE(original, nullptr);
   CDisplayList* list = layer->GetDisplayList();
-  list->DeselectAll(false, false);
-  original->Select(0, false, false);
-  list->MarkSelectionStale();
   ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57634));  // Copy
   AfxPumpMessages();
   frame->SendMessage(WM_COMMAND, 57632);  // Delete
@@ -895,14 +904,9 @@ TEST_F(LegendAndOutput, APastedLegendBecomesTheLegendOfALayerWithoutOne)
 // Undo gives the legend back as the layer's.
 TEST_F(LegendAndOutput, ADeletedLegendIsNoLongerTheLayersAndUndoGivesItBack)
 {
-  MapCommand(1081, [](CWnd* d) { ChooseHatchClasses(d, 5); });
-  MakeLegend();
-  DL_Legend* const original = Legend();
+  DL_Legend* const original = SelectedHatchLegend();
   ASSERT_NE(original, nullptr);
   CDisplayList* list = layer->GetDisplayList();
-  list->DeselectAll(false, false);
-  original->Select(0, false, false);
-  list->MarkSelectionStale();
   frame->SendMessage(WM_COMMAND, 57632);  // Delete
   AfxPumpMessages();
   EXPECT_EQ(layer->m_pLegend, nullptr);
