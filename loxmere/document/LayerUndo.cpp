@@ -1,4 +1,5 @@
 #include "document/LayerUndo.h"
+#include "base/UndoEntries.h"
 
 #include <cstring>
 
@@ -606,6 +607,11 @@ int DeleteSelectedInList(CDisplayList* list, PlotLayer* layer, RECT* dirty, bool
       }
       if (valueDeleted && obj->GetPIDLabel() && layer && layer->GetLinkedWorksheet())
         *valueDeleted = true;
+      // the layer's legend deleted: the layer has none any more
+      if (layer && obj == layer->m_pLegend) {
+        RecordUndoValue(&layer->m_pLegend);
+        layer->m_pLegend = nullptr;
+      }
       if (UndoableRemoveObject(obj, at))
         ++journaled;
       gauge.Step(++visited);

@@ -102,7 +102,8 @@ PlotLayer::~PlotLayer()
     PlotLayerServices& s = GetPlotLayerServices();
     DestroyMapTypeData(m_pMapTypeData);
     m_pMapTypeData = nullptr;
-    ReleaseWorksheets(false);
+    // a layer going away leaves the panes to the frame
+    ReleaseWorksheetRefs(false);
     std::free(m_hLookupTable);
     m_hLookupTable = nullptr;
     if (m_pPostSettings && s.destroyPostSettings)
@@ -327,6 +328,13 @@ void PlotLayer::SetLinkedWorksheet(LXWksDoc* worksheet, DWORD connection, DWORD 
 
 bool PlotLayer::ReleaseWorksheets(bool keepLinked)
 {
+  if (!keepLinked && m_pWorksheet)
+    ClearDataManagerOf(m_pWorksheet);
+  return ReleaseWorksheetRefs(keepLinked);
+}
+
+bool PlotLayer::ReleaseWorksheetRefs(bool keepLinked)
+{
   PlotLayerServices& s = GetPlotLayerServices();
   if (m_pAuxWorksheet) {
     if (s.releaseWorksheet)
@@ -339,6 +347,13 @@ bool PlotLayer::ReleaseWorksheets(bool keepLinked)
     m_pWorksheet = nullptr;
   }
   return true;
+}
+
+// The Data Manager lets go of the rows of a worksheet the layer gives up.
+void PlotLayer::ClearDataManagerOf(LXWksDoc* worksheet)
+{
+  if (CPlotDoc* doc = GetDocument())
+    DocumentUi().DataManagerRefreshForLayer(doc, worksheet, true);
 }
 
 void PlotLayer::SetAuxWorksheet(LXWksDoc* worksheet)
@@ -366,6 +381,9 @@ LXWksDoc* PlotLayer::DetachWorksheet(bool show)
   std::memcpy(path, m_dataPath, sizeof path);
   std::memcpy(sheet, m_sheetName, sizeof sheet);
   SetLinkedWorksheet(fresh, m_dbConnection[0], m_dbConnection[1], sheet, path, true);
+  // the Data Manager lists the selected object again from the empty worksheet
+  if (CPlotDoc* doc = GetDocument())
+    DocumentUi().DataManagerRefreshForLayer(doc, fresh, false);
   return fresh;
 }
 
@@ -374,6 +392,7 @@ bool PlotLayer::UnlinkWorksheet()
   if (!m_pWorksheet)
     return true;
   ResetToBaseMap();
+  ClearDataManagerOf(m_pWorksheet);
   if (GetPlotLayerServices().releaseWorksheet)
     GetPlotLayerServices().releaseWorksheet(m_pWorksheet);
   m_pWorksheet = nullptr;

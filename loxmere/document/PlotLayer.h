@@ -163,6 +163,12 @@ class PlotLayer : public CObject {
   LXWksDoc* DetachWorksheet(bool show);
   bool UnlinkWorksheet();
 
+ private:
+  void ClearDataManagerOf(LXWksDoc* worksheet);
+  bool ReleaseWorksheetRefs(bool keepLinked);
+
+ public:
+
   // --- Bounds ---------------------------------------------------------------
   bool ComputeBounds(bool selectedOnly, bool skipHidden, bool withLegends, bool withThematic);
   void UpdateBoundsAfterTransform(bool a, bool b, bool withThematic);

@@ -23,6 +23,7 @@
 #include "document/LayerDraw.h"
 #include "document/LayerList.h"
 #include "document/LoadContext.h"
+#include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "exchange/Dib.h"
@@ -473,6 +474,7 @@ bool ReadClipboardObjects(HGLOBAL block, CPlotDoc* doc)
   int counter = 0, pasted = 0;
   // what came in, for the layers that depend on this one
   bool boundaryWithValue = false, areas = false, curvesOrPoints = false;
+  bool legendAdopted = false;
   POSITION first = lastBefore;
   if (first)
     list->GetNextObject(first);
@@ -487,6 +489,12 @@ bool ReadClipboardObjects(HGLOBAL block, CPlotDoc* doc)
     boundaryWithValue = boundaryWithValue || (o->IsBoundaryObject() && ObjectHasVariableValue(o, layer));
     areas = areas || o->m_kind == DOK_AREA;
     curvesOrPoints = curvesOrPoints || o->m_kind == DOK_CURVE || o->m_kind == DOK_POINT;
+    // a legend pasted into a thematic layer without one becomes its legend
+    if (o->m_kind == DOK_LEGEND && !layer->m_pLegend && layer->GetMapType() != MAP_BASE) {
+      RecordUndoValue(&layer->m_pLegend);
+      layer->m_pLegend = o;
+      legendAdopted = true;
+    }
     CUndoSuspendScope suspend;
     o->TransformBy(&oldArea, &newArea, &counter, &offset, 1.0, false, true);
     o->ApplyKindShown();
@@ -495,6 +503,8 @@ bool ReadClipboardObjects(HGLOBAL block, CPlotDoc* doc)
   }
   if (pasted > 1000)
     RecordUndoRedrawMarker();
+  if (legendAdopted)
+    RefreshLayerLegendEntries(layer);
   list->MarkStale();
   doc->SetModifiedFlag(true);
   // the panes list the pasted objects, the list from its first row, where

@@ -38,6 +38,12 @@
 #include "worksheet/LXWorksheet.h"
 #include "worksheet/WksLibrary.h"
 #include "zadeva/General.h"
+#include "app/MainFrame.h"
+#include "objects/DL_Area.h"
+#include "objects/DL_Text.h"
+#include "objects/DisplayList.h"
+#include "panes/DataManagers.h"
+#include "testmain/TestInput.h"
 
 namespace {
 
@@ -454,6 +460,44 @@ TEST_F(DataFileDialogRoad, LoadDataAsksAboutTheWorksheetsEditsFirst)
   EXPECT_TRUE(dialogShown) << "No goes on to the data-file dialog";
   EXPECT_FALSE(layer->GetLinkedWorksheet()->IsModified());
   EXPECT_EQ(ReadAll(states), ReadAll(LX_SOURCE_DIR "/loxmere/maps/tests/chart_states.csv"));
+}
+
+// Load Data with two files whose second cannot be read: the layer is left
+// with the new empty worksheet (Undo gives the old one back), and the Data
+// Manager, which listed Kansas' row of the old worksheet, lists nothing of
+// it any more.
+TEST_F(DataFileDialogRoad, AMergeThatFailsLeavesTheDataManagerWithoutTheOldRows)
+{
+  frame->ShowControlBar(&frame->Pane(PaneData), TRUE, FALSE, TRUE);
+  AfxPumpMessages();
+  CDataManagerBar* pane = CDataManagerBar::GetInstance();
+  ASSERT_NE(pane, nullptr);
+  DL_Area* kansas = nullptr;
+  CDisplayList* list = layer->GetDisplayList();
+  for (POSITION p = list->GetHeadPosition(); p && !kansas;)
+    if (auto* a = dynamic_cast<DL_Area*>(list->GetNextObject(p)))
+      if (DL_Text* label = a->GetPIDLabel(); label && label->m_text == "KS")
+        kansas = a;
+  ASSERT_NE(kansas, nullptr);
+  POINT at{static_cast<LONG>(kansas->CentroidRef()->x), static_cast<LONG>(kansas->CentroidRef()->y)};
+  view->LogicalToDevice(&at, 1);
+  lxtest::Click(view, at);
+  AfxPumpMessages();
+  ASSERT_TRUE(kansas->IsSelected());
+  ASSERT_GT(pane->Grid().GetRowCount(), 0) << "the pane lists Kansas' row";
+  LXWksDoc* before = layer->GetLinkedWorksheet();
+
+  const fs::path first = data / "north.csv", missing = data / "nowhere.csv";
+  Write(first, "PID,Farms\nME,11\n");
+  ChooseFiles({first, missing});
+  frame->SendMessage(WM_COMMAND, 1002);
+  AfxPumpMessages();
+  AfxClearModalActions();
+
+  ASSERT_NE(layer->GetLinkedWorksheet(), before) << "the layer has the new worksheet";
+  for (int r = 0; r < pane->Grid().GetRowCount(); ++r)
+    EXPECT_TRUE(std::string(pane->Grid().GetCell(r, 1).GetString()).empty())
+        << "row " << r << " still shows " << pane->Grid().GetCell(r, 1).GetString();
 }
 
 }  // namespace

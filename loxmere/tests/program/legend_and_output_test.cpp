@@ -141,6 +141,20 @@ class LegendAndOutput : public lxtest::StatesFixture {
     EXPECT_TRUE(RefreshDocumentLegends(doc));
     return second;
   }
+  // A hatch map of 5 classes with its legend, the legend alone selected.
+  DL_Legend* SelectedHatchLegend()
+  {
+    MapCommand(1081, [](CWnd* d) { ChooseHatchClasses(d, 5); });
+    MakeLegend();
+    DL_Legend* legend = Legend();
+    if (!legend)
+      return nullptr;
+    CDisplayList* list = layer->GetDisplayList();
+    list->DeselectAll(false, false);
+    legend->Select(0, false, false);
+    list->MarkSelectionStale();
+    return legend;
+  }
   // The texts of the legend's items after its title.
   std::vector<std::string> LegendTexts() const
   {
@@ -905,6 +919,63 @@ TEST_F(LegendAndOutput, TheLegendFollowsTheLayersTheLayerManagerHidesShowsAndDel
   ChooseFromMenu("Edit", 57644);  // Redo
   ASSERT_FALSE(doc->m_layers.Contains(second));
   EXPECT_EQ(LegendTexts(), alone);
+}
+
+// A legend copied (Edit > Copy) and pasted (Edit > Paste, placed by a click)
+// into the hatch map after its own legend was deleted becomes the layer's
+// legend; Undo of the paste takes it back.
+TEST_F(LegendAndOutput, APastedLegendBecomesTheLegendOfALayerWithoutOne)
+{
+  DL_Legend* const original = SelectedHatchLegend();
+  ASSERT_NE(original, nullptr);
+  CDisplayList* list = layer->GetDisplayList();
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57634));  // Copy
+  AfxPumpMessages();
+  frame->SendMessage(WM_COMMAND, 57632);  // Delete
+  AfxPumpMessages();
+  int legends = 0;
+  for (POSITION p = list->GetHeadPosition(); p;)
+    legends += list->GetNextObject(p)->m_kind == DOK_LEGEND;
+  ASSERT_EQ(legends, 0) << "the legend deleted";
+  ASSERT_EQ(layer->m_pLegend, nullptr) << "the layer's legend deleted";
+
+  RECT client;
+  view->GetClientRect(&client);
+  const POINT at{(client.left + client.right) / 2, (client.top + client.bottom) / 2};
+  AfxQueueModalAction([at](CWnd* w) { lxtest::Click(w, at); });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57637));  // Paste
+  AfxPumpMessages();
+  DisplayObject* pasted = nullptr;
+  for (POSITION p = list->GetHeadPosition(); p;)
+    if (DisplayObject* o = list->GetNextObject(p); o->m_kind == DOK_LEGEND)
+      pasted = o;
+  ASSERT_NE(pasted, nullptr) << "the legend was pasted";
+  EXPECT_EQ(layer->m_pLegend, pasted);
+  ASSERT_NE(Legend(), nullptr);
+  EXPECT_EQ(LegendTexts(), MapTypeTexts()) << "the legend lists the hatch map's classes";
+
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57643));  // Undo
+  AfxPumpMessages();
+  EXPECT_EQ(layer->m_pLegend, nullptr);
+}
+
+// Edit > Delete of the hatch map's legend leaves the layer without one;
+// Undo gives the legend back as the layer's.
+TEST_F(LegendAndOutput, ADeletedLegendIsNoLongerTheLayersAndUndoGivesItBack)
+{
+  DL_Legend* const original = SelectedHatchLegend();
+  ASSERT_NE(original, nullptr);
+  CDisplayList* list = layer->GetDisplayList();
+  frame->SendMessage(WM_COMMAND, 57632);  // Delete
+  AfxPumpMessages();
+  EXPECT_EQ(layer->m_pLegend, nullptr);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57643));  // Undo
+  AfxPumpMessages();
+  EXPECT_EQ(layer->m_pLegend, original);
+  bool listed = false;
+  for (POSITION p = list->GetHeadPosition(); p;)
+    listed |= list->GetNextObject(p) == original;
+  EXPECT_TRUE(listed);
 }
 
 }  // namespace
