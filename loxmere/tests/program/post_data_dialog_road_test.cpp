@@ -15,14 +15,18 @@
 #include <vector>
 
 #include "VoDivUze3/SpinCtrls.h"
+#include "attributes/AttributeEdits.h"
+#include "attributes/MarkerFontEdits.h"
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "furniture/PostData.h"
+#include "objects/DL_Area.h"
 #include "thematic/PostSettings.h"
 #include "states_fixture.h"
 #include "system_tools.h"
+#include "view_picture.h"
 
 namespace {
 
@@ -180,6 +184,61 @@ TEST_F(PostDataDialogRoad, ApplyPostsAtOnceAndClearAllTakesThePostingAwayInItsOw
   EXPECT_NE(UndoMenuText().find("Post"), std::string::npos) << UndoMenuText();
   ChooseFromMenu("Edit", 57643);
   EXPECT_EQ(*layer->PostSettingsSlot(), nullptr);
+}
+
+// "&Font..." and "For&mat..." open the font and number-format dialogs on the
+// shown variable; what they set is what the map window draws: a larger
+// font and a prefix make each state's label larger and wider and put more
+// of the labels' colour on the map.
+TEST_F(PostDataDialogRoad, FontAndFormatReachThePostedLabelsDrawn)
+{
+  // the posted variable is the second one made, whose default font is red
+  auto redPixels = [](const CPicture& p) {
+    size_t n = 0;
+    for (uint32_t px : p.pixels) n += (px & 0xFFFFFFu) == 0xFF0000u;
+    return n;
+  };
+  MapCommand(1195, [&](CWnd* d) {
+    ChooseFarms(d);
+    Command(d, IDOK);
+  });
+  DL_Area* arizona = lxtest::StateByPid(layer, "AZ");
+  ASSERT_NE(arizona, nullptr);
+  RECT before{};
+  ASSERT_TRUE(GetPostedObjectExtent(layer, arizona, &before));
+  const size_t redBefore = redPixels(lxtest::SettledViewPicture(doc, view));
+
+  bool fontOpened = false, formatOpened = false;
+  MapCommand(1195, [&](CWnd* d) {
+    AfxQueueModalAction([&](CWnd* font) {
+      fontOpened = font->GetDlgItem(IDC_TP_HEIGHT) != nullptr;
+      font->SetDlgItemText(IDC_TP_HEIGHT, "36");
+      Command(font, IDC_TP_HEIGHT, EN_CHANGE);
+      Command(font, IDOK);
+    });
+    Command(d, CPostDlg::IDC_FONT);
+    AfxQueueModalAction([&](CWnd* format) {
+      formatOpened = format->GetDlgItem(IDC_LF_PREFIX) != nullptr;
+      format->SetDlgItemText(IDC_LF_PREFIX, "Farms ");
+      Command(format, IDC_LF_PREFIX, EN_CHANGE);
+      Command(format, IDOK);
+    });
+    Command(d, CPostDlg::IDC_FORMAT);
+    EXPECT_EQ(AfxPendingModalActions(), 0u);
+    Command(d, IDOK);
+  });
+  EXPECT_TRUE(fontOpened);
+  EXPECT_TRUE(formatOpened);
+  const PostSettings* post = *layer->PostSettingsSlot();
+  ASSERT_NE(post, nullptr);
+  ASSERT_EQ(post->GetCount(), 1);
+  EXPECT_DOUBLE_EQ(post->Variables()[0].font.height, 36.0);
+  EXPECT_STREQ(post->Variables()[0].labelFormat.prefix, "Farms ");
+  RECT after{};
+  ASSERT_TRUE(GetPostedObjectExtent(layer, arizona, &after));
+  EXPECT_GT(after.bottom - after.top, 2 * (before.bottom - before.top));
+  EXPECT_GT(after.right - after.left, 2 * (before.right - before.left));
+  EXPECT_GT(redPixels(lxtest::SettledViewPicture(doc, view)), 2 * redBefore);
 }
 
 TEST_F(PostDataDialogRoad, DataCoordinatesTurnTheOffsetsOffAndPostAtTheColumnsChosen)
