@@ -601,3 +601,34 @@ TEST_F(MapScaleRoad, TheScaleDialogsLinkedBoxesFollowWhatIsTypedWithoutEchoingIt
                    Command(d, IDCANCEL);
                  }});
 }
+
+// Fit to page keeping the "Current" relation: the states, wider than tall,
+// take the page's width less an inch, keep their shape and sit in the
+// middle of the page.
+TEST_F(MapScaleRoad, FitToPageKeepingTheCurrentRelationFillsThePageWidthLessAnInch)
+{
+  const RECT before = Extent();
+  bool lengthsOff = false;
+  ChooseFromMenu("Map", 1245, {[&](CWnd* d) {
+                   ASSERT_NE(dynamic_cast<CScaleDlg*>(d), nullptr);
+                   auto choose = [d](int id, int item) {
+                     static_cast<CComboBox*>(d->GetDlgItem(id))->SetCurSel(item);
+                     Command(d, id, CBN_SELCHANGE);
+                   };
+                   choose(CScaleDlg::IDC_METHOD, CScaleDlg::kFitToPage);
+                   choose(CScaleDlg::IDC_RELATION, CScaleDlg::kCurrent);
+                   lengthsOff = !d->GetDlgItem(CScaleDlg::IDC_X_LENGTH)->IsWindowEnabled();
+                   Command(d, IDOK);
+                 }});
+  EXPECT_TRUE(lengthsOff);
+  const RECT after = Extent();
+  const RECT& page = doc->GetPageRect();
+  const double usable = (page.right - page.left) - g_logPerInch;
+  ASSERT_GT(W(before), 0);
+  EXPECT_NEAR(W(after), usable, usable * 0.02);
+  const double H0 = before.bottom - before.top, H1 = after.bottom - after.top;
+  EXPECT_NEAR(H1 / W(after), H0 / W(before), 0.01 * H0 / W(before)) << "the map changed its shape";
+  EXPECT_NEAR(CX(after), (page.left + page.right) / 2.0, usable * 0.02);
+  EXPECT_NEAR(CY(after), (page.top + page.bottom) / 2.0, usable * 0.02);
+  EXPECT_NE(UndoMenuText().find("Scale"), std::string::npos) << UndoMenuText();
+}
