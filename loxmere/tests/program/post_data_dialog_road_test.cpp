@@ -210,20 +210,18 @@ TEST_F(PostDataDialogRoad, FontAndFormatReachThePostedLabelsDrawn)
 
   bool fontOpened = false, formatOpened = false;
   MapCommand(1195, [&](CWnd* d) {
-    AfxQueueModalAction([&](CWnd* font) {
-      fontOpened = font->GetDlgItem(IDC_TP_HEIGHT) != nullptr;
-      font->SetDlgItemText(IDC_TP_HEIGHT, "36");
-      Command(font, IDC_TP_HEIGHT, EN_CHANGE);
-      Command(font, IDOK);
-    });
-    Command(d, CPostDlg::IDC_FONT);
-    AfxQueueModalAction([&](CWnd* format) {
-      formatOpened = format->GetDlgItem(IDC_LF_PREFIX) != nullptr;
-      format->SetDlgItemText(IDC_LF_PREFIX, "Farms ");
-      Command(format, IDC_LF_PREFIX, EN_CHANGE);
-      Command(format, IDOK);
-    });
-    Command(d, CPostDlg::IDC_FORMAT);
+    // the button's dialog, with text typed into one of its boxes and OK
+    auto typeInto = [d](int button, int box, const char* text, bool* opened) {
+      AfxQueueModalAction([=](CWnd* dialog) {
+        *opened = dialog->GetDlgItem(box) != nullptr;
+        dialog->SetDlgItemText(box, text);
+        Command(dialog, box, EN_CHANGE);
+        Command(dialog, IDOK);
+      });
+      Command(d, button);
+    };
+    typeInto(CPostDlg::IDC_FONT, IDC_TP_HEIGHT, "36", &fontOpened);
+    typeInto(CPostDlg::IDC_FORMAT, IDC_LF_PREFIX, "Farms ", &formatOpened);
     EXPECT_EQ(AfxPendingModalActions(), 0u);
     Command(d, IDOK);
   });
