@@ -40,6 +40,15 @@ void ChooseFarms(CWnd* d)
 
 bool IsEnabled(CWnd* d, int id) { return d->GetDlgItem(id) && d->GetDlgItem(id)->IsWindowEnabled(); }
 
+// The red of a picture: the labels of the second variable made, whose
+// default font is red.
+size_t RedPixels(const CPicture& p)
+{
+  size_t n = 0;
+  for (uint32_t px : p.pixels) n += (px & 0xFFFFFFu) == 0xFF0000u;
+  return n;
+}
+
 // With the program's own settings file, which marks the PID column to be
 // kept.
 class PostDataDialogRoad : public lxtest::StatesFixture {
@@ -192,12 +201,6 @@ TEST_F(PostDataDialogRoad, ApplyPostsAtOnceAndClearAllTakesThePostingAwayInItsOw
 // of the labels' colour on the map.
 TEST_F(PostDataDialogRoad, FontAndFormatReachThePostedLabelsDrawn)
 {
-  // the posted variable is the second one made, whose default font is red
-  auto redPixels = [](const CPicture& p) {
-    size_t n = 0;
-    for (uint32_t px : p.pixels) n += (px & 0xFFFFFFu) == 0xFF0000u;
-    return n;
-  };
   MapCommand(1195, [&](CWnd* d) {
     ChooseFarms(d);
     Command(d, IDOK);
@@ -206,7 +209,7 @@ TEST_F(PostDataDialogRoad, FontAndFormatReachThePostedLabelsDrawn)
   ASSERT_NE(arizona, nullptr);
   RECT before{};
   ASSERT_TRUE(GetPostedObjectExtent(layer, arizona, &before));
-  const size_t redBefore = redPixels(lxtest::SettledViewPicture(doc, view));
+  const size_t redBefore = RedPixels(lxtest::SettledViewPicture(doc, view));
 
   bool fontOpened = false, formatOpened = false;
   MapCommand(1195, [&](CWnd* d) {
@@ -236,7 +239,7 @@ TEST_F(PostDataDialogRoad, FontAndFormatReachThePostedLabelsDrawn)
   ASSERT_TRUE(GetPostedObjectExtent(layer, arizona, &after));
   EXPECT_GT(after.bottom - after.top, 2 * (before.bottom - before.top));
   EXPECT_GT(after.right - after.left, 2 * (before.right - before.left));
-  EXPECT_GT(redPixels(lxtest::SettledViewPicture(doc, view)), 2 * redBefore);
+  EXPECT_GT(RedPixels(lxtest::SettledViewPicture(doc, view)), 2 * redBefore);
 }
 
 TEST_F(PostDataDialogRoad, DataCoordinatesTurnTheOffsetsOffAndPostAtTheColumnsChosen)
@@ -281,6 +284,8 @@ TEST_F(PostDataDialogRoad, DataCoordinatesTurnTheOffsetsOffAndPostAtTheColumnsCh
   const PostVariable& v = post->Variables()[0];
   EXPECT_EQ(v.postType, 1);
   EXPECT_NE(v.xColumn, v.yColumn);
+  // the map window draws the labels at the rows' coordinates
+  EXPECT_GT(RedPixels(lxtest::SettledViewPicture(doc, view)), 100u) << "nothing posted at the data coordinates";
   // the dialog opened again shows the variable posting at those columns
   std::string x, y;
   bool coordinates = false;
