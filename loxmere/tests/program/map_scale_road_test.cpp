@@ -11,11 +11,13 @@
 // once and bounds the spacing typed, and "Default scale bar size" gives a
 // stretched bar its own size back, the bar starting at its top-left corner.
 // A description typed into a bar stays through a rescaling; new page units
-// write it anew.
+// write it anew. The Scale dialog's linked boxes follow what is typed
+// without writing back into it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -520,4 +522,113 @@ TEST_F(MapScaleRoad, ATypedDescriptionStaysThroughARescalingAndNewPageUnitsWrite
   ASSERT_EQ(g_pageUnits, wanted);
   const std::string now = bar->m_description.GetString();
   EXPECT_EQ(now.rfind(wanted == 2 ? "1 centimeter on map =" : "1 inch on map =", 0), 0u) << now;
+}
+
+// In the Scale dialog each box typed into sets the boxes linked to it, and
+// the boxes so set do not write back into the one typed: a scale's length
+// follows it, a length's scale follows it, "1:1" copies the scale typed
+// into the other axis, "Current" keeps the axes' first ratio and "Not 1:1"
+// leaves the other axis alone. What cannot be read empties what it sets.
+TEST_F(MapScaleRoad, TheScaleDialogsLinkedBoxesFollowWhatIsTypedWithoutEchoingIt)
+{
+  using D = CScaleDlg;
+  ChooseFromMenu("Map", 1245, {[&](CWnd* d) {
+                   ASSERT_NE(dynamic_cast<CScaleDlg*>(d), nullptr);
+                   const double x0 = std::atof(Text(d, D::IDC_X_SCALE).c_str());
+                   const double y0 = std::atof(Text(d, D::IDC_Y_SCALE).c_str());
+                   const double xLength0 = std::atof(Text(d, D::IDC_X_LENGTH).c_str());
+                   ASSERT_GT(x0, 0);
+                   ASSERT_GT(y0, 0);
+                   ASSERT_GT(xLength0, 0);
+                   auto relate = [&](int relation) {
+                     static_cast<CComboBox*>(d->GetDlgItem(D::IDC_RELATION))->SetCurSel(relation);
+                     Command(d, D::IDC_RELATION, CBN_SELCHANGE);
+                   };
+                   // a typed number the dialog would write otherwise: trailing zero, many digits
+                   auto typed = [](double v) {
+                     char text[64];
+                     std::snprintf(text, sizeof text, "%.7f0", v);
+                     return std::string(text);
+                   };
+                   struct Case {
+                     int relation;
+                     bool x;  // the X scale typed, else the Y scale
+                     double factor;
+                   } cases[] = {
+                       {D::kOneToOne, true, 1.2345671},
+                       {D::kOneToOne, false, 0.7654321},
+                       {D::kNotOneToOne, true, 1.5432109},
+                       {D::kCurrent, true, 2.3456789},
+                       {D::kCurrent, false, 0.6543219},
+                   };
+                   for (const Case& c : cases) {
+                     SCOPED_TRACE(::testing::Message() << "relation " << c.relation << (c.x ? " X" : " Y"));
+                     relate(c.relation);
+                     const int box = c.x ? D::IDC_X_SCALE : D::IDC_Y_SCALE;
+                     const int other = c.x ? D::IDC_Y_SCALE : D::IDC_X_SCALE;
+                     const std::string otherBefore = Text(d, other);
+                     const std::string text = typed((c.x ? x0 : y0) * c.factor);
+                     d->SetDlgItemText(box, text.c_str());
+                     EXPECT_EQ(Text(d, box), text) << "the typed scale was written over";
+                     const double v = std::atof(text.c_str());
+                     if (c.relation == D::kOneToOne)
+                       EXPECT_EQ(Text(d, other), text);
+                     else if (c.relation == D::kNotOneToOne)
+                       EXPECT_EQ(Text(d, other), otherBefore);
+                     else
+                       EXPECT_NEAR(std::atof(Text(d, other).c_str()), c.x ? v * y0 / x0 : v * x0 / y0, v * 1e-9);
+                     const double xs = std::atof(Text(d, D::IDC_X_SCALE).c_str());
+                     EXPECT_NEAR(std::atof(Text(d, D::IDC_X_LENGTH).c_str()), xLength0 * x0 / xs, 0.006);
+                     EXPECT_FALSE(Text(d, D::IDC_Y_LENGTH).empty());
+                   }
+                   // a length typed sets its scale and is left as typed; "1:1" carries the scale over
+                   relate(D::kOneToOne);
+                   d->SetDlgItemText(D::IDC_X_LENGTH, "2.5");
+                   EXPECT_EQ(Text(d, D::IDC_X_LENGTH), "2.5");
+                   const double xs = std::atof(Text(d, D::IDC_X_SCALE).c_str());
+                   EXPECT_NEAR(xs * 2.5, x0 * xLength0, x0 * 0.006);
+                   EXPECT_EQ(Text(d, D::IDC_Y_SCALE), Text(d, D::IDC_X_SCALE));
+                   // choosing "Current" puts the first ratio back at once
+                   relate(D::kCurrent);
+                   EXPECT_NEAR(std::atof(Text(d, D::IDC_Y_SCALE).c_str()), xs * y0 / x0, xs * 1e-9);
+                   // unreadable: the box set from it is emptied
+                   relate(D::kNotOneToOne);
+                   d->SetDlgItemText(D::IDC_X_LENGTH, "wide");
+                   EXPECT_EQ(Text(d, D::IDC_X_SCALE), "");
+                   d->SetDlgItemText(D::IDC_Y_SCALE, "tall");
+                   EXPECT_EQ(Text(d, D::IDC_Y_LENGTH), "");
+                   EXPECT_EQ(Text(d, D::IDC_X_LENGTH), "wide");
+                   Command(d, IDCANCEL);
+                 }});
+}
+
+// Fit to page keeping the "Current" relation: the states, wider than tall,
+// take the page's width less an inch, keep their shape and sit in the
+// middle of the page.
+TEST_F(MapScaleRoad, FitToPageKeepingTheCurrentRelationFillsThePageWidthLessAnInch)
+{
+  const RECT before = Extent();
+  bool lengthsOff = false;
+  ChooseFromMenu("Map", 1245, {[&](CWnd* d) {
+                   ASSERT_NE(dynamic_cast<CScaleDlg*>(d), nullptr);
+                   auto choose = [d](int id, int item) {
+                     static_cast<CComboBox*>(d->GetDlgItem(id))->SetCurSel(item);
+                     Command(d, id, CBN_SELCHANGE);
+                   };
+                   choose(CScaleDlg::IDC_METHOD, CScaleDlg::kFitToPage);
+                   choose(CScaleDlg::IDC_RELATION, CScaleDlg::kCurrent);
+                   lengthsOff = !d->GetDlgItem(CScaleDlg::IDC_X_LENGTH)->IsWindowEnabled();
+                   Command(d, IDOK);
+                 }});
+  EXPECT_TRUE(lengthsOff);
+  const RECT after = Extent();
+  const RECT& page = doc->GetPageRect();
+  const double usable = (page.right - page.left) - g_logPerInch;
+  ASSERT_GT(W(before), 0);
+  EXPECT_NEAR(W(after), usable, usable * 0.02);
+  const double H0 = before.bottom - before.top, H1 = after.bottom - after.top;
+  EXPECT_NEAR(H1 / W(after), H0 / W(before), 0.01 * H0 / W(before)) << "the map changed its shape";
+  EXPECT_NEAR(CX(after), (page.left + page.right) / 2.0, usable * 0.02);
+  EXPECT_NEAR(CY(after), (page.top + page.bottom) / 2.0, usable * 0.02);
+  EXPECT_NE(UndoMenuText().find("Scale"), std::string::npos) << UndoMenuText();
 }

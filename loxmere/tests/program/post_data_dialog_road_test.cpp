@@ -15,14 +15,18 @@
 #include <vector>
 
 #include "VoDivUze3/SpinCtrls.h"
+#include "attributes/AttributeEdits.h"
+#include "attributes/MarkerFontEdits.h"
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "furniture/PostData.h"
+#include "objects/DL_Area.h"
 #include "thematic/PostSettings.h"
 #include "states_fixture.h"
 #include "system_tools.h"
+#include "view_picture.h"
 
 namespace {
 
@@ -35,6 +39,15 @@ void ChooseFarms(CWnd* d)
 }
 
 bool IsEnabled(CWnd* d, int id) { return d->GetDlgItem(id) && d->GetDlgItem(id)->IsWindowEnabled(); }
+
+// The red of a picture: the labels of the second variable made, whose
+// default font is red.
+size_t RedPixels(const CPicture& p)
+{
+  size_t n = 0;
+  for (uint32_t px : p.pixels) n += (px & 0xFFFFFFu) == 0xFF0000u;
+  return n;
+}
 
 // With the program's own settings file, which marks the PID column to be
 // kept.
@@ -182,6 +195,53 @@ TEST_F(PostDataDialogRoad, ApplyPostsAtOnceAndClearAllTakesThePostingAwayInItsOw
   EXPECT_EQ(*layer->PostSettingsSlot(), nullptr);
 }
 
+// "&Font..." and "For&mat..." open the font and number-format dialogs on the
+// shown variable; what they set is what the map window draws: a larger
+// font and a prefix make each state's label larger and wider and put more
+// of the labels' colour on the map.
+TEST_F(PostDataDialogRoad, FontAndFormatReachThePostedLabelsDrawn)
+{
+  MapCommand(1195, [&](CWnd* d) {
+    ChooseFarms(d);
+    Command(d, IDOK);
+  });
+  DL_Area* arizona = lxtest::StateByPid(layer, "AZ");
+  ASSERT_NE(arizona, nullptr);
+  RECT before{};
+  ASSERT_TRUE(GetPostedObjectExtent(layer, arizona, &before));
+  const size_t redBefore = RedPixels(lxtest::SettledViewPicture(doc, view));
+
+  bool fontOpened = false, formatOpened = false;
+  MapCommand(1195, [&](CWnd* d) {
+    // the button's dialog, with text typed into one of its boxes and OK
+    auto typeInto = [d](int button, int box, const char* text, bool* opened) {
+      AfxQueueModalAction([=](CWnd* dialog) {
+        *opened = dialog->GetDlgItem(box) != nullptr;
+        dialog->SetDlgItemText(box, text);
+        Command(dialog, box, EN_CHANGE);
+        Command(dialog, IDOK);
+      });
+      Command(d, button);
+    };
+    typeInto(CPostDlg::IDC_FONT, IDC_TP_HEIGHT, "36", &fontOpened);
+    typeInto(CPostDlg::IDC_FORMAT, IDC_LF_PREFIX, "Farms ", &formatOpened);
+    EXPECT_EQ(AfxPendingModalActions(), 0u);
+    Command(d, IDOK);
+  });
+  EXPECT_TRUE(fontOpened);
+  EXPECT_TRUE(formatOpened);
+  const PostSettings* post = *layer->PostSettingsSlot();
+  ASSERT_NE(post, nullptr);
+  ASSERT_EQ(post->GetCount(), 1);
+  EXPECT_DOUBLE_EQ(post->Variables()[0].font.height, 36.0);
+  EXPECT_STREQ(post->Variables()[0].labelFormat.prefix, "Farms ");
+  RECT after{};
+  ASSERT_TRUE(GetPostedObjectExtent(layer, arizona, &after));
+  EXPECT_GT(after.bottom - after.top, 2 * (before.bottom - before.top));
+  EXPECT_GT(after.right - after.left, 2 * (before.right - before.left));
+  EXPECT_GT(RedPixels(lxtest::SettledViewPicture(doc, view)), 2 * redBefore);
+}
+
 TEST_F(PostDataDialogRoad, DataCoordinatesTurnTheOffsetsOffAndPostAtTheColumnsChosen)
 {
   struct {
@@ -224,6 +284,8 @@ TEST_F(PostDataDialogRoad, DataCoordinatesTurnTheOffsetsOffAndPostAtTheColumnsCh
   const PostVariable& v = post->Variables()[0];
   EXPECT_EQ(v.postType, 1);
   EXPECT_NE(v.xColumn, v.yColumn);
+  // the map window draws the labels at the rows' coordinates
+  EXPECT_GT(RedPixels(lxtest::SettledViewPicture(doc, view)), 100u) << "nothing posted at the data coordinates";
   // the dialog opened again shows the variable posting at those columns
   std::string x, y;
   bool coordinates = false;
