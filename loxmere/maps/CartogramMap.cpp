@@ -33,6 +33,7 @@
 #include "objects/DL_Area.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
+#include "objects/ExportAttributes.h"
 #include "objects/GeometryBuffers.h"
 #include "shell/FrameServices.h"
 #include "thematic/ClassedAreaRecords.h"
@@ -158,6 +159,8 @@ class DrawingContextScope {
 
 void DrawElement(CProgressGDC* dc, const CartogramMapData& record, const CartogramCircle& e, DL_Area* area)
 {
+  // the element's records keep the area's descriptive attributes
+  SendExportAttributes(dc, area);
   CPlotDoc* doc = area->GetDocument() ? dynamic_cast<CPlotDoc*>(area->GetDocument()) : nullptr;
   DrawingContextScope attributes(dc, record, doc);
   if (!(record.flags & CARTOGRAM_NONCONTIGUOUS)) {
