@@ -118,8 +118,8 @@ namespace {
 
 // One of a layer's data fields: a column of its linked worksheet, named by
 // its heading (the text of the first used row when that row holds no
-// number) or else "Data n: " with its place among the fields, numeric when
-// its first data row holds a number.
+// number) or else "Data n: " with its place among the fields, numeric unless
+// the column holds text.
 struct LayerDataColumn {
   int column = 0;
   std::string name;
@@ -153,7 +153,7 @@ std::vector<LayerDataColumn> LayerDataColumns(PlotLayer* layer, bool worksheet)
     }
   }
   const bool header = RowHasNoNumbers(ws, fr, fc, lc);
-  const int probe = header && lr > fr ? fr + 1 : fr;
+  const int firstData = header ? fr + 1 : fr;
   for (int c : columns) {
     LayerDataColumn column;
     column.column = c;
@@ -167,8 +167,10 @@ std::vector<LayerDataColumn> LayerDataColumns(PlotLayer* layer, bool worksheet)
       std::snprintf(name, sizeof name, "Data %d: ", static_cast<int>(out.size()) + 1);
       column.name = name;
     }
-    double v;
-    column.numeric = CellNumber(SheetOf(ws), probe, c, &v);
+    // numeric unless the column holds text in any of its rows
+    column.numeric = true;
+    for (int r = firstData; r <= lr && column.numeric; ++r)
+      column.numeric = g_wks.engine.wksGetCellType(SheetOf(ws), r, c) != WKS_TEXT;
     out.push_back(column);
   }
   return out;
