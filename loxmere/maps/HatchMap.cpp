@@ -422,6 +422,12 @@ void StoreHatchDefaults(const HatchMapData& r, int idColumn, double userMin, dou
   char text[vkc::ASCII_BUNDLE_SIZE];
   if (vkc::FillBundleToAscii(patterns, &r.patternFill, text, sizeof text))
     SetDefSetText(DS_hchPatFill, text);
+  // Both spectra silently into their default files, where the next hatch
+  // map starts from.
+  if (r.fgSpectrum.GetNodes() && r.fgSpectrum.GetCount() >= 2)
+    r.fgSpectrum.SaveClr(nullptr, "FgColor.clr", DS_hchFgClrFile, true);
+  if (r.bgSpectrum.GetNodes() && r.bgSpectrum.GetCount() >= 2)
+    r.bgSpectrum.SaveClr(nullptr, "BgColor.clr", DS_hchBgClrFile, true);
   bool noData = false, others = false;
   for (int i = 0; i < r.GetClassCount(); ++i) {
     const HatchClass& c = r.Classes()[i];

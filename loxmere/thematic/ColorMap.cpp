@@ -332,7 +332,7 @@ bool ColorMap::LoadClr(CWnd* parent, const char* path, int setting)
   return ParseClrLines(lines, file);
 }
 
-bool ColorMap::SaveClr(CWnd* parent, const char* name, int setting, bool autoSave)
+bool ColorMap::SaveClr(CWnd* parent, const char* name, int setting, bool autoSave) const
 {
   if (!m_nodes || m_count < 2) {
     SET_ERRLOC();

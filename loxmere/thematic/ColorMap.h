@@ -97,7 +97,7 @@ class ColorMap {
   // value when a setting index is given; a name without folder goes into the
   // user's data folder. Without autoSave the save-file dialog asks first;
   // with it (and a setting) the path becomes the setting's value.
-  bool SaveClr(CWnd* parent, const char* name, int setting, bool autoSave);
+  bool SaveClr(CWnd* parent, const char* name, int setting, bool autoSave) const;
   // The spectrum of the setting's default file, else blue at 0 and red at
   // 1; data limits and reference range minimum..maximum.
   void InitFromDefaultFile(double minimum, double maximum, int setting);

@@ -5,6 +5,7 @@
 // button gives the classes the preset colours.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "VoDivUze3/AttribDialogs.h"
@@ -12,6 +13,8 @@
 #include "afx/Dialog.h"
 #include "app/MainFrame.h"
 #include "document/PlotLayer.h"
+#include "maps/HatchMapDlg.h"
+#include "shell/DefaultSettings.h"
 #include "testmain/TestInput.h"
 #include "thematic/ClassedAreaRecords.h"
 #include "thematic/ColorMapButton.h"
@@ -109,6 +112,68 @@ TEST_F(FillSpectrumRoad, ThePresetButtonGivesTheClassesThePresetColours)
   EXPECT_EQ(r->Classes()[0].fill.fgColor & 0xFFFFFF, RGB(255, 0, 0));
   EXPECT_EQ(r->Classes()[1].fill.fgColor & 0xFFFFFF, RGB(0, 255, 0));
   EXPECT_EQ(r->Classes()[2].fill.fgColor & 0xFFFFFF, RGB(0, 0, 255));
+}
+
+// The same, with the program's settings file, which names the settings
+// remembered.
+class FillSpectrumDefaults : public FillSpectrumRoad {
+ protected:
+  void BeforeStart() override
+  {
+    FillSpectrumRoad::BeforeStart();
+    std::filesystem::copy_file(std::filesystem::path(LX_SOURCE_DIR) / "loxmere/resources/data/map.set",
+                               programDir / "map.set", std::filesystem::copy_options::overwrite_existing);
+  }
+};
+
+// OK on the hatch map keeps both its spectra in their default files, each
+// under its own setting, and the next hatch map starts from the spectrum
+// chosen for this one.
+TEST_F(FillSpectrumDefaults, OkKeepsBothSpectraForTheNextHatchMap)
+{
+  const int chosen = OtherSpectrum();
+  ASSERT_GE(chosen, 0);
+  const ColorMap named = g_colorSpectra.GetSpectrum(chosen);
+  HatchWithSpectrum([&](CWnd* s) {
+    CWnd* foreground = s->GetDlgItem(103);
+    AfxQueueModalAction([chosen](CWnd* popup) {
+      static_cast<CColorMapPopupDlg*>(popup)->GetTableCtl()->ClickItem(chosen);
+    });
+    lxtest::Click(foreground, Centre(foreground));
+    AfxPumpMessages();
+    Command(s, IDOK, BN_CLICKED);
+  });
+  ASSERT_NE(Record(), nullptr);
+  const struct {
+    int setting;
+    const char* name;
+  } kept[] = {{DS_hchFgClrFile, "FgColor.clr"}, {DS_hchBgClrFile, "BgColor.clr"}};
+  for (const auto& k : kept) {
+    CString value;
+    EXPECT_TRUE(GetDefSetString(k.setting, "", value)) << k.name;
+    const std::string path = static_cast<const char*>(value);
+    EXPECT_EQ(std::filesystem::path(path).filename().string(), k.name) << path;
+    EXPECT_TRUE(std::filesystem::exists(path)) << path;
+  }
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", ID_EDIT_UNDO));
+  AfxPumpMessages();
+  ASSERT_EQ(Record(), nullptr);
+  ColorMap next;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* dialog = dynamic_cast<CHatchMapDlg*>(d);
+    ASSERT_NE(dialog, nullptr);
+    next = dialog->GetEditCopy()->fgSpectrum;
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1081));
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  AfxClearModalActions();
+  ASSERT_EQ(next.GetCount(), named.GetCount());
+  for (int i = 0; i < named.GetCount(); ++i) {
+    EXPECT_EQ(next.GetNodes()[i].position, named.GetNodes()[i].position) << i;
+    EXPECT_EQ(next.GetNodes()[i].color & 0xFFFFFF, named.GetNodes()[i].color & 0xFFFFFF) << i;
+  }
 }
 
 // The dialog as the hatch map opens it: the class fill's pattern decides
