@@ -394,9 +394,7 @@ void CLineCapture::OnMouseMove(CPlotView* view, UINT flags, POINT device)
   }
   // a trace follows the boundary while the press streams with Ctrl held
   if (m_streaming && IsTracing() && (flags & MK_LBUTTON) && (flags & MK_CONTROL)) {
-    GPOINT p{double(device.x), double(device.y)};
-    view->DeviceToLogicalD(&p, 1);
-    TraceStep(view, p);
+    TraceStep(view, PreparePoint(view, device, false));  // no grid snapping; Alt still keeps 45 degrees
     return;
   }
   const GPOINT p = PreparePoint(view, device, true);

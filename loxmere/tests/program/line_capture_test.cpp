@@ -781,4 +781,34 @@ TEST_F(LineCaptureRoad, ATraceGoesBackNoFurtherThanItsStartAndCtrlUpKeepsIt)
   EXPECT_EQ(LastCurve()->GetVertices(&v), 3);
 }
 
+// A trace step takes the pointer as every input point: with Alt down the
+// direction from the last vertex keeps to a multiple of 45 degrees, so a
+// pointer near the next corner but turned onto the diagonal stays at the
+// corner reached.
+TEST_F(LineCaptureRoad, ATraceStepKeepsTheAltConstraintOfTheInputPoints)
+{
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(SquareArea().size(), 4u);
+  for (const bool alt : {false, true}) {
+    SCOPED_TRACE(alt);
+    Start(TOOL_CURVE);
+    lxtest::Click(view, POINT{40, 40});
+    lxtest::MousePress(view, POINT{101, 99}, lxtest::kLeft, lxtest::kControl);
+    ASSERT_NE(Capture(), nullptr);
+    ASSERT_TRUE(Capture()->IsTracing());
+    view->SendMessage(WM_TIMER, CLineCapture::kStreamTimer, 0);
+    lxtest::MouseMove(view, POINT{198, 101}, lxtest::kLeft, lxtest::kControl);
+    AfxPumpMessages();
+    ASSERT_EQ(Capture()->Vertices().size(), 3u);
+    const unsigned keys = lxtest::kControl | (alt ? unsigned(lxtest::kAlt) : 0u);
+    lxtest::MouseMove(view, POINT{160, 196}, lxtest::kLeft, keys);
+    AfxPumpMessages();
+    EXPECT_EQ(Capture()->Vertices().size(), alt ? 3u : 4u);
+    lxtest::KeyUp(view, VK_CONTROL);
+    lxtest::MouseRelease(view, POINT{160, 196});
+    lxtest::Key(view, VK_ESCAPE);
+    AfxPumpMessages();
+  }
+}
+
 }  // namespace
