@@ -982,9 +982,6 @@ TEST_F(AreaWindows, EnclosedAreasShowTheirStagesAndEscStopsThemBeforeAnythingIsM
   EXPECT_EQ(areas(), before - 2 + 3);
 }
 
-// Esc while the intersection points are being made, after the first of
-// them: no point stays, nor the layer made for them, nor an undo step; the
-// curves stay as they were.
 // Esc at the second poll of the work whose step the status bar shows as
 // g_escStep; g_escPolls counts the polls of that step.
 const char* g_escStep = "";
@@ -996,6 +993,29 @@ bool EscAtTheSecondPollOfTheStep()
   return ++g_escPolls >= 2;
 }
 
+// Runs a command with Esc pressed at the second poll of `step`; gives the
+// polls that step saw.
+template <class Run>
+int PollsWithEscInStep(const char* step, Run run)
+{
+  const InterruptPoll old = SetInterruptPoll(EscAtTheSecondPollOfTheStep);
+  g_escStep = step;
+  g_escPolls = 0;
+  run();
+  SetInterruptPoll(old);
+  return g_escPolls;
+}
+
+int SelectedIn(CDisplayList* list)
+{
+  int selected = 0;
+  for (POSITION p = list->GetHeadPosition(); p;) selected += list->GetNextObject(p)->IsSelected() ? 1 : 0;
+  return selected;
+}
+
+// Esc while the intersection points are being made, after the first of
+// them: no point stays, nor the layer made for them, nor an undo step; the
+// curves stay as they were.
 TEST_F(AreaWindows, EscWhileIntersectionPointsAreMadeLeavesNoneOfThem)
 {
   ASSERT_TRUE(OpenStates());
@@ -1026,20 +1046,13 @@ TEST_F(AreaWindows, EscWhileIntersectionPointsAreMadeLeavesNoneOfThem)
     view->SendMessage(WM_COMMAND, 1192);
     AfxPumpMessages();
   };
-  const InterruptPoll old = SetInterruptPoll(EscAtTheSecondPollOfTheStep);
-  g_escStep = "Creating intersection points...";
-  g_escPolls = 0;
-  run();
-  SetInterruptPoll(old);
-  EXPECT_GE(g_escPolls, 2);
+  EXPECT_GE(PollsWithEscInStep("Creating intersection points...", run), 2);
   EXPECT_EQ(list->GetCount(), objects);
   EXPECT_EQ(doc->GetLayerList().GetCount(), layers);
   EXPECT_EQ(doc->m_nUndoCount, undo);
   EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
   // Without Esc: three points on a new layer, the curves gone.
-  int selected = 0;
-  for (POSITION p = list->GetHeadPosition(); p;) selected += list->GetNextObject(p)->IsSelected() ? 1 : 0;
-  EXPECT_EQ(selected, 2);
+  EXPECT_EQ(SelectedIn(list), 2);
   run();
   ASSERT_EQ(doc->GetLayerList().GetCount(), layers + 1);
   int points = 0;
@@ -1077,18 +1090,11 @@ TEST_F(AreaWindows, EscWhileThiessenPointsAreMadeLeavesNoneOfThem)
     view->SendMessage(WM_COMMAND, 1191);
     AfxPumpMessages();
   };
-  const InterruptPoll old = SetInterruptPoll(EscAtTheSecondPollOfTheStep);
-  g_escStep = "Creating points";
-  g_escPolls = 0;
-  run();
-  SetInterruptPoll(old);
-  EXPECT_GE(g_escPolls, 2);
+  EXPECT_GE(PollsWithEscInStep("Creating points", run), 2);
   EXPECT_EQ(list->GetCount(), objects);
   EXPECT_EQ(doc->GetLayerList().GetCount(), layers);
   EXPECT_EQ(doc->m_nUndoCount, undo);
-  int selected = 0;
-  for (POSITION p = list->GetHeadPosition(); p;) selected += list->GetNextObject(p)->IsSelected() ? 1 : 0;
-  EXPECT_EQ(selected, 3);
+  EXPECT_EQ(SelectedIn(list), 3);
   EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
   run();
   EXPECT_EQ(list->GetCount(), objects - 3 + 4);
