@@ -7,7 +7,7 @@
 #include "analysis/Neighbors.h"
 #include "base/Undo.h"
 #include "core/ProgramContext.h"
-#include "data/Import.h"
+#include "document/ObjectManagerLock.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "inspector/PropertyInspectorPane.h"
