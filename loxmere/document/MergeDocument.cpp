@@ -242,6 +242,10 @@ int CPlotDoc::MergeDocument(CPlotDoc* source, bool append)
     append = false;
 
   // 3. The questions and the extents, all before the target changes.
+  // place: the copies go where their map coordinates lie in the target's
+  // frame (both documents in one system, or neither in one); project: the
+  // two systems differ and the coordinates are converted on the way.
+  bool place = false;
   bool project = false;
   CDatumConverter converter;
   bool datumShift = false;
@@ -255,19 +259,22 @@ int CPlotDoc::MergeDocument(CPlotDoc* source, bool append)
       if (AskYesNo(5144, with.c_str()) != 1)
         return -1;
     }
-    project = !targetNone && !sourceNone && !ProjectionParamsEqual(m_mapFrame.coordSystem, source->m_mapFrame.coordSystem);
-    if (project && !GetMergeProjectionHooks().projectCopies) {
+    place = targetNone == sourceNone;
+    project = place && !targetNone && !ProjectionParamsEqual(m_mapFrame.coordSystem, source->m_mapFrame.coordSystem);
+    if (place && !GetMergeProjectionHooks().projectCopies) {
       // No projection service: nothing is copied in a wrong place.
       SET_ERRLOC();
       ReportError(-1);
       return 0;
     }
-    if (project) {
+    if (place) {
       CProjection targetCs(m_mapFrame.coordSystem);
       CProjection sourceCs(source->m_mapFrame.coordSystem);
-      targetCs.CreateHandle();
-      sourceCs.CreateHandle();
-      if (sourceCs.datumType != targetCs.datumType) {
+      if (project) {
+        targetCs.CreateHandle();
+        sourceCs.CreateHandle();
+      }
+      if (project && sourceCs.datumType != targetCs.datumType) {
         if (targetCs.datumType != 0 && !ZORide::DatReversible(targetCs.datumType)) {
           // Yes: on without the datum transformation.
           if (!g_nonInteractive && AskYesNo(5145) != 1)
@@ -287,7 +294,8 @@ int CPlotDoc::MergeDocument(CPlotDoc* source, bool append)
         CurrentDocScope sourceCurrent(source, nullptr);
         sourceAny = MapExtentOf(*source, &sourceRect);
       }
-      if (sourceAny && !ConvertExtent(sourceCs, datumShift ? &converter : nullptr, targetCs, &sourceRect)) {
+      if (project && sourceAny &&
+          !ConvertExtent(sourceCs, datumShift ? &converter : nullptr, targetCs, &sourceRect)) {
         SET_ERRLOC();
         ReportError(5000);
         return 0;
@@ -354,10 +362,11 @@ int CPlotDoc::MergeDocument(CPlotDoc* source, bool append)
           ref = it->second;
       }
     }
-    // 6. The copies into the target's coordinate system (the target's own
-    // objects refitted first when the combined extent asks for it).
+    // 6. The copies into the target's frame, converted into its coordinate
+    // system when that differs (the target's own objects refitted first when
+    // the combined extent asks for it).
     bool removed = false;
-    if (project && !GetMergeProjectionHooks().projectCopies(this, copies, *source, datumShift ? &converter : nullptr,
+    if (place && !GetMergeProjectionHooks().projectCopies(this, copies, *source, datumShift ? &converter : nullptr,
                                                             refit ? &combined : nullptr, &removed)) {
       RemoveCopies(*this, copies);
       before.Restore(*this);

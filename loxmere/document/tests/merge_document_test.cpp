@@ -21,6 +21,10 @@ class MergeTest : public lxtest::DocFixture {
   {
     DocFixture::SetUp();
     hooks = GetMergeProjectionHooks();
+    // Appended copies are placed by the reprojection library (its own
+    // tests); here they stay where they are.
+    GetMergeProjectionHooks().projectCopies = [](CPlotDoc*, const std::vector<PlotLayer*>&, const CPlotDoc&,
+                                                 CDatumConverter*, const GRECT*, bool*) { return true; };
   }
   void TearDown() override
   {
@@ -216,6 +220,18 @@ TEST_F(MergeTest, TheProjectionServiceGetsTheCopies)
   // Without append the copies keep their page coordinates.
   seen = 0;
   EXPECT_EQ(Merge(MakeSource(1, kProjUTM), false), 1);
+  EXPECT_EQ(seen, 0);
+  // In one system, and in none, appended copies are placed by the service
+  // too; one known system and one unknown leave them where they are.
+  EXPECT_EQ(Merge(MakeSource(3, 0), true), 1);
+  EXPECT_EQ(seen, 300);
+  doc->m_mapFrame.coordSystem.params.type = -1;
+  seen = 0;
+  EXPECT_EQ(Merge(MakeSource(1, -1), true), 1);
+  EXPECT_EQ(seen, 100 - 1);
+  seen = 0;
+  ui.answer = 1;  // Yes
+  EXPECT_EQ(Merge(MakeSource(1, kProjUTM), true), 1);
   EXPECT_EQ(seen, 0);
 }
 

@@ -15,6 +15,7 @@
 #include "base/Undo.h"
 #include "core/ProgramContext.h"
 #include "document/LayerList.h"
+#include "document/MergeDocument.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "mapview/DocumentDialogCommands.h"
@@ -38,6 +39,11 @@ class PasteDocumentsDialogTest : public ::testing::Test {
     AfxEnsureWindowSystem();
     ASSERT_TRUE(RegisterProgramDialogs());
     InstallDocumentDialogCommands();
+    // Appended copies are placed by the reprojection library (its own
+    // tests); here they stay where they are.
+    hooks = GetMergeProjectionHooks();
+    GetMergeProjectionHooks().projectCopies = [](CPlotDoc*, const std::vector<PlotLayer*>&, const CPlotDoc&,
+                                                 CDatumConverter*, const GRECT*, bool*) { return true; };
     oldMessages = SetMessageUi(&messages);
     target.SetPageSize(8500, 11000);
     target.SetTitle("target");
@@ -60,6 +66,7 @@ class PasteDocumentsDialogTest : public ::testing::Test {
     view.DestroyWindow();
     target.RemoveView(&view);
     SetMessageUi(oldMessages);
+    GetMergeProjectionHooks() = hooks;
   }
   // A source of one layer per name, each with one square; the middle one
   // (or the only one) in the window's centre. The last layer is active.
@@ -109,6 +116,7 @@ class PasteDocumentsDialogTest : public ::testing::Test {
 
   lxtest::RecordingUi messages;
   IMessageUi* oldMessages = nullptr;
+  MergeProjectionHooks hooks;
   CPlotDoc target;
   CPlotView view;
   std::vector<std::unique_ptr<CPlotDoc>> sources;

@@ -1171,8 +1171,13 @@ bool ProjectMergedLayers(CPlotDoc* target, const std::vector<PlotLayer*>& copies
 
   CProjection from(source.m_mapFrame.coordSystem);
   CProjection to(doc.m_mapFrame.coordSystem);
-  from.CreateHandle();
-  to.CreateHandle();
+  // One system (or none in either): the copies are only placed again, from
+  // the source's frame into the target's, nothing projected.
+  const bool sameSystem = (from.IsNone() && to.IsNone()) || ProjectionParamsEqual(from, to);
+  if (!sameSystem) {
+    from.CreateHandle();
+    to.CreateHandle();
+  }
   const bool copied = walkOnly(true, [&] {
     CStatusGauge gauge("Projecting source coordinates", 0, 0);
     CUndoSuspendScope noUndo;  // the copies go with their layers on undo
@@ -1181,9 +1186,9 @@ bool ProjectMergedLayers(CPlotDoc* target, const std::vector<PlotLayer*>& copies
     conversion.from.pageMapRect = source.m_mapFrame.pageMapRect;
     conversion.from.mapRect = source.m_mapFrame.mapRect;
     conversion.to = Mapping::Of(doc);
-    conversion.inverse = from.IsProjected() ? &from : nullptr;
-    conversion.forward = to.IsProjected() ? &to : nullptr;
-    conversion.datum = datum;
+    conversion.inverse = !sameSystem && from.IsProjected() ? &from : nullptr;
+    conversion.forward = !sameSystem && to.IsProjected() ? &to : nullptr;
+    conversion.datum = sameSystem ? nullptr : datum;
     conversion.removed = removed;
     if (!WalkAndConvert(doc, conversion, CountObjects(doc), LargestVertexCount(doc), &gauge)) {
       if (!gauge.IsCancelled()) {
