@@ -124,6 +124,17 @@ class CManagerPanesUi : public CDocumentUi {
 
   static CLayerManagerBar* Layers() { return CLayerManagerBar::GetInstance(); }
   static CObjectManagerBar* Objects() { return CObjectManagerBar::GetInstance(); }
+  // The status bar names the active layer of the active map window's
+  // document.
+  static void ShowActiveLayerOf(CPlotDoc* doc)
+  {
+    CMainFrame* frame = GetMainFrame();
+    CMapStatusBar* bar = GetMapStatusBar();
+    if (bar && doc && frame && frame->GetActiveDocument() == doc) {
+      CurrentDocScope scope(doc, nullptr);
+      bar->ShowActiveLayer();
+    }
+  }
 
   // A tool made current gives the map window the keyboard focus and shows
   // its cursor at once.
@@ -172,6 +183,7 @@ class CManagerPanesUi : public CDocumentUi {
       Layers()->Refresh(false);
     if (Objects() && Objects()->GetAttachedDocument() == doc)
       Objects()->Reattach(doc);
+    ShowActiveLayerOf(doc);
     m_next->ActiveLayerChanged(doc);
   }
   void LayerUpdatedAfterDelete(PlotLayer* next) override { m_next->LayerUpdatedAfterDelete(next); }
@@ -179,11 +191,7 @@ class CManagerPanesUi : public CDocumentUi {
   {
     if (CMainFrame* frame = GetMainFrame()) {
       frame->UpdatePanesForSelection();
-      CMapStatusBar* bar = GetMapStatusBar();
-      if (bar && doc && frame->GetActiveDocument() == doc) {
-        CurrentDocScope scope(doc, nullptr);
-        bar->ShowActiveLayer();
-      }
+      ShowActiveLayerOf(doc);
     }
     if (CTerritoryManagerBar* territories = GetTerritoryManager())
       territories->SetLayer(doc);

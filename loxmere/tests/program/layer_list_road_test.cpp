@@ -159,6 +159,8 @@ TEST_F(LayerListRoad, ANewLayerIsNamedInTheStatusBarAndClosesTheZoneRecordsWindo
   EXPECT_STREQ(static_cast<const char*>(bar.GetPaneText(3)), "Layer #1");
   ChooseFromMenu("Edit", 57643);
   EXPECT_EQ(list.GetCount(), 1);
+  // Undo takes it away: the status bar names the active layer again
+  EXPECT_STREQ(static_cast<const char*>(bar.GetPaneText(3)), "States");
 }
 
 TEST_F(LayerListRoad, DeleteRefusesToTakeEveryLayerAndAsksBeforeALayerWithObjects)
