@@ -27,6 +27,7 @@
 #include "shell/AttribSettings.h"
 #include "shell/DefaultSettings.h"
 #include "shell/DialogHelpers.h"
+#include "shell/FrameServices.h"
 #include "tools/PlacementTool.h"
 #include "view/DrawingContexts.h"
 #include "win/messages.h"
@@ -112,8 +113,9 @@ void EditBar(DisplayObject* object)
 {
   auto* bar = static_cast<DL_Scale*>(object);
   CPlotDoc* doc = GetCurrentPlotDoc();
-  if (doc)
-    RunScaleBarDialog(doc, bar, false);
+  if (doc && RunScaleBarDialog(doc, bar, false))
+    if (CFrameServices* frame = GetFrameServices())
+      frame->RefreshObjectInManager(bar);
 }
 
 class CScaleBarCommands : public CCmdTarget {

@@ -31,6 +31,9 @@ class CFrameServices {
   // An object was shown or hidden: the Object Manager, when it lists the
   // object's list, repaints its row (ID labels have none).
   virtual void ObjectVisibilityChanged(void* object) {}
+  // One object edited on its own (its dialog applied): its row in the
+  // Object Manager is repainted, as for a change of its visibility.
+  virtual void RefreshObjectInManager(void* object) { ObjectVisibilityChanged(object); }
   // The Object Manager, when it lists this display list, repaints.
   virtual void RepaintObjectList(const void* list) {}
   // The Coordinates Manager, when shown, listing an object's vertices with a
