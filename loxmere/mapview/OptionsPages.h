@@ -70,10 +70,10 @@ class CGeneralPage : public CPropertyPage {
   int m_recentFiles = 0;
 };
 
-class CRulerGridPage : public CPropertyPage {
+class CRulersGridPage : public CPropertyPage {
  public:
-  CRulerGridPage();
-  ~CRulerGridPage() override;
+  CRulersGridPage();
+  ~CRulersGridPage() override;
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnSetActive() override;
 
@@ -156,7 +156,7 @@ class COptionsSheet : public CLXPropertySheet {
   void Apply(CPlotDoc* doc, CPlotView* view, CPlotFrame* frame);
 
   CGeneralPage m_general;
-  CRulerGridPage m_rulers;
+  CRulersGridPage m_rulers;
   CUnitsPage m_units;
   CDefaultSettingsPage m_settings;
 

@@ -490,10 +490,10 @@ void CGeneralPage::OnBrowseDefaultPath()
 
 // --- Rulers and Grid ----------------------------------------------------------
 
-CRulerGridPage::CRulerGridPage() : CPropertyPage(ProgramTemplate(IDD_OPTIONS_RULERS)) {}
-CRulerGridPage::~CRulerGridPage() = default;
+CRulersGridPage::CRulersGridPage() : CPropertyPage(ProgramTemplate(IDD_OPTIONS_RULERS)) {}
+CRulersGridPage::~CRulersGridPage() = default;
 
-void CRulerGridPage::DoDataExchange(CDataExchange* pDX)
+void CRulersGridPage::DoDataExchange(CDataExchange* pDX)
 {
   CPropertyPage::DoDataExchange(pDX);
   DDX_CheckBool(pDX, IDC_OPT_RULERS, m_showRulers);
@@ -520,7 +520,7 @@ void CRulerGridPage::DoDataExchange(CDataExchange* pDX)
   DDX_CheckBool(pDX, IDC_OPT_VSHOWPOS, m_vShowPos);
 }
 
-BOOL CRulerGridPage::OnSetActive()
+BOOL CRulersGridPage::OnSetActive()
 {
   const int units = m_pSheet ? m_pSheet->m_units.m_pageUnits : 1;
   const char* ruler = LoadStringText(units == 2 ? 7020 : 7021);
@@ -818,7 +818,7 @@ void COptionsSheet::Load(CPlotDoc* doc, CPlotView* view, CPlotFrame* frame)
   g.m_aperture = g_aperture ? g_aperture : 50;
   g.m_showPage = (view->m_showFlags & SHOW_PAGE) != 0;
 
-  CRulerGridPage& r = m_rulers;
+  CRulersGridPage& r = m_rulers;
   r.m_showRulers = (view->m_showFlags & SHOW_RULERS) != 0;
   r.m_showGrid = (view->m_showFlags & SHOW_GRID) != 0;
   r.m_hGridDiv = view->m_gridDivX;
@@ -924,7 +924,7 @@ void InvalidateAllMapViews(CPlotDoc* doc)
 void COptionsSheet::Apply(CPlotDoc* doc, CPlotView* view, CPlotFrame* frame)
 {
   CGeneralPage& g = m_general;
-  CRulerGridPage& r = m_rulers;
+  CRulersGridPage& r = m_rulers;
   CUnitsPage& u = m_units;
   const Opened& o = m_opened;
 
