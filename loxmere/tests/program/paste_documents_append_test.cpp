@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "afx/Controls.h"
 #include "afx/Dialog.h"
 #include "app/LibraryBinding.h"
 #include "document/LayerList.h"
@@ -18,6 +17,7 @@
 #include "furniture/ScaleDlg.h"
 #include "objects/DL_Area.h"
 #include "objects/DisplayList.h"
+#include "paste_documents.h"
 #include "program_fixture.h"
 #include "projection/Projection.h"
 
@@ -71,30 +71,6 @@ class PasteDocumentsAppend : public lxtest::ProgramFixture {
     AfxPumpMessages();
     ASSERT_EQ(frame->GetActiveDocument(), map);
   }
-  // Edit > Paste Documents... with the source chosen and the append box
-  // checked.
-  void PasteAppending(CPlotDoc* source)
-  {
-    const CString title = source->GetTitle();
-    bool listed = false, checked = false;
-    ChooseFromMenu("Edit", 1323, {[&](CWnd* w) {
-                     auto* list = static_cast<CListBox*>(w->GetDlgItem(101));
-                     ASSERT_NE(list, nullptr);
-                     for (int i = 0; i < list->GetCount(); ++i) {
-                       CString text;
-                       list->GetText(i, text);
-                       if (text == title) {
-                         list->SetSel(i, TRUE);
-                         listed = true;
-                       }
-                     }
-                     w->CheckDlgButton(102, 1);
-                     checked = w->IsDlgButtonChecked(102) != 0;
-                     w->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-                   }});
-    EXPECT_TRUE(listed);
-    EXPECT_TRUE(checked);
-  }
   // The areas of one layer of the map (0 the first), in list order.
   static std::vector<DL_Area*> Areas(CPlotDoc* map, int layerIndex)
   {
@@ -140,7 +116,7 @@ TEST_F(PasteDocumentsAppend, WithoutCoordinateSystemsTheCopiesGoWhereTheirCoordi
   ASSERT_LT(std::abs(onItsPage.left - ownBefore.left), 2) << "each square lies over its own page's middle";
 
   Activate(target);
-  PasteAppending(source);
+  lxtest::PasteThroughEditMenu(frame, source->GetTitle(), 1);
 
   ASSERT_EQ(target->m_layers.GetCount(), 2);
   ASSERT_EQ(Areas(target, 1).size(), 1u);
@@ -190,7 +166,7 @@ TEST_F(PasteDocumentsAppend, InOneCoordinateSystemThePastedStatesLieOverTheMapsO
   ASSERT_NEAR(Width(Areas(source, 0)[0]->m_bounds), 2 * before, before * 0.05) << "the source is twice as large";
 
   Activate(target);
-  PasteAppending(source);
+  lxtest::PasteThroughEditMenu(frame, source->GetTitle(), 1);
 
   ASSERT_EQ(target->m_layers.GetCount(), 2);
   const std::vector<DL_Area*> now = Areas(target, 0);
