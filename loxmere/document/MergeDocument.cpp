@@ -241,11 +241,11 @@ int CPlotDoc::MergeDocument(CPlotDoc* source, bool append)
   if (takeFrame)
     append = false;
 
-  // 3. The questions and the extents, all before the target changes.
-  // place: the copies go where their map coordinates lie in the target's
-  // frame (both documents in one system, or neither in one); project: the
-  // two systems differ and the coordinates are converted on the way.
-  bool place = false;
+  // 3. The questions and the extents, all before the target changes. With
+  // append the copies go where their map coordinates lie in the target's
+  // frame; project: the two systems differ and the coordinates are
+  // converted on the way (a document without a system takes its map
+  // coordinates as they are, and has no datum to shift).
   bool project = false;
   CDatumConverter converter;
   bool datumShift = false;
@@ -259,54 +259,52 @@ int CPlotDoc::MergeDocument(CPlotDoc* source, bool append)
       if (AskYesNo(5144, with.c_str()) != 1)
         return -1;
     }
-    place = targetNone == sourceNone;
-    project = place && !targetNone && !ProjectionParamsEqual(m_mapFrame.coordSystem, source->m_mapFrame.coordSystem);
-    if (place && !GetMergeProjectionHooks().projectCopies) {
+    project = !(targetNone && sourceNone) &&
+              !ProjectionParamsEqual(m_mapFrame.coordSystem, source->m_mapFrame.coordSystem);
+    if (!GetMergeProjectionHooks().projectCopies) {
       // No projection service: nothing is copied in a wrong place.
       SET_ERRLOC();
       ReportError(-1);
       return 0;
     }
-    if (place) {
-      CProjection targetCs(m_mapFrame.coordSystem);
-      CProjection sourceCs(source->m_mapFrame.coordSystem);
-      if (project) {
-        targetCs.CreateHandle();
-        sourceCs.CreateHandle();
-      }
-      if (project && sourceCs.datumType != targetCs.datumType) {
-        if (targetCs.datumType != 0 && !ZORide::DatReversible(targetCs.datumType)) {
-          // Yes: on without the datum transformation.
-          if (!g_nonInteractive && AskYesNo(5145) != 1)
-            return -1;
-        } else if (PrepareDatumShift(&converter, sourceCs, targetCs)) {
-          datumShift = true;
-        } else if (!g_nonInteractive && AskYesNo(5121) != 1) {
-          return -1;
-        }
-      }
-      // The two documents' extents in the target's map coordinates.
-      GRECT targetRect, sourceRect;
-      const bool targetAny = MapExtentOf(*this, &targetRect);
-      bool sourceAny;
-      {
-        CUndoSuspendScope noUndo;
-        CurrentDocScope sourceCurrent(source, nullptr);
-        sourceAny = MapExtentOf(*source, &sourceRect);
-      }
-      if (project && sourceAny &&
-          !ConvertExtent(sourceCs, datumShift ? &converter : nullptr, targetCs, &sourceRect)) {
-        SET_ERRLOC();
-        ReportError(5000);
-        return 0;
-      }
-      if (!targetAny && !sourceAny)
-        return 1;
-      combined = targetAny ? targetRect : sourceRect;
-      if (targetAny && sourceAny)
-        combined.UnionFlipped(sourceRect);
-      refit = MappingNeedsRefit(*this, combined);
+    CProjection targetCs(m_mapFrame.coordSystem);
+    CProjection sourceCs(source->m_mapFrame.coordSystem);
+    if (project) {
+      targetCs.CreateHandle();
+      sourceCs.CreateHandle();
     }
+    if (project && !targetNone && !sourceNone && sourceCs.datumType != targetCs.datumType) {
+      if (targetCs.datumType != 0 && !ZORide::DatReversible(targetCs.datumType)) {
+        // Yes: on without the datum transformation.
+        if (!g_nonInteractive && AskYesNo(5145) != 1)
+          return -1;
+      } else if (PrepareDatumShift(&converter, sourceCs, targetCs)) {
+        datumShift = true;
+      } else if (!g_nonInteractive && AskYesNo(5121) != 1) {
+        return -1;
+      }
+    }
+    // The two documents' extents in the target's map coordinates.
+    GRECT targetRect, sourceRect;
+    const bool targetAny = MapExtentOf(*this, &targetRect);
+    bool sourceAny;
+    {
+      CUndoSuspendScope noUndo;
+      CurrentDocScope sourceCurrent(source, nullptr);
+      sourceAny = MapExtentOf(*source, &sourceRect);
+    }
+    if (project && sourceAny &&
+        !ConvertExtent(sourceCs, datumShift ? &converter : nullptr, targetCs, &sourceRect)) {
+      SET_ERRLOC();
+      ReportError(5000);
+      return 0;
+    }
+    if (!targetAny && !sourceAny)
+      return 1;
+    combined = targetAny ? targetRect : sourceRect;
+    if (targetAny && sourceAny)
+      combined.UnionFlipped(sourceRect);
+    refit = MappingNeedsRefit(*this, combined);
   }
 
   std::vector<PlotLayer*> copies;
@@ -366,7 +364,7 @@ int CPlotDoc::MergeDocument(CPlotDoc* source, bool append)
     // system when that differs (the target's own objects refitted first when
     // the combined extent asks for it).
     bool removed = false;
-    if (place && !GetMergeProjectionHooks().projectCopies(this, copies, *source, datumShift ? &converter : nullptr,
+    if (append && !GetMergeProjectionHooks().projectCopies(this, copies, *source, datumShift ? &converter : nullptr,
                                                             refit ? &combined : nullptr, &removed)) {
       RemoveCopies(*this, copies);
       before.Restore(*this);

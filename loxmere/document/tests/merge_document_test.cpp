@@ -221,8 +221,8 @@ TEST_F(MergeTest, TheProjectionServiceGetsTheCopies)
   seen = 0;
   EXPECT_EQ(Merge(MakeSource(1, kProjUTM), false), 1);
   EXPECT_EQ(seen, 0);
-  // In one system, and in none, appended copies are placed by the service
-  // too; one known system and one unknown leave them where they are.
+  // In one system, in none, and with one system known and one not,
+  // appended copies are placed by the service too.
   EXPECT_EQ(Merge(MakeSource(3, 0), true), 1);
   EXPECT_EQ(seen, 300);
   doc->m_mapFrame.coordSystem.params.type = -1;
@@ -232,7 +232,7 @@ TEST_F(MergeTest, TheProjectionServiceGetsTheCopies)
   seen = 0;
   ui.answer = 1;  // Yes
   EXPECT_EQ(Merge(MakeSource(1, kProjUTM), true), 1);
-  EXPECT_EQ(seen, 0);
+  EXPECT_EQ(seen, 100 + kProjUTM);
 }
 
 }  // namespace

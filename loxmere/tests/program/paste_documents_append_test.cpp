@@ -12,6 +12,7 @@
 #include "afx/Dialog.h"
 #include "app/LibraryBinding.h"
 #include "document/LayerList.h"
+#include "document/PageCoordinates.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "furniture/ScaleDlg.h"
@@ -180,6 +181,46 @@ TEST_F(PasteDocumentsAppend, InOneCoordinateSystemThePastedStatesLieOverTheMapsO
     EXPECT_NEAR(c.top, a.top, tolerance) << i;
     EXPECT_NEAR(c.right, a.right, tolerance) << i;
     EXPECT_NEAR(c.bottom, a.bottom, tolerance) << i;
+  }
+}
+
+// A square of longitudes and latitudes in a map without a coordinate system
+// (a BNA file), pasted into the states in longitude/latitude: after the
+// question about the unknown system, the copy lies at those longitudes and
+// latitudes of the states' map.
+TEST_F(PasteDocumentsAppend, AMapWithoutASystemIsPlacedByItsCoordinatesAfterTheQuestion)
+{
+  ASSERT_NE(doc, nullptr);
+  const GPOINT corners[4] = {{-105, 39}, {-104, 39}, {-104, 40}, {-105, 40}};
+  std::string bna = "\"Square\",\"SQ\",5\n";
+  for (int i = 0; i <= 4; ++i)
+    bna += std::to_string(corners[i % 4].x) + "," + std::to_string(corners[i % 4].y) + "\n";
+  lxtest::WriteFile(folder / "square.bna", bna);
+  CPlotDoc* target = NewMapWith(States());
+  ASSERT_NE(target, nullptr);
+  CPlotDoc* source = NewMapWith(folder / "square.bna");
+  ASSERT_NE(source, nullptr);
+  ASSERT_EQ(target->GetCoordSystemKind(), kProjLatLon);
+  ASSERT_TRUE(source->m_mapFrame.coordSystem.IsNone());
+
+  Activate(target);
+  ui.dialogs.clear();
+  ui.answer = 1;  // Yes
+  lxtest::PasteThroughEditMenu(frame, source->GetTitle(), 1);
+
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_NE(ui.dialogs[0].text.find("unknown projections"), std::string::npos) << ui.dialogs[0].text;
+  ASSERT_EQ(target->m_layers.GetCount(), 2);
+  const std::vector<DL_Area*> copies = Areas(target, 1);
+  ASSERT_EQ(copies.size(), 1u);
+  GPOINT* v = nullptr;
+  copies[0]->GetVertices(&v);
+  ASSERT_EQ(copies[0]->m_nVertices, 5);
+  std::vector<GPOINT> lonLat(5);
+  ASSERT_TRUE(PageToMap(*target, v, lonLat.data(), 5));
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_NEAR(lonLat[static_cast<size_t>(i)].x, corners[i % 4].x, 1e-6) << i;
+    EXPECT_NEAR(lonLat[static_cast<size_t>(i)].y, corners[i % 4].y, 1e-6) << i;
   }
 }
 
