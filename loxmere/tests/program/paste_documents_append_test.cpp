@@ -1,7 +1,8 @@
 // Edit > Paste Documents with "&Append to existing image" checked, when both
-// maps are in one coordinate system or neither has one: the pasted copies go
-// where their own coordinates lie on the target's map, whatever page their
-// map had laid them on.
+// maps are in one coordinate system, when neither has one, and when only the
+// target has one (after the question about it): the pasted copies go where
+// their own coordinates lie on the target's map, whatever page their map had
+// laid them on.
 #include <gtest/gtest.h>
 
 #include <cmath>
