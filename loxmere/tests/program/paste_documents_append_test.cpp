@@ -118,8 +118,10 @@ TEST_F(PasteDocumentsAppend, WithoutCoordinateSystemsTheCopiesGoWhereTheirCoordi
   ASSERT_LT(std::abs(onItsPage.left - ownBefore.left), 2) << "each square lies over its own page's middle";
 
   Activate(target);
+  ui.dialogs.clear();
   lxtest::PasteThroughEditMenu(frame, source->GetTitle(), 1);
 
+  EXPECT_TRUE(ui.dialogs.empty()) << "two maps without a system merge without a question";
   ASSERT_EQ(target->m_layers.GetCount(), 2);
   ASSERT_EQ(Areas(target, 1).size(), 1u);
   const RECT own = Areas(target, 0)[0]->m_bounds;
@@ -168,8 +170,10 @@ TEST_F(PasteDocumentsAppend, InOneCoordinateSystemThePastedStatesLieOverTheMapsO
   ASSERT_NEAR(Width(Areas(source, 0)[0]->m_bounds), 2 * before, before * 0.05) << "the source is twice as large";
 
   Activate(target);
+  ui.dialogs.clear();
   lxtest::PasteThroughEditMenu(frame, source->GetTitle(), 1);
 
+  EXPECT_TRUE(ui.dialogs.empty()) << "one system: nothing to ask";
   ASSERT_EQ(target->m_layers.GetCount(), 2);
   const std::vector<DL_Area*> now = Areas(target, 0);
   const std::vector<DL_Area*> copies = Areas(target, 1);
