@@ -136,6 +136,13 @@ TEST_F(PasteDocumentsAppend, WithoutCoordinateSystemsTheCopiesGoWhereTheirCoordi
   const RECT& page = target->GetPageRect();
   EXPECT_GE(own.left, page.left);
   EXPECT_LE(copy.right, page.right);
+  // one Undo: the copy goes, the map's own square is where it was
+  ChooseFromMenu("Edit", 57643);
+  ASSERT_EQ(target->m_layers.GetCount(), 1);
+  const RECT back = Areas(target, 0)[0]->m_bounds;
+  EXPECT_NEAR(back.left, ownBefore.left, 1);
+  EXPECT_NEAR(back.right, ownBefore.right, 1);
+  EXPECT_NEAR(back.top, ownBefore.top, 1);
 }
 
 // The states in longitude/latitude twice, the second map twice as large on
