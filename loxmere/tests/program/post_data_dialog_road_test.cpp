@@ -40,14 +40,7 @@ void ChooseFarms(CWnd* d)
 
 bool IsEnabled(CWnd* d, int id) { return d->GetDlgItem(id) && d->GetDlgItem(id)->IsWindowEnabled(); }
 
-// The red of a picture: the labels of the second variable made, whose
-// default font is red.
-size_t RedPixels(const CPicture& p)
-{
-  size_t n = 0;
-  for (uint32_t px : p.pixels) n += (px & 0xFFFFFFu) == 0xFF0000u;
-  return n;
-}
+using lxtest::RedPixels;
 
 // With the program's own settings file, which marks the PID column to be
 // kept.

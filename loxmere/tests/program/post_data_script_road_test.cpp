@@ -27,15 +27,7 @@ namespace {
 
 void Command(CWnd* w, int id, int code = BN_CLICKED) { w->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
 
-// The red of a picture: the labels of a second variable made from the
-// defaults, whose font is red.
-size_t RedPixels(const CPicture& p)
-{
-  size_t n = 0;
-  for (uint32_t px : p.pixels)
-    n += (px & 0xFFFFFFu) == 0xFF0000u;
-  return n;
-}
+using lxtest::RedPixels;
 
 // With the program's own settings file, which marks the PID column to be
 // kept.

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+
 #include "afx/Wnd.h"
 #include "document/PlotDoc.h"
 #include "mapview/DrawThread.h"
@@ -20,6 +23,16 @@ inline CPicture SettledViewPicture(CPlotDoc* doc, CWnd* view)
   CPicture picture;
   EXPECT_TRUE(GrabWindowPicture(view, picture));
   return picture;
+}
+
+// The pixels of a picture in pure red (posted labels of a second variable
+// made from the defaults, whose font is red).
+inline size_t RedPixels(const CPicture& p)
+{
+  size_t n = 0;
+  for (uint32_t px : p.pixels)
+    n += (px & 0xFFFFFFu) == 0xFF0000u;
+  return n;
 }
 
 }  // namespace lxtest
