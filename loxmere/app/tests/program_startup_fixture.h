@@ -3,6 +3,7 @@
 // window hooks installed, and the application object put back afterwards.
 #pragma once
 
+#include "afx/Input.h"
 #include "afx/Wnd.h"
 #include "app/ProgramStartup.h"
 #include "base/tests/data_env_support.h"
@@ -17,6 +18,12 @@ class ProgramStartupFixture : public DataEnvFixture {
   void SetUp() override
   {
     AfxEnsureWindowSystem();
+    // Every test starts as a fresh session does: nothing left on the
+    // clipboard by the test before.
+    if (OpenClipboard(nullptr)) {
+      EmptyClipboard();
+      CloseClipboard();
+    }
     DataEnvFixture::SetUp();
     ShipStartupDataFiles();
     g_app.m_cmdInfo = CMapCommandLineInfo();
