@@ -93,7 +93,7 @@ bool CascadedUnion(std::vector<CImaPolygon>& parts, CImaPolygon& out, int thread
 {
   double extent = 0;
   for (const CImaPolygon& p : parts) extent = std::fmax(extent, p.LargestCoordinate());
-  if (threads < 0) threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+  if (threads < 0) threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 6u));
   if (parts.size() < 2) {
     out = parts.empty() ? CImaPolygon() : std::move(parts.front());
     return true;
@@ -105,16 +105,21 @@ bool CascadedUnion(std::vector<CImaPolygon>& parts, CImaPolygon& out, int thread
     size_t into, from;
     int parent = -1;
     int waiting = 0;
+    // The vertices of the members under this step, and of those under it
+    // and every step above it up to the root: the work that waits on it.
+    double vertices = 0;
+    double chain = 0;
   };
   std::vector<Step> steps;
   steps.reserve(parts.size() - 1);
   struct Part {
     size_t slot;
     int madeBy;
+    double vertices;
   };
   std::vector<Part> level;
   level.reserve(parts.size());
-  for (size_t i = 0; i < parts.size(); ++i) level.push_back({i, -1});
+  for (size_t i = 0; i < parts.size(); ++i) level.push_back({i, -1, static_cast<double>(parts[i].GetTotalVertexCount())});
   while (level.size() > 1) {
     std::vector<Part> next;
     next.reserve(level.size() / 2 + 1);
@@ -123,28 +128,38 @@ bool CascadedUnion(std::vector<CImaPolygon>& parts, CImaPolygon& out, int thread
       const Part& b = level[2 * k + 1];
       const int s = static_cast<int>(steps.size());
       Step step{a.slot, b.slot};
+      step.vertices = a.vertices + b.vertices;
       for (int child : {a.madeBy, b.madeBy})
         if (child >= 0) {
           steps[static_cast<size_t>(child)].parent = s;
           ++step.waiting;
         }
       steps.push_back(step);
-      next.push_back({a.slot, s});
+      next.push_back({a.slot, s, step.vertices});
     }
     if (level.size() % 2 == 1) next.push_back(level.back());
     level.swap(next);
   }
-  // A step is taken as soon as both its parts are made, the lowest level
-  // first, with no wait for the rest of its level (the upper levels have
-  // fewer steps than threads): each step unites the same two parts as the
+  // A step is taken as soon as both its parts are made, with no wait for
+  // the rest of its level: each step unites the same two parts as the
   // level by level order does, so the result is the same whatever the
-  // number of threads and the order the steps end in.
+  // number of threads and the order the steps end in. Of the steps ready,
+  // the one with the most work waiting on it above goes first (the lower
+  // level first among equals): the root's larger side is made first, and
+  // the smaller side's steps keep the threads busy while the larger side's
+  // last steps, fewer than the threads, run.
+  for (size_t s = steps.size(); s-- > 0;)
+    steps[s].chain = steps[s].vertices + (steps[s].parent >= 0 ? steps[static_cast<size_t>(steps[s].parent)].chain : 0);
+  auto later = [&steps](int a, int b) {
+    const double x = steps[static_cast<size_t>(a)].chain, y = steps[static_cast<size_t>(b)].chain;
+    return x != y ? x < y : a > b;
+  };
   std::mutex lock;
   std::condition_variable wake;
   std::vector<int> ready;
   for (size_t s = 0; s < steps.size(); ++s)
     if (steps[s].waiting == 0) ready.push_back(static_cast<int>(s));
-  std::make_heap(ready.begin(), ready.end(), std::greater<int>());
+  std::make_heap(ready.begin(), ready.end(), later);
   size_t done = 0;
   bool failed = false;
   auto work = [&] {
@@ -152,7 +167,7 @@ bool CascadedUnion(std::vector<CImaPolygon>& parts, CImaPolygon& out, int thread
     for (;;) {
       wake.wait(held, [&] { return failed || done == steps.size() || !ready.empty(); });
       if (failed || done == steps.size()) return;
-      std::pop_heap(ready.begin(), ready.end(), std::greater<int>());
+      std::pop_heap(ready.begin(), ready.end(), later);
       const int s = ready.back();
       ready.pop_back();
       held.unlock();
@@ -164,7 +179,7 @@ bool CascadedUnion(std::vector<CImaPolygon>& parts, CImaPolygon& out, int thread
       if (!united) failed = true;
       else if (step.parent >= 0 && --steps[static_cast<size_t>(step.parent)].waiting == 0) {
         ready.push_back(step.parent);
-        std::push_heap(ready.begin(), ready.end(), std::greater<int>());
+        std::push_heap(ready.begin(), ready.end(), later);
       }
       wake.notify_all();
     }

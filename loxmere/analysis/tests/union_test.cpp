@@ -275,7 +275,7 @@ TEST(AreaUnion, AGroupIsUnitedPairByPairLevelByLevelOnAnyNumberOfThreads)
   // Sizes that leave an odd part at several levels, and a power of two.
   for (int n : {2, 3, 7, 37, 64, 101}) {
     const std::vector<AreaCopy> copies = OverlappingOutlines(n, 1000 + static_cast<unsigned>(n));
-    for (int threads : {1, 2, 3, 4}) {
+    for (int threads : {1, 2, 3, 4, 6}) {
       std::vector<UnionGroup> groups;
       ASSERT_EQ(UnionAreaGroups(copies, false, groups, {}, threads), 1) << n << " outlines";
       ASSERT_EQ(groups.size(), 1u) << n << " outlines";
