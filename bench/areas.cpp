@@ -223,7 +223,7 @@ void BM_UnionOfPolygonsBesideGeosUnaryUnion(benchmark::State& state)
 BENCHMARK(BM_UnionOfPolygonsBesideGeosUnaryUnion)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // As the area union command unites them (UnionAreaGroups: the touching
-// found, then the cascade on up to 4 threads).
+// found, then the cascade on up to 6 threads).
 void BM_UnionAreaGroupsBesideGeosUnaryUnion(benchmark::State& state)
 {
   const std::vector<std::vector<GPOINT>> rings = MakeRings(false);

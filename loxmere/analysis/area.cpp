@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -83,107 +84,248 @@ int Touches(const AreaCopy& c, const AreaCopy& m)
   return trial.GetNumContours() > 0 ? 1 : 0;
 }
 
-// The union of the members, pairwise in a balanced tree so that each vertex
-// takes part in few operations: level by level, part 2k unites with part
-// 2k + 1 and an odd last part goes up to the next level as it is. Every step
-// rounds to the grid of the largest coordinate of all members, so that
+// The union of a group's members, pairwise in a balanced tree so that each
+// vertex takes part in few operations: level by level, part 2k unites with
+// part 2k + 1 and an odd last part goes up to the next level as it is. Every
+// step rounds to the grid of the largest coordinate of all members, so that
 // borders neighbours share vertex for vertex cancel at whichever step they
 // meet.
-bool CascadedUnion(std::vector<CImaPolygon>& parts, CImaPolygon& out, int threads)
-{
-  double extent = 0;
-  for (const CImaPolygon& p : parts) extent = std::fmax(extent, p.LargestCoordinate());
-  if (threads < 0) threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-  if (parts.size() < 2) {
-    out = parts.empty() ? CImaPolygon() : std::move(parts.front());
+//
+// The members come one by one while the group is still being found. Part j
+// of level L holds the members from j * 2^L on, 2^L of them unless it is
+// the last part of its level, so a step whose two parts are whole is the
+// same whatever the final number of members: it may run as soon as its
+// members are known, on helper threads beside the search, once the grid is
+// known too. The grid depends only on the binary exponent of the largest
+// coordinate, which is final as soon as the members reach the exponent of
+// a bound that holds for every area that could still join. The steps that
+// depend on the final number are made when the group is complete.
+class MembersUnion {
+ public:
+  // bound: no coordinate of any member exceeds it in magnitude.
+  MembersUnion(int threads, double bound)
+      : threads_(threads < 0 ? static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 6u))
+                             : std::max(threads, 1)),
+        bound_(bound)
+  {
+    std::fegetenv(&environment_);
+  }
+  MembersUnion(const MembersUnion&) = delete;
+  MembersUnion& operator=(const MembersUnion&) = delete;
+
+  ~MembersUnion()
+  {
+    {
+      std::lock_guard<std::mutex> held(lock_);
+      abandoned_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : team_) t.join();
+  }
+
+  // The next member.
+  void Add(CImaPolygon part)
+  {
+    const double largest = part.LargestCoordinate();
+    const double vertices = part.GetTotalVertexCount();
+    {
+      std::lock_guard<std::mutex> held(lock_);
+      parts_.push_back(std::make_unique<CImaPolygon>(std::move(part)));
+      vertices_.push_back(vertices);
+      extent_ = std::fmax(extent_, largest);
+      // The whole steps that end with this member: level L when the count
+      // is a multiple of 2^(L + 1).
+      const size_t count = parts_.size();
+      for (size_t level = 0, span = 2; count % span == 0; ++level, span *= 2) {
+        const size_t k = count / span - 1;
+        const size_t into = k * span, from = into + span / 2;
+        const int a = level == 0 ? -1 : stepAt_[level - 1][2 * k];
+        const int b = level == 0 ? -1 : stepAt_[level - 1][2 * k + 1];
+        const double under = level == 0 ? vertices_[into] + vertices_[from]
+                                        : steps_[static_cast<size_t>(a)].vertices +
+                                              steps_[static_cast<size_t>(b)].vertices;
+        if (stepAt_.size() <= level) stepAt_.emplace_back();
+        stepAt_[level].push_back(MakeStep(into, from, a, b, under, level, k));
+      }
+      if (!gridKnown_ && parts_.size() >= kEarlyMembers && threads_ > 1 && SameExponent(extent_, bound_)) {
+        gridKnown_ = true;
+        for (int t = 1; t < threads_; ++t) StartHelper();
+      }
+    }
+    wake_.notify_all();
+  }
+
+  // Every member added: their union into out; false when an operation
+  // failed.
+  bool Finish(CImaPolygon& out)
+  {
+    std::unique_lock<std::mutex> held(lock_);
+    if (parts_.size() < 2) {
+      out = parts_.empty() ? CImaPolygon() : std::move(*parts_.front());
+      return true;
+    }
+    // The level by level pairing over the final number of members, taking
+    // the whole steps already made.
+    struct Part {
+      size_t slot;
+      int madeBy;
+      double vertices;
+    };
+    std::vector<Part> level;
+    level.reserve(parts_.size());
+    for (size_t i = 0; i < parts_.size(); ++i) level.push_back({i, -1, vertices_[i]});
+    for (size_t depth = 0; level.size() > 1; ++depth) {
+      std::vector<Part> next;
+      next.reserve(level.size() / 2 + 1);
+      for (size_t k = 0; 2 * k + 1 < level.size(); ++k) {
+        const Part& a = level[2 * k];
+        const Part& b = level[2 * k + 1];
+        int s;
+        if (depth < stepAt_.size() && k < stepAt_[depth].size())
+          s = stepAt_[depth][k];
+        else
+          s = MakeStep(a.slot, b.slot, a.madeBy, b.madeBy, a.vertices + b.vertices, depth, k);
+        next.push_back({a.slot, s, a.vertices + b.vertices});
+      }
+      if (level.size() % 2 == 1) next.push_back(level.back());
+      level.swap(next);
+    }
+    // Of the steps ready, the one with the most work waiting on it above
+    // goes first (the lower level first among equals): the root's larger
+    // side is made first, and the smaller side's steps keep the threads
+    // busy while the larger side's last steps, fewer than the threads, run.
+    // A step's parent is made after it.
+    for (size_t s = steps_.size(); s-- > 0;) {
+      Step& step = steps_[s];
+      step.chain = step.vertices + (step.parent >= 0 ? steps_[static_cast<size_t>(step.parent)].chain : 0);
+    }
+    complete_ = true;
+    gridKnown_ = true;
+    std::make_heap(ready_.begin(), ready_.end(), Later{this});
+    const size_t left = steps_.size() - done_;
+    while (team_.size() + 1 < std::min(static_cast<size_t>(threads_), left)) StartHelper();
+    held.unlock();
+    wake_.notify_all();
+    Work();
+    held.lock();
+    if (failed_) return false;
+    out = std::move(*parts_.front());
     return true;
   }
-  // The tree's steps, level after level: step s unites part into[s] with
-  // part from[s] (its result stays in into[s]) once the steps that made
-  // those two parts are done.
+
+ private:
+  static constexpr size_t kEarlyMembers = 64;
+
   struct Step {
     size_t into, from;
     int parent = -1;
     int waiting = 0;
+    bool done = false;
+    size_t level = 0, k = 0;
+    // The vertices of the members under this step, and of those under it
+    // and every step above it up to the root: the work that waits on it.
+    double vertices = 0;
+    double chain = 0;
   };
-  std::vector<Step> steps;
-  steps.reserve(parts.size() - 1);
-  struct Part {
-    size_t slot;
-    int madeBy;
-  };
-  std::vector<Part> level;
-  level.reserve(parts.size());
-  for (size_t i = 0; i < parts.size(); ++i) level.push_back({i, -1});
-  while (level.size() > 1) {
-    std::vector<Part> next;
-    next.reserve(level.size() / 2 + 1);
-    for (size_t k = 0; 2 * k + 1 < level.size(); ++k) {
-      const Part& a = level[2 * k];
-      const Part& b = level[2 * k + 1];
-      const int s = static_cast<int>(steps.size());
-      Step step{a.slot, b.slot};
-      for (int child : {a.madeBy, b.madeBy})
-        if (child >= 0) {
-          steps[static_cast<size_t>(child)].parent = s;
-          ++step.waiting;
-        }
-      steps.push_back(step);
-      next.push_back({a.slot, s});
+
+  // The heap's order: the step to take next is the greatest.
+  struct Later {
+    const MembersUnion* u;
+    bool operator()(int a, int b) const
+    {
+      const Step& x = u->steps_[static_cast<size_t>(a)];
+      const Step& y = u->steps_[static_cast<size_t>(b)];
+      if (u->complete_ && x.chain != y.chain) return x.chain < y.chain;
+      return x.level != y.level ? x.level > y.level : x.k > y.k;
     }
-    if (level.size() % 2 == 1) next.push_back(level.back());
-    level.swap(next);
+  };
+
+  static bool SameExponent(double a, double b)
+  {
+    if (!(a > 0) || !(b > 0) || !std::isfinite(a) || !std::isfinite(b)) return false;
+    int ea, eb;
+    std::frexp(a, &ea);
+    std::frexp(b, &eb);
+    return ea == eb;
   }
-  // A step is taken as soon as both its parts are made, the lowest level
-  // first, with no wait for the rest of its level (the upper levels have
-  // fewer steps than threads): each step unites the same two parts as the
-  // level by level order does, so the result is the same whatever the
-  // number of threads and the order the steps end in.
-  std::mutex lock;
-  std::condition_variable wake;
-  std::vector<int> ready;
-  for (size_t s = 0; s < steps.size(); ++s)
-    if (steps[s].waiting == 0) ready.push_back(static_cast<int>(s));
-  std::make_heap(ready.begin(), ready.end(), std::greater<int>());
-  size_t done = 0;
-  bool failed = false;
-  auto work = [&] {
-    std::unique_lock<std::mutex> held(lock);
-    for (;;) {
-      wake.wait(held, [&] { return failed || done == steps.size() || !ready.empty(); });
-      if (failed || done == steps.size()) return;
-      std::pop_heap(ready.begin(), ready.end(), std::greater<int>());
-      const int s = ready.back();
-      ready.pop_back();
-      held.unlock();
-      Step& step = steps[static_cast<size_t>(s)];
-      const bool united = parts[step.into].Union(parts[step.from], extent);
-      if (united) parts[step.from] = CImaPolygon();
-      held.lock();
-      ++done;
-      if (!united) failed = true;
-      else if (step.parent >= 0 && --steps[static_cast<size_t>(step.parent)].waiting == 0) {
-        ready.push_back(step.parent);
-        std::push_heap(ready.begin(), ready.end(), std::greater<int>());
+
+  // Under the lock.
+  int MakeStep(size_t into, size_t from, int a, int b, double vertices, size_t level, size_t k)
+  {
+    const int s = static_cast<int>(steps_.size());
+    Step step;
+    step.into = into;
+    step.from = from;
+    step.vertices = vertices;
+    step.level = level;
+    step.k = k;
+    for (int child : {a, b})
+      if (child >= 0) {
+        steps_[static_cast<size_t>(child)].parent = s;
+        if (!steps_[static_cast<size_t>(child)].done) ++step.waiting;
       }
-      wake.notify_all();
+    steps_.push_back(step);
+    if (step.waiting == 0) {
+      ready_.push_back(s);
+      std::push_heap(ready_.begin(), ready_.end(), Later{this});
     }
-  };
-  fenv_t environment;
-  std::fegetenv(&environment);
-  const int helpers = static_cast<int>(std::min<size_t>(static_cast<size_t>(std::max(threads, 1)), steps.size())) - 1;
-  std::vector<std::thread> team;
-  for (int t = 0; t < helpers; ++t)
-    team.emplace_back([&] {
-      std::fesetenv(&environment);
-      work();
+    return s;
+  }
+
+  // Under the lock.
+  void StartHelper()
+  {
+    team_.emplace_back([this] {
+      std::fesetenv(&environment_);
+      Work();
     });
-  work();
-  for (std::thread& t : team) t.join();
-  if (failed) return false;
-  out = std::move(parts[level.front().slot]);
-  return true;
-}
+  }
+
+  void Work()
+  {
+    std::unique_lock<std::mutex> held(lock_);
+    for (;;) {
+      wake_.wait(held, [&] {
+        return abandoned_ || failed_ || (complete_ && done_ == steps_.size()) || (gridKnown_ && !ready_.empty());
+      });
+      if (abandoned_ || failed_ || (complete_ && done_ == steps_.size())) return;
+      std::pop_heap(ready_.begin(), ready_.end(), Later{this});
+      const int s = ready_.back();
+      ready_.pop_back();
+      CImaPolygon& into = *parts_[steps_[static_cast<size_t>(s)].into];
+      CImaPolygon& from = *parts_[steps_[static_cast<size_t>(s)].from];
+      const double extent = extent_;
+      held.unlock();
+      const bool united = into.Union(from, extent);
+      if (united) from = CImaPolygon();
+      held.lock();
+      Step& step = steps_[static_cast<size_t>(s)];
+      step.done = true;
+      ++done_;
+      if (!united) failed_ = true;
+      else if (step.parent >= 0 && --steps_[static_cast<size_t>(step.parent)].waiting == 0) {
+        ready_.push_back(step.parent);
+        std::push_heap(ready_.begin(), ready_.end(), Later{this});
+      }
+      wake_.notify_all();
+    }
+  }
+
+  const int threads_;
+  const double bound_;
+  fenv_t environment_;
+  std::mutex lock_;
+  std::condition_variable wake_;
+  std::vector<std::unique_ptr<CImaPolygon>> parts_;
+  std::vector<double> vertices_;
+  double extent_ = 0;
+  std::vector<Step> steps_;
+  std::vector<std::vector<int>> stepAt_;
+  std::vector<int> ready_;
+  size_t done_ = 0;
+  bool gridKnown_ = false, complete_ = false, failed_ = false, abandoned_ = false;
+  std::vector<std::thread> team_;
+};
 
 }  // namespace
 
@@ -285,6 +427,13 @@ int UnionAreaGroups(std::vector<AreaCopy> copies, bool mergeByBoundsOnly, std::v
   // the passes that follow, which go over the others in list order.
   std::vector<char> gone(copies.size(), 0);
   const double cell = MemberGrid::CellFor(copies);
+  // No member of any group has a larger coordinate.
+  double bound = 0;
+  for (const AreaCopy& c : copies)
+    for (const GPOINT& p : c.points) {
+      const double a = std::fmax(std::fabs(p.x), std::fabs(p.y));
+      if (a > bound) bound = a;
+    }
   size_t first = 0;
   while (true) {
     while (first < copies.size() && gone[first]) ++first;
@@ -296,6 +445,8 @@ int UnionAreaGroups(std::vector<AreaCopy> copies, bool mergeByBoundsOnly, std::v
     RECT grow = copies[first].bounds;
     MemberGrid grid(cell);
     if (!mergeByBoundsOnly) grid.Add(0, copies[first].bounds);
+    // Made when a second member joins; it unites the members as they come.
+    std::unique_ptr<MembersUnion> united;
     // A copy meets the growing union exactly when it meets one of the
     // members, so the members' own rings answer the test.
     bool mergedInPass = true;
@@ -324,14 +475,16 @@ int UnionAreaGroups(std::vector<AreaCopy> copies, bool mergeByBoundsOnly, std::v
         if (!mergeByBoundsOnly) grid.Add(static_cast<int>(members.size()), c.bounds);
         members.push_back(i);
         gone[i] = 1;
+        if (!united) {
+          united = std::make_unique<MembersUnion>(threads, bound);
+          united->Add(PolygonOf(copies[first]));
+        }
+        united->Add(PolygonOf(c));
         if (progress) progress(mergedTotal, n > 1 ? n - 1 : 1);
       }
     }
     if (!g.merged.empty()) {
-      std::vector<CImaPolygon> parts;
-      parts.reserve(members.size());
-      for (size_t m : members) parts.push_back(PolygonOf(copies[m]));
-      if (!CascadedUnion(parts, g.polygon, threads)) return -1;
+      if (!united->Finish(g.polygon)) return -1;
       if (g.polygon.GetNumContours() == 0 || g.polygon.GetTotalVertexCount() < 4) return -1;
       ++madeGroups;
     }

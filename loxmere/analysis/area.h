@@ -37,7 +37,7 @@ struct UnionGroup {
 // polygon operation failed (groups are then incomplete and must not be
 // applied). progress(merged, total). The unions of a group's members run
 // on up to `threads` threads (< 0: as many as the machine spares, at most
-// four); the polygons are the same for any number.
+// six); the polygons are the same for any number.
 int UnionAreaGroups(std::vector<AreaCopy> copies, bool mergeByBoundsOnly, std::vector<UnionGroup>& groups,
                     const std::function<void(int, int)>& progress = {}, int threads = -1);
 

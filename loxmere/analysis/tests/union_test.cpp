@@ -275,13 +275,36 @@ TEST(AreaUnion, AGroupIsUnitedPairByPairLevelByLevelOnAnyNumberOfThreads)
   // Sizes that leave an odd part at several levels, and a power of two.
   for (int n : {2, 3, 7, 37, 64, 101}) {
     const std::vector<AreaCopy> copies = OverlappingOutlines(n, 1000 + static_cast<unsigned>(n));
-    for (int threads : {1, 2, 3, 4}) {
+    for (int threads : {1, 2, 3, 4, 6}) {
       std::vector<UnionGroup> groups;
       ASSERT_EQ(UnionAreaGroups(copies, false, groups, {}, threads), 1) << n << " outlines";
       ASSERT_EQ(groups.size(), 1u) << n << " outlines";
       ASSERT_EQ(groups[0].merged.size(), copies.size() - 1) << n << " outlines";
       EXPECT_EQ(groups[0].polygon.Contours(), UnionLevelByLevel(copies, groups[0]).Contours())
           << n << " outlines, " << threads << " threads";
+    }
+  }
+}
+
+TEST(AreaUnion, UnionsRunWhileTheGroupIsFoundGiveTheLevelByLevelUnion)
+{
+  // Groups of many members, whose first unions run beside the search. A
+  // last member reaching out from the middle of the disc to x = reach: at
+  // 200 its coordinates stay in the binade of the others', so the grid is
+  // known early; at 900 they have a larger binary exponent, so the grid is
+  // known only when it joins, and no union may run before on the finer one.
+  for (int n : {64, 65, 200, 257}) {
+    for (double reach : {0.0, 200.0, 900.0}) {
+      std::vector<AreaCopy> copies = OverlappingOutlines(n, 2000 + static_cast<unsigned>(n));
+      if (reach > 0) copies.push_back(Box(100, 100, reach, 101, n));
+      for (int threads : {1, 2, 6}) {
+        std::vector<UnionGroup> groups;
+        ASSERT_EQ(UnionAreaGroups(copies, false, groups, {}, threads), 1) << n << " outlines";
+        ASSERT_EQ(groups.size(), 1u) << n << " outlines";
+        ASSERT_EQ(groups[0].merged.size(), copies.size() - 1) << n << " outlines";
+        EXPECT_EQ(groups[0].polygon.Contours(), UnionLevelByLevel(copies, groups[0]).Contours())
+            << n << " outlines, reaching to " << reach << ", " << threads << " threads";
+      }
     }
   }
 }
