@@ -386,7 +386,8 @@ void CBCGPDockingControlBar::ShowContents(BOOL show) {
 void CBCGPDockingControlBar::ShowContentsOf(CBCGPDockingControlBar* const* panes, int count, BOOL show) {
   // Each inner window shown lays out every visible parent again; with the
   // frame's layout held, the frame is laid out once, from the final state.
-  QMainWindow* mw = count > 0 && panes[0] ? MainOf(panes[0]->m_pFrame) : nullptr;
+  // (Hidden ones leave the layout to the next turn of the loop.)
+  QMainWindow* mw = count > 0 && panes[0] && show ? MainOf(panes[0]->m_pFrame) : nullptr;
   QLayout* layout = mw ? mw->layout() : nullptr;
   const bool hold = layout && layout->isEnabled();
   if (hold) layout->setEnabled(false);
