@@ -1,7 +1,7 @@
 // The projection conversion of a map as a user runs it, beside GDAL. Ours:
 // Loxmere started off screen, a script run by "macrobench script.bas /x"
-// imports a longitude/latitude shapefile with its .prj (100 000 polygons of
-// 100 vertices, bench/lonlat_shapefile.h) into a new map and converts the
+// imports a longitude/latitude shapefile with its .prj (10 000 and 100 000
+// polygons of 100 vertices, bench/lonlat_shapefile.h) into a new map and converts the
 // map to Albers (ConvertProjection); the time is the conversion's call and
 // the script's next call, which is answered once the program has drawn the
 // converted map in its window (the user's wait for the new map), both timed
@@ -9,7 +9,8 @@
 // geometry of the same file to the same Albers (OGR's Transform, the read
 // left out), and ogr2ogr -t_srs writing the file converted (a whole
 // process: read, transform, write). Ours and the peers alternate within
-// each iteration. Target: ours at most 1 x either peer.
+// each iteration. Target: ours at most 1 x either peer. (Ten times the
+// larger size does not fit in memory beside the peers.)
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -26,7 +27,6 @@
 
 namespace {
 
-constexpr int kPolygons = 100000;
 constexpr int kVertices = 100;
 const char kAlbers[] = "+proj=aea +lat_0=23 +lon_0=-96 +lat_1=29.5 +lat_2=45.5 +datum=WGS84 +units=m";
 
@@ -59,7 +59,7 @@ double Seconds(std::chrono::steady_clock::time_point since)
 
 // GDAL transforming every geometry of the file: the seconds of the
 // transforms alone, negative when it cannot run.
-double GdalTransformSeconds(const std::string& shp)
+double GdalTransformSeconds(const std::string& shp, int polygons)
 {
   double s = -1;
   long long n = 0;
@@ -81,7 +81,7 @@ double GdalTransformSeconds(const std::string& shp)
           "ok=sum(1 for g in gs if g.Transform(ct)==0)\n"
           "print(time.perf_counter()-t,ok)",
       &s, &n);
-  return ran && n == kPolygons ? s : -1;
+  return ran && n == polygons ? s : -1;
 }
 
 // ogr2ogr converting the file into the folder given: its whole process's
@@ -103,11 +103,12 @@ double Ogr2ogrSeconds(const std::string& shp, const std::string& folder)
 
 void BM_ConvertProjectionBesideGdal(benchmark::State& state)
 {
+  const int polygons = static_cast<int>(state.range(0));
   const std::string folder =
       (std::filesystem::temp_directory_path() / ("lx_bench_reproject_" + std::to_string(::getpid()))).string();
   std::filesystem::create_directories(folder);
   const std::string base = folder + "/lonlat";
-  lxbench::WriteLonLatShapefile(base, kPolygons, kVertices, true);
+  lxbench::WriteLonLatShapefile(base, polygons, kVertices, true);
   {
     mbtest::StartedLoxmere loxmere(folder);
     if (!loxmere.Running()) {
@@ -127,7 +128,7 @@ void BM_ConvertProjectionBesideGdal(benchmark::State& state)
         state.SkipWithError(("the script failed: " + printed).c_str());
         break;
       }
-      const double g = GdalTransformSeconds(base + ".shp");
+      const double g = GdalTransformSeconds(base + ".shp", polygons);
       const double o = Ogr2ogrSeconds(base + ".shp", folder);
       if (g < 0 || o < 0) {
         state.SkipWithError("GDAL did not run (scripts/setup --bench)");
@@ -147,13 +148,18 @@ void BM_ConvertProjectionBesideGdal(benchmark::State& state)
       state.counters["ogr2ogr_med_ms"] = 1000 * besidepeer::Median(ogr);
       state.counters["ratio_ogr2ogr_min"] = besidepeer::Min(ours) / besidepeer::Min(ogr);
       state.counters["ratio_ogr2ogr_med"] = besidepeer::Median(ours) / besidepeer::Median(ogr);
-      state.counters["vertices"] = static_cast<double>(kPolygons) * kVertices;
+      state.counters["vertices"] = static_cast<double>(polygons) * kVertices;
     }
   }
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
 }
-BENCHMARK(BM_ConvertProjectionBesideGdal)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertProjectionBesideGdal)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
