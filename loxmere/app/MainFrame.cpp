@@ -647,9 +647,12 @@ void CMainFrame::OnUpdateToggleToolBar(CCmdUI* pCmdUI)
 // What views and documents ask of the frame
 void CMainFrame::ShowPaneContents(bool show)
 {
+  CBCGPDockingControlBar* panes[PaneCount];
+  int n = 0;
   for (CBCGPDockingControlBar& pane : m_panes)
     if (pane.GetSafeHwnd())
-      pane.ShowContents(show);
+      panes[n++] = &pane;
+  CBCGPDockingControlBar::ShowContentsOf(panes, n, show);
 }
 
 void CMainFrame::UpdatePanesForDocument(CDocument* doc)

@@ -36,9 +36,29 @@ bool HasBoundaryObjects(const S& s)
 {
   return AnyObject(s.list, [](DisplayObject* o) { return o->IsBoundaryObject(); });
 }
+// Any object of the list has a hyperlink. A layer without one is walked to
+// its end at every update of the commands, so the walk asks for the objects
+// a few places ahead of the one it reads: their memory is on its way while
+// the earlier ones are read.
 bool HasHyperlinks(const S& s)
 {
-  return AnyObject(s.list, [](DisplayObject* o) { return o->HasHyperlink(); });
+  if (!s.list)
+    return false;
+  constexpr int kAhead = 16;
+  POSITION ahead = s.list->GetHeadPosition();
+  auto fetchAhead = [&] {
+    if (DisplayObject* o = ahead ? s.list->GetNextObject(ahead) : nullptr)
+      __builtin_prefetch(&o->HyperlinkStr);
+  };
+  for (int i = 0; i < kAhead; ++i)
+    fetchAhead();
+  for (POSITION pos = s.list->GetHeadPosition(); pos;) {
+    DisplayObject* o = s.list->GetNextObject(pos);
+    fetchAhead();
+    if (o && o->HasHyperlink())
+      return true;
+  }
+  return false;
 }
 bool HasRegionMark(const S& s) { return s.list && s.list->FindLastMarked() != nullptr; }
 bool LinkedWorksheet(const S& s) { return s.layer && s.layer->GetLinkedWorksheet(); }

@@ -358,7 +358,8 @@ bool ColorMap::SaveClr(CWnd* parent, const char* name, int setting, bool autoSav
   } else if (setting >= 0) {
     SetDefSetText(setting, path);
   }
-  return WriteTextFileReporting(path, FormatClr());
+  // a spectrum kept as a default is written only when it differs from the file
+  return autoSave ? KeepTextFileReporting(path, FormatClr()) : WriteTextFileReporting(path, FormatClr());
 }
 
 void ColorMap::InitFromDefaultFile(double minimum, double maximum, int setting)

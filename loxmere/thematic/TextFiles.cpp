@@ -38,9 +38,12 @@ void SplitTextLines(const std::string& data, std::vector<std::string>& lines)
     lines.emplace_back(data, start, n - start);
 }
 
-bool WriteTextFileReporting(const char* path, const std::string& text)
+namespace {
+
+// The text with CR LF line ends, as the files hold it.
+std::string WithCrLf(const std::string& text)
 {
-  // CR LF line ends, copied a line at a time
+  // copied a line at a time
   std::string data;
   data.reserve(text.size() + text.size() / 8 + 16);
   const char* p = text.data();
@@ -54,10 +57,36 @@ bool WriteTextFileReporting(const char* path, const std::string& text)
     data += "\r\n";
     p = nl + 1;
   }
+  return data;
+}
+
+bool WriteBytesReporting(const char* path, const std::string& data)
+{
   lxwin::AtomicWriteFailure failure;
   if (lxwin::WriteFileAtomic(path, data, nullptr, &failure))
     return true;
   SET_ERRLOC();
   return ReportError(failure.step == lxwin::AtomicWriteFailure::create ? 5012 : 5014, path);
+}
+
+}  // namespace
+
+bool WriteTextFileReporting(const char* path, const std::string& text)
+{
+  return WriteBytesReporting(path, WithCrLf(text));
+}
+
+bool KeepTextFileReporting(const char* path, const std::string& text)
+{
+  const std::string data = WithCrLf(text);
+  if (path && *path) {
+    std::ifstream in(path, std::ios::binary);
+    if (in) {
+      const std::string held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (!in.bad() && held == data)
+        return true;
+    }
+  }
+  return WriteBytesReporting(path, data);
 }
 

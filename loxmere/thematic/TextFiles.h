@@ -17,4 +17,6 @@ void SplitTextLines(const std::string& text, std::vector<std::string>& lines);
 // "Unable to write %s" when writing or putting it in place fails; false
 // then.
 bool WriteTextFileReporting(const char* path, const std::string& text);
-
+// The same, except that a file already holding exactly these bytes is left
+// as it is (a default stored again unchanged is not written again).
+bool KeepTextFileReporting(const char* path, const std::string& text);

@@ -383,6 +383,21 @@ void CBCGPDockingControlBar::ShowContents(BOOL show) {
   auto* dock = qobject_cast<QDockWidget*>(lxafx::WidgetOf(this));
   if (dock && dock->widget()) dock->widget()->setVisible(show);
 }
+void CBCGPDockingControlBar::ShowContentsOf(CBCGPDockingControlBar* const* panes, int count, BOOL show) {
+  // Each inner window shown lays out every visible parent again; with the
+  // frame's layout held, the frame is laid out once, from the final state.
+  // (Hidden ones leave the layout to the next turn of the loop.)
+  QMainWindow* mw = count > 0 && panes[0] && show ? MainOf(panes[0]->m_pFrame) : nullptr;
+  QLayout* layout = mw ? mw->layout() : nullptr;
+  const bool hold = layout && layout->isEnabled();
+  if (hold) layout->setEnabled(false);
+  for (int i = 0; i < count; ++i)
+    if (panes[i]) panes[i]->ShowContents(show);
+  if (hold) {
+    layout->setEnabled(true);
+    layout->activate();
+  }
+}
 BOOL CBCGPDockingControlBar::AreContentsShown() const {
   auto* dock = qobject_cast<QDockWidget*>(lxafx::WidgetOf(this));
   return dock && dock->widget() && !dock->widget()->isHidden();

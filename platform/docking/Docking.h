@@ -73,6 +73,9 @@ class CBCGPDockingControlBar : public CWnd {
   // Shows or hides what the pane holds (its inner window); the pane itself
   // stays as it is.
   void ShowContents(BOOL bShow);
+  // The same for several panes of one frame; shown, the frame is laid out
+  // once after all of them (not again after each).
+  static void ShowContentsOf(CBCGPDockingControlBar* const* panes, int count, BOOL bShow);
   BOOL AreContentsShown() const;
   // A short text shown in the middle of the pane while it holds nothing
   // else (empty or null: none).

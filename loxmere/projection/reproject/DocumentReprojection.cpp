@@ -2,6 +2,8 @@
 // of each kind and the undoable change of the document's projection.
 #include "reproject/DocumentReprojection.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cfloat>
@@ -58,11 +60,20 @@ PROJPOINT* Lib(GPOINT* p) { return reinterpret_cast<PROJPOINT*>(p); }
 // what its own slice owns: objects' own fields, the worker's own results.
 constexpr int kSlice = 256;
 
-int WorkerCount(int count)
+// The processors this thread may run on (a program started on some of the
+// machine's processors keeps to them).
+int UsableProcessors()
 {
-  const int hardware = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  return std::max(1, std::min({hardware, 8, count / (4 * kSlice)}));
+#if defined(__linux__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0)
+    return std::max(1, CPU_COUNT(&set));
+#endif
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
+
+int WorkerCount(int count) { return std::max(1, std::min({UsableProcessors(), 8, count / (4 * kSlice)})); }
 
 template <class F>
 void ParallelFor(int count, int workers, F&& work)
@@ -471,6 +482,49 @@ double DirectionAngle(double dx, double dy)
   return a;
 }
 
+// A framed object's (a text's, a label's) three reference points (its
+// middle and a step an eighth of its frame up and left, through its own
+// transform) taken through the conversion. Reads the object only, so the
+// labels' steps can be taken on several threads before the walk.
+struct FramedStep {
+  const DisplayObject* obj = nullptr;  // whose step; null: none taken
+  int result = 0;                      // the conversion's result
+  GPOINT oldCentre{0, 0};
+  double refLength = 0;
+  GPOINT pts[3] = {};
+};
+
+FramedStep TakeFramedStep(const DisplayObject* obj, const Conversion& conversion)
+{
+  GRECT frame;
+  if (!obj->GetFrameRect(&frame)) {
+    const RECT& b = obj->m_bounds;
+    frame = GRECT{double(b.left), double(b.top), double(b.right), double(b.bottom)};
+  }
+  const double w = frame.right - frame.left;
+  const double h = frame.bottom - frame.top;
+  const GPOINT m{(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2};
+  GPOINT ref[3] = {m, {m.x - w / 8, m.y - h / 8}, {m.x, m.y - h / 8}};
+  FramedStep step;
+  step.obj = obj;
+  step.refLength = std::fabs(w / 8);
+  if (HasOwnTransform(obj)) {
+    obj->m_pTransform->TransformPoints(ref, ref, 3);
+    step.refLength = std::hypot(ref[2].x - ref[1].x, ref[2].y - ref[1].y);
+  }
+  step.oldCentre = ref[0];
+  for (int i = 0; i < 3; ++i)
+    step.pts[i] = ref[i];
+  step.result = conversion.Run(step.pts, 3);
+  return step;
+}
+
+// The steps of an object's identifier labels taken before the walk.
+struct LabelSteps {
+  FramedStep pid;
+  FramedStep sid;
+};
+
 class ObjectConverter {
  public:
   ObjectConverter(const Conversion& conversion, CStatusGauge* gauge, int total)
@@ -482,7 +536,9 @@ class ObjectConverter {
   // False: the library failed (or a bitmap could not be rendered).
   // prepared: the result of a conversion of the vertices done before (2:
   // none), with its points when some are unset.
-  bool Convert(DisplayObject* obj, int prepared = 2, std::vector<GPOINT>* points = nullptr)
+  // labels: the steps of the object's labels when taken before.
+  bool Convert(DisplayObject* obj, int prepared = 2, std::vector<GPOINT>* points = nullptr,
+               const LabelSteps* labels = nullptr)
   {
     bool ok;
     if (obj->m_kind == DOK_BITMAP)
@@ -497,9 +553,9 @@ class ObjectConverter {
       return false;
     // The labels after their owner (the owner may have gone meanwhile).
     if (obj->m_pList) {
-      if (DL_Text* pid = obj->GetPIDLabel(); pid && !ConvertFramed(pid))
+      if (DL_Text* pid = obj->GetPIDLabel(); pid && !ConvertFramed(pid, labels ? &labels->pid : nullptr))
         return false;
-      if (DL_Text* sid = obj->GetSIDLabel(); sid && !ConvertFramed(sid))
+      if (DL_Text* sid = obj->GetSIDLabel(); sid && !ConvertFramed(sid, labels ? &labels->sid : nullptr))
         return false;
     }
     ++m_done;
@@ -562,26 +618,15 @@ class ObjectConverter {
     return true;
   }
 
-  bool ConvertFramed(DisplayObject* obj)
+  // taken: the object's step when taken before the walk (used only when it
+  // is this object's).
+  bool ConvertFramed(DisplayObject* obj, const FramedStep* taken = nullptr)
   {
-    GRECT frame;
-    if (!obj->GetFrameRect(&frame)) {
-      const RECT& b = obj->m_bounds;
-      frame = GRECT{double(b.left), double(b.top), double(b.right), double(b.bottom)};
-    }
-    const double w = frame.right - frame.left;
-    const double h = frame.bottom - frame.top;
-    const GPOINT m{(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2};
-    GPOINT ref[3] = {m, {m.x - w / 8, m.y - h / 8}, {m.x, m.y - h / 8}};
-    const bool transformed = HasOwnTransform(obj);
-    double refLength = std::fabs(w / 8);
-    if (transformed) {
-      obj->m_pTransform->TransformPoints(ref, ref, 3);
-      refLength = std::hypot(ref[2].x - ref[1].x, ref[2].y - ref[1].y);
-    }
-    const GPOINT oldCentre = ref[0];
-    GPOINT pts[3] = {ref[0], ref[1], ref[2]};
-    const int r = m_conv.Run(pts, 3);
+    const FramedStep framed = taken && taken->obj == obj ? *taken : TakeFramedStep(obj, m_conv);
+    const double refLength = framed.refLength;
+    const GPOINT oldCentre = framed.oldCentre;
+    GPOINT pts[3] = {framed.pts[0], framed.pts[1], framed.pts[2]};
+    const int r = framed.result;
     if (r < 0)
       return false;
     if (Removed(r, obj)) {
@@ -725,7 +770,11 @@ std::vector<DisplayObject*> CollectObjects(CPlotDoc& doc, bool (*takes)(const Di
 struct Prepared {
   int result = 2;  // 2 not prepared, else the conversion's result
   std::vector<GPOINT> points;  // the converted points when some are unset
+  LabelSteps labels;           // the steps of its identifier labels
 };
+
+// A label whose step is taken before the walk: an identifier label.
+const DL_Text* StepLabel(const DL_Text* label, int kind) { return label && label->m_kind == kind ? label : nullptr; }
 
 bool Preparable(const DisplayObject* obj) { return obj->IsBoundaryObject() && !HasOwnTransform(obj); }
 
@@ -737,13 +786,19 @@ std::vector<Prepared> PrepareBoundaries(const std::vector<DisplayObject*>& objec
     std::vector<GPOINT> work;
     for (int i = begin; i < end; ++i) {
       DisplayObject* obj = objects[static_cast<size_t>(i)];
+      Prepared& p = prepared[static_cast<size_t>(i)];
+      if (obj->m_kind != DOK_BITMAP) {
+        if (const DL_Text* pid = StepLabel(obj->GetPIDLabel(), DOK_PID))
+          p.labels.pid = TakeFramedStep(pid, conversion);
+        if (const DL_Text* sid = StepLabel(obj->GetSIDLabel(), DOK_SID))
+          p.labels.sid = TakeFramedStep(sid, conversion);
+      }
       if (!Preparable(obj))
         continue;
       GPOINT* v = nullptr;
       const int n = obj->GetVertices(&v);
       if (n <= 0 || !v)
         continue;
-      Prepared& p = prepared[static_cast<size_t>(i)];
       if (const std::vector<GPOINT>* done = conversion.cache ? conversion.cache->Find(obj, conversion.cached) : nullptr;
           done && static_cast<int>(done->size()) == n) {
         conversion.to.MapToPage(done->data(), v, n);
@@ -781,7 +836,7 @@ bool WalkAndConvert(CPlotDoc& doc, const Conversion& conversion, int count, int 
     CDisplayList* list = obj->m_pList;
     PlotLayer* layer = list && list->GetOwnerKind() == DLO_LAYER ? static_cast<PlotLayer*>(list->GetOwner()) : nullptr;
     ActiveLayerScope active(layer ? &layers : nullptr, layer);
-    if (!converter.Convert(obj, prepared[i].result, &prepared[i].points))
+    if (!converter.Convert(obj, prepared[i].result, &prepared[i].points, &prepared[i].labels))
       return false;
   }
   return true;

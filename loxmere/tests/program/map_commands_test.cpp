@@ -878,4 +878,28 @@ TEST_F(MapUndo, DeleteUndoAndRedoKeysReachTheMapWindow)
   EXPECT_EQ(Signature(list), deleted);
 }
 
+// The Hyperlink command is enabled while any object of the active layer has
+// a hyperlink, wherever in the layer it stands.
+TEST_F(MapCommands, HyperlinkFollowsAnyObjectOfTheLayerWithOne)
+{
+  MakeObjects();
+  EXPECT_TRUE(Enabled(1046));
+  areas[1]->HyperlinkStr.Empty();
+  EXPECT_FALSE(Enabled(1046));
+  std::vector<DisplayObject*> more;
+  {
+    CurrentDocScope scope(doc, view);
+    for (int i = 0; i < 100; ++i)
+      more.push_back(CreatePointObject(list, GPOINT{1000.0 + 10 * i, 7000}, nullptr, 0.0, 1, 0, 0));
+  }
+  ASSERT_TRUE(more.front() && more.back());
+  EXPECT_FALSE(Enabled(1046));
+  for (DisplayObject* o : {more.back(), more[50], more.front(), static_cast<DisplayObject*>(areas[0])}) {
+    o->HyperlinkStr = "https://example.org/one";
+    EXPECT_TRUE(Enabled(1046));
+    o->HyperlinkStr.Empty();
+    EXPECT_FALSE(Enabled(1046));
+  }
+}
+
 }  // namespace

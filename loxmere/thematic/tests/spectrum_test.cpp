@@ -2,6 +2,7 @@
 // made fixtures and round trips), the ramp and the undoable assignment.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <csignal>
@@ -261,6 +262,36 @@ TEST_F(Spectrum, ClrRoundTripKeepsSixDecimalsOfAPercent)
   EXPECT_NEAR(0.123456789, back.GetNodes()[1].position, 5e-9);
   EXPECT_EQ(RGB(255, 128, 0), back.GetNodes()[1].color);
   EXPECT_EQ(1.0, back.GetNodes()[3].position);
+}
+
+// A spectrum kept as a default (each new map stores its spectra) replaces
+// its file only when the file holds something else.
+TEST_F(Spectrum, AKeptDefaultReplacesItsFileOnlyWhenItDiffers)
+{
+  ColorMap m = Make({{0, RGB(1, 2, 3)}, {1, RGB(7, 8, 9)}});
+  const std::string path = (dir / "kept.clr").string();
+  auto inode = [&] {
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+  };
+  ASSERT_TRUE(m.SaveClr(nullptr, path.c_str(), -1, true));
+  const std::string first = ReadFile(path);
+  const ino_t made = inode();
+  ASSERT_NE(made, ino_t(0));
+  ASSERT_TRUE(m.SaveClr(nullptr, path.c_str(), -1, true));
+  EXPECT_EQ(inode(), made);
+  EXPECT_EQ(ReadFile(path), first);
+
+  ColorMap other = Make({{0, RGB(1, 2, 3)}, {1, RGB(70, 80, 90)}});
+  ASSERT_TRUE(other.SaveClr(nullptr, path.c_str(), -1, true));
+  const std::string second = ReadFile(path);
+  EXPECT_NE(second, first);
+  EXPECT_NE(second.find(" 70  80  90\r\n"), std::string::npos) << second;
+  // a file cut short is written whole again
+  std::filesystem::resize_file(path, second.size() / 2);
+  ASSERT_TRUE(other.SaveClr(nullptr, path.c_str(), -1, true));
+  EXPECT_EQ(ReadFile(path), second);
+  EXPECT_TRUE(Messages().empty());
 }
 
 TEST_F(Spectrum, FailedClrWriteLeavesNoFileAndReports5014)

@@ -52,7 +52,8 @@ inline int Spawn(const std::vector<std::string>& args, const std::string& output
 }
 
 // Waits for the process: its exit code, 1000 + the signal that ended it, or
-// -1 when it has not ended in time (it is killed then).
+// -1 when it has not ended in time (it is killed then). Looks every 2 ms, so
+// that a run timed around it ends within 2 ms of the process.
 inline int WaitFor(int pid, int seconds)
 {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -64,7 +65,7 @@ inline int WaitFor(int pid, int seconds)
       ::waitpid(pid, &status, 0);
       return -1;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 }
 

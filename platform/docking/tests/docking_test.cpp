@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDockWidget>
+#include <QLayout>
 #include <QLabel>
 #include <QStatusBar>
 #include <QWidget>
@@ -102,6 +104,52 @@ TEST_F(DockingTest, PanesDockTabTogetherHideAndShow) {
   panes[2].FloatControlBar(CRect(10, 10, 300, 200));
   EXPECT_TRUE(panes[2].IsFloating());
   EXPECT_EQ(panes[2].GetCurrentAlignment(), 0u);
+}
+
+// Every visible window of the frame with its place in the frame (the
+// frame's own place left out), in the order the frame holds them.
+std::vector<std::string> PlacesIn(CWnd& frame) {
+  QWidget* top = lxafx::WidgetOf(&frame);
+  std::vector<std::string> places;
+  for (QWidget* w : top->findChildren<QWidget*>()) {
+    if (!w->isVisible()) continue;
+    const QPoint at = w->mapTo(top, QPoint(0, 0));
+    places.push_back(std::string(w->metaObject()->className()) + " " + std::to_string(at.x()) + "," +
+                     std::to_string(at.y()) + " " + std::to_string(w->width()) + "x" + std::to_string(w->height()));
+  }
+  return places;
+}
+
+// The panes' contents shown together are laid out as when each is shown in
+// turn, at once (before the loop runs again).
+TEST_F(DockingTest, ContentsShownTogetherAreLaidOutAsOneByOne) {
+  CTestFrame one, together;
+  CBCGPDockingControlBar onePanes[3], togetherPanes[3];
+  Build(one, onePanes);
+  Build(together, togetherPanes);
+  CBCGPDockingControlBar* list[3] = {&togetherPanes[0], &togetherPanes[1], &togetherPanes[2]};
+  for (int i = 0; i < 3; ++i) onePanes[i].ShowContents(FALSE);
+  CBCGPDockingControlBar::ShowContentsOf(list, 3, FALSE);
+  // while the contents are away the frames change size and the first
+  // pane's contents come to need more room than the pane has
+  one.MoveWindow(CRect(0, 0, 900, 700));
+  together.MoveWindow(CRect(0, 0, 900, 700));
+  for (CBCGPDockingControlBar* pane : {&onePanes[0], &togetherPanes[0]}) {
+    QWidget* inner = qobject_cast<QDockWidget*>(lxafx::WidgetOf(pane))->widget();
+    auto* wide = new QWidget(inner);
+    wide->setMinimumSize(420, 300);
+    inner->layout()->addWidget(wide);
+  }
+  QCoreApplication::processEvents();
+  ASSERT_EQ(PlacesIn(one), PlacesIn(together));
+  for (int i = 0; i < 3; ++i) onePanes[i].ShowContents(TRUE);
+  CBCGPDockingControlBar::ShowContentsOf(list, 3, TRUE);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(togetherPanes[i].AreContentsShown());
+  const std::vector<std::string> places = PlacesIn(one);
+  EXPECT_EQ(places, PlacesIn(together));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(PlacesIn(one), places);
+  EXPECT_EQ(PlacesIn(together), places);
 }
 
 TEST_F(DockingTest, TheCloseButtonTellsTheFrameBeforeThePaneHides) {
