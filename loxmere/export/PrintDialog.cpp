@@ -616,7 +616,21 @@ class CPrintCommands : public CCmdTarget {
   void OnPrint(UINT id)
   {
     CView* view = g_app.m_pActiveView;
-    PrintDocumentCommand(GetCurrentPlotDoc(), nullptr);
+    CPlotDoc* doc = GetCurrentPlotDoc();
+    // the View method prints what the map window shows
+    RECT shown;
+    const RECT* viewArea = nullptr;
+    auto* plotView = dynamic_cast<CPlotView*>(view);
+    if (plotView && doc && plotView->GetDocument() == doc && plotView->GetSafeHwnd()) {
+      RECT client;
+      plotView->GetViewClientRect(&client);
+      plotView->DeviceToLogical(&client);
+      shown = RECT{std::min(client.left, client.right), std::min(client.top, client.bottom),
+                   std::max(client.left, client.right), std::max(client.top, client.bottom)};
+      if (shown.right > shown.left && shown.bottom > shown.top)
+        viewArea = &shown;
+    }
+    PrintDocumentCommand(doc, viewArea);
     if (id != kPrintDirect && view && view == g_app.m_pActiveView && view->GetSafeHwnd())
       view->SetFocus();
   }

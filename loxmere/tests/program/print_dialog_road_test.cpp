@@ -8,6 +8,7 @@
 // outlines leave the views when the dialog closes, before the job prints.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -21,6 +22,7 @@
 #include "export/PrintDialog.h"
 #include "export/PrintTiles.h"
 #include "furniture/MapLimitsDlg.h"
+#include "mapview/PlotView.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "shell/DefaultSettings.h"
@@ -284,6 +286,39 @@ TEST_F(PrintDialogRoad, TheSelectionSettingChoosesSelectionWhenStatesAreSelected
     Command(d, IDCANCEL);
   });
   EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs[0].text;
+}
+
+TEST_F(PrintDialogRoad, TheViewMethodPrintsWhatTheMapWindowShows)
+{
+  // zoomed in twice about the window's middle
+  RECT client;
+  view->GetViewClientRect(&client);
+  const POINT middle{(client.left + client.right) / 2, (client.top + client.bottom) / 2};
+  for (int i = 0; i < 2; ++i) {
+    ChooseFromMenu("View", 1025);
+    lxtest::Click(view, middle);
+    AfxPumpMessages();
+  }
+  RECT shown = client;
+  view->DeviceToLogical(&shown);
+  shown = RECT{std::min(shown.left, shown.right), std::min(shown.top, shown.bottom), std::max(shown.left, shown.right),
+               std::max(shown.top, shown.bottom)};
+  RECT viewArea{}, printArea{};
+  const std::string pdf = (fs::path(programDir) / "view.pdf").string();
+  Print(
+      [&](CLoxmerePrintDialog* d) {
+        viewArea = d->m_viewArea;
+        printArea = d->m_printArea;
+        ChooseMethod(d, 3743);
+        Command(d, IDOK);
+      },
+      {lxtest::ChooseFile(pdf)});
+  EXPECT_EQ(viewArea.left, shown.left);
+  EXPECT_EQ(viewArea.top, shown.top);
+  EXPECT_EQ(viewArea.right, shown.right);
+  EXPECT_EQ(viewArea.bottom, shown.bottom);
+  EXPECT_LT(viewArea.right - viewArea.left, (printArea.right - printArea.left) / 2) << "a part of the map";
+  EXPECT_TRUE(fs::exists(pdf));
 }
 
 }  // namespace
