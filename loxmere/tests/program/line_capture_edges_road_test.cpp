@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "afx/Frame.h"
+#include "core/Globals.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "document/Tool.h"
 #include "mapview/PlotView.h"
+#include "mapview/StatusBar.h"
 #include "objects/DL_Area.h"
 #include "objects/DL_Curve.h"
 #include "objects/DisplayList.h"
@@ -217,6 +219,85 @@ TEST_F(LineCaptureEdges, ShiftAndTheRightButtonZoomAboutThePointerAndKeepTheLine
   DL_Area* area = Last<DL_Area>();
   ASSERT_NE(area, nullptr);
   EXPECT_EQ(area->GetVertexCount(), 4) << "three corners and the closing one";
+}
+
+// A spline curve: Up and Down step the tension by a hundredth, shown with
+// three decimals in the second status pane and stopping at 0; Enter appends
+// the pointer's position as the last vertex, and the curve keeps the
+// tension, with which the next spline capture starts.
+TEST_F(LineCaptureEdges, TheSplinesTensionStepsByAHundredthAndStaysForTheNextCapture)
+{
+  ASSERT_NE(view, nullptr);
+  auto pane2 = [] { return std::string(GetMapStatusBar()->GetPaneText(2).c_str()); };
+  Start(TOOL_SPLINE_CURVE);
+  Click(POINT{60, 60});
+  Click(POINT{140, 80});
+  for (int i = 0; i < 120; ++i)
+    lxtest::Key(view, VK_DOWN);
+  AfxPumpMessages();
+  EXPECT_EQ(pane2(), "Tension: 0.000");
+  EXPECT_EQ(CLineCapture::Tension(), 0.0);
+  for (int i = 0; i < 3; ++i)
+    lxtest::Key(view, VK_UP);
+  AfxPumpMessages();
+  EXPECT_EQ(pane2(), "Tension: 0.030");
+  lxtest::MouseMove(view, POINT{180, 150});
+  AfxPumpMessages();
+  lxtest::Key(view, VK_RETURN);
+  AfxPumpMessages();
+  DL_Curve* curve = Last<DL_Curve>();
+  ASSERT_NE(curve, nullptr);
+  EXPECT_DOUBLE_EQ(curve->GetTension(), 0.03);
+  GPOINT* v = nullptr;
+  ASSERT_EQ(curve->GetVertices(&v), 3) << "the two clicks and the pointer";
+  const GPOINT pointer = Page(POINT{180, 150});
+  EXPECT_NEAR(v[2].x, pointer.x, 1);
+  EXPECT_NEAR(v[2].y, pointer.y, 1);
+  // the next capture starts with it; up to 1 and no further
+  Start(TOOL_SPLINE_CURVE);
+  Click(POINT{60, 160});
+  EXPECT_EQ(pane2(), "Tension: 0.030");
+  for (int i = 0; i < 120; ++i)
+    lxtest::Key(view, VK_UP);
+  AfxPumpMessages();
+  EXPECT_EQ(pane2(), "Tension: 1.000");
+  lxtest::Key(view, VK_ESCAPE);
+  AfxPumpMessages();
+  EXPECT_EQ(Capture(), nullptr);
+  CLineCapture::Tension() = 0.01;
+}
+
+// A double click ends a spline with the vertices clicked (the setting
+// DblClkToEndSplineDraw on, as shipped); with it off the double click adds
+// nothing more and the line goes on.
+TEST_F(LineCaptureEdges, ADoubleClickEndsASplineOnlyWithItsSetting)
+{
+  ASSERT_NE(view, nullptr);
+  const bool setting = g_dblClkToEndSplineDraw;
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    g_dblClkToEndSplineDraw = on;
+    const int before = Objects();
+    Start(TOOL_SPLINE_CURVE);
+    Click(POINT{60, 60});
+    Click(POINT{140, 80});
+    lxtest::DoubleClick(view, POINT{160, 140});
+    AfxPumpMessages();
+    if (on) {
+      EXPECT_EQ(Capture(), nullptr);
+      DL_Curve* curve = Last<DL_Curve>();
+      ASSERT_NE(curve, nullptr);
+      GPOINT* v = nullptr;
+      EXPECT_EQ(curve->GetVertices(&v), 3) << "the double click's first click only";
+    } else {
+      ASSERT_NE(Capture(), nullptr) << "the line goes on";
+      EXPECT_EQ(Count(), 3u);
+      lxtest::Key(view, VK_ESCAPE);
+      AfxPumpMessages();
+      EXPECT_EQ(Objects(), before);
+    }
+  }
+  g_dblClkToEndSplineDraw = setting;
 }
 
 }  // namespace
