@@ -104,6 +104,7 @@ TEST_F(PrintDialogRoad, TheControlsFollowTheMethodAndOkKeepsItForTheNextTime)
     EXPECT_EQ(Text(d, 1154), "3");
     EXPECT_TRUE(d->IsDlgButtonChecked(1041));
     EXPECT_TRUE(d->IsDlgButtonChecked(1056)) << "nothing selected: All";
+    EXPECT_FALSE(On(d, 1057)) << "nothing selected: no Selection to choose";
     // Truncate: the scale, no overlaps, no tile range, no tiles
     EXPECT_TRUE(On(d, 3736));
     EXPECT_FALSE(On(d, 3730));
