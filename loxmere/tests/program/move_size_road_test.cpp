@@ -163,4 +163,27 @@ TEST_F(MoveSizeRoad, SizingTheMapWithAScaleBarAsksFirst)
   EXPECT_GT(bar->m_bounds.left, barBefore.left) << "the bar moved with the map";
 }
 
+// Esc while the map is being dragged: nothing is applied and the tool ends.
+TEST_F(MoveSizeRoad, EscDuringADragAppliesNothing)
+{
+  const RECT bounds = area->m_bounds;
+  const int undo = doc->m_nUndoCount;
+  Start();
+  const POINT from = Middle();
+  lxtest::MouseMove(view, from);
+  lxtest::MousePress(view, from);
+  lxtest::MouseMove(view, POINT{from.x + 10, from.y + 4}, lxtest::kLeft);
+  lxtest::MouseMove(view, POINT{from.x + 30, from.y + 12}, lxtest::kLeft);
+  AfxPumpMessages();
+  lxtest::Key(view, VK_ESCAPE);
+  AfxPumpMessages();
+  EXPECT_NE(CurrentToolId(), 1096) << "Esc ends the tool";
+  lxtest::MouseRelease(view, POINT{from.x + 30, from.y + 12});
+  AfxPumpMessages();
+  EXPECT_EQ(area->m_bounds.left, bounds.left);
+  EXPECT_EQ(area->m_bounds.top, bounds.top);
+  EXPECT_EQ(doc->m_nUndoCount, undo) << "no step";
+  EXPECT_NE(CWnd::GetCapture(), view) << "the mouse is let go";
+}
+
 }  // namespace
