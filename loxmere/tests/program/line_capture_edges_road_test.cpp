@@ -6,10 +6,14 @@
 // the line's own nearest vertex however far; with Alt the next vertex keeps
 // to 45 degrees from the last; a double click ends the line as Enter does;
 // Shift with the right button zooms in about the pointer, with Ctrl too
-// out, and the line's vertices stay.
+// out, and the line's vertices stay; a trace along a curve stops at its
+// ends, and at a corner two squares share it goes on along the one whose
+// next corner lies nearer the pointer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "afx/Frame.h"
@@ -48,7 +52,7 @@ class LineCaptureEdges : public lxtest::ProgramFixture {
     return tool && tool->Capture().IsActive() ? &tool->Capture() : nullptr;
   }
   size_t Count() const { return Capture() ? Capture()->Vertices().size() : 0; }
-  int Objects() const { return doc->GetActiveLayer()->GetDisplayList()->GetCount(); }
+  int Objects() const { return List()->GetCount(); }
   template <class T>
   T* Last() const
   {
@@ -65,6 +69,49 @@ class LineCaptureEdges : public lxtest::ProgramFixture {
     view->DeviceToLogicalD(&g, 1);
     return g;
   }
+  // An area (closed) or a curve on the active layer through the window's
+  // points, at whole page units; those page points.
+  std::vector<GPOINT> Shape(const std::vector<POINT>& device, bool area)
+  {
+    std::vector<GPOINT> page;
+    for (const POINT d : device) {
+      const GPOINT g = Page(d);
+      page.push_back(GPOINT{std::round(g.x), std::round(g.y)});
+    }
+    CurrentDocScope scope(doc, view);
+    const size_t n = page.size() + (area ? 1 : 0);
+    auto* block = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * (n + 1)));
+    std::copy(page.begin(), page.end(), block);
+    if (area)
+      block[page.size()] = page[0];
+    LINEBUNDLE line;
+    InitLineBundle(&line, RGB(0, 0, 0), 0, 0);
+    DisplayObject* made =
+        area ? static_cast<DisplayObject*>(CreateAreaObject(List(), 0, 0, 0.0, block, int(n), nullptr, 1, nullptr,
+                                                            nullptr, 1))
+             : static_cast<DisplayObject*>(CreateCurveObject(List(), 0, 1.0, block, int(n), &line, nullptr, 3));
+    EXPECT_NE(made, nullptr);
+    doc->InvalidateViews(nullptr);
+    AfxPumpMessages();
+    return page;
+  }
+  CDisplayList* List() const { return doc->GetActiveLayer()->GetDisplayList(); }
+  // A Ctrl press onto a vertex that streams at once (the quarter second
+  // passed), and moves with the button and Ctrl held.
+  void TracePress(POINT p)
+  {
+    lxtest::MousePress(view, p, lxtest::kLeft, lxtest::kControl);
+    ASSERT_NE(Capture(), nullptr);
+    ASSERT_TRUE(Capture()->IsTracing());
+    view->SendMessage(WM_TIMER, CLineCapture::kStreamTimer, 0);
+    ASSERT_TRUE(Capture()->IsStreaming());
+  }
+  void TraceTo(POINT p)
+  {
+    lxtest::MouseMove(view, p, lxtest::kLeft, lxtest::kControl);
+    AfxPumpMessages();
+  }
+  static bool Same(const GPOINT& a, const GPOINT& b) { return a.x == b.x && a.y == b.y; }
   void Click(POINT p, unsigned keys = 0)
   {
     lxtest::Click(view, p, lxtest::kLeft, keys);
@@ -298,6 +345,61 @@ TEST_F(LineCaptureEdges, ADoubleClickEndsASplineOnlyWithItsSetting)
     }
   }
   g_dblClkToEndSplineDraw = setting;
+}
+
+// A trace along a curve follows it to its end and no further, and does not
+// go back past its first vertex either.
+TEST_F(LineCaptureEdges, ATraceOnACurveStopsAtItsEnds)
+{
+  ASSERT_NE(view, nullptr);
+  const std::vector<GPOINT> c = Shape({{100, 100}, {200, 100}, {200, 200}}, false);
+  Start(TOOL_CURVE);
+  Click(POINT{40, 40});
+  TracePress(POINT{101, 99});
+  ASSERT_EQ(Count(), 2u);
+  TraceTo(POINT{60, 101});  // before the curve's start: nothing there
+  EXPECT_EQ(Count(), 2u);
+  TraceTo(POINT{198, 101});
+  TraceTo(POINT{199, 196});
+  ASSERT_EQ(Count(), 4u);
+  EXPECT_TRUE(Same(Capture()->Vertices()[3], c[2]));
+  TraceTo(POINT{199, 260});  // beyond the end: nothing more
+  TraceTo(POINT{260, 199});
+  EXPECT_EQ(Count(), 4u);
+  lxtest::MouseRelease(view, POINT{260, 199}, lxtest::kLeft, lxtest::kControl);
+  lxtest::Key(view, VK_ESCAPE);
+  AfxPumpMessages();
+}
+
+// Where two squares share a corner the trace goes on along either of them,
+// whichever next corner lies nearer the pointer.
+TEST_F(LineCaptureEdges, AtASharedCornerTheTraceTakesTheNeighbourNearerThePointer)
+{
+  ASSERT_NE(view, nullptr);
+  const std::vector<GPOINT> a = Shape({{100, 100}, {200, 100}, {200, 200}, {100, 200}}, true);
+  const std::vector<GPOINT> b = Shape({{200, 100}, {300, 100}, {300, 200}, {200, 200}}, true);
+  ASSERT_TRUE(Same(a[1], b[0]));
+  for (const bool onward : {true, false}) {
+    SCOPED_TRACE(onward ? "towards the second square's corner" : "down the first square's side");
+    Start(TOOL_CURVE);
+    Click(POINT{40, 40});
+    TracePress(POINT{101, 99});
+    TraceTo(POINT{198, 101});
+    ASSERT_EQ(Count(), 3u);
+    ASSERT_TRUE(Same(Capture()->Vertices()[2], a[1])) << "on the shared corner";
+    if (onward) {
+      TraceTo(POINT{296, 102});
+      ASSERT_EQ(Count(), 4u);
+      EXPECT_TRUE(Same(Capture()->Vertices()[3], b[1])) << "along the second square";
+    } else {
+      TraceTo(POINT{202, 196});
+      ASSERT_EQ(Count(), 4u);
+      EXPECT_TRUE(Same(Capture()->Vertices()[3], a[2])) << "the shared side";
+    }
+    lxtest::MouseRelease(view, POINT{200, 150}, lxtest::kLeft, lxtest::kControl);
+    lxtest::Key(view, VK_ESCAPE);
+    AfxPumpMessages();
+  }
 }
 
 }  // namespace
