@@ -2,7 +2,8 @@
 // takes no corner from a triangle, and deleting a square's first corner
 // keeps the ring closed; Ctrl+click inserts into the nearest segment of a
 // curve, beyond the end of a curve of three vertices appends, and on a
-// two-vertex curve goes between; the command chosen again while the tool
+// two-vertex curve goes between, and on an edge two squares share into both
+// (with Shift into the reshaped one alone); the command chosen again while the tool
 // runs, or a double click, ends the tool writing the edits; a point selected
 // is not offered by the menu, and the command sent all the same is refused
 // with 5089.
@@ -235,6 +236,34 @@ TEST_F(ReshapeEdges, APointSelectedIsRefused)
   EXPECT_NE(CurrentToolId(), 1115);
   ASSERT_EQ(ui.dialogs.size(), 1u);
   EXPECT_EQ(ui.dialogs[0].text, "Select a single Area or Curve to reshape");
+}
+
+// Ctrl+click on the edge two squares share puts the new vertex into both,
+// so that the edge stays joined; with Shift as well into the reshaped
+// square alone.
+TEST_F(ReshapeEdges, AVertexInsertedOnASharedEdgeGoesIntoBothUnlessShiftIsHeld)
+{
+  for (const bool shift : {false, true}) {
+    SCOPED_TRACE(shift ? "with Shift" : "without Shift");
+    const double y = origin.y + (shift ? 2 * side : 0);
+    const GPOINT a{origin.x, y}, b{origin.x + side, y}, c{origin.x + side, y + side}, d{origin.x, y + side};
+    const GPOINT e{origin.x + 2 * side, y}, f{origin.x + 2 * side, y + side};
+    DisplayObject* left = Area({a, b, c, d, a});
+    DisplayObject* right = Area({b, e, f, c, b});  // shares b - c
+    ASSERT_TRUE(left && right);
+    Reshape(left);
+    const POINT pb = Device(b), pc = Device(c);
+    const POINT on{pb.x, (pb.y + pc.y) / 2};
+    const unsigned keys = lxtest::kControl | (shift ? unsigned(lxtest::kShift) : 0u);
+    lxtest::KeyDown(view, VK_CONTROL, lxtest::kControl);
+    lxtest::MouseMove(view, on, 0, keys);
+    lxtest::Click(view, on, lxtest::kLeft, keys);
+    lxtest::KeyUp(view, VK_CONTROL);
+    AfxPumpMessages();
+    Enter();
+    EXPECT_EQ(Vertices(left).size(), 6u) << "a vertex more in the reshaped square";
+    EXPECT_EQ(Vertices(right).size(), shift ? 5u : 6u);
+  }
 }
 
 }  // namespace
