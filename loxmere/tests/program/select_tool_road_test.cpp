@@ -340,6 +340,57 @@ TEST_F(SelectToolRoad, ShiftDragsNothingAndAClickInsideASelectionPicksOnTheRelea
   EXPECT_EQ(left->m_bounds.left, leftBefore.left);
 }
 
+// A double click on one of two selected objects of the base layer leaves
+// that one alone selected and opens nothing; with Shift held, or on a locked
+// layer, a double click does nothing of its own.
+TEST_F(SelectToolRoad, ADoubleClickInASelectionOfTwoPicksTheOneUnderThePointer)
+{
+  ASSERT_NE(view, nullptr);
+  DL_Area* left = Box(0.2, 0.2, 0.05, 0.05);
+  DL_Area* right = Box(0.4, 0.2, 0.05, 0.05);
+  ASSERT_TRUE(left && right);
+  List()->DeselectAll(false, false);
+  const POINT onLeft = Device(Page(0.22, 0.22)), onRight = Device(Page(0.42, 0.22));
+  auto selectBoth = [&] {
+    List()->DeselectAll(false, false);
+    doc->InvalidateViews(nullptr);
+    AfxPumpMessages();
+    lxtest::Click(view, onLeft);
+    lxtest::Click(view, onRight, lxtest::kLeft, lxtest::kShift);
+    AfxPumpMessages();
+    ASSERT_EQ(Selected(), (std::vector<DisplayObject*>{left, right}));
+  };
+  int dialogs = 0;
+  AfxQueueModalAction([&dialogs](CWnd* d) {
+    ++dialogs;
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  });
+  selectBoth();
+  view->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(onLeft.x, onLeft.y));
+  lxtest::MouseRelease(view, onLeft);
+  AfxPumpMessages();
+  EXPECT_EQ(Selected(), (std::vector<DisplayObject*>{left})) << "the one under the pointer alone";
+  EXPECT_EQ(dialogs, 0) << "a base layer opens no map dialog";
+  // with Shift held the double click leaves the two selected
+  selectBoth();
+  view->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON | MK_SHIFT, MAKELPARAM(onLeft.x, onLeft.y));
+  AfxPumpMessages();
+  EXPECT_EQ(Selected(), (std::vector<DisplayObject*>{left, right})) << "Shift: the double click does nothing";
+  lxtest::MouseRelease(view, onLeft);
+  AfxPumpMessages();
+  // with the layer locked the double click leaves the two selected
+  selectBoth();
+  doc->GetActiveLayer()->SetLocked(true, false);
+  view->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(onLeft.x, onLeft.y));
+  AfxPumpMessages();
+  EXPECT_EQ(Selected(), (std::vector<DisplayObject*>{left, right})) << "locked: the double click does nothing";
+  doc->GetActiveLayer()->SetLocked(false, false);
+  lxtest::MouseRelease(view, onLeft);
+  AfxPumpMessages();
+  EXPECT_EQ(dialogs, 0);
+  AfxClearModalActions();
+}
+
 // With "RefineBlockSelect" set, Edit > Block Select's rectangle opens the
 // Select/Deselect from List dialog listing what it encloses, every entry
 // highlighted: OK alone selects them.
