@@ -138,10 +138,13 @@ CLoxmerePrintDialog::CLoxmerePrintDialog(CPlotDoc* doc, CWnd* parent)
   m_overlapX = std::clamp<int>(v, 0, 2000);
   GetDefSetInt(DS_prYover, 250, v, DSCHECK_GE_LE, 0, 2000);
   m_overlapY = std::clamp<int>(v, 0, 2000);
+  GetDefSetInt(DS_prCopy, 1, v, DSCHECK_GE_LE, 1, 9999);
+  m_copies = std::clamp<int>(v, 1, 9999);
+  GetDefSetChoiceBool(DS_prCollate, false, m_collate);
   bool selection = false;
   PlotLayer* active = doc ? doc->GetActiveLayer() : nullptr;
   if (active && active->GetDisplayList() && active->GetDisplayList()->GetSelectedCount() > 0)
-    GetDefSetBool(DS_prSelection, false, selection);
+    GetDefSetChoiceBool(DS_prSelection, false, selection);
   m_selectionOnly = selection;
   if (selection)
     m_pd.Flags |= PD_SELECTION;
@@ -150,16 +153,46 @@ CLoxmerePrintDialog::CLoxmerePrintDialog(CPlotDoc* doc, CWnd* parent)
   if (doc) {
     doc->ComputeBounds(true, true, true, false, true, true, true, true);
     m_printArea = doc->m_mapFrame.bounds;
+    // with the map limits on only what lies within them is drawn
+    RECT within;
+    if (doc->GetBoundsWithinLimits(&within))
+      m_printArea = within;
     doc->m_printTiles.clear();
   }
   m_viewArea = m_printArea;
 }
 
-CLoxmerePrintDialog::~CLoxmerePrintDialog()
+CLoxmerePrintDialog::~CLoxmerePrintDialog() { ClearTiles(); }
+
+void CLoxmerePrintDialog::ClearTiles()
 {
   if (m_pDoc && !m_pDoc->m_printTiles.empty()) {
     m_pDoc->m_printTiles.clear();
     m_pDoc->InvalidateViews(nullptr);
+  }
+}
+
+INT_PTR CLoxmerePrintDialog::DoModal()
+{
+  const INT_PTR result = CPrintDialog::DoModal();
+  ClearTiles();
+  return result;
+}
+
+void CLoxmerePrintDialog::CStepSpin::Step(int delta)
+{
+  double v = m_min;
+  if (!GetValue(v))
+    v = m_min;
+  WriteValue(std::clamp(v + delta * m_step, m_min, m_max));
+}
+
+void CLoxmerePrintDialog::CStepSpin::WriteValue(double value)
+{
+  if (CWnd* edit = GetBuddyEdit()) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", m_decimals, value);
+    edit->SetWindowText(text);
   }
 }
 
@@ -186,8 +219,25 @@ void CLoxmerePrintDialog::ShowOverlaps()
 BOOL CLoxmerePrintDialog::OnInitDialog()
 {
   CPrintDialog::OnInitDialog();
+  ModifyStyleEx(0, WS_EX_CONTEXTHELP);
   RestoreDialogPosition(m_pParentWnd, this);
   m_filling = true;
+  SetDlgItemInt(1154, static_cast<UINT>(m_copies));
+  CheckDlgButton(1041, m_collate ? 1 : 0);
+  // the overlaps' arrows step a hundredth of the page unit shown
+  const struct {
+    CStepSpin& spin;
+    int id;
+    double minimum, maximum, step;
+  } spins[] = {{m_scaleSpin, IDC_SCALE_SPIN, 1, 2000, 5},
+               {m_overlapXSpin, IDC_OVERLAP_X_SPIN, 0, 32.75, 0.01},
+               {m_overlapYSpin, IDC_OVERLAP_Y_SPIN, 0, 32.75, 0.01}};
+  for (const auto& s : spins) {
+    if (!s.spin.GetSafeHwnd() && !s.spin.SubclassDlgItem(static_cast<UINT>(s.id), this))
+      continue;
+    s.spin.SetRange(s.minimum, s.maximum, s.step, vkc::SPIN_CLAMP);
+    s.spin.Attach();
+  }
   CheckRadioButton(IDC_TRUNCATE, IDC_VIEW, IDC_TRUNCATE + m_method);
   SetDlgItemInt(IDC_SCALE, static_cast<UINT>(m_scale));
   CheckRadioButton(IDC_RANGE_ALL, IDC_RANGE_LIST, IDC_RANGE_ALL + m_tileRangeMode);
@@ -222,6 +272,16 @@ void CLoxmerePrintDialog::TileRangeRule()
 {
   const int n = m_pDoc ? static_cast<int>(m_pDoc->m_printTiles.size()) : 0;
   if (m_tileRangeMode == 1) {
+    // the numbers as they are typed, so that a new layout keeps them
+    if (m_hWnd) {
+      BOOL ok = FALSE;
+      const int from = static_cast<int>(GetDlgItemInt(IDC_FROM, &ok, TRUE));
+      if (ok)
+        m_from = from;
+      const int to = static_cast<int>(GetDlgItemInt(IDC_TO, &ok, TRUE));
+      if (ok)
+        m_to = to;
+    }
     if (m_from > n)
       m_from = 1;
     if (m_to > n)
@@ -321,6 +381,11 @@ void CLoxmerePrintDialog::OnOK()
         return;
     }
   }
+  m_collate = IsDlgButtonChecked(1041) != 0;
+  if (m_collate)
+    m_pd.Flags |= PD_COLLATE;
+  else
+    m_pd.Flags &= ~static_cast<DWORD>(PD_COLLATE);
   CPrintDialog::OnOK();
   m_selectionOnly = PrintSelection() != 0;
 }
@@ -551,7 +616,21 @@ class CPrintCommands : public CCmdTarget {
   void OnPrint(UINT id)
   {
     CView* view = g_app.m_pActiveView;
-    PrintDocumentCommand(GetCurrentPlotDoc(), nullptr);
+    CPlotDoc* doc = GetCurrentPlotDoc();
+    // the View method prints what the map window shows
+    RECT shown;
+    const RECT* viewArea = nullptr;
+    auto* plotView = dynamic_cast<CPlotView*>(view);
+    if (plotView && doc && plotView->GetDocument() == doc && plotView->GetSafeHwnd()) {
+      RECT client;
+      plotView->GetViewClientRect(&client);
+      plotView->DeviceToLogical(&client);
+      shown = RECT{std::min(client.left, client.right), std::min(client.top, client.bottom),
+                   std::max(client.left, client.right), std::max(client.top, client.bottom)};
+      if (shown.right > shown.left && shown.bottom > shown.top)
+        viewArea = &shown;
+    }
+    PrintDocumentCommand(doc, viewArea);
     if (id != kPrintDirect && view && view == g_app.m_pActiveView && view->GetSafeHwnd())
       view->SetFocus();
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "VoDivUze3/SpinCtrls.h"
 #include "afx/CommonDialogs.h"
 #include "afx/Dialog.h"
 
@@ -18,6 +19,8 @@ class CLoxmerePrintDialog : public CPrintDialog {
  public:
   CLoxmerePrintDialog(CPlotDoc* doc, CWnd* parent = nullptr);
   ~CLoxmerePrintDialog() override;
+  // Closing the dialog takes the tile outlines away from the views.
+  INT_PTR DoModal() override;
   BOOL OnInitDialog() override;
   void OnOK() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -46,7 +49,24 @@ class CLoxmerePrintDialog : public CPrintDialog {
   void EnableControls();
   void TileRangeRule();
   void ShowOverlaps();
+  void ClearTiles();
   bool m_filling = false;
+  // The arrows step the number shown by their step from where it stands,
+  // kept in their range; the overlaps show two decimals.
+  class CStepSpin : public vkc::CSpinDoubleCtrl {
+   public:
+    explicit CStepSpin(int decimals) : m_decimals(decimals) {}
+    void Step(int delta) override;
+
+   protected:
+    void WriteValue(double value) override;
+
+   private:
+    int m_decimals;
+  };
+  CStepSpin m_scaleSpin{0}, m_overlapXSpin{2}, m_overlapYSpin{2};
+  int m_copies = 1;
+  bool m_collate = false;
 };
 
 // The "Printing" box (template 549) while a job runs: the document on the

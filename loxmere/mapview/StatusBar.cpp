@@ -13,6 +13,7 @@
 #include "core/ProgressGauge.h"
 #include "core/StringTable.h"
 #include "document/DocumentFile.h"
+#include "afx/Input.h"
 #include "view/DrawingContexts.h"
 #include "zadeva/zadeva.h"
 
@@ -325,7 +326,9 @@ void CMapStatusBar::ShowCursorPosition(int x, int y)
   if (m_haveLastPos && m_lastPos.x == x && m_lastPos.y == y) return;
   m_haveLastPos = true;
   m_lastPos = POINT{x, y};
-  SetPaneTextNow(1, g_docInfo->FormatCursorPosition(x, y, m_rawKeys));
+  // Ctrl and Shift held together: the position in logical units
+  const bool raw = m_rawKeys || (GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_SHIFT) < 0);
+  SetPaneTextNow(1, g_docInfo->FormatCursorPosition(x, y, raw));
 }
 
 void CMapStatusBar::ShowOffset(int dx, int dy)

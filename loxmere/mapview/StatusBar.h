@@ -145,7 +145,8 @@ class CMapStatusBar : public CProgressStatusBar {
   void SetDefaultText(const char* t) { m_defaultText = t ? t : ""; }
   bool IsBarShown() const { return m_shown; }
   CStatusGauge* GetThreadGauge() const { return m_threadGauge; }
-  // Keys that the cursor position reads (Ctrl and Shift both held: raw form).
+  // The cursor position in its raw form (logical units) also without Ctrl
+  // and Shift held, as the position shows while both are down.
   void SetRawPositionKeys(bool held) { m_rawKeys = held; }
   UINT_PTR GetTimedMessageTimer() const { return m_timer; }
   // The bar window repaint count (the bar is repainted at once after pane writes).

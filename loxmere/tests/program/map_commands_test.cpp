@@ -380,6 +380,11 @@ class MapCommands : public lxtest::ProgramFixture {
     ASSERT_EQ(windows.files->Documents().size(), 1u);
     ASSERT_NE(doc, nullptr);
     ASSERT_NE(view, nullptr);
+    // the clipboard empty, as a program finds it at its start, whatever an
+    // earlier test of the same run left there (the paste commands' enabling)
+    OpenClipboard(nullptr);
+    EmptyClipboard();
+    CloseClipboard();
   }
 
   // The objects of the active layer: two areas, two curves, three points,

@@ -325,4 +325,62 @@ TEST_F(RotateRoad, UndoOfADeletedStateBringsItsLabelBackLinked)
   EXPECT_EQ(label->m_bounds.top, place.top);
 }
 
+// With the tool kept (the command that keeps a tool, sent as a tool button's
+// double click sends it) each drag is a rotation of its own and the tool
+// waits for the next; Free Rotate chosen again ends it and starts none, and
+// Rotate... chosen meanwhile ends it and opens its dialog.
+TEST_F(RotateRoad, AKeptFreeRotateTurnsOnEachDragUntilItsCommandComesAgain)
+{
+  ChooseFromMenu("Edit", kSelectAll);
+  RECT group;
+  ASSERT_TRUE(List()->GetBounds(&group, true, false, true, true));
+  const double cx = (double(group.left) + group.right) / 2, cy = (double(group.top) + group.bottom) / 2;
+  const double reach = std::min(std::abs(group.right - group.left), std::abs(group.bottom - group.top)) / 3.0;
+  ChooseFromMenu("Arrange", kFreeRotate);
+  ASSERT_EQ(ToolId(), int(kFreeRotate));
+  frame->SendMessage(WM_COMMAND, MAKEWPARAM(1200, 0), 0);
+  AfxPumpMessages();
+  ASSERT_EQ(ToolId(), int(kFreeRotate));
+  const RECT first = List()->GetHeadPosition() ? Bounds()[0] : RECT{};
+  // two quarter turns one after the other: a half turn in all
+  for (int turn = 0; turn < 2; ++turn) {
+    SCOPED_TRACE(turn);
+    const POINT from = Device(cx + reach, cy), to = Device(cx, cy + reach);
+    lxtest::MousePress(view, from);
+    lxtest::MouseMove(view, to, lxtest::kLeft);
+    lxtest::MouseRelease(view, to);
+    AfxPumpMessages();
+    EXPECT_EQ(ToolId(), int(kFreeRotate)) << "the kept tool stays";
+    EXPECT_EQ(frame->StatusBar().GetPaneText(2).str(), "") << "the angle goes when the drag ends";
+  }
+  RECT turned;
+  ASSERT_TRUE(List()->GetBounds(&turned, true, false, true, true));
+  const double tolerance = 0.05 * std::abs(group.right - group.left);
+  EXPECT_NEAR(std::abs(turned.right - turned.left), std::abs(group.right - group.left), tolerance);
+  EXPECT_NEAR(std::abs(turned.bottom - turned.top), std::abs(group.bottom - group.top), tolerance);
+  // a half turn about the centre carries the first state to the other side
+  const RECT now = Bounds()[0];
+  EXPECT_NEAR((double(now.left) + now.right) / 2, 2 * cx - (double(first.left) + first.right) / 2, tolerance);
+  // Free Rotate again: the tool ends and no new one starts
+  ChooseFromMenu("Arrange", kFreeRotate);
+  EXPECT_EQ(ToolId(), TOOL_SELECT);
+  // one Undo takes back the second turn alone
+  ChooseFromMenu("Edit", kUndo);
+  ChooseFromMenu("Edit", kSelectAll);
+  RECT once;
+  ASSERT_TRUE(List()->GetBounds(&once, true, false, true, true));
+  EXPECT_NEAR(std::abs(once.right - once.left), std::abs(group.bottom - group.top), tolerance);
+
+  // Rotate... while Free Rotate waits: the tool ends and the dialog opens
+  ChooseFromMenu("Arrange", kFreeRotate);
+  ASSERT_EQ(ToolId(), int(kFreeRotate));
+  bool opened = false;
+  ChooseFromMenu("Arrange", kRotate, {[&](CWnd* d) {
+                   opened = true;
+                   d->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                 }});
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(ToolId(), TOOL_SELECT);
+}
+
 }  // namespace

@@ -257,6 +257,18 @@ TEST_F(SelectToolRoad, SizingAScaleBarAsksFirst)
   dragCorner();
   EXPECT_EQ(ui.dialogs.size(), 1u);
   EXPECT_NE(bar->m_bounds.right - bar->m_bounds.left, barBefore.right - barBefore.left) << "Yes sizes the bar";
+  // the arrows right after the sizing drag move the two and ask nothing
+  ui.dialogs.clear();
+  const RECT sized = bar->m_bounds;
+  lxtest::KeyDown(view, VK_RIGHT);
+  lxtest::KeyDown(view, VK_RIGHT, 0, true);
+  lxtest::KeyUp(view, VK_RIGHT);
+  AfxPumpMessages();
+  EXPECT_TRUE(ui.dialogs.empty()) << "a keyboard move asks no sizing question";
+  EXPECT_GT(bar->m_bounds.left, sized.left) << "the bar moved";
+  EXPECT_EQ(bar->m_bounds.right - bar->m_bounds.left, sized.right - sized.left);
+  ChooseFromMenu("Edit", 57643);
+  EXPECT_EQ(bar->m_bounds.left, sized.left) << "the keyboard move is its own step";
   ChooseFromMenu("Edit", 57643);
 
   // a move of the two asks nothing
@@ -268,6 +280,115 @@ TEST_F(SelectToolRoad, SizingAScaleBarAsksFirst)
   AfxPumpMessages();
   EXPECT_TRUE(ui.dialogs.empty());
   EXPECT_NE(bar->m_bounds.left, barBefore.left) << "the bar moved with the area";
+}
+
+// Shift held: a drag moves nothing (its release toggles the object where it
+// was pressed, as a Shift+click does), a click toggles the one object under
+// the pointer and leaves the rest of the selection. A plain click inside the
+// bounds of a selection of two changes nothing on the press; on the release
+// a selected object keeps the selection, an unselected one inside the bounds
+// becomes the only one selected, and an empty spot inside the bounds clears it.
+TEST_F(SelectToolRoad, ShiftDragsNothingAndAClickInsideASelectionPicksOnTheRelease)
+{
+  ASSERT_NE(view, nullptr);
+  DL_Area* left = Box(0.2, 0.2, 0.05, 0.05);
+  DL_Area* right = Box(0.4, 0.2, 0.05, 0.05);
+  DL_Area* between = Box(0.3, 0.2, 0.03, 0.03);
+  ASSERT_TRUE(left && right && between);
+  List()->DeselectAll(false, false);
+  const POINT onLeft = Device(Page(0.22, 0.22)), onRight = Device(Page(0.42, 0.22));
+  const POINT onBetween = Device(Page(0.31, 0.21)), empty = Device(Page(0.35, 0.24));
+  lxtest::Click(view, onLeft);
+  lxtest::Click(view, onRight, lxtest::kLeft, lxtest::kShift);
+  AfxPumpMessages();
+  ASSERT_EQ(Selected(), (std::vector<DisplayObject*>{left, right}));
+  // a Shift drag on a selected object moves nothing; its release is a
+  // Shift+click where the press was: that object alone is toggled off
+  const RECT leftBefore = left->m_bounds;
+  lxtest::MouseMove(view, onLeft);
+  lxtest::Drag(view, onLeft, POINT{onLeft.x + 40, onLeft.y + 20}, lxtest::kShift);
+  AfxPumpMessages();
+  EXPECT_EQ(left->m_bounds.left, leftBefore.left) << "a Shift drag moves nothing";
+  EXPECT_EQ(left->m_bounds.top, leftBefore.top);
+  EXPECT_EQ(Selected(), (std::vector<DisplayObject*>{right}));
+  // Shift+click toggles the one hit back on and keeps the other
+  lxtest::Click(view, onLeft, lxtest::kLeft, lxtest::kShift);
+  AfxPumpMessages();
+  ASSERT_EQ(Selected(), (std::vector<DisplayObject*>{left, right}));
+
+  // the press on the unselected object between them changes nothing yet
+  lxtest::MouseMove(view, onBetween);
+  lxtest::MousePress(view, onBetween);
+  AfxPumpMessages();
+  EXPECT_EQ(Selected(), (std::vector<DisplayObject*>{left, right})) << "nothing on the press";
+  lxtest::MouseRelease(view, onBetween);
+  AfxPumpMessages();
+  EXPECT_EQ(Selected(), (std::vector<DisplayObject*>{between})) << "the release picks it alone";
+
+  // a click on a selected one keeps the two
+  lxtest::Click(view, onLeft);
+  lxtest::Click(view, onRight, lxtest::kLeft, lxtest::kShift);
+  AfxPumpMessages();
+  ASSERT_EQ(Selected(), (std::vector<DisplayObject*>{left, right}));
+  lxtest::Click(view, onRight);
+  AfxPumpMessages();
+  EXPECT_EQ(Selected(), (std::vector<DisplayObject*>{left, right})) << "a selected object keeps the selection";
+  // an empty spot inside the bounds clears the selection
+  lxtest::Click(view, empty);
+  AfxPumpMessages();
+  EXPECT_TRUE(Selected().empty());
+  EXPECT_EQ(left->m_bounds.left, leftBefore.left);
+}
+
+// A double click on one of two selected objects of the base layer leaves
+// that one alone selected and opens nothing; with Shift held, or on a locked
+// layer, a double click does nothing of its own.
+TEST_F(SelectToolRoad, ADoubleClickInASelectionOfTwoPicksTheOneUnderThePointer)
+{
+  ASSERT_NE(view, nullptr);
+  DL_Area* left = Box(0.2, 0.2, 0.05, 0.05);
+  DL_Area* right = Box(0.4, 0.2, 0.05, 0.05);
+  ASSERT_TRUE(left && right);
+  List()->DeselectAll(false, false);
+  const POINT onLeft = Device(Page(0.22, 0.22)), onRight = Device(Page(0.42, 0.22));
+  auto selectBoth = [&] {
+    List()->DeselectAll(false, false);
+    doc->InvalidateViews(nullptr);
+    AfxPumpMessages();
+    lxtest::Click(view, onLeft);
+    lxtest::Click(view, onRight, lxtest::kLeft, lxtest::kShift);
+    AfxPumpMessages();
+    ASSERT_EQ(Selected(), (std::vector<DisplayObject*>{left, right}));
+  };
+  int dialogs = 0;
+  AfxQueueModalAction([&dialogs](CWnd* d) {
+    ++dialogs;
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  });
+  selectBoth();
+  view->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(onLeft.x, onLeft.y));
+  lxtest::MouseRelease(view, onLeft);
+  AfxPumpMessages();
+  EXPECT_EQ(Selected(), (std::vector<DisplayObject*>{left})) << "the one under the pointer alone";
+  EXPECT_EQ(dialogs, 0) << "a base layer opens no map dialog";
+  // with Shift held the double click leaves the two selected
+  selectBoth();
+  view->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON | MK_SHIFT, MAKELPARAM(onLeft.x, onLeft.y));
+  AfxPumpMessages();
+  EXPECT_EQ(Selected(), (std::vector<DisplayObject*>{left, right})) << "Shift: the double click does nothing";
+  lxtest::MouseRelease(view, onLeft);
+  AfxPumpMessages();
+  // with the layer locked the double click leaves the two selected
+  selectBoth();
+  doc->GetActiveLayer()->SetLocked(true, false);
+  view->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(onLeft.x, onLeft.y));
+  AfxPumpMessages();
+  EXPECT_EQ(Selected(), (std::vector<DisplayObject*>{left, right})) << "locked: the double click does nothing";
+  doc->GetActiveLayer()->SetLocked(false, false);
+  lxtest::MouseRelease(view, onLeft);
+  AfxPumpMessages();
+  EXPECT_EQ(dialogs, 0);
+  AfxClearModalActions();
 }
 
 // With "RefineBlockSelect" set, Edit > Block Select's rectangle opens the

@@ -13,6 +13,9 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "mapview/PlotView.h"
+#include "analysis/DistanceByListDlg.h"
+#include "document/PageCoordinates.h"
+#include "objects/DL_Area.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "states_map_fixture.h"
@@ -86,6 +89,40 @@ TEST_F(SelectionDialogsRoad, F6SelectsByKindAndF7DeselectsRowsOfTheList)
   });
   EXPECT_EQ(rows, count);
   EXPECT_EQ(List()->GetSelectedCount(), count - 2);
+}
+
+// An area without an ID label is listed by its position, in braces, as the
+// status bar shows it; braces sort after the states' names.
+TEST_F(SelectionDialogsRoad, F7ListsAnAreaWithoutAnIdByItsPositionInBraces)
+{
+  DL_Area* square = nullptr;
+  {
+    CurrentDocScope scope(doc, view);
+    square = CreateAreaObject(List(), 0, 0, 0.0, lxtest::SquareBlock(1000, 1000, 1000), 4, nullptr, 1, nullptr,
+                              nullptr, 1);
+  }
+  ASSERT_NE(square, nullptr);
+  ASSERT_EQ(square->GetPIDLabel(), nullptr);
+  GPOINT at;
+  ASSERT_TRUE(GetObjectReferencePoint(square, &at));
+  char position[256];
+  {
+    CurrentDocScope scope(doc, view);
+    FormatCursorPosition(POINT{static_cast<LONG>(at.x), static_cast<LONG>(at.y)}, false, position);
+  }
+  std::string last, first;
+  int rows = 0;
+  KeyWithDialog(VK_F7, [&](CWnd* d) {
+    auto* list = static_cast<CListCtrl*>(d->GetDlgItem(104));
+    ASSERT_NE(list, nullptr);
+    rows = list->GetItemCount();
+    ASSERT_GT(rows, 1);
+    first = list->GetItemText(0, 0).GetString();
+    last = list->GetItemText(rows - 1, 0).GetString();
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  });
+  EXPECT_EQ(last, std::string("{") + position + "}");
+  EXPECT_NE(first.front(), '{');
 }
 
 }  // namespace
