@@ -272,3 +272,25 @@ TEST_F(DataManagerRoad, TheGridsMenusOpenTheirReportWindows)
 }
 
 }  // namespace
+
+namespace {
+
+// Analysis > Bordering Neighbors on Kansas, which both managers list: the
+// neighbours selected with it, neither pane keeps listing one object.
+TEST_F(DataManagerRoad, BorderingNeighborsClearTheManagers)
+{
+  frame->ShowControlBar(&frame->Pane(PaneCoord), TRUE, FALSE, TRUE);
+  AfxPumpMessages();
+  CLXSuperGridCtrl* data = ShowKansas();
+  ASSERT_NE(data, nullptr);
+  CCoordManagerBar* coords = CCoordManagerBar::GetInstance();
+  ASSERT_NE(coords, nullptr);
+  ASSERT_GT(data->GetRowCount(), 0);
+  ASSERT_GT(coords->Grid().GetRowCount(), 0);
+  ChooseFromMenu("Analysis", 1240, {[](CWnd* d) { d->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); }});
+  ASSERT_GT(layer->GetDisplayList()->GetSelectedCount(), 1);
+  EXPECT_EQ(data->GetRowCount(), 0);
+  EXPECT_EQ(coords->Grid().GetRowCount(), 0);
+}
+
+}  // namespace
