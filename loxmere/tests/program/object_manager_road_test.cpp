@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -281,6 +282,69 @@ TEST_F(ObjectManagerRoad, SelectHiddenObjectsShowsTheOneHiddenObjectInTheCoordin
   selectHidden(true);
   EXPECT_EQ(SelectedObjectRows(), (std::vector<int>{0, 2, 4}));
   EXPECT_EQ(coords->Grid().GetRowCount(), 0) << "two hidden points: the pane is cleared";
+}
+
+// The report's options are kept from one report to the next while the
+// program runs: "Visible objects only" leaves out the point hidden with its
+// row's check box, "Quote IDs" puts the IDs in double quotes.
+TEST_F(ObjectManagerRoad, TheReportsOptionsLeaveOutHiddenObjectsQuoteIdsAndAreKept)
+{
+  for (int item : {1, 2}) {
+    VARIANT index;
+    index.vt = VT_I4;
+    index.lVal = item;
+    ComPtr<IDispatch> shape = Object(shapes.get(), "Item", DISPATCH_METHOD, {index});
+    ASSERT_TRUE(shape);
+    ASSERT_EQ(DispatchPut(shape.get(), "PIDName", VariantBstr("P" + std::to_string(item))), S_OK);
+  }
+  AfxPumpMessages();
+  lxtest::Click(&Grid(), RowPoint(0, 8));  // the top row's object hidden
+  AfxPumpMessages();
+  int hidden = 0;
+  for (int r = 0; r < Grid().GetRowCount(); ++r)
+    hidden += Grid().GetRowObject(r)->IsHidden() ? 1 : 0;
+  ASSERT_EQ(hidden, 1);
+  auto report = [&](std::function<void(CWnd*)> options) {
+    AfxQueueModalAction([options](CWnd* d) {
+      options(d);
+      d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    g_menuChoice = 1042;
+    const vkc::CReport* before = CDataReport::LastWindow();
+    AfxPopupMenuHook old = AfxSetPopupMenuHook(&ChooseEnabled);
+    lxtest::Click(&Grid(), RowPoint(3), lxtest::kRight);
+    AfxPumpMessages();
+    AfxSetPopupMenuHook(old);
+    EXPECT_EQ(AfxPendingModalActions(), 0u);
+    AfxClearModalActions();
+    const vkc::CReport* shown = CDataReport::LastWindow();
+    return shown && shown != before ? shown->GetPlainText() : std::string();
+  };
+  auto count = [](const std::string& text, const std::string& word) {
+    size_t n = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+      ++n;
+    return n;
+  };
+  const std::string first = report([](CWnd* d) {
+    d->CheckDlgButton(100, 0);
+    d->CheckDlgButton(101, 1);
+    d->CheckDlgButton(102, 1);
+  });
+  EXPECT_EQ(count(first, "Point"), 5u) << first;  // the six points but the hidden one
+  EXPECT_NE(first.find("\"P1\""), std::string::npos) << first;
+  EXPECT_NE(first.find("\"P2\""), std::string::npos) << first;
+
+  bool kept = false;
+  const std::string second = report([&kept](CWnd* d) {
+    kept = !d->IsDlgButtonChecked(100) && d->IsDlgButtonChecked(101) && d->IsDlgButtonChecked(102);
+    d->CheckDlgButton(101, 0);
+    d->CheckDlgButton(102, 0);
+  });
+  EXPECT_TRUE(kept) << "the options of the last report are offered again";
+  EXPECT_EQ(count(second, "Point"), 6u) << second;
+  EXPECT_EQ(second.find("\"P1\""), std::string::npos) << second;
+  EXPECT_NE(second.find("P1"), std::string::npos) << second;
 }
 
 }  // namespace
