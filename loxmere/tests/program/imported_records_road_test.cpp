@@ -1,0 +1,134 @@
+// Records of files imported with Ctrl+I made into the map's objects: an
+// area of more rings than an area can hold is refused and the rest of its
+// file imported; objects go to the layers their file names.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/SplashWindow.h"
+#include "data/Import.h"
+#include "data/ImportFilterLoader.h"
+#include "docking/Docking.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "objects/DL_Area.h"
+#include "objects/DL_Text.h"
+#include "objects/DisplayList.h"
+#include "tests/program/program_fixture.h"
+
+namespace {
+
+class ImportedRecordsRoad : public lxtest::ProgramFixture {
+ protected:
+  void BeforeStart() override { SetProgramFolderForLoader(LX_PROGRAM_DIR); }
+  void TearDown() override
+  {
+    SetImportFileDialog(nullptr);
+    ProgramFixture::TearDown();
+    SetProgramFolderForLoader(nullptr);
+  }
+  void ImportWithCtrlI(const std::string& path)
+  {
+    SetImportFileDialog([path](const char*, const std::string&, const char*) {
+      return std::vector<std::string>{path};
+    });
+    CSplashWnd::HideSplash();  // a key while it shows only hides it
+    view->SetFocus();
+    AfxPumpMessages();
+    BCGPTypeKey(view, 'I', TRUE, FALSE);
+    AfxPumpMessages();
+  }
+  std::string Write(const std::string& name, const std::string& text)
+  {
+    const std::filesystem::path p = dir / name;
+    std::ofstream(p, std::ios::binary) << text;
+    return p.string();
+  }
+  // The areas on the map with the primary IDs they were given.
+  std::vector<std::string> AreaIds()
+  {
+    std::vector<std::string> ids;
+    for (POSITION p = doc->m_layers.GetHeadPosition(); p;) {
+      CDisplayList* list = doc->m_layers.GetNextLayer(p)->GetDisplayList();
+      for (POSITION q = list->GetHeadPosition(); q;)
+        if (DisplayObject* o = list->GetNextObject(q); o->m_kind == DOK_AREA)
+          ids.push_back(o->GetPIDLabel() ? o->GetPIDLabel()->m_text.GetString() : "");
+    }
+    return ids;
+  }
+};
+
+// A region of 65535 rings is the most an area holds; one ring more is
+// refused with 5058 and the squares before and after it are imported.
+TEST_F(ImportedRecordsRoad, AnAreaOfTooManyRingsIsSkippedWithItsMessage)
+{
+  ASSERT_TRUE(view && doc);
+  auto square = [](int x) {
+    const std::string a = std::to_string(x), b = std::to_string(x + 4);
+    return "Region 1\r\n  5\r\n" + a + " 0\r\n" + b + " 0\r\n" + b + " 4\r\n" + a + " 4\r\n" + a + " 0\r\n";
+  };
+  // a region of empty rings but one: as many rings as the count says
+  auto rings = [&](int count) {
+    std::string text = "Region " + std::to_string(count) + "\r\n";
+    for (int i = 1; i < count; ++i)
+      text += "0\r\n";
+    return text + "  5\r\n10 10\r\n14 10\r\n14 14\r\n10 14\r\n10 10\r\n";
+  };
+  const std::string mif = "Version 300\r\nDelimiter \",\"\r\nColumns 1\r\n  Name Char(20)\r\nData\r\n" + square(0) +
+                          rings(65536) + square(20) + rings(65535);
+  Write("rings.mid", "\"A\"\r\n\"B\"\r\n\"C\"\r\n\"D\"\r\n");
+  ui.dialogs.clear();
+  ImportWithCtrlI(Write("rings.mif", mif));
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_EQ(ui.dialogs[0].text, "Too many polygons in a single area");
+  EXPECT_EQ(AreaIds(), (std::vector<std::string>{"A", "C", "D"}));
+}
+
+// A file's LAYER record and an object's last attribute "Layer" name the
+// layer its objects go to: a layer of that name is added when the map has
+// none, and takes the file as one of its boundary files; an empty name
+// keeps the layer the objects went to before.
+TEST_F(ImportedRecordsRoad, ObjectsGoToTheLayersTheFileNames)
+{
+  ASSERT_TRUE(view && doc);
+  PlotLayer* first = doc->GetActiveLayer();
+  ASSERT_NE(first, nullptr);
+  const int layersBefore = static_cast<int>(doc->m_layers.GetCount());
+  const std::string file = Write("named.vki", "VKI 1\nNAMES \"Code\" \"Layer\"\nDATA\n"
+                                              "POLYGON 1 5  0 0 4 0 4 4 0 4 0 0\n  VALUES \"A\" \"\"\n"
+                                              "LAYER \"Roads\"\n"
+                                              "POLYLINE 2  0 0 4 4\n  VALUES \"R1\" \"\"\n"
+                                              "POLYGON 1 5  10 0 14 0 14 4 10 4 10 0\n  VALUES \"P1\" \"Parks\"\n"
+                                              "POLYLINE 2  10 0 14 4\n  VALUES \"R2\" \"Roads\"\n"
+                                              "END\n");
+  ui.dialogs.clear();
+  ImportWithCtrlI(file);
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs[0].text;
+  ASSERT_EQ(static_cast<int>(doc->m_layers.GetCount()), layersBefore + 2);
+  PlotLayer* roads = doc->m_layers.FindByName("Roads");
+  PlotLayer* parks = doc->m_layers.FindByName("Parks");
+  ASSERT_NE(roads, nullptr);
+  ASSERT_NE(parks, nullptr);
+  auto ids = [](PlotLayer* l) {
+    std::vector<std::string> out;
+    CDisplayList* list = l->GetDisplayList();
+    for (POSITION q = list->GetHeadPosition(); q;)
+      if (DisplayObject* o = list->GetNextObject(q); !o->IsIDLabel())
+        out.push_back(o->GetPIDLabel() ? o->GetPIDLabel()->m_text.GetString() : "?");
+    return out;
+  };
+  EXPECT_EQ(ids(first), (std::vector<std::string>{"A"}));
+  EXPECT_EQ(ids(roads), (std::vector<std::string>{"R1", "R2"}));
+  EXPECT_EQ(ids(parks), (std::vector<std::string>{"P1"}));
+  for (PlotLayer* l : {roads, parks}) {
+    bool listed = false;
+    for (intptr_t i = 0; i < l->m_boundaryFiles.GetSize(); ++i)
+      listed = listed || std::string(l->m_boundaryFiles[i].GetString()) == file;
+    EXPECT_TRUE(listed) << l->GetName().GetString() << " does not list the file";
+  }
+}
+
+}  // namespace
