@@ -3,6 +3,7 @@
 // file imported; objects go to the layers their file names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -129,6 +130,50 @@ TEST_F(ImportedRecordsRoad, ObjectsGoToTheLayersTheFileNames)
       listed = listed || std::string(l->m_boundaryFiles[i].GetString()) == file;
     EXPECT_TRUE(listed) << l->GetName().GetString() << " does not list the file";
   }
+}
+
+// A ring of two equal points is skipped with 5118, which names the area by
+// its IDs; OK there silences it for the rest of the file, Cancel leaves it
+// on. The areas are imported without those rings.
+TEST_F(ImportedRecordsRoad, ABadRingIsSkippedAndOkSilencesTheWarningForTheFile)
+{
+  ASSERT_TRUE(view && doc);
+  auto file = [&](const std::string& name) {
+    return Write(name, "VKI 1\nDATA\n"
+                       "POLYGON 2 5 2  0 0 4 0 4 4 0 4 0 0  9 9 9 9\n  ID \"A\" \"Alpha\"\n"
+                       "POLYGON 2 5 2  10 0 14 0 14 4 10 4 10 0  19 9 19 9\n  ID \"B\" \"\"\n"
+                       "END\n");
+  };
+  const struct {
+    int answer;  // 1 OK, 2 Cancel
+    size_t warnings;
+  } cases[] = {{1, 1}, {2, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    ui.dialogs.clear();
+    ui.answer = c.answer;
+    const size_t before = AreaIds().size();
+    ImportWithCtrlI(file("bad" + std::to_string(c.answer) + ".vki"));
+    ui.answer = 1;
+    ASSERT_EQ(ui.dialogs.size(), c.warnings);
+    EXPECT_NE(ui.dialogs[0].text.find("An area with incorrect format is encountered, and it is skipped."),
+              std::string::npos)
+        << ui.dialogs[0].text;
+    EXPECT_NE(ui.dialogs[0].text.find("\nPID: A\nSID: Alpha\n"), std::string::npos) << ui.dialogs[0].text;
+    if (c.warnings > 1) {
+      EXPECT_NE(ui.dialogs[1].text.find("\nPID: B\n"), std::string::npos) << ui.dialogs[1].text;
+      EXPECT_EQ(ui.dialogs[1].text.find("SID:"), std::string::npos) << ui.dialogs[1].text;
+    }
+    EXPECT_EQ(AreaIds().size(), before + 2);
+  }
+  int rings = 0;
+  for (POSITION p = doc->m_layers.GetHeadPosition(); p;) {
+    CDisplayList* list = doc->m_layers.GetNextLayer(p)->GetDisplayList();
+    for (POSITION q = list->GetHeadPosition(); q;)
+      if (auto* a = dynamic_cast<DL_Area*>(list->GetNextObject(q)))
+        rings = std::max(rings, static_cast<int>(a->m_nRings));
+  }
+  EXPECT_EQ(rings, 1) << "the bad rings were kept";
 }
 
 }  // namespace
