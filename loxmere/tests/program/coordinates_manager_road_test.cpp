@@ -34,10 +34,7 @@ class CoordinatesManagerRoad : public lxtest::StatesFixture {
     ASSERT_NE(coords, nullptr);
     kansas = lxtest::StateByPid(layer, "KS");
     ASSERT_NE(kansas, nullptr);
-    POINT at{static_cast<LONG>(kansas->CentroidRef()->x), static_cast<LONG>(kansas->CentroidRef()->y)};
-    view->LogicalToDevice(&at, 1);
-    lxtest::Click(view, at);
-    AfxPumpMessages();
+    lxtest::ClickOnState(view, kansas);
     ASSERT_TRUE(kansas->IsSelected());
     ASSERT_EQ(Grid().GetRowCount(), 1 + kansas->GetVertexCount());
   }

@@ -61,13 +61,7 @@ class DataManagerRoad : public lxtest::StatesFixture {
     return -1;
   }
   // A click with the select tool on the state's centroid.
-  void ClickOn(DL_Area* state)
-  {
-    POINT at{static_cast<LONG>(state->CentroidRef()->x), static_cast<LONG>(state->CentroidRef()->y)};
-    view->LogicalToDevice(&at, 1);
-    lxtest::Click(view, at);
-    AfxPumpMessages();
-  }
+  void ClickOn(DL_Area* state) { lxtest::ClickOnState(view, state); }
 };
 
 // Ctrl-click on the grid: a row "Column <letters>" for the next worksheet

@@ -9,45 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "app/SplashWindow.h"
-#include "data/Import.h"
 #include "data/ImportFilterLoader.h"
-#include "docking/Docking.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "objects/DL_Area.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
+#include "tests/program/ctrl_i_import.h"
 #include "tests/program/program_fixture.h"
 
 namespace {
 
-class ImportedRecordsRoad : public lxtest::ProgramFixture {
+class ImportedRecordsRoad : public lxtest::CtrlIImportFixture {
  protected:
-  void BeforeStart() override { SetProgramFolderForLoader(LX_PROGRAM_DIR); }
-  void TearDown() override
-  {
-    SetImportFileDialog(nullptr);
-    ProgramFixture::TearDown();
-    SetProgramFolderForLoader(nullptr);
-  }
-  void ImportWithCtrlI(const std::string& path)
-  {
-    SetImportFileDialog([path](const char*, const std::string&, const char*) {
-      return std::vector<std::string>{path};
-    });
-    CSplashWnd::HideSplash();  // a key while it shows only hides it
-    view->SetFocus();
-    AfxPumpMessages();
-    BCGPTypeKey(view, 'I', TRUE, FALSE);
-    AfxPumpMessages();
-  }
-  std::string Write(const std::string& name, const std::string& text)
-  {
-    const std::filesystem::path p = dir / name;
-    std::ofstream(p, std::ios::binary) << text;
-    return p.string();
-  }
   // The areas on the map with the primary IDs they were given.
   std::vector<std::string> AreaIds()
   {

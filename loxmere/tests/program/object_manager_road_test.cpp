@@ -192,6 +192,27 @@ UINT ChooseEnabled(CMenu* menu)
   return g_menuChoice;
 }
 
+// "Report Object Properties..." from the list's menu (the right button on
+// the row), its options dialog set by `options` and closed with OK; the text
+// of the report window it opened, empty when it opened none.
+std::string ReportFromRowMenu(CWnd* grid, POINT row, std::function<void(CWnd*)> options)
+{
+  AfxQueueModalAction([options](CWnd* d) {
+    options(d);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  g_menuChoice = 1042;
+  const vkc::CReport* before = CDataReport::LastWindow();
+  AfxPopupMenuHook old = AfxSetPopupMenuHook(&ChooseEnabled);
+  lxtest::Click(grid, row, lxtest::kRight);
+  AfxPumpMessages();
+  AfxSetPopupMenuHook(old);
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  AfxClearModalActions();
+  const vkc::CReport* shown = CDataReport::LastWindow();
+  return shown && shown != before ? shown->GetPlainText() : std::string();
+}
+
 // The right button on the list: "Report Object Properties..." is offered
 // with the pane's own commands and "Sort Objects..."; with "Selected objects
 // only" ticked in its dialog the report window "Object Properties" holds a
@@ -203,30 +224,18 @@ TEST_F(ObjectManagerRoad, TheMenusReportListsTheSelectedObjectsProperties)
   AfxPumpMessages();
   ASSERT_EQ(SelectedObjectRows(), (std::vector<int>{1, 4}));
   std::string title;
-  AfxQueueModalAction([&](CWnd* d) {
+  const std::string shown = ReportFromRowMenu(&Grid(), RowPoint(1), [&](CWnd* d) {
     CString text;
     d->GetWindowText(text);
     title = text.GetString();
     d->CheckDlgButton(100, 1);
     d->CheckDlgButton(101, 0);
-    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   });
-  g_menuChoice = 1042;
-  const vkc::CReport* before = CDataReport::LastWindow();
-  AfxPopupMenuHook old = AfxSetPopupMenuHook(&ChooseEnabled);
-  lxtest::Click(&Grid(), RowPoint(1), lxtest::kRight);
-  AfxPumpMessages();
-  AfxSetPopupMenuHook(old);
-  EXPECT_EQ(AfxPendingModalActions(), 0u);
-  AfxClearModalActions();
   for (UINT id : {1042u, 1209u, 1272u})
     EXPECT_NE(std::find(g_enabled.begin(), g_enabled.end(), id), g_enabled.end())
         << id << " offered: " << ::testing::PrintToString(g_enabled);
   EXPECT_EQ(title, "Object Property Report");
-  const vkc::CReport* report = CDataReport::LastWindow();
-  ASSERT_NE(report, nullptr);
-  ASSERT_NE(report, before);
-  const std::string shown = report->GetPlainText();
+  ASSERT_FALSE(shown.empty()) << "no report window";
   EXPECT_NE(shown.find("Object Properties"), std::string::npos) << shown;
   // the header line, then one line per selected object
   size_t lines = 0;
@@ -304,22 +313,7 @@ TEST_F(ObjectManagerRoad, TheReportsOptionsLeaveOutHiddenObjectsQuoteIdsAndAreKe
   for (int r = 0; r < Grid().GetRowCount(); ++r)
     hidden += Grid().GetRowObject(r)->IsHidden() ? 1 : 0;
   ASSERT_EQ(hidden, 1);
-  auto report = [&](std::function<void(CWnd*)> options) {
-    AfxQueueModalAction([options](CWnd* d) {
-      options(d);
-      d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    });
-    g_menuChoice = 1042;
-    const vkc::CReport* before = CDataReport::LastWindow();
-    AfxPopupMenuHook old = AfxSetPopupMenuHook(&ChooseEnabled);
-    lxtest::Click(&Grid(), RowPoint(3), lxtest::kRight);
-    AfxPumpMessages();
-    AfxSetPopupMenuHook(old);
-    EXPECT_EQ(AfxPendingModalActions(), 0u);
-    AfxClearModalActions();
-    const vkc::CReport* shown = CDataReport::LastWindow();
-    return shown && shown != before ? shown->GetPlainText() : std::string();
-  };
+  auto report = [&](std::function<void(CWnd*)> options) { return ReportFromRowMenu(&Grid(), RowPoint(3), options); };
   auto count = [](const std::string& text, const std::string& word) {
     size_t n = 0;
     for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))

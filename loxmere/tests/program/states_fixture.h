@@ -51,6 +51,15 @@ inline DL_Area* StateByPid(PlotLayer* layer, const char* pid)
   return nullptr;
 }
 
+// A click of the select tool on the state's label point in the map view.
+inline void ClickOnState(CPlotView* view, DL_Area* state)
+{
+  POINT at{static_cast<LONG>(state->CentroidRef()->x), static_cast<LONG>(state->CentroidRef()->y)};
+  view->LogicalToDevice(&at, 1);
+  Click(view, at);
+  AfxPumpMessages();
+}
+
 inline const char* const kStatesChartData = LX_SOURCE_DIR "/loxmere/maps/tests/chart_states.csv";
 
 // The states' boundaries (their second field the primary ID) into the
