@@ -14,6 +14,8 @@
 
 #include "VoDivUze3/Report.h"
 #include "afx/Dialog.h"
+#include "afx/Controls.h"
+#include "objects/DL_Text.h"
 #include "afx/Frame.h"
 #include "analysis/DataReport.h"
 #include "app/MainFrame.h"
@@ -339,6 +341,77 @@ TEST_F(ObjectManagerRoad, TheReportsOptionsLeaveOutHiddenObjectsQuoteIdsAndAreKe
   EXPECT_EQ(count(second, "Point"), 6u) << second;
   EXPECT_EQ(second.find("\"P1\""), std::string::npos) << second;
   EXPECT_NE(second.find("P1"), std::string::npos) << second;
+}
+
+// A click on a column's header opens "Sort Objects" with that column's key
+// chosen and fixed ("Line/Fill", "Symbol" and "Font" open nothing); OK sorts
+// the points by their PIDs in one "Order Change" step, which Edit > Undo
+// takes back.
+TEST_F(ObjectManagerRoad, AHeaderClickSortsTheObjectsByItsColumn)
+{
+  for (int item : {1, 2, 3}) {  // the first three points drawn: C, B and A
+    VARIANT index;
+    index.vt = VT_I4;
+    index.lVal = item;
+    ComPtr<IDispatch> shape = Object(shapes.get(), "Item", DISPATCH_METHOD, {index});
+    ASSERT_TRUE(shape);
+    ASSERT_EQ(DispatchPut(shape.get(), "PIDName", VariantBstr(std::string(1, char('D' - item)))), S_OK);
+  }
+  AfxPumpMessages();
+  auto header = [this](int column) {
+    int x = 0;
+    for (int c = 0; c < column; ++c)
+      x += Grid().GetColumnWidth(c);
+    return POINT{x + Grid().GetColumnWidth(column) / 2, Grid().GetHeaderHeight() / 2};
+  };
+  struct Shown {
+    bool open = false;
+    int key = -1;
+    bool fixed = false;
+  };
+  auto click = [&](int column, bool ok) {
+    Shown shown;
+    AfxQueueModalAction([&shown, ok](CWnd* d) {
+      CString title;
+      d->GetWindowText(title);
+      shown.open = std::string(title) == "Sort Objects";
+      auto* by = static_cast<CComboBox*>(d->GetDlgItem(103));
+      shown.key = by ? static_cast<int>(by->GetItemData(by->GetCurSel())) : -1;
+      shown.fixed = by && !by->IsWindowEnabled();
+      d->CheckRadioButton(100, 101, 100);  // ascending
+      d->SendMessage(WM_COMMAND, MAKEWPARAM(ok ? IDOK : IDCANCEL, BN_CLICKED), 0);
+    });
+    lxtest::Click(&Grid(), header(column));
+    AfxPumpMessages();
+    AfxClearModalActions();
+    return shown;
+  };
+  for (int column : {5, 6, 7})
+    EXPECT_FALSE(click(column, false).open) << column;
+  const struct {
+    int column, key;
+  } keys[] = {{0, 0}, {8, 5}, {13, 10}};
+  for (const auto& k : keys) {
+    const Shown shown = click(k.column, false);
+    EXPECT_TRUE(shown.open) << k.column;
+    EXPECT_EQ(shown.key, k.key) << k.column;
+    EXPECT_TRUE(shown.fixed) << k.column;
+  }
+  auto order = [this] {
+    std::vector<std::string> pids;
+    for (POSITION p = list->GetHeadPosition(); p;)
+      if (DisplayObject* o = list->GetNextObject(p); !o->IsIDLabel() && o->GetPIDLabel())
+        pids.emplace_back(o->GetPIDLabel()->m_text.GetString());
+    return pids;
+  };
+  ASSERT_EQ(order(), (std::vector<std::string>{"C", "B", "A"}));
+  const Shown byPid = click(1, true);
+  ASSERT_TRUE(byPid.open);
+  EXPECT_EQ(byPid.key, 1);
+  EXPECT_EQ(order(), (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_NE(UndoMenuText().find("Order Change"), std::string::npos) << UndoMenuText();
+  ChooseFromMenu("Edit", ID_EDIT_UNDO);
+  EXPECT_EQ(order(), (std::vector<std::string>{"C", "B", "A"}));
 }
 
 }  // namespace
