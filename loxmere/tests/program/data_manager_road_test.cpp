@@ -294,16 +294,8 @@ TEST_F(DataManagerRoad, AMultiAssignedPidShowsTheStateAgain)
   CLXSuperGridCtrl* data = ShowKansas();
   ASSERT_NE(data, nullptr);
   ASSERT_GT(data->GetRowCount(), 0);
-  ChooseFromMenu("Boundary", 1196, {[](CWnd* d) {
-                   for (UINT box : {106u, 107u, 108u, 109u})
-                     d->CheckDlgButton(box, 0);
-                   d->CheckDlgButton(105, 1);
-                   d->SendMessage(WM_COMMAND, MAKEWPARAM(105, BN_CLICKED), 0);
-                   d->SetDlgItemText(125, "ZZ");
-                   d->SetDlgItemText(119, "");
-                   d->SetDlgItemText(115, "");
-                   d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-                 }});
+  ChooseFromMenu("Boundary", 1196,
+                 {[](CWnd* d) { lxtest::AnswerMultiAssign(d, 105, "ZZ", "", ""); }});
   ASSERT_NE(State("ZZ"), nullptr) << "the PID was not assigned";
   EXPECT_EQ(data->GetRowCount(), 0) << "the pane still lists the row of KS";
 }
