@@ -45,21 +45,6 @@ class DataManagerRoad : public lxtest::StatesFixture {
     ClickOn(kansas);
     return kansas->IsSelected() ? &data->Grid() : nullptr;
   }
-  // The worksheet row whose ID cell is the state's (-1: none).
-  int WorksheetRowOf(const char* pid)
-  {
-    LXWksDoc* worksheet = layer->GetLinkedWorksheet();
-    int firstRow = 0, firstCol = 0, lastRow = 0, lastCol = 0;
-    if (!worksheet || !GetUsedExtent(worksheet, &firstRow, &firstCol, &lastRow, &lastCol))
-      return -1;
-    for (int r = firstRow; r <= lastRow; ++r) {
-      char id[16] = {};
-      g_wks.engine.wksGetCellText(worksheet->GetSheetWindow(), r, layer->m_idColumn, id, sizeof id);
-      if (std::string(id) == pid)
-        return r;
-    }
-    return -1;
-  }
   // A click with the select tool on the state's centroid.
   void ClickOn(DL_Area* state) { lxtest::ClickOnState(view, state); }
 };
@@ -98,7 +83,7 @@ TEST_F(DataManagerRoad, ACtrlClickAddsAValueInTheNextWorksheetColumn)
   EXPECT_EQ(grid.GetEditor(), nullptr);
 
   HWND sheet = worksheet->GetSheetWindow();
-  const int row = WorksheetRowOf("KS");
+  const int row = lxtest::WorksheetRowOf(layer, "KS");
   ASSERT_GE(row, 0);
   double value = 0;
   ASSERT_EQ(g_wks.engine.wksGetCell(sheet, row, lastCol + 1, &value, sizeof value), WKS_NUMBER);
@@ -154,7 +139,7 @@ TEST_F(DataManagerRoad, AValueTypedInTheWorksheetWindowShowsInThePane)
   ASSERT_TRUE(GetUsedExtent(worksheet, &firstRow, &firstCol, &lastRow, &lastCol));
   ASSERT_EQ(grid.GetRowCount(), lastCol - firstCol + 1);
   HWND sheet = worksheet->GetSheetWindow();
-  const int kansas = WorksheetRowOf("KS");
+  const int kansas = lxtest::WorksheetRowOf(layer, "KS");
   ASSERT_GE(kansas, 0);
   const int column = lastCol == layer->m_idColumn ? lastCol - 1 : lastCol;
   const int gridRow = column - firstCol;
