@@ -44,11 +44,12 @@ class PiePositionRoad : public lxtest::StatesFixture {
     EXPECT_EQ(record->offsetType, position);
     EXPECT_EQ((record->flags & PIE_3D) != 0, threeD);
   }
-  // For every state with a pie: `check` (pie rectangle, centre x, centre y);
-  // the number of pies.
-  template <typename Check>
-  int ForEachPie(Check check)
+  // Every state's pie touches the state's centre with the given edge (the
+  // right one: in x; the bottom one: in y) and is centred on it the other
+  // way.
+  void ExpectEachPieTouchesTheCentre(LONG RECT::*edge)
   {
+    const bool inX = edge == &RECT::left || edge == &RECT::right;
     int pies = 0;
     CDisplayList* list = layer->GetDisplayList();
     for (POSITION p = list->GetHeadPosition(); p;)
@@ -57,32 +58,27 @@ class PiePositionRoad : public lxtest::StatesFixture {
         if (!GetPieMapSymbolRect(layer, a, &pie))
           continue;
         ++pies;
-        check(pie, a->CentroidRef()->x, a->CentroidRef()->y);
+        const double x = a->CentroidRef()->x, y = a->CentroidRef()->y;
+        const double across = inX ? (pie.top + pie.bottom) / 2.0 - y : (pie.left + pie.right) / 2.0 - x;
+        EXPECT_LE(std::abs(pie.*edge - (inX ? x : y)), 1.0)
+            << pie.left << "," << pie.top << " " << pie.right << "," << pie.bottom << " centre " << x << "," << y;
+        EXPECT_LE(std::abs(across), 1.0) << pie.left << "," << pie.top << " " << pie.right << "," << pie.bottom;
+        EXPECT_GT(inX ? pie.right - pie.left : pie.bottom - pie.top, 2);
       }
-    return pies;
+    EXPECT_GT(pies, 40);
   }
 };
 
 TEST_F(PiePositionRoad, ALeftPieTouchesTheCentreWithItsRightEdge)
 {
   ASSERT_NO_FATAL_FAILURE(MakePieMap(1, false));
-  const int pies = ForEachPie([](const RECT& pie, double x, double y) {
-    EXPECT_LE(std::abs(pie.right - x), 1.0) << pie.left << " " << pie.right << " centre " << x;
-    EXPECT_LE(std::abs((pie.top + pie.bottom) / 2.0 - y), 1.0) << pie.top << " " << pie.bottom << " centre " << y;
-    EXPECT_GT(pie.right - pie.left, 2);
-  });
-  EXPECT_GT(pies, 40);
+  ExpectEachPieTouchesTheCentre(&RECT::right);
 }
 
 TEST_F(PiePositionRoad, A3DPieAboveStandsOnTheCentreWithItsWall)
 {
   ASSERT_NO_FATAL_FAILURE(MakePieMap(3, true));
-  const int pies = ForEachPie([](const RECT& pie, double x, double y) {
-    EXPECT_LE(std::abs(pie.bottom - y), 1.0) << pie.top << " " << pie.bottom << " centre " << y;
-    EXPECT_LE(std::abs((pie.left + pie.right) / 2.0 - x), 1.0) << pie.left << " " << pie.right << " centre " << x;
-    EXPECT_GT(pie.bottom - pie.top, 2);
-  });
-  EXPECT_GT(pies, 40);
+  ExpectEachPieTouchesTheCentre(&RECT::bottom);
 }
 
 }  // namespace
