@@ -6,10 +6,16 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 
 #include "afx/Dialog.h"
 #include "app/MainFrame.h"
 #include "document/PlotLayer.h"
+#include "geom/Rect.h"
+#include "document/MapTypeDispatch.h"
+#include "objects/DL_Area.h"
+#include "objects/DL_Text.h"
+#include "objects/DisplayList.h"
 #include "states_fixture.h"
 #include "thematic/ChartRecords.h"
 #include "worksheet_entry.h"
@@ -65,6 +71,62 @@ TEST_F(PieMapWorksheetRoad, OnlyAnEntryInASliceOrTheIdColumnComputesTheMapAgain)
   entry.EnterText(kansas, layer->m_idColumn, "KS");
   EXPECT_EQ(Record()->rangeMax, 200000 + forestAndWater) << "an entry in the ID column";
   EXPECT_EQ(layer->GetMapType(), MAP_PIE);
+}
+
+// A worksheet entry that makes the lowest chart of the states the largest: the
+// state's bounds (what redraws, selection and zooming use) hold its new
+// chart, and the layer's extent too.
+TEST_F(PieMapWorksheetRoad, AnEntryThatGrowsAPieOrABarGrowsTheStatesBounds)
+{
+  for (const auto& [command, type, addButton] : {std::tuple{1083u, MAP_PIE, 108}, std::tuple{1084u, MAP_BAR, 107}}) {
+    SCOPED_TRACE(command);
+    MapCommand(command, [addButton = addButton](CWnd* d) {
+      lxtest::ChooseChartColumns(d, addButton);
+      d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    ASSERT_EQ(layer->GetMapType(), type);
+    // the state of the lowest chart
+    DL_Area* island = nullptr;
+    RECT before{};
+    CDisplayList* list = layer->GetDisplayList();
+    for (POSITION p = list->GetHeadPosition(); p;)
+      if (auto* a = dynamic_cast<DL_Area*>(list->GetNextObject(p))) {
+        RECT chart;
+        if (GetMapTypeObjectExtent(a, layer, &chart) &&
+            (!island || chart.bottom - chart.top < before.bottom - before.top)) {
+          island = a;
+          before = chart;
+        }
+      }
+    ASSERT_NE(island, nullptr);
+    const int row = lxtest::WorksheetRowOf(layer, island->GetPIDLabel()->m_text);
+    ASSERT_GE(row, 0);
+    char kept[64] = {};
+    g_wks.engine.wksGetCellText(layer->GetLinkedWorksheet()->GetSheetWindow(), row, layer->m_dataColumns[0], kept,
+                                sizeof kept);
+
+    lxtest::WorksheetEntry entry;
+    ASSERT_TRUE(entry.Open(frame, windows, layer));
+    entry.Enter(row, layer->m_dataColumns[0], type == MAP_PIE ? 100000 : 30000);
+    RECT after;
+    ASSERT_TRUE(GetMapTypeObjectExtent(island, layer, &after));
+    ASSERT_GT((after.right - after.left) * 1.0 * (after.bottom - after.top),
+              (before.right - before.left) * 1.0 * (before.bottom - before.top))
+        << "the chart did not grow: " << before.left << "," << before.top << " " << before.right << "," << before.bottom \
+        << " column " << layer->m_dataColumns[0];
+    EXPECT_TRUE(RectContainsRect(&island->m_bounds, &after))
+        << island->m_bounds.left << "," << island->m_bounds.top << " " << island->m_bounds.right << ","
+        << island->m_bounds.bottom << " chart " << after.left << "," << after.top << " " << after.right << ","
+        << after.bottom;
+    const RECT extent = layer->GetExtent();
+    EXPECT_TRUE(RectContainsRect(&extent, &after));
+    // the value of the file again, for the next map
+    entry.Enter(row, layer->m_dataColumns[0], std::stod(kept));
+    auto* mapFrame = dynamic_cast<CMDIChildWnd*>(view->GetParentFrame());
+    ASSERT_NE(mapFrame, nullptr);
+    frame->MDIActivate(mapFrame);
+    AfxPumpMessages();
+  }
 }
 
 }  // namespace
