@@ -18,12 +18,14 @@
 #include "inspector/PropertyInspectorPane.h"
 #include "linkcommands/LinkCommands.h"
 #include "linked/AnalysisCommands.h"
+#include "linked/AnalysisDialogs.h"
 #include "maps/MapTypeProtocol.h"
 #include "mapsheets/MapSheets.h"
 #include "mapview/DocumentDialogCommands.h"
 #include "mapview/DocumentViewHooks.h"
 #include "mapview/OptionsSheet.h"
 #include "panes/ManagerPanes.h"
+#include "panes/ObjectManagerBar.h"
 #include "reproject/ImportProjectionPage.h"
 #include "reproject/ProjectionDialogs.h"
 #include "shell/MapApp.h"
@@ -60,4 +62,6 @@ void InstallProgramParts(ProgramWindows& windows)
   SetPrepareLayerHook(PrepareLayerForThematicMap);
   SetBaseMapImportHook([](PlotLayer* layer) { return ImportBoundaryFile(layer, nullptr, nullptr, false) == 1; });
   SetPrepareAreaLayerHook(PrepareLayerForAreaMap);
+  // the Object Manager's column headers sort its list by their column's key
+  SetSortObjectsDialogHook([](CDisplayList* list, int key) { RunSortObjectsDialog(list, &key, true); });
 }

@@ -326,11 +326,12 @@ void PlotLayer::SetLinkedWorksheet(LXWksDoc* worksheet, DWORD connection, DWORD 
     m_pMapTypeData->automationObject->ApplyEdit();
 }
 
+// The location worksheet goes; unless the data link is kept, it goes too and
+// the layer becomes a base map (no thematic map stays without its data).
 bool PlotLayer::ReleaseWorksheets(bool keepLinked)
 {
-  if (!keepLinked && m_pWorksheet)
-    ClearDataManagerOf(m_pWorksheet);
-  return ReleaseWorksheetRefs(keepLinked);
+  ReleaseWorksheetRefs(true);
+  return keepLinked || UnlinkWorksheet();
 }
 
 bool PlotLayer::ReleaseWorksheetRefs(bool keepLinked)

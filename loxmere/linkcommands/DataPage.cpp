@@ -114,6 +114,17 @@ void CDataPage::LoadSettings(int idColumn, int valueColumn)
   GetDefSetDouble(DS_dUserLimMax, m_layer ? m_layer->m_valueMax : 0, m_userMax, DSCHECK_ANY, 0, 0);
 }
 
+void CDataPage::UpdateValueRange(double dataMin, double dataMax)
+{
+  if (m_flags & DPF_USER_LIMITS) {
+    m_userMin = dataMin;
+    m_userMax = dataMax;
+  } else if (m_layer) {
+    m_userMin = m_layer->m_valueMin;
+    m_userMax = m_layer->m_valueMax;
+  }
+}
+
 void CDataPage::ClampColumns()
 {
   int fr, fc, lr, lc;

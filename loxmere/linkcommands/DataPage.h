@@ -34,6 +34,9 @@ class CDataPage : public CPropertyPage {
   // column from the layer's first data column (or the given one), moved to
   // a numeric column; the flags and the user limits from their settings.
   void LoadSettings(int idColumn, int valueColumn);
+  // A map of the sheet's type already on the layer: with "User defined" the
+  // user limits are its record's data limits, else the layer's value limits.
+  void UpdateValueRange(double dataMin, double dataMax);
   // False with 5098 (the column letters) when no boundary object has a value.
   bool CheckColumnHasData();
   // The page's choices into the layer; the worksheet linked (counted).

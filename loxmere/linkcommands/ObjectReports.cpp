@@ -18,6 +18,7 @@
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
+#include "shell/FrameServices.h"
 
 // ---- Report text styles -------------------------------------------------------------
 
@@ -259,6 +260,10 @@ bool FindNeighborsCmd()
   }
   CPlotDoc* doc = layer->GetDocument();
   RefreshObjectManagerIfShowing(doc, list);
+  // the area and its neighbours are selected: the Data and Coordinates
+  // Managers list no single object now
+  if (CFrameServices* frame = GetFrameServices())
+    frame->UpdatePanesForSelection();
   if (doc)
     DocumentUi().PropertyInspectorRefresh(doc);
   neighbors.insert(neighbors.begin(), area);

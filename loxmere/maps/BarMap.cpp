@@ -658,6 +658,8 @@ bool UpdateBarMap(PlotLayer* layer, const void* changedRange)
   if (!RecomputeBarMapData(layer, rec.get()))
     return true;  // the layer is a base map now
   InstallLayerRecord(layer, rec.release(), MAP_BAR);
+  // the objects' bounds take in their new symbols
+  UpdateLayerMapObjects(layer, false, false);
   return true;
 }
 

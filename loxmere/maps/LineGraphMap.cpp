@@ -335,6 +335,8 @@ bool UpdateLineGraphMap(PlotLayer* layer, const void* changedRange)
   if (!RecomputeLineGraphMap(layer, rec.get(), true))
     return true;
   InstallLayerRecord(layer, rec.release(), MAP_LINEGRAPH);
+  // the objects' bounds take in their new symbols
+  UpdateLayerMapObjects(layer, false, false);
   return true;
 }
 

@@ -916,6 +916,8 @@ bool UpdatePieMap(PlotLayer* layer, const void* changedRange)
     return false;
   }
   InstallLayerRecord(layer, rec.release(), MAP_PIE);
+  // the objects' bounds take in their new symbols
+  UpdateLayerMapObjects(layer, false, false);
   return true;
 }
 

@@ -261,10 +261,7 @@ bool CLineGraphMapSheet::InitFromLayer(bool quiet)
     m_data.m_idColumn = m_layer->m_idColumn;
     m_data.m_valueColumn = current->variable.column;
     m_data.m_flags = static_cast<WORD>(current->variable.options & (DPF_GLOBAL | DPF_USER_LIMITS | DPF_ABSOLUTE));
-    if (m_data.m_flags & DPF_USER_LIMITS) {
-      m_data.m_userMin = current->variable.userMin;
-      m_data.m_userMax = current->variable.userMax;
-    }
+    m_data.UpdateValueRange(current->variable.userMin, current->variable.userMax);
   } else {
     m_new = true;
     m_data.LoadSettings(-1, -1);

@@ -359,10 +359,7 @@ bool CVectorMapSheet::InitFromLayer(bool quiet)
     m_griddedIdColumn = m_layer->m_idColumn;
     m_data.m_valueColumn = current->variable.column;
     m_data.m_flags = static_cast<WORD>(current->variable.options & 7);
-    if (m_data.m_flags & DPF_USER_LIMITS) {
-      m_data.m_userMin = current->variable.userMin;
-      m_data.m_userMax = current->variable.userMax;
-    }
+    m_data.UpdateValueRange(current->variable.userMin, current->variable.userMax);
     m_gridded = r->grid1.HasNodes() && r->grid2.HasNodes();
   } else {
     m_data.LoadSettings(-1, -1);

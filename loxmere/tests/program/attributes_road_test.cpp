@@ -67,14 +67,7 @@ TEST_F(AttributesRoad, MultiAssignNumbersTheSelectedStatesInOneStep)
                    d->GetDlgItemText(110, text);
                    pidStatus = text.GetString();
                    pidChecked = d->IsDlgButtonChecked(105) != 0;
-                   for (UINT box : {106u, 108u, 109u})
-                     d->CheckDlgButton(box, 0);
-                   d->CheckDlgButton(107, 1);
-                   d->SendMessage(WM_COMMAND, MAKEWPARAM(107, BN_CLICKED), 0);
-                   d->SetDlgItemText(127, "A");
-                   d->SetDlgItemText(121, "1");
-                   d->SetDlgItemText(117, "x");
-                   d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                   lxtest::AnswerMultiAssign(d, 107, "A", "1", "x");
                  }});
   EXPECT_EQ(pidStatus, "Some selected objects have been assigned PID already.");
   EXPECT_FALSE(pidChecked);

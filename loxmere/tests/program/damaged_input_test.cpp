@@ -29,42 +29,15 @@
 #include "docking/Docking.h"
 #include "document/PlotLayer.h"
 #include "objects/DisplayList.h"
+#include "tests/program/ctrl_i_import.h"
 #include "tests/program/program_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class DamagedInput : public lxtest::ProgramFixture {
+class DamagedInput : public lxtest::CtrlIImportFixture {
  protected:
-  void BeforeStart() override { SetProgramFolderForLoader(LX_PROGRAM_DIR); }
-  void TearDown() override
-  {
-    SetImportFileDialog(nullptr);
-    ProgramFixture::TearDown();
-    SetProgramFolderForLoader(nullptr);
-  }
-
-  std::string Write(const std::string& name, const std::string& text)
-  {
-    const fs::path p = dir / name;
-    std::ofstream(p, std::ios::binary) << text;
-    return p.string();
-  }
-
-  // Ctrl+I in the map window with the file chosen in the import dialog.
-  void ImportWithCtrlI(const std::string& path)
-  {
-    SetImportFileDialog([path](const char*, const std::string&, const char*) {
-      return std::vector<std::string>{path};
-    });
-    CSplashWnd::HideSplash();  // a key while it shows only hides it
-    view->SetFocus();
-    AfxPumpMessages();
-    BCGPTypeKey(view, 'I', TRUE, FALSE);
-    AfxPumpMessages();
-  }
-
   int ObjectsOnTheMap()
   {
     int n = 0;

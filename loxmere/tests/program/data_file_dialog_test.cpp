@@ -472,17 +472,9 @@ TEST_F(DataFileDialogRoad, AMergeThatFailsLeavesTheDataManagerWithoutTheOldRows)
   AfxPumpMessages();
   CDataManagerBar* pane = CDataManagerBar::GetInstance();
   ASSERT_NE(pane, nullptr);
-  DL_Area* kansas = nullptr;
-  CDisplayList* list = layer->GetDisplayList();
-  for (POSITION p = list->GetHeadPosition(); p && !kansas;)
-    if (auto* a = dynamic_cast<DL_Area*>(list->GetNextObject(p)))
-      if (DL_Text* label = a->GetPIDLabel(); label && label->m_text == "KS")
-        kansas = a;
+  DL_Area* kansas = lxtest::StateByPid(layer, "KS");
   ASSERT_NE(kansas, nullptr);
-  POINT at{static_cast<LONG>(kansas->CentroidRef()->x), static_cast<LONG>(kansas->CentroidRef()->y)};
-  view->LogicalToDevice(&at, 1);
-  lxtest::Click(view, at);
-  AfxPumpMessages();
+  lxtest::ClickOnState(view, kansas);
   ASSERT_TRUE(kansas->IsSelected());
   ASSERT_GT(pane->Grid().GetRowCount(), 0) << "the pane lists Kansas' row";
   LXWksDoc* before = layer->GetLinkedWorksheet();

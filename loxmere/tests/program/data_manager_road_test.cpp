@@ -45,29 +45,8 @@ class DataManagerRoad : public lxtest::StatesFixture {
     ClickOn(kansas);
     return kansas->IsSelected() ? &data->Grid() : nullptr;
   }
-  // The worksheet row whose ID cell is the state's (-1: none).
-  int WorksheetRowOf(const char* pid)
-  {
-    LXWksDoc* worksheet = layer->GetLinkedWorksheet();
-    int firstRow = 0, firstCol = 0, lastRow = 0, lastCol = 0;
-    if (!worksheet || !GetUsedExtent(worksheet, &firstRow, &firstCol, &lastRow, &lastCol))
-      return -1;
-    for (int r = firstRow; r <= lastRow; ++r) {
-      char id[16] = {};
-      g_wks.engine.wksGetCellText(worksheet->GetSheetWindow(), r, layer->m_idColumn, id, sizeof id);
-      if (std::string(id) == pid)
-        return r;
-    }
-    return -1;
-  }
   // A click with the select tool on the state's centroid.
-  void ClickOn(DL_Area* state)
-  {
-    POINT at{static_cast<LONG>(state->CentroidRef()->x), static_cast<LONG>(state->CentroidRef()->y)};
-    view->LogicalToDevice(&at, 1);
-    lxtest::Click(view, at);
-    AfxPumpMessages();
-  }
+  void ClickOn(DL_Area* state) { lxtest::ClickOnState(view, state); }
 };
 
 // Ctrl-click on the grid: a row "Column <letters>" for the next worksheet
@@ -104,7 +83,7 @@ TEST_F(DataManagerRoad, ACtrlClickAddsAValueInTheNextWorksheetColumn)
   EXPECT_EQ(grid.GetEditor(), nullptr);
 
   HWND sheet = worksheet->GetSheetWindow();
-  const int row = WorksheetRowOf("KS");
+  const int row = lxtest::WorksheetRowOf(layer, "KS");
   ASSERT_GE(row, 0);
   double value = 0;
   ASSERT_EQ(g_wks.engine.wksGetCell(sheet, row, lastCol + 1, &value, sizeof value), WKS_NUMBER);
@@ -160,7 +139,7 @@ TEST_F(DataManagerRoad, AValueTypedInTheWorksheetWindowShowsInThePane)
   ASSERT_TRUE(GetUsedExtent(worksheet, &firstRow, &firstCol, &lastRow, &lastCol));
   ASSERT_EQ(grid.GetRowCount(), lastCol - firstCol + 1);
   HWND sheet = worksheet->GetSheetWindow();
-  const int kansas = WorksheetRowOf("KS");
+  const int kansas = lxtest::WorksheetRowOf(layer, "KS");
   ASSERT_GE(kansas, 0);
   const int column = lastCol == layer->m_idColumn ? lastCol - 1 : lastCol;
   const int gridRow = column - firstCol;
@@ -269,6 +248,41 @@ TEST_F(DataManagerRoad, TheGridsMenusOpenTheirReportWindows)
   EXPECT_NE(shown.find("Object Coordinates"), std::string::npos) << shown;
   EXPECT_NE(shown.find("Center"), std::string::npos) << shown;
   AfxSetPopupMenuHook(old);
+}
+
+}  // namespace
+
+namespace {
+
+// Analysis > Bordering Neighbors on Kansas, which both managers list: the
+// neighbours selected with it, neither pane keeps listing one object.
+TEST_F(DataManagerRoad, BorderingNeighborsClearTheManagers)
+{
+  frame->ShowControlBar(&frame->Pane(PaneCoord), TRUE, FALSE, TRUE);
+  AfxPumpMessages();
+  CLXSuperGridCtrl* data = ShowKansas();
+  ASSERT_NE(data, nullptr);
+  CCoordManagerBar* coords = CCoordManagerBar::GetInstance();
+  ASSERT_NE(coords, nullptr);
+  ASSERT_GT(data->GetRowCount(), 0);
+  ASSERT_GT(coords->Grid().GetRowCount(), 0);
+  ChooseFromMenu("Analysis", 1240, {[](CWnd* d) { d->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); }});
+  ASSERT_GT(layer->GetDisplayList()->GetSelectedCount(), 1);
+  EXPECT_EQ(data->GetRowCount(), 0);
+  EXPECT_EQ(coords->Grid().GetRowCount(), 0);
+}
+
+// Boundary > Multi-Assign gives the one selected state another PID: the
+// Data Manager shows the state again, now without a worksheet row.
+TEST_F(DataManagerRoad, AMultiAssignedPidShowsTheStateAgain)
+{
+  CLXSuperGridCtrl* data = ShowKansas();
+  ASSERT_NE(data, nullptr);
+  ASSERT_GT(data->GetRowCount(), 0);
+  ChooseFromMenu("Boundary", 1196,
+                 {[](CWnd* d) { lxtest::AnswerMultiAssign(d, 105, "ZZ", "", ""); }});
+  ASSERT_NE(State("ZZ"), nullptr) << "the PID was not assigned";
+  EXPECT_EQ(data->GetRowCount(), 0) << "the pane still lists the row of KS";
 }
 
 }  // namespace

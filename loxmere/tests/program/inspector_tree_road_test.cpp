@@ -20,6 +20,7 @@
 #include "inspector/InspectorItems.h"
 #include "afx/CommonDialogs.h"
 #include "objects/DL_Text.h"
+#include "clipboard_scope.h"
 #include "inspector_rows.h"
 #include "mapview/PlotView.h"
 #include "mapview/StatusBar.h"
@@ -400,14 +401,7 @@ TEST_F(InspectorTreeRoad, TheHyperlinkFieldsMenuCutsAndPastesTheText)
     ~Restore() { AfxSetPopupMenuHook(hook); }
   } restore{previous};
   const int steps = doc->m_nUndoCount;
-  struct EmptyClipboardAfter {
-    ~EmptyClipboardAfter()
-    {
-      OpenClipboard(nullptr);
-      EmptyClipboard();
-      CloseClipboard();
-    }
-  } emptied;
+  const lxtest::EmptyClipboardAfter emptied;
   link->EditSelectAll();  // the text selected, as a drag over it does
   g_menuChoice = CLXItemEditCtrl::kCut;
   link->ContextMenuInEdit();

@@ -64,6 +64,7 @@
 #include "worksheet/WksLibrary.h"
 #include "zadeva/General.h"
 #include "inspector_rows.h"
+#include "clipboard_scope.h"
 #include "states_fixture.h"
 #include "system_tools.h"
 
@@ -929,6 +930,7 @@ TEST_F(LegendAndOutput, APastedLegendBecomesTheLegendOfALayerWithoutOne)
   DL_Legend* const original = SelectedHatchLegend();
   ASSERT_NE(original, nullptr);
   CDisplayList* list = layer->GetDisplayList();
+  const lxtest::EmptyClipboardAfter emptied;  // the copy is not left to the tests after this one
   ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57634));  // Copy
   AfxPumpMessages();
   frame->SendMessage(WM_COMMAND, 57632);  // Delete

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -195,6 +196,50 @@ TEST_F(LineGraphRoad, ACancelledSheetKeepsNoStepAndTheSavedMapLoadsAsALineGraph)
   EXPECT_EQ(layer->m_nDataColumns, 1);
   EXPECT_EQ(layer->m_dataColumns[0], column);
   EXPECT_NE(layer->GetLinkedWorksheet(), nullptr) << "the data linked again";
+}
+
+// The Data page of an existing map's sheet: with "User defined" off it
+// shows the limits the layer keeps (those last given), so OK keeps them;
+// with it on, the map's own limits.
+TEST_F(LineGraphRoad, TheDataPageOfAnExistingMapShowsTheLimitsKept)
+{
+  auto sheet = [this](std::function<void(CWnd*)> steps) {
+    AfxQueueModalAction([steps](CWnd* d) {
+      steps(Page(d, 0));
+      static_cast<CPropertySheet*>(d)->PressButton(PSBTN_OK);
+    });
+    ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Map", 1088));
+    AfxPumpMessages();
+    EXPECT_EQ(AfxPendingModalActions(), 0u);
+    AfxClearModalActions();
+  };
+  MakeOnFarms();
+  ASSERT_NE(Record(), nullptr);
+  sheet([](CWnd* data) {  // limits 5 to 50 given
+    Check(data, 105);
+    data->SetDlgItemText(107, "5");
+    Command(data, 107, EN_KILLFOCUS);
+    data->SetDlgItemText(109, "50");
+    Command(data, 109, EN_KILLFOCUS);
+  });
+  ASSERT_NE(Record(), nullptr);
+  EXPECT_DOUBLE_EQ(layer->m_valueMin, 5);
+  EXPECT_DOUBLE_EQ(layer->m_valueMax, 50);
+  sheet([](CWnd* data) {  // and set aside
+    EXPECT_EQ(lxtest::Text(data, 107), "5");
+    static_cast<CButton*>(data->GetDlgItem(105))->SetCheck(0);
+    Command(data, 105, BN_CLICKED);
+  });
+  EXPECT_EQ(Record()->variable.options & 0x2, 0);
+  std::string shownMin, shownMax;
+  sheet([&](CWnd* data) {
+    shownMin = lxtest::Text(data, 107);
+    shownMax = lxtest::Text(data, 109);
+  });
+  EXPECT_EQ(shownMin, "5");
+  EXPECT_EQ(shownMax, "50");
+  EXPECT_DOUBLE_EQ(layer->m_valueMin, 5) << "OK kept the layer's limits";
+  EXPECT_DOUBLE_EQ(layer->m_valueMax, 50);
 }
 
 }  // namespace

@@ -8,11 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "VoDivUze3/Report.h"
 #include "afx/Dialog.h"
+#include "afx/Controls.h"
+#include "objects/DL_Text.h"
 #include "afx/Frame.h"
 #include "analysis/DataReport.h"
 #include "app/MainFrame.h"
@@ -191,6 +194,27 @@ UINT ChooseEnabled(CMenu* menu)
   return g_menuChoice;
 }
 
+// "Report Object Properties..." from the list's menu (the right button on
+// the row), its options dialog set by `options` and closed with OK; the text
+// of the report window it opened, empty when it opened none.
+std::string ReportFromRowMenu(CWnd* grid, POINT row, std::function<void(CWnd*)> options)
+{
+  AfxQueueModalAction([options](CWnd* d) {
+    options(d);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  g_menuChoice = 1042;
+  const vkc::CReport* before = CDataReport::LastWindow();
+  AfxPopupMenuHook old = AfxSetPopupMenuHook(&ChooseEnabled);
+  lxtest::Click(grid, row, lxtest::kRight);
+  AfxPumpMessages();
+  AfxSetPopupMenuHook(old);
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  AfxClearModalActions();
+  const vkc::CReport* shown = CDataReport::LastWindow();
+  return shown && shown != before ? shown->GetPlainText() : std::string();
+}
+
 // The right button on the list: "Report Object Properties..." is offered
 // with the pane's own commands and "Sort Objects..."; with "Selected objects
 // only" ticked in its dialog the report window "Object Properties" holds a
@@ -202,30 +226,18 @@ TEST_F(ObjectManagerRoad, TheMenusReportListsTheSelectedObjectsProperties)
   AfxPumpMessages();
   ASSERT_EQ(SelectedObjectRows(), (std::vector<int>{1, 4}));
   std::string title;
-  AfxQueueModalAction([&](CWnd* d) {
+  const std::string shown = ReportFromRowMenu(&Grid(), RowPoint(1), [&](CWnd* d) {
     CString text;
     d->GetWindowText(text);
     title = text.GetString();
     d->CheckDlgButton(100, 1);
     d->CheckDlgButton(101, 0);
-    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   });
-  g_menuChoice = 1042;
-  const vkc::CReport* before = CDataReport::LastWindow();
-  AfxPopupMenuHook old = AfxSetPopupMenuHook(&ChooseEnabled);
-  lxtest::Click(&Grid(), RowPoint(1), lxtest::kRight);
-  AfxPumpMessages();
-  AfxSetPopupMenuHook(old);
-  EXPECT_EQ(AfxPendingModalActions(), 0u);
-  AfxClearModalActions();
   for (UINT id : {1042u, 1209u, 1272u})
     EXPECT_NE(std::find(g_enabled.begin(), g_enabled.end(), id), g_enabled.end())
         << id << " offered: " << ::testing::PrintToString(g_enabled);
   EXPECT_EQ(title, "Object Property Report");
-  const vkc::CReport* report = CDataReport::LastWindow();
-  ASSERT_NE(report, nullptr);
-  ASSERT_NE(report, before);
-  const std::string shown = report->GetPlainText();
+  ASSERT_FALSE(shown.empty()) << "no report window";
   EXPECT_NE(shown.find("Object Properties"), std::string::npos) << shown;
   // the header line, then one line per selected object
   size_t lines = 0;
@@ -281,6 +293,125 @@ TEST_F(ObjectManagerRoad, SelectHiddenObjectsShowsTheOneHiddenObjectInTheCoordin
   selectHidden(true);
   EXPECT_EQ(SelectedObjectRows(), (std::vector<int>{0, 2, 4}));
   EXPECT_EQ(coords->Grid().GetRowCount(), 0) << "two hidden points: the pane is cleared";
+}
+
+// The report's options are kept from one report to the next while the
+// program runs: "Visible objects only" leaves out the point hidden with its
+// row's check box, "Quote IDs" puts the IDs in double quotes.
+TEST_F(ObjectManagerRoad, TheReportsOptionsLeaveOutHiddenObjectsQuoteIdsAndAreKept)
+{
+  for (int item : {1, 2}) {
+    VARIANT index;
+    index.vt = VT_I4;
+    index.lVal = item;
+    ComPtr<IDispatch> shape = Object(shapes.get(), "Item", DISPATCH_METHOD, {index});
+    ASSERT_TRUE(shape);
+    ASSERT_EQ(DispatchPut(shape.get(), "PIDName", VariantBstr("P" + std::to_string(item))), S_OK);
+  }
+  AfxPumpMessages();
+  lxtest::Click(&Grid(), RowPoint(0, 8));  // the top row's object hidden
+  AfxPumpMessages();
+  int hidden = 0;
+  for (int r = 0; r < Grid().GetRowCount(); ++r)
+    hidden += Grid().GetRowObject(r)->IsHidden() ? 1 : 0;
+  ASSERT_EQ(hidden, 1);
+  auto report = [&](std::function<void(CWnd*)> options) { return ReportFromRowMenu(&Grid(), RowPoint(3), options); };
+  auto count = [](const std::string& text, const std::string& word) {
+    size_t n = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+      ++n;
+    return n;
+  };
+  const std::string first = report([](CWnd* d) {
+    d->CheckDlgButton(100, 0);
+    d->CheckDlgButton(101, 1);
+    d->CheckDlgButton(102, 1);
+  });
+  EXPECT_EQ(count(first, "Point"), 5u) << first;  // the six points but the hidden one
+  EXPECT_NE(first.find("\"P1\""), std::string::npos) << first;
+  EXPECT_NE(first.find("\"P2\""), std::string::npos) << first;
+
+  bool kept = false;
+  const std::string second = report([&kept](CWnd* d) {
+    kept = !d->IsDlgButtonChecked(100) && d->IsDlgButtonChecked(101) && d->IsDlgButtonChecked(102);
+    d->CheckDlgButton(101, 0);
+    d->CheckDlgButton(102, 0);
+  });
+  EXPECT_TRUE(kept) << "the options of the last report are offered again";
+  EXPECT_EQ(count(second, "Point"), 6u) << second;
+  EXPECT_EQ(second.find("\"P1\""), std::string::npos) << second;
+  EXPECT_NE(second.find("P1"), std::string::npos) << second;
+}
+
+// A click on a column's header opens "Sort Objects" with that column's key
+// chosen and fixed ("Line/Fill", "Symbol" and "Font" open nothing); OK sorts
+// the points by their PIDs in one "Order Change" step, which Edit > Undo
+// takes back.
+TEST_F(ObjectManagerRoad, AHeaderClickSortsTheObjectsByItsColumn)
+{
+  for (int item : {1, 2, 3}) {  // the first three points drawn: C, B and A
+    VARIANT index;
+    index.vt = VT_I4;
+    index.lVal = item;
+    ComPtr<IDispatch> shape = Object(shapes.get(), "Item", DISPATCH_METHOD, {index});
+    ASSERT_TRUE(shape);
+    ASSERT_EQ(DispatchPut(shape.get(), "PIDName", VariantBstr(std::string(1, char('D' - item)))), S_OK);
+  }
+  AfxPumpMessages();
+  auto header = [this](int column) {
+    int x = 0;
+    for (int c = 0; c < column; ++c)
+      x += Grid().GetColumnWidth(c);
+    return POINT{x + Grid().GetColumnWidth(column) / 2, Grid().GetHeaderHeight() / 2};
+  };
+  struct Shown {
+    bool open = false;
+    int key = -1;
+    bool fixed = false;
+  };
+  auto click = [&](int column, bool ok) {
+    Shown shown;
+    AfxQueueModalAction([&shown, ok](CWnd* d) {
+      CString title;
+      d->GetWindowText(title);
+      shown.open = std::string(title) == "Sort Objects";
+      auto* by = static_cast<CComboBox*>(d->GetDlgItem(103));
+      shown.key = by ? static_cast<int>(by->GetItemData(by->GetCurSel())) : -1;
+      shown.fixed = by && !by->IsWindowEnabled();
+      d->CheckRadioButton(100, 101, 100);  // ascending
+      d->SendMessage(WM_COMMAND, MAKEWPARAM(ok ? IDOK : IDCANCEL, BN_CLICKED), 0);
+    });
+    lxtest::Click(&Grid(), header(column));
+    AfxPumpMessages();
+    AfxClearModalActions();
+    return shown;
+  };
+  for (int column : {5, 6, 7})
+    EXPECT_FALSE(click(column, false).open) << column;
+  const struct {
+    int column, key;
+  } keys[] = {{0, 0}, {8, 5}, {13, 10}};
+  for (const auto& k : keys) {
+    const Shown shown = click(k.column, false);
+    EXPECT_TRUE(shown.open) << k.column;
+    EXPECT_EQ(shown.key, k.key) << k.column;
+    EXPECT_TRUE(shown.fixed) << k.column;
+  }
+  auto order = [this] {
+    std::vector<std::string> pids;
+    for (POSITION p = list->GetHeadPosition(); p;)
+      if (DisplayObject* o = list->GetNextObject(p); !o->IsIDLabel() && o->GetPIDLabel())
+        pids.emplace_back(o->GetPIDLabel()->m_text.GetString());
+    return pids;
+  };
+  ASSERT_EQ(order(), (std::vector<std::string>{"C", "B", "A"}));
+  const Shown byPid = click(1, true);
+  ASSERT_TRUE(byPid.open);
+  EXPECT_EQ(byPid.key, 1);
+  EXPECT_EQ(order(), (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_NE(UndoMenuText().find("Order Change"), std::string::npos) << UndoMenuText();
+  ChooseFromMenu("Edit", ID_EDIT_UNDO);
+  EXPECT_EQ(order(), (std::vector<std::string>{"C", "B", "A"}));
 }
 
 }  // namespace

@@ -51,6 +51,30 @@ inline DL_Area* StateByPid(PlotLayer* layer, const char* pid)
   return nullptr;
 }
 
+// A click of the select tool on the state's label point in the map view.
+inline void ClickOnState(CPlotView* view, DL_Area* state)
+{
+  POINT at{static_cast<LONG>(state->CentroidRef()->x), static_cast<LONG>(state->CentroidRef()->y)};
+  view->LogicalToDevice(&at, 1);
+  Click(view, at);
+  AfxPumpMessages();
+}
+
+// The Multi-Assign Attributes dialog answered: the one field whose box is
+// checked (its four neighbours unchecked) given a prefix, a start number and
+// a suffix, then OK.
+inline void AnswerMultiAssign(CWnd* d, UINT field, const char* prefix, const char* start,
+                              const char* suffix)
+{
+  for (UINT box = 105; box <= 109; ++box)
+    d->CheckDlgButton(box, box == field ? 1 : 0);
+  d->SendMessage(WM_COMMAND, MAKEWPARAM(field, BN_CLICKED), 0);
+  d->SetDlgItemText(field + 20, prefix);
+  d->SetDlgItemText(field + 14, start);
+  d->SetDlgItemText(field + 10, suffix);
+  d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+}
+
 inline const char* const kStatesChartData = LX_SOURCE_DIR "/loxmere/maps/tests/chart_states.csv";
 
 // The states' boundaries (their second field the primary ID) into the

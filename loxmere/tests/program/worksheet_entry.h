@@ -1,6 +1,7 @@
 // A layer's linked worksheet opened in its window (File > WorkSheet) and
 // cells entered in it as a user ends an entry: the engine's end-of-entry
-// notice goes to the window, which tells the maps of the change.
+// notice goes to the window, which tells the maps of the change; with the
+// row of a state in the worksheet.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,12 +13,29 @@
 #include "app/MainFrame.h"
 #include "app/ProgramStartup.h"
 #include "document/PlotLayer.h"
+#include "link/MapVariables.h"
 #include "linkcommands/LinkCommands.h"
 #include "vkwks/WksEngine.h"
 #include "worksheet/LXWorksheet.h"
 #include "worksheet/WksLibrary.h"
 
 namespace lxtest {
+
+// The row of the layer's worksheet whose ID cell is the state's (-1: none).
+inline int WorksheetRowOf(PlotLayer* layer, const char* pid)
+{
+  LXWksDoc* worksheet = layer->GetLinkedWorksheet();
+  int firstRow = 0, firstCol = 0, lastRow = 0, lastCol = 0;
+  if (!worksheet || !GetUsedExtent(worksheet, &firstRow, &firstCol, &lastRow, &lastCol))
+    return -1;
+  for (int r = firstRow; r <= lastRow; ++r) {
+    char id[16] = {};
+    g_wks.engine.wksGetCellText(worksheet->GetSheetWindow(), r, layer->m_idColumn, id, sizeof id);
+    if (std::string(id) == pid)
+      return r;
+  }
+  return -1;
+}
 
 struct WorksheetEntry {
   // Opens the layer's worksheet in its window; false when it has none.
