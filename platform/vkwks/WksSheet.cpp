@@ -562,6 +562,17 @@ bool Sheet::SetCellFormat(int row, int col, const WksFormat* format)
   return true;
 }
 
+// Sets what a row or column holds of its own; one left with neither a
+// format nor a size of its own is dropped.
+template <class Map, class Set>
+static void SetLine(Map& lines, int index, Set set)
+{
+  auto& p = lines[index];
+  set(p);
+  if (!p.format && p.size < 0)
+    lines.erase(index);
+}
+
 bool Sheet::RowHasFormat(int row) const
 {
   auto r = m_rows.find(row);
@@ -581,10 +592,7 @@ bool Sheet::SetRowFormat(int row, const WksFormat* format)
 {
   if (row < 0 || row > kMaxRow || (InAction() && !RecordRows(row, row)))
     return false;
-  LineProps& p = m_rows[row];
-  p.format = format ? Intern(*format) : 0;
-  if (!p.format && p.size < 0)
-    m_rows.erase(row);
+  SetLine(m_rows, row, [&](auto& p) { p.format = format ? Intern(*format) : 0; });
   Touched();
   return true;
 }
@@ -593,10 +601,7 @@ bool Sheet::SetColumnFormat(int col, const WksFormat* format)
 {
   if (col < 0 || col > kMaxCol || (InAction() && !RecordColumns(col, col)))
     return false;
-  LineProps& p = m_cols[col];
-  p.format = format ? Intern(*format) : 0;
-  if (!p.format && p.size < 0)
-    m_cols.erase(col);
+  SetLine(m_cols, col, [&](auto& p) { p.format = format ? Intern(*format) : 0; });
   Touched();
   return true;
 }
@@ -643,10 +648,7 @@ bool Sheet::SetColumnWidth(int col, int twips)
 {
   if (col < 0 || col > kMaxCol || twips > kMaxSize || (InAction() && !RecordColumns(col, col)))
     return false;
-  LineProps& p = m_cols[col];
-  p.size = twips < 0 ? -1 : twips;
-  if (!p.format && p.size < 0)
-    m_cols.erase(col);
+  SetLine(m_cols, col, [&](auto& p) { p.size = twips < 0 ? -1 : twips; });
   Touched();
   return true;
 }
@@ -655,10 +657,7 @@ bool Sheet::SetRowHeight(int row, int twips)
 {
   if (row < 0 || row > kMaxRow || twips > kMaxSize || (InAction() && !RecordRows(row, row)))
     return false;
-  LineProps& p = m_rows[row];
-  p.size = twips < 0 ? -1 : twips;
-  if (!p.format && p.size < 0)
-    m_rows.erase(row);
+  SetLine(m_rows, row, [&](auto& p) { p.size = twips < 0 ? -1 : twips; });
   Touched();
   return true;
 }
