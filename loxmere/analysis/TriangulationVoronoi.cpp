@@ -454,22 +454,19 @@ bool ClipLine(double c, double k, double umin, double umax, double vmin, double 
   if (a2 < umin) return false;
   double b2 = c - k * a2;
   if ((b1 > vmax && b2 > vmax) || (b1 < vmin && b2 < vmin)) return false;
-  if (b1 > vmax) {
-    b1 = vmax;
-    a1 = (c - b1) / k;
-  }
-  if (b1 < vmin) {
-    b1 = vmin;
-    a1 = (c - b1) / k;
-  }
-  if (b2 > vmax) {
-    b2 = vmax;
-    a2 = (c - b2) / k;
-  }
-  if (b2 < vmin) {
-    b2 = vmin;
-    a2 = (c - b2) / k;
-  }
+  // an end beyond the box in v moves along the line onto its side
+  const auto onto = [&](double& a, double& b) {
+    if (b > vmax) {
+      b = vmax;
+      a = (c - b) / k;
+    }
+    if (b < vmin) {
+      b = vmin;
+      a = (c - b) / k;
+    }
+  };
+  onto(a1, b1);
+  onto(a2, b2);
   *u1 = a1;
   *v1 = b1;
   *u2 = a2;
