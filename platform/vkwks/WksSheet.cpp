@@ -1383,48 +1383,41 @@ bool Sheet::RecordCells(int r0, int c0, int r1, int c1)
   int64_t bytes = CellBytes(r0, c0, r1, c1);
   WKS_ASK(bytes);
   auto ch = std::make_unique<Change>(Change::Cells, r0, c0, r1, c1);
+  // Every place of the block's rows in the blocks its used columns hold:
+  // the column, the block, the block's first row and the place in it.
+  const auto eachPlace = [&](auto&& visit) {
+    for (int c = c0; c <= c1 && c < UsedColumnCount(); ++c) {
+      const Column* col = ColumnAt(c);
+      size_t b0 = static_cast<size_t>(r0) >> kBlockShift;
+      size_t b1 = std::min(col->blocks.size(), (static_cast<size_t>(r1) >> kBlockShift) + 1);
+      for (size_t bi = b0; bi < b1; ++bi) {
+        const Block* b = col->blocks[bi].get();
+        if (!b)
+          continue;
+        int base = static_cast<int>(bi << kBlockShift);
+        int i0 = std::max(0, r0 - base), i1 = std::min(kBlockRows - 1, r1 - base);
+        for (int i = i0; i <= i1; ++i) visit(c, b, base, i);
+      }
+    }
+  };
   // The record's room at once: a large block grows it by millions of cells.
   size_t cells = 0, texts = 0;
-  for (int c = c0; c <= c1 && c < UsedColumnCount(); ++c) {
-    const Column* col = ColumnAt(c);
-    size_t b0 = static_cast<size_t>(r0) >> kBlockShift;
-    size_t b1 = std::min(col->blocks.size(), (static_cast<size_t>(r1) >> kBlockShift) + 1);
-    for (size_t bi = b0; bi < b1; ++bi) {
-      const Block* b = col->blocks[bi].get();
-      if (!b)
-        continue;
-      int base = static_cast<int>(bi << kBlockShift);
-      int i0 = std::max(0, r0 - base), i1 = std::min(kBlockRows - 1, r1 - base);
-      for (int i = i0; i <= i1; ++i) {
-        cells += b->Occupied(i) ? 1 : 0;
-        texts += b->type[i] == WKS_TEXT ? 1 : 0;
-      }
-    }
-  }
+  eachPlace([&](int, const Block* b, int, int i) {
+    cells += b->Occupied(i) ? 1 : 0;
+    texts += b->type[i] == WKS_TEXT ? 1 : 0;
+  });
   ch->cells.reserve(cells);
   ch->texts.reserve(texts);
-  for (int c = c0; c <= c1 && c < UsedColumnCount(); ++c) {
-    const Column* col = ColumnAt(c);
-    size_t b0 = static_cast<size_t>(r0) >> kBlockShift;
-    size_t b1 = std::min(col->blocks.size(), (static_cast<size_t>(r1) >> kBlockShift) + 1);
-    for (size_t bi = b0; bi < b1; ++bi) {
-      const Block* b = col->blocks[bi].get();
-      if (!b)
-        continue;
-      int base = static_cast<int>(bi << kBlockShift);
-      int i0 = std::max(0, r0 - base), i1 = std::min(kBlockRows - 1, r1 - base);
-      for (int i = i0; i <= i1; ++i) {
-        if (!b->Occupied(i))
-          continue;
-        CellRec rec{base + i, c, b->format ? b->format[i] : 0u, b->type[i], b->bits[i]};
-        if (rec.type == WKS_TEXT) {
-          ch->texts.push_back(m_texts[static_cast<uint32_t>(b->bits[i])]);
-          rec.bits = ch->texts.size() - 1;
-        }
-        ch->cells.push_back(rec);
-      }
+  eachPlace([&](int c, const Block* b, int base, int i) {
+    if (!b->Occupied(i))
+      return;
+    CellRec rec{base + i, c, b->format ? b->format[i] : 0u, b->type[i], b->bits[i]};
+    if (rec.type == WKS_TEXT) {
+      ch->texts.push_back(m_texts[static_cast<uint32_t>(b->bits[i])]);
+      rec.bits = ch->texts.size() - 1;
     }
-  }
+    ch->cells.push_back(rec);
+  });
   return Record(std::move(ch), bytes);
 }
 
