@@ -157,6 +157,22 @@ protected:
     } while (got == 64);
     return areas;
   }
+  // Points at (1, 1), (2, 2) and so on added to the shapes, named P1, P2
+  // and so on; `points` (where given) keeps them.
+  static void AddNamedPoints(IDispatch* shapes, int count, std::vector<ComPtr<IDispatch>>* points)
+  {
+    for (int i = 0; i < count; ++i) {
+      VARIANT r;
+      EXCEPINFO ei;
+      ASSERT_EQ(DispatchCall(shapes, "AddPoint", DISPATCH_METHOD, {VariantR8(1.0 + i), VariantR8(1.0 + i)}, &r, &ei),
+                S_OK)
+          << ei.bstrDescription;
+      ComPtr<IDispatch> point(r.pdispVal);
+      ASSERT_EQ(DispatchPut(point.get(), "PIDName", VariantBstr("P" + std::to_string(i + 1))), S_OK);
+      if (points)
+        points->push_back(point);
+    }
+  }
   static int WaitExit(int pid)
   {
     int status = -1;
@@ -1105,14 +1121,7 @@ TEST_F(ServerProcess, ADensityMapNeedsAreasAndAMapNeedsTwoColumns)
   ComPtr<IDispatch> doc(r.pdispVal);
   ComPtr<IDispatch> shapes = Get(doc.get(), "ActiveShapes");
   ASSERT_TRUE(shapes);
-  const char* names[] = {"P1", "P2", "P3"};
-  for (int i = 0; i < 3; ++i) {
-    ASSERT_EQ(DispatchCall(shapes.get(), "AddPoint", DISPATCH_METHOD, {VariantR8(1.0 + i), VariantR8(1.0 + i)}, &r, &ei),
-              S_OK)
-        << ei.bstrDescription;
-    ComPtr<IDispatch> point(r.pdispVal);
-    ASSERT_EQ(DispatchPut(point.get(), "PIDName", VariantBstr(names[i])), S_OK);
-  }
+  ASSERT_NO_FATAL_FAILURE(AddNamedPoints(shapes.get(), 3, nullptr));
   const std::string two = g_env.root + "/points.csv", one = g_env.root + "/one.csv";
   {
     std::ofstream f(two);
@@ -1215,15 +1224,8 @@ TEST_F(ServerProcess, AMapDataQuerySelectsTheObjectsNearestTheValueAsked)
   ComPtr<IDispatch> doc(r.pdispVal);
   ComPtr<IDispatch> shapes = Get(doc.get(), "ActiveShapes");
   ASSERT_TRUE(shapes);
-  const char* names[] = {"P1", "P2", "P3", "P4", "P5"};
   std::vector<ComPtr<IDispatch>> points;
-  for (int i = 0; i < 5; ++i) {
-    ASSERT_EQ(DispatchCall(shapes.get(), "AddPoint", DISPATCH_METHOD, {VariantR8(1.0 + i), VariantR8(1.0 + i)}, &r, &ei),
-              S_OK)
-        << ei.bstrDescription;
-    points.emplace_back(r.pdispVal);
-    ASSERT_EQ(DispatchPut(points.back().get(), "PIDName", VariantBstr(names[i])), S_OK);
-  }
+  ASSERT_NO_FATAL_FAILURE(AddNamedPoints(shapes.get(), 5, &points));
   const std::string data = g_env.root + "/querydata.csv";
   {
     std::ofstream f(data);
@@ -1239,7 +1241,7 @@ TEST_F(ServerProcess, AMapDataQuerySelectsTheObjectsNearestTheValueAsked)
     std::string out;
     for (int i = 0; i < 5; ++i)
       if (Value(points[static_cast<size_t>(i)].get(), "Selected").boolVal == VARIANT_TRUE)
-        out += names[i];
+        out += "P" + std::to_string(i + 1);
     return out;
   };
   struct Case {
