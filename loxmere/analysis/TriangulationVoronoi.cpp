@@ -437,6 +437,45 @@ void CTriangulationVoronoi::OutputSegment(const GPOINT& a, const GPOINT& b, int 
   }
 }
 
+namespace {
+
+// Clips the line v = c - k u to the box of u from umin to umax and v from
+// vmin to vmax, between its ends where it has them (end1 at the start, end2
+// at the finish, along u); false when nothing of it is in the box.
+bool ClipLine(double c, double k, double umin, double umax, double vmin, double vmax, bool has1, double end1,
+              bool has2, double end2, double* u1, double* v1, double* u2, double* v2)
+{
+  double a1 = umin;
+  if (has1 && end1 > umin) a1 = end1;
+  if (a1 > umax) return false;
+  double b1 = c - k * a1;
+  double a2 = umax;
+  if (has2 && end2 < umax) a2 = end2;
+  if (a2 < umin) return false;
+  double b2 = c - k * a2;
+  if ((b1 > vmax && b2 > vmax) || (b1 < vmin && b2 < vmin)) return false;
+  // an end beyond the box in v moves along the line onto its side
+  const auto onto = [&](double& a, double& b) {
+    if (b > vmax) {
+      b = vmax;
+      a = (c - b) / k;
+    }
+    if (b < vmin) {
+      b = vmin;
+      a = (c - b) / k;
+    }
+  };
+  onto(a1, b1);
+  onto(a2, b2);
+  *u1 = a1;
+  *v1 = b1;
+  *u2 = a2;
+  *v2 = b2;
+  return true;
+}
+
+}  // namespace
+
 void CTriangulationVoronoi::Sweep::ClipEdge(int k) const
 {
   const Edge& e = ed[k];
@@ -446,57 +485,9 @@ void CTriangulationVoronoi::Sweep::ClipEdge(int k) const
   const bool has1 = (e.ends >> i1) & 1, has2 = (e.ends >> i2) & 1;
   double x1, y1, x2, y2;
   if (e.a == 1.0) {
-    y1 = pymin;
-    if (has1 && e.epy[i1] > pymin) y1 = e.epy[i1];
-    if (y1 > pymax) return;
-    x1 = e.c - e.b * y1;
-    y2 = pymax;
-    if (has2 && e.epy[i2] < pymax) y2 = e.epy[i2];
-    if (y2 < pymin) return;
-    x2 = e.c - e.b * y2;
-    if ((x1 > pxmax && x2 > pxmax) || (x1 < pxmin && x2 < pxmin)) return;
-    if (x1 > pxmax) {
-      x1 = pxmax;
-      y1 = (e.c - x1) / e.b;
-    }
-    if (x1 < pxmin) {
-      x1 = pxmin;
-      y1 = (e.c - x1) / e.b;
-    }
-    if (x2 > pxmax) {
-      x2 = pxmax;
-      y2 = (e.c - x2) / e.b;
-    }
-    if (x2 < pxmin) {
-      x2 = pxmin;
-      y2 = (e.c - x2) / e.b;
-    }
+    if (!ClipLine(e.c, e.b, pymin, pymax, pxmin, pxmax, has1, e.epy[i1], has2, e.epy[i2], &y1, &x1, &y2, &x2)) return;
   } else {
-    x1 = pxmin;
-    if (has1 && e.epx[i1] > pxmin) x1 = e.epx[i1];
-    if (x1 > pxmax) return;
-    y1 = e.c - e.a * x1;
-    x2 = pxmax;
-    if (has2 && e.epx[i2] < pxmax) x2 = e.epx[i2];
-    if (x2 < pxmin) return;
-    y2 = e.c - e.a * x2;
-    if ((y1 > pymax && y2 > pymax) || (y1 < pymin && y2 < pymin)) return;
-    if (y1 > pymax) {
-      y1 = pymax;
-      x1 = (e.c - y1) / e.a;
-    }
-    if (y1 < pymin) {
-      y1 = pymin;
-      x1 = (e.c - y1) / e.a;
-    }
-    if (y2 > pymax) {
-      y2 = pymax;
-      x2 = (e.c - y2) / e.a;
-    }
-    if (y2 < pymin) {
-      y2 = pymin;
-      x2 = (e.c - y2) / e.a;
-    }
+    if (!ClipLine(e.c, e.a, pxmin, pxmax, pymin, pymax, has1, e.epx[i1], has2, e.epx[i2], &x1, &y1, &x2, &y2)) return;
   }
   tv.OutputSegment({x1, y1}, {x2, y2}, sites[e.reg[0]].number, sites[e.reg[1]].number);
 }

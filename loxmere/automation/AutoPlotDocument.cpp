@@ -112,20 +112,7 @@ public:
   static const DispatchTable& Table()
   {
     return TableOf<CAutoPlotDocument>("IPlotDocument", [](DispatchTable& t) {
-      t.Bind<&CAutoPlotDocument::get_Application>("Application", INVOKE_PROPERTYGET);
-      t.Bind<&CAutoPlotDocument::get_Application>("Parent", INVOKE_PROPERTYGET);
-      t.Bind<&CAutoPlotDocument::get_Name>("Name", INVOKE_PROPERTYGET);
-      t.Bind<&CAutoPlotDocument::get_FullName>("FullName", INVOKE_PROPERTYGET);
-      t.Bind<&CAutoPlotDocument::get_Path>("Path", INVOKE_PROPERTYGET);
-      t.Bind<&CAutoPlotDocument::get_Saved>("Saved", INVOKE_PROPERTYGET);
-      t.Bind<&CAutoPlotDocument::get_Type>("Type", INVOKE_PROPERTYGET);
-      t.Bind<&CAutoPlotDocument::get_Windows>("Windows", INVOKE_PROPERTYGET);
-      t.Bind<&CAutoPlotDocument::get_Index>("Index", INVOKE_PROPERTYGET);
-      t.Bind<&CAutoPlotDocument::Save>("Save", INVOKE_FUNC);
-      t.Bind<&CAutoPlotDocument::SaveAs>("SaveAs", INVOKE_FUNC);
-      t.Bind<&CAutoPlotDocument::Close>("Close", INVOKE_FUNC);
-      t.Bind<&CAutoPlotDocument::Activate>("Activate", INVOKE_FUNC);
-      t.Bind<&CAutoPlotDocument::NewWindow>("NewWindow", INVOKE_FUNC);
+      BindCommon(t);
       t.Bind<&CAutoPlotDocument::get_Layers>("Layers", INVOKE_PROPERTYGET);
       t.Bind<&CAutoPlotDocument::get_PageSetup>("PageSetup", INVOKE_PROPERTYGET);
       t.Bind<&CAutoPlotDocument::get_ActiveLayer>("ActiveLayer", INVOKE_PROPERTYGET);

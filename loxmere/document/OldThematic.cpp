@@ -142,6 +142,21 @@ MapTypeData* ConvertDensityA(const Bytes& b)
 
 // --- Pie -------------------------------------------------------------------------------
 
+// What the pie and bar records of the later files share: the flags, then
+// from the offset given the range of the values, the offset of the charts
+// and their outline.
+template <class Chart>
+void ReadChartHeadB(const Bytes& b, size_t at, Chart* r)
+{
+  r->flags = b.U8(0);
+  r->rangeMin = b.F64(at);
+  r->rangeMax = b.F64(at + 8);
+  r->offsetType = b.U16(at + 16);
+  r->offsetX = b.I32(at + 18);
+  r->offsetY = -b.I32(at + 22);
+  ReadLineB(b, at + 26, &r->outline);
+}
+
 void InitPieCommon(PieMapData* r)
 {
   InitOldDefaultFont(&r->font);
@@ -154,13 +169,7 @@ MapTypeData* ConvertPieB(const Bytes& b)
   int n = CheckedCount(b, b.I32(1), kMaxChartVariables, 71, 20);
   auto owned = std::make_unique<PieMapData>(n);
   auto* r = owned.get();
-  r->flags = b.U8(0);
-  r->rangeMin = b.F64(13);
-  r->rangeMax = b.F64(21);
-  r->offsetType = b.U16(29);
-  r->offsetX = b.I32(31);
-  r->offsetY = -b.I32(35);
-  ReadLineB(b, 39, &r->outline);
+  ReadChartHeadB(b, 13, r);
   InitPieCommon(r);
   for (int i = 0; i < n; ++i) {
     size_t o = 71 + 20 * static_cast<size_t>(i);
@@ -223,13 +232,7 @@ MapTypeData* ConvertBarB(const Bytes& b)
   int n = CheckedCount(b, b.I32(1), kMaxChartVariables, 63, 48);
   auto owned = std::make_unique<BarMapData>(n);
   auto* r = owned.get();
-  r->flags = b.U8(0);
-  r->rangeMin = b.F64(5);
-  r->rangeMax = b.F64(13);
-  r->offsetType = b.U16(21);
-  r->offsetX = b.I32(23);
-  r->offsetY = -b.I32(27);
-  ReadLineB(b, 31, &r->outline);
+  ReadChartHeadB(b, 5, r);
   InitBarCommon(r);
   for (int i = 0; i < n; ++i) {
     size_t o = 63 + 48 * static_cast<size_t>(i);

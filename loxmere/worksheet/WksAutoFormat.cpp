@@ -347,16 +347,7 @@ class CWksAutoPageSetup final : public CWksAutoDependant {
       return S_OK;
     });
   }
-  HRESULT get_Orientation(LONG* out)
-  {
-    return Get([&](PrintSettingsCall& c) -> HRESULT {
-      HRESULT hr = c.LockDevice();
-      if (hr < 0)
-        return hr;
-      *out = (c.m_mode->dmFields & kOrientationField) ? c.m_mode->dmOrientation : 1;
-      return S_OK;
-    });
-  }
+  HRESULT get_Orientation(LONG* out) { return GetDeviceField(kOrientationField, &DEVMODEA::dmOrientation, 1, out); }
   HRESULT put_Orientation(LONG value)
   {
     return Put([&](PrintSettingsCall& c) -> HRESULT {
@@ -368,16 +359,7 @@ class CWksAutoPageSetup final : public CWksAutoDependant {
       return hr;
     });
   }
-  HRESULT get_PaperSize(LONG* out)
-  {
-    return Get([&](PrintSettingsCall& c) -> HRESULT {
-      HRESULT hr = c.LockDevice();
-      if (hr < 0)
-        return hr;
-      *out = (c.m_mode->dmFields & kPaperField) ? c.m_mode->dmPaperSize : -1;
-      return S_OK;
-    });
-  }
+  HRESULT get_PaperSize(LONG* out) { return GetDeviceField(kPaperField, &DEVMODEA::dmPaperSize, -1, out); }
   HRESULT put_PaperSize(LONG value)
   {
     return Put([&](PrintSettingsCall& c) -> HRESULT {
@@ -518,6 +500,18 @@ class CWksAutoPageSetup final : public CWksAutoDependant {
     });
   }
 
+  // A value of the printer's settings: the one stored where the driver
+  // keeps the field, `none` where it does not.
+  HRESULT GetDeviceField(DWORD field, short DEVMODEA::*value, LONG none, LONG* out)
+  {
+    return Get([&](PrintSettingsCall& c) -> HRESULT {
+      HRESULT hr = c.LockDevice();
+      if (hr < 0)
+        return hr;
+      *out = (c.m_mode->dmFields & field) ? c.m_mode->*value : none;
+      return S_OK;
+    });
+  }
   HRESULT PutPages(LONG value, bool across)
   {
     return Put([&](PrintSettingsCall& c) -> HRESULT {

@@ -854,6 +854,18 @@ static HRESULT ToInteger(double d, bool isInt, int64_t i, int64_t lo, int64_t hi
   return S_OK;
 }
 
+// The whole number within the range of the member's type into that member,
+// the rest of the value cleared (the member set even where it overflows).
+template <class T>
+static HRESULT IntegerInto(double d, bool isInt, int64_t i, VARIANT* r, T VARIANT::*member)
+{
+  int64_t n = 0;
+  const HRESULT hr = ToInteger(d, isInt, i, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), &n);
+  r->llVal = 0;
+  r->*member = static_cast<T>(n);
+  return hr;
+}
+
 static HRESULT DefaultValue(const VARIANT& v, VARIANT* out)
 {
   if (!v.pdispVal)
@@ -1005,39 +1017,26 @@ HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags, VARTY
   hr = AsDouble(v, &d, &isInt, &i);
   if (hr < 0)
     return hr;
-  int64_t n = 0;
   switch (vt) {
     case VT_I1:
-      hr = ToInteger(d, isInt, i, -128, 127, &n);
-      r.llVal = 0;
-      r.cVal = static_cast<int8_t>(n);
+      hr = IntegerInto(d, isInt, i, &r, &VARIANT::cVal);
       break;
     case VT_UI1:
-      hr = ToInteger(d, isInt, i, 0, 255, &n);
-      r.llVal = 0;
-      r.bVal = static_cast<uint8_t>(n);
+      hr = IntegerInto(d, isInt, i, &r, &VARIANT::bVal);
       break;
     case VT_I2:
-      hr = ToInteger(d, isInt, i, -32768, 32767, &n);
-      r.llVal = 0;
-      r.iVal = static_cast<int16_t>(n);
+      hr = IntegerInto(d, isInt, i, &r, &VARIANT::iVal);
       break;
     case VT_UI2:
-      hr = ToInteger(d, isInt, i, 0, 65535, &n);
-      r.llVal = 0;
-      r.uiVal = static_cast<uint16_t>(n);
+      hr = IntegerInto(d, isInt, i, &r, &VARIANT::uiVal);
       break;
     case VT_I4:
     case VT_INT:
-      hr = ToInteger(d, isInt, i, INT32_MIN, INT32_MAX, &n);
-      r.llVal = 0;
-      r.lVal = static_cast<int32_t>(n);
+      hr = IntegerInto(d, isInt, i, &r, &VARIANT::lVal);
       break;
     case VT_UI4:
     case VT_UINT:
-      hr = ToInteger(d, isInt, i, 0, UINT32_MAX, &n);
-      r.llVal = 0;
-      r.ulVal = static_cast<uint32_t>(n);
+      hr = IntegerInto(d, isInt, i, &r, &VARIANT::ulVal);
       break;
     case VT_I8:
       if (!isInt && (d < -9.2233720368547758e18 || d >= 9.2233720368547758e18))

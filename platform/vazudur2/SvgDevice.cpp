@@ -68,6 +68,22 @@ void Int(std::string& out, long long v) {
   out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
 }
 
+// The start of an element placed by its box: its name and x, y, width and
+// height.
+void Box(std::string& out, const char* element, const QRectF& r) {
+  out += '<';
+  out += element;
+  out += " x=\"";
+  Coord(out, r.x());
+  out += "\" y=\"";
+  Coord(out, r.y());
+  out += "\" width=\"";
+  Coord(out, r.width());
+  out += "\" height=\"";
+  Coord(out, r.height());
+  out += '"';
+}
+
 void Colour(std::string& out, const QColor& c) {
   static const char kHex[] = "0123456789abcdef";
   const QRgb v = c.rgb();
@@ -295,11 +311,7 @@ class SvgEngine : public QPaintEngine {
     Begin();
     const std::string& fills = FillAttrs(mapped);
     const std::string& strokes = StrokeAttrs(stroke);
-    m_out += "<path";
-    m_out += fills;
-    if (fill && path.fillRule() == Qt::OddEvenFill) m_out += " fill-rule=\"evenodd\"";
-    m_out += strokes;
-    Placement(mapped);
+    Shape("<path", fills, fill && path.fillRule() == Qt::OddEvenFill, strokes, mapped);
     m_out += " d=\"";
     if (mapped)
       PathData(m_out, m_xf.map(path));
@@ -318,11 +330,7 @@ class SvgEngine : public QPaintEngine {
     Begin();
     const std::string& fills = line ? kNoFill : FillAttrs(mapped);
     const std::string& strokes = StrokeAttrs(stroke);
-    m_out += line ? "<polyline" : "<polygon";
-    m_out += fills;
-    if (fill && mode == OddEvenMode) m_out += " fill-rule=\"evenodd\"";
-    m_out += strokes;
-    Placement(mapped);
+    Shape(line ? "<polyline" : "<polygon", fills, fill && mode == OddEvenMode, strokes, mapped);
     m_out += " points=\"";
     Points(m_out, points, count, mapped ? &m_xf : nullptr);
     m_out += "\"/>\n";
@@ -334,15 +342,8 @@ class SvgEngine : public QPaintEngine {
     const QRect part = sr.toAlignedRect() & image.rect();
     if (part.isEmpty()) return;
     Begin();
-    m_out += "<image x=\"";
-    Coord(m_out, r.x());
-    m_out += "\" y=\"";
-    Coord(m_out, r.y());
-    m_out += "\" width=\"";
-    Coord(m_out, r.width());
-    m_out += "\" height=\"";
-    Coord(m_out, r.height());
-    m_out += "\" preserveAspectRatio=\"none\" image-rendering=\"optimizeSpeed\"";
+    Box(m_out, "image", r);
+    m_out += " preserveAspectRatio=\"none\" image-rendering=\"optimizeSpeed\"";
     Placement(false);
     m_out += " xlink:href=\"";
     PngData(m_out, part == image.rect() ? image : image.copy(part));
@@ -358,15 +359,8 @@ class SvgEngine : public QPaintEngine {
     if (pm.isNull() || r.isEmpty()) return;
     Begin();
     const int id = Pattern(pm.toImage(), QTransform::fromTranslate(r.x() - s.x(), r.y() - s.y()));
-    m_out += "<rect x=\"";
-    Coord(m_out, r.x());
-    m_out += "\" y=\"";
-    Coord(m_out, r.y());
-    m_out += "\" width=\"";
-    Coord(m_out, r.width());
-    m_out += "\" height=\"";
-    Coord(m_out, r.height());
-    m_out += "\" fill=\"url(#p";
+    Box(m_out, "rect", r);
+    m_out += " fill=\"url(#p";
     Int(m_out, id);
     m_out += ")\"";
     Placement(false);
@@ -453,6 +447,16 @@ class SvgEngine : public QPaintEngine {
     QTransform placement;
     int id;
   };
+
+  // The start of a shape's element: its name, the fill and stroke
+  // attributes made for it and its placement.
+  void Shape(const char* element, const std::string& fills, bool evenOdd, const std::string& strokes, bool mapped) {
+    m_out += element;
+    m_out += fills;
+    if (evenOdd) m_out += " fill-rule=\"evenodd\"";
+    m_out += strokes;
+    Placement(mapped);
+  }
 
   // The length of so many pixels, cut (not rounded) to a ten-thousandth of
   // a millimetre: a reader that rounds the pixels it makes of it up, even

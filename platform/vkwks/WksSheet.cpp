@@ -562,6 +562,17 @@ bool Sheet::SetCellFormat(int row, int col, const WksFormat* format)
   return true;
 }
 
+// Sets what a row or column holds of its own; one left with neither a
+// format nor a size of its own is dropped.
+template <class Map, class Set>
+static void SetLine(Map& lines, int index, Set set)
+{
+  auto& p = lines[index];
+  set(p);
+  if (!p.format && p.size < 0)
+    lines.erase(index);
+}
+
 bool Sheet::RowHasFormat(int row) const
 {
   auto r = m_rows.find(row);
@@ -581,10 +592,7 @@ bool Sheet::SetRowFormat(int row, const WksFormat* format)
 {
   if (row < 0 || row > kMaxRow || (InAction() && !RecordRows(row, row)))
     return false;
-  LineProps& p = m_rows[row];
-  p.format = format ? Intern(*format) : 0;
-  if (!p.format && p.size < 0)
-    m_rows.erase(row);
+  SetLine(m_rows, row, [&](auto& p) { p.format = format ? Intern(*format) : 0; });
   Touched();
   return true;
 }
@@ -593,10 +601,7 @@ bool Sheet::SetColumnFormat(int col, const WksFormat* format)
 {
   if (col < 0 || col > kMaxCol || (InAction() && !RecordColumns(col, col)))
     return false;
-  LineProps& p = m_cols[col];
-  p.format = format ? Intern(*format) : 0;
-  if (!p.format && p.size < 0)
-    m_cols.erase(col);
+  SetLine(m_cols, col, [&](auto& p) { p.format = format ? Intern(*format) : 0; });
   Touched();
   return true;
 }
@@ -643,10 +648,7 @@ bool Sheet::SetColumnWidth(int col, int twips)
 {
   if (col < 0 || col > kMaxCol || twips > kMaxSize || (InAction() && !RecordColumns(col, col)))
     return false;
-  LineProps& p = m_cols[col];
-  p.size = twips < 0 ? -1 : twips;
-  if (!p.format && p.size < 0)
-    m_cols.erase(col);
+  SetLine(m_cols, col, [&](auto& p) { p.size = twips < 0 ? -1 : twips; });
   Touched();
   return true;
 }
@@ -655,10 +657,7 @@ bool Sheet::SetRowHeight(int row, int twips)
 {
   if (row < 0 || row > kMaxRow || twips > kMaxSize || (InAction() && !RecordRows(row, row)))
     return false;
-  LineProps& p = m_rows[row];
-  p.size = twips < 0 ? -1 : twips;
-  if (!p.format && p.size < 0)
-    m_rows.erase(row);
+  SetLine(m_rows, row, [&](auto& p) { p.size = twips < 0 ? -1 : twips; });
   Touched();
   return true;
 }
@@ -1384,48 +1383,41 @@ bool Sheet::RecordCells(int r0, int c0, int r1, int c1)
   int64_t bytes = CellBytes(r0, c0, r1, c1);
   WKS_ASK(bytes);
   auto ch = std::make_unique<Change>(Change::Cells, r0, c0, r1, c1);
+  // Every place of the block's rows in the blocks its used columns hold:
+  // the column, the block, the block's first row and the place in it.
+  const auto eachPlace = [&](auto&& visit) {
+    for (int c = c0; c <= c1 && c < UsedColumnCount(); ++c) {
+      const Column* col = ColumnAt(c);
+      size_t b0 = static_cast<size_t>(r0) >> kBlockShift;
+      size_t b1 = std::min(col->blocks.size(), (static_cast<size_t>(r1) >> kBlockShift) + 1);
+      for (size_t bi = b0; bi < b1; ++bi) {
+        const Block* b = col->blocks[bi].get();
+        if (!b)
+          continue;
+        int base = static_cast<int>(bi << kBlockShift);
+        int i0 = std::max(0, r0 - base), i1 = std::min(kBlockRows - 1, r1 - base);
+        for (int i = i0; i <= i1; ++i) visit(c, b, base, i);
+      }
+    }
+  };
   // The record's room at once: a large block grows it by millions of cells.
   size_t cells = 0, texts = 0;
-  for (int c = c0; c <= c1 && c < UsedColumnCount(); ++c) {
-    const Column* col = ColumnAt(c);
-    size_t b0 = static_cast<size_t>(r0) >> kBlockShift;
-    size_t b1 = std::min(col->blocks.size(), (static_cast<size_t>(r1) >> kBlockShift) + 1);
-    for (size_t bi = b0; bi < b1; ++bi) {
-      const Block* b = col->blocks[bi].get();
-      if (!b)
-        continue;
-      int base = static_cast<int>(bi << kBlockShift);
-      int i0 = std::max(0, r0 - base), i1 = std::min(kBlockRows - 1, r1 - base);
-      for (int i = i0; i <= i1; ++i) {
-        cells += b->Occupied(i) ? 1 : 0;
-        texts += b->type[i] == WKS_TEXT ? 1 : 0;
-      }
-    }
-  }
+  eachPlace([&](int, const Block* b, int, int i) {
+    cells += b->Occupied(i) ? 1 : 0;
+    texts += b->type[i] == WKS_TEXT ? 1 : 0;
+  });
   ch->cells.reserve(cells);
   ch->texts.reserve(texts);
-  for (int c = c0; c <= c1 && c < UsedColumnCount(); ++c) {
-    const Column* col = ColumnAt(c);
-    size_t b0 = static_cast<size_t>(r0) >> kBlockShift;
-    size_t b1 = std::min(col->blocks.size(), (static_cast<size_t>(r1) >> kBlockShift) + 1);
-    for (size_t bi = b0; bi < b1; ++bi) {
-      const Block* b = col->blocks[bi].get();
-      if (!b)
-        continue;
-      int base = static_cast<int>(bi << kBlockShift);
-      int i0 = std::max(0, r0 - base), i1 = std::min(kBlockRows - 1, r1 - base);
-      for (int i = i0; i <= i1; ++i) {
-        if (!b->Occupied(i))
-          continue;
-        CellRec rec{base + i, c, b->format ? b->format[i] : 0u, b->type[i], b->bits[i]};
-        if (rec.type == WKS_TEXT) {
-          ch->texts.push_back(m_texts[static_cast<uint32_t>(b->bits[i])]);
-          rec.bits = ch->texts.size() - 1;
-        }
-        ch->cells.push_back(rec);
-      }
+  eachPlace([&](int c, const Block* b, int base, int i) {
+    if (!b->Occupied(i))
+      return;
+    CellRec rec{base + i, c, b->format ? b->format[i] : 0u, b->type[i], b->bits[i]};
+    if (rec.type == WKS_TEXT) {
+      ch->texts.push_back(m_texts[static_cast<uint32_t>(b->bits[i])]);
+      rec.bits = ch->texts.size() - 1;
     }
-  }
+    ch->cells.push_back(rec);
+  });
   return Record(std::move(ch), bytes);
 }
 

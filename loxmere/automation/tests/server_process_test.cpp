@@ -157,6 +157,22 @@ protected:
     } while (got == 64);
     return areas;
   }
+  // Points at (1, 1), (2, 2) and so on added to the shapes, named P1, P2
+  // and so on; `points` (where given) keeps them.
+  static void AddNamedPoints(IDispatch* shapes, int count, std::vector<ComPtr<IDispatch>>* points)
+  {
+    for (int i = 0; i < count; ++i) {
+      VARIANT r;
+      EXCEPINFO ei;
+      ASSERT_EQ(DispatchCall(shapes, "AddPoint", DISPATCH_METHOD, {VariantR8(1.0 + i), VariantR8(1.0 + i)}, &r, &ei),
+                S_OK)
+          << ei.bstrDescription;
+      ComPtr<IDispatch> point(r.pdispVal);
+      ASSERT_EQ(DispatchPut(point.get(), "PIDName", VariantBstr("P" + std::to_string(i + 1))), S_OK);
+      if (points)
+        points->push_back(point);
+    }
+  }
   static int WaitExit(int pid)
   {
     int status = -1;
@@ -992,56 +1008,44 @@ TEST_F(ServerProcess, AScriptMakesTheSheetMapKinds)
     EXPECT_EQ(DispatchCall(doc.get(), member, DISPATCH_METHOD, args, &r, &ei), DISP_E_EXCEPTION) << member;
     EXPECT_EQ(ei.bstrDescription, message) << member;
   };
+  // the member makes the map: its object's type, and the picture changed
+  auto made = [&](const char* member, const std::vector<VARIANT>& args, const char* what, long type) {
+    ASSERT_EQ(DispatchCall(doc.get(), member, DISPATCH_METHOD, args, &r, &ei), S_OK) << ei.bstrDescription;
+    expectMap(what, type);
+  };
 
   // symbols sized by the area column; the data file linked by the first map
-  ASSERT_EQ(DispatchCall(doc.get(), "CreateSymbolMap", DISPATCH_METHOD,
-                         {none, VariantBstr(folder + "/us_states.csv"), none, none, VariantI4(1), VariantI4(3)}, &r, &ei),
-            S_OK)
-      << ei.bstrDescription;
-  expectMap("symbol", 6);
+  ASSERT_NO_FATAL_FAILURE(made("CreateSymbolMap",
+                               {none, VariantBstr(folder + "/us_states.csv"), none, none, VariantI4(1), VariantI4(3)},
+                               "symbol", 6));
   expectRefused("CreateSymbolMap", {}, "Symbol map already created");
 
   // a colour method outside 1..3 is refused before anything else
   EXPECT_EQ(DispatchCall(doc.get(), "CreatePrismMap", DISPATCH_METHOD, {none, none, none, none, VariantI4(4)}, &r, &ei),
             DISP_E_EXCEPTION);
   EXPECT_EQ(std::string(ei.bstrDescription).substr(0, 12), "Parameter 5 ") << ei.bstrDescription;
-  ASSERT_EQ(DispatchCall(doc.get(), "CreatePrismMap", DISPATCH_METHOD,
-                         {none, none, none, none, VariantI4(3), VariantI4(1), VariantI4(3), VariantI4(6)}, &r, &ei),
-            S_OK)
-      << ei.bstrDescription;
-  expectMap("prism", 7);
+  ASSERT_NO_FATAL_FAILURE(made("CreatePrismMap",
+                               {none, none, none, none, VariantI4(3), VariantI4(1), VariantI4(3), VariantI4(6)},
+                               "prism", 7));
   expectRefused("CreatePrismMap", {}, "Prism map already created");
 
-  ASSERT_EQ(DispatchCall(doc.get(), "CreateGradientMap", DISPATCH_METHOD,
-                         {none, none, none, none, VariantI4(1), VariantI4(3)}, &r, &ei),
-            S_OK)
-      << ei.bstrDescription;
-  expectMap("gradient", 11);
+  ASSERT_NO_FATAL_FAILURE(made("CreateGradientMap",
+                               {none, none, none, none, VariantI4(1), VariantI4(3)}, "gradient", 11));
   expectRefused("CreateGradientMap", {}, "Gradient map already created");
 
-  ASSERT_EQ(DispatchCall(doc.get(), "CreateContourMap", DISPATCH_METHOD,
-                         {none, none, none, none, VariantI4(1), VariantI4(3)}, &r, &ei),
-            S_OK)
-      << ei.bstrDescription;
-  expectMap("contour", 14);
+  ASSERT_NO_FATAL_FAILURE(made("CreateContourMap",
+                               {none, none, none, none, VariantI4(1), VariantI4(3)}, "contour", 14));
   expectRefused("CreateContourMap", {}, "Contour map already created");
 
-  ASSERT_EQ(DispatchCall(doc.get(), "CreateVectorMap", DISPATCH_METHOD,
-                         {none, none, none, none, VariantI4(1), VariantI4(3)}, &r, &ei),
-            S_OK)
-      << ei.bstrDescription;
-  expectMap("vector", 15);
+  ASSERT_NO_FATAL_FAILURE(made("CreateVectorMap", {none, none, none, none, VariantI4(1), VariantI4(3)}, "vector", 15));
   expectRefused("CreateVectorMap", {}, "Vector map already created");
 
   EXPECT_EQ(DispatchCall(doc.get(), "CreateTerritoryMap", DISPATCH_METHOD,
                          {Columns({3, 99}), none, none, none, none, VariantI4(1)}, &r, &ei),
             DISP_E_EXCEPTION);
   EXPECT_EQ(std::string(ei.bstrDescription).substr(0, 12), "Parameter 1 ") << ei.bstrDescription;
-  ASSERT_EQ(DispatchCall(doc.get(), "CreateTerritoryMap", DISPATCH_METHOD,
-                         {Columns({3, 6}), none, none, none, none, VariantI4(1)}, &r, &ei),
-            S_OK)
-      << ei.bstrDescription;
-  expectMap("territory", 12);
+  ASSERT_NO_FATAL_FAILURE(made("CreateTerritoryMap",
+                               {Columns({3, 6}), none, none, none, none, VariantI4(1)}, "territory", 12));
   expectRefused("CreateTerritoryMap", {Columns({3})}, "Territory map already created");
 
   // posted names beside the territories; a second post is refused
@@ -1069,11 +1073,9 @@ TEST_F(ServerProcess, AScriptMakesTheSheetMapKinds)
                          &ei),
             DISP_E_EXCEPTION);
   EXPECT_EQ(std::string(ei.bstrDescription).substr(0, 12), "Parameter 7 ") << ei.bstrDescription;
-  ASSERT_EQ(DispatchCall(doc.get(), "CreateFlowMap", DISPATCH_METHOD,
-                         {none, none, none, none, VariantI4(2), VariantI4(1), VariantI4(2), VariantI4(3)}, &r, &ei),
-            S_OK)
-      << ei.bstrDescription;
-  expectMap("flow", 10);
+  ASSERT_NO_FATAL_FAILURE(made("CreateFlowMap",
+                               {none, none, none, none, VariantI4(2), VariantI4(1), VariantI4(2), VariantI4(3)},
+                               "flow", 10));
   expectRefused("CreateFlowMap", {}, "Flow map already created");
 
   // pins at the centroids on a layer of their own: coordinates from
@@ -1119,14 +1121,7 @@ TEST_F(ServerProcess, ADensityMapNeedsAreasAndAMapNeedsTwoColumns)
   ComPtr<IDispatch> doc(r.pdispVal);
   ComPtr<IDispatch> shapes = Get(doc.get(), "ActiveShapes");
   ASSERT_TRUE(shapes);
-  const char* names[] = {"P1", "P2", "P3"};
-  for (int i = 0; i < 3; ++i) {
-    ASSERT_EQ(DispatchCall(shapes.get(), "AddPoint", DISPATCH_METHOD, {VariantR8(1.0 + i), VariantR8(1.0 + i)}, &r, &ei),
-              S_OK)
-        << ei.bstrDescription;
-    ComPtr<IDispatch> point(r.pdispVal);
-    ASSERT_EQ(DispatchPut(point.get(), "PIDName", VariantBstr(names[i])), S_OK);
-  }
+  ASSERT_NO_FATAL_FAILURE(AddNamedPoints(shapes.get(), 3, nullptr));
   const std::string two = g_env.root + "/points.csv", one = g_env.root + "/one.csv";
   {
     std::ofstream f(two);
@@ -1229,15 +1224,8 @@ TEST_F(ServerProcess, AMapDataQuerySelectsTheObjectsNearestTheValueAsked)
   ComPtr<IDispatch> doc(r.pdispVal);
   ComPtr<IDispatch> shapes = Get(doc.get(), "ActiveShapes");
   ASSERT_TRUE(shapes);
-  const char* names[] = {"P1", "P2", "P3", "P4", "P5"};
   std::vector<ComPtr<IDispatch>> points;
-  for (int i = 0; i < 5; ++i) {
-    ASSERT_EQ(DispatchCall(shapes.get(), "AddPoint", DISPATCH_METHOD, {VariantR8(1.0 + i), VariantR8(1.0 + i)}, &r, &ei),
-              S_OK)
-        << ei.bstrDescription;
-    points.emplace_back(r.pdispVal);
-    ASSERT_EQ(DispatchPut(points.back().get(), "PIDName", VariantBstr(names[i])), S_OK);
-  }
+  ASSERT_NO_FATAL_FAILURE(AddNamedPoints(shapes.get(), 5, &points));
   const std::string data = g_env.root + "/querydata.csv";
   {
     std::ofstream f(data);
@@ -1253,7 +1241,7 @@ TEST_F(ServerProcess, AMapDataQuerySelectsTheObjectsNearestTheValueAsked)
     std::string out;
     for (int i = 0; i < 5; ++i)
       if (Value(points[static_cast<size_t>(i)].get(), "Selected").boolVal == VARIANT_TRUE)
-        out += names[i];
+        out += "P" + std::to_string(i + 1);
     return out;
   };
   struct Case {

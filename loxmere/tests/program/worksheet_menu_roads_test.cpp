@@ -32,6 +32,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -143,6 +144,29 @@ class WorksheetMenuRoads : public lxtest::ProgramFixture {
   {
     ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", id));
     AfxPumpMessages();
+  }
+  // File > Print on the PDF printer into the file named, `set` setting the
+  // print dialog's choices once the printer is chosen; false when the menu
+  // does not offer the command.
+  bool PrintToPdf(const fs::path& out, std::function<void(CPrintDialog*)> set = nullptr)
+  {
+    AfxQueueModalAction([set](CWnd* d) {
+      auto* dlg = dynamic_cast<CPrintDialog*>(d);
+      ASSERT_NE(dlg, nullptr);
+      ASSERT_TRUE(dlg->SelectPrinter("Print to PDF"));
+      if (set)
+        set(dlg);
+      dlg->Accept();
+    });
+    AfxQueueModalAction([out](CWnd* d) {
+      auto* f = dynamic_cast<CFileDialog*>(d);
+      ASSERT_NE(f, nullptr);
+      f->SetFileNameText(out.c_str());
+      f->Accept();
+    });
+    const bool chosen = frame->MenuBar().ChooseMenuItem("File", 57607);
+    AfxPumpMessages();
+    return chosen;
   }
   // The sheet taken as unchanged: closing it asks nothing.
   void ForgetChanges()
@@ -317,23 +341,11 @@ TEST_F(WorksheetMenuRoads, PrintOfAPageRangeWritesThosePagesWithTheirNumbers)
   const double far = 1;
   ASSERT_TRUE(g_wks.engine.wksSetCell(cells, 299, 0, &far, WKS_NUMBER));  // A300: the sheet runs on
   const fs::path out = root / "range.pdf";
-  AfxQueueModalAction([&](CWnd* d) {
-    auto* dlg = dynamic_cast<CPrintDialog*>(d);
-    ASSERT_NE(dlg, nullptr);
-    ASSERT_TRUE(dlg->SelectPrinter("Print to PDF"));
+  ASSERT_TRUE(PrintToPdf(out, [](CPrintDialog* dlg) {
     dlg->m_pd.Flags = (dlg->m_pd.Flags & ~PD_ALLPAGES) | PD_PAGENUMS;
     dlg->m_pd.nFromPage = 3;
     dlg->m_pd.nToPage = 4;
-    dlg->Accept();
-  });
-  AfxQueueModalAction([&](CWnd* d) {
-    auto* f = dynamic_cast<CFileDialog*>(d);
-    ASSERT_NE(f, nullptr);
-    f->SetFileNameText(out.c_str());
-    f->Accept();
-  });
-  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 57607));
-  AfxPumpMessages();
+  }));
   EXPECT_EQ(AfxPendingModalActions(), 0u);
   AfxClearModalActions();
   ASSERT_TRUE(fs::exists(out));
@@ -364,22 +376,10 @@ TEST_F(WorksheetMenuRoads, PrintOfWholeColumnsSelectedWritesThoseColumnsOnly)
   SelectOnly(view, WksRange{-1, 1, -1, 1});
   const fs::path out = root / "column.pdf";
   bool selectionOffered = false;
-  AfxQueueModalAction([&](CWnd* d) {
-    auto* dlg = dynamic_cast<CPrintDialog*>(d);
-    ASSERT_NE(dlg, nullptr);
+  ASSERT_TRUE(PrintToPdf(out, [&](CPrintDialog* dlg) {
     selectionOffered = (dlg->m_pd.Flags & PD_NOSELECTION) == 0;
-    ASSERT_TRUE(dlg->SelectPrinter("Print to PDF"));
     dlg->m_pd.Flags = (dlg->m_pd.Flags & ~PD_ALLPAGES) | PD_SELECTION;
-    dlg->Accept();
-  });
-  AfxQueueModalAction([&](CWnd* d) {
-    auto* f = dynamic_cast<CFileDialog*>(d);
-    ASSERT_NE(f, nullptr);
-    f->SetFileNameText(out.c_str());
-    f->Accept();
-  });
-  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 57607));
-  AfxPumpMessages();
+  }));
   EXPECT_EQ(AfxPendingModalActions(), 0u);
   AfxClearModalActions();
   EXPECT_TRUE(selectionOffered);
@@ -404,10 +404,7 @@ TEST_F(WorksheetMenuRoads, PrintOfTwoCopiesRepeatsEachPageOrTheWholeRange)
   const double far = 1;
   ASSERT_TRUE(g_wks.engine.wksSetCell(cells, 299, 0, &far, WKS_NUMBER));
   auto print = [&](bool collate, const fs::path& out) {
-    AfxQueueModalAction([collate](CWnd* d) {
-      auto* dlg = dynamic_cast<CPrintDialog*>(d);
-      ASSERT_NE(dlg, nullptr);
-      ASSERT_TRUE(dlg->SelectPrinter("Print to PDF"));
+    EXPECT_TRUE(PrintToPdf(out, [collate](CPrintDialog* dlg) {
       dlg->m_pd.Flags = (dlg->m_pd.Flags & ~(PD_ALLPAGES | PD_COLLATE)) | PD_PAGENUMS | (collate ? PD_COLLATE : 0);
       dlg->m_pd.nFromPage = 1;
       dlg->m_pd.nToPage = 2;
@@ -416,16 +413,7 @@ TEST_F(WorksheetMenuRoads, PrintOfTwoCopiesRepeatsEachPageOrTheWholeRange)
         mode->dmCopies = 2;
         GlobalUnlock(dlg->m_pd.hDevMode);
       }
-      dlg->Accept();
-    });
-    AfxQueueModalAction([out](CWnd* d) {
-      auto* f = dynamic_cast<CFileDialog*>(d);
-      ASSERT_NE(f, nullptr);
-      f->SetFileNameText(out.c_str());
-      f->Accept();
-    });
-    EXPECT_TRUE(frame->MenuBar().ChooseMenuItem("File", 57607));
-    AfxPumpMessages();
+    }));
     EXPECT_EQ(AfxPendingModalActions(), 0u);
     AfxClearModalActions();
     // the page numbers of the pages written, in order
@@ -471,20 +459,7 @@ TEST_F(WorksheetMenuRoads, PrintFittedToOnePageOfAVeryWideSheetWarnsAtTenPercent
   AfxPumpMessages();
   EXPECT_EQ(AfxPendingModalActions(), 0u) << "no Page Setup";
   const fs::path out = root / "wide.pdf";
-  AfxQueueModalAction([&](CWnd* d) {
-    auto* dlg = dynamic_cast<CPrintDialog*>(d);
-    ASSERT_NE(dlg, nullptr);
-    ASSERT_TRUE(dlg->SelectPrinter("Print to PDF"));
-    dlg->Accept();
-  });
-  AfxQueueModalAction([&](CWnd* d) {
-    auto* f = dynamic_cast<CFileDialog*>(d);
-    ASSERT_NE(f, nullptr);
-    f->SetFileNameText(out.c_str());
-    f->Accept();
-  });
-  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 57607));
-  AfxPumpMessages();
+  ASSERT_TRUE(PrintToPdf(out));
   EXPECT_EQ(AfxPendingModalActions(), 0u);
   AfxClearModalActions();
   bool warned = false;
@@ -1888,20 +1863,7 @@ TEST_F(WorksheetMenuRoads, PrintedTemplatesKeepTheirFirstThreeSectionsAndUnknown
   AfxPumpMessages();
   ASSERT_STREQ(sheet->GetPrintSettings().footer, "<x>Alpha<&>Beta<&>Gamma<&>Delta");
   const fs::path out = root / "templates.pdf";
-  AfxQueueModalAction([&](CWnd* d) {
-    auto* dlg = dynamic_cast<CPrintDialog*>(d);
-    ASSERT_NE(dlg, nullptr);
-    ASSERT_TRUE(dlg->SelectPrinter("Print to PDF"));
-    dlg->Accept();
-  });
-  AfxQueueModalAction([&](CWnd* d) {
-    auto* f = dynamic_cast<CFileDialog*>(d);
-    ASSERT_NE(f, nullptr);
-    f->SetFileNameText(out.c_str());
-    f->Accept();
-  });
-  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 57607));
-  AfxPumpMessages();
+  ASSERT_TRUE(PrintToPdf(out));
   AfxClearModalActions();
   ASSERT_TRUE(fs::exists(out));
   const std::string first = Output(pdftotext + " -f 1 -l 1 '" + out.string() + "' - 2>/dev/null");

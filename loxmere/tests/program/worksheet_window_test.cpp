@@ -217,6 +217,15 @@ class WorksheetWindow : public lxtest::ProgramFixture {
     o.window = o.view ? o.view->GetSafeHwnd() : nullptr;
     return o;
   }
+  // File > Open of the sample table, its work done: the worksheet and its
+  // view (null: none).
+  void OpenSheet()
+  {
+    sheet = OpenThroughFileOpen(table);
+    ASSERT_NE(sheet, nullptr);
+    AfxPumpMessages();
+    sheetView = ViewOf(sheet);
+  }
   CView* ViewOf(CDocument* d)
   {
     POSITION pos = d ? d->GetFirstViewPosition() : nullptr;
@@ -253,6 +262,8 @@ class WorksheetWindow : public lxtest::ProgramFixture {
 
   AfxMessageBoxHook oldBox = nullptr;
   fs::path table;
+  CDocument* sheet = nullptr;
+  CView* sheetView = nullptr;
 };
 
 // The worksheet window's menu (102) holds the worksheet's commands with
@@ -260,9 +271,7 @@ class WorksheetWindow : public lxtest::ProgramFixture {
 // shows that menu while the worksheet window is active.
 TEST_F(WorksheetWindow, ItsMenuAndKeysAreTheWorksheetsWhileItsWindowIsActive)
 {
-  CDocument* sheet = OpenThroughFileOpen(table);
-  ASSERT_NE(sheet, nullptr);
-  AfxPumpMessages();
+  ASSERT_NO_FATAL_FAILURE(OpenSheet());
   EXPECT_EQ(frame->GetActiveDocument(), sheet);
   EXPECT_EQ(frame->GetShownMenuId(), 102u);
   std::map<UINT, std::string> items;
@@ -325,9 +334,7 @@ TEST_F(WorksheetWindow, ItsMenuAndKeysAreTheWorksheetsWhileItsWindowIsActive)
 // second file opened from the map's window has a sheet of its own.
 TEST_F(WorksheetWindow, WindowNewWindowOpensASecondWindowOnTheWorksheet)
 {
-  CDocument* sheet = OpenThroughFileOpen(table);
-  ASSERT_NE(sheet, nullptr);
-  AfxPumpMessages();
+  ASSERT_NO_FATAL_FAILURE(OpenSheet());
   ASSERT_EQ(frame->GetActiveDocument(), sheet);
   ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Window", 57648));
   AfxPumpMessages();
@@ -375,10 +382,7 @@ TEST_F(WorksheetWindow, WindowNewWindowOpensASecondWindowOnTheWorksheet)
 
 TEST_F(WorksheetWindow, ItsMenuCommandsOpenTheirDialogs)
 {
-  CDocument* sheet = OpenThroughFileOpen(table);
-  ASSERT_NE(sheet, nullptr);
-  AfxPumpMessages();
-  CView* sheetView = ViewOf(sheet);
+  ASSERT_NO_FATAL_FAILURE(OpenSheet());
   ASSERT_NE(sheetView, nullptr);
   const struct {
     const char* menu;
@@ -414,10 +418,7 @@ TEST_F(WorksheetWindow, ItsMenuCommandsOpenTheirDialogs)
 // routing: the dialog opens and the sheet is sorted by its first column.
 TEST_F(WorksheetWindow, SortFromItsMenuSortsTheSheet)
 {
-  CDocument* sheet = OpenThroughFileOpen(table);
-  ASSERT_NE(sheet, nullptr);
-  AfxPumpMessages();
-  CView* sheetView = ViewOf(sheet);
+  ASSERT_NO_FATAL_FAILURE(OpenSheet());
   ASSERT_NE(sheetView, nullptr);
   std::vector<std::string> pids = DescendingPids();
   ASSERT_GT(pids.size(), 10u);
@@ -439,9 +440,7 @@ TEST_F(WorksheetWindow, SortFromItsMenuSortsTheSheet)
 // below the header go, the header stays.
 TEST_F(WorksheetWindow, DeleteUnlinkedDataFromItsMenu)
 {
-  CDocument* sheet = OpenThroughFileOpen(table);
-  ASSERT_NE(sheet, nullptr);
-  AfxPumpMessages();
+  ASSERT_NO_FATAL_FAILURE(OpenSheet());
   HWND cells = SheetOf(sheet);
   ASSERT_FALSE(CellText(cells, 1, 0).empty());
   ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Data", 1309));
@@ -459,10 +458,7 @@ TEST_F(WorksheetWindow, DeleteUnlinkedDataFromItsMenu)
 // shows it from the keyboard.
 TEST_F(WorksheetWindow, RightClickShowsTheWorksheetContextMenu)
 {
-  CDocument* sheet = OpenThroughFileOpen(table);
-  ASSERT_NE(sheet, nullptr);
-  AfxPumpMessages();
-  CView* sheetView = ViewOf(sheet);
+  ASSERT_NO_FATAL_FAILURE(OpenSheet());
   ASSERT_NE(sheetView, nullptr);
   ASSERT_NE(g_pContextMenuManager, nullptr);
   UINT resource = 0;
@@ -495,10 +491,7 @@ TEST_F(WorksheetWindow, RightClickShowsTheWorksheetContextMenu)
 TEST_F(WorksheetWindow, SaveAndSaveAsWriteTheWorksheetAndItsXlsxOpensAgain)
 {
   ASSERT_NE(doc, nullptr);
-  CDocument* sheet = OpenThroughFileOpen(table);
-  ASSERT_NE(sheet, nullptr);
-  AfxPumpMessages();
-  CView* sheetView = ViewOf(sheet);
+  ASSERT_NO_FATAL_FAILURE(OpenSheet());
   ASSERT_NE(sheetView, nullptr);
   doc->SetModifiedFlag(true);
   SelectAll(sheetView);
@@ -579,9 +572,7 @@ TEST_F(WorksheetWindow, SaveAndSaveAsWriteTheWorksheetAndItsXlsxOpensAgain)
 TEST_F(WorksheetWindow, CloseAsksAboutTheActiveWorksheet)
 {
   ASSERT_NE(doc, nullptr);
-  CDocument* sheet = OpenThroughFileOpen(table);
-  ASSERT_NE(sheet, nullptr);
-  AfxPumpMessages();
+  ASSERT_NO_FATAL_FAILURE(OpenSheet());
   doc->SetModifiedFlag(true);
   sheet->SetModifiedFlag(true);
   g_boxAnswer = IDNO;
@@ -599,10 +590,7 @@ TEST_F(WorksheetWindow, CloseAsksAboutTheActiveWorksheet)
 // worksheet window's command through the program's message loop.
 TEST_F(WorksheetWindow, CtrlEOpensCellPropertiesInTheWorksheetWindow)
 {
-  CDocument* sheet = OpenThroughFileOpen(table);
-  ASSERT_NE(sheet, nullptr);
-  AfxPumpMessages();
-  CView* sheetView = ViewOf(sheet);
+  ASSERT_NO_FATAL_FAILURE(OpenSheet());
   ASSERT_NE(sheetView, nullptr);
   sheetView->SetFocus();
   AfxPumpMessages();
@@ -624,10 +612,7 @@ TEST_F(WorksheetWindow, CtrlEOpensCellPropertiesInTheWorksheetWindow)
 // the text: Delete deletes a character, not the selected cells.
 TEST_F(WorksheetWindow, KeysInTheCellEditorEditItsText)
 {
-  CDocument* sheet = OpenThroughFileOpen(table);
-  ASSERT_NE(sheet, nullptr);
-  AfxPumpMessages();
-  CView* sheetView = ViewOf(sheet);
+  ASSERT_NO_FATAL_FAILURE(OpenSheet());
   ASSERT_NE(sheetView, nullptr);
   HWND cells = SheetOf(sheet);
   const std::string below = CellText(cells, 2, 0), beside = CellText(cells, 1, 1);
@@ -666,10 +651,7 @@ TEST_F(WorksheetWindow, KeysInTheCellEditorEditItsText)
 // they name the sheet's steps again.
 TEST_F(WorksheetWindow, UndoAndRedoFollowTheCellEditorWhileItIsOpen)
 {
-  CDocument* sheet = OpenThroughFileOpen(table);
-  ASSERT_NE(sheet, nullptr);
-  AfxPumpMessages();
-  CView* sheetView = ViewOf(sheet);
+  ASSERT_NO_FATAL_FAILURE(OpenSheet());
   ASSERT_NE(sheetView, nullptr);
   HWND v = sheetView->GetSafeHwnd();
   auto item = [this](UINT id) { return MenuItemState(id); };

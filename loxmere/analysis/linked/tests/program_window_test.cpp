@@ -105,6 +105,20 @@ class AnalysisWindows : public lxtest::WorksheetWindowsFixture {
                                    nullptr, 1);
     return *square ? view : nullptr;
   }
+  // A new map with the states (Ctrl+I): its view, document, active layer
+  // and that layer's objects.
+  void OpenStates()
+  {
+    view = NewMapWithStates();
+    ASSERT_NE(view, nullptr);
+    doc = static_cast<CPlotDoc*>(view->GetDocument());
+    layer = doc->GetActiveLayer();
+    list = layer->GetDisplayList();
+  }
+  CPlotView* view = nullptr;
+  CPlotDoc* doc = nullptr;
+  PlotLayer* layer = nullptr;
+  CDisplayList* list = nullptr;
   // Selects the rows of a report list whose texts are named.
   static void SelectRows(CListCtrl* list, std::initializer_list<const char*> names)
   {
@@ -200,10 +214,7 @@ class AnalysisWindows : public lxtest::WorksheetWindowsFixture {
 
 TEST_F(AnalysisWindows, DistanceOfTravelOverThreeStatesShowsRowsAndTheTrace)
 {
-  CPlotView* view = NewMapWithStates();
-  ASSERT_NE(view, nullptr);
-  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
-  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  ASSERT_NO_FATAL_FAILURE(OpenStates());
   ASSERT_GT(list->GetCount(), 49);
   CPicture before;
   ASSERT_TRUE(GrabWindowPicture(view, before));
@@ -265,8 +276,7 @@ TEST_F(AnalysisWindows, DistanceOfTravelOverThreeStatesShowsRowsAndTheTrace)
 
 TEST_F(AnalysisWindows, TabulatedDistanceOpensAWorksheet)
 {
-  CPlotView* view = NewMapWithStates();
-  ASSERT_NE(view, nullptr);
+  ASSERT_NO_FATAL_FAILURE(OpenStates());
   const size_t children = frame.m_children.size();
   AfxQueueModalAction([&](CWnd* dlg) {
     SelectRows(static_cast<CListCtrl*>(dlg->GetDlgItem(103)), {"CA", "NV"});
@@ -297,8 +307,7 @@ TEST_F(AnalysisWindows, TabulatedDistanceOpensAWorksheet)
 // dialog ends with OK; Cancel leaves the kept flag as it was.
 TEST_F(AnalysisWindows, TabulatedDistanceKeepsItsAllLayersFlagOnlyAfterOk)
 {
-  CPlotView* view = NewMapWithStates();
-  ASSERT_NE(view, nullptr);
+  ASSERT_NO_FATAL_FAILURE(OpenStates());
   auto open = [&](std::function<void(CWnd*)> act) {
     bool checked = false;
     AfxQueueModalAction([&, act](CWnd* dlg) {
@@ -340,10 +349,7 @@ TEST_F(AnalysisWindows, TabulatedDistanceKeepsItsAllLayersFlagOnlyAfterOk)
 
 TEST_F(AnalysisWindows, ShortestPathFromTheChosenStartBackToIt)
 {
-  CPlotView* view = NewMapWithStates();
-  ASSERT_NE(view, nullptr);
-  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
-  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  ASSERT_NO_FATAL_FAILURE(OpenStates());
   // Points at the centroids of three states, named by them.
   PointsAtStates(view, {"WA", "OR", "FL"});
   std::vector<std::string> rows, digits;
@@ -391,10 +397,7 @@ TEST_F(AnalysisWindows, ShortestPathFromTheChosenStartBackToIt)
 // creation step.
 TEST_F(AnalysisWindows, ShortestPathWithTheOptimalStartReportsItAndEscKeepsTheTrace)
 {
-  CPlotView* view = NewMapWithStates();
-  ASSERT_NE(view, nullptr);
-  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
-  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  ASSERT_NO_FATAL_FAILURE(OpenStates());
   PointsAtStates(view, {"WA", "TX", "CO", "FL"});
   const int undo = doc->m_nUndoCount;
   std::map<std::string, double> tours;
@@ -454,8 +457,7 @@ TEST_F(AnalysisWindows, ShortestPathWithTheOptimalStartReportsItAndEscKeepsTheTr
 
 TEST_F(AnalysisWindows, MapDocumentAndCentroidReportsOpenTheirWindows)
 {
-  CPlotView* view = NewMapWithStates();
-  ASSERT_NE(view, nullptr);
+  ASSERT_NO_FATAL_FAILURE(OpenStates());
   std::string caption;
   AfxQueueModalAction([&](CWnd* dlg) {
     char text[256];
@@ -509,9 +511,7 @@ TEST_F(AnalysisWindows, TheAnalysisMenuOffersTheCommands)
 // line the settings hold: a thick magenta line here.
 TEST_F(AnalysisWindows, TheLeadPropertiesButtonsShowTheLeadLine)
 {
-  CPlotView* view = NewMapWithStates();
-  ASSERT_NE(view, nullptr);
-  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  ASSERT_NO_FATAL_FAILURE(OpenStates());
   LINEBUNDLE magenta{};
   doc->GetDefaultLine(&magenta);
   magenta.color = RGB(255, 0, 255);
@@ -544,10 +544,7 @@ TEST_F(AnalysisWindows, TheLeadPropertiesButtonsShowTheLeadLine)
 
 TEST_F(AnalysisWindows, DispersePointsMovesTheFirstOfTwoAtOnePlaceAndUndoPutsItBack)
 {
-  CPlotView* view = NewMapWithStates();
-  ASSERT_NE(view, nullptr);
-  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
-  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  ASSERT_NO_FATAL_FAILURE(OpenStates());
   const GPOINT at = *AreasByPid(list)["KS"]->CentroidRef();
   DL_Point *a = nullptr, *b = nullptr;
   {
@@ -585,8 +582,7 @@ TEST_F(AnalysisWindows, DispersePointsMovesTheFirstOfTwoAtOnePlaceAndUndoPutsItB
 
 TEST_F(AnalysisWindows, DisperseDialogRefusesAnIncrementAboveTheLimit)
 {
-  CPlotView* view = NewMapWithStates();
-  ASSERT_NE(view, nullptr);
+  ASSERT_NO_FATAL_FAILURE(OpenStates());
   bool stayed = false;
   AfxQueueModalAction([&](CWnd* dlg) {
     dlg->SetDlgItemText(113, "3");  // increment above the 1 inch limit
@@ -603,10 +599,7 @@ TEST_F(AnalysisWindows, DisperseDialogRefusesAnIncrementAboveTheLimit)
 
 TEST_F(AnalysisWindows, RearrangeTextMovesOneOfTwoOverlappingTexts)
 {
-  CPlotView* view = NewMapWithStates();
-  ASSERT_NE(view, nullptr);
-  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
-  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  ASSERT_NO_FATAL_FAILURE(OpenStates());
   // The states' labels are hidden from the run: only the two texts count.
   for (POSITION p = list->GetHeadPosition(); p;) {
     DisplayObject* o = list->GetNextObject(p);
@@ -636,10 +629,7 @@ TEST_F(AnalysisWindows, RearrangeTextMovesOneOfTwoOverlappingTexts)
 
 TEST_F(AnalysisWindows, QueryWithinRangeSelectsTheNearStatesAndItsReportLeavesTheMapAlone)
 {
-  CPlotView* view = NewMapWithStates();
-  ASSERT_NE(view, nullptr);
-  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
-  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  ASSERT_NO_FATAL_FAILURE(OpenStates());
   auto areas = AreasByPid(list);
   int refreshed = 0;
   static int* s_refreshed = nullptr;
@@ -688,10 +678,7 @@ TEST_F(AnalysisWindows, QueryWithinRangeSelectsTheNearStatesAndItsReportLeavesTh
 // box and the properties by the action chosen.
 TEST_F(AnalysisWindows, QueryWithinRangeShowsOrCopiesTheNearStatesEachInOneUndoStep)
 {
-  CPlotView* view = NewMapWithStates();
-  ASSERT_NE(view, nullptr);
-  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
-  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  ASSERT_NO_FATAL_FAILURE(OpenStates());
   auto areas = AreasByPid(list);
   struct Enabled {
     bool layers, group, lineFill, symbol;
@@ -787,10 +774,7 @@ TEST_F(AnalysisWindows, QueryWithinRangeShowsOrCopiesTheNearStatesEachInOneUndoS
 
 TEST_F(AnalysisWindows, SortObjectsByPidThenUndoRestoresTheExactOrder)
 {
-  CPlotView* view = NewMapWithStates();
-  ASSERT_NE(view, nullptr);
-  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
-  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  ASSERT_NO_FATAL_FAILURE(OpenStates());
   const std::vector<DisplayObject*> before = Order(list);
   std::string caption;
   bool linkedOffered = true;
@@ -824,11 +808,7 @@ TEST_F(AnalysisWindows, SortObjectsByPidThenUndoRestoresTheExactOrder)
 // remembered linked type opens as "Object type".
 TEST_F(AnalysisWindows, SortObjectsByLinkedDataFollowsTheColumnsKind)
 {
-  CPlotView* view = NewMapWithStates();
-  ASSERT_NE(view, nullptr);
-  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
-  PlotLayer* layer = doc->GetActiveLayer();
-  CDisplayList* list = layer->GetDisplayList();
+  ASSERT_NO_FATAL_FAILURE(OpenStates());
   auto wks =
       LinkRows(layer, {{"PID", "W", "Name"}, {"CA", "-5", "b"}, {"TX", "3", "c"}, {"NE", "-1", "a"}, {"KS", "4", "d"}});
   const std::vector<DisplayObject*> before = Order(list);
@@ -899,11 +879,7 @@ TEST_F(AnalysisWindows, SortObjectsByLinkedDataFollowsTheColumnsKind)
 
 TEST_F(AnalysisWindows, WeightedMeanCenterOfTwoStatesFromTheLinkedWeights)
 {
-  CPlotView* view = NewMapWithStates();
-  ASSERT_NE(view, nullptr);
-  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
-  PlotLayer* layer = doc->GetActiveLayer();
-  CDisplayList* list = layer->GetDisplayList();
+  ASSERT_NO_FATAL_FAILURE(OpenStates());
   auto areas = AreasByPid(list);
   auto wks = LinkRows(layer, {{"PID", "W"}, {"CA", "1"}, {"TX", "3"}});
   {
@@ -954,10 +930,7 @@ TEST_F(AnalysisWindows, WeightedMeanCenterOfTwoStatesFromTheLinkedWeights)
 
 TEST_F(AnalysisWindows, ClosestNeighborFindsTheEarlierOfTwoAtOneDistanceAndNeverAHiddenPoint)
 {
-  CPlotView* view = NewMapWithStates();
-  ASSERT_NE(view, nullptr);
-  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
-  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  ASSERT_NO_FATAL_FAILURE(OpenStates());
   const GPOINT at = *AreasByPid(list)["KS"]->CentroidRef();
   DL_Point *hidden = nullptr, *east = nullptr;
   {
@@ -1003,11 +976,8 @@ TEST_F(AnalysisWindows, ClosestNeighborFindsTheEarlierOfTwoAtOneDistanceAndNever
 // a coordinate system, as the column titles say.
 TEST_F(AnalysisWindows, ClosestNeighborShowsTheCoordinatesInTheDisplayUnitsKind)
 {
-  CPlotView* view = NewMapWithStates();
-  ASSERT_NE(view, nullptr);
-  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  ASSERT_NO_FATAL_FAILURE(OpenStates());
   ASSERT_GE(doc->GetCoordSystemKind(), 0);
-  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
   const GPOINT at = *AreasByPid(list)["KS"]->CentroidRef();
   {
     CurrentDocScope current(doc, view);
@@ -1048,11 +1018,8 @@ TEST_F(AnalysisWindows, ClosestNeighborShowsTheCoordinatesInTheDisplayUnitsKind)
 // even while that layer holds one selected object of its own.
 TEST_F(AnalysisWindows, ClosestNeighborOnAnotherLayerShowsThatLayersRecord)
 {
-  CPlotView* view = NewMapWithStates();
-  ASSERT_NE(view, nullptr);
-  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  ASSERT_NO_FATAL_FAILURE(OpenStates());
   PlotLayer* states = doc->GetActiveLayer();
-  CDisplayList* list = states->GetDisplayList();
   const GPOINT at = *AreasByPid(list)["KS"]->CentroidRef();
   PlotLayer* towns = doc->m_layers.AddLayer("Towns", false);
   ASSERT_NE(towns, nullptr);
@@ -1094,10 +1061,7 @@ TEST_F(AnalysisWindows, ClosestNeighborOnAnotherLayerShowsThatLayersRecord)
 
 TEST_F(AnalysisWindows, ZoneRecordsListTheZoneAndSelectAllSelectsThem)
 {
-  CPlotView* view = NewMapWithStates();
-  ASSERT_NE(view, nullptr);
-  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
-  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  ASSERT_NO_FATAL_FAILURE(OpenStates());
   auto areas = AreasByPid(list);
   {
     // A region inside Kansas' bounds.
@@ -1187,11 +1151,7 @@ TEST_F(AnalysisWindows, ZoneRecordsListTheZoneAndSelectAllSelectsThem)
 // record.
 TEST_F(AnalysisWindows, ZoneRecordsKeepTheirOptionAndTheirButtonsActOnTheZone)
 {
-  CPlotView* view = NewMapWithStates();
-  ASSERT_NE(view, nullptr);
-  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
-  PlotLayer* layer = doc->GetActiveLayer();
-  CDisplayList* list = layer->GetDisplayList();
+  ASSERT_NO_FATAL_FAILURE(OpenStates());
   auto areas = AreasByPid(list);
   DL_Area* region = nullptr;
   {
@@ -1277,10 +1237,7 @@ TEST_F(AnalysisWindows, ZoneRecordsKeepTheirOptionAndTheirButtonsActOnTheZone)
 
 TEST_F(AnalysisWindows, BorderingNeighborsOfKansasOpenTheAreaAndNeighborsDialog)
 {
-  CPlotView* view = NewMapWithStates();
-  ASSERT_NE(view, nullptr);
-  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
-  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  ASSERT_NO_FATAL_FAILURE(OpenStates());
   auto areas = AreasByPid(list);
   {
     CurrentDocScope current(doc, view);
@@ -1552,10 +1509,7 @@ TEST_F(AnalysisWindows, BoundaryBackdropTakesHiddenPointsAndStepsItsTolerance)
 // under 10 pixels and a tolerance over 0.5 are refused and the dialog stays.
 TEST_F(AnalysisWindows, BoundaryBackdropFollowsTheAspectAndRefusesValuesOutOfRange)
 {
-  CPlotView* view = NewMapWithStates();
-  ASSERT_NE(view, nullptr);
-  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
-  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  ASSERT_NO_FATAL_FAILURE(OpenStates());
   const int objects = list->GetCount();
   std::string height, width, heightAgain, tolerance;
   bool stayedForPixels = false, stayedForTolerance = false;
@@ -1616,10 +1570,7 @@ TEST_F(AnalysisWindows, BoundaryBackdropFollowsTheAspectAndRefusesValuesOutOfRan
 
 TEST_F(AnalysisWindows, MapReportListsTheRowsNoStateUses)
 {
-  CPlotView* view = NewMapWithStates();
-  ASSERT_NE(view, nullptr);
-  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
-  PlotLayer* layer = doc->GetActiveLayer();
+  ASSERT_NO_FATAL_FAILURE(OpenStates());
   auto wks = LinkRows(layer, {{"PID", "W"}, {"CA", "1"}, {"XX", "2"}, {"TX", "3"}, {"ZZ", "4"}});
   AfxQueueModalAction([&](CWnd* dlg) { dlg->SendMessage(WM_COMMAND, IDOK, 0); });
   view->SendMessage(WM_COMMAND, 1045);
@@ -1637,10 +1588,7 @@ TEST_F(AnalysisWindows, MapReportListsTheRowsNoStateUses)
 
 TEST_F(AnalysisWindows, MapReportGivesTheStatisticsOfTheColumnsTheMapTypeShows)
 {
-  CPlotView* view = NewMapWithStates();
-  ASSERT_NE(view, nullptr);
-  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
-  PlotLayer* layer = doc->GetActiveLayer();
+  ASSERT_NO_FATAL_FAILURE(OpenStates());
   // The program's values of linked worksheets (installed at start-up).
   const LayerValueSourceFactory oldValues = SetLayerValueSourceFactory(nullptr);
   const LayerColumnsHook oldColumns = SetLayerColumnsHook(nullptr);
