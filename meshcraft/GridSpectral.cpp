@@ -6,6 +6,7 @@
 // correlogram the transform back of that, taken on a zero-padded surface so
 // that lags do not wrap), which gives the same values as the sums in
 // O(N log N) instead of O(N^2).
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <complex>
@@ -15,6 +16,7 @@
 #include "meshcraft/GrdError.h"
 #include "meshcraft/GridCalculus.h"
 #include "meshcraft/GridFFT.h"
+#include "meshcraft/GridFrame.h"
 
 namespace grd {
 namespace {
@@ -72,30 +74,53 @@ class Passes {
   std::int64_t m_done = 0;
 };
 
+// Runs work(first, last) over the tasks [0, n) on the gridding threads, a
+// band of tasks at a time; after each band the passes step once for each
+// of its tasks' steps (stepsOf(task)), on this thread. Every task is
+// independent of the others, so the results are the same on any number of
+// threads. False once the user cancelled.
+template <class Work, class Steps>
+bool InBands(int n, Passes& passes, Work&& work, Steps&& stepsOf) {
+  const int threads = std::max(1, GetGriddingThreads());
+  // About 8 bands in all (each starts its threads anew), each of a few
+  // tasks per thread at least.
+  const int band = std::max(std::min(n, 4 * threads), (n + 7) / 8);
+  for (int first = 0; first < n; first += band) {
+    const int count = std::min(band, n - first);
+    ForRowRanges(count, [&](int a, int b) { work(first + a, first + b); });
+    for (int t = first; t < first + count; ++t)
+      for (int k = stepsOf(t); k > 0; --k)
+        if (!passes.Step()) return false;
+  }
+  return true;
+}
+
 // Transforms the rows of a real nRow x nCol surface (zero-padded to `length`
 // columns), two rows per complex transform, and keeps the first `keep`
 // coefficients of each row in rows[row * keep + k].
 template <class F>
 bool TransformRows(F value, int nRow, int nCol, int length, int keep, std::vector<cplx>& rows, Passes& passes) {
-  CFourierTransform fft(length);
-  std::vector<cplx> buf(static_cast<size_t>(length));
-  for (int l = 0; l < nRow; l += 2) {
-    if (!passes.Step()) return false;
-    const bool pair = l + 1 < nRow;
-    for (int m = 0; m < length; ++m)
-      buf[m] = m < nCol ? cplx(value(l, m), pair ? value(l + 1, m) : 0.0) : cplx(0.0, 0.0);
-    fft.Transform(buf.data(), false);
-    // The transforms of the real and the imaginary part, from the symmetry
-    // of transforms of real sequences.
-    cplx* a = &rows[static_cast<size_t>(l) * keep];
-    cplx* b = pair ? a + keep : nullptr;
-    for (int k = 0; k < keep; ++k) {
-      const cplx x = buf[k], y = std::conj(buf[(length - k) % length]);
-      a[k] = 0.5 * (x + y);
-      if (b) b[k] = cplx(0.5 * (x.imag() - y.imag()), -0.5 * (x.real() - y.real()));  // (x - y) / 2i
+  const CFourierTransform fft(length);
+  auto work = [&](int p0, int p1) {
+    std::vector<cplx> buf(static_cast<size_t>(length));
+    for (int l = 2 * p0; l < 2 * p1; l += 2) {
+      const bool pair = l + 1 < nRow;
+      for (int m = 0; m < length; ++m)
+        buf[m] = m < nCol ? cplx(value(l, m), pair ? value(l + 1, m) : 0.0) : cplx(0.0, 0.0);
+      fft.Transform(buf.data(), false);
+      // The transforms of the real and the imaginary part, from the symmetry
+      // of transforms of real sequences.
+      cplx* a = &rows[static_cast<size_t>(l) * keep];
+      cplx* b = pair ? a + keep : nullptr;
+      for (int k = 0; k < keep; ++k) {
+        const cplx x = buf[k], y = std::conj(buf[(length - k) % length]);
+        a[k] = 0.5 * (x + y);
+        if (b) b[k] = cplx(0.5 * (x.imag() - y.imag()), -0.5 * (x.real() - y.real()));  // (x - y) / 2i
+      }
     }
-  }
-  return true;
+  };
+  // One task a pair of rows.
+  return InBands((nRow + 1) / 2, passes, work, [](int) { return 1; });
 }
 
 // Transforms the columns of rows (nRow x keep, stored by rows) of length
@@ -103,29 +128,31 @@ bool TransformRows(F value, int nRow, int nCol, int length, int keep, std::vecto
 // each transformed column before it is stored back.
 template <class F>
 bool TransformColumns(std::vector<cplx>& rows, int keep, int length, Passes& passes, F then) {
-  CFourierTransform fft(length);
+  const CFourierTransform fft(length);
   // Several neighbouring columns at once, so that each pass over the rows
-  // reads whole cache lines.
-  constexpr int kBlock = 8;
-  std::vector<cplx> cols(static_cast<size_t>(kBlock) * length);
-  for (int k0 = 0; k0 < keep; k0 += kBlock) {
-    const int n = keep - k0 < kBlock ? keep - k0 : kBlock;
-    for (int i = 0; i < length; ++i) {
-      const cplx* row = &rows[static_cast<size_t>(i) * keep + k0];
-      for (int t = 0; t < n; ++t) cols[static_cast<size_t>(t) * length + i] = row[t];
+  // reads whole cache lines; one task a block.
+  static constexpr int kBlock = 8;
+  auto width = [keep](int block) { return std::min(kBlock, keep - block * kBlock); };
+  auto work = [&](int b0, int b1) {
+    std::vector<cplx> cols(static_cast<size_t>(kBlock) * length);
+    for (int block = b0; block < b1; ++block) {
+      const int k0 = block * kBlock, n = width(block);
+      for (int i = 0; i < length; ++i) {
+        const cplx* row = &rows[static_cast<size_t>(i) * keep + k0];
+        for (int t = 0; t < n; ++t) cols[static_cast<size_t>(t) * length + i] = row[t];
+      }
+      for (int t = 0; t < n; ++t) {
+        std::vector<cplx>::iterator col = cols.begin() + static_cast<std::ptrdiff_t>(t) * length;
+        fft.Transform(&*col, false);
+        then(&*col, fft);
+      }
+      for (int i = 0; i < length; ++i) {
+        cplx* row = &rows[static_cast<size_t>(i) * keep + k0];
+        for (int t = 0; t < n; ++t) row[t] = cols[static_cast<size_t>(t) * length + i];
+      }
     }
-    for (int t = 0; t < n; ++t) {
-      if (!passes.Step()) return false;
-      std::vector<cplx>::iterator col = cols.begin() + static_cast<std::ptrdiff_t>(t) * length;
-      fft.Transform(&*col, false);
-      then(&*col, fft);
-    }
-    for (int i = 0; i < length; ++i) {
-      cplx* row = &rows[static_cast<size_t>(i) * keep + k0];
-      for (int t = 0; t < n; ++t) row[t] = cols[static_cast<size_t>(t) * length + i];
-    }
-  }
-  return true;
+  };
+  return InBands((keep + kBlock - 1) / kBlock, passes, work, width);
 }
 
 // Linear (not circular) autocorrelation sums of a real surface for the row
@@ -149,28 +176,29 @@ bool Autocorrelation(F value, int nRow, int nCol, int hr, int hc, std::vector<do
 
   // Each lag row is a real sequence whose transform's first K coefficients
   // are in h; two rows per complex transform back.
-  CFourierTransform fft(Q);
-  std::vector<cplx> buf(static_cast<size_t>(Q));
+  const CFourierTransform fft(Q);
   const double scale = 1.0 / (static_cast<double>(P) * Q);
   out.assign(static_cast<size_t>(nRow) * nLag, 0.0);
   auto rowOf = [&](int a) { return static_cast<size_t>(((a % P) + P) % P) * K; };
   auto full = [&](const cplx* w, int k) { return k < K ? w[k] : std::conj(w[Q - k]); };
-  for (int i = 0; i < nRow; i += 2) {
-    if (!passes.Step()) return false;
-    const bool pair = i + 1 < nRow;
-    const cplx* w1 = &h[rowOf(i - hr)];
-    const cplx* w2 = pair ? &h[rowOf(i + 1 - hr)] : nullptr;
-    for (int k = 0; k < Q; ++k) {
-      const cplx a = full(w1, k), b = w2 ? full(w2, k) : cplx(0.0, 0.0);
-      buf[k] = cplx(a.real() - b.imag(), a.imag() + b.real());  // a + i b
+  auto work = [&](int p0, int p1) {
+    std::vector<cplx> buf(static_cast<size_t>(Q));
+    for (int i = 2 * p0; i < 2 * p1; i += 2) {
+      const bool pair = i + 1 < nRow;
+      const cplx* w1 = &h[rowOf(i - hr)];
+      const cplx* w2 = pair ? &h[rowOf(i + 1 - hr)] : nullptr;
+      for (int k = 0; k < Q; ++k) {
+        const cplx a = full(w1, k), b = w2 ? full(w2, k) : cplx(0.0, 0.0);
+        buf[k] = cplx(a.real() - b.imag(), a.imag() + b.real());  // a + i b
+      }
+      fft.Transform(buf.data(), true);
+      for (int b = 0; b < nLag; ++b) {
+        out[static_cast<size_t>(i) * nLag + b] = buf[b].real() * scale;
+        if (pair) out[static_cast<size_t>(i + 1) * nLag + b] = buf[b].imag() * scale;
+      }
     }
-    fft.Transform(buf.data(), true);
-    for (int b = 0; b < nLag; ++b) {
-      out[static_cast<size_t>(i) * nLag + b] = buf[b].real() * scale;
-      if (pair) out[static_cast<size_t>(i + 1) * nLag + b] = buf[b].imag() * scale;
-    }
-  }
-  return true;
+  };
+  return InBands((nRow + 1) / 2, passes, work, [](int) { return 1; });
 }
 
 // Copies the right half into the left through the centre: the value at
