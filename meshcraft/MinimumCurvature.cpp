@@ -1476,29 +1476,49 @@ class CCoarseCorrection {
     const double h = g.level.dx / top.dx;
     const float mu = static_cast<float>(kPenalty * c0 * Scale(g.level.dx) / Scale(top.dx) / (h * h));
     const double sx = top.dx / g.level.dx, sy = top.dy / g.level.dy;
-    for (const std::pair<int, int>& f : m_fixed) {
-      const double gx = f.second * sx, gy = f.first * sy;
-      const int J = std::min(K - 2, static_cast<int>(gx)), I = std::min(R - 2, static_cast<int>(gy));
-      const float tx = static_cast<float>(gx - J), ty = static_cast<float>(gy - I);
-      const float w00 = (1 - tx) * (1 - ty), w01 = tx * (1 - ty), w10 = (1 - tx) * ty, w11 = tx * ty;
-      const ptrdiff_t n = static_cast<ptrdiff_t>(I) * W + J;
-      C[n] += mu * w00 * w00;
-      C[n + 1] += mu * w01 * w01;
-      C[n + W] += mu * w10 * w10;
-      C[n + W + 1] += mu * w11 * w11;
-      E[n] += mu * w00 * w01;
-      E[n + W] += mu * w10 * w11;
-      N[n] += mu * w00 * w10;
-      N[n + 1] += mu * w01 * w11;
-      NE[n] += mu * w00 * w11;
-      NW[n + 1] += mu * w01 * w10;
-    }
     const double gc0 = g.solver->Center();
-    for (int i = 0; i < R; ++i)
-      for (int j = 0; j < K; ++j) {
-        const ptrdiff_t n = static_cast<ptrdiff_t>(i) * W + j;
-        inv[n] = static_cast<float>(1 / (gc0 + static_cast<double>(C[n])));
+    // A fixed node adds to the grade's rows I and I + 1 (I the whole part
+    // of gy, at most R - 2). The rows are shared out in bands: each band
+    // reads every fixed node in order and adds only into its own rows, so
+    // each weight gains its terms in the same order as on one thread.
+    auto band = [&](int i0, int i1) {
+      for (const std::pair<int, int>& f : m_fixed) {
+        const double gy = f.first * sy;
+        const int I = std::min(R - 2, static_cast<int>(gy));
+        const bool low = I >= i0 && I < i1, high = I + 1 >= i0 && I + 1 < i1;
+        if (!low && !high) continue;
+        const double gx = f.second * sx;
+        const int J = std::min(K - 2, static_cast<int>(gx));
+        const float tx = static_cast<float>(gx - J), ty = static_cast<float>(gy - I);
+        const float w00 = (1 - tx) * (1 - ty), w01 = tx * (1 - ty), w10 = (1 - tx) * ty, w11 = tx * ty;
+        const ptrdiff_t n = static_cast<ptrdiff_t>(I) * W + J;
+        if (low) {
+          C[n] += mu * w00 * w00;
+          C[n + 1] += mu * w01 * w01;
+          E[n] += mu * w00 * w01;
+          N[n] += mu * w00 * w10;
+          N[n + 1] += mu * w01 * w11;
+          NE[n] += mu * w00 * w11;
+          NW[n + 1] += mu * w01 * w10;
+        }
+        if (high) {
+          C[n + W] += mu * w10 * w10;
+          C[n + W + 1] += mu * w11 * w11;
+          E[n + W] += mu * w10 * w11;
+        }
       }
+      for (int i = i0; i < i1; ++i)
+        for (int j = 0; j < K; ++j) {
+          const ptrdiff_t n = static_cast<ptrdiff_t>(i) * W + j;
+          inv[n] = static_cast<float>(1 / (gc0 + static_cast<double>(C[n])));
+        }
+    };
+    const int bands = std::min(m_team.Threads(), R);
+    m_team.RunParts(static_cast<double>(m_fixed.size()) + static_cast<double>(R) * K, bands, 1, [&](int b0, int b1) {
+      for (int b = b0; b < b1; ++b)
+        band(static_cast<int>(static_cast<long long>(R) * b / bands),
+             static_cast<int>(static_cast<long long>(R) * (b + 1) / bands));
+    });
   }
 
   void VCycle(int index) {
@@ -1827,9 +1847,9 @@ SolveResult Solve(Level& level, double* values, int stride, const Parameters& p,
     double largest = -DBL_MAX;
     const unsigned char* active = state.Active();
     solver.SetActive(active);
-    // Threads pay only where much of the level is swept (the team's size
-    // follows the cores the system has idle). Both ways give the same values.
-    const bool shared = team && team->Threads() > 1 && static_cast<long long>(state.Swept()) * 256 >= 200000;
+    // Threads pay where 64 tiles or more are swept (the team's size follows
+    // the cores the system has idle). Both ways give the same values.
+    const bool shared = team && team->Threads() > 1 && state.Swept() >= 64;
     largest = SweepBlocks(solver, R, K, omega, active, shared ? team : nullptr, bigs);
     // Report.
     if (k % interval == 0) {
@@ -1949,26 +1969,54 @@ class CMinimumCurvature {
   bool Visible(const RPoint& p, const RPoint& q) const { return !m_tree.Crosses(p, q); }
 
   // Data snapped to the level (section: data); leaveOut for validation.
+  // A node takes the mean of the data nearest to it, summed in the order
+  // of the list. With a team (and no visibility to test), the nodes of the
+  // data are found on the team's threads and the means taken there, row
+  // by row; the sums themselves run on this thread in the list's order.
   void SnapData(Level& level, double* values, const CResult* leaveOut, const CCrossValidationRules* rules,
-                bool visibility) {
+                bool visibility, CRowTeam* team = nullptr) {
     const std::vector<CDatum>& active = m_data.Active();
+    const int R = level.R, K = level.K;
+    m_cells.resize(active.size());
+    auto locate = [&](size_t a, size_t b) {
+      for (size_t n = a; n < b; ++n) {
+        const CDatum& d = active[n];
+        Cell& c = m_cells[n];
+        c.i = -1;
+        if (leaveOut && IsLeftOut(d, *leaveOut, *rules)) continue;
+        const int i = Nint((d.Y() - level.yMin) / level.dy), j = Nint((d.X() - level.xMin) / level.dx);
+        if (i < 0 || i >= R || j < 0 || j >= K) continue;
+        if (visibility && !Visible(RPoint(d.X(), d.Y()), level.Position(i, j))) continue;
+        c.i = i;
+        c.j = j;
+      }
+    };
+    constexpr size_t kPart = 4096;
+    if (team && !visibility)
+      team->RunParts(static_cast<double>(active.size()), static_cast<int>((active.size() + kPart - 1) / kPart), 1,
+                     [&](int a, int b) {
+                       locate(static_cast<size_t>(a) * kPart, std::min(active.size(), static_cast<size_t>(b) * kPart));
+                     });
+    else
+      locate(0, active.size());
     for (size_t n = 0; n < active.size(); ++n) {
-      const CDatum& d = active[n];
-      if (leaveOut && IsLeftOut(d, *leaveOut, *rules)) continue;
-      const int i = Nint((d.Y() - level.yMin) / level.dy), j = Nint((d.X() - level.xMin) / level.dx);
-      if (i < 0 || i >= level.R || j < 0 || j >= level.K) continue;
-      if (visibility && !Visible(RPoint(d.X(), d.Y()), level.Position(i, j))) continue;
-      std::int32_t& f = level.Flag(i, j);
-      double& v = values[static_cast<ptrdiff_t>(i) * m_stride + j];
+      const Cell c = m_cells[n];
+      if (c.i < 0) continue;
+      std::int32_t& f = level.Flag(c.i, c.j);
+      double& v = values[static_cast<ptrdiff_t>(c.i) * m_stride + c.j];
       if (f == 0) v = m_residuals[n];
       else v += m_residuals[n];
       --f;
     }
-    for (int i = 0; i < level.R; ++i)
-      for (int j = 0; j < level.K; ++j) {
-        const std::int32_t f = level.Flag(i, j);
-        if (f < 0) values[static_cast<ptrdiff_t>(i) * m_stride + j] /= -f;
-      }
+    auto means = [&](int i0, int i1) {
+      for (int i = i0; i < i1; ++i)
+        for (int j = 0; j < K; ++j) {
+          const std::int32_t f = level.Flag(i, j);
+          if (f < 0) values[static_cast<ptrdiff_t>(i) * m_stride + j] /= -f;
+        }
+    };
+    if (team) team->Run(R, means);
+    else means(0, R);
   }
 
   void SnapBreakLines(Level& level, double* values, bool visibility) {
@@ -2071,6 +2119,11 @@ class CMinimumCurvature {
   CAnisotropy m_anisotropy;
   double m_A, m_B, m_C;
   std::vector<double> m_residuals;
+  // The node of each active datum while the data are snapped (i < 0: none).
+  struct Cell {
+    int i, j;
+  };
+  std::vector<Cell> m_cells;
   std::unique_ptr<CSearchEngine> m_engine;
   CFaultTree m_tree;
 };
@@ -2209,7 +2262,7 @@ bool CMinimumCurvature::Grid(CGrid& grid, CGrdProgress& progress) {
     level.dy = (m_yMax - m_yMin) / (R - 1);
     if (w > 1) SeedLevel(team, values, m_stride, below, R, K, level.dy, level.dx, Rold, Kold, dyOld, dxOld);
     level.ClearFlags();
-    SnapData(level, values, nullptr, nullptr, Faulted());
+    SnapData(level, values, nullptr, nullptr, Faulted(), &team);
     SnapBreakLines(level, values, Faulted());
     if (Faulted()) {
       SetLinkBits(level);
@@ -2276,7 +2329,7 @@ bool CMinimumCurvature::CrossValidate(CResults& results, const CCrossValidationR
       continue;
     }
     level.ClearFlags();
-    SnapData(level, values, &r, &rules, false);
+    SnapData(level, values, &r, &rules, false, &team);
     SnapBreakLines(level, values, false);
     if (Faulted()) {
       SetLinkBits(level);
