@@ -160,10 +160,19 @@ class CArena {
     bytes = (bytes + 63) & ~size_t(63);
     if (bytes > m_end - m_next) Map(std::max(bytes, kChunk));
     void* p = reinterpret_cast<void*>(m_next);
-    if (m_next < m_dirty) std::memset(p, 0, std::min(m_dirty, m_next + bytes) - m_next);
+    const std::uintptr_t from = std::max(m_next, m_cleared), to = std::min(m_dirty, m_next + bytes);
+    if (from < to) std::memset(reinterpret_cast<void*>(from), 0, to - from);
     m_next += bytes;
     return p;
   }
+  // The part of the next bytes of room that an earlier call wrote:
+  // [from, to), empty when there is none. Once the caller has cleared it,
+  // Cleared(to) spares Take clearing it again.
+  std::pair<std::uintptr_t, std::uintptr_t> Written(size_t bytes) const {
+    const std::uintptr_t to = std::min(m_dirty, m_next + std::min(bytes, m_end - m_next));
+    return {m_next, std::max(m_next, to)};
+  }
+  void Cleared(std::uintptr_t to) { m_cleared = to; }
   // The part of the first bytes of the mapping being handed out that no
   // call has written yet, in whole huge pages: [from, to), empty when
   // there is none.
@@ -204,10 +213,12 @@ class CArena {
     m_next = c.begin;
     m_end = c.end;
     m_dirty = c.dirty;
+    m_cleared = 0;
   }
   std::vector<CWorkChunk> m_chunks;
-  // Room is handed out from m_next; below m_dirty it may not be zero.
-  std::uintptr_t m_next = 0, m_end = 0, m_dirty = 0;
+  // Room is handed out from m_next; below m_dirty it may not be zero,
+  // except below m_cleared (room cleared ahead).
+  std::uintptr_t m_next = 0, m_end = 0, m_dirty = 0, m_cleared = 0;
 };
 
 // The arena of a call, current on the calling thread while it lives.
@@ -216,6 +227,7 @@ class CArenaScope {
   explicit CArenaScope(size_t bytes) : m_arena(bytes), m_previous(CArena::Current()) { CArena::Current() = &m_arena; }
   ~CArenaScope() { CArena::Current() = m_previous; }
   const CArena& Arena() const { return m_arena; }
+  CArena& Arena() { return m_arena; }
   CArenaScope(const CArenaScope&) = delete;
   CArenaScope& operator=(const CArenaScope&) = delete;
 
@@ -2230,10 +2242,27 @@ void MakeWorkPresent(const CArena& arena, CRowTeam& team, size_t bytes) {
                 });
 }
 
+// Room that an earlier call wrote must be zero again before it is handed
+// out: the room a call will take is cleared at its start, shared among the
+// team's threads, instead of piece by piece on this thread.
+void ClearWrittenWork(CArena& arena, CRowTeam& team, size_t bytes) {
+  const std::pair<std::uintptr_t, std::uintptr_t> range = arena.Written(bytes);
+  const std::uintptr_t size = range.second - range.first;
+  const int parts = static_cast<int>((size + kHugePage - 1) / kHugePage);
+  if (parts < 4) return;
+  team.RunParts(static_cast<double>(size) / sizeof(double), parts, 1, [&](int a, int b) {
+    const std::uintptr_t from = range.first + static_cast<std::uintptr_t>(a) * kHugePage;
+    const std::uintptr_t to = std::min(range.second, range.first + static_cast<std::uintptr_t>(b) * kHugePage);
+    std::memset(reinterpret_cast<void*>(from), 0, to - from);
+  });
+  arena.Cleared(range.second);
+}
+
 bool CMinimumCurvature::Grid(CGrid& grid, CGrdProgress& progress) {
   const int rows = m_rows, cols = m_cols;
-  const CArenaScope arena(WorkBytes(rows, cols));
+  CArenaScope arena(WorkBytes(rows, cols));
   CRowTeam team(TeamThreads());
+  ClearWrittenWork(arena.Arena(), team, WorkBytes(rows, cols));
   MakeWorkPresent(arena.Arena(), team, WrittenBytes(rows, cols, Faulted()));
   int u = 0, t = 0, passCount = 0;
   StartingSize(rows, cols, u, t, passCount);
