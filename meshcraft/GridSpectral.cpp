@@ -7,10 +7,13 @@
 // that lags do not wrap), which gives the same values as the sums in
 // O(N log N) instead of O(N^2).
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <exception>
+#include <thread>
 #include <vector>
 
 #include "meshcraft/GrdError.h"
@@ -74,25 +77,63 @@ class Passes {
   std::int64_t m_done = 0;
 };
 
-// Runs work(first, last) over the tasks [0, n) on the gridding threads, a
-// band of tasks at a time; after each band the passes step once for each
-// of its tasks' steps (stepsOf(task)), on this thread. Every task is
-// independent of the others, so the results are the same on any number of
-// threads. False once the user cancelled.
+// Runs work(task, room) over the tasks [0, n) on the gridding threads (room:
+// a vector of the thread's own that the tasks may use as they like), each
+// thread taking the next task left as it finishes one (a thread that
+// the system holds back delays only its own task). This thread takes tasks
+// too, and steps the passes once for each step (stepsOf(task)) of every
+// task done. Every task is independent of the others, so the results are
+// the same on any number of threads. False once the user cancelled: the
+// threads then take no further task.
 template <class Work, class Steps>
-bool InBands(int n, Passes& passes, Work&& work, Steps&& stepsOf) {
-  const int threads = std::max(1, GetGriddingThreads());
-  // About 8 bands in all (each starts its threads anew), each of a few
-  // tasks per thread at least.
-  const int band = std::max(std::min(n, 4 * threads), (n + 7) / 8);
-  for (int first = 0; first < n; first += band) {
-    const int count = std::min(band, n - first);
-    ForRowRanges(count, [&](int a, int b) { work(first + a, first + b); });
-    for (int t = first; t < first + count; ++t)
-      for (int k = stepsOf(t); k > 0; --k)
-        if (!passes.Step()) return false;
+bool InTasks(int n, Passes& passes, Work&& work, Steps&& stepsOf) {
+  const int threads = std::max(1, std::min(GetGriddingThreads(), n));
+  std::atomic<int> next{0};
+  std::atomic<std::int64_t> stepsDone{0};
+  std::atomic<bool> stop{false};
+  auto take = [&](std::vector<cplx>& room) -> bool {
+    if (stop.load(std::memory_order_relaxed)) return false;
+    const int t = next.fetch_add(1, std::memory_order_relaxed);
+    if (t >= n) return false;
+    work(t, room);
+    stepsDone.fetch_add(stepsOf(t), std::memory_order_release);
+    return true;
+  };
+  std::vector<std::exception_ptr> errors(static_cast<size_t>(threads));
+  std::vector<std::thread> helpers;
+  helpers.reserve(static_cast<size_t>(threads - 1));
+  for (int h = 1; h < threads; ++h)
+    helpers.emplace_back([&, h] {
+      try {
+        std::vector<cplx> room;
+        while (take(room)) {
+        }
+      } catch (...) {
+        errors[static_cast<size_t>(h)] = std::current_exception();
+        stop.store(true);
+      }
+    });
+  std::int64_t reported = 0;
+  bool cancelled = false;
+  auto report = [&] {
+    for (const std::int64_t done = stepsDone.load(std::memory_order_acquire); !cancelled && reported < done; ++reported)
+      if (!passes.Step()) {
+        cancelled = true;
+        stop.store(true);
+      }
+  };
+  try {
+    std::vector<cplx> room;
+    while (take(room)) report();
+  } catch (...) {
+    errors[0] = std::current_exception();
+    stop.store(true);
   }
-  return true;
+  for (std::thread& t : helpers) t.join();
+  for (const std::exception_ptr& e : errors)
+    if (e) std::rethrow_exception(e);
+  report();
+  return !cancelled;
 }
 
 // Transforms the rows of a real nRow x nCol surface (zero-padded to `length`
@@ -101,26 +142,25 @@ bool InBands(int n, Passes& passes, Work&& work, Steps&& stepsOf) {
 template <class F>
 bool TransformRows(F value, int nRow, int nCol, int length, int keep, std::vector<cplx>& rows, Passes& passes) {
   const CFourierTransform fft(length);
-  auto work = [&](int p0, int p1) {
-    std::vector<cplx> buf(static_cast<size_t>(length));
-    for (int l = 2 * p0; l < 2 * p1; l += 2) {
-      const bool pair = l + 1 < nRow;
-      for (int m = 0; m < length; ++m)
-        buf[m] = m < nCol ? cplx(value(l, m), pair ? value(l + 1, m) : 0.0) : cplx(0.0, 0.0);
-      fft.Transform(buf.data(), false);
-      // The transforms of the real and the imaginary part, from the symmetry
-      // of transforms of real sequences.
-      cplx* a = &rows[static_cast<size_t>(l) * keep];
-      cplx* b = pair ? a + keep : nullptr;
-      for (int k = 0; k < keep; ++k) {
-        const cplx x = buf[k], y = std::conj(buf[(length - k) % length]);
-        a[k] = 0.5 * (x + y);
-        if (b) b[k] = cplx(0.5 * (x.imag() - y.imag()), -0.5 * (x.real() - y.real()));  // (x - y) / 2i
-      }
+  auto work = [&](int task, std::vector<cplx>& buf) {
+    buf.resize(static_cast<size_t>(length));
+    const int l = 2 * task;
+    const bool pair = l + 1 < nRow;
+    for (int m = 0; m < length; ++m)
+      buf[m] = m < nCol ? cplx(value(l, m), pair ? value(l + 1, m) : 0.0) : cplx(0.0, 0.0);
+    fft.Transform(buf.data(), false);
+    // The transforms of the real and the imaginary part, from the symmetry
+    // of transforms of real sequences.
+    cplx* a = &rows[static_cast<size_t>(l) * keep];
+    cplx* b = pair ? a + keep : nullptr;
+    for (int k = 0; k < keep; ++k) {
+      const cplx x = buf[k], y = std::conj(buf[(length - k) % length]);
+      a[k] = 0.5 * (x + y);
+      if (b) b[k] = cplx(0.5 * (x.imag() - y.imag()), -0.5 * (x.real() - y.real()));  // (x - y) / 2i
     }
   };
   // One task a pair of rows.
-  return InBands((nRow + 1) / 2, passes, work, [](int) { return 1; });
+  return InTasks((nRow + 1) / 2, passes, work, [](int) { return 1; });
 }
 
 // Transforms the columns of rows (nRow x keep, stored by rows) of length
@@ -133,26 +173,24 @@ bool TransformColumns(std::vector<cplx>& rows, int keep, int length, Passes& pas
   // reads whole cache lines; one task a block.
   static constexpr int kBlock = 8;
   auto width = [keep](int block) { return std::min(kBlock, keep - block * kBlock); };
-  auto work = [&](int b0, int b1) {
-    std::vector<cplx> cols(static_cast<size_t>(kBlock) * length);
-    for (int block = b0; block < b1; ++block) {
-      const int k0 = block * kBlock, n = width(block);
-      for (int i = 0; i < length; ++i) {
-        const cplx* row = &rows[static_cast<size_t>(i) * keep + k0];
-        for (int t = 0; t < n; ++t) cols[static_cast<size_t>(t) * length + i] = row[t];
-      }
-      for (int t = 0; t < n; ++t) {
-        std::vector<cplx>::iterator col = cols.begin() + static_cast<std::ptrdiff_t>(t) * length;
-        fft.Transform(&*col, false);
-        then(&*col, fft);
-      }
-      for (int i = 0; i < length; ++i) {
-        cplx* row = &rows[static_cast<size_t>(i) * keep + k0];
-        for (int t = 0; t < n; ++t) row[t] = cols[static_cast<size_t>(t) * length + i];
-      }
+  auto work = [&](int block, std::vector<cplx>& cols) {
+    cols.resize(static_cast<size_t>(kBlock) * length);
+    const int k0 = block * kBlock, n = width(block);
+    for (int i = 0; i < length; ++i) {
+      const cplx* row = &rows[static_cast<size_t>(i) * keep + k0];
+      for (int t = 0; t < n; ++t) cols[static_cast<size_t>(t) * length + i] = row[t];
+    }
+    for (int t = 0; t < n; ++t) {
+      std::vector<cplx>::iterator col = cols.begin() + static_cast<std::ptrdiff_t>(t) * length;
+      fft.Transform(&*col, false);
+      then(&*col, fft);
+    }
+    for (int i = 0; i < length; ++i) {
+      cplx* row = &rows[static_cast<size_t>(i) * keep + k0];
+      for (int t = 0; t < n; ++t) row[t] = cols[static_cast<size_t>(t) * length + i];
     }
   };
-  return InBands((keep + kBlock - 1) / kBlock, passes, work, width);
+  return InTasks((keep + kBlock - 1) / kBlock, passes, work, width);
 }
 
 // Linear (not circular) autocorrelation sums of a real surface for the row
@@ -181,24 +219,23 @@ bool Autocorrelation(F value, int nRow, int nCol, int hr, int hc, std::vector<do
   out.assign(static_cast<size_t>(nRow) * nLag, 0.0);
   auto rowOf = [&](int a) { return static_cast<size_t>(((a % P) + P) % P) * K; };
   auto full = [&](const cplx* w, int k) { return k < K ? w[k] : std::conj(w[Q - k]); };
-  auto work = [&](int p0, int p1) {
-    std::vector<cplx> buf(static_cast<size_t>(Q));
-    for (int i = 2 * p0; i < 2 * p1; i += 2) {
-      const bool pair = i + 1 < nRow;
-      const cplx* w1 = &h[rowOf(i - hr)];
-      const cplx* w2 = pair ? &h[rowOf(i + 1 - hr)] : nullptr;
-      for (int k = 0; k < Q; ++k) {
-        const cplx a = full(w1, k), b = w2 ? full(w2, k) : cplx(0.0, 0.0);
-        buf[k] = cplx(a.real() - b.imag(), a.imag() + b.real());  // a + i b
-      }
-      fft.Transform(buf.data(), true);
-      for (int b = 0; b < nLag; ++b) {
-        out[static_cast<size_t>(i) * nLag + b] = buf[b].real() * scale;
-        if (pair) out[static_cast<size_t>(i + 1) * nLag + b] = buf[b].imag() * scale;
-      }
+  auto work = [&](int task, std::vector<cplx>& buf) {
+    buf.resize(static_cast<size_t>(Q));
+    const int i = 2 * task;
+    const bool pair = i + 1 < nRow;
+    const cplx* w1 = &h[rowOf(i - hr)];
+    const cplx* w2 = pair ? &h[rowOf(i + 1 - hr)] : nullptr;
+    for (int k = 0; k < Q; ++k) {
+      const cplx a = full(w1, k), b = w2 ? full(w2, k) : cplx(0.0, 0.0);
+      buf[k] = cplx(a.real() - b.imag(), a.imag() + b.real());  // a + i b
+    }
+    fft.Transform(buf.data(), true);
+    for (int b = 0; b < nLag; ++b) {
+      out[static_cast<size_t>(i) * nLag + b] = buf[b].real() * scale;
+      if (pair) out[static_cast<size_t>(i + 1) * nLag + b] = buf[b].imag() * scale;
     }
   };
-  return InBands((nRow + 1) / 2, passes, work, [](int) { return 1; });
+  return InTasks((nRow + 1) / 2, passes, work, [](int) { return 1; });
 }
 
 // Copies the right half into the left through the centre: the value at
