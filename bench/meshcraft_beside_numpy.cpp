@@ -14,36 +14,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "beside_peer.h"
+#include "gridding_support.h"
 #include "meshcraft/GridCalculus.h"
 #include "meshcraft/GridFrame.h"
 
 namespace {
 
 constexpr int kThreads = 4;
-
-// A smooth surface with some noise over rows x cols nodes of
-// [0, 1000] x [0, 1000], no blank node.
-grd::CGrid Surface(int rows, int cols) {
-  grd::CGrid g(rows, cols);
-  g.SetXMin(0);
-  g.SetXMax(1000);
-  g.SetYMin(0);
-  g.SetYMax(1000);
-  std::mt19937 rng(17);
-  std::uniform_real_distribution<double> u(-0.5, 0.5);
-  double* p = g.GetWritableData();
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < cols; ++c)
-      p[c + static_cast<std::int64_t>(r) * cols] =
-          100 * std::sin(c * 3.0 / cols) * std::cos(r * 2.0 / rows) + 0.01 * r + u(rng);
-  g.UpdateZLimits();
-  return g;
-}
 
 // The grid's nodes as raw doubles in a file of the temporary directory.
 std::string WriteNodes(const grd::CGrid& g, const char* name) {
@@ -96,7 +77,7 @@ void BesideNumpy(benchmark::State& state, const grd::CGrid& in, const std::strin
 // Argument: the side of the square grid.
 void BM_CorrelogramBesideNumpy(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  const grd::CGrid in = Surface(n, n);
+  const grd::CGrid in = gridbench::RoughSurface(n, n, 17);
   const std::string path = WriteNodes(in, "lx_bench_correlogram");
   // The same lags as ours: rows -h .. n - 1 - h, columns 0 .. n - 1 - h,
   // over lengths of the factors 2, 3, 5 and 7 at which lags do not wrap;
@@ -128,7 +109,7 @@ BENCHMARK(BM_CorrelogramBesideNumpy)->Arg(500)->Arg(1000)->Arg(2000)->Unit(bench
 // Argument: the side of the square grid.
 void BM_GradientBesideNumpy(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  const grd::CGrid in = Surface(n, n);
+  const grd::CGrid in = gridbench::RoughSurface(n, n, 17);
   const std::string path = WriteNodes(in, "lx_bench_gradient");
   const double h = 1000.0 / (n - 1);
   char spacing[64];
