@@ -535,6 +535,122 @@ __attribute__((target("avx512f,avx512vl"))) void RowSumsWide(const double* r, co
   }
 }
 
+// Helpers that share the rows of a loop with the caller's thread, a few
+// rows at a time, each taking the next rows that nobody has taken. The
+// caller waits for rows taken, never for a helper to wake: one that the
+// system keeps waiting delays no more than the rows it holds, and the
+// caller does whatever the helpers do not. The work of a row must not
+// depend on which thread does it.
+class CRowTeam {
+ public:
+  explicit CRowTeam(int threads) {
+    for (int t = 1; t < threads; ++t)
+      m_helpers.emplace_back([this] {
+        for (unsigned seen = 0;;) {
+          SpinWhile([&] { return m_wake.load(std::memory_order_acquire) == seen; });
+          m_wake.wait(seen, std::memory_order_acquire);
+          seen = m_wake.load(std::memory_order_acquire);
+          if (m_stop.load(std::memory_order_acquire)) return;
+          Take();
+        }
+      });
+  }
+  ~CRowTeam() {
+    m_stop.store(true, std::memory_order_release);
+    m_wake.fetch_add(1, std::memory_order_acq_rel);
+    m_wake.notify_all();
+    for (std::thread& t : m_helpers) t.join();
+  }
+  CRowTeam(const CRowTeam&) = delete;
+  CRowTeam& operator=(const CRowTeam&) = delete;
+
+  // work(rowBegin, rowEnd) over [0, R); on the helpers too when the rows
+  // hold work enough (R rows of about R nodes).
+  template <class Work>
+  void Run(int R, Work&& work) {
+    RunParts(static_cast<double>(R) * R, R, kRows, work);
+  }
+  // work(partBegin, partEnd) over [0, n) parts, taken grain at a time, which
+  // hold about nodes nodes in all; shared as Run shares rows. Every loop of
+  // work enough is shared: the loops come a fraction of a millisecond
+  // apart, so the helpers are still polling when the next one comes, where
+  // a loop run alone would let them fall asleep (and a later one wait for
+  // their waking). The team's size is what follows the system's load.
+  template <class Work>
+  void RunParts(double nodes, int n, int grain, Work&& work) {
+    if (m_helpers.empty() || nodes < kLeastShared || n < 2) {
+      work(0, n);
+      return;
+    }
+    Share(n, grain, work);
+  }
+  int Threads() const { return static_cast<int>(m_helpers.size()) + 1; }
+
+ private:
+  static constexpr int kRows = 16;
+  // The fewest nodes worth sharing: a loop of fewer takes a few
+  // microseconds, about what handing it out costs.
+  static constexpr double kLeastShared = 1 << 13;
+  static constexpr std::chrono::microseconds kSpin{200};
+  static constexpr std::uint64_t kField = (1u << 20) - 1, kRunMask = (1u << 23) - 1;
+
+  template <class Work>
+  void Share(int R, int grain, Work& work) {
+    m_grain.store(grain, std::memory_order_relaxed);
+    m_work = [&work](int a, int b) { work(a, b); };
+    m_done.store(0, std::memory_order_relaxed);
+    m_run = (m_run + 1) & kRunMask;
+    // Which run, its rows and the next row free, in one word that every
+    // taking of rows changes at once.
+    m_claim.store((m_run << 40) | (static_cast<std::uint64_t>(R) << 20), std::memory_order_release);
+    m_wake.fetch_add(1, std::memory_order_acq_rel);
+    m_wake.notify_all();
+    Take();
+    SpinWhile([&] { return m_done.load(std::memory_order_acquire) < R; });
+    for (int d = m_done.load(std::memory_order_acquire); d < R; d = m_done.load(std::memory_order_acquire))
+      m_done.wait(d, std::memory_order_acquire);
+  }
+  // Polls busy while holds() and for kSpin at most before a wait puts the
+  // thread to sleep: on a busy system a thread woken from sleep may wait
+  // milliseconds for a core, and the loops shared here come a fraction of a
+  // millisecond apart.
+  template <class Holds>
+  static void SpinWhile(Holds&& holds) {
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    for (int n = 0; holds(); ++n) {
+      _mm_pause();
+      if ((n & 63) == 63 && std::chrono::steady_clock::now() > until) return;
+    }
+  }
+  void Take() {
+    std::uint64_t c = m_claim.load(std::memory_order_acquire);
+    for (;;) {
+      const int rows = static_cast<int>((c >> 20) & kField), a = static_cast<int>(c & kField);
+      if (a >= rows) return;
+      // Rows not all taken when c was read; c may be of a run that has
+      // ended since, when the exchange below fails. The grain is read
+      // after the claim (acquire), so it is the grain of c's run whenever
+      // the exchange succeeds.
+      const int b = std::min(rows, a + m_grain.load(std::memory_order_relaxed));
+      if (!m_claim.compare_exchange_weak(c, c + static_cast<std::uint64_t>(b - a), std::memory_order_acq_rel,
+                                         std::memory_order_acquire))
+        continue;
+      m_work(a, b);
+      if (m_done.fetch_add(b - a, std::memory_order_acq_rel) + (b - a) == rows) m_done.notify_all();
+      c = m_claim.load(std::memory_order_acquire);
+    }
+  }
+
+  std::vector<std::thread> m_helpers;
+  std::function<void(int, int)> m_work;
+  std::atomic<int> m_grain{kRows};
+  std::uint64_t m_run = 0;
+  std::atomic<std::uint64_t> m_claim{0};
+  std::atomic<int> m_done{0};
+  std::atomic<unsigned> m_wake{0};
+  std::atomic<bool> m_stop{false};
+};
+
 // The relaxation solver over the level and its ghosts.
 //
 // The ghost values around the level are not unknowns of their own: every
@@ -549,7 +665,9 @@ class CLevelSolver {
   // values is node (0, 0) of the level, with rows stride apart and room
   // for two ghost rows and columns on every side. A solver that does not
   // relax (relaxes false) only sets ghosts and applies the stencil.
-  CLevelSolver(Level& level, const Parameters& p, double* values, int stride, bool relaxes = true)
+  // The level's flags are read on the team's threads, when there is a team.
+  CLevelSolver(Level& level, const Parameters& p, double* values, int stride, bool relaxes = true,
+               CRowTeam* team = nullptr)
       : m_level(level), R(level.R), K(level.K), W(stride), z0(values) {
     if (relaxes) m_rowTiles.Reserve(static_cast<size_t>(R) * m_tileCols);
     // The ghosts start at 0 in every solve.
@@ -560,17 +678,29 @@ class CLevelSolver {
         if (!ghostRow && j == 0) j = K - 1;
       }
     }
-    if (relaxes)
-      m_plain = std::none_of(m_level.flags.data(), m_level.flags.data() + static_cast<size_t>(R) * K,
-                             [](std::int32_t f) { return f > 0; });
+    auto rows = [team, this](auto&& work) {
+      if (team) team->Run(R, work);
+      else work(0, R);
+    };
+    if (relaxes) {
+      std::atomic<bool> linked{false};
+      rows([&](int i0, int i1) {
+        if (std::any_of(m_level.flags.data() + static_cast<size_t>(i0) * K,
+                        m_level.flags.data() + static_cast<size_t>(i1) * K, [](std::int32_t f) { return f > 0; }))
+          linked.store(true, std::memory_order_relaxed);
+      });
+      m_plain = !linked.load();
+    }
     if (relaxes && m_plain && WideSweep()) {
       m_freeBits.Reserve(static_cast<size_t>(R) * m_freeStride);
-      for (int i = 0; i < R; ++i) {
-        const std::int32_t* f = m_level.flags.data() + static_cast<size_t>(i) * K;
-        unsigned char* b = m_freeBits.data() + static_cast<size_t>(i) * m_freeStride;
-        for (int j = 0; j < K; ++j)
-          if (f[j] == 0) b[j >> 3] = static_cast<unsigned char>(b[j >> 3] | (1u << (j & 7)));
-      }
+      rows([&](int i0, int i1) {
+        for (int i = i0; i < i1; ++i) {
+          const std::int32_t* f = m_level.flags.data() + static_cast<size_t>(i) * K;
+          unsigned char* b = m_freeBits.data() + static_cast<size_t>(i) * m_freeStride;
+          for (int j = 0; j < K; ++j)
+            if (f[j] == 0) b[j >> 3] = static_cast<unsigned char>(b[j >> 3] | (1u << (j & 7)));
+        }
+      });
     }
     const double beta = level.dx / (p.ratio * level.dy);
     B = beta * beta;
@@ -1178,122 +1308,6 @@ void LineWeights(int n, double from, int m, double to, std::vector<int>& at, std
   }
 }
 
-// Helpers that share the rows of a loop with the caller's thread, a few
-// rows at a time, each taking the next rows that nobody has taken. The
-// caller waits for rows taken, never for a helper to wake: one that the
-// system keeps waiting delays no more than the rows it holds, and the
-// caller does whatever the helpers do not. The work of a row must not
-// depend on which thread does it.
-class CRowTeam {
- public:
-  explicit CRowTeam(int threads) {
-    for (int t = 1; t < threads; ++t)
-      m_helpers.emplace_back([this] {
-        for (unsigned seen = 0;;) {
-          SpinWhile([&] { return m_wake.load(std::memory_order_acquire) == seen; });
-          m_wake.wait(seen, std::memory_order_acquire);
-          seen = m_wake.load(std::memory_order_acquire);
-          if (m_stop.load(std::memory_order_acquire)) return;
-          Take();
-        }
-      });
-  }
-  ~CRowTeam() {
-    m_stop.store(true, std::memory_order_release);
-    m_wake.fetch_add(1, std::memory_order_acq_rel);
-    m_wake.notify_all();
-    for (std::thread& t : m_helpers) t.join();
-  }
-  CRowTeam(const CRowTeam&) = delete;
-  CRowTeam& operator=(const CRowTeam&) = delete;
-
-  // work(rowBegin, rowEnd) over [0, R); on the helpers too when the rows
-  // hold work enough (R rows of about R nodes).
-  template <class Work>
-  void Run(int R, Work&& work) {
-    RunParts(static_cast<double>(R) * R, R, kRows, work);
-  }
-  // work(partBegin, partEnd) over [0, n) parts, taken grain at a time, which
-  // hold about nodes nodes in all; shared as Run shares rows. Every loop of
-  // work enough is shared: the loops come a fraction of a millisecond
-  // apart, so the helpers are still polling when the next one comes, where
-  // a loop run alone would let them fall asleep (and a later one wait for
-  // their waking). The team's size is what follows the system's load.
-  template <class Work>
-  void RunParts(double nodes, int n, int grain, Work&& work) {
-    if (m_helpers.empty() || nodes < kLeastShared || n < 2) {
-      work(0, n);
-      return;
-    }
-    Share(n, grain, work);
-  }
-  int Threads() const { return static_cast<int>(m_helpers.size()) + 1; }
-
- private:
-  static constexpr int kRows = 16;
-  // The fewest nodes worth sharing: a loop of fewer takes a few
-  // microseconds, about what handing it out costs.
-  static constexpr double kLeastShared = 1 << 13;
-  static constexpr std::chrono::microseconds kSpin{200};
-  static constexpr std::uint64_t kField = (1u << 20) - 1, kRunMask = (1u << 23) - 1;
-
-  template <class Work>
-  void Share(int R, int grain, Work& work) {
-    m_grain.store(grain, std::memory_order_relaxed);
-    m_work = [&work](int a, int b) { work(a, b); };
-    m_done.store(0, std::memory_order_relaxed);
-    m_run = (m_run + 1) & kRunMask;
-    // Which run, its rows and the next row free, in one word that every
-    // taking of rows changes at once.
-    m_claim.store((m_run << 40) | (static_cast<std::uint64_t>(R) << 20), std::memory_order_release);
-    m_wake.fetch_add(1, std::memory_order_acq_rel);
-    m_wake.notify_all();
-    Take();
-    SpinWhile([&] { return m_done.load(std::memory_order_acquire) < R; });
-    for (int d = m_done.load(std::memory_order_acquire); d < R; d = m_done.load(std::memory_order_acquire))
-      m_done.wait(d, std::memory_order_acquire);
-  }
-  // Polls busy while holds() and for kSpin at most before a wait puts the
-  // thread to sleep: on a busy system a thread woken from sleep may wait
-  // milliseconds for a core, and the loops shared here come a fraction of a
-  // millisecond apart.
-  template <class Holds>
-  static void SpinWhile(Holds&& holds) {
-    const auto until = std::chrono::steady_clock::now() + kSpin;
-    for (int n = 0; holds(); ++n) {
-      _mm_pause();
-      if ((n & 63) == 63 && std::chrono::steady_clock::now() > until) return;
-    }
-  }
-  void Take() {
-    std::uint64_t c = m_claim.load(std::memory_order_acquire);
-    for (;;) {
-      const int rows = static_cast<int>((c >> 20) & kField), a = static_cast<int>(c & kField);
-      if (a >= rows) return;
-      // Rows not all taken when c was read; c may be of a run that has
-      // ended since, when the exchange below fails. The grain is read
-      // after the claim (acquire), so it is the grain of c's run whenever
-      // the exchange succeeds.
-      const int b = std::min(rows, a + m_grain.load(std::memory_order_relaxed));
-      if (!m_claim.compare_exchange_weak(c, c + static_cast<std::uint64_t>(b - a), std::memory_order_acq_rel,
-                                         std::memory_order_acquire))
-        continue;
-      m_work(a, b);
-      if (m_done.fetch_add(b - a, std::memory_order_acq_rel) + (b - a) == rows) m_done.notify_all();
-      c = m_claim.load(std::memory_order_acquire);
-    }
-  }
-
-  std::vector<std::thread> m_helpers;
-  std::function<void(int, int)> m_work;
-  std::atomic<int> m_grain{kRows};
-  std::uint64_t m_run = 0;
-  std::atomic<std::uint64_t> m_claim{0};
-  std::atomic<int> m_done{0};
-  std::atomic<unsigned> m_wake{0};
-  std::atomic<bool> m_stop{false};
-};
-
 // One Gauss-Seidel iteration over the level by blocks of rows: first the
 // even blocks, then the odd ones, each block sweeping its nine subsets in
 // turn. Blocks of one parity are far enough apart to be swept at the same
@@ -1448,15 +1462,28 @@ class CCoarseCorrection {
     m_dxTop = top.dx;
     m_topR = top.R;
     m_topK = top.K;
+    // The fixed nodes row by row, gathered in bands of rows on the team and
+    // joined in the order of the bands.
+    const int bands = std::min(m_team.Threads(), top.R);
+    std::vector<std::vector<std::pair<int, int>>> found(static_cast<size_t>(bands));
+    m_team.RunParts(static_cast<double>(top.R) * top.K, bands, 1, [&](int b0, int b1) {
+      for (int b = b0; b < b1; ++b) {
+        std::vector<std::pair<int, int>>& f = found[static_cast<size_t>(b)];
+        f.clear();
+        const int i0 = static_cast<int>(static_cast<long long>(top.R) * b / bands);
+        const int i1 = static_cast<int>(static_cast<long long>(top.R) * (b + 1) / bands);
+        for (int i = i0; i < i1; ++i)
+          for (int j = 0; j < top.K; ++j)
+            if (top.Flag(i, j) < 0) f.push_back({i, j});
+      }
+    });
     m_fixed.clear();
-    for (int i = 0; i < top.R; ++i)
-      for (int j = 0; j < top.K; ++j)
-        if (top.Flag(i, j) < 0) m_fixed.push_back({i, j});
+    for (const std::vector<std::pair<int, int>>& f : found) m_fixed.insert(m_fixed.end(), f.begin(), f.end());
     const double c0 = m_topImage->Center();
     for (size_t index = static_cast<size_t>(m_bottom); index < m_grades.size(); ++index) {
       const std::unique_ptr<Grade>& g = m_grades[index];
       g->p = At(g->level.dx);
-      g->solver = std::make_unique<CLevelSolver>(g->level, g->p, g->Z(), g->W);
+      g->solver = std::make_unique<CLevelSolver>(g->level, g->p, g->Z(), g->W, true, &m_team);
       g->solver->SetRhs(g->F());
       g->image = std::make_unique<CLevelSolver>(g->level, g->p, g->D(), g->W, false);
       SetPenalty(*g, top, c0);
@@ -1478,7 +1505,9 @@ class CCoarseCorrection {
   void SetPenalty(Grade& g, const Level& top, double c0) {
     const int R = g.level.R, K = g.level.K, W = g.W;
     const size_t plane = g.PlaneSize();
-    g.penalty.Resize(6 * plane);
+    // The six planes start all zero: new room is, room used before is
+    // cleared band by band below.
+    const bool clear = !g.penalty.Reserve(6 * plane);
     float* C = g.penalty.data() + 2 * W + 2;
     float* E = C + plane;
     float* N = C + 2 * plane;
@@ -1494,6 +1523,13 @@ class CCoarseCorrection {
     // reads every fixed node in order and adds only into its own rows, so
     // each weight gains its terms in the same order as on one thread.
     auto band = [&](int i0, int i1) {
+      if (clear) {
+        // The band's rows, with the ghost rows beside it at the ends.
+        const ptrdiff_t from = static_cast<ptrdiff_t>(i0 == 0 ? 0 : i0 + 2) * W;
+        const ptrdiff_t to = static_cast<ptrdiff_t>(i1 == R ? R + 4 : i1 + 2) * W;
+        for (int k = 0; k < 6; ++k)
+          std::fill(g.penalty.data() + k * plane + from, g.penalty.data() + k * plane + to, 0.0f);
+      }
       for (const std::pair<int, int>& f : m_fixed) {
         const double gy = f.first * sy;
         const int I = std::min(R - 2, static_cast<int>(gy));
@@ -1836,7 +1872,7 @@ constexpr double kCoarserLevels = 4;
 SolveResult Solve(Level& level, double* values, int stride, const Parameters& p, double tau, int pass,
                   int passCount, CGrdProgress& progress, CRowTeam* team, CCoarseCorrection* coarse = nullptr) {
   const int R = level.R, K = level.K;
-  CLevelSolver solver(level, p, values, stride);
+  CLevelSolver solver(level, p, values, stride, true, team);
   const double omega = p.relaxation;
 
   double best = DBL_MAX, shown = 0;
