@@ -1572,7 +1572,10 @@ class CCoarseCorrection {
   void VCycle(int index) {
     Grade& g = *m_grades[static_cast<size_t>(index)];
     const int R = g.level.R;
-    std::fill(g.z.data(), g.z.data() + static_cast<size_t>(R + 4) * g.W, 0.0);
+    // The grade's values, ghosts too, start at 0: rows of R + 4.
+    m_team.Run(R + 4, [&](int a, int b) {
+      std::fill(g.z.data() + static_cast<size_t>(a) * g.W, g.z.data() + static_cast<size_t>(b) * g.W, 0.0);
+    });
     CLevelSolver& solver = *g.solver;
     const int K = g.level.K;
     if (index == m_bottom) {
@@ -2018,53 +2021,69 @@ class CMinimumCurvature {
 
   // Data snapped to the level (section: data); leaveOut for validation.
   // A node takes the mean of the data nearest to it, summed in the order
-  // of the list. With a team (and no visibility to test), the nodes of the
-  // data are found on the team's threads and the means taken there, row
-  // by row; the sums themselves run on this thread in the list's order.
+  // of the list. With a team (and no visibility to test), the list is cut
+  // into parts whose data's nodes are found on the team's threads, each
+  // part listing its data by bands of the level's rows; then each band
+  // sums its data part by part, so in the order of the list, and takes the
+  // means of its rows, on the team too.
   void SnapData(Level& level, double* values, const CResult* leaveOut, const CCrossValidationRules* rules,
                 bool visibility, CRowTeam* team = nullptr) {
     const std::vector<CDatum>& active = m_data.Active();
     const int R = level.R, K = level.K;
+    const bool shared = team && !visibility && team->Threads() > 1;
+    const int bands = shared ? std::min(team->Threads(), R) : 1;
+    constexpr size_t kPart = 4096;
+    const int parts = static_cast<int>((active.size() + kPart - 1) / kPart);
     m_cells.resize(active.size());
-    auto locate = [&](size_t a, size_t b) {
-      for (size_t n = a; n < b; ++n) {
-        const CDatum& d = active[n];
-        Cell& c = m_cells[n];
-        c.i = -1;
-        if (leaveOut && IsLeftOut(d, *leaveOut, *rules)) continue;
-        const int i = Nint((d.Y() - level.yMin) / level.dy), j = Nint((d.X() - level.xMin) / level.dx);
-        if (i < 0 || i >= R || j < 0 || j >= K) continue;
-        if (visibility && !Visible(RPoint(d.X(), d.Y()), level.Position(i, j))) continue;
-        c.i = i;
-        c.j = j;
+    m_bandOfRow.resize(static_cast<size_t>(R));
+    for (int b = 0; b < bands; ++b)
+      for (int i = BandStart(R, bands, b); i < BandStart(R, bands, b + 1); ++i) m_bandOfRow[static_cast<size_t>(i)] = b;
+    if (m_byBand.size() < static_cast<size_t>(parts) * bands) m_byBand.resize(static_cast<size_t>(parts) * bands);
+    auto locate = [&](int p0, int p1) {
+      for (int part = p0; part < p1; ++part) {
+        std::vector<std::uint32_t>* lists = m_byBand.data() + static_cast<size_t>(part) * bands;
+        for (int b = 0; b < bands; ++b) lists[b].clear();
+        const size_t last = std::min(active.size(), static_cast<size_t>(part + 1) * kPart);
+        for (size_t n = static_cast<size_t>(part) * kPart; n < last; ++n) {
+          const CDatum& d = active[n];
+          if (leaveOut && IsLeftOut(d, *leaveOut, *rules)) continue;
+          const int i = Nint((d.Y() - level.yMin) / level.dy), j = Nint((d.X() - level.xMin) / level.dx);
+          if (i < 0 || i >= R || j < 0 || j >= K) continue;
+          if (visibility && !Visible(RPoint(d.X(), d.Y()), level.Position(i, j))) continue;
+          m_cells[n] = Cell{i, j};
+          lists[m_bandOfRow[static_cast<size_t>(i)]].push_back(static_cast<std::uint32_t>(n));
+        }
       }
     };
-    constexpr size_t kPart = 4096;
-    if (team && !visibility)
-      team->RunParts(static_cast<double>(active.size()), static_cast<int>((active.size() + kPart - 1) / kPart), 1,
-                     [&](int a, int b) {
-                       locate(static_cast<size_t>(a) * kPart, std::min(active.size(), static_cast<size_t>(b) * kPart));
-                     });
-    else
-      locate(0, active.size());
-    for (size_t n = 0; n < active.size(); ++n) {
-      const Cell c = m_cells[n];
-      if (c.i < 0) continue;
-      std::int32_t& f = level.Flag(c.i, c.j);
-      double& v = values[static_cast<ptrdiff_t>(c.i) * m_stride + c.j];
-      if (f == 0) v = m_residuals[n];
-      else v += m_residuals[n];
-      --f;
-    }
-    auto means = [&](int i0, int i1) {
-      for (int i = i0; i < i1; ++i)
-        for (int j = 0; j < K; ++j) {
-          const std::int32_t f = level.Flag(i, j);
-          if (f < 0) values[static_cast<ptrdiff_t>(i) * m_stride + j] /= -f;
-        }
+    auto sum = [&](int b0, int b1) {
+      for (int b = b0; b < b1; ++b) {
+        for (int part = 0; part < parts; ++part)
+          for (const std::uint32_t n : m_byBand[static_cast<size_t>(part) * bands + b]) {
+            const Cell c = m_cells[n];
+            std::int32_t& f = level.Flag(c.i, c.j);
+            double& v = values[static_cast<ptrdiff_t>(c.i) * m_stride + c.j];
+            if (f == 0) v = m_residuals[n];
+            else v += m_residuals[n];
+            --f;
+          }
+        for (int i = BandStart(R, bands, b); i < BandStart(R, bands, b + 1); ++i)
+          for (int j = 0; j < K; ++j) {
+            const std::int32_t f = level.Flag(i, j);
+            if (f < 0) values[static_cast<ptrdiff_t>(i) * m_stride + j] /= -f;
+          }
+      }
     };
-    if (team) team->Run(R, means);
-    else means(0, R);
+    if (shared) {
+      team->RunParts(static_cast<double>(active.size()), parts, 1, locate);
+      team->RunParts(static_cast<double>(active.size()) + static_cast<double>(R) * K, bands, 1, sum);
+    } else {
+      locate(0, parts);
+      sum(0, bands);
+    }
+  }
+  // The first row of band b of the R rows cut into bands.
+  static int BandStart(int R, int bands, int b) {
+    return static_cast<int>(static_cast<long long>(R) * b / bands);
   }
 
   void SnapBreakLines(Level& level, double* values, bool visibility) {
@@ -2167,11 +2186,14 @@ class CMinimumCurvature {
   CAnisotropy m_anisotropy;
   double m_A, m_B, m_C;
   std::vector<double> m_residuals;
-  // The node of each active datum while the data are snapped (i < 0: none).
+  // While the data are snapped: the node of each active datum listed, the
+  // band of each row, and the data of each part of the list by bands.
   struct Cell {
     int i, j;
   };
   std::vector<Cell> m_cells;
+  std::vector<int> m_bandOfRow;
+  std::vector<std::vector<std::uint32_t>> m_byBand;
   std::unique_ptr<CSearchEngine> m_engine;
   CFaultTree m_tree;
 };
