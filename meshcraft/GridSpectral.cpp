@@ -13,6 +13,8 @@
 #include <complex>
 #include <cstdint>
 #include <exception>
+#include <memory>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -60,6 +62,24 @@ bool Centre(const CGrid& g, Centred& c) {
   c.mean = sum / static_cast<double>(c.count);
   return true;
 }
+
+// Room for n values that are written before they are read. It is not
+// cleared here: its pages are first touched by the threads that write it,
+// not all on this one.
+template <class T>
+class CRoom {
+ public:
+  explicit CRoom(size_t n) : m_p(static_cast<T*>(::operator new(n * sizeof(T)))) {}
+  ~CRoom() { ::operator delete(m_p); }
+  CRoom(const CRoom&) = delete;
+  CRoom& operator=(const CRoom&) = delete;
+  T* data() { return m_p; }
+  T& operator[](size_t i) { return m_p[i]; }
+  const T& operator[](size_t i) const { return m_p[i]; }
+
+ private:
+  T* m_p;
+};
 
 // Progress over the passes of a computation; false once the user cancelled.
 class Passes {
@@ -140,7 +160,7 @@ bool InTasks(int n, Passes& passes, Work&& work, Steps&& stepsOf) {
 // columns), two rows per complex transform, and keeps the first `keep`
 // coefficients of each row in rows[row * keep + k].
 template <class F>
-bool TransformRows(F value, int nRow, int nCol, int length, int keep, std::vector<cplx>& rows, Passes& passes) {
+bool TransformRows(F value, int nRow, int nCol, int length, int keep, cplx* rows, Passes& passes) {
   const CFourierTransform fft(length);
   auto work = [&](int task, std::vector<cplx>& buf) {
     buf.resize(static_cast<size_t>(length));
@@ -167,7 +187,7 @@ bool TransformRows(F value, int nRow, int nCol, int length, int keep, std::vecto
 // `length` (rows beyond nRow are zero); then(column, transform) may change
 // each transformed column before it is stored back.
 template <class F>
-bool TransformColumns(std::vector<cplx>& rows, int keep, int length, Passes& passes, F then) {
+bool TransformColumns(cplx* rows, int keep, int length, Passes& passes, F then) {
   const CFourierTransform fft(length);
   // Several neighbouring columns at once, so that each pass over the rows
   // reads whole cache lines; one task a block.
@@ -196,17 +216,22 @@ bool TransformColumns(std::vector<cplx>& rows, int keep, int length, Passes& pas
 // Linear (not circular) autocorrelation sums of a real surface for the row
 // lags -hr .. nRow - 1 - hr and the column lags 0 .. nCol - 1 - hc:
 // out[(a + hr) * nLag + b] = sum value(m + a, n + b) value(m, n) over the
-// pairs inside the surface, nLag = nCol - hc.
+// pairs inside the surface, nLag = nCol - hc (out has room for nRow * nLag).
 template <class F>
-bool Autocorrelation(F value, int nRow, int nCol, int hr, int hc, std::vector<double>& out, Passes& passes) {
+bool Autocorrelation(F value, int nRow, int nCol, int hr, int hc, double* out, Passes& passes) {
   const int nLag = nCol - hc;
   // Lengths at which the needed lags cannot meet their wrapped partners.
   const int P = CFourierTransform::GoodSize(2 * nRow - 1 - hr);
   const int Q = CFourierTransform::GoodSize(2 * nCol - 1 - hc);
   const int K = Q / 2 + 1;
-  std::vector<cplx> h(static_cast<size_t>(P) * K, cplx(0.0, 0.0));
-  if (!TransformRows(value, nRow, nCol, Q, K, h, passes)) return false;
-  const bool done = TransformColumns(h, K, P, passes, [P](cplx* col, const CFourierTransform& fft) {
+  // The row transforms fill rows 0 .. nRow - 1; the padding rows are zero.
+  CRoom<cplx> h(static_cast<size_t>(P) * K);
+  ForRowRanges(P - nRow, [&](int a, int b) {
+    std::fill(h.data() + static_cast<size_t>(nRow + a) * K, h.data() + static_cast<size_t>(nRow + b) * K,
+              cplx(0.0, 0.0));
+  });
+  if (!TransformRows(value, nRow, nCol, Q, K, h.data(), passes)) return false;
+  const bool done = TransformColumns(h.data(), K, P, passes, [P](cplx* col, const CFourierTransform& fft) {
     for (int i = 0; i < P; ++i) col[i] = cplx(std::norm(col[i]), 0.0);
     fft.Transform(col, true);
   });
@@ -216,7 +241,6 @@ bool Autocorrelation(F value, int nRow, int nCol, int hr, int hc, std::vector<do
   // are in h; two rows per complex transform back.
   const CFourierTransform fft(Q);
   const double scale = 1.0 / (static_cast<double>(P) * Q);
-  out.assign(static_cast<size_t>(nRow) * nLag, 0.0);
   auto rowOf = [&](int a) { return static_cast<size_t>(((a % P) + P) % P) * K; };
   auto full = [&](const cplx* w, int k) { return k < K ? w[k] : std::conj(w[Q - k]); };
   auto work = [&](int task, std::vector<cplx>& buf) {
@@ -267,9 +291,9 @@ bool CGridCalculus::ComputeGridPeriodogram() {
   // of each row's transform; every row frequency is needed.
   const int nU = nCol - hc;
   Passes passes(progress, (nRow + 1) / 2 + nU);
-  std::vector<cplx> f(static_cast<size_t>(nRow) * nU);
-  if (!TransformRows(z, nRow, nCol, nCol, nU, f, passes)) return false;
-  if (!TransformColumns(f, nU, nRow, passes, [](cplx*, const CFourierTransform&) {})) return false;
+  CRoom<cplx> f(static_cast<size_t>(nRow) * nU);
+  if (!TransformRows(z, nRow, nCol, nCol, nU, f.data(), passes)) return false;
+  if (!TransformColumns(f.data(), nU, nRow, passes, [](cplx*, const CFourierTransform&) {})) return false;
 
   double* out = m_output.GetWritableData();
   double lo = DBL_MAX, hi = -DBL_MAX;
@@ -319,8 +343,8 @@ bool CGridCalculus::ComputeGridCorrelogram() {
   const bool countPairs = hasBlanks && 2 * (nodes - z.count) >= static_cast<std::int64_t>(hr + 1) * (hc + 1);
   Passes passes(progress, (countPairs ? 2 : 1) * (static_cast<std::int64_t>((nRow + 1) / 2) * 2 + K));
 
-  std::vector<double> sums;
-  if (!Autocorrelation(z, nRow, nCol, hr, hc, sums, passes)) return false;
+  CRoom<double> sums(static_cast<size_t>(nRow) * nLag);
+  if (!Autocorrelation(z, nRow, nCol, hr, hc, sums.data(), passes)) return false;
   // The lag-zero sum exactly, as the divisor of every other lag.
   double zero = 0.0;
   for (int r = 0; r < nRow; ++r)
@@ -329,10 +353,11 @@ bool CGridCalculus::ComputeGridCorrelogram() {
 
   // The number of pairs of non-blank nodes of each lag (a lag without one is
   // blank).
-  std::vector<double> pairs;
+  std::unique_ptr<CRoom<double>> pairs;
   if (countPairs) {
     auto present = [&z](int r, int c) { return z.z[c + static_cast<std::int64_t>(r) * z.nCol] < z.blank ? 1.0 : 0.0; };
-    if (!Autocorrelation(present, nRow, nCol, hr, hc, pairs, passes)) return false;
+    pairs = std::make_unique<CRoom<double>>(static_cast<size_t>(nRow) * nLag);
+    if (!Autocorrelation(present, nRow, nCol, hr, hc, pairs->data(), passes)) return false;
   }
 
   double* out = m_output.GetWritableData();
@@ -342,7 +367,7 @@ bool CGridCalculus::ComputeGridCorrelogram() {
       const size_t i = static_cast<size_t>(k) * nLag + b;
       const double S = sums[i];
       double& o = at(k, hc + b);
-      if (countPairs && pairs[i] < 0.5)
+      if (countPairs && (*pairs)[i] < 0.5)
         o = blank;
       else
         o = std::fabs(S) < DBL_MIN ? 0.0 : (std::fabs(S) >= blank ? blank : S);
