@@ -1315,26 +1315,36 @@ void LineWeights(int n, double from, int m, double to, std::vector<int>& at, std
 // it, which the other parity sweeps: the values are the same on any number
 // of threads. A block of kBlockRows rows and the rows around it stay in the
 // cache through its nine subsets. The active tiles only when active is not
-// null; with a team, the blocks of each parity are shared out.
-// The largest correction.
+// null; with a team, the blocks are shared out, an odd block starting as
+// soon as the even blocks beside it are done. The largest correction.
 constexpr int kBlockRows = 24;
 double SweepBlocks(CLevelSolver& solver, int R, int K, double omega, const unsigned char* active, CRowTeam* team,
                    std::vector<double>& bigs) {
   // The last block takes the rows left over, so that it holds the last two.
   const int nBlocks = std::max(1, R / kBlockRows);
   bigs.assign(static_cast<size_t>(nBlocks), -DBL_MAX);
-  for (int parity = 0; parity < 2; ++parity) {
-    const int n = (nBlocks - parity + 1) / 2;
-    auto work = [&](int u0, int u1) {
-      for (int u = u0; u < u1; ++u) {
-        const int b = 2 * u + parity;
-        const int a = b * kBlockRows, c = b == nBlocks - 1 ? R : a + kBlockRows;
-        solver.SweepBlock(a, c, omega, active, bigs[static_cast<size_t>(b)]);
-      }
-    };
-    if (team) team->RunParts(static_cast<double>(R) * K / 2, n, 1, work);
-    else work(0, n);
-  }
+  // The even blocks come first in the order of the work, then the odd
+  // ones; an odd block waits for the two even blocks beside it (the only
+  // ones whose nodes it reads or whose rows' ghosts it sets), not for all
+  // of them. A thread takes an odd block only once every even one has
+  // been taken, so the blocks it waits for are already being swept.
+  const int nEven = (nBlocks + 1) / 2;
+  std::unique_ptr<std::atomic<bool>[]> swept(new std::atomic<bool>[static_cast<size_t>(nBlocks)]);
+  for (int b = 0; b < nBlocks; ++b) swept[static_cast<size_t>(b)].store(false, std::memory_order_relaxed);
+  auto work = [&](int u0, int u1) {
+    for (int u = u0; u < u1; ++u) {
+      const int b = u < nEven ? 2 * u : 2 * (u - nEven) + 1;
+      if (b & 1)
+        while (!swept[static_cast<size_t>(b - 1)].load(std::memory_order_acquire) ||
+               (b + 1 < nBlocks && !swept[static_cast<size_t>(b + 1)].load(std::memory_order_acquire)))
+          _mm_pause();
+      const int a = b * kBlockRows, c = b == nBlocks - 1 ? R : a + kBlockRows;
+      solver.SweepBlock(a, c, omega, active, bigs[static_cast<size_t>(b)]);
+      swept[static_cast<size_t>(b)].store(true, std::memory_order_release);
+    }
+  };
+  if (team) team->RunParts(static_cast<double>(R) * K / 2, nBlocks, 1, work);
+  else work(0, nBlocks);
   return *std::max_element(bigs.begin(), bigs.end());
 }
 
