@@ -1334,10 +1334,15 @@ double SweepBlocks(CLevelSolver& solver, int R, int K, double omega, const unsig
   auto work = [&](int u0, int u1) {
     for (int u = u0; u < u1; ++u) {
       const int b = u < nEven ? 2 * u : 2 * (u - nEven) + 1;
+      // A block takes a few tens of microseconds: the wait polls, and gives
+      // its core away when it lasts (the thread it waits for may need one).
       if (b & 1)
-        while (!swept[static_cast<size_t>(b - 1)].load(std::memory_order_acquire) ||
-               (b + 1 < nBlocks && !swept[static_cast<size_t>(b + 1)].load(std::memory_order_acquire)))
-          _mm_pause();
+        for (int n = 0; !swept[static_cast<size_t>(b - 1)].load(std::memory_order_acquire) ||
+                        (b + 1 < nBlocks && !swept[static_cast<size_t>(b + 1)].load(std::memory_order_acquire));
+             ++n) {
+          if (n < 4096) _mm_pause();
+          else std::this_thread::yield();
+        }
       const int a = b * kBlockRows, c = b == nBlocks - 1 ? R : a + kBlockRows;
       solver.SweepBlock(a, c, omega, active, bigs[static_cast<size_t>(b)]);
       swept[static_cast<size_t>(b)].store(true, std::memory_order_release);
