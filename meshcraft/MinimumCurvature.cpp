@@ -1315,42 +1315,52 @@ void LineWeights(int n, double from, int m, double to, std::vector<int>& at, std
 // it, which the other parity sweeps: the values are the same on any number
 // of threads. A block of kBlockRows rows and the rows around it stay in the
 // cache through its nine subsets. The active tiles only when active is not
-// null; with a team, the blocks are shared out, an odd block starting as
-// soon as the even blocks beside it are done. The largest correction.
+// null; with a team, the blocks are shared out, each starting as soon as
+// the blocks it reads are done. sweeps such iterations in a row; the
+// largest correction of the last.
 constexpr int kBlockRows = 24;
 double SweepBlocks(CLevelSolver& solver, int R, int K, double omega, const unsigned char* active, CRowTeam* team,
-                   std::vector<double>& bigs) {
+                   std::vector<double>& bigs, int sweeps = 1) {
   // The last block takes the rows left over, so that it holds the last two.
   const int nBlocks = std::max(1, R / kBlockRows);
-  bigs.assign(static_cast<size_t>(nBlocks), -DBL_MAX);
-  // The even blocks come first in the order of the work, then the odd
-  // ones; an odd block waits for the two even blocks beside it (the only
-  // ones whose nodes it reads or whose rows' ghosts it sets), not for all
-  // of them. A thread takes an odd block only once every even one has
-  // been taken, so the blocks it waits for are already being swept.
-  const int nEven = (nBlocks + 1) / 2;
-  std::unique_ptr<std::atomic<bool>[]> swept(new std::atomic<bool>[static_cast<size_t>(nBlocks)]);
-  for (int b = 0; b < nBlocks; ++b) swept[static_cast<size_t>(b)].store(false, std::memory_order_relaxed);
+  bigs.assign(static_cast<size_t>(nBlocks) * sweeps, -DBL_MAX);
+  // The work is the sweeps in turn, each its even blocks, then its odd
+  // ones. An odd block waits for the two even blocks beside it (the only
+  // ones whose nodes it reads or whose rows' ghosts it sets), an even block
+  // of a later sweep for its own block and the odd blocks beside it in the
+  // sweep before; not for every block before it. A thread takes a block
+  // only once every block before it in the work has been taken, so the
+  // blocks it waits for are already being swept.
+  const int nEven = (nBlocks + 1) / 2, n = nBlocks * sweeps;
+  std::unique_ptr<std::atomic<bool>[]> swept(new std::atomic<bool>[static_cast<size_t>(n)]);
+  for (int u = 0; u < n; ++u) swept[static_cast<size_t>(u)].store(false, std::memory_order_relaxed);
+  auto done = [&](int sweep, int b) {
+    return b < 0 || b >= nBlocks ||
+           swept[static_cast<size_t>(sweep) * nBlocks + b].load(std::memory_order_acquire);
+  };
   auto work = [&](int u0, int u1) {
     for (int u = u0; u < u1; ++u) {
-      const int b = u < nEven ? 2 * u : 2 * (u - nEven) + 1;
+      const int sweep = u / nBlocks, v = u % nBlocks;
+      const int b = v < nEven ? 2 * v : 2 * (v - nEven) + 1;
       // A block takes a few tens of microseconds: the wait polls, and gives
       // its core away when it lasts (the thread it waits for may need one).
-      if (b & 1)
-        for (int n = 0; !swept[static_cast<size_t>(b - 1)].load(std::memory_order_acquire) ||
-                        (b + 1 < nBlocks && !swept[static_cast<size_t>(b + 1)].load(std::memory_order_acquire));
-             ++n) {
-          if (n < 4096) _mm_pause();
-          else std::this_thread::yield();
-        }
+      auto ready = [&] {
+        if (b & 1) return done(sweep, b - 1) && done(sweep, b + 1);
+        return sweep == 0 || (done(sweep - 1, b) && done(sweep - 1, b - 1) && done(sweep - 1, b + 1));
+      };
+      for (int k = 0; !ready(); ++k) {
+        if (k < 4096) _mm_pause();
+        else std::this_thread::yield();
+      }
       const int a = b * kBlockRows, c = b == nBlocks - 1 ? R : a + kBlockRows;
-      solver.SweepBlock(a, c, omega, active, bigs[static_cast<size_t>(b)]);
-      swept[static_cast<size_t>(b)].store(true, std::memory_order_release);
+      solver.SweepBlock(a, c, omega, active, bigs[static_cast<size_t>(sweep) * nBlocks + b]);
+      swept[static_cast<size_t>(sweep) * nBlocks + b].store(true, std::memory_order_release);
     }
   };
-  if (team) team->RunParts(static_cast<double>(R) * K / 2, nBlocks, 1, work);
-  else work(0, nBlocks);
-  return *std::max_element(bigs.begin(), bigs.end());
+  if (team) team->RunParts(static_cast<double>(R) * K / 2, n, 1, work);
+  else work(0, n);
+  // The largest correction of the last sweep.
+  return *std::max_element(bigs.end() - nBlocks, bigs.end());
 }
 
 // The coarse-grid correction of a level: the levels solved before it, each
@@ -1604,7 +1614,7 @@ class CCoarseCorrection {
       }
       return;
     }
-    for (int k = 0; k < kPre; ++k) SweepBlocks(solver, R, K, 1.0, nullptr, &m_team, m_bigs);
+    SweepBlocks(solver, R, K, 1.0, nullptr, &m_team, m_bigs, kPre);
     // The grade's residual, worked out row by row where it is read (the
     // restriction, then the factor of the correction).
     solver.SetAllGhosts();
@@ -1618,7 +1628,7 @@ class CCoarseCorrection {
     Restrict(rowOf, g.level, c, Scale(c.level.dx) / Scale(g.level.dx));
     VCycle(index - 1);
     Apply(c, g.level, *g.image, g.D(), g.W, rowOf, g.Z(), g.W);
-    for (int k = 0; k < kPost; ++k) SweepBlocks(solver, R, K, 1.0, nullptr, &m_team, m_bigs);
+    SweepBlocks(solver, R, K, 1.0, nullptr, &m_team, m_bigs, kPost);
   }
 
   // Adds the correction of the coarse grade to the free nodes of the finer
