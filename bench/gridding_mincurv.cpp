@@ -2,7 +2,9 @@
 // 1000 x 1000 nodes, convergence limit 1e-3 of the z range, on one thread
 // and on the default threads; beside it the peer `gmt surface` on the same
 // data, region, spacing, gridline registration and convergence limit, run
-// as a subprocess when it is installed (skipped otherwise).
+// as a subprocess when it is installed (skipped otherwise), alone and in
+// turn with ours in one benchmark (4 threads; target: ours at most half
+// the peer's time).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -25,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "beside_peer.h"
 #include "meshcraft/GridFrame.h"
 #include "meshcraft/MinimumCurvature.h"
 
@@ -52,6 +55,16 @@ const grd::CData& Data() {
     return d;
   }();
   return data;
+}
+
+// The grid of the large benchmarks: kSide x kSide nodes over [0, 1000]^2.
+grd::CGrid NewGrid() {
+  grd::CGrid grid(kSide, kSide);
+  grid.SetXMin(0);
+  grid.SetXMax(1000);
+  grid.SetYMin(0);
+  grid.SetYMax(1000);
+  return grid;
 }
 
 // CPU seconds of this process, all its threads.
@@ -100,11 +113,7 @@ struct IterationCount {
 // grids again a moment later, when the time is taken by hand.
 void MinimumCurvatureCalls(benchmark::State& state, int threads, double relaxation, int pauseSeconds) {
   grd::CData data = Data();
-  grd::CGrid grid(kSide, kSide);
-  grid.SetXMin(0);
-  grid.SetXMax(1000);
-  grid.SetYMin(0);
-  grid.SetYMax(1000);
+  grd::CGrid grid = NewGrid();
   grd::CFaults faults;
   grd::CBreakLines lines;
   const int saved = grd::GetGriddingThreads();
@@ -224,30 +233,46 @@ bool Run(const std::vector<std::string>& argv, const std::string& dir, const std
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// The peer's run: a directory of its own (removed with it) holding the
+// data, and its command line for the same region, spacing and
+// convergence limit as ours, its grid into that directory too. No command
+// line when the peer is not installed.
+struct PeerRun {
+  std::filesystem::path dir;
+  std::vector<std::string> argv;
+  explicit PeerRun(const char* name) {
+    const std::string gmt = FindOnPath("gmt");
+    if (gmt.empty()) return;
+    dir = std::filesystem::temp_directory_path() / (name + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string xyz = (dir / "data.xyz").string(), out = (dir / "grid.nc").string();
+    if (FILE* f = std::fopen(xyz.c_str(), "w")) {
+      for (const grd::CDatum& d : Data().Active()) std::fprintf(f, "%.17g %.17g %.17g\n", d.X(), d.Y(), d.Z());
+      std::fclose(f);
+    }
+    char increment[64], limit[64];
+    std::snprintf(increment, sizeof increment, "%.17g", 1000.0 / (kSide - 1));
+    std::snprintf(limit, sizeof limit, "%.17g", kLimit * Data().ZRange());
+    argv = {gmt, "surface", xyz, "-R0/1000/0/1000", std::string("-I") + increment,
+            "-T0", std::string("-C") + limit, "-G" + out, "-Vl"};
+  }
+  ~PeerRun() {
+    if (!dir.empty()) std::filesystem::remove_all(dir);
+  }
+  PeerRun(const PeerRun&) = delete;
+  PeerRun& operator=(const PeerRun&) = delete;
+};
+
 void BM_PeerSurface(benchmark::State& state) {
-  const std::string gmt = FindOnPath("gmt");
-  if (gmt.empty()) {
+  const PeerRun peer("lx_bench_mincurv_");
+  if (peer.argv.empty()) {
     state.SkipWithError("gmt is not installed");
     return;
   }
-  const grd::CData& data = Data();
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("lx_bench_mincurv_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const std::string xyz = (dir / "data.xyz").string(), out = (dir / "grid.nc").string(),
-                    log = (dir / "log.txt").string();
-  if (FILE* f = std::fopen(xyz.c_str(), "w")) {
-    for (const grd::CDatum& d : data.Active()) std::fprintf(f, "%.17g %.17g %.17g\n", d.X(), d.Y(), d.Z());
-    std::fclose(f);
-  }
-  char increment[64], limit[64];
-  std::snprintf(increment, sizeof increment, "%.17g", 1000.0 / (kSide - 1));
-  std::snprintf(limit, sizeof limit, "%.17g", kLimit * data.ZRange());
-  const std::vector<std::string> argv = {gmt, "surface", xyz, "-R0/1000/0/1000", std::string("-I") + increment,
-                                         "-T0", std::string("-C") + limit, "-G" + out, "-Vl"};
+  const std::string log = (peer.dir / "log.txt").string();
   double cpu = 0;
   for (auto _ : state)
-    if (!Run(argv, dir.string(), log, cpu)) state.SkipWithError("gmt surface failed");
+    if (!Run(peer.argv, peer.dir.string(), log, cpu)) state.SkipWithError("gmt surface failed");
   state.counters["all threads cpu ms"] = 1e3 * cpu / static_cast<double>(state.iterations());
   // Its verbose log lists, per grid stride and mode (I after filling a
   // finer grid, D after setting the data), the iterations and the running
@@ -270,7 +295,42 @@ void BM_PeerSurface(benchmark::State& state) {
   }
   state.counters["iterations"] = total;
   state.counters["full-size iterations"] = beforeFull < 0 ? 0 : total - beforeFull;
-  std::filesystem::remove_all(dir);
+}
+
+// Ours on 4 threads and the peer in turn, each call pauseSeconds after
+// the last one ended (not timed): min and median of each side, their
+// ratios and the target ratio as counters.
+void BM_MinimumCurvatureBesideSurface(benchmark::State& state) {
+  const int pauseSeconds = static_cast<int>(state.range(0));
+  const PeerRun run("lx_bench_mincurv_beside_");
+  if (run.argv.empty()) {
+    state.SkipWithError("gmt is not installed");
+    return;
+  }
+  const grd::CData& data = Data();
+  grd::CData copy = data;
+  grd::CGrid grid = NewGrid();
+  grd::CFaults faults;
+  grd::CBreakLines lines;
+  const int saved = grd::GetGriddingThreads();
+  grd::SetGriddingThreads(4);
+  std::vector<double> ours, peer;
+  double cpu = 0;
+  for (auto _ : state) {
+    std::this_thread::sleep_for(std::chrono::seconds(pauseSeconds));
+    auto started = std::chrono::steady_clock::now();
+    if (!Run(run.argv, run.dir.string(), (run.dir / "log.txt").string(), cpu))
+      state.SkipWithError("gmt surface failed");
+    peer.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    std::this_thread::sleep_for(std::chrono::seconds(pauseSeconds));
+    started = std::chrono::steady_clock::now();
+    if (!grd::MinimumCurvature_Grid(grid, copy, kLimit * data.ZRange(), 100000, 1, 0, 0, 1.0, faults, lines))
+      state.SkipWithError("did not converge");
+    ours.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    state.SetIterationTime(ours.back());
+  }
+  grd::SetGriddingThreads(saved);
+  besidepeer::Report(state, ours, peer, "gmt_surface", 0.5);
 }
 
 BENCHMARK(BM_MinimumCurvature)
@@ -291,6 +351,13 @@ BENCHMARK(BM_MinimumCurvatureSmallInTension)
     ->ArgsProduct({{0, 50, 90}, {100, 190}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerSurface)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MinimumCurvatureBesideSurface)
+    ->ArgName("pause_s")
+    ->Arg(0)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseManualTime();
 
 }  // namespace
 

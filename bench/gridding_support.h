@@ -1,11 +1,12 @@
 // Shared by the gridding benchmarks: random data over the square of side
-// 1000, a square grid over it, a four-sector search and the nodes-per-second
-// counter.
+// 1000, a square grid over it, a rough surface on such a grid, a
+// four-sector search and the nodes-per-second counter.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <random>
 
 #include "meshcraft/GridFrame.h"
@@ -34,6 +35,26 @@ inline grd::CGrid SquareGrid(int side) {
   g.SetXMax(1000);
   g.SetYMin(0);
   g.SetYMax(1000);
+  return g;
+}
+
+// A rough surface over rows x cols nodes of [0, 1000]^2 with some noise
+// drawn from the seed, no blank node.
+inline grd::CGrid RoughSurface(int rows, int cols, unsigned seed) {
+  grd::CGrid g;
+  g.Allocate(rows, cols);
+  g.SetXMin(0);
+  g.SetXMax(1000);
+  g.SetYMin(0);
+  g.SetYMax(1000);
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(-0.5, 0.5);
+  double* p = g.GetWritableData();
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c)
+      p[c + static_cast<std::int64_t>(r) * cols] =
+          100 * std::sin(c * 3.0 / cols) * std::cos(r * 2.0 / rows) + 0.01 * r + u(rng);
+  g.UpdateZLimits();
   return g;
 }
 

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "gridding_support.h"
 #include "meshcraft/DigitalFilter.h"
 #include "meshcraft/GridCalculus.h"
 #include "meshcraft/GridFrame.h"
@@ -53,25 +54,6 @@ void Describe(const std::string& name, const std::string& text) {
 
 void DumpGrid(const std::string& name, const grd::CGrid& g) {
   Dump(name, g.GetData(), static_cast<size_t>(g.GetNRow()) * g.GetNCol());
-}
-
-// A rough surface over rows x cols nodes of [0, 1000]^2 with some noise.
-grd::CGrid Surface(int rows, int cols, unsigned seed) {
-  grd::CGrid g;
-  g.Allocate(rows, cols);
-  g.SetXMin(0);
-  g.SetXMax(1000);
-  g.SetYMin(0);
-  g.SetYMax(1000);
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<double> u(-0.5, 0.5);
-  double* p = g.GetWritableData();
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < cols; ++c)
-      p[c + static_cast<std::int64_t>(r) * cols] =
-          100 * std::sin(c * 3.0 / cols) * std::cos(r * 2.0 / rows) + 0.01 * r + u(rng);
-  g.UpdateZLimits();
-  return g;
 }
 
 // 750 points of [0, 1000]^2, z = 0.01 x + sin(y / 50) + a bump.
@@ -118,7 +100,7 @@ BENCHMARK(BM_RbfAllData)->Args({grd::RBF_MULTIQUADRIC, 1333})->Args({grd::RBF_TH
 // Args: kind, size, edge method.
 void BM_Filter(benchmark::State& state) {
   grd::SetGriddingThreads(kThreads);
-  const grd::CGrid in = Surface(4000, 4000, 7);
+  const grd::CGrid in = gridbench::RoughSurface(4000, 4000, 7);
   std::unique_ptr<grd::CDigitalFilter> f(grd::CDigitalFilter::New(static_cast<int>(state.range(0))));
   const int size = static_cast<int>(state.range(1));
   f->Resize(size, size);
@@ -147,7 +129,7 @@ BENCHMARK(BM_Filter)
 
 void BM_Volume(benchmark::State& state) {
   grd::SetGriddingThreads(kThreads);
-  grd::CGrid g = Surface(2001, 2001, 3);
+  grd::CGrid g = gridbench::RoughSurface(2001, 2001, 3);
   double results[grd::CGridVolume::RESULT_COUNT] = {};
   for (auto _ : state) {
     grd::CGridVolume v(&g, 0, nullptr, -20, 1);
@@ -163,7 +145,7 @@ BENCHMARK(BM_Volume)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime
 
 void BM_Slope(benchmark::State& state) {
   grd::SetGriddingThreads(kThreads);
-  grd::CGrid in = Surface(2000, 2000, 5);
+  grd::CGrid in = gridbench::RoughSurface(2000, 2000, 5);
   grd::CGrid out(in);
   out.GetWritableData();
   for (auto _ : state) {

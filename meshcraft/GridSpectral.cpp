@@ -6,15 +6,22 @@
 // correlogram the transform back of that, taken on a zero-padded surface so
 // that lags do not wrap), which gives the same values as the sums in
 // O(N log N) instead of O(N^2).
+#include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <exception>
+#include <memory>
+#include <new>
+#include <thread>
 #include <vector>
 
 #include "meshcraft/GrdError.h"
 #include "meshcraft/GridCalculus.h"
 #include "meshcraft/GridFFT.h"
+#include "meshcraft/GridFrame.h"
 
 namespace grd {
 namespace {
@@ -56,6 +63,24 @@ bool Centre(const CGrid& g, Centred& c) {
   return true;
 }
 
+// Room for n values that are written before they are read. It is not
+// cleared here: its pages are first touched by the threads that write it,
+// not all on this one.
+template <class T>
+class CRoom {
+ public:
+  explicit CRoom(size_t n) : m_p(static_cast<T*>(::operator new(n * sizeof(T)))) {}
+  ~CRoom() { ::operator delete(m_p); }
+  CRoom(const CRoom&) = delete;
+  CRoom& operator=(const CRoom&) = delete;
+  T* data() { return m_p; }
+  T& operator[](size_t i) { return m_p[i]; }
+  const T& operator[](size_t i) const { return m_p[i]; }
+
+ private:
+  T* m_p;
+};
+
 // Progress over the passes of a computation; false once the user cancelled.
 class Passes {
  public:
@@ -72,15 +97,74 @@ class Passes {
   std::int64_t m_done = 0;
 };
 
+// Runs work(task, room) over the tasks [0, n) on the gridding threads (room:
+// a vector of the thread's own that the tasks may use as they like), each
+// thread taking the next task left as it finishes one (a thread that
+// the system holds back delays only its own task). This thread takes tasks
+// too, and steps the passes once for each step (stepsOf(task)) of every
+// task done. Every task is independent of the others, so the results are
+// the same on any number of threads. False once the user cancelled: the
+// threads then take no further task.
+template <class Work, class Steps>
+bool InTasks(int n, Passes& passes, Work&& work, Steps&& stepsOf) {
+  const int threads = std::max(1, std::min(GetGriddingThreads(), n));
+  std::atomic<int> next{0};
+  std::atomic<std::int64_t> stepsDone{0};
+  std::atomic<bool> stop{false};
+  auto take = [&](std::vector<cplx>& room) -> bool {
+    if (stop.load(std::memory_order_relaxed)) return false;
+    const int t = next.fetch_add(1, std::memory_order_relaxed);
+    if (t >= n) return false;
+    work(t, room);
+    stepsDone.fetch_add(stepsOf(t), std::memory_order_release);
+    return true;
+  };
+  std::vector<std::exception_ptr> errors(static_cast<size_t>(threads));
+  std::vector<std::thread> helpers;
+  helpers.reserve(static_cast<size_t>(threads - 1));
+  for (int h = 1; h < threads; ++h)
+    helpers.emplace_back([&, h] {
+      try {
+        std::vector<cplx> room;
+        while (take(room)) {
+        }
+      } catch (...) {
+        errors[static_cast<size_t>(h)] = std::current_exception();
+        stop.store(true);
+      }
+    });
+  std::int64_t reported = 0;
+  bool cancelled = false;
+  auto report = [&] {
+    for (const std::int64_t done = stepsDone.load(std::memory_order_acquire); !cancelled && reported < done; ++reported)
+      if (!passes.Step()) {
+        cancelled = true;
+        stop.store(true);
+      }
+  };
+  try {
+    std::vector<cplx> room;
+    while (take(room)) report();
+  } catch (...) {
+    errors[0] = std::current_exception();
+    stop.store(true);
+  }
+  for (std::thread& t : helpers) t.join();
+  for (const std::exception_ptr& e : errors)
+    if (e) std::rethrow_exception(e);
+  report();
+  return !cancelled;
+}
+
 // Transforms the rows of a real nRow x nCol surface (zero-padded to `length`
 // columns), two rows per complex transform, and keeps the first `keep`
 // coefficients of each row in rows[row * keep + k].
 template <class F>
-bool TransformRows(F value, int nRow, int nCol, int length, int keep, std::vector<cplx>& rows, Passes& passes) {
-  CFourierTransform fft(length);
-  std::vector<cplx> buf(static_cast<size_t>(length));
-  for (int l = 0; l < nRow; l += 2) {
-    if (!passes.Step()) return false;
+bool TransformRows(F value, int nRow, int nCol, int length, int keep, cplx* rows, Passes& passes) {
+  const CFourierTransform fft(length);
+  auto work = [&](int task, std::vector<cplx>& buf) {
+    buf.resize(static_cast<size_t>(length));
+    const int l = 2 * task;
     const bool pair = l + 1 < nRow;
     for (int m = 0; m < length; ++m)
       buf[m] = m < nCol ? cplx(value(l, m), pair ? value(l + 1, m) : 0.0) : cplx(0.0, 0.0);
@@ -94,28 +178,29 @@ bool TransformRows(F value, int nRow, int nCol, int length, int keep, std::vecto
       a[k] = 0.5 * (x + y);
       if (b) b[k] = cplx(0.5 * (x.imag() - y.imag()), -0.5 * (x.real() - y.real()));  // (x - y) / 2i
     }
-  }
-  return true;
+  };
+  // One task a pair of rows.
+  return InTasks((nRow + 1) / 2, passes, work, [](int) { return 1; });
 }
 
 // Transforms the columns of rows (nRow x keep, stored by rows) of length
 // `length` (rows beyond nRow are zero); then(column, transform) may change
 // each transformed column before it is stored back.
 template <class F>
-bool TransformColumns(std::vector<cplx>& rows, int keep, int length, Passes& passes, F then) {
-  CFourierTransform fft(length);
+bool TransformColumns(cplx* rows, int keep, int length, Passes& passes, F then) {
+  const CFourierTransform fft(length);
   // Several neighbouring columns at once, so that each pass over the rows
-  // reads whole cache lines.
-  constexpr int kBlock = 8;
-  std::vector<cplx> cols(static_cast<size_t>(kBlock) * length);
-  for (int k0 = 0; k0 < keep; k0 += kBlock) {
-    const int n = keep - k0 < kBlock ? keep - k0 : kBlock;
+  // reads whole cache lines; one task a block.
+  static constexpr int kBlock = 8;
+  auto width = [keep](int block) { return std::min(kBlock, keep - block * kBlock); };
+  auto work = [&](int block, std::vector<cplx>& cols) {
+    cols.resize(static_cast<size_t>(kBlock) * length);
+    const int k0 = block * kBlock, n = width(block);
     for (int i = 0; i < length; ++i) {
       const cplx* row = &rows[static_cast<size_t>(i) * keep + k0];
       for (int t = 0; t < n; ++t) cols[static_cast<size_t>(t) * length + i] = row[t];
     }
     for (int t = 0; t < n; ++t) {
-      if (!passes.Step()) return false;
       std::vector<cplx>::iterator col = cols.begin() + static_cast<std::ptrdiff_t>(t) * length;
       fft.Transform(&*col, false);
       then(&*col, fft);
@@ -124,24 +209,29 @@ bool TransformColumns(std::vector<cplx>& rows, int keep, int length, Passes& pas
       cplx* row = &rows[static_cast<size_t>(i) * keep + k0];
       for (int t = 0; t < n; ++t) row[t] = cols[static_cast<size_t>(t) * length + i];
     }
-  }
-  return true;
+  };
+  return InTasks((keep + kBlock - 1) / kBlock, passes, work, width);
 }
 
 // Linear (not circular) autocorrelation sums of a real surface for the row
 // lags -hr .. nRow - 1 - hr and the column lags 0 .. nCol - 1 - hc:
 // out[(a + hr) * nLag + b] = sum value(m + a, n + b) value(m, n) over the
-// pairs inside the surface, nLag = nCol - hc.
+// pairs inside the surface, nLag = nCol - hc (out has room for nRow * nLag).
 template <class F>
-bool Autocorrelation(F value, int nRow, int nCol, int hr, int hc, std::vector<double>& out, Passes& passes) {
+bool Autocorrelation(F value, int nRow, int nCol, int hr, int hc, double* out, Passes& passes) {
   const int nLag = nCol - hc;
   // Lengths at which the needed lags cannot meet their wrapped partners.
   const int P = CFourierTransform::GoodSize(2 * nRow - 1 - hr);
   const int Q = CFourierTransform::GoodSize(2 * nCol - 1 - hc);
   const int K = Q / 2 + 1;
-  std::vector<cplx> h(static_cast<size_t>(P) * K, cplx(0.0, 0.0));
-  if (!TransformRows(value, nRow, nCol, Q, K, h, passes)) return false;
-  const bool done = TransformColumns(h, K, P, passes, [P](cplx* col, const CFourierTransform& fft) {
+  // The row transforms fill rows 0 .. nRow - 1; the padding rows are zero.
+  CRoom<cplx> h(static_cast<size_t>(P) * K);
+  ForRowRanges(P - nRow, [&](int a, int b) {
+    std::fill(h.data() + static_cast<size_t>(nRow + a) * K, h.data() + static_cast<size_t>(nRow + b) * K,
+              cplx(0.0, 0.0));
+  });
+  if (!TransformRows(value, nRow, nCol, Q, K, h.data(), passes)) return false;
+  const bool done = TransformColumns(h.data(), K, P, passes, [P](cplx* col, const CFourierTransform& fft) {
     for (int i = 0; i < P; ++i) col[i] = cplx(std::norm(col[i]), 0.0);
     fft.Transform(col, true);
   });
@@ -149,14 +239,13 @@ bool Autocorrelation(F value, int nRow, int nCol, int hr, int hc, std::vector<do
 
   // Each lag row is a real sequence whose transform's first K coefficients
   // are in h; two rows per complex transform back.
-  CFourierTransform fft(Q);
-  std::vector<cplx> buf(static_cast<size_t>(Q));
+  const CFourierTransform fft(Q);
   const double scale = 1.0 / (static_cast<double>(P) * Q);
-  out.assign(static_cast<size_t>(nRow) * nLag, 0.0);
   auto rowOf = [&](int a) { return static_cast<size_t>(((a % P) + P) % P) * K; };
   auto full = [&](const cplx* w, int k) { return k < K ? w[k] : std::conj(w[Q - k]); };
-  for (int i = 0; i < nRow; i += 2) {
-    if (!passes.Step()) return false;
+  auto work = [&](int task, std::vector<cplx>& buf) {
+    buf.resize(static_cast<size_t>(Q));
+    const int i = 2 * task;
     const bool pair = i + 1 < nRow;
     const cplx* w1 = &h[rowOf(i - hr)];
     const cplx* w2 = pair ? &h[rowOf(i + 1 - hr)] : nullptr;
@@ -169,8 +258,8 @@ bool Autocorrelation(F value, int nRow, int nCol, int hr, int hc, std::vector<do
       out[static_cast<size_t>(i) * nLag + b] = buf[b].real() * scale;
       if (pair) out[static_cast<size_t>(i + 1) * nLag + b] = buf[b].imag() * scale;
     }
-  }
-  return true;
+  };
+  return InTasks((nRow + 1) / 2, passes, work, [](int) { return 1; });
 }
 
 // Copies the right half into the left through the centre: the value at
@@ -202,9 +291,9 @@ bool CGridCalculus::ComputeGridPeriodogram() {
   // of each row's transform; every row frequency is needed.
   const int nU = nCol - hc;
   Passes passes(progress, (nRow + 1) / 2 + nU);
-  std::vector<cplx> f(static_cast<size_t>(nRow) * nU);
-  if (!TransformRows(z, nRow, nCol, nCol, nU, f, passes)) return false;
-  if (!TransformColumns(f, nU, nRow, passes, [](cplx*, const CFourierTransform&) {})) return false;
+  CRoom<cplx> f(static_cast<size_t>(nRow) * nU);
+  if (!TransformRows(z, nRow, nCol, nCol, nU, f.data(), passes)) return false;
+  if (!TransformColumns(f.data(), nU, nRow, passes, [](cplx*, const CFourierTransform&) {})) return false;
 
   double* out = m_output.GetWritableData();
   double lo = DBL_MAX, hi = -DBL_MAX;
@@ -254,8 +343,8 @@ bool CGridCalculus::ComputeGridCorrelogram() {
   const bool countPairs = hasBlanks && 2 * (nodes - z.count) >= static_cast<std::int64_t>(hr + 1) * (hc + 1);
   Passes passes(progress, (countPairs ? 2 : 1) * (static_cast<std::int64_t>((nRow + 1) / 2) * 2 + K));
 
-  std::vector<double> sums;
-  if (!Autocorrelation(z, nRow, nCol, hr, hc, sums, passes)) return false;
+  CRoom<double> sums(static_cast<size_t>(nRow) * nLag);
+  if (!Autocorrelation(z, nRow, nCol, hr, hc, sums.data(), passes)) return false;
   // The lag-zero sum exactly, as the divisor of every other lag.
   double zero = 0.0;
   for (int r = 0; r < nRow; ++r)
@@ -264,10 +353,11 @@ bool CGridCalculus::ComputeGridCorrelogram() {
 
   // The number of pairs of non-blank nodes of each lag (a lag without one is
   // blank).
-  std::vector<double> pairs;
+  std::unique_ptr<CRoom<double>> pairs;
   if (countPairs) {
     auto present = [&z](int r, int c) { return z.z[c + static_cast<std::int64_t>(r) * z.nCol] < z.blank ? 1.0 : 0.0; };
-    if (!Autocorrelation(present, nRow, nCol, hr, hc, pairs, passes)) return false;
+    pairs = std::make_unique<CRoom<double>>(static_cast<size_t>(nRow) * nLag);
+    if (!Autocorrelation(present, nRow, nCol, hr, hc, pairs->data(), passes)) return false;
   }
 
   double* out = m_output.GetWritableData();
@@ -277,7 +367,7 @@ bool CGridCalculus::ComputeGridCorrelogram() {
       const size_t i = static_cast<size_t>(k) * nLag + b;
       const double S = sums[i];
       double& o = at(k, hc + b);
-      if (countPairs && pairs[i] < 0.5)
+      if (countPairs && (*pairs)[i] < 0.5)
         o = blank;
       else
         o = std::fabs(S) < DBL_MIN ? 0.0 : (std::fabs(S) >= blank ? blank : S);

@@ -160,10 +160,19 @@ class CArena {
     bytes = (bytes + 63) & ~size_t(63);
     if (bytes > m_end - m_next) Map(std::max(bytes, kChunk));
     void* p = reinterpret_cast<void*>(m_next);
-    if (m_next < m_dirty) std::memset(p, 0, std::min(m_dirty, m_next + bytes) - m_next);
+    const std::uintptr_t from = std::max(m_next, m_cleared), to = std::min(m_dirty, m_next + bytes);
+    if (from < to) std::memset(reinterpret_cast<void*>(from), 0, to - from);
     m_next += bytes;
     return p;
   }
+  // The part of the next bytes of room that an earlier call wrote:
+  // [from, to), empty when there is none. Once the caller has cleared it,
+  // Cleared(to) spares Take clearing it again.
+  std::pair<std::uintptr_t, std::uintptr_t> Written(size_t bytes) const {
+    const std::uintptr_t to = std::min(m_dirty, m_next + std::min(bytes, m_end - m_next));
+    return {m_next, std::max(m_next, to)};
+  }
+  void Cleared(std::uintptr_t to) { m_cleared = to; }
   // The part of the first bytes of the mapping being handed out that no
   // call has written yet, in whole huge pages: [from, to), empty when
   // there is none.
@@ -204,10 +213,12 @@ class CArena {
     m_next = c.begin;
     m_end = c.end;
     m_dirty = c.dirty;
+    m_cleared = 0;
   }
   std::vector<CWorkChunk> m_chunks;
-  // Room is handed out from m_next; below m_dirty it may not be zero.
-  std::uintptr_t m_next = 0, m_end = 0, m_dirty = 0;
+  // Room is handed out from m_next; below m_dirty it may not be zero,
+  // except below m_cleared (room cleared ahead).
+  std::uintptr_t m_next = 0, m_end = 0, m_dirty = 0, m_cleared = 0;
 };
 
 // The arena of a call, current on the calling thread while it lives.
@@ -216,6 +227,7 @@ class CArenaScope {
   explicit CArenaScope(size_t bytes) : m_arena(bytes), m_previous(CArena::Current()) { CArena::Current() = &m_arena; }
   ~CArenaScope() { CArena::Current() = m_previous; }
   const CArena& Arena() const { return m_arena; }
+  CArena& Arena() { return m_arena; }
   CArenaScope(const CArenaScope&) = delete;
   CArenaScope& operator=(const CArenaScope&) = delete;
 
@@ -523,6 +535,122 @@ __attribute__((target("avx512f,avx512vl"))) void RowSumsWide(const double* r, co
   }
 }
 
+// Helpers that share the rows of a loop with the caller's thread, a few
+// rows at a time, each taking the next rows that nobody has taken. The
+// caller waits for rows taken, never for a helper to wake: one that the
+// system keeps waiting delays no more than the rows it holds, and the
+// caller does whatever the helpers do not. The work of a row must not
+// depend on which thread does it.
+class CRowTeam {
+ public:
+  explicit CRowTeam(int threads) {
+    for (int t = 1; t < threads; ++t)
+      m_helpers.emplace_back([this] {
+        for (unsigned seen = 0;;) {
+          SpinWhile([&] { return m_wake.load(std::memory_order_acquire) == seen; });
+          m_wake.wait(seen, std::memory_order_acquire);
+          seen = m_wake.load(std::memory_order_acquire);
+          if (m_stop.load(std::memory_order_acquire)) return;
+          Take();
+        }
+      });
+  }
+  ~CRowTeam() {
+    m_stop.store(true, std::memory_order_release);
+    m_wake.fetch_add(1, std::memory_order_acq_rel);
+    m_wake.notify_all();
+    for (std::thread& t : m_helpers) t.join();
+  }
+  CRowTeam(const CRowTeam&) = delete;
+  CRowTeam& operator=(const CRowTeam&) = delete;
+
+  // work(rowBegin, rowEnd) over [0, R); on the helpers too when the rows
+  // hold work enough (R rows of about R nodes).
+  template <class Work>
+  void Run(int R, Work&& work) {
+    RunParts(static_cast<double>(R) * R, R, kRows, work);
+  }
+  // work(partBegin, partEnd) over [0, n) parts, taken grain at a time, which
+  // hold about nodes nodes in all; shared as Run shares rows. Every loop of
+  // work enough is shared: the loops come a fraction of a millisecond
+  // apart, so the helpers are still polling when the next one comes, where
+  // a loop run alone would let them fall asleep (and a later one wait for
+  // their waking). The team's size is what follows the system's load.
+  template <class Work>
+  void RunParts(double nodes, int n, int grain, Work&& work) {
+    if (m_helpers.empty() || nodes < kLeastShared || n < 2) {
+      work(0, n);
+      return;
+    }
+    Share(n, grain, work);
+  }
+  int Threads() const { return static_cast<int>(m_helpers.size()) + 1; }
+
+ private:
+  static constexpr int kRows = 16;
+  // The fewest nodes worth sharing: a loop of fewer takes a few
+  // microseconds, about what handing it out costs.
+  static constexpr double kLeastShared = 1 << 13;
+  static constexpr std::chrono::microseconds kSpin{200};
+  static constexpr std::uint64_t kField = (1u << 20) - 1, kRunMask = (1u << 23) - 1;
+
+  template <class Work>
+  void Share(int R, int grain, Work& work) {
+    m_grain.store(grain, std::memory_order_relaxed);
+    m_work = [&work](int a, int b) { work(a, b); };
+    m_done.store(0, std::memory_order_relaxed);
+    m_run = (m_run + 1) & kRunMask;
+    // Which run, its rows and the next row free, in one word that every
+    // taking of rows changes at once.
+    m_claim.store((m_run << 40) | (static_cast<std::uint64_t>(R) << 20), std::memory_order_release);
+    m_wake.fetch_add(1, std::memory_order_acq_rel);
+    m_wake.notify_all();
+    Take();
+    SpinWhile([&] { return m_done.load(std::memory_order_acquire) < R; });
+    for (int d = m_done.load(std::memory_order_acquire); d < R; d = m_done.load(std::memory_order_acquire))
+      m_done.wait(d, std::memory_order_acquire);
+  }
+  // Polls busy while holds() and for kSpin at most before a wait puts the
+  // thread to sleep: on a busy system a thread woken from sleep may wait
+  // milliseconds for a core, and the loops shared here come a fraction of a
+  // millisecond apart.
+  template <class Holds>
+  static void SpinWhile(Holds&& holds) {
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    for (int n = 0; holds(); ++n) {
+      _mm_pause();
+      if ((n & 63) == 63 && std::chrono::steady_clock::now() > until) return;
+    }
+  }
+  void Take() {
+    std::uint64_t c = m_claim.load(std::memory_order_acquire);
+    for (;;) {
+      const int rows = static_cast<int>((c >> 20) & kField), a = static_cast<int>(c & kField);
+      if (a >= rows) return;
+      // Rows not all taken when c was read; c may be of a run that has
+      // ended since, when the exchange below fails. The grain is read
+      // after the claim (acquire), so it is the grain of c's run whenever
+      // the exchange succeeds.
+      const int b = std::min(rows, a + m_grain.load(std::memory_order_relaxed));
+      if (!m_claim.compare_exchange_weak(c, c + static_cast<std::uint64_t>(b - a), std::memory_order_acq_rel,
+                                         std::memory_order_acquire))
+        continue;
+      m_work(a, b);
+      if (m_done.fetch_add(b - a, std::memory_order_acq_rel) + (b - a) == rows) m_done.notify_all();
+      c = m_claim.load(std::memory_order_acquire);
+    }
+  }
+
+  std::vector<std::thread> m_helpers;
+  std::function<void(int, int)> m_work;
+  std::atomic<int> m_grain{kRows};
+  std::uint64_t m_run = 0;
+  std::atomic<std::uint64_t> m_claim{0};
+  std::atomic<int> m_done{0};
+  std::atomic<unsigned> m_wake{0};
+  std::atomic<bool> m_stop{false};
+};
+
 // The relaxation solver over the level and its ghosts.
 //
 // The ghost values around the level are not unknowns of their own: every
@@ -537,7 +665,9 @@ class CLevelSolver {
   // values is node (0, 0) of the level, with rows stride apart and room
   // for two ghost rows and columns on every side. A solver that does not
   // relax (relaxes false) only sets ghosts and applies the stencil.
-  CLevelSolver(Level& level, const Parameters& p, double* values, int stride, bool relaxes = true)
+  // The level's flags are read on the team's threads, when there is a team.
+  CLevelSolver(Level& level, const Parameters& p, double* values, int stride, bool relaxes = true,
+               CRowTeam* team = nullptr)
       : m_level(level), R(level.R), K(level.K), W(stride), z0(values) {
     if (relaxes) m_rowTiles.Reserve(static_cast<size_t>(R) * m_tileCols);
     // The ghosts start at 0 in every solve.
@@ -548,17 +678,29 @@ class CLevelSolver {
         if (!ghostRow && j == 0) j = K - 1;
       }
     }
-    if (relaxes)
-      m_plain = std::none_of(m_level.flags.data(), m_level.flags.data() + static_cast<size_t>(R) * K,
-                             [](std::int32_t f) { return f > 0; });
+    auto rows = [team, this](auto&& work) {
+      if (team) team->Run(R, work);
+      else work(0, R);
+    };
+    if (relaxes) {
+      std::atomic<bool> linked{false};
+      rows([&](int i0, int i1) {
+        if (std::any_of(m_level.flags.data() + static_cast<size_t>(i0) * K,
+                        m_level.flags.data() + static_cast<size_t>(i1) * K, [](std::int32_t f) { return f > 0; }))
+          linked.store(true, std::memory_order_relaxed);
+      });
+      m_plain = !linked.load();
+    }
     if (relaxes && m_plain && WideSweep()) {
       m_freeBits.Reserve(static_cast<size_t>(R) * m_freeStride);
-      for (int i = 0; i < R; ++i) {
-        const std::int32_t* f = m_level.flags.data() + static_cast<size_t>(i) * K;
-        unsigned char* b = m_freeBits.data() + static_cast<size_t>(i) * m_freeStride;
-        for (int j = 0; j < K; ++j)
-          if (f[j] == 0) b[j >> 3] = static_cast<unsigned char>(b[j >> 3] | (1u << (j & 7)));
-      }
+      rows([&](int i0, int i1) {
+        for (int i = i0; i < i1; ++i) {
+          const std::int32_t* f = m_level.flags.data() + static_cast<size_t>(i) * K;
+          unsigned char* b = m_freeBits.data() + static_cast<size_t>(i) * m_freeStride;
+          for (int j = 0; j < K; ++j)
+            if (f[j] == 0) b[j >> 3] = static_cast<unsigned char>(b[j >> 3] | (1u << (j & 7)));
+        }
+      });
     }
     const double beta = level.dx / (p.ratio * level.dy);
     B = beta * beta;
@@ -1166,122 +1308,6 @@ void LineWeights(int n, double from, int m, double to, std::vector<int>& at, std
   }
 }
 
-// Helpers that share the rows of a loop with the caller's thread, a few
-// rows at a time, each taking the next rows that nobody has taken. The
-// caller waits for rows taken, never for a helper to wake: one that the
-// system keeps waiting delays no more than the rows it holds, and the
-// caller does whatever the helpers do not. The work of a row must not
-// depend on which thread does it.
-class CRowTeam {
- public:
-  explicit CRowTeam(int threads) {
-    for (int t = 1; t < threads; ++t)
-      m_helpers.emplace_back([this] {
-        for (unsigned seen = 0;;) {
-          SpinWhile([&] { return m_wake.load(std::memory_order_acquire) == seen; });
-          m_wake.wait(seen, std::memory_order_acquire);
-          seen = m_wake.load(std::memory_order_acquire);
-          if (m_stop.load(std::memory_order_acquire)) return;
-          Take();
-        }
-      });
-  }
-  ~CRowTeam() {
-    m_stop.store(true, std::memory_order_release);
-    m_wake.fetch_add(1, std::memory_order_acq_rel);
-    m_wake.notify_all();
-    for (std::thread& t : m_helpers) t.join();
-  }
-  CRowTeam(const CRowTeam&) = delete;
-  CRowTeam& operator=(const CRowTeam&) = delete;
-
-  // work(rowBegin, rowEnd) over [0, R); on the helpers too when the rows
-  // hold work enough (R rows of about R nodes).
-  template <class Work>
-  void Run(int R, Work&& work) {
-    RunParts(static_cast<double>(R) * R, R, kRows, work);
-  }
-  // work(partBegin, partEnd) over [0, n) parts, taken grain at a time, which
-  // hold about nodes nodes in all; shared as Run shares rows. Every loop of
-  // work enough is shared: the loops come a fraction of a millisecond
-  // apart, so the helpers are still polling when the next one comes, where
-  // a loop run alone would let them fall asleep (and a later one wait for
-  // their waking). The team's size is what follows the system's load.
-  template <class Work>
-  void RunParts(double nodes, int n, int grain, Work&& work) {
-    if (m_helpers.empty() || nodes < kLeastShared || n < 2) {
-      work(0, n);
-      return;
-    }
-    Share(n, grain, work);
-  }
-  int Threads() const { return static_cast<int>(m_helpers.size()) + 1; }
-
- private:
-  static constexpr int kRows = 16;
-  // The fewest nodes worth sharing: a loop of fewer takes a few
-  // microseconds, about what handing it out costs.
-  static constexpr double kLeastShared = 1 << 13;
-  static constexpr std::chrono::microseconds kSpin{200};
-  static constexpr std::uint64_t kField = (1u << 20) - 1, kRunMask = (1u << 23) - 1;
-
-  template <class Work>
-  void Share(int R, int grain, Work& work) {
-    m_grain.store(grain, std::memory_order_relaxed);
-    m_work = [&work](int a, int b) { work(a, b); };
-    m_done.store(0, std::memory_order_relaxed);
-    m_run = (m_run + 1) & kRunMask;
-    // Which run, its rows and the next row free, in one word that every
-    // taking of rows changes at once.
-    m_claim.store((m_run << 40) | (static_cast<std::uint64_t>(R) << 20), std::memory_order_release);
-    m_wake.fetch_add(1, std::memory_order_acq_rel);
-    m_wake.notify_all();
-    Take();
-    SpinWhile([&] { return m_done.load(std::memory_order_acquire) < R; });
-    for (int d = m_done.load(std::memory_order_acquire); d < R; d = m_done.load(std::memory_order_acquire))
-      m_done.wait(d, std::memory_order_acquire);
-  }
-  // Polls busy while holds() and for kSpin at most before a wait puts the
-  // thread to sleep: on a busy system a thread woken from sleep may wait
-  // milliseconds for a core, and the loops shared here come a fraction of a
-  // millisecond apart.
-  template <class Holds>
-  static void SpinWhile(Holds&& holds) {
-    const auto until = std::chrono::steady_clock::now() + kSpin;
-    for (int n = 0; holds(); ++n) {
-      _mm_pause();
-      if ((n & 63) == 63 && std::chrono::steady_clock::now() > until) return;
-    }
-  }
-  void Take() {
-    std::uint64_t c = m_claim.load(std::memory_order_acquire);
-    for (;;) {
-      const int rows = static_cast<int>((c >> 20) & kField), a = static_cast<int>(c & kField);
-      if (a >= rows) return;
-      // Rows not all taken when c was read; c may be of a run that has
-      // ended since, when the exchange below fails. The grain is read
-      // after the claim (acquire), so it is the grain of c's run whenever
-      // the exchange succeeds.
-      const int b = std::min(rows, a + m_grain.load(std::memory_order_relaxed));
-      if (!m_claim.compare_exchange_weak(c, c + static_cast<std::uint64_t>(b - a), std::memory_order_acq_rel,
-                                         std::memory_order_acquire))
-        continue;
-      m_work(a, b);
-      if (m_done.fetch_add(b - a, std::memory_order_acq_rel) + (b - a) == rows) m_done.notify_all();
-      c = m_claim.load(std::memory_order_acquire);
-    }
-  }
-
-  std::vector<std::thread> m_helpers;
-  std::function<void(int, int)> m_work;
-  std::atomic<int> m_grain{kRows};
-  std::uint64_t m_run = 0;
-  std::atomic<std::uint64_t> m_claim{0};
-  std::atomic<int> m_done{0};
-  std::atomic<unsigned> m_wake{0};
-  std::atomic<bool> m_stop{false};
-};
-
 // One Gauss-Seidel iteration over the level by blocks of rows: first the
 // even blocks, then the odd ones, each block sweeping its nine subsets in
 // turn. Blocks of one parity are far enough apart to be swept at the same
@@ -1289,27 +1315,52 @@ class CRowTeam {
 // it, which the other parity sweeps: the values are the same on any number
 // of threads. A block of kBlockRows rows and the rows around it stay in the
 // cache through its nine subsets. The active tiles only when active is not
-// null; with a team, the blocks of each parity are shared out.
-// The largest correction.
+// null; with a team, the blocks are shared out, each starting as soon as
+// the blocks it reads are done. sweeps such iterations in a row; the
+// largest correction of the last.
 constexpr int kBlockRows = 24;
 double SweepBlocks(CLevelSolver& solver, int R, int K, double omega, const unsigned char* active, CRowTeam* team,
-                   std::vector<double>& bigs) {
+                   std::vector<double>& bigs, int sweeps = 1) {
   // The last block takes the rows left over, so that it holds the last two.
   const int nBlocks = std::max(1, R / kBlockRows);
-  bigs.assign(static_cast<size_t>(nBlocks), -DBL_MAX);
-  for (int parity = 0; parity < 2; ++parity) {
-    const int n = (nBlocks - parity + 1) / 2;
-    auto work = [&](int u0, int u1) {
-      for (int u = u0; u < u1; ++u) {
-        const int b = 2 * u + parity;
-        const int a = b * kBlockRows, c = b == nBlocks - 1 ? R : a + kBlockRows;
-        solver.SweepBlock(a, c, omega, active, bigs[static_cast<size_t>(b)]);
+  bigs.assign(static_cast<size_t>(nBlocks) * sweeps, -DBL_MAX);
+  // The work is the sweeps in turn, each its even blocks, then its odd
+  // ones. An odd block waits for the two even blocks beside it (the only
+  // ones whose nodes it reads or whose rows' ghosts it sets), an even block
+  // of a later sweep for its own block and the odd blocks beside it in the
+  // sweep before; not for every block before it. A thread takes a block
+  // only once every block before it in the work has been taken, so the
+  // blocks it waits for are already being swept.
+  const int nEven = (nBlocks + 1) / 2, n = nBlocks * sweeps;
+  std::unique_ptr<std::atomic<bool>[]> swept(new std::atomic<bool>[static_cast<size_t>(n)]);
+  for (int u = 0; u < n; ++u) swept[static_cast<size_t>(u)].store(false, std::memory_order_relaxed);
+  auto done = [&](int sweep, int b) {
+    return b < 0 || b >= nBlocks ||
+           swept[static_cast<size_t>(sweep) * nBlocks + b].load(std::memory_order_acquire);
+  };
+  auto work = [&](int u0, int u1) {
+    for (int u = u0; u < u1; ++u) {
+      const int sweep = u / nBlocks, v = u % nBlocks;
+      const int b = v < nEven ? 2 * v : 2 * (v - nEven) + 1;
+      // A block takes a few tens of microseconds: the wait polls, and gives
+      // its core away when it lasts (the thread it waits for may need one).
+      auto ready = [&] {
+        if (b & 1) return done(sweep, b - 1) && done(sweep, b + 1);
+        return sweep == 0 || (done(sweep - 1, b) && done(sweep - 1, b - 1) && done(sweep - 1, b + 1));
+      };
+      for (int k = 0; !ready(); ++k) {
+        if (k < 4096) _mm_pause();
+        else std::this_thread::yield();
       }
-    };
-    if (team) team->RunParts(static_cast<double>(R) * K / 2, n, 1, work);
-    else work(0, n);
-  }
-  return *std::max_element(bigs.begin(), bigs.end());
+      const int a = b * kBlockRows, c = b == nBlocks - 1 ? R : a + kBlockRows;
+      solver.SweepBlock(a, c, omega, active, bigs[static_cast<size_t>(sweep) * nBlocks + b]);
+      swept[static_cast<size_t>(sweep) * nBlocks + b].store(true, std::memory_order_release);
+    }
+  };
+  if (team) team->RunParts(static_cast<double>(R) * K / 2, n, 1, work);
+  else work(0, n);
+  // The largest correction of the last sweep.
+  return *std::max_element(bigs.end() - nBlocks, bigs.end());
 }
 
 // The coarse-grid correction of a level: the levels solved before it, each
@@ -1436,15 +1487,28 @@ class CCoarseCorrection {
     m_dxTop = top.dx;
     m_topR = top.R;
     m_topK = top.K;
+    // The fixed nodes row by row, gathered in bands of rows on the team and
+    // joined in the order of the bands.
+    const int bands = std::min(m_team.Threads(), top.R);
+    std::vector<std::vector<std::pair<int, int>>> found(static_cast<size_t>(bands));
+    m_team.RunParts(static_cast<double>(top.R) * top.K, bands, 1, [&](int b0, int b1) {
+      for (int b = b0; b < b1; ++b) {
+        std::vector<std::pair<int, int>>& f = found[static_cast<size_t>(b)];
+        f.clear();
+        const int i0 = static_cast<int>(static_cast<long long>(top.R) * b / bands);
+        const int i1 = static_cast<int>(static_cast<long long>(top.R) * (b + 1) / bands);
+        for (int i = i0; i < i1; ++i)
+          for (int j = 0; j < top.K; ++j)
+            if (top.Flag(i, j) < 0) f.push_back({i, j});
+      }
+    });
     m_fixed.clear();
-    for (int i = 0; i < top.R; ++i)
-      for (int j = 0; j < top.K; ++j)
-        if (top.Flag(i, j) < 0) m_fixed.push_back({i, j});
+    for (const std::vector<std::pair<int, int>>& f : found) m_fixed.insert(m_fixed.end(), f.begin(), f.end());
     const double c0 = m_topImage->Center();
     for (size_t index = static_cast<size_t>(m_bottom); index < m_grades.size(); ++index) {
       const std::unique_ptr<Grade>& g = m_grades[index];
       g->p = At(g->level.dx);
-      g->solver = std::make_unique<CLevelSolver>(g->level, g->p, g->Z(), g->W);
+      g->solver = std::make_unique<CLevelSolver>(g->level, g->p, g->Z(), g->W, true, &m_team);
       g->solver->SetRhs(g->F());
       g->image = std::make_unique<CLevelSolver>(g->level, g->p, g->D(), g->W, false);
       SetPenalty(*g, top, c0);
@@ -1466,7 +1530,9 @@ class CCoarseCorrection {
   void SetPenalty(Grade& g, const Level& top, double c0) {
     const int R = g.level.R, K = g.level.K, W = g.W;
     const size_t plane = g.PlaneSize();
-    g.penalty.Resize(6 * plane);
+    // The six planes start all zero: new room is, room used before is
+    // cleared band by band below.
+    const bool clear = !g.penalty.Reserve(6 * plane);
     float* C = g.penalty.data() + 2 * W + 2;
     float* E = C + plane;
     float* N = C + 2 * plane;
@@ -1476,35 +1542,65 @@ class CCoarseCorrection {
     const double h = g.level.dx / top.dx;
     const float mu = static_cast<float>(kPenalty * c0 * Scale(g.level.dx) / Scale(top.dx) / (h * h));
     const double sx = top.dx / g.level.dx, sy = top.dy / g.level.dy;
-    for (const std::pair<int, int>& f : m_fixed) {
-      const double gx = f.second * sx, gy = f.first * sy;
-      const int J = std::min(K - 2, static_cast<int>(gx)), I = std::min(R - 2, static_cast<int>(gy));
-      const float tx = static_cast<float>(gx - J), ty = static_cast<float>(gy - I);
-      const float w00 = (1 - tx) * (1 - ty), w01 = tx * (1 - ty), w10 = (1 - tx) * ty, w11 = tx * ty;
-      const ptrdiff_t n = static_cast<ptrdiff_t>(I) * W + J;
-      C[n] += mu * w00 * w00;
-      C[n + 1] += mu * w01 * w01;
-      C[n + W] += mu * w10 * w10;
-      C[n + W + 1] += mu * w11 * w11;
-      E[n] += mu * w00 * w01;
-      E[n + W] += mu * w10 * w11;
-      N[n] += mu * w00 * w10;
-      N[n + 1] += mu * w01 * w11;
-      NE[n] += mu * w00 * w11;
-      NW[n + 1] += mu * w01 * w10;
-    }
     const double gc0 = g.solver->Center();
-    for (int i = 0; i < R; ++i)
-      for (int j = 0; j < K; ++j) {
-        const ptrdiff_t n = static_cast<ptrdiff_t>(i) * W + j;
-        inv[n] = static_cast<float>(1 / (gc0 + static_cast<double>(C[n])));
+    // A fixed node adds to the grade's rows I and I + 1 (I the whole part
+    // of gy, at most R - 2). The rows are shared out in bands: each band
+    // reads every fixed node in order and adds only into its own rows, so
+    // each weight gains its terms in the same order as on one thread.
+    auto band = [&](int i0, int i1) {
+      if (clear) {
+        // The band's rows, with the ghost rows beside it at the ends.
+        const ptrdiff_t from = static_cast<ptrdiff_t>(i0 == 0 ? 0 : i0 + 2) * W;
+        const ptrdiff_t to = static_cast<ptrdiff_t>(i1 == R ? R + 4 : i1 + 2) * W;
+        for (int k = 0; k < 6; ++k)
+          std::fill(g.penalty.data() + k * plane + from, g.penalty.data() + k * plane + to, 0.0f);
       }
+      for (const std::pair<int, int>& f : m_fixed) {
+        const double gy = f.first * sy;
+        const int I = std::min(R - 2, static_cast<int>(gy));
+        const bool low = I >= i0 && I < i1, high = I + 1 >= i0 && I + 1 < i1;
+        if (!low && !high) continue;
+        const double gx = f.second * sx;
+        const int J = std::min(K - 2, static_cast<int>(gx));
+        const float tx = static_cast<float>(gx - J), ty = static_cast<float>(gy - I);
+        const float w00 = (1 - tx) * (1 - ty), w01 = tx * (1 - ty), w10 = (1 - tx) * ty, w11 = tx * ty;
+        const ptrdiff_t n = static_cast<ptrdiff_t>(I) * W + J;
+        if (low) {
+          C[n] += mu * w00 * w00;
+          C[n + 1] += mu * w01 * w01;
+          E[n] += mu * w00 * w01;
+          N[n] += mu * w00 * w10;
+          N[n + 1] += mu * w01 * w11;
+          NE[n] += mu * w00 * w11;
+          NW[n + 1] += mu * w01 * w10;
+        }
+        if (high) {
+          C[n + W] += mu * w10 * w10;
+          C[n + W + 1] += mu * w11 * w11;
+          E[n + W] += mu * w10 * w11;
+        }
+      }
+      for (int i = i0; i < i1; ++i)
+        for (int j = 0; j < K; ++j) {
+          const ptrdiff_t n = static_cast<ptrdiff_t>(i) * W + j;
+          inv[n] = static_cast<float>(1 / (gc0 + static_cast<double>(C[n])));
+        }
+    };
+    const int bands = std::min(m_team.Threads(), R);
+    m_team.RunParts(static_cast<double>(m_fixed.size()) + static_cast<double>(R) * K, bands, 1, [&](int b0, int b1) {
+      for (int b = b0; b < b1; ++b)
+        band(static_cast<int>(static_cast<long long>(R) * b / bands),
+             static_cast<int>(static_cast<long long>(R) * (b + 1) / bands));
+    });
   }
 
   void VCycle(int index) {
     Grade& g = *m_grades[static_cast<size_t>(index)];
     const int R = g.level.R;
-    std::fill(g.z.data(), g.z.data() + static_cast<size_t>(R + 4) * g.W, 0.0);
+    // The grade's values, ghosts too, start at 0: rows of R + 4.
+    m_team.Run(R + 4, [&](int a, int b) {
+      std::fill(g.z.data() + static_cast<size_t>(a) * g.W, g.z.data() + static_cast<size_t>(b) * g.W, 0.0);
+    });
     CLevelSolver& solver = *g.solver;
     const int K = g.level.K;
     if (index == m_bottom) {
@@ -1518,7 +1614,7 @@ class CCoarseCorrection {
       }
       return;
     }
-    for (int k = 0; k < kPre; ++k) SweepBlocks(solver, R, K, 1.0, nullptr, &m_team, m_bigs);
+    SweepBlocks(solver, R, K, 1.0, nullptr, &m_team, m_bigs, kPre);
     // The grade's residual, worked out row by row where it is read (the
     // restriction, then the factor of the correction).
     solver.SetAllGhosts();
@@ -1532,7 +1628,7 @@ class CCoarseCorrection {
     Restrict(rowOf, g.level, c, Scale(c.level.dx) / Scale(g.level.dx));
     VCycle(index - 1);
     Apply(c, g.level, *g.image, g.D(), g.W, rowOf, g.Z(), g.W);
-    for (int k = 0; k < kPost; ++k) SweepBlocks(solver, R, K, 1.0, nullptr, &m_team, m_bigs);
+    SweepBlocks(solver, R, K, 1.0, nullptr, &m_team, m_bigs, kPost);
   }
 
   // Adds the correction of the coarse grade to the free nodes of the finer
@@ -1804,7 +1900,7 @@ constexpr double kCoarserLevels = 4;
 SolveResult Solve(Level& level, double* values, int stride, const Parameters& p, double tau, int pass,
                   int passCount, CGrdProgress& progress, CRowTeam* team, CCoarseCorrection* coarse = nullptr) {
   const int R = level.R, K = level.K;
-  CLevelSolver solver(level, p, values, stride);
+  CLevelSolver solver(level, p, values, stride, true, team);
   const double omega = p.relaxation;
 
   double best = DBL_MAX, shown = 0;
@@ -1827,9 +1923,9 @@ SolveResult Solve(Level& level, double* values, int stride, const Parameters& p,
     double largest = -DBL_MAX;
     const unsigned char* active = state.Active();
     solver.SetActive(active);
-    // Threads pay only where much of the level is swept (the team's size
-    // follows the cores the system has idle). Both ways give the same values.
-    const bool shared = team && team->Threads() > 1 && static_cast<long long>(state.Swept()) * 256 >= 200000;
+    // Threads pay where 64 tiles or more are swept (the team's size follows
+    // the cores the system has idle). Both ways give the same values.
+    const bool shared = team && team->Threads() > 1 && state.Swept() >= 64;
     largest = SweepBlocks(solver, R, K, omega, active, shared ? team : nullptr, bigs);
     // Report.
     if (k % interval == 0) {
@@ -1949,26 +2045,70 @@ class CMinimumCurvature {
   bool Visible(const RPoint& p, const RPoint& q) const { return !m_tree.Crosses(p, q); }
 
   // Data snapped to the level (section: data); leaveOut for validation.
+  // A node takes the mean of the data nearest to it, summed in the order
+  // of the list. With a team (and no visibility to test), the list is cut
+  // into parts whose data's nodes are found on the team's threads, each
+  // part listing its data by bands of the level's rows; then each band
+  // sums its data part by part, so in the order of the list, and takes the
+  // means of its rows, on the team too.
   void SnapData(Level& level, double* values, const CResult* leaveOut, const CCrossValidationRules* rules,
-                bool visibility) {
+                bool visibility, CRowTeam* team = nullptr) {
     const std::vector<CDatum>& active = m_data.Active();
-    for (size_t n = 0; n < active.size(); ++n) {
-      const CDatum& d = active[n];
-      if (leaveOut && IsLeftOut(d, *leaveOut, *rules)) continue;
-      const int i = Nint((d.Y() - level.yMin) / level.dy), j = Nint((d.X() - level.xMin) / level.dx);
-      if (i < 0 || i >= level.R || j < 0 || j >= level.K) continue;
-      if (visibility && !Visible(RPoint(d.X(), d.Y()), level.Position(i, j))) continue;
-      std::int32_t& f = level.Flag(i, j);
-      double& v = values[static_cast<ptrdiff_t>(i) * m_stride + j];
-      if (f == 0) v = m_residuals[n];
-      else v += m_residuals[n];
-      --f;
-    }
-    for (int i = 0; i < level.R; ++i)
-      for (int j = 0; j < level.K; ++j) {
-        const std::int32_t f = level.Flag(i, j);
-        if (f < 0) values[static_cast<ptrdiff_t>(i) * m_stride + j] /= -f;
+    const int R = level.R, K = level.K;
+    const bool shared = team && !visibility && team->Threads() > 1;
+    const int bands = shared ? std::min(team->Threads(), R) : 1;
+    constexpr size_t kPart = 4096;
+    const int parts = static_cast<int>((active.size() + kPart - 1) / kPart);
+    m_cells.resize(active.size());
+    m_bandOfRow.resize(static_cast<size_t>(R));
+    for (int b = 0; b < bands; ++b)
+      for (int i = BandStart(R, bands, b); i < BandStart(R, bands, b + 1); ++i) m_bandOfRow[static_cast<size_t>(i)] = b;
+    if (m_byBand.size() < static_cast<size_t>(parts) * bands) m_byBand.resize(static_cast<size_t>(parts) * bands);
+    auto locate = [&](int p0, int p1) {
+      for (int part = p0; part < p1; ++part) {
+        std::vector<std::uint32_t>* lists = m_byBand.data() + static_cast<size_t>(part) * bands;
+        for (int b = 0; b < bands; ++b) lists[b].clear();
+        const size_t last = std::min(active.size(), static_cast<size_t>(part + 1) * kPart);
+        for (size_t n = static_cast<size_t>(part) * kPart; n < last; ++n) {
+          const CDatum& d = active[n];
+          if (leaveOut && IsLeftOut(d, *leaveOut, *rules)) continue;
+          const int i = Nint((d.Y() - level.yMin) / level.dy), j = Nint((d.X() - level.xMin) / level.dx);
+          if (i < 0 || i >= R || j < 0 || j >= K) continue;
+          if (visibility && !Visible(RPoint(d.X(), d.Y()), level.Position(i, j))) continue;
+          m_cells[n] = Cell{i, j};
+          lists[m_bandOfRow[static_cast<size_t>(i)]].push_back(static_cast<std::uint32_t>(n));
+        }
       }
+    };
+    auto sum = [&](int b0, int b1) {
+      for (int b = b0; b < b1; ++b) {
+        for (int part = 0; part < parts; ++part)
+          for (const std::uint32_t n : m_byBand[static_cast<size_t>(part) * bands + b]) {
+            const Cell c = m_cells[n];
+            std::int32_t& f = level.Flag(c.i, c.j);
+            double& v = values[static_cast<ptrdiff_t>(c.i) * m_stride + c.j];
+            if (f == 0) v = m_residuals[n];
+            else v += m_residuals[n];
+            --f;
+          }
+        for (int i = BandStart(R, bands, b); i < BandStart(R, bands, b + 1); ++i)
+          for (int j = 0; j < K; ++j) {
+            const std::int32_t f = level.Flag(i, j);
+            if (f < 0) values[static_cast<ptrdiff_t>(i) * m_stride + j] /= -f;
+          }
+      }
+    };
+    if (shared) {
+      team->RunParts(static_cast<double>(active.size()), parts, 1, locate);
+      team->RunParts(static_cast<double>(active.size()) + static_cast<double>(R) * K, bands, 1, sum);
+    } else {
+      locate(0, parts);
+      sum(0, bands);
+    }
+  }
+  // The first row of band b of the R rows cut into bands.
+  static int BandStart(int R, int bands, int b) {
+    return static_cast<int>(static_cast<long long>(R) * b / bands);
   }
 
   void SnapBreakLines(Level& level, double* values, bool visibility) {
@@ -2071,6 +2211,14 @@ class CMinimumCurvature {
   CAnisotropy m_anisotropy;
   double m_A, m_B, m_C;
   std::vector<double> m_residuals;
+  // While the data are snapped: the node of each active datum listed, the
+  // band of each row, and the data of each part of the list by bands.
+  struct Cell {
+    int i, j;
+  };
+  std::vector<Cell> m_cells;
+  std::vector<int> m_bandOfRow;
+  std::vector<std::vector<std::uint32_t>> m_byBand;
   std::unique_ptr<CSearchEngine> m_engine;
   CFaultTree m_tree;
 };
@@ -2177,10 +2325,27 @@ void MakeWorkPresent(const CArena& arena, CRowTeam& team, size_t bytes) {
                 });
 }
 
+// Room that an earlier call wrote must be zero again before it is handed
+// out: the room a call will take is cleared at its start, shared among the
+// team's threads, instead of piece by piece on this thread.
+void ClearWrittenWork(CArena& arena, CRowTeam& team, size_t bytes) {
+  const std::pair<std::uintptr_t, std::uintptr_t> range = arena.Written(bytes);
+  const std::uintptr_t size = range.second - range.first;
+  const int parts = static_cast<int>((size + kHugePage - 1) / kHugePage);
+  if (parts < 4) return;
+  team.RunParts(static_cast<double>(size) / sizeof(double), parts, 1, [&](int a, int b) {
+    const std::uintptr_t from = range.first + static_cast<std::uintptr_t>(a) * kHugePage;
+    const std::uintptr_t to = std::min(range.second, range.first + static_cast<std::uintptr_t>(b) * kHugePage);
+    std::memset(reinterpret_cast<void*>(from), 0, to - from);
+  });
+  arena.Cleared(range.second);
+}
+
 bool CMinimumCurvature::Grid(CGrid& grid, CGrdProgress& progress) {
   const int rows = m_rows, cols = m_cols;
-  const CArenaScope arena(WorkBytes(rows, cols));
+  CArenaScope arena(WorkBytes(rows, cols));
   CRowTeam team(TeamThreads());
+  ClearWrittenWork(arena.Arena(), team, WorkBytes(rows, cols));
   MakeWorkPresent(arena.Arena(), team, WrittenBytes(rows, cols, Faulted()));
   int u = 0, t = 0, passCount = 0;
   StartingSize(rows, cols, u, t, passCount);
@@ -2209,7 +2374,7 @@ bool CMinimumCurvature::Grid(CGrid& grid, CGrdProgress& progress) {
     level.dy = (m_yMax - m_yMin) / (R - 1);
     if (w > 1) SeedLevel(team, values, m_stride, below, R, K, level.dy, level.dx, Rold, Kold, dyOld, dxOld);
     level.ClearFlags();
-    SnapData(level, values, nullptr, nullptr, Faulted());
+    SnapData(level, values, nullptr, nullptr, Faulted(), &team);
     SnapBreakLines(level, values, Faulted());
     if (Faulted()) {
       SetLinkBits(level);
@@ -2276,7 +2441,7 @@ bool CMinimumCurvature::CrossValidate(CResults& results, const CCrossValidationR
       continue;
     }
     level.ClearFlags();
-    SnapData(level, values, &r, &rules, false);
+    SnapData(level, values, &r, &rules, false, &team);
     SnapBreakLines(level, values, false);
     if (Faulted()) {
       SetLinkBits(level);

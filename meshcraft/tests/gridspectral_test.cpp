@@ -11,6 +11,7 @@
 
 #include "meshcraft/GridCalculus.h"
 #include "meshcraft/GridFFT.h"
+#include "meshcraft/GridFrame.h"
 #include "gridops_support.h"
 #include "test_support.h"
 
@@ -383,6 +384,40 @@ TEST(GridSpectral, LargeSurfaces) {
         for (int n = 0; n + b < 299; ++n) s += Centred(g, m + a, n + b, mean) * Centred(g, m, n, mean);
       EXPECT_NEAR(c.GetNode(a + hr, b + hc), static_cast<double>(s / squares), 1e-11) << a << "," << b;
     }
+}
+
+// The transforms of rows and columns are shared among the gridding threads:
+// every output node and both limits are the same on any number of them, with
+// pairs counted (many blanks) and without.
+TEST(GridSpectral, SameOnAnyNumberOfThreads) {
+  CGrid few = SampleGrid(203, 157, 0, 50, 0, 40, Bumpy);
+  few.BlankNode(17, 30);
+  CGrid many = SampleGrid(120, 96, 0, 30, 0, 20, Bumpy);
+  for (int r = 0; r < 120; ++r)
+    for (int c = (r * 7) % 3; c < 96; c += 3) many.BlankNode(r, c);
+  for (CGrid* g : {&few, &many})
+    for (bool periodogram : {true, false}) {
+      std::vector<double> first;
+      double firstLo = 0, firstHi = 0;
+      for (int threads : {1, 2, 3, 7}) {
+        SetGriddingThreads(threads);
+        CGrid out = gridops_test::FilledGrid(g->GetNRow(), g->GetNCol(), 0.0);
+        CGridCalculus calc(*g, out);
+        ASSERT_TRUE(periodogram ? calc.ComputeGridPeriodogram() : calc.ComputeGridCorrelogram());
+        const std::vector<double> nodes(out.GetData(), out.GetData() + static_cast<size_t>(out.GetNRow()) * out.GetNCol());
+        if (threads == 1) {
+          first = nodes;
+          firstLo = out.GetZMin();
+          firstHi = out.GetZMax();
+          continue;
+        }
+        EXPECT_EQ(out.GetZMin(), firstLo) << periodogram << " " << threads;
+        EXPECT_EQ(out.GetZMax(), firstHi) << periodogram << " " << threads;
+        for (size_t i = 0; i < nodes.size(); ++i)
+          ASSERT_EQ(nodes[i], first[i]) << periodogram << " " << threads << " node " << i;
+      }
+    }
+  SetGriddingThreads(0);
 }
 
 TEST(GridFFT, MatchesTheDirectTransform) {

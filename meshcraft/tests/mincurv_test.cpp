@@ -266,4 +266,26 @@ TEST(MinimumCurvatureTest, AGridDoesNotDependOnTheGridsMadeBeforeIt) {
   }
 }
 
+// Work memory that an earlier grid wrote is cleared at a call's start on
+// the team's threads: a grid of a few hundred thousand nodes made in the
+// room of other grids, of its size and larger, comes out as it did first.
+TEST(MinimumCurvatureTest, AGridMadeInTheRoomOfOtherLargeGridsIsTheSame) {
+  grd::CData data = Sample(3000, 33, 0, 10, [](double x, double y) { return std::cos(0.7 * x) * y + 0.2 * x; });
+  grd::CData other = Sample(5000, 34, -5, 25, [](double x, double y) { return 50 + std::sin(x * y); });
+  grd::CFaults none;
+  grd::CBreakLines lines;
+  auto grid = [&](grd::CData& d, int rows, int cols, double lo, double hi) {
+    grd::CGrid g = MakeGrid(rows, cols, lo, hi);
+    EXPECT_TRUE(grd::MinimumCurvature_Grid(g, d, 0.05 * d.ZRange(), 100000, 1, 0, 0, 1.0, none, lines));
+    return g;
+  };
+  const grd::CGrid first = grid(data, 420, 400, 0, 10);
+  for (int rows : {420, 520}) {
+    grid(other, rows, 400, -5, 25);
+    const grd::CGrid again = grid(data, 420, 400, 0, 10);
+    for (int i = 0; i < 420; ++i)
+      for (int j = 0; j < 400; ++j) ASSERT_EQ(first.GetNode(i, j), again.GetNode(i, j)) << rows << ' ' << i << ' ' << j;
+  }
+}
+
 }  // namespace
