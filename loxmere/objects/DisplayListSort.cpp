@@ -80,7 +80,7 @@ Key KeyOf(DisplayObject* o, int key, const SortColumnGetter* column)
     case SORT_ORIENTATION:
       if (kind == DOK_AREA) {
         k.has = true;
-        k.value = static_cast<DL_Area*>(o)->m_clockwise ? 1 : 0;
+        k.value = static_cast<DL_Area*>(o)->IsClockwise() ? 1 : 0;
       }
       break;
     case SORT_RINGS:
