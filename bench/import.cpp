@@ -19,6 +19,9 @@
 // (python3-gdal, installed by scripts/setup --bench) opening the file and
 // reading every geometry's points and both fields of every feature; the two
 // alternate within each iteration. The target: at most half the peer's time.
+// ImportWithPrjBesideQgis times it beside QGIS loading the file as a layer
+// and iterating every feature (python3-qgis), with GDAL's read in the same
+// run; the target: at most half of QGIS's time.
 #include <benchmark/benchmark.h>
 #include <shapefil.h>
 
@@ -34,10 +37,12 @@
 
 #include "app/LibraryBinding.h"
 #include "beside_peer.h"
+#include "lonlat_shapefile.h"
 #include "data/Import.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "filters/shp/ShapeFileHooks.h"
+#include "objects/DL_Area.h"
 #include "objects/DisplayList.h"
 #include "projection/Projection.h"
 #include "shell/DefaultSettings.h"
@@ -46,7 +51,6 @@
 namespace {
 
 constexpr int kPolygons = 100000;
-constexpr int kVertices = 100;
 
 const std::string& Folder()
 {
@@ -62,40 +66,7 @@ const std::string& Folder()
 // .prj of WGS 84 when asked; written once per run of the benchmark program.
 std::string WriteShapefile(const std::string& name, int polygons, bool withPrj)
 {
-  std::string b = Folder() + "/" + name;
-  SHPHandle shp = SHPCreate(b.c_str(), SHPT_POLYGON);
-  DBFHandle dbf = DBFCreate(b.c_str());
-  DBFAddField(dbf, "PID", FTString, 12, 0);
-  DBFAddField(dbf, "VALUE", FTDouble, 12, 3);
-  std::vector<double> x(kVertices);
-  std::vector<double> y(kVertices);
-  // rows of 1 000 ellipses round the globe, from 75 degrees south
-  for (int i = 0; i < polygons; ++i) {
-    const double cx = (i % 1000) * 0.36 - 180 + 0.18;
-    const double cy = (i / 1000) * 1.5 - 75 + 0.75;
-    for (int k = 0; k < kVertices - 1; ++k) {
-      const double a = -2 * M_PI * k / (kVertices - 1);
-      x[k] = cx + 0.15 * std::cos(a);
-      y[k] = cy + 0.6 * std::sin(a);
-    }
-    x[kVertices - 1] = x[0];
-    y[kVertices - 1] = y[0];
-    SHPObject* o = SHPCreateSimpleObject(SHPT_POLYGON, kVertices, x.data(), y.data(), nullptr);
-    SHPWriteObject(shp, -1, o);
-    SHPDestroyObject(o);
-    DBFWriteStringAttribute(dbf, i, 0, ("P" + std::to_string(i)).c_str());
-    DBFWriteDoubleAttribute(dbf, i, 1, i * 0.5);
-  }
-  SHPClose(shp);
-  DBFClose(dbf);
-  if (withPrj)
-    if (FILE* f = std::fopen((b + ".prj").c_str(), "w")) {
-      std::fputs("GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],"
-                 "PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]",
-                 f);
-      std::fclose(f);
-    }
-  return b;
+  return lonlatfile::Write(Folder(), name, polygons, withPrj);
 }
 
 // The big file without a .prj: its coordinates are plain map units.
@@ -173,7 +144,7 @@ void StartImportLibrary()
 
 // One import of the file into a new document, as File > Import does it;
 // the seconds it took (negative when it failed) and the objects made.
-double ImportOnce(const std::string& shp, long* objects)
+double ImportOnce(const std::string& shp, long* objects, std::vector<double>* settle = nullptr)
 {
   std::string list = shp;
   list.push_back('\0');
@@ -187,6 +158,11 @@ double ImportOnce(const std::string& shp, long* objects)
     if (result != 1)
       seconds = -1;
     *objects = static_cast<long>(doc->GetActiveLayer()->GetDisplayList()->GetCount());
+    if (settle) {
+      const auto settling = std::chrono::steady_clock::now();
+      DL_Area::SettleListMeasures(doc->GetActiveLayer()->GetDisplayList());
+      settle->push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - settling).count());
+    }
   }
   {
     CurrentDocScope scope(doc.get(), nullptr);
@@ -295,6 +271,69 @@ void ImportWithPrjBesideGdal(benchmark::State& state)
   besidepeer::Report(state, ours, peer, "gdal", 0.5);
 }
 BENCHMARK(ImportWithPrjBesideGdal)->Apply(AtThreeSizes);
+
+// QGIS's Python binding (python3-qgis, scripts/setup --bench) loading the
+// file as a vector layer and iterating every feature with its geometry and
+// attributes (the application's start left out).
+double QgisReadSeconds(const std::string& shp, long long* points)
+{
+  double s = -1;
+  return besidepeer::RunPythonPeer("import os,time\n"
+                                   "os.environ['QT_QPA_PLATFORM']='offscreen'\n"
+                                   "from qgis.core import QgsApplication,QgsVectorLayer\n"
+                                   "app=QgsApplication([],False)\n"
+                                   "app.initQgis()\n"
+                                   "t=time.perf_counter()\n"
+                                   "layer=QgsVectorLayer('" +
+                                       shp +
+                                       "','l','ogr')\n"
+                                       "n=0\n"
+                                       "for f in layer.getFeatures():\n"
+                                       "  n+=f.geometry().constGet().nCoordinates()\n"
+                                       "  f.attributes()\n"
+                                       "print(time.perf_counter()-t,n,flush=True)\n"
+                                       "os._exit(0)",
+                                   &s, points)
+             ? s
+             : -1;
+}
+
+// The same import beside QGIS loading the layer and iterating its features,
+// and GDAL's read, the three alternating within each iteration. The target:
+// at most half of QGIS's time. settle_ms: what the first reader of every
+// area's measures (a save, a query over the layer) then waits for the
+// measures the import left to be taken (not in ours).
+void ImportWithPrjBesideQgis(benchmark::State& state)
+{
+  const int polygons = static_cast<int>(state.range(0));
+  const std::string base = WriteShapefile("lonlat" + std::to_string(polygons), polygons, true);
+  StartImportLibrary();
+  std::vector<double> ours, qgis, gdal, settle;
+  long objects = 0;
+  long long points = 0, gdalPoints = 0;
+  for (auto _ : state) {
+    const double s = ImportOnce(base + ".shp", &objects, &settle);
+    const double q = QgisReadSeconds(base + ".shp", &points);
+    const double g = GdalReadSeconds(base + ".shp", &gdalPoints);
+    if (s < 0 || q < 0 || g < 0) {
+      state.SkipWithError(s < 0 ? "the import failed" : "python3-qgis or python3-gdal did not run (scripts/setup --bench)");
+      return;
+    }
+    ours.push_back(s);
+    qgis.push_back(q);
+    gdal.push_back(g);
+    state.SetIterationTime(s);
+  }
+  state.counters["objects"] = static_cast<double>(objects);
+  state.counters["qgis_points"] = static_cast<double>(points);
+  besidepeer::Report(state, ours, qgis, "qgis", 0.5);
+  state.counters["gdal_min_ms"] = 1000 * besidepeer::Min(gdal);
+  state.counters["gdal_med_ms"] = 1000 * besidepeer::Median(gdal);
+  state.counters["ratio_gdal_min"] = besidepeer::Min(ours) / besidepeer::Min(gdal);
+  state.counters["ratio_gdal_med"] = besidepeer::Median(ours) / besidepeer::Median(gdal);
+  state.counters["settle_med_ms"] = 1000 * besidepeer::Median(settle);
+}
+BENCHMARK(ImportWithPrjBesideQgis)->Apply(AtThreeSizes);
 
 }  // namespace
 
