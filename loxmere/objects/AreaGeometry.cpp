@@ -267,11 +267,11 @@ void DL_Area::UpdateBounds(bool, bool labelPoint, bool bounds, bool measures, bo
       GetMeasuringEllipsoid(&a, &f);
       due = perimeters->DueMeasures(doc, a, f);
     }
+    DropDueMeasures();
     if (due) {
       m_dueMeasures = due;
       std::atomic_ref<BYTE>(m_measuresDue).store(1, std::memory_order_release);
     } else {
-      DropDueMeasures();
       if (page != pts) {
         // the vertices on the page are this call's own copy: measured as
         // they are (the measures work on their points in place)
@@ -526,8 +526,16 @@ void DL_Area::WaitWhileTaken() const
 
 void DL_Area::DropDueMeasures()
 {
-  WaitWhileTaken();
-  std::atomic_ref<BYTE>(m_measuresDue).store(0, std::memory_order_release);
+  // a thread that has begun taking them finishes first; none begins after
+  std::atomic_ref<BYTE> state(m_measuresDue);
+  for (BYTE now = state.load(std::memory_order_acquire); now != 0;) {
+    if (now == 2) {
+      state.wait(2, std::memory_order_acquire);
+      now = state.load(std::memory_order_acquire);
+    } else if (state.compare_exchange_weak(now, 0, std::memory_order_acq_rel)) {
+      break;
+    }
+  }
   m_dueMeasures = nullptr;
 }
 
