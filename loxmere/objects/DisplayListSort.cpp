@@ -124,6 +124,9 @@ bool CDisplayList::SortObjects(int key, bool descending, bool ignoreCase, const 
     Key key;
   };
   std::vector<Item> taken;
+  // measures that still wait are taken together before they are keys
+  if (key == SORT_LENGTH || key == SORT_AREA || key == SORT_ORIENTATION)
+    DL_Area::SettleListMeasures(this);
   const bool fromTail = key == SORT_KIND || key == SORT_VERTICES;
   if (fromTail) {
     for (POSITION pos = GetTailPosition(); pos;) {
