@@ -847,7 +847,12 @@ bool DL_Area::Notify(int code, int, void* data)
 
 void DL_Area::SetTransform(const CAffine2D* m, int mode, double, bool bake, bool recordUndo)
 {
-  SettleMeasures();
+  // measures still waiting need not be taken first when the change is
+  // recorded: the bounds update below measures anew and records the waiting
+  // state for an undo, which gives back the transform (and the vertices)
+  // with it
+  if (!recordUndo)
+    SettleMeasures();
   ComposeTransform(m, mode, recordUndo, "DL_Area", 1430);
   if (bake)
     BakeTransform(&m_pVertices, m_nVertices);
