@@ -6,8 +6,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,23 @@ inline bool RunPythonPeer(const std::string& code, double* seconds, long long* c
     return false;
   const bool read = std::fscanf(p, "%lf %lld", seconds, count) == 2;
   return ::pclose(p) == 0 && read;
+}
+
+// The seconds since a moment of the steady clock.
+inline double Seconds(std::chrono::steady_clock::time_point since)
+{
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The pixel size of a PNG file (its header), or false.
+inline bool PngSize(const std::string& path, int* width, int* height)
+{
+  std::ifstream f(path, std::ios::binary);
+  unsigned char h[24];
+  if (!f.read(reinterpret_cast<char*>(h), sizeof h) || h[1] != 'P' || h[2] != 'N' || h[3] != 'G') return false;
+  *width = (h[16] << 24) | (h[17] << 16) | (h[18] << 8) | h[19];
+  *height = (h[20] << 24) | (h[21] << 16) | (h[22] << 8) | h[23];
+  return *width > 0 && *height > 0;
 }
 
 }  // namespace besidepeer

@@ -19,6 +19,9 @@
 // (python3-gdal, installed by scripts/setup --bench) opening the file and
 // reading every geometry's points and both fields of every feature; the two
 // alternate within each iteration. The target: at most half the peer's time.
+// ImportWithPrjBesideQgis times it beside QGIS loading the file as a layer
+// and iterating every feature (python3-qgis), with GDAL's read in the same
+// run; the target: at most half of QGIS's time.
 #include <benchmark/benchmark.h>
 #include <shapefil.h>
 
@@ -34,11 +37,12 @@
 
 #include "app/LibraryBinding.h"
 #include "beside_peer.h"
+#include "lonlat_shapefile.h"
 #include "data/Import.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "filters/shp/ShapeFileHooks.h"
-#include "lonlat_shapefile.h"
+#include "objects/DL_Area.h"
 #include "objects/DisplayList.h"
 #include "projection/Projection.h"
 #include "shell/DefaultSettings.h"
@@ -143,7 +147,7 @@ void StartImportLibrary()
 
 // One import of the file into a new document, as File > Import does it;
 // the seconds it took (negative when it failed) and the objects made.
-double ImportOnce(const std::string& shp, long* objects)
+double ImportOnce(const std::string& shp, long* objects, std::vector<double>* settle = nullptr)
 {
   std::string list = shp;
   list.push_back('\0');
@@ -157,6 +161,11 @@ double ImportOnce(const std::string& shp, long* objects)
     if (result != 1)
       seconds = -1;
     *objects = static_cast<long>(doc->GetActiveLayer()->GetDisplayList()->GetCount());
+    if (settle) {
+      const auto settling = std::chrono::steady_clock::now();
+      DL_Area::SettleListMeasures(doc->GetActiveLayer()->GetDisplayList());
+      settle->push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - settling).count());
+    }
   }
   {
     CurrentDocScope scope(doc.get(), nullptr);
@@ -265,6 +274,69 @@ void ImportWithPrjBesideGdal(benchmark::State& state)
   besidepeer::Report(state, ours, peer, "gdal", 0.5);
 }
 BENCHMARK(ImportWithPrjBesideGdal)->Apply(AtThreeSizes);
+
+// QGIS's Python binding (python3-qgis, scripts/setup --bench) loading the
+// file as a vector layer and iterating every feature with its geometry and
+// attributes (the application's start left out).
+double QgisReadSeconds(const std::string& shp, long long* points)
+{
+  double s = -1;
+  return besidepeer::RunPythonPeer("import os,time\n"
+                                   "os.environ['QT_QPA_PLATFORM']='offscreen'\n"
+                                   "from qgis.core import QgsApplication,QgsVectorLayer\n"
+                                   "app=QgsApplication([],False)\n"
+                                   "app.initQgis()\n"
+                                   "t=time.perf_counter()\n"
+                                   "layer=QgsVectorLayer('" +
+                                       shp +
+                                       "','l','ogr')\n"
+                                       "n=0\n"
+                                       "for f in layer.getFeatures():\n"
+                                       "  n+=f.geometry().constGet().nCoordinates()\n"
+                                       "  f.attributes()\n"
+                                       "print(time.perf_counter()-t,n,flush=True)\n"
+                                       "os._exit(0)",
+                                   &s, points)
+             ? s
+             : -1;
+}
+
+// The same import beside QGIS loading the layer and iterating its features,
+// and GDAL's read, the three alternating within each iteration. The target:
+// at most half of QGIS's time. settle_ms: what the first reader of every
+// area's measures (a save, a query over the layer) then waits for the
+// measures the import left to be taken (not in ours).
+void ImportWithPrjBesideQgis(benchmark::State& state)
+{
+  const int polygons = static_cast<int>(state.range(0));
+  const std::string base = WriteShapefile("lonlat" + std::to_string(polygons), polygons, true);
+  StartImportLibrary();
+  std::vector<double> ours, qgis, gdal, settle;
+  long objects = 0;
+  long long points = 0, gdalPoints = 0;
+  for (auto _ : state) {
+    const double s = ImportOnce(base + ".shp", &objects, &settle);
+    const double q = QgisReadSeconds(base + ".shp", &points);
+    const double g = GdalReadSeconds(base + ".shp", &gdalPoints);
+    if (s < 0 || q < 0 || g < 0) {
+      state.SkipWithError(s < 0 ? "the import failed" : "python3-qgis or python3-gdal did not run (scripts/setup --bench)");
+      return;
+    }
+    ours.push_back(s);
+    qgis.push_back(q);
+    gdal.push_back(g);
+    state.SetIterationTime(s);
+  }
+  state.counters["objects"] = static_cast<double>(objects);
+  state.counters["qgis_points"] = static_cast<double>(points);
+  besidepeer::Report(state, ours, qgis, "qgis", 0.5);
+  state.counters["gdal_min_ms"] = 1000 * besidepeer::Min(gdal);
+  state.counters["gdal_med_ms"] = 1000 * besidepeer::Median(gdal);
+  state.counters["ratio_gdal_min"] = besidepeer::Min(ours) / besidepeer::Min(gdal);
+  state.counters["ratio_gdal_med"] = besidepeer::Median(ours) / besidepeer::Median(gdal);
+  state.counters["settle_med_ms"] = 1000 * besidepeer::Median(settle);
+}
+BENCHMARK(ImportWithPrjBesideQgis)->Apply(AtThreeSizes);
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "projection/Projection.h"
+#include "objects/DL_Area.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/ObjectUndo.h"
@@ -571,6 +572,7 @@ bool RecordUndoWholeDocument()
     ok = RecordUndoValue(&layer->m_extent) && ok;
     ActiveLayerScope scope(&layers, layer);
     CDisplayList* list = layer->GetDisplayList();
+    DL_Area::SettleListMeasures(list);  // together, before each is recorded
     for (POSITION p = list->GetHeadPosition(); p;)
       list->GetNextObject(p)->RecordUndo();
   }

@@ -136,8 +136,11 @@ double MapLengthToPage(double d)
 
 bool PageToMap(const CPlotDoc& doc, const GPOINT* src, GPOINT* dst, int n)
 {
-  const GRECT& p = doc.m_mapFrame.pageMapRect;
-  const GRECT& m = doc.m_mapFrame.mapRect;
+  return PageToMapBetween(doc.m_mapFrame.pageMapRect, doc.m_mapFrame.mapRect, src, dst, n);
+}
+
+bool PageToMapBetween(const GRECT& p, const GRECT& m, const GPOINT* src, GPOINT* dst, int n)
+{
   double pw = p.right - p.left;
   double ph = p.bottom - p.top;
   bool ok = pw != 0 && ph != 0;

@@ -41,6 +41,8 @@ bool PageToMapSkipUnset(const GPOINT* src, GPOINT* dst, int n);
 // The same for a given document.
 bool MapToPage(const CPlotDoc& doc, const GPOINT* src, GPOINT* dst, int n);
 bool PageToMap(const CPlotDoc& doc, const GPOINT* src, GPOINT* dst, int n);
+// The same between a page rectangle and its map rectangle.
+bool PageToMapBetween(const GRECT& pageMapRect, const GRECT& mapRect, const GPOINT* src, GPOINT* dst, int n);
 // Whether a document's own objects must be placed again for a combined map
 // extent (y up): not without a coordinate system, nor when its frame is
 // placed with equal scales in x and y (the y scale by the cosine of the

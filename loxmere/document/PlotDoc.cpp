@@ -644,6 +644,71 @@ void CPlotDoc::MapToMetres(GPOINT* points, int n) const
   ProjectedToMetres(points, n, m_mapFrame.coordSystem, false);
 }
 
+namespace {
+
+// What the measures of areas read of a map document, kept as it was: the
+// page and map rectangles and the coordinate system, converting as the
+// document's own overrides above do.
+class CMeasuringFrame : public CObjectDocument {
+ public:
+  explicit CMeasuringFrame(const CPlotDoc& doc)
+      : m_pageMapRect(doc.m_mapFrame.pageMapRect), m_mapRect(doc.m_mapFrame.mapRect),
+        m_coordSystem(doc.m_mapFrame.coordSystem)
+  {
+  }
+  int GetCoordSystemKind() const override { return m_coordSystem.IsNone() ? -1 : m_coordSystem.params.type; }
+  void GetEllipsoid(double* radius, double* flattening) const override
+  {
+    m_coordSystem.GetEllipsoid(radius, flattening);
+  }
+  bool PageToMap(const GPOINT* src, GPOINT* dst, int n) const override
+  {
+    return PageToMapBetween(m_pageMapRect, m_mapRect, src, dst, n);
+  }
+  bool MapToLonLat(GPOINT* points, int n) const override
+  {
+    if (m_coordSystem.IsNone())
+      return false;
+    if (m_coordSystem.IsGeographic())
+      return true;
+    return m_coordSystem.Inverse(reinterpret_cast<PROJPOINT*>(points), n) == 1;
+  }
+  void MapToMetres(GPOINT* points, int n) const override { ProjectedToMetres(points, n, m_coordSystem, false); }
+
+ private:
+  GRECT m_pageMapRect, m_mapRect;
+  CProjection m_coordSystem;
+};
+
+void AppendRect(std::vector<double>* key, const GRECT& r)
+{
+  key->insert(key->end(), {r.left, r.top, r.right, r.bottom});
+}
+
+}  // namespace
+
+std::unique_ptr<const CObjectDocument> CPlotDoc::CopyForMeasures() const
+{
+  return std::make_unique<CMeasuringFrame>(*this);
+}
+
+void CPlotDoc::AppendMeasuresKey(std::vector<double>* key) const
+{
+  AppendRect(key, m_mapFrame.pageMapRect);
+  AppendRect(key, m_mapFrame.mapRect);
+  const CProjection& cs = m_mapFrame.coordSystem;
+  const ProjectionParams& p = cs.params;
+  key->insert(key->end(),
+              {double(p.type), p.scale, p.falseEasting, p.falseNorthing, p.centralLat, p.centralLon, p.latOf1stPt,
+               p.latOf2ndPt, p.reserved1, p.lonOf1stPt, p.lonOf2ndPt, p.reserved2, p.centralScaleFactor,
+               double(p.south), double(p.stateZone), double(p.useAzimuthalForm), p.azimuthDegrees,
+               double(p.cartesianCoord), double(p.applyOffset), double(p.ellipsoid), p.majorRadius, p.flattening});
+  const DatumParams& d = cs.datum;
+  key->insert(key->end(), {double(cs.datumType), double(d.method), double(d.role), double(d.ellipsoid),
+                           d.majorRadius, d.flattening, d.pmShift, d.deltaX, d.deltaY, d.deltaZ, d.xRotation,
+                           d.yRotation, d.zRotation, d.scaleFactor});
+}
+
 double CPlotDoc::GroundDistanceToPage(const GPOINT& pagePoint, double distance) const
 {
   CurrentDocScope scope(const_cast<CPlotDoc*>(this), g_app.GetForcedView() &&

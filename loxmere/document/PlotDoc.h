@@ -181,6 +181,8 @@ class CPlotDoc : public CDocument, public CUndoDocument, public CObjectDocument 
   bool PageToMap(const GPOINT* src, GPOINT* dst, int n) const override;
   bool MapToLonLat(GPOINT* points, int n) const override;
   void MapToMetres(GPOINT* points, int n) const override;
+  std::unique_ptr<const CObjectDocument> CopyForMeasures() const override;
+  void AppendMeasuresKey(std::vector<double>* key) const override;
   double GroundDistanceToPage(const GPOINT& pagePoint, double distance) const override;
   int GetDistanceUnit() const override { return m_distUnits; }
   int GetAreaUnit() const override { return m_areaUnits; }

@@ -21,6 +21,7 @@
 #include "link/MapVariables.h"
 #include "link/QueryDialog.h"
 #include "link/WorksheetCells.h"
+#include "objects/DL_Area.h"
 #include "objects/DisplayList.h"
 #include "objects/ExportAttributes.h"
 #include "vkwks/WksEngine.h"
@@ -542,12 +543,23 @@ bool ExportMapToFile(CPlotDoc* doc, const char* path, const RECT* extent, bool i
       BuildExportAttributeFields(doc, false, data.format.code == 137, caps, dc.m_exportBasicAttributes,
                                  dc.m_exportExtendedAttributes, dc.m_exportWorksheetData);
   dc.ExportAttributeFields(fields.data(), static_cast<int>(fields.size()));
+  bool writesMeasures = false;
   for (const IMAATTRIBFIELD& f : fields) {
-    if (std::strncmp(f.szName, "Length(", 7) == 0)
+    if (std::strncmp(f.szName, "Length(", 7) == 0) {
       dc.m_exportLengthField = f.szName;
-    if (std::strncmp(f.szName, "Area(", 5) == 0)
+      writesMeasures = true;
+    }
+    if (std::strncmp(f.szName, "Area(", 5) == 0) {
       dc.m_exportAreaField = f.szName;
+      writesMeasures = true;
+    }
   }
+  // the measures the fields write are taken together where some still
+  // wait (an import's areas)
+  if (writesMeasures)
+    for (POSITION pos = doc->m_layers.GetHeadPosition(); pos;)
+      if (PlotLayer* layer = doc->m_layers.GetNextLayer(pos); layer && layer->IsVisible())
+        DL_Area::SettleListMeasures(layer->GetDisplayList());
 
   IMAPROGRESS progress{1, "Drawing", 0, 0, 0, &job, FALSE};
   ExportProgressCallback(data.dwFlags, &progress);

@@ -516,6 +516,11 @@ bool RunExpressionQuery(const QueryRequest& r, QueryResult* result)
     PrepareQueryZones(allLayers, layer, zones);
   // 6
   bool stopped = false;
+  // the measures an expression reads are taken together, layer by layer,
+  // where some still wait (an import's areas)
+  bool readsMeasures = false;
+  for (const QueryVariable& v : q.variables)
+    readsMeasures = readsMeasures || v.id == -5 || v.id == -6;
   std::vector<PlotLayer*> layers = AffectedLayers(layer, allLayers);
   if (!allLayers && !layer->IsVisible())
     layers.clear();
@@ -529,6 +534,8 @@ bool RunExpressionQuery(const QueryRequest& r, QueryResult* result)
     CDisplayList* objects = l->GetDisplayList();
     if (!objects || objects->IsEmpty())
       continue;
+    if (readsMeasures)
+      DL_Area::SettleListMeasures(objects);
     DisplayObject* last = objects->GetObjectAt(objects->GetTailPosition());
     for (POSITION pos = objects->GetHeadPosition(); pos;) {
       DisplayObject* o = objects->GetNextObject(pos);

@@ -70,6 +70,9 @@ void LayerPickListSource::GetObjectTexts(int kind, std::vector<CString>& out)
 void LayerPickListSource::GetObjectNumbers(int kind, std::vector<double>& out)
 {
   CDisplayList* list = m_layer ? m_layer->GetDisplayList() : nullptr;
+  // measures that still wait are taken together first
+  if (list && (kind == PICK_LENGTH || kind == PICK_AREA))
+    DL_Area::SettleListMeasures(list);
   for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos;) {
     DisplayObject* o = list->GetNextObject(pos);
     const bool shape = IsShape(o);

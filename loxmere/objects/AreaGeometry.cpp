@@ -5,7 +5,10 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <atomic>
+#include <cfenv>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "VoDivUze3/LabelFormat.h"
@@ -244,24 +247,42 @@ void DL_Area::UpdateBounds(bool, bool labelPoint, bool bounds, bool measures, bo
     LabelPoint(page, n, counts);
   }
   if (measures) {
+    WaitWhileTaken();
     if (!noUndo) {
+      // measures still due are recorded as due: undone, they are taken
+      // from what the undo gives back
       RecordUndoValue(&m_length);
       RecordUndoValue(&m_area);
       RecordUndoValue(&m_clockwise);
+      RecordUndoValue(&m_measuresDue);
+      RecordUndoValue(&m_dueMeasures);
     }
     // a new area's geodesic perimeter may be measured beside the road that
-    // makes it (the measures of an object not yet in any journal)
+    // makes it (the measures of an object not yet in any journal), or when
+    // it is first read
     CPerimeterWork* perimeters = noUndo ? CNewAreaPerimeterScope::Current() : nullptr;
-    if (page != pts) {
-      // the vertices on the page are this call's own copy: measured as
-      // they are (the measures work on their points in place)
-      m_length = 0;
-      m_area = 0;
-      const bool several = counts && m_nRings > 1;
-      MeasureArea(page, n, several ? counts : &n, several ? m_nRings : 1, &m_length, &m_area, &m_clockwise, doc,
-                  perimeters);
+    const CDueMeasures* due = nullptr;
+    if (perimeters && page == pts && pts && n > 0) {
+      double a = 0, f = 0;
+      GetMeasuringEllipsoid(&a, &f);
+      due = perimeters->DueMeasures(doc, a, f);
+    }
+    DropDueMeasures();
+    if (due) {
+      m_dueMeasures = due;
+      std::atomic_ref<BYTE>(m_measuresDue).store(1, std::memory_order_release);
     } else {
-      MeasureTransformed(pts, n, counts, &m_length, &m_area, &m_clockwise, perimeters);
+      if (page != pts) {
+        // the vertices on the page are this call's own copy: measured as
+        // they are (the measures work on their points in place)
+        m_length = 0;
+        m_area = 0;
+        const bool several = counts && m_nRings > 1;
+        MeasureArea(page, n, several ? counts : &n, several ? m_nRings : 1, &m_length, &m_area, &m_clockwise, doc,
+                    perimeters);
+      } else {
+        MeasureTransformed(pts, n, counts, &m_length, &m_area, &m_clockwise, perimeters);
+      }
     }
   }
   if (mapTypeExtent)
@@ -434,6 +455,13 @@ bool DL_Area::MeasureTransformed(const GPOINT* points, int n, const int* counts,
 bool MeasureArea(GPOINT* points, int n, const int* counts, int rings, double* length, double* area,
                  BYTE* clockwise, const CObjectDocument& doc, CPerimeterWork* perimeters)
 {
+  return MeasureAreaOn(points, n, counts, rings, length, area, clockwise, doc, 0, 0, perimeters, true);
+}
+
+bool MeasureAreaOn(GPOINT* points, int n, const int* counts, int rings, double* length, double* area,
+                   BYTE* clockwise, const CObjectDocument& doc, double a, double f, CPerimeterWork* perimeters,
+                   bool measuringEllipsoid)
+{
   *length = 0;
   *area = 0;
   doc.PageToMap(points, points, n);
@@ -442,8 +470,9 @@ bool MeasureArea(GPOINT* points, int n, const int* counts, int rings, double* le
   GPOINT* lonLat = kind == -1 ? points : ScratchCopy(1, points, n);
   if (kind > 0 && !doc.MapToLonLat(lonLat, n))
     return false;
-  double a = 0, f = 0;
-  if (kind != -1)
+  if (kind == -1)
+    a = f = 0;
+  else if (measuringEllipsoid)
     GetMeasuringEllipsoid(&a, &f);
   // the measures, when handed on, from the map points and the longitudes
   // and latitudes as they are now
@@ -486,6 +515,108 @@ void MeasureMapPoints(GPOINT* points, const GPOINT* lonLat, const int* counts, i
   }
   *length = perimeter;
   *area = std::fabs(sum);
+}
+
+void DL_Area::WaitWhileTaken() const
+{
+  std::atomic_ref<BYTE> state(const_cast<BYTE&>(m_measuresDue));
+  for (BYTE now = state.load(std::memory_order_acquire); now == 2; now = state.load(std::memory_order_acquire))
+    state.wait(2, std::memory_order_acquire);
+}
+
+void DL_Area::DropDueMeasures()
+{
+  // a thread that has begun taking them finishes first; none begins after
+  std::atomic_ref<BYTE> state(m_measuresDue);
+  for (BYTE now = state.load(std::memory_order_acquire); now != 0;) {
+    if (now == 2) {
+      state.wait(2, std::memory_order_acquire);
+      now = state.load(std::memory_order_acquire);
+    } else if (state.compare_exchange_weak(now, 0, std::memory_order_acq_rel)) {
+      break;
+    }
+  }
+  m_dueMeasures = nullptr;
+}
+
+void DL_Area::TakeDueMeasures() const
+{
+  auto* self = const_cast<DL_Area*>(this);
+  std::atomic_ref<BYTE> state(self->m_measuresDue);
+  BYTE expected = 1;
+  if (!state.compare_exchange_strong(expected, 2, std::memory_order_acq_rel)) {
+    WaitWhileTaken();
+    return;
+  }
+  // As the bounds update measures an area without a transform: its drawn
+  // vertices, copied, on the document as it was (MeasureTransformed).
+  const CDueMeasures& due = *m_dueMeasures;
+  CAutoBuffer pb, cb;
+  GPOINT* pts = nullptr;
+  int* counts = nullptr;
+  const int n = DrawnVertices(&pts, &counts, &pb, &cb);
+  double length = 0, area = 0;
+  BYTE clockwise = m_clockwise;
+  if (pts && n > 0) {
+    GPOINT* copy = ScratchCopy(0, pts, n);
+    const bool several = counts && m_nRings > 1;
+    int count = n;
+    fenv_t environment;
+    std::fegetenv(&environment);
+    std::fesetenv(&due.environment);
+    MeasureAreaOn(copy, n, several ? counts : &count, several ? m_nRings : 1, &length, &area, &clockwise,
+                  *due.frame, due.a, due.f);
+    std::fesetenv(&environment);
+  }
+  self->m_length = length;
+  self->m_area = area;
+  self->m_clockwise = clockwise;
+  self->m_dueMeasures = nullptr;
+  state.store(0, std::memory_order_release);
+  state.notify_all();
+}
+
+void DL_Area::SettleMeasures(const std::vector<DL_Area*>& areas, int threads)
+{
+  std::vector<DL_Area*> due;
+  for (DL_Area* a : areas)
+    if (a && a->MeasuresDue())
+      due.push_back(a);
+  if (threads < 0) {
+    const unsigned cores = std::thread::hardware_concurrency();
+    threads = cores > 1 ? static_cast<int>(std::min(cores - 1, 4u)) : 0;
+  }
+  // a few areas are not worth a thread
+  size_t points = 0;
+  for (DL_Area* a : due)
+    points += static_cast<size_t>(a->m_nVertices);
+  if (points < (size_t(1) << 14))
+    threads = 0;
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i = next.fetch_add(1); i < due.size(); i = next.fetch_add(1))
+      due[i]->SettleMeasures();
+  };
+  std::vector<std::thread> team;
+  for (int t = 0; t < threads; ++t)
+    team.emplace_back(work);
+  work();
+  for (std::thread& t : team)
+    t.join();
+}
+
+void DL_Area::SettleListMeasures(CDisplayList* list)
+{
+  if (!list)
+    return;
+  std::vector<DL_Area*> due;
+  for (POSITION p = list->GetHeadPosition(); p;) {
+    DisplayObject* o = list->GetNextObject(p);
+    if (o && o->m_kind == DOK_AREA)
+      if (auto* a = static_cast<DL_Area*>(o); a->MeasuresDue())
+        due.push_back(a);
+  }
+  SettleMeasures(due);
 }
 
 // ---------------------------------------------------------------------------
@@ -662,10 +793,10 @@ int DL_Area::GetInfoValue(int code, CString& out, double* value)
       return 0;
     case 9:
     case 10:
-      FormatDocumentMeasure(code, code == 9 ? m_length : m_area, out, value);
+      FormatDocumentMeasure(code, code == 9 ? GetLength() : GetArea(), out, value);
       return 0;
     case 11:
-      out = m_clockwise ? "CW" : "CCW";
+      out = IsClockwise() ? "CW" : "CCW";
       return 0;
     case 12:
       out.Format("%d", static_cast<int>(m_nRings));
@@ -686,6 +817,7 @@ void DL_Area::GetCenter(GPOINT* out) const
 
 bool DL_Area::ConvertSplineToRegular()
 {
+  SettleMeasures();
   if (!IsSpline() || !m_pVertices)
     return true;
   CAutoBuffer pb, cb;
@@ -715,6 +847,12 @@ bool DL_Area::Notify(int code, int, void* data)
 
 void DL_Area::SetTransform(const CAffine2D* m, int mode, double, bool bake, bool recordUndo)
 {
+  // measures still waiting need not be taken first when the change is
+  // recorded: the bounds update below measures anew and records the waiting
+  // state for an undo, which gives back the transform (and the vertices)
+  // with it
+  if (!recordUndo)
+    SettleMeasures();
   ComposeTransform(m, mode, recordUndo, "DL_Area", 1430);
   if (bake)
     BakeTransform(&m_pVertices, m_nVertices);
@@ -726,6 +864,7 @@ void DL_Area::SetTransform(const CAffine2D* m, int mode, double, bool bake, bool
 
 bool DL_Area::DropUnplottableVertices(GPOINT** points, int* count)
 {
+  SettleMeasures();
   std::vector<int> rings = *count == m_nVertices ? RingCountVector() : std::vector<int>{*count};
   std::vector<GPOINT> kept;
   std::vector<int> keptCounts;

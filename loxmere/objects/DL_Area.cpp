@@ -70,6 +70,7 @@ DL_Area::~DL_Area()
 
 void DL_Area::SetVertices(GPOINT* vertices, int n, int* ringCounts, WORD rings)
 {
+  SettleMeasures();
   std::free(m_pVertices);
   std::free(m_pRingCounts);
   m_pVertices = vertices;
@@ -86,6 +87,7 @@ void DL_Area::Serialize(CArchive& ar)
   SerializeHeader(ar);
   CObjectStreamContext* ctx = GetObjectStreamContext();
   if (ar.IsStoring()) {
+    SettleMeasures();
     ar << m_options;
     WriteLineBundle(ar, &m_line);
     WriteFillBundle(ar, &m_fill);
@@ -127,6 +129,7 @@ void DL_Area::Serialize(CArchive& ar)
     TakeStoredIDAndValue(version, storedInt, storedDouble, &m_idNumber, &m_value);
     m_labels.Read(ar);
     BYTE cw;
+    DropDueMeasures();
     ar >> m_centroid.x >> m_centroid.y >> m_length >> m_area >> cw;
     m_clockwise = cw ? 1 : 0;
     if (version >= 700)
@@ -153,6 +156,7 @@ void DL_Area::Serialize(CArchive& ar)
 
 DisplayObject* DL_Area::Clone(CDisplayList* target)
 {
+  SettleMeasures();
   auto* a = new DL_Area;
   CopyBaseTo(a);
   a->m_pList = nullptr;
@@ -180,6 +184,7 @@ DisplayObject* DL_Area::Clone(CDisplayList* target)
 
 void DL_Area::RecordUndo()
 {
+  SettleMeasures();
   RecordUndoBase();
   RecordUndoHeapBlock(&m_pVertices);
   RecordUndoValue(&m_nVertices);

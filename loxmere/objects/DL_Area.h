@@ -14,6 +14,7 @@
 // as the int; below 700 the options are cleared.
 #pragma once
 
+#include <atomic>
 #include <cfloat>
 
 #include <vector>
@@ -21,6 +22,7 @@
 #include "objects/DisplayObject.h"
 
 class CPerimeterWork;
+struct CDueMeasures;
 class CAutoBuffer;
 class CImaPolygon;
 class CObjectDocument;
@@ -90,8 +92,21 @@ class DL_Area : public DisplayObject {
     return m_nVertices;
   }
   int GetVertexCount() const override { return m_nVertices; }
-  double GetArea() const override { return m_area; }
-  double GetLength() const override { return m_length; }
+  double GetArea() const override
+  {
+    SettleMeasures();
+    return m_area;
+  }
+  double GetLength() const override
+  {
+    SettleMeasures();
+    return m_length;
+  }
+  BYTE IsClockwise() const
+  {
+    SettleMeasures();
+    return m_clockwise;
+  }
   double GetValue() const override { return m_value; }
   double* ValueRef() override { return &m_value; }
   int GetIDNumber() const override { return m_idNumber; }
@@ -105,6 +120,30 @@ class DL_Area : public DisplayObject {
   // Takes the blocks (malloc'd): the rings one after another; ring counts
   // only with more than one ring.
   void SetVertices(GPOINT* vertices, int n, int* ringCounts, WORD rings);
+
+  // --- Measures taken when first read (AreaGeometry.cpp) --------------------
+  // The measures of an area an import makes (m_length, m_area, m_clockwise)
+  // may wait until they are first read: they are then taken exactly as the
+  // bounds update would have taken them. Every reader of the three fields
+  // (and every change of what they are measured from: the vertices, rings,
+  // options, tension and transform) settles them first; safe from any
+  // thread (one takes them, the others wait).
+  void SettleMeasures() const
+  {
+    if (std::atomic_ref<BYTE>(const_cast<BYTE&>(m_measuresDue)).load(std::memory_order_acquire) != 0)
+      TakeDueMeasures();
+  }
+  bool MeasuresDue() const
+  {
+    return std::atomic_ref<BYTE>(const_cast<BYTE&>(m_measuresDue)).load(std::memory_order_acquire) != 0;
+  }
+  // Settles the measures of many areas, shared among helper threads (the
+  // same measures, whatever the number of threads).
+  static void SettleMeasures(const std::vector<DL_Area*>& areas, int threads = -1);
+  // Every area of the list whose measures wait, settled together.
+  static void SettleListMeasures(CDisplayList* list);
+  // The measures are about to be written anew: they no longer wait.
+  void DropDueMeasures();
 
   // --- Geometry (AreaGeometry.cpp) -----------------------------------------
   // The drawn vertices: the stored ones, or the closed spline expansion
@@ -149,6 +188,16 @@ class DL_Area : public DisplayObject {
   double m_area = 0;
   BYTE m_clockwise = 0;
   double m_tension = 1.0;
+  // 1: the measures above wait to be taken on m_dueMeasures; 2: a thread is
+  // taking them. Read and written atomically (std::atomic_ref); recorded for
+  // undo beside the measures.
+  BYTE m_measuresDue = 0;
+  const CDueMeasures* m_dueMeasures = nullptr;
+
+ private:
+  void TakeDueMeasures() const;
+  // Waits while another thread takes the measures.
+  void WaitWhileTaken() const;
 };
 
 // --- Factories (DL_Area.cpp) ---------------------------------------------------
@@ -193,6 +242,11 @@ void GetInteriorPoint(const GPOINT* ring, int n, GPOINT* out);
 // *length by its Finish (a plain one at once).
 bool MeasureArea(GPOINT* points, int n, const int* counts, int rings, double* length, double* area,
                  BYTE* clockwise, const CObjectDocument& doc, CPerimeterWork* perimeters = nullptr);
+// MeasureArea on the given ellipsoid (a, f), or on the measuring ellipsoid
+// when `measuringEllipsoid`.
+bool MeasureAreaOn(GPOINT* points, int n, const int* counts, int rings, double* length, double* area,
+                   BYTE* clockwise, const CObjectDocument& doc, double a, double f,
+                   CPerimeterWork* perimeters = nullptr, bool measuringEllipsoid = false);
 // What MeasureArea does once the points are map points and lonLat their
 // longitudes and latitudes (kind -1: plain map units, lonLat the points
 // themselves): the points become metres in place; (a, f) is the

@@ -709,6 +709,14 @@ void CDisplayList::WriteObjects(CArchive& ar, bool selectedOnly, CObjectStreamCo
         entries.push_back(label);
   }
   ar.WriteCount(entries.size());
+  {
+    // measures still waiting are taken together before the records
+    std::vector<DL_Area*> areas;
+    for (DisplayObject* obj : entries)
+      if (obj->m_kind == DOK_AREA)
+        areas.push_back(static_cast<DL_Area*>(obj));
+    DL_Area::SettleMeasures(areas);
+  }
   std::unique_ptr<CProgressGauge> gauge = ListGauge(*this, &ctx, true, static_cast<long long>(entries.size()));
   long long written = 0;
   for (DisplayObject* obj : entries) {

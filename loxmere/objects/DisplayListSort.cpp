@@ -80,7 +80,7 @@ Key KeyOf(DisplayObject* o, int key, const SortColumnGetter* column)
     case SORT_ORIENTATION:
       if (kind == DOK_AREA) {
         k.has = true;
-        k.value = static_cast<DL_Area*>(o)->m_clockwise ? 1 : 0;
+        k.value = static_cast<DL_Area*>(o)->IsClockwise() ? 1 : 0;
       }
       break;
     case SORT_RINGS:
@@ -124,6 +124,9 @@ bool CDisplayList::SortObjects(int key, bool descending, bool ignoreCase, const 
     Key key;
   };
   std::vector<Item> taken;
+  // measures that still wait are taken together before they are keys
+  if (key == SORT_LENGTH || key == SORT_AREA || key == SORT_ORIENTATION)
+    DL_Area::SettleListMeasures(this);
   const bool fromTail = key == SORT_KIND || key == SORT_VERTICES;
   if (fromTail) {
     for (POSITION pos = GetTailPosition(); pos;) {

@@ -7,6 +7,9 @@
 // map coordinates, no coordinate system, identity drawing matrix).
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "VoDivUze3/vkc.h"
 #include "afx/CString.h"
 #include "base/Transform.h"
@@ -54,6 +57,16 @@ class CObjectDocument {
   virtual int GetDistanceUnit() const { return 1; }
   virtual int GetAreaUnit() const { return 1; }
   virtual const LABELFORMAT* GetNumberFormat() const { return nullptr; }
+
+  // --- Measures taken later -------------------------------------------------
+  // A copy of what the measures of areas read of the document (its page and
+  // map frame, its coordinate system), measuring as the document does now,
+  // for the measures of new areas taken when they are first read. Null: the
+  // document offers none, and areas are measured at once.
+  virtual std::unique_ptr<const CObjectDocument> CopyForMeasures() const { return nullptr; }
+  // What such a copy holds, as numbers (appended): documents whose keys are
+  // equal measure alike.
+  virtual void AppendMeasuresKey(std::vector<double>* key) const {}
 
   // --- Changes -------------------------------------------------------------
   virtual void MarkModified() {}

@@ -1,6 +1,7 @@
 #include "objects/PerimeterWork.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "objects/DL_Area.h"
 #include "objects/ObjectDocument.h"
@@ -223,6 +224,52 @@ void CPerimeterWork::Finish()
   }
   std::unique_lock<std::mutex> hold(m_lock);
   m_idle.wait(hold, [this] { return m_queue.empty() && m_busy == 0; });
+}
+
+namespace {
+
+bool SameKey(const std::vector<double>& a, const std::vector<double>& b)
+{
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+}  // namespace
+
+const CDueMeasures* CPerimeterWork::DueMeasures(const CObjectDocument& doc, double a, double f)
+{
+  if (doc.GetCoordSystemKind() == -1)
+    return nullptr;
+  m_key.clear();
+  doc.AppendMeasuresKey(&m_key);
+  if (m_key.empty())
+    return nullptr;
+  m_key.push_back(a);
+  m_key.push_back(f);
+  fenv_t environment;
+  std::fegetenv(&environment);
+  auto sameEnvironment = [&](const CDueMeasures& due) {
+    return std::memcmp(&due.environment, &environment, sizeof environment) == 0;
+  };
+  if (m_lastDue && SameKey(m_lastDue->key, m_key) && sameEnvironment(*m_lastDue))
+    return m_lastDue;
+  static std::mutex lock;
+  // never destroyed: areas (and their undo records) may point at them until
+  // the program ends
+  static auto& kept = *new std::vector<std::unique_ptr<CDueMeasures>>;
+  std::lock_guard<std::mutex> hold(lock);
+  for (const auto& due : kept)
+    if (SameKey(due->key, m_key) && sameEnvironment(*due))
+      return m_lastDue = due.get();
+  auto due = std::make_unique<CDueMeasures>();
+  due->frame = doc.CopyForMeasures();
+  if (!due->frame)
+    return nullptr;
+  due->a = a;
+  due->f = f;
+  due->environment = environment;
+  due->key = m_key;
+  kept.push_back(std::move(due));
+  return m_lastDue = kept.back().get();
 }
 
 CNewAreaPerimeterScope::CNewAreaPerimeterScope(CPerimeterWork* work) : m_previous(t_newAreaPerimeters)

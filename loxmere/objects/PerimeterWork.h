@@ -21,6 +21,19 @@
 
 class CObjectDocument;
 
+// What the measures of new areas are taken on when they are taken on first
+// read instead of when the areas are made: a copy of the document as it
+// measured then (CObjectDocument::CopyForMeasures), the measuring ellipsoid
+// and the floating-point environment of that moment. Kept for the life of
+// the program (one for every such state an import met), so that an area, its
+// copies in undo records and its clones may point at it.
+struct CDueMeasures {
+  std::unique_ptr<const CObjectDocument> frame;
+  double a = 0, f = 0;
+  fenv_t environment;
+  std::vector<double> key;  // the document's measures key, then a and f
+};
+
 class CPerimeterWork {
  public:
   // threads < 0: as many as the machine spares, at most four; 0: every
@@ -42,6 +55,11 @@ class CPerimeterWork {
                const int* counts, int rings, int kind, double a, double f, const CObjectDocument* doc);
   // Waits until every perimeter added is written.
   void Finish();
+  // What a new area measured on `doc` now with the measuring ellipsoid
+  // (a, f) is measured on when its measures are taken later; null when they
+  // are taken at once (no copy of the document, or a document without
+  // a coordinate system).
+  const CDueMeasures* DueMeasures(const CObjectDocument& doc, double a, double f);
   int Threads() const { return m_threadCount; }
 
  private:
@@ -90,11 +108,14 @@ class CPerimeterWork {
   bool m_stopping = false;
   std::vector<std::thread> m_threads;  // started with the first batch
   fenv_t m_environment;                // the caller's, for every helper
+  const CDueMeasures* m_lastDue = nullptr;  // the last one asked for, with its key
+  std::vector<double> m_key;
 };
 
 // While it lives, the areas this thread makes and measures (their bounds
-// update with the measures and without undo) hand their geodesic
-// perimeters to `work` instead of measuring them at once. Null: measured
+// update with the measures and without undo) leave their measures to be
+// taken when first read (when `work` gives what to take them on: see
+// DueMeasures), or hand them to `work`, instead of measuring them at once. Null: measured
 // at once, as without a scope.
 class CNewAreaPerimeterScope {
  public:

@@ -65,6 +65,7 @@ T* MallocCopy(const T* src, size_t n)
 // Gives the area the rings (new blocks; no ring-count block for one ring).
 void TakeRings(DL_Area* area, const std::vector<GPOINT>& points, const std::vector<int>& counts)
 {
+  area->SettleMeasures();  // measured from the rings as they are
   GPOINT* v = MallocCopy(points.data(), points.size());
   int* c = counts.size() > 1 ? MallocCopy(counts.data(), counts.size()) : nullptr;
   area->m_pVertices = v;
@@ -281,6 +282,7 @@ bool OrientRings(std::vector<GPOINT>& points, const std::vector<int>& counts, bo
 
 bool OrientAreaRings(DL_Area* area)
 {
+  area->SettleMeasures();  // measured from the rings as they are
   if (area->IsSpline() || !area->m_pVertices)
     return false;
   std::vector<int> counts = area->RingCountVector();
@@ -292,6 +294,7 @@ bool OrientAreaRings(DL_Area* area)
 
 void NormalizeRings(DL_Area* area)
 {
+  area->SettleMeasures();  // measured from the rings as they are
   if (!area->m_pVertices || area->m_nVertices <= 0)
     return;
   std::vector<int> counts = area->RingCountVector();
@@ -327,6 +330,7 @@ void NormalizeRings(DL_Area* area)
 
 bool RepairSelfIntersections(DL_Area* area)
 {
+  area->SettleMeasures();  // measured from the rings as they are
   if (area->m_nVertices <= 3)
     return false;
   CAutoBuffer pb, cb;

@@ -812,6 +812,7 @@ bool CLXSuperGridCtrl::DeleteSelectedVertex()
     CUndoScope undo(kDeletionUndo);
     CModelWriteScope write;
     if (area) {
+      area->SettleMeasures();  // measured from the vertices as they are
       RecordUndoHeapBlock(&area->m_pVertices);
       RecordUndoValue(&area->m_nVertices);
       if (multi) {

@@ -155,6 +155,7 @@ bool ReverseIslandsLakes()
     if (o->m_kind != DOK_AREA || !o->IsSelected()) continue;
     auto* area = static_cast<DL_Area*>(o);
     if (!area->m_pVertices || area->m_nVertices <= 0) continue;
+    area->SettleMeasures();  // the orientation turned below is the area's own
     RecordUndoHeapBlock(&area->m_pVertices);
     if (area->m_pRingCounts) RecordUndoHeapBlock(&area->m_pRingCounts);
     int start = 0;

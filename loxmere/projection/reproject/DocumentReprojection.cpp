@@ -829,6 +829,14 @@ bool WalkAndConvert(CPlotDoc& doc, const Conversion& conversion, int count, int 
   }
   CModelWriteScope write;
   const std::vector<DisplayObject*> objects = CollectObjects(doc, TakesPart);
+  {
+    // measures still waiting are taken from the vertices before they move
+    std::vector<DL_Area*> areas;
+    for (DisplayObject* obj : objects)
+      if (obj->m_kind == DOK_AREA)
+        areas.push_back(static_cast<DL_Area*>(obj));
+    DL_Area::SettleMeasures(areas);
+  }
   std::vector<Prepared> prepared = PrepareBoundaries(objects, conversion);
   CLayerList& layers = doc.m_layers;
   for (size_t i = 0; i < objects.size(); ++i) {
@@ -884,6 +892,7 @@ void MeasureObjects(CPlotDoc& doc)
       GPOINT* pts = nullptr;
       int* counts = nullptr;
       const int n = a->DrawnVertices(&pts, &counts, &pb, &cb);
+      a->DropDueMeasures();
       a->MeasureTransformed(pts, n, counts, &a->m_length, &a->m_area, &a->m_clockwise);
     }
   });

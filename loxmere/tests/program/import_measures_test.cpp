@@ -61,8 +61,8 @@ TEST_F(ImportMeasures, ImportedAreasKeepTheMeasuresTheyGiveThemselves)
   ASSERT_GT(areas.size(), 40u);
   CurrentDocScope current(doc, nullptr);
   for (DL_Area* a : areas) {
-    const double length = a->m_length, area = a->m_area;
-    const BYTE clockwise = a->m_clockwise;
+    const double length = a->GetLength(), area = a->GetArea();
+    const BYTE clockwise = a->IsClockwise();
     EXPECT_GT(length, 1e4);  // metres round a state
     a->UpdateBounds(false, false, false, true, false, true);
     EXPECT_TRUE(SameBits(a->m_length, length)) << a->m_length << " " << length;
