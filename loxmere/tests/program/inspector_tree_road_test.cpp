@@ -3,6 +3,7 @@
 // at once, and a press in the tree ends the map's current tool.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "objects/DisplayList.h"
 #include "testmain/TestInput.h"
 #include "program_fixture.h"
+#include "screenshot/Picture.h"
 #include "shape_fixture.h"
 
 namespace {
@@ -422,6 +424,35 @@ TEST_F(InspectorTreeRoad, TheHyperlinkFieldsMenuCutsAndPastesTheText)
   AfxPumpMessages();
   EXPECT_STREQ(area->HyperlinkStr.GetString(), "https://example.org/oh");
   EXPECT_EQ(doc->m_nUndoCount, steps) << "the same text is no change";
+}
+
+// The inspector's caption shows whether the keyboard focus is inside it: the
+// focus given to its tree makes the caption active at the next idle time, the
+// focus back in the map window makes it inactive again.
+TEST_F(InspectorTreeRoad, TheCaptionLooksActiveWhileTheFocusIsInThePane)
+{
+  CWnd* bar = &frame->Pane(PanePI);
+  // the pixels of the caption band in the active colour
+  auto activePixels = [&] {
+    g_app.OnIdle(0);
+    AfxPumpMessages();
+    CPicture shot;
+    EXPECT_TRUE(GrabWindowPicture(bar, shot));
+    int n = 0;
+    for (int y = 0; y < std::min(shot.height, 12); ++y)
+      for (int x = 0; x < shot.width; ++x) n += (shot.At(x, y) & 0xFFFFFF) == 0x316AC5;
+    return std::make_pair(n, shot.width);
+  };
+  view->SetFocus();
+  AfxPumpMessages();
+  EXPECT_EQ(activePixels().first, 0) << "the focus is in the map window";
+  pane->Tree().SetFocus();
+  AfxPumpMessages();
+  const auto [active, width] = activePixels();
+  EXPECT_GT(active, width * 4) << "the focus is in the tree";
+  view->SetFocus();
+  AfxPumpMessages();
+  EXPECT_EQ(activePixels().first, 0) << "the focus went back to the map window";
 }
 
 }  // namespace
