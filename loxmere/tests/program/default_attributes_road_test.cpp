@@ -17,6 +17,7 @@
 #include "shell/MapApp.h"
 #include "VoDivUze3/AttribDialogs.h"
 #include "VoDivUze3/LabelFormat.h"
+#include "attributes/MarkerFontEdits.h"
 
 namespace {
 
@@ -352,6 +353,70 @@ TEST_F(DefaultNumberFormatRoad, StoredTextsGiveTheNextMapsFormat)
   EXPECT_EQ(third->m_defNumberFormat.kind, 0);
   EXPECT_EQ(third->m_defNumberFormat.digits, 2);
   EXPECT_TRUE(WarnedAbout("DefNumericFormat"));
+}
+
+// The default font of new maps through the General page's Font button: the
+// "Text Properties" dialog takes Bold and a height of 10.5; after OK on the
+// sheet the map and the settings keep them and the next new map starts from
+// them; a stored text naming a colour nobody knows is warned about and the
+// built-in font (12 points, black on white) is used.
+class DefaultFontRoad : public DefaultAttributesRoad {
+ protected:
+  static std::string StoredFont() { return Setting("DefFont"); }
+  static constexpr int kFontButton = 123;
+};
+
+TEST_F(DefaultFontRoad, TheDialogsFontIsKeptAndNewMapsStartFromIt)
+{
+  ASSERT_EQ(doc->m_defFont.flags & vkc::FONT_BOLD, 0);
+  ASSERT_EQ(StoredFont(), "");
+  std::string caption;
+  ThroughOptionsButton(kFontButton, [&](CWnd* d) {
+    CString title;
+    d->GetWindowText(title);
+    caption = title.GetString();
+    d->CheckDlgButton(IDC_TP_BOLD, BST_CHECKED);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TP_BOLD, BN_CLICKED), 0);
+    d->SetDlgItemText(IDC_TP_HEIGHT, "10.5");
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TP_HEIGHT, EN_CHANGE), 0);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  EXPECT_EQ(caption, "Text Properties");
+  EXPECT_NE(doc->m_defFont.flags & vkc::FONT_BOLD, 0);
+  EXPECT_DOUBLE_EQ(doc->m_defFont.height, 10.5);
+  const std::string text = StoredFont();
+  ASSERT_GE(text.size(), 5u);
+  EXPECT_EQ(text.substr(text.size() - 5), " 10.5") << text;
+  EXPECT_EQ(text.front(), '"') << text;
+  CPlotDoc* next = NewMap();
+  ASSERT_NE(next, nullptr);
+  EXPECT_NE(next->m_defFont.flags & vkc::FONT_BOLD, 0) << "a new map starts from the stored font";
+  EXPECT_DOUBLE_EQ(next->m_defFont.height, 10.5);
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
+}
+
+TEST_F(DefaultFontRoad, AStoredFontWithAnUnknownColourIsWarnedAboutAndTheBuiltInOneUsed)
+{
+  // the face and colours of a good text, its text colour renamed
+  ThroughOptionsButton(kFontButton, [&](CWnd* d) {
+    d->SetDlgItemText(IDC_TP_HEIGHT, "20");
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TP_HEIGHT, EN_CHANGE), 0);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  std::string text = StoredFont();
+  const size_t second = text.find("\" \"");
+  ASSERT_NE(second, std::string::npos) << text;
+  const size_t end = text.find('"', second + 3);
+  ASSERT_NE(end, std::string::npos) << text;
+  text.replace(second + 3, end - (second + 3), "No Such Colour");
+  CPlotDoc* next = NewMapAfterStoring("DefFont", text.c_str());
+  ASSERT_NE(next, nullptr);
+  EXPECT_TRUE(WarnedAbout("DefFont"));
+  EXPECT_DOUBLE_EQ(next->m_defFont.height, 12.0);
+  EXPECT_EQ(next->m_defFont.color, RGB(0, 0, 0));
+  EXPECT_EQ(next->m_defFont.bkColor, RGB(255, 255, 255));
+  EXPECT_EQ(next->m_defFont.font, 0);
+  EXPECT_EQ(StoredFont(), text) << "a bad text is not rewritten";
 }
 
 }  // namespace
