@@ -405,5 +405,46 @@ TEST_F(ScaleBarDialogGroups, TheInspectorsPatternRowDrawsTheStyleChosen)
   EXPECT_LT(unfilled, alternate) << "an outline has less ink than filled cycles";
 }
 
+// The placed bar's "Numeric Format" section: Exponential with 3 digits and
+// a suffix reach the bar's labels, each a step; the Sample row describes
+// the format; General leaves no digits to set; Undo takes the steps back.
+TEST_F(ScaleBarDialogGroups, TheInspectorsNumericFormatSectionFormatsTheBarsLabels)
+{
+  ASSERT_NE(PlaceAndPickBar(), nullptr);
+  DL_Scale* bar = Bar();
+  CLXPISection* section = lxtest::InspectorSection(PI_SECTION_NUMERIC);
+  ASSERT_NE(section, nullptr) << "one bar picked: its number format";
+  EXPECT_STREQ(section->GetLabelText().GetString(), "Numeric Format");
+  auto* kind = dynamic_cast<vkpi::COptionTreeItemComboBox*>(section->GetPropItem(104));
+  auto* digits = dynamic_cast<vkpi::COptionTreeItemSpinner*>(section->GetPropItem(106));
+  auto* suffix = dynamic_cast<vkpi::COptionTreeItemEdit*>(section->GetPropItem(110));
+  auto* sample = section->GetPropItem(111);
+  ASSERT_TRUE(kind && digits && suffix && sample);
+  std::vector<std::string> kinds;
+  for (int i = 0; i < kind->GetCount(); ++i) kinds.push_back(kind->GetLBText(i).GetString());
+  EXPECT_EQ(kinds, (std::vector<std::string>{"Fixed", "Exponential", "General"})) << "no Character for a bar";
+  const LABELFORMAT before = bar->m_labelFormat;
+  const int steps = doc->m_nUndoCount;
+  lxtest::CommitAtOnce(kind, [&] { kind->SetCurSel(1); });
+  EXPECT_FALSE(digits->IsReadOnly());
+  lxtest::CommitAtOnce(digits, [&] { digits->SetEditDouble(3); });
+  lxtest::CommitAtOnce(suffix, [&] { suffix->SetWindowText(" km"); });
+  EXPECT_EQ(bar->m_labelFormat.kind, vkc::LF_EXPONENTIAL);
+  EXPECT_EQ(bar->m_labelFormat.digits, 3);
+  EXPECT_STREQ(bar->m_labelFormat.suffix, " km");
+  EXPECT_EQ(doc->m_nUndoCount, steps + 3);
+  const std::string described = sample->GetValueText().GetString();
+  EXPECT_NE(described.find(" km"), std::string::npos) << described;
+  // General: the digits are not set here
+  lxtest::CommitAtOnce(kind, [&] { kind->SetCurSel(2); });
+  EXPECT_TRUE(digits->IsReadOnly());
+  EXPECT_EQ(bar->m_labelFormat.kind, vkc::LF_GENERAL);
+  for (int i = 0; i < 4; ++i) ChooseFromMenu("Edit", ID_EDIT_UNDO);
+  EXPECT_EQ(bar->m_labelFormat.kind, before.kind);
+  EXPECT_EQ(bar->m_labelFormat.digits, before.digits);
+  EXPECT_STREQ(bar->m_labelFormat.suffix, before.suffix);
+  EXPECT_EQ(doc->m_nUndoCount, steps);
+}
+
 }  // namespace
 
