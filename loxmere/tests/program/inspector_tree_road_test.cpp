@@ -571,5 +571,79 @@ TEST_F(InspectorTreeRoad, TheAttributeSectionsShowTheirRowsWithTheirTextsAndEntr
   }
 }
 
+// The pane's caption names what is selected: the picked area's kind, several
+// objects after Select All, nothing after Deselect All. With Auto Update off
+// a changed row waits: Cancel forgets it (the row shows the object's value
+// again, no step, the tree has the focus); a row changed again is written
+// when Auto Update is ticked, in one step.
+TEST_F(InspectorTreeRoad, TheCaptionNamesTheSelectionAndCancelForgetsTheWaitingEdit)
+{
+  CWnd* bar = &frame->Pane(PanePI);
+  auto caption = [&] {
+    CString text;
+    bar->GetWindowText(text);
+    return std::string(text.GetString());
+  };
+  EXPECT_EQ(caption(), std::string("Property Inspector - ") + area->GetTypeName().GetString());
+  DL_Area* other = lxtest::AddPageRectangle(doc->GetActiveLayer()->GetDisplayList(), doc->m_pageRect, 0.6, 0.6, 0.1,
+                                            0.1);
+  ASSERT_NE(other, nullptr);
+  ChooseFromMenu("Edit", 1013);  // Select All
+  EXPECT_EQ(caption(), "Property Inspector - Multiple objects selected");
+  ChooseFromMenu("Edit", 1018);  // Deselect All
+  EXPECT_EQ(caption(), "Property Inspector - Nothing selected");
+  EXPECT_EQ(pane->Tree().GetSectionCount(), 0);
+
+  ChooseFromMenu("Edit", 1013);
+  ChooseFromMenu("Edit", 1018);
+  const RECT& b = area->m_bounds;
+  POINT middle{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
+  view->LogicalToDevice(&middle, 1);
+  lxtest::Click(view, middle);
+  AfxPumpMessages();
+  ASSERT_TRUE(area->IsSelected());
+  auto click = [](CButton& button) {
+    RECT r{};
+    button.GetClientRect(&r);
+    lxtest::Click(&button, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    AfxPumpMessages();
+  };
+  click(pane->AutoUpdateButton());  // off
+  ASSERT_FALSE(g_piAutoUpdate);
+  const COLORREF before = area->m_line.color;
+  const int steps = doc->m_nUndoCount;
+  auto changeColour = [&] {
+    CLXPISection* line = lxtest::InspectorSection(PI_SECTION_LINE);
+    ASSERT_NE(line, nullptr);
+    auto* color = dynamic_cast<vkpi::COptionTreeItemVKColor*>(line->GetPropItem(101));
+    ASSERT_NE(color, nullptr);
+    color->SetColor(RGB(0, 0, 255));
+    color->CommitChanges();
+    AfxPumpMessages();
+  };
+  changeColour();
+  ASSERT_TRUE(pane->CancelButton().IsWindowEnabled());
+  click(pane->CancelButton());
+  EXPECT_EQ(area->m_line.color, before);
+  EXPECT_EQ(doc->m_nUndoCount, steps);
+  EXPECT_FALSE(pane->ApplyButton().IsWindowEnabled());
+  EXPECT_FALSE(pane->CancelButton().IsWindowEnabled());
+  CLXPISection* line = lxtest::InspectorSection(PI_SECTION_LINE);
+  ASSERT_NE(line, nullptr);
+  auto* color = dynamic_cast<vkpi::COptionTreeItemVKColor*>(line->GetPropItem(101));
+  ASSERT_NE(color, nullptr);
+  EXPECT_EQ(color->GetColor(), before) << "the row shows the object's colour again";
+  bool treeFocused = false;
+  for (CWnd* w = CWnd::GetFocus(); w && !treeFocused; w = w->GetParent()) treeFocused = w == &pane->Tree();
+  EXPECT_TRUE(treeFocused);
+  // changed again: ticking Auto Update writes it
+  changeColour();
+  EXPECT_EQ(area->m_line.color, before);
+  click(pane->AutoUpdateButton());  // on
+  EXPECT_TRUE(g_piAutoUpdate);
+  EXPECT_EQ(area->m_line.color, RGB(0, 0, 255));
+  EXPECT_EQ(doc->m_nUndoCount, steps + 1);
+}
+
 }  // namespace
 
