@@ -50,6 +50,7 @@
 #include "objects/GeometryBuffers.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
+#include "automation_fixture.h"
 #include "program_fixture.h"
 #include "view_picture.h"
 #include "status_texts.h"
@@ -1654,30 +1655,9 @@ TEST_F(SurfaceMaps, DiagnosticsLogTheGriddingSystemsEntryAndExit)
 
 // ---- the contour levels through a script ----
 
-// What a script's call gives: its result, what it handed back and the text
-// of its failure.
-struct ScriptAnswer {
-  HRESULT hr = S_OK;
-  VARIANT value{};
-  std::string failure;
-};
-
-ScriptAnswer ScriptCall(IDispatch* d, const char* name, WORD flags, const std::vector<VARIANT>& args = {})
-{
-  ScriptAnswer a;
-  EXCEPINFO ei{};
-  a.hr = DispatchCall(d, name, flags, args, &a.value, &ei);
-  a.failure = ei.bstrDescription;
-  return a;
-}
-
-ComPtr<IDispatch> ScriptObject(IDispatch* d, const char* name, WORD flags, const std::vector<VARIANT>& args = {})
-{
-  ScriptAnswer a = ScriptCall(d, name, flags, args);
-  EXPECT_EQ(a.hr, S_OK) << name << ": " << a.failure;
-  EXPECT_EQ(a.value.vt, VT_DISPATCH) << name;
-  return a.value.vt == VT_DISPATCH ? ComPtr<IDispatch>(a.value.pdispVal) : ComPtr<IDispatch>();
-}
+using lxtest::ScriptAnswer;
+using lxtest::ScriptCall;
+using lxtest::ScriptObject;
 
 // A script's array of doubles (one dimension, or two when asked).
 VARIANT DoubleArray(const std::vector<double>& values, bool twoDimensions = false)
