@@ -446,5 +446,47 @@ TEST_F(ScaleBarDialogGroups, TheInspectorsNumericFormatSectionFormatsTheBarsLabe
   EXPECT_EQ(doc->m_nUndoCount, steps);
 }
 
-}  // namespace
+// The placed bar stretched to twice its width and picked again: the
+// inspector's "Default Scale Bar Size" ticked gives it its own size again,
+// starting at the stretched bar's top-left corner, in one step that Undo
+// takes back.
+TEST_F(ScaleBarDialogGroups, TheInspectorsDefaultSizeGivesAStretchedBarItsOwnSize)
+{
+  ASSERT_NE(PlaceAndPickBar(), nullptr);
+  DL_Scale* bar = Bar();
+  const RECT natural = bar->m_bounds;
+  const LONG width = natural.right - natural.left;
+  RECT wide = natural;
+  wide.right = wide.left + 2 * width;
+  {
+    CurrentDocScope scope(doc, view);
+    ASSERT_GT(bar->TransformRectToRect(&natural, &wide, true), 0);
+  }
+  const RECT stretched = bar->m_bounds;
+  ASSERT_NEAR(stretched.right - stretched.left, 2 * width, width * 0.02) << "stretched";
+  doc->GetActiveLayer()->GetDisplayList()->DeselectAll(false, false);
+  view->Invalidate();
+  view->UpdateWindow();
+  RECT b = stretched;
+  view->LogicalToDevice(&b);
+  lxtest::Click(view, POINT{(b.left + b.right) / 2, (b.top + b.bottom) / 2});
+  AfxPumpMessages();
+  ASSERT_TRUE(bar->IsSelected());
+  CLXPISection* section = lxtest::InspectorSection(PI_SECTION_SCALEBAR);
+  ASSERT_NE(section, nullptr);
+  auto* size = dynamic_cast<vkpi::COptionTreeCheckButton*>(section->GetPropItem(117));
+  ASSERT_NE(size, nullptr);
+  EXPECT_STREQ(size->GetLabelText().GetString(), "Default Scale Bar Size");
+  EXPECT_FALSE(size->GetCheck()) << "unchecked when the bar is picked";
+  const int steps = doc->m_nUndoCount;
+  lxtest::CommitAtOnce(size, [&] { size->SetCheck(true); });
+  EXPECT_EQ(doc->m_nUndoCount, steps + 1);
+  EXPECT_NEAR(bar->m_bounds.right - bar->m_bounds.left, width, width * 0.1) << "its own size again";
+  EXPECT_DOUBLE_EQ(bar->m_anchor.x, stretched.left);
+  EXPECT_DOUBLE_EQ(bar->m_anchor.y, stretched.top);
+  ChooseFromMenu("Edit", ID_EDIT_UNDO);
+  EXPECT_NEAR(bar->m_bounds.right - bar->m_bounds.left, stretched.right - stretched.left, 2) << "stretched again";
+  EXPECT_EQ(doc->m_nUndoCount, steps);
+}
 
+}  // namespace
