@@ -817,6 +817,36 @@ TEST_F(LegendAndOutput, TheInspectorsDefaultLegendSizeGivesAStretchedLegendItsOw
   EXPECT_TRUE(layer->m_legendProps.options & LEG_RECT) << "the frame style kept";
 }
 
+// The legend picked with the inspector shown has its Line and Fill
+// sections and no Numeric Format; a green frame colour in the Line section
+// and then "Rectangle" as the frame style rebuild the legend with a green
+// rectangular frame.
+TEST_F(LegendAndOutput, TheInspectorsLineColourAndFrameStyleGiveTheLegendItsFrame)
+{
+  MapCommand(1081, [](CWnd* d) { ChooseHatchClasses(d, 5); });
+  MakeLegend();
+  CLXPISection* section = PickLegendInTheInspector();
+  ASSERT_NE(section, nullptr);
+  EXPECT_EQ(lxtest::InspectorSection(PI_SECTION_NUMERIC), nullptr) << "no number format for a legend";
+  EXPECT_NE(lxtest::InspectorSection(PI_SECTION_FILL), nullptr);
+  CLXPISection* line = lxtest::InspectorSection(PI_SECTION_LINE);
+  ASSERT_NE(line, nullptr);
+  auto* color = dynamic_cast<vkpi::COptionTreeItemVKColor*>(line->GetPropItem(101));
+  ASSERT_NE(color, nullptr);
+  lxtest::CommitAtOnce(color, [&] { color->SetColor(RGB(0, 128, 0)); });
+  section = lxtest::InspectorSection(PI_SECTION_LEGEND);
+  ASSERT_NE(section, nullptr);
+  auto* frameStyle = dynamic_cast<vkpi::COptionTreeItemComboBox*>(section->GetPropItem(100));
+  ASSERT_NE(frameStyle, nullptr);
+  lxtest::CommitAtOnce(frameStyle, [&] { frameStyle->SetCurSel(0); });
+  EXPECT_TRUE(layer->m_legendProps.options & LEG_RECT);
+  EXPECT_EQ(layer->m_legendProps.frameLine.color, RGB(0, 128, 0));
+  ASSERT_NE(Legend(), nullptr);
+  LINEBUNDLE drawn{};
+  ASSERT_TRUE(Legend()->GetLineBundle(&drawn));
+  EXPECT_EQ(drawn.color, RGB(0, 128, 0)) << "the legend's frame drawn green";
+}
+
 // On a prism map with a legend, two states given a dotted line through the
 // map window's Properties (1062): the map is made again and its legend
 // rebuilt with it (new items in the same legend).
