@@ -104,25 +104,12 @@ TEST_F(BitmapInfoRoad, TheInspectorsBitmapSectionTellsTheImageAndItsMask)
   frame->ShowControlBar(&frame->Pane(PanePI), TRUE, FALSE, TRUE);
   AfxPumpMessages();
   auto rows = [&](const DL_Bitmap* b) {
-    std::vector<std::string> shown;
     CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
-    list->DeselectAll(false, false);
-    view->UpdateWindow();
-    POINT at{(b->m_bounds.left + b->m_bounds.right) / 2, (b->m_bounds.top + b->m_bounds.bottom) / 2};
-    view->LogicalToDevice(&at, 1);
-    lxtest::Click(view, at);
-    AfxPumpMessages();
+    lxtest::PickAlone(view, list, b->m_bounds);
     EXPECT_EQ(list->GetSelectedObject(), b);
     CLXPISection* section = lxtest::InspectorSection(PI_SECTION_BITMAP);
     EXPECT_NE(section, nullptr);
-    if (!section) return shown;
-    for (UINT id = 100; id <= 105; ++id)
-      if (vkpi::COptionTreeItem* item = section->GetPropItem(id)) {
-        EXPECT_TRUE(item->IsReadOnly()) << id;
-        shown.push_back(std::string(item->GetLabelText().GetString()) + "|" + item->GetInfoText().GetString() + "|" +
-                        item->GetValueText().GetString());
-      }
-    return shown;
+    return lxtest::ReadOnlyRows(section, 100, 105);
   };
   DL_Bitmap* plain = Add(6, 4, nullptr);
   ASSERT_NE(plain, nullptr);

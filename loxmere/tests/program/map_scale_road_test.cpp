@@ -331,12 +331,7 @@ TEST_F(MapScaleRoad, TheInspectorsBarRowsOfferTheUnitsRefuseABadSpacingAndUnlock
   ASSERT_NE(bar, nullptr);
   frame->ShowControlBar(&frame->Pane(PanePI), TRUE, FALSE, TRUE);
   AfxPumpMessages();
-  list->DeselectAll(false, false);
-  view->UpdateWindow();
-  RECT b = bar->m_bounds;
-  view->LogicalToDevice(&b);
-  lxtest::Click(view, POINT{(b.left + b.right) / 2, (b.top + b.bottom) / 2});
-  AfxPumpMessages();
+  lxtest::PickAlone(view, list, bar->m_bounds);
   ASSERT_TRUE(bar->IsSelected());
   CLXPISection* section = lxtest::InspectorSection(PI_SECTION_SCALEBAR);
   ASSERT_NE(section, nullptr);

@@ -133,26 +133,15 @@ TEST_F(MetafileInfoRoad, TheInspectorsMetafileSectionTellsThePicture)
   ASSERT_NE(named, nullptr);
   ASSERT_NE(plain, nullptr);
   auto rows = [&](const DL_Metafile* m) {
-    std::vector<std::string> shown;
     CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
-    list->DeselectAll(false, false);
-    view->UpdateWindow();
-    POINT at{(m->m_bounds.left + m->m_bounds.right) / 2, (m->m_bounds.top + m->m_bounds.bottom) / 2};
-    view->LogicalToDevice(&at, 1);
-    lxtest::Click(view, at);
-    AfxPumpMessages();
+    lxtest::PickAlone(view, list, m->m_bounds);
     EXPECT_EQ(list->GetSelectedObject(), m);
     CLXPISection* section = lxtest::InspectorSection(PI_SECTION_METAFILE);
     EXPECT_NE(section, nullptr);
-    if (!section) return shown;
-    EXPECT_STREQ(section->GetLabelText().GetString(), "Metafile Properties");
-    for (UINT id = 100; id <= 103; ++id)
-      if (vkpi::COptionTreeItem* item = section->GetPropItem(id)) {
-        EXPECT_TRUE(item->IsReadOnly()) << id;
-        shown.push_back(std::string(item->GetLabelText().GetString()) + "|" + item->GetInfoText().GetString() + "|" +
-                        item->GetValueText().GetString());
-      }
-    return shown;
+    if (section) {
+      EXPECT_STREQ(section->GetLabelText().GetString(), "Metafile Properties");
+    }
+    return lxtest::ReadOnlyRows(section, 100, 103);
   };
   auto expected = [](const DL_Metafile* m, const char* description) {
     ENHMETAHEADER header{};

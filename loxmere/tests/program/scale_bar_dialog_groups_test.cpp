@@ -76,11 +76,7 @@ class ScaleBarDialogGroups : public lxtest::ProgramFixture {
     AfxPumpMessages();
     DL_Scale* bar = Bar();
     if (!bar) return nullptr;
-    doc->GetActiveLayer()->GetDisplayList()->DeselectAll(false, false);
-    RECT b = bar->m_bounds;
-    view->LogicalToDevice(&b);
-    lxtest::Click(view, POINT{(b.left + b.right) / 2, (b.top + b.bottom) / 2});
-    AfxPumpMessages();
+    lxtest::PickAlone(view, doc->GetActiveLayer()->GetDisplayList(), bar->m_bounds);
     EXPECT_TRUE(bar->IsSelected());
     return lxtest::InspectorSection(PI_SECTION_SCALEBAR);
   }
@@ -464,13 +460,8 @@ TEST_F(ScaleBarDialogGroups, TheInspectorsDefaultSizeGivesAStretchedBarItsOwnSiz
   }
   const RECT stretched = bar->m_bounds;
   ASSERT_NEAR(stretched.right - stretched.left, 2 * width, width * 0.02) << "stretched";
-  doc->GetActiveLayer()->GetDisplayList()->DeselectAll(false, false);
   view->Invalidate();
-  view->UpdateWindow();
-  RECT b = stretched;
-  view->LogicalToDevice(&b);
-  lxtest::Click(view, POINT{(b.left + b.right) / 2, (b.top + b.bottom) / 2});
-  AfxPumpMessages();
+  lxtest::PickAlone(view, doc->GetActiveLayer()->GetDisplayList(), stretched);
   ASSERT_TRUE(bar->IsSelected());
   CLXPISection* section = lxtest::InspectorSection(PI_SECTION_SCALEBAR);
   ASSERT_NE(section, nullptr);
