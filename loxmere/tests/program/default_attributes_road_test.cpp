@@ -6,6 +6,7 @@
 // from the built-in line.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "afx/Controls.h"
@@ -13,6 +14,7 @@
 #include "afx/PropSheet.h"
 #include "document/PlotDoc.h"
 #include "program_fixture.h"
+#include "screenshot/Picture.h"
 #include "sheet_pages.h"
 #include "shell/MapApp.h"
 #include "VoDivUze3/AttribDialogs.h"
@@ -88,6 +90,18 @@ class DefaultAttributesRoad : public lxtest::ProgramFixture {
     return made != doc ? made : nullptr;
   }
   static std::string Stored() { return Setting("DefLine"); }
+  // The pixels of the dialog's control `id` as shown, of the colour given.
+  static int PixelsOf(CWnd* d, int id, COLORREF color)
+  {
+    CPicture shot;
+    EXPECT_TRUE(GrabWindowPicture(d->GetDlgItem(id), shot));
+    const uint32_t wanted = (uint32_t(GetRValue(color)) << 16) | (uint32_t(GetGValue(color)) << 8) | GetBValue(color);
+    int n = 0;
+    for (int y = 0; y < shot.height; ++y)
+      for (int x = 0; x < shot.width; ++x)
+        n += (shot.At(x, y) & 0xFFFFFFu) == wanted;
+    return n;
+  }
   bool lineDialogOpened = false;
 };
 
@@ -127,6 +141,28 @@ TEST_F(DefaultAttributesRoad, AStoredLineThatDoesNotParseIsWarnedAboutAndTheBuil
   EXPECT_EQ(Stored(), "no line at all") << "a bad text is not rewritten";
 }
 
+
+// The line dialog opened from the General page's Line button shows its
+// sample: the default black line drawn; a colour chosen with the colour
+// button redraws it in that colour.
+TEST_F(DefaultAttributesRoad, TheLineDialogsSampleShowsTheLine)
+{
+  int black = 0, red = 0;
+  ThroughOptionsButton(
+      kLineButton,
+      [&](CWnd* d) {
+        black = PixelsOf(d, vkc::IDC_LA_SAMPLE, RGB(0, 0, 0));
+        AfxQueueModalAction([](CWnd* c) { static_cast<vkc::CColorPopupDlg*>(c)->GetTableCtl()->ClickItem(22); });
+        auto* color = static_cast<vkc::CColorButton*>(d->GetDlgItem(vkc::IDC_LA_COLOR));
+        color->DropDown();
+        EXPECT_NE(color->GetColor(), RGB(0, 0, 0));
+        red = PixelsOf(d, vkc::IDC_LA_SAMPLE, color->GetColor());
+        d->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+      },
+      PSBTN_CANCEL);
+  EXPECT_GT(black, 20) << "the black line in the sample";
+  EXPECT_GT(red, 20) << "the chosen colour in the sample";
+}
 
 // The default fill of new maps through the General page's Fill button: the
 // fill dialog's pattern chooser gives the solid pattern and the foreground
