@@ -857,7 +857,8 @@ TEST_F(MapToolsRoad, TheHyperlinkToolReadsThePointerInsideTheActiveInset)
 
 // The hyperlink tool's tip as the window shows it: a pale yellow box beside
 // the pointer, right of it, with the link's description in blue for a web
-// address and in black for a file.
+// address and in black for a file; near the window's right edge it stands
+// left of the pointer.
 TEST_F(MapToolsRoad, TheHyperlinkTipIsDrawnBesideThePointerBlueForAnAddress)
 {
   DL_Area* web = Square(0.2, 0.2, 0.1);
@@ -914,6 +915,28 @@ TEST_F(MapToolsRoad, TheHyperlinkTipIsDrawnBesideThePointerBlueForAnAddress)
   // off the squares: no tip
   const Tip none = tipAt(Device(Page(0.6, 0.9)));
   EXPECT_GE(none.box.left, none.box.right);
+  // a square at the window's right edge: the tip that would not fit right
+  // of the pointer stands left of it
+  RECT client;
+  view->GetClientRect(&client);
+  const LONG cy = (client.top + client.bottom) / 2;
+  POINT corners[4] = {{client.right - 40, cy - 20}, {client.right - 2, cy - 20}, {client.right - 2, cy + 20},
+                      {client.right - 40, cy + 20}};
+  view->DeviceToLogical(corners, 4);
+  std::vector<GPOINT> ring;
+  for (const POINT& c : corners) ring.push_back(GPOINT{double(c.x), double(c.y)});
+  ring.push_back(ring.front());
+  DL_Area* edge = Area(ring);
+  ASSERT_NE(edge, nullptr);
+  edge->HyperlinkStr = "https://example.org/edge|At the edge";
+  doc->InvalidateViews(nullptr);
+  AfxPumpMessages();
+  const POINT overEdge{client.right - 20, cy};
+  const Tip c = tipAt(overEdge);
+  ASSERT_LT(c.box.left, c.box.right) << "a tip box";
+  EXPECT_LE(c.box.right, overEdge.x) << "left of the pointer";
+  EXPECT_LE(c.box.right, client.right);
+  EXPECT_GT(c.blue, 10);
   lxtest::Key(view, VK_ESCAPE);
 }
 
