@@ -51,10 +51,12 @@ void RestoreDialogPosition(CWnd* parent, CWnd* dialog) {
   const int w = wr.right - wr.left, h = wr.bottom - wr.top;
   int x = static_cast<int>(g_app.GetVersionedProfileInt("Settings", "DlgPosLeft", (client.left + client.right) / 2 - w / 2));
   int y = static_cast<int>(g_app.GetVersionedProfileInt("Settings", "DlgPosTop", (client.top + client.bottom) / 2 - h / 2));
-  if (x > W - w) x = W - w;
+  // Kept on the screen; one wider or taller than the screen keeps its right
+  // or bottom edge on it.
   if (x < 0) x = 0;
-  if (y > H - h) y = H - h;
+  if (x > W - w) x = W - w;
   if (y < 0) y = 0;
+  if (y > H - h) y = H - h;
   dialog->SetWindowPos(nullptr, x, y, w, h, SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW);
 }
 

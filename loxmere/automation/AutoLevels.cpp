@@ -297,12 +297,16 @@ public:
   {
     if (index < 1)
       return S_OK;
-    const int count = m_table->GetCount();
-    // a place beyond one past the last level would make the table grow by
-    // as many default levels as the script named: refused
-    if (index > count + 1)
-      CheckNumericArgument(0, index, 4, 1, count + 1.0);
-    m_table->InsertLevel(int(index - 1));
+    // the new level is one of the table's: no place past its limit
+    if (index - 1 >= LONG(CLevelTable::kMaxLevels)) {
+      SET_ERRLOC();
+      ThrowError(5258, CLevelTable::kMaxLevels);
+    }
+    // a place past the end: default levels up to it first
+    const int at = int(index - 1);
+    if (at > m_table->GetCount() && !m_table->SetLevelCount(at))
+      return DISP_E_EXCEPTION;
+    m_table->InsertLevel(at);
     Notify();
     return S_OK;
   }

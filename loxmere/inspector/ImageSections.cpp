@@ -52,8 +52,9 @@ CPIMetafileSection::CPIMetafileSection(vkpi::COptionTree* tree, UINT id, CPlotDo
   HENHMETAFILE picture = metafile ? metafile->m_hPicture : nullptr;
   if (!metafile || !metafile->m_enhanced) {
     Shown(this, 100, "Type", "Display type", "Old format metafile");
+    // the size of the picture's own bits, as its information text tells
     Shown(this, 103, "Size in bytes", "Display Size in bytes",
-          Number(picture ? GetEnhMetaFileBits(picture, 0, nullptr) : 0));
+          Number(metafile ? static_cast<long long>(metafile->m_oldBits.size()) : 0));
     return;
   }
   ENHMETAHEADER header{};

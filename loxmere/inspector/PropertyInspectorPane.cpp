@@ -448,6 +448,18 @@ BOOL CPropertyInspectorPane::OnCommand(WPARAM wParam, LPARAM lParam)
   }
 }
 
+void CPropertyInspectorPane::UpdateCommandStates()
+{
+  CWnd* pane = m_bar ? m_bar : this;
+  bool inside = false;
+  for (CWnd* w = CWnd::GetFocus(); w && !inside; w = w->GetParent())
+    inside = w == pane;
+  if (inside == m_focusInside)
+    return;
+  m_focusInside = inside;
+  pane->SendMessage(WM_NCPAINT, 1, 0);
+}
+
 DWORD CPropertyInspectorPane::GetHelpContext() const { return GetFocusedHelpContext(); }
 
 DWORD CPropertyInspectorPane::GetFocusedHelpContext() const

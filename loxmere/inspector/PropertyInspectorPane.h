@@ -41,6 +41,9 @@ class CPropertyInspectorPane : public CWnd, public CPaneContents {
   void AttachDocument(CDocument* doc) override;
   void Refresh(bool whole) override;
   bool CancelEditing() override;
+  // At idle time: when the keyboard focus went into the pane or left it,
+  // the pane's caption is painted again to show it active or not.
+  void UpdateCommandStates() override;
 
   // Sections by id (the pane's Add operations): the existing section with
   // that id, else a new one.
@@ -111,6 +114,7 @@ class CPropertyInspectorPane : public CWnd, public CPaneContents {
   vkpi::COptionTreeItem* m_clicked = nullptr;
   bool m_inNotify = false;
   bool m_refreshPending = false;
+  bool m_focusInside = false;  // at the last idle update
 };
 
 // With Auto Update on, whatever a section still holds is applied; otherwise

@@ -232,7 +232,9 @@ int DeleteSelectedObjects(PlotLayer* layer)
   if (doc) {
     DocumentUi().StatusSelectionCount(doc);
     const WORD type = layer->GetMapType();
-    const bool whole = type == kPrismMap || type == kGradientMap || type == kCartogramMap || type == kContourMap;
+    // a graticule follows the map's extent; these maps are drawn from all their objects
+    const bool whole = doc->m_mapFrame.GraticuleShown() || type == kPrismMap || type == kGradientMap ||
+                       type == kCartogramMap || type == kContourMap;
     if (boundaryDeleted)
       doc->RefreshAffectedLayers(layer, false, false, false, &rect, false, false, false, false);
     doc->InvalidateViews(whole ? nullptr : &rect);

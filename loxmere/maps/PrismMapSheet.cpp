@@ -13,6 +13,7 @@
 #include "afx/Input.h"
 #include "VoDivUze3/AttribDialogs.h"
 #include "VoDivUze3/OwnerDraw.h"
+#include "VoDivUze3/SpectrumCtrl.h"
 #include "vazudur2/WindowDC.h"
 #include "attributes/AttributeEdits.h"
 #include "attributes/SamplePainters.h"
@@ -359,6 +360,10 @@ BOOL CPrismOptionsPage::OnCommand(WPARAM wParam, LPARAM lParam)
 
 // ---- Light and Material -------------------------------------------------------------
 
+namespace {
+constexpr int kLightDiscRoom = 96;  // pixels each way
+}  // namespace
+
 CPrismLightPage::CPrismLightPage(CPrismMapSheet* sheet) : CPropertyPage(552), m_sheet(sheet) {}
 CPrismLightPage::~CPrismLightPage() = default;
 
@@ -367,7 +372,12 @@ BOOL CPrismLightPage::OnInitDialog()
   CPropertyPage::OnInitDialog();
   const PrismMapData& r = *m_sheet->GetEditCopy();
   m_direction = std::make_unique<CLightDirCtl>();
-  m_direction->SubclassDlgItem(IDC_DIRECTION, this);
+  // The disc in a square of its own in the placeholder's place.
+  vkc::ReplaceDlgItemWith(this, IDC_DIRECTION, kLightDiscRoom, kLightDiscRoom, [this](const RECT& room) -> CWnd* {
+    return m_direction->Create("", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, room, this, IDC_DIRECTION)
+               ? m_direction.get()
+               : nullptr;
+  });
   m_direction->SetAngles(r.horzLight, r.vertLight);
   m_spectrum = std::make_unique<CColorMapButton>();
   m_spectrum->SubclassDlgItem(IDC_HEIGHTCOLORS, this);

@@ -20,6 +20,23 @@ ON_WM_MOUSEMOVE()
 ON_WM_LBUTTONUP()
 END_MESSAGE_MAP()
 
+BOOL CLightDirCtl::Create(const char* text, DWORD style, const RECT& rect, CWnd* parent, UINT id)
+{
+  if (!CButton::Create(text, style | BS_OWNERDRAW, rect, parent, id))
+    return FALSE;
+  EnableWindowPainting(m_hWnd);
+  return TRUE;
+}
+
+BOOL CLightDirCtl::SubclassDlgItem(UINT id, CWnd* parent)
+{
+  if (!CButton::SubclassDlgItem(id, parent))
+    return FALSE;
+  EnableWindowPainting(m_hWnd);
+  Invalidate(FALSE);
+  return TRUE;
+}
+
 void CLightDirCtl::GetAngles(double& horizontal, double& vertical) const
 {
   horizontal = m_horizontal;
@@ -131,12 +148,7 @@ void CLightDirCtl::Track(POINT p)
 
 void CLightDirCtl::OnLButtonDown(UINT, POINT point)
 {
-  if (!m_laidOut) {
-    RECT client{};
-    GetClientRect(&client);
-    Layout(client);
-  }
-  Track(point);
+  Track(point);  // nothing before the control is first drawn
   if (m_hWnd)
     SetCapture();
   m_tracking = true;

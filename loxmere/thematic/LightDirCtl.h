@@ -11,6 +11,9 @@
 class CLightDirCtl : public CButton {
  public:
   CLightDirCtl() = default;
+  // The control's window, painted by its own WM_PAINT.
+  BOOL Create(const char* text, DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  BOOL SubclassDlgItem(UINT id, CWnd* parent);
   void GetAngles(double& horizontal, double& vertical) const;
   // When either differs: the old sun area is invalidated, the angles set,
   // the new sun area invalidated.

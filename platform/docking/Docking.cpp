@@ -1,6 +1,7 @@
 #include "docking/Docking.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDockWidget>
 #include <QLabel>
 #include <QLayout>
@@ -9,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyle>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QToolBar>
@@ -431,6 +433,20 @@ CString CBCGPDockingControlBar::GetEmptyText() const {
 
 // The close button: the frame hears of it first, then the pane hides.
 LRESULT CBCGPDockingControlBar::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCPAINT) {
+    // the caption is drawn active while the keyboard focus is inside the pane
+    if (auto* dock = qobject_cast<QDockWidget*>(lxafx::WidgetOf(this))) {
+      QWidget* focus = QApplication::focusWidget();
+      const bool active = focus && (focus == dock || dock->isAncestorOf(focus));
+      if (dock->property("lxactive").toBool() != active) {
+        dock->setProperty("lxactive", active);
+        dock->style()->unpolish(dock);
+        dock->style()->polish(dock);
+      }
+      dock->update();
+    }
+    return 0;
+  }
   if (message == WM_CLOSE) {
     if (m_pFrame) m_pFrame->SendMessage(BCGM_ON_PRESS_CLOSE_BUTTON, 0, reinterpret_cast<LPARAM>(this));
     ShowControlBar(FALSE);

@@ -45,6 +45,8 @@ UINT RegisterWindowMessageA(const char* lpString);
 class CBCGPMDIFrameWnd;
 
 // A docking pane. Its own child windows are made with the pane as parent.
+// Painting its non-client area (WM_NCPAINT) draws its caption active while
+// the keyboard focus is inside the pane, else inactive.
 class CBCGPDockingControlBar : public CWnd {
   DECLARE_DYNAMIC(CBCGPDockingControlBar)
  public:

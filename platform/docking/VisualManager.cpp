@@ -41,6 +41,8 @@ QMainWindow#lxframe > QToolBar QToolButton:hover { background: #c1d2ee; border: 
 QMainWindow#lxframe > QToolBar QToolButton:checked { background: #e1e6f0; border: 1px solid #316ac5; }
 QMainWindow#lxframe > QToolBar QToolButton:pressed { background: #98b5e2; border: 1px solid #316ac5; }
 QMainWindow#lxframe > QDockWidget::title { background: #d6d3ce; padding: 3px 6px; text-align: left; }
+QMainWindow#lxframe > QDockWidget[lxactive="true"] { color: #ffffff; }
+QMainWindow#lxframe > QDockWidget[lxactive="true"]::title { background: #316ac5; }
 QMainWindow#lxframe > QDockWidget > QWidget { background: #ffffff; border: 1px solid #bcb9b3; }
 QMdiArea#lxmdi { background: #8c8c8c; }
 QStatusBar#statusbar { background: #ece9d8; }

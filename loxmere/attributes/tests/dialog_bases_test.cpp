@@ -79,6 +79,27 @@ TEST_F(DialogBasesTest, AStoredPositionBeyondTheScreenIsBroughtBack) {
   dlg.DoModal();
 }
 
+// A dialog wider and taller than the screen is put with its right and
+// bottom edges on the screen's (its left and top edges off it).
+TEST_F(DialogBasesTest, ADialogLargerThanTheScreenKeepsItsRightAndBottomEdgesOnIt) {
+  g_app.WriteVersionedProfileInt("Settings", "DlgPosLeft", 10);
+  g_app.WriteVersionedProfileInt("Settings", "DlgPosTop", 10);
+  CLXDialog dlg(7301, &parent);
+  AfxQueueModalAction([&](CWnd* d) {
+    const int W = GetSystemMetrics(SM_CXSCREEN), H = GetSystemMetrics(SM_CYSCREEN);
+    d->SetWindowPos(nullptr, 0, 0, W + 200, H + 100, SWP_NOMOVE | SWP_NOZORDER);
+    RestoreDialogPosition(&parent, d);
+    RECT r;
+    d->GetWindowRect(&r);
+    EXPECT_EQ(r.left, -200);
+    EXPECT_EQ(r.right, W);
+    EXPECT_EQ(r.top, -100);
+    EXPECT_EQ(r.bottom, H);
+    static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+  });
+  dlg.DoModal();
+}
+
 class CHoldingSheet : public CLXPropertySheet {
  public:
   CHoldingSheet() : CLXPropertySheet("Sheet") {}

@@ -249,13 +249,26 @@ TEST_F(LevelObjects, AddLevelAtTheEndsCopiesTheOuterLevels)
   EXPECT_EQ(table->GetCount(), 4);
 }
 
-TEST_F(LevelObjects, AnAddLevelFarPastTheEndIsRefusedWithoutGrowing)
+TEST_F(LevelObjects, AnAddLevelPastTheEndLengthensTheTableUpToItsPlace)
 {
   Generate(0, 20, 10);
-  EXPECT_NE(Failure(levels.get(), "AddLevel", DISPATCH_METHOD, {VariantI4(2000000000)}).find("Parameter 1"),
-            std::string::npos);
-  EXPECT_NE(Failure(levels.get(), "AddLevel", DISPATCH_METHOD, {VariantI4(5)}).find("<= 4"), std::string::npos);
+  (*table)[2].flags = LEVEL_HACHURE;
+  // past the table's limit: refused, nothing grows
+  EXPECT_EQ(Failure(levels.get(), "AddLevel", DISPATCH_METHOD, {VariantI4(2000000000)}),
+            "Too many levels, maximum is 48806446");
   EXPECT_EQ(table->GetCount(), 3);
+  const int before = owner.changes;
+  // place 6 of 3 levels: two default levels, then a copy of the last of them
+  ASSERT_EQ(DispatchCall(levels.get(), "AddLevel", DISPATCH_METHOD, {VariantI4(6)}, nullptr), S_OK);
+  ASSERT_EQ(table->GetCount(), 6);
+  EXPECT_EQ(Values(), (std::vector<double>{0, 10, 20, 0, 0, 0}));
+  EXPECT_EQ((*table)[2].flags, LEVEL_HACHURE);
+  for (int i = 3; i < 6; ++i) {
+    EXPECT_EQ((*table)[i].flags, 0) << i;
+    EXPECT_EQ((*table)[i].line.color, RGB(0, 0, 0)) << i;
+    EXPECT_EQ((*table)[i].fill.fgColor, (*table)[3].fill.fgColor) << i;
+  }
+  EXPECT_EQ(owner.changes, before + 1);
 }
 
 TEST_F(LevelObjects, AHeldLevelAndItsLineFollowTheirLevel)

@@ -66,10 +66,12 @@ TEST_F(ImageSectionTest, AMetafileWithoutDescriptionSaysNoneAvailable)
   EXPECT_STREQ(section->GetChild(0)->GetValueText().GetString(), "Enhanced Metafile");
   EXPECT_STREQ(section->GetChild(1)->GetValueText().GetString(), "None available");
   metafile.m_enhanced = false;
+  metafile.m_oldBits.assign(58, 0);  // the size of its own bits is shown
   auto* old = new CPIMetafileSection(&tree, PI_SECTION_METAFILE, doc.get(), &metafile);
   ASSERT_EQ(old->GetChildCount(), 2);
   EXPECT_STREQ(old->GetChild(0)->GetValueText().GetString(), "Old format metafile");
   EXPECT_STREQ(old->GetChild(1)->GetLabelText().GetString(), "Size in bytes");
+  EXPECT_STREQ(old->GetChild(1)->GetValueText().GetString(), "58");
 }
 
 }  // namespace

@@ -2,12 +2,40 @@
 // first map's document, its active layer and that layer's Shapes.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "automation/AutoObjects.h"
 #include "program_fixture.h"
 
 namespace lxtest {
+
+// What a script's call gives: its result, what it handed back and the text
+// of its failure.
+struct ScriptAnswer {
+  HRESULT hr = S_OK;
+  VARIANT value{};
+  std::string failure;
+};
+
+inline ScriptAnswer ScriptCall(IDispatch* d, const char* name, WORD flags, const std::vector<VARIANT>& args = {})
+{
+  ScriptAnswer a;
+  EXCEPINFO ei{};
+  a.hr = DispatchCall(d, name, flags, args, &a.value, &ei);
+  a.failure = ei.bstrDescription;
+  return a;
+}
+
+// The object a member gives (empty when it gives none; a failure when the
+// call fails).
+inline ComPtr<IDispatch> ScriptObject(IDispatch* d, const char* name, WORD flags,
+                                      const std::vector<VARIANT>& args = {})
+{
+  ScriptAnswer a = ScriptCall(d, name, flags, args);
+  EXPECT_EQ(a.hr, S_OK) << name << " " << a.failure;
+  return a.value.vt == VT_DISPATCH ? ComPtr<IDispatch>(a.value.pdispVal) : ComPtr<IDispatch>();
+}
 
 class AutomationFixture : public ProgramFixture {
  protected:
@@ -33,10 +61,7 @@ class AutomationFixture : public ProgramFixture {
   // The object a member gives (empty when it gives none).
   static ComPtr<IDispatch> Object(IDispatch* d, const char* name, WORD flags, const std::vector<VARIANT>& args = {})
   {
-    VARIANT r;
-    EXCEPINFO ei;
-    EXPECT_EQ(DispatchCall(d, name, flags, args, &r, &ei), S_OK) << name << " " << ei.bstrDescription;
-    return r.vt == VT_DISPATCH ? ComPtr<IDispatch>(r.pdispVal) : ComPtr<IDispatch>();
+    return ScriptObject(d, name, flags, args);
   }
   ComPtr<IDispatch> app, document, layer, shapes;
 };

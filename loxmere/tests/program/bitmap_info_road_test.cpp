@@ -6,12 +6,17 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
+#include "VIDuvUzu/OptionTree.h"
+#include "app/MainFrame.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "objects/DL_Bitmap.h"
 #include "objects/DisplayList.h"
 #include "objects/tests/image_test_support.h"
+#include "inspector/AttributeSections.h"
+#include "inspector_rows.h"
 #include "program_fixture.h"
 #include "testmain/TestInput.h"
 
@@ -89,6 +94,42 @@ TEST_F(BitmapInfoRoad, PropertiesOfTheImageClickedAloneTellItsSizeAndMask)
   EXPECT_EQ(withMask.rfind(expected, 0), 0u) << withMask;
   // one bit a pixel: rows of 4 bytes
   EXPECT_EQ(withMask.substr(expected.size()), "Transparency mask is attached.\n\nMask size (bytes): 16\n\n");
+}
+
+// The same image picked with the Property Inspector shown: its "Bitmap"
+// section tells the size in pixels and bytes and the bits per pixel, read
+// only; an image with a mask tells the mask too.
+TEST_F(BitmapInfoRoad, TheInspectorsBitmapSectionTellsTheImageAndItsMask)
+{
+  frame->ShowControlBar(&frame->Pane(PanePI), TRUE, FALSE, TRUE);
+  AfxPumpMessages();
+  auto rows = [&](const DL_Bitmap* b) {
+    CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+    lxtest::PickAlone(view, list, b->m_bounds);
+    EXPECT_EQ(list->GetSelectedObject(), b);
+    CLXPISection* section = lxtest::InspectorSection(PI_SECTION_BITMAP);
+    EXPECT_NE(section, nullptr);
+    return lxtest::ReadOnlyRows(section, 100, 105);
+  };
+  DL_Bitmap* plain = Add(6, 4, nullptr);
+  ASSERT_NE(plain, nullptr);
+  const std::vector<std::string> three{
+      "Image Size in Pixels (W x H)|Display Image Size in Pixels|6 x 4",
+      "Image Size in Bytes|Display Image Size in Bytes|80",
+      "Image Bits per Pixel|Display Image Bits per Pixel|24",
+  };
+  EXPECT_EQ(rows(plain), three);
+  {
+    CurrentDocScope scope(doc, view);
+    plain->m_flags |= 0x08;  // out of the way of the next click
+  }
+  auto* mask = new CBitmapImage(lxtest::ImageOfDib(lxtest::PackedDib(6, 4, 1, 0xFF)));
+  DL_Bitmap* masked = Add(6, 4, mask);
+  ASSERT_NE(masked, nullptr);
+  std::vector<std::string> five = three;
+  five.push_back("Transparency Mask|Display Transparency Mask|Transparency mask is attached");
+  five.push_back("Mask Image Size in Bytes|Display Mask Image Size in Bytes|16");
+  EXPECT_EQ(rows(masked), five);
 }
 
 }  // namespace

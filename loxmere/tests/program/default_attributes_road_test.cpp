@@ -6,6 +6,7 @@
 // from the built-in line.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "afx/Controls.h"
@@ -13,10 +14,12 @@
 #include "afx/PropSheet.h"
 #include "document/PlotDoc.h"
 #include "program_fixture.h"
+#include "screenshot/Picture.h"
 #include "sheet_pages.h"
 #include "shell/MapApp.h"
 #include "VoDivUze3/AttribDialogs.h"
 #include "VoDivUze3/LabelFormat.h"
+#include "attributes/MarkerFontEdits.h"
 
 namespace {
 
@@ -87,6 +90,18 @@ class DefaultAttributesRoad : public lxtest::ProgramFixture {
     return made != doc ? made : nullptr;
   }
   static std::string Stored() { return Setting("DefLine"); }
+  // The pixels of the dialog's control `id` as shown, of the colour given.
+  static int PixelsOf(CWnd* d, int id, COLORREF color)
+  {
+    CPicture shot;
+    EXPECT_TRUE(GrabWindowPicture(d->GetDlgItem(id), shot));
+    const uint32_t wanted = (uint32_t(GetRValue(color)) << 16) | (uint32_t(GetGValue(color)) << 8) | GetBValue(color);
+    int n = 0;
+    for (int y = 0; y < shot.height; ++y)
+      for (int x = 0; x < shot.width; ++x)
+        n += (shot.At(x, y) & 0xFFFFFFu) == wanted;
+    return n;
+  }
   bool lineDialogOpened = false;
 };
 
@@ -126,6 +141,28 @@ TEST_F(DefaultAttributesRoad, AStoredLineThatDoesNotParseIsWarnedAboutAndTheBuil
   EXPECT_EQ(Stored(), "no line at all") << "a bad text is not rewritten";
 }
 
+
+// The line dialog opened from the General page's Line button shows its
+// sample: the default black line drawn; a colour chosen with the colour
+// button redraws it in that colour.
+TEST_F(DefaultAttributesRoad, TheLineDialogsSampleShowsTheLine)
+{
+  int black = 0, red = 0;
+  ThroughOptionsButton(
+      kLineButton,
+      [&](CWnd* d) {
+        black = PixelsOf(d, vkc::IDC_LA_SAMPLE, RGB(0, 0, 0));
+        AfxQueueModalAction([](CWnd* c) { static_cast<vkc::CColorPopupDlg*>(c)->GetTableCtl()->ClickItem(22); });
+        auto* color = static_cast<vkc::CColorButton*>(d->GetDlgItem(vkc::IDC_LA_COLOR));
+        color->DropDown();
+        EXPECT_NE(color->GetColor(), RGB(0, 0, 0));
+        red = PixelsOf(d, vkc::IDC_LA_SAMPLE, color->GetColor());
+        d->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+      },
+      PSBTN_CANCEL);
+  EXPECT_GT(black, 20) << "the black line in the sample";
+  EXPECT_GT(red, 20) << "the chosen colour in the sample";
+}
 
 // The default fill of new maps through the General page's Fill button: the
 // fill dialog's pattern chooser gives the solid pattern and the foreground
@@ -352,6 +389,70 @@ TEST_F(DefaultNumberFormatRoad, StoredTextsGiveTheNextMapsFormat)
   EXPECT_EQ(third->m_defNumberFormat.kind, 0);
   EXPECT_EQ(third->m_defNumberFormat.digits, 2);
   EXPECT_TRUE(WarnedAbout("DefNumericFormat"));
+}
+
+// The default font of new maps through the General page's Font button: the
+// "Text Properties" dialog takes Bold and a height of 10.5; after OK on the
+// sheet the map and the settings keep them and the next new map starts from
+// them; a stored text naming a colour nobody knows is warned about and the
+// built-in font (12 points, black on white) is used.
+class DefaultFontRoad : public DefaultAttributesRoad {
+ protected:
+  static std::string StoredFont() { return Setting("DefFont"); }
+  static constexpr int kFontButton = 123;
+};
+
+TEST_F(DefaultFontRoad, TheDialogsFontIsKeptAndNewMapsStartFromIt)
+{
+  ASSERT_EQ(doc->m_defFont.flags & vkc::FONT_BOLD, 0);
+  ASSERT_EQ(StoredFont(), "");
+  std::string caption;
+  ThroughOptionsButton(kFontButton, [&](CWnd* d) {
+    CString title;
+    d->GetWindowText(title);
+    caption = title.GetString();
+    d->CheckDlgButton(IDC_TP_BOLD, BST_CHECKED);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TP_BOLD, BN_CLICKED), 0);
+    d->SetDlgItemText(IDC_TP_HEIGHT, "10.5");
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TP_HEIGHT, EN_CHANGE), 0);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  EXPECT_EQ(caption, "Text Properties");
+  EXPECT_NE(doc->m_defFont.flags & vkc::FONT_BOLD, 0);
+  EXPECT_DOUBLE_EQ(doc->m_defFont.height, 10.5);
+  const std::string text = StoredFont();
+  ASSERT_GE(text.size(), 5u);
+  EXPECT_EQ(text.substr(text.size() - 5), " 10.5") << text;
+  EXPECT_EQ(text.front(), '"') << text;
+  CPlotDoc* next = NewMap();
+  ASSERT_NE(next, nullptr);
+  EXPECT_NE(next->m_defFont.flags & vkc::FONT_BOLD, 0) << "a new map starts from the stored font";
+  EXPECT_DOUBLE_EQ(next->m_defFont.height, 10.5);
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
+}
+
+TEST_F(DefaultFontRoad, AStoredFontWithAnUnknownColourIsWarnedAboutAndTheBuiltInOneUsed)
+{
+  // the face and colours of a good text, its text colour renamed
+  ThroughOptionsButton(kFontButton, [&](CWnd* d) {
+    d->SetDlgItemText(IDC_TP_HEIGHT, "20");
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TP_HEIGHT, EN_CHANGE), 0);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  std::string text = StoredFont();
+  const size_t second = text.find("\" \"");
+  ASSERT_NE(second, std::string::npos) << text;
+  const size_t end = text.find('"', second + 3);
+  ASSERT_NE(end, std::string::npos) << text;
+  text.replace(second + 3, end - (second + 3), "No Such Colour");
+  CPlotDoc* next = NewMapAfterStoring("DefFont", text.c_str());
+  ASSERT_NE(next, nullptr);
+  EXPECT_TRUE(WarnedAbout("DefFont"));
+  EXPECT_DOUBLE_EQ(next->m_defFont.height, 12.0);
+  EXPECT_EQ(next->m_defFont.color, RGB(0, 0, 0));
+  EXPECT_EQ(next->m_defFont.bkColor, RGB(255, 255, 255));
+  EXPECT_EQ(next->m_defFont.font, 0);
+  EXPECT_EQ(StoredFont(), text) << "a bad text is not rewritten";
 }
 
 }  // namespace

@@ -251,4 +251,31 @@ TEST_F(ExpressionQueryRoad, SelectBringsTheObjectManagerAndTheDataManagerAlong)
   EXPECT_EQ(data->Grid().GetRowCount(), 0) << "two states: the pane is cleared";
 }
 
+// The objects' own fields in a Where text, by the names the query offers:
+// a text field compared with a quoted text, a number field with a number;
+// each Show keeps only the matching states.
+TEST_F(ExpressionQueryRoad, TheObjectsOwnFieldsAreReadByTheirNames)
+{
+  struct Case {
+    const char* where;
+    std::multiset<std::string> shown;
+  } cases[] = {
+      {"PID = \"CO\"", {"CO"}},
+      {"Polygons = 1 and [Farms] >= 53", {"NH", "CO"}},
+      {"Vertices < 0", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    const size_t all = VisibleStates().size();
+    Query(1, c.where);
+    EXPECT_FALSE(stayedOpen);
+    EXPECT_EQ(VisibleStates(), c.shown);
+    if (VisibleStates().size() != all) {
+      ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", ID_EDIT_UNDO));
+      AfxPumpMessages();
+    }
+    ASSERT_EQ(VisibleStates().size(), all);
+  }
+}
+
 }  // namespace

@@ -5,8 +5,11 @@
 // button gives the classes the preset colours.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "VoDivUze3/AttribDialogs.h"
 #include "afx/Controls.h"
@@ -250,6 +253,112 @@ TEST_F(FillSpectrumRoad, EscClosesTheDropDownWithoutAChangeAndAnUnknownSpectrumI
   ASSERT_EQ(after.GetCount(), before.GetCount());
   EXPECT_EQ(after.GetColor(0.0) & 0xFFFFFF, before.GetColor(0.0) & 0xFFFFFF) << "Esc changed nothing";
   EXPECT_EQ(after.GetColor(1.0) & 0xFFFFFF, before.GetColor(1.0) & 0xFFFFFF);
+}
+
+// The fill pattern button's chooser in the hatch map's "Color Spectrum"
+// dialog, on a document that holds patterns of its own: a pattern clicked in
+// the chooser closes it and sets the controls by the pattern's kind; a bitmap
+// pattern offers the cover choice, its scale only while tiling; OK gives the
+// classes the pattern, the cover and the scale.
+TEST_F(FillSpectrumRoad, ATablePatternChosenFromThePatternButtonSetsTheCoverAndReachesTheClasses)
+{
+  vkc::PATITEM bitmap, vector;
+  bitmap.type = vkc::PAT_BITMAP;
+  std::strcpy(bitmap.name, "Bricks");
+  vector.type = vkc::PAT_VECTOR;
+  std::strcpy(vector.name, "Lines");
+  const int vectorIndex = doc->m_fillPatternTable.Add(vector);
+  const int bitmapIndex = doc->m_fillPatternTable.Add(bitmap);
+  ASSERT_GE(vectorIndex, 0);
+  ASSERT_GE(bitmapIndex, 0);
+  struct Seen {
+    bool bkMode, scale, cover, tiling, stretching;
+  };
+  auto seen = [](CWnd* s) {
+    auto on = [s](int id) { return s->GetDlgItem(id)->IsWindowEnabled() != FALSE; };
+    return Seen{on(IDC_FS_BKMODE), on(IDC_FS_SCALE), on(IDC_FS_COVER_GROUP) && on(IDC_FS_TILING),
+                s->IsDlgButtonChecked(IDC_FS_TILING) != 0, s->IsDlgButtonChecked(IDC_FS_STRETCHING) != 0};
+  };
+  std::vector<int> offered;
+  int afterVector = 0, afterBitmap = 0;
+  Seen vectorSeen{}, bitmapSeen{}, stretched{}, tiled{};
+  HatchWithSpectrum([&](CWnd* s) {
+    auto* dialog = dynamic_cast<CFillSpectrumDlg*>(s);
+    ASSERT_NE(dialog, nullptr);
+    CWnd* button = s->GetDlgItem(IDC_FS_PATTERN);
+    ASSERT_NE(button, nullptr);
+    // the button's chooser: the pattern's cell clicked
+    auto choose = [&](int pattern) {
+      AfxQueueModalAction([&, pattern](CWnd* p) {
+        auto* popup = dynamic_cast<vkc::CFillPatternPopupDlg*>(p);
+        ASSERT_NE(popup, nullptr);
+        vkc::CFillPatternTabCtl* table = popup->GetTableCtl();
+        offered = table->GetPatterns();
+        const auto at = std::find(offered.begin(), offered.end(), pattern);
+        ASSERT_NE(at, offered.end()) << pattern;
+        const RECT cell = table->GetItemRect(int(at - offered.begin()));
+        lxtest::ClickChildAt(table, POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
+        AfxPumpMessages();
+      });
+      lxtest::Click(button, Centre(button));
+      AfxPumpMessages();
+    };
+    choose(vectorIndex);
+    afterVector = dialog->m_pattern;
+    vectorSeen = seen(s);
+    choose(bitmapIndex);
+    afterBitmap = dialog->m_pattern;
+    bitmapSeen = seen(s);
+    // a radio button is clicked on its circle, at its left
+    auto radio = [&](int id) {
+      CWnd* r = s->GetDlgItem(id);
+      RECT box{};
+      r->GetClientRect(&box);
+      lxtest::Click(r, POINT{box.left + 6, (box.top + box.bottom) / 2});
+      AfxPumpMessages();
+    };
+    radio(IDC_FS_STRETCHING);
+    stretched = seen(s);
+    radio(IDC_FS_TILING);
+    tiled = seen(s);
+    s->SetDlgItemText(IDC_FS_SCALE, "2.5");
+    Command(s, IDC_FS_SCALE, EN_CHANGE);
+    Command(s, IDOK, BN_CLICKED);
+  });
+  // every kind offered: none, solid, the six hatches, the document's own
+  EXPECT_EQ(offered, (std::vector<int>{-1, -2, -3, -4, -5, -6, -7, -8, 0, 1}));
+  EXPECT_EQ(afterVector, vectorIndex);
+  // a vector pattern: background mode and scale, no cover choice, stretched
+  EXPECT_TRUE(vectorSeen.bkMode);
+  EXPECT_TRUE(vectorSeen.scale);
+  EXPECT_FALSE(vectorSeen.cover);
+  EXPECT_TRUE(vectorSeen.stretching);
+  EXPECT_FALSE(vectorSeen.tiling);
+  // a bitmap: no background mode, the cover choice
+  EXPECT_EQ(afterBitmap, bitmapIndex);
+  EXPECT_FALSE(bitmapSeen.bkMode);
+  EXPECT_TRUE(bitmapSeen.cover);
+  EXPECT_NE(bitmapSeen.tiling, bitmapSeen.stretching);
+  EXPECT_EQ(bitmapSeen.scale, bitmapSeen.tiling);
+  // stretched: no scale; tiled: the scale
+  EXPECT_TRUE(stretched.stretching);
+  EXPECT_FALSE(stretched.tiling);
+  EXPECT_FALSE(stretched.scale);
+  EXPECT_TRUE(tiled.tiling);
+  EXPECT_FALSE(tiled.stretching);
+  EXPECT_TRUE(tiled.scale);
+  EXPECT_TRUE(tiled.cover);
+  const HatchMapData* r = Record();
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->patternFill.pattern, bitmapIndex);
+  EXPECT_EQ(r->patternFill.cover, 1);
+  EXPECT_FLOAT_EQ(r->patternFill.scale, 2.5f);
+  ASSERT_GT(r->numRanges, 0);
+  for (int i = 0; i < r->numRanges; ++i) {
+    EXPECT_EQ(r->Classes()[i].fill.pattern, bitmapIndex) << i;
+    EXPECT_EQ(r->Classes()[i].fill.cover, 1) << i;
+    EXPECT_FLOAT_EQ(r->Classes()[i].fill.scale, 2.5f) << i;
+  }
 }
 
 }  // namespace

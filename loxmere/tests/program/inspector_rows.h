@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "VIDuvUzu/OptionTree.h"
 #include "afx/Wnd.h"
 #include "inspector/PISection.h"
 #include "inspector/PropertyInspectorPane.h"
+#include "testmain/TestInput.h"
 
 namespace lxtest {
 
@@ -42,6 +46,33 @@ inline void CommitEditRow(UINT section, UINT row, const char* text)
   auto* item = dynamic_cast<vkpi::COptionTreeItemEdit*>(shown->GetPropItem(row));
   ASSERT_NE(item, nullptr) << row;
   CommitAtOnce(item, [&] { item->SetWindowText(text); });
+}
+
+// The object of the given bounds (logical units) picked alone with the
+// select tool: the list's selection cleared, a click at its centre in the
+// map window.
+template <class View, class List>
+void PickAlone(View* view, List* list, RECT bounds)
+{
+  list->DeselectAll(false, false);
+  view->UpdateWindow();
+  view->LogicalToDevice(&bounds);
+  Click(view, POINT{(bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2});
+  AfxPumpMessages();
+}
+
+// The rows first to last the section shows, each "label|explanation|value",
+// each expected to be read only.
+inline std::vector<std::string> ReadOnlyRows(const CLXPISection* section, UINT first, UINT last)
+{
+  std::vector<std::string> shown;
+  for (UINT id = first; section && id <= last; ++id)
+    if (vkpi::COptionTreeItem* item = section->GetPropItem(id)) {
+      EXPECT_TRUE(item->IsReadOnly()) << id;
+      shown.push_back(std::string(item->GetLabelText().GetString()) + "|" + item->GetInfoText().GetString() + "|" +
+                      item->GetValueText().GetString());
+    }
+  return shown;
 }
 
 }  // namespace lxtest

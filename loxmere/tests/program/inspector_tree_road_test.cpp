@@ -3,7 +3,9 @@
 // at once, and a press in the tree ends the map's current tool.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -26,10 +28,12 @@
 #include "mapview/StatusBar.h"
 #include "VIDuvUzu/OptionTree.h"
 #include "objects/DL_Area.h"
+#include "objects/DL_Curve.h"
 #include "objects/DL_Point.h"
 #include "objects/DisplayList.h"
 #include "testmain/TestInput.h"
 #include "program_fixture.h"
+#include "screenshot/Picture.h"
 #include "shape_fixture.h"
 
 namespace {
@@ -416,6 +420,223 @@ TEST_F(InspectorTreeRoad, TheHyperlinkFieldsMenuCutsAndPastesTheText)
   AfxPumpMessages();
   EXPECT_STREQ(area->HyperlinkStr.GetString(), "https://example.org/oh");
   EXPECT_EQ(doc->m_nUndoCount, steps) << "the same text is no change";
+}
+
+// The inspector's caption shows whether the keyboard focus is inside it: the
+// focus given to its tree makes the caption active at the next idle time, the
+// focus back in the map window makes it inactive again.
+TEST_F(InspectorTreeRoad, TheCaptionLooksActiveWhileTheFocusIsInThePane)
+{
+  CWnd* bar = &frame->Pane(PanePI);
+  // the pixels of the caption band in the active colour
+  auto activePixels = [&] {
+    g_app.OnIdle(0);
+    AfxPumpMessages();
+    CPicture shot;
+    EXPECT_TRUE(GrabWindowPicture(bar, shot));
+    int n = 0;
+    for (int y = 0; y < std::min(shot.height, 12); ++y)
+      for (int x = 0; x < shot.width; ++x) n += (shot.At(x, y) & 0xFFFFFF) == 0x316AC5;
+    return std::make_pair(n, shot.width);
+  };
+  view->SetFocus();
+  AfxPumpMessages();
+  EXPECT_EQ(activePixels().first, 0) << "the focus is in the map window";
+  pane->Tree().SetFocus();
+  AfxPumpMessages();
+  const auto [active, width] = activePixels();
+  EXPECT_GT(active, width * 4) << "the focus is in the tree";
+  view->SetFocus();
+  AfxPumpMessages();
+  EXPECT_EQ(activePixels().first, 0) << "the focus went back to the map window";
+}
+
+// Every row of the four attribute sections as the inspector shows them for
+// an area, a curve, a symbol and a text picked on the map: the section
+// titles, each row's label and explanation, and the entries of its lists.
+TEST_F(InspectorTreeRoad, TheAttributeSectionsShowTheirRowsWithTheirTextsAndEntries)
+{
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  const RECT& page = doc->m_pageRect;
+  const double w = page.right - page.left, h = page.bottom - page.top;
+  // the curve takes the block of its vertices
+  auto* across = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * 2));
+  across[0] = {page.left + 0.55 * w, page.top + 0.5 * h};
+  across[1] = {page.left + 0.85 * w, page.top + 0.5 * h};
+  DisplayObject* curve;
+  DisplayObject* symbol;
+  DisplayObject* text;
+  {
+    CurrentDocScope scope(doc, view);
+    curve = CreateCurveObject(list, 0, 1.0, across, 2, nullptr, nullptr, 1);
+    symbol = CreatePointObject(list, GPOINT{page.left + 0.3 * w, page.top + 0.75 * h}, nullptr, 0, 1, 0, -1);
+    text = CreateTextObject(list, DOK_TEXT, GPOINT{page.left + 0.7 * w, page.top + 0.25 * h}, 0, &doc->m_defFont,
+                            "Rows", 0, 1, 1);
+  }
+  ASSERT_TRUE(curve && symbol && text);
+  doc->InvalidateViews(nullptr);
+  AfxPumpMessages();
+  // the select tool's click on the object alone
+  auto pick = [&](DisplayObject* o) {
+    list->DeselectAll(false, false);
+    AfxPumpMessages();
+    const RECT& b = o->m_bounds;
+    POINT middle{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
+    view->LogicalToDevice(&middle, 1);
+    lxtest::Click(view, middle);
+    AfxPumpMessages();
+    ASSERT_TRUE(o->IsSelected());
+  };
+  struct Row {
+    UINT id;
+    const char* label;
+    const char* info;
+    std::vector<std::string> entries;  // a list's entries (empty: not checked)
+  };
+  const std::vector<std::string> heads{"None", "Simple head", "Filled head", "Triangle head", "2-Stick head"};
+  const std::vector<std::string> yesNo{"Yes", "No"};
+  struct Section {
+    DisplayObject* picked;
+    UINT id;
+    const char* title;
+    std::vector<Row> rows;
+  } sections[] = {
+      {curve,
+       PI_SECTION_LINE,
+       "Line Properties",
+       {{100, "Style", "Select line style", {}},
+        {101, "Color", "Select line color", {}},
+        {102, "Width", "Line width in page units", {}},
+        {103, "Start Style", "Select starting arrow style", heads},
+        {104, "End Style", "Select ending arrow style", heads},
+        {105, "Arrow Scale", "Scale of line end styles", {}}}},
+      {area,
+       PI_SECTION_FILL,
+       "Fill Properties",
+       {{100, "Pattern", "Select fill pattern", {}},
+        {101, "Foreground", "Select foreground fill color", {}},
+        {102, "Background", "Select background fill color", {}},
+        {103, "Mode", "Select background fill mode (transparent, opaque)", {"Transparent", "Opaque"}},
+        {104, "Scale", "Select vector pattern scale factor", {}},
+        {105, "Cover Areas by", "Select area coverage mode (tiling, stretching)", {"Tiling", "Stretching"}}}},
+      {symbol,
+       PI_SECTION_SYMBOL,
+       "Symbol Properties",
+       {{100, "Symbol", "Select symbol", {}},
+        {101, "Symbol Set", "Select symbol set", {}},
+        {102, "Fill Color", "Select fill color", {}},
+        {103, "Line Color", "Select line color", {}},
+        {104, "Size", "Symbol size in page units", {}}}},
+      {text,
+       PI_SECTION_TEXT,
+       "Text Properties ",
+       {{111, "Text (Ctrl-Enter to start a new line)", "Set text", {}},
+        {100, "Face", "Select face", {}},
+        {101, "Points", "Font size in points", {}},
+        {106, "Text Color", "Select text color", {}},
+        {107, "Background Color", "Select background color", {}},
+        {108, "Mode", "Select background mode (transparent, opaque)", {"Transparent", "Opaque"}},
+        {102, "Bold", "Bold text", yesNo},
+        {103, "Italic", "Italic text", yesNo},
+        {104, "Underline", "Underline text", yesNo},
+        {105, "Strikethrough", "Strikethrough text", yesNo},
+        {109, "Horizontal Alignment", "Set horizontal alignmen", {"Left", "Center", "Right"}},
+        {110, "Vertical Alignment", "Set vertical alignmen", {"Top", "Center", "Baseline", "Bottom"}}}},
+  };
+  for (const Section& sec : sections) {
+    SCOPED_TRACE(sec.title);
+    ASSERT_NO_FATAL_FAILURE(pick(sec.picked));
+    CLXPISection* shown = lxtest::InspectorSection(sec.id);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_STREQ(shown->GetLabelText().GetString(), sec.title);
+    for (const Row& r : sec.rows) {
+      SCOPED_TRACE(r.label);
+      vkpi::COptionTreeItem* item = shown->GetPropItem(r.id);
+      ASSERT_NE(item, nullptr) << r.id;
+      EXPECT_STREQ(item->GetLabelText().GetString(), r.label);
+      EXPECT_STREQ(item->GetInfoText().GetString(), r.info);
+      if (r.entries.empty()) continue;
+      auto* combo = dynamic_cast<vkpi::COptionTreeItemComboBox*>(item);
+      ASSERT_NE(combo, nullptr);
+      std::vector<std::string> entries;
+      for (int i = 0; i < combo->GetCount(); ++i) entries.push_back(combo->GetLBText(i).GetString());
+      EXPECT_EQ(entries, r.entries);
+    }
+  }
+}
+
+// The pane's caption names what is selected: the picked area's kind, several
+// objects after Select All, nothing after Deselect All. With Auto Update off
+// a changed row waits: Cancel forgets it (the row shows the object's value
+// again, no step, the tree has the focus); a row changed again is written
+// when Auto Update is ticked, in one step.
+TEST_F(InspectorTreeRoad, TheCaptionNamesTheSelectionAndCancelForgetsTheWaitingEdit)
+{
+  CWnd* bar = &frame->Pane(PanePI);
+  auto caption = [&] {
+    CString text;
+    bar->GetWindowText(text);
+    return std::string(text.GetString());
+  };
+  EXPECT_EQ(caption(), std::string("Property Inspector - ") + area->GetTypeName().GetString());
+  DL_Area* other = lxtest::AddPageRectangle(doc->GetActiveLayer()->GetDisplayList(), doc->m_pageRect, 0.6, 0.6, 0.1,
+                                            0.1);
+  ASSERT_NE(other, nullptr);
+  ChooseFromMenu("Edit", 1013);  // Select All
+  EXPECT_EQ(caption(), "Property Inspector - Multiple objects selected");
+  ChooseFromMenu("Edit", 1018);  // Deselect All
+  EXPECT_EQ(caption(), "Property Inspector - Nothing selected");
+  EXPECT_EQ(pane->Tree().GetSectionCount(), 0);
+
+  ChooseFromMenu("Edit", 1013);
+  ChooseFromMenu("Edit", 1018);
+  const RECT& b = area->m_bounds;
+  POINT middle{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
+  view->LogicalToDevice(&middle, 1);
+  lxtest::Click(view, middle);
+  AfxPumpMessages();
+  ASSERT_TRUE(area->IsSelected());
+  auto click = [](CButton& button) {
+    RECT r{};
+    button.GetClientRect(&r);
+    lxtest::Click(&button, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    AfxPumpMessages();
+  };
+  click(pane->AutoUpdateButton());  // off
+  ASSERT_FALSE(g_piAutoUpdate);
+  const COLORREF before = area->m_line.color;
+  const int steps = doc->m_nUndoCount;
+  auto changeColour = [&] {
+    CLXPISection* line = lxtest::InspectorSection(PI_SECTION_LINE);
+    ASSERT_NE(line, nullptr);
+    auto* color = dynamic_cast<vkpi::COptionTreeItemVKColor*>(line->GetPropItem(101));
+    ASSERT_NE(color, nullptr);
+    color->SetColor(RGB(0, 0, 255));
+    color->CommitChanges();
+    AfxPumpMessages();
+  };
+  changeColour();
+  ASSERT_TRUE(pane->CancelButton().IsWindowEnabled());
+  click(pane->CancelButton());
+  EXPECT_EQ(area->m_line.color, before);
+  EXPECT_EQ(doc->m_nUndoCount, steps);
+  EXPECT_FALSE(pane->ApplyButton().IsWindowEnabled());
+  EXPECT_FALSE(pane->CancelButton().IsWindowEnabled());
+  CLXPISection* line = lxtest::InspectorSection(PI_SECTION_LINE);
+  ASSERT_NE(line, nullptr);
+  auto* color = dynamic_cast<vkpi::COptionTreeItemVKColor*>(line->GetPropItem(101));
+  ASSERT_NE(color, nullptr);
+  EXPECT_EQ(color->GetColor(), before) << "the row shows the object's colour again";
+  bool treeFocused = false;
+  for (CWnd* w = CWnd::GetFocus(); w && !treeFocused; w = w->GetParent()) treeFocused = w == &pane->Tree();
+  EXPECT_TRUE(treeFocused);
+  // changed again: ticking Auto Update writes it
+  changeColour();
+  EXPECT_EQ(area->m_line.color, before);
+  click(pane->AutoUpdateButton());  // on
+  EXPECT_TRUE(g_piAutoUpdate);
+  EXPECT_EQ(area->m_line.color, RGB(0, 0, 255));
+  EXPECT_EQ(doc->m_nUndoCount, steps + 1);
 }
 
 }  // namespace

@@ -12,10 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "VIDuvUzu/OptionTree.h"
+#include "app/MainFrame.h"
+#include "docking/Docking.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "panes/LayerManagerBar.h"
 #include "panes/LayerTreeCtrl.h"
+#include "inspector/PropertyInspectorPane.h"
+#include "inspector_rows.h"
+#include "objects/DL_Area.h"
+#include "objects/DisplayList.h"
+#include "VoDivUze3/Attrib.h"
 #include "program_fixture.h"
 #include "states_fixture.h"
 #include "testmain/TestInput.h"
@@ -283,6 +291,77 @@ TEST_F(LayerManagerMenuRoad, TheDataFileRowNamesTheLinkedFileAndItsFolder)
   ChooseFromTreeMenu(ID_LAYER_UNLINK_DATA);
   ASSERT_EQ(layer->GetLinkedWorksheet(), nullptr);
   EXPECT_STREQ(GetLayerTreeRowText(LayerTreeItem{layer, 3}).GetString(), "Data file: None");
+}
+
+// An area of the active layer picked with the inspector shown, then the
+// layer locked from its row's lock icon: the inspector shows the area's
+// rows read only, its Apply and Cancel disabled; unlocked again, the rows
+// can be edited.
+TEST_F(LayerTreeRoad, LockingTheLayerMakesTheInspectorsRowsReadOnly)
+{
+  PlotLayer* active = doc->GetActiveLayer();
+  int row = -1;
+  for (int r = 0; r < 3; ++r)
+    if (RowLayer(r) == active) row = r;
+  ASSERT_GE(row, 0);
+  DL_Area* area = nullptr;
+  {
+    CurrentDocScope scope(doc, view);
+    LINEBUNDLE line;
+    FILLBUNDLE fill;
+    InitLineBundle(&line, RGB(0, 0, 0), 0, 0);
+    InitFillBundle(&fill, RGB(200, 40, 40), RGB(255, 255, 255), 2, -2, 1.0f, 2);
+    const RECT& page = doc->m_pageRect;
+    const double l = page.left + (page.right - page.left) * 0.3, t = page.top + (page.bottom - page.top) * 0.3;
+    const double side = (page.right - page.left) * 0.2;
+    area = CreateAreaFromArrays(active->GetDisplayList(), {{l, t}, {l + side, t}, {l + side, t + side}, {l, t + side}, {l, t}},
+                                {5}, &line, &fill, 1);
+  }
+  ASSERT_NE(area, nullptr);
+  frame->ShowControlBar(&frame->Pane(PanePI), TRUE, FALSE, TRUE);
+  AfxPumpMessages();
+  lxtest::PickAlone(view, active->GetDisplayList(), area->m_bounds);
+  ASSERT_TRUE(area->IsSelected());
+  CPropertyInspectorPane* inspector = CPropertyInspectorPane::GetInstance();
+  ASSERT_NE(inspector, nullptr);
+  auto rowsReadOnly = [&](bool expected) {
+    int rows = 0;
+    std::vector<vkpi::COptionTreeItem*> open;
+    for (int i = 0; i < inspector->Tree().GetSectionCount(); ++i) open.push_back(inspector->Tree().GetSection(i));
+    while (!open.empty()) {
+      vkpi::COptionTreeItem* item = open.back();
+      open.pop_back();
+      for (int c = 0; c < item->GetChildCount(); ++c) {
+        vkpi::COptionTreeItem* child = item->GetChild(c);
+        open.push_back(child);
+        if (expected) {
+          EXPECT_TRUE(child->IsReadOnly()) << child->GetLabelText().GetString();
+        }
+        ++rows;
+      }
+    }
+    return rows;
+  };
+  vkpi::COptionTreeItem* width = lxtest::InspectorSection(PI_SECTION_LINE)
+                                     ? lxtest::InspectorSection(PI_SECTION_LINE)->GetPropItem(102)
+                                     : nullptr;
+  ASSERT_NE(width, nullptr);
+  EXPECT_FALSE(width->IsReadOnly()) << "an unlocked layer's area can be edited";
+
+  lxtest::Click(&Tree(), Part(row, 3));
+  AfxPumpMessages();
+  ASSERT_TRUE(active->IsLocked());
+  EXPECT_GT(rowsReadOnly(true), 10) << "every row read only";
+  EXPECT_FALSE(inspector->ApplyButton().IsWindowEnabled());
+  EXPECT_FALSE(inspector->CancelButton().IsWindowEnabled());
+
+  lxtest::Click(&Tree(), Part(row, 3));
+  AfxPumpMessages();
+  ASSERT_FALSE(active->IsLocked());
+  width = lxtest::InspectorSection(PI_SECTION_LINE) ? lxtest::InspectorSection(PI_SECTION_LINE)->GetPropItem(102)
+                                                     : nullptr;
+  ASSERT_NE(width, nullptr);
+  EXPECT_FALSE(width->IsReadOnly()) << "unlocked again";
 }
 
 }  // namespace

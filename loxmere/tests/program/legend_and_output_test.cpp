@@ -778,6 +778,76 @@ TEST_F(LegendAndOutput, TheInspectorsLegendRowsChangeTheFrameAndTheArrangement)
   EXPECT_GT(beside.right - beside.left, stacked.right - stacked.left) << "side by side is wider";
 }
 
+// The legend stretched to twice its width: a frame style chosen in its
+// inspector section rebuilds it at the stretched size; "Default Legend
+// Size" ticked as well rebuilds it at its own size.
+TEST_F(LegendAndOutput, TheInspectorsDefaultLegendSizeGivesAStretchedLegendItsOwnSize)
+{
+  MapCommand(1081, [](CWnd* d) { ChooseHatchClasses(d, 5); });
+  MakeLegend();
+  const RECT natural = Legend()->m_bounds;
+  const LONG width = natural.right - natural.left;
+  RECT wide = natural;
+  wide.right = wide.left + 2 * width;
+  {
+    CurrentDocScope scope(doc, view);
+    layer->GetDisplayList()->DeselectAll(false, false);
+    Legend()->Select(0, false, false);
+    ASSERT_GT(Legend()->TransformRectToRect(&natural, &wide, true), 0);
+  }
+  ASSERT_NEAR(Legend()->m_bounds.right - Legend()->m_bounds.left, 2 * width, width * 0.02) << "stretched";
+  view->Invalidate();
+  CLXPISection* section = PickLegendInTheInspector();
+  ASSERT_NE(section, nullptr);
+  auto* frameStyle = dynamic_cast<vkpi::COptionTreeItemComboBox*>(section->GetPropItem(100));
+  auto* size = dynamic_cast<vkpi::COptionTreeCheckButton*>(section->GetPropItem(102));
+  ASSERT_TRUE(frameStyle && size);
+  EXPECT_STREQ(size->GetLabelText().GetString(), "Default Legend Size");
+  EXPECT_FALSE(size->GetCheck()) << "unchecked when the legend is picked";
+  lxtest::CommitAtOnce(frameStyle, [&] { frameStyle->SetCurSel(0); });
+  ASSERT_TRUE(layer->m_legendProps.options & LEG_RECT);
+  ASSERT_NE(Legend(), nullptr);
+  EXPECT_NEAR(Legend()->m_bounds.right - Legend()->m_bounds.left, 2 * width, width * 0.05) << "a resized legend keeps its size";
+  section = PickLegendInTheInspector();
+  ASSERT_NE(section, nullptr);
+  size = dynamic_cast<vkpi::COptionTreeCheckButton*>(section->GetPropItem(102));
+  ASSERT_NE(size, nullptr);
+  lxtest::CommitAtOnce(size, [&] { size->SetCheck(true); });
+  ASSERT_NE(Legend(), nullptr);
+  EXPECT_NEAR(Legend()->m_bounds.right - Legend()->m_bounds.left, width, width * 0.05) << "its own size again";
+  EXPECT_TRUE(layer->m_legendProps.options & LEG_RECT) << "the frame style kept";
+}
+
+// The legend picked with the inspector shown has its Line and Fill
+// sections and no Numeric Format; a green frame colour in the Line section
+// and then "Rectangle" as the frame style rebuild the legend with a green
+// rectangular frame.
+TEST_F(LegendAndOutput, TheInspectorsLineColourAndFrameStyleGiveTheLegendItsFrame)
+{
+  MapCommand(1081, [](CWnd* d) { ChooseHatchClasses(d, 5); });
+  MakeLegend();
+  CLXPISection* section = PickLegendInTheInspector();
+  ASSERT_NE(section, nullptr);
+  EXPECT_EQ(lxtest::InspectorSection(PI_SECTION_NUMERIC), nullptr) << "no number format for a legend";
+  EXPECT_NE(lxtest::InspectorSection(PI_SECTION_FILL), nullptr);
+  CLXPISection* line = lxtest::InspectorSection(PI_SECTION_LINE);
+  ASSERT_NE(line, nullptr);
+  auto* color = dynamic_cast<vkpi::COptionTreeItemVKColor*>(line->GetPropItem(101));
+  ASSERT_NE(color, nullptr);
+  lxtest::CommitAtOnce(color, [&] { color->SetColor(RGB(0, 128, 0)); });
+  section = lxtest::InspectorSection(PI_SECTION_LEGEND);
+  ASSERT_NE(section, nullptr);
+  auto* frameStyle = dynamic_cast<vkpi::COptionTreeItemComboBox*>(section->GetPropItem(100));
+  ASSERT_NE(frameStyle, nullptr);
+  lxtest::CommitAtOnce(frameStyle, [&] { frameStyle->SetCurSel(0); });
+  EXPECT_TRUE(layer->m_legendProps.options & LEG_RECT);
+  EXPECT_EQ(layer->m_legendProps.frameLine.color, RGB(0, 128, 0));
+  ASSERT_NE(Legend(), nullptr);
+  LINEBUNDLE drawn{};
+  ASSERT_TRUE(Legend()->GetLineBundle(&drawn));
+  EXPECT_EQ(drawn.color, RGB(0, 128, 0)) << "the legend's frame drawn green";
+}
+
 // On a prism map with a legend, two states given a dotted line through the
 // map window's Properties (1062): the map is made again and its legend
 // rebuilt with it (new items in the same legend).

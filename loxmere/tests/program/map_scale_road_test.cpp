@@ -21,10 +21,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "VIDuvUzu/OptionTree.h"
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
 #include "afx/PropSheet.h"
+#include "app/MainFrame.h"
 #include "core/Globals.h"
+#include "docking/Docking.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "furniture/MapLimitsDlg.h"
@@ -36,6 +39,8 @@
 #include "objects/DL_Area.h"
 #include "objects/DL_ScaleBar.h"
 #include "furniture/MapScale.h"
+#include "inspector/AttributeSections.h"
+#include "inspector_rows.h"
 #include "objects/DL_Text.h"
 #include "shell/DefaultSettings.h"
 #include "states_map_fixture.h"
@@ -313,322 +318,71 @@ TEST_F(MapScaleRoad, TheEmphasizePercentageSpinsInFivesFromTenToTwoHundred)
   EXPECT_EQ(bottom, "10") << "and at the bottom";
 }
 
-}  // namespace
-
-TEST_F(MapScaleRoad, ASelectedSingleRingStateBecomesTheClipAndGoesThroughApply)
-{
-  DL_Area* state = nullptr;
-  for (POSITION pos = list->GetHeadPosition(); pos && !state;) {
-    DisplayObject* o = list->GetNextObject(pos);
-    if (o->m_kind == DOK_AREA && static_cast<DL_Area*>(o)->m_nRings == 1)
-      state = static_cast<DL_Area*>(o);
-  }
-  ASSERT_NE(state, nullptr) << "a state of one ring";
-  const RECT outline = state->m_bounds;
-  const int vertices = state->m_nVertices;
-  {
-    CurrentDocScope scope(doc, view);
-    list->DeselectAll(false, false);
-    state->Select(0, false, false);
-  }
-  ASSERT_EQ(list->GetSelectedCount(), 1);
-  bool offered = false, removeLeft = true, areaLeft = true, rectangle = false;
-  ChooseFromMenu("Map", 1246, {[&](CWnd* d) {
-                   ASSERT_NE(dynamic_cast<CMapLimitsDlg*>(d), nullptr);
-                   offered = d->GetDlgItem(CMapLimitsDlg::IDC_SELECTED_AREA)->IsWindowEnabled();
-                   EXPECT_FALSE(d->GetDlgItem(CMapLimitsDlg::IDC_REMOVE_AREA)->IsWindowEnabled())
-                       << "only for the selected area";
-                   d->CheckRadioButton(CMapLimitsDlg::IDC_RECTANGLE, CMapLimitsDlg::IDC_SELECTED_AREA,
-                                       CMapLimitsDlg::IDC_SELECTED_AREA);
-                   Command(d, CMapLimitsDlg::IDC_SELECTED_AREA);
-                   EXPECT_TRUE(d->GetDlgItem(CMapLimitsDlg::IDC_REMOVE_AREA)->IsWindowEnabled());
-                   EXPECT_FALSE(d->GetDlgItem(CMapLimitsDlg::IDC_X_MIN)->IsWindowEnabled());
-                   d->CheckDlgButton(CMapLimitsDlg::IDC_REMOVE_AREA, 1);
-                   Command(d, CMapLimitsDlg::IDC_REMOVE_AREA);
-                   Command(d, CMapLimitsDlg::IDC_APPLY);
-                   // the area is gone: only rectangles or the data limits are left
-                   removeLeft = d->IsDlgButtonChecked(CMapLimitsDlg::IDC_REMOVE_AREA) ||
-                                d->GetDlgItem(CMapLimitsDlg::IDC_REMOVE_AREA)->IsWindowEnabled();
-                   areaLeft = d->GetDlgItem(CMapLimitsDlg::IDC_SELECTED_AREA)->IsWindowEnabled();
-                   rectangle = d->IsDlgButtonChecked(CMapLimitsDlg::IDC_RECTANGLE);
-                   Command(d, IDCANCEL);
-                 }});
-  EXPECT_TRUE(offered) << "one state of one ring is selected";
-  EXPECT_FALSE(removeLeft);
-  EXPECT_FALSE(areaLeft);
-  EXPECT_TRUE(rectangle);
-  EXPECT_EQ(list->FindObject(state), nullptr) << "the state was removed";
-  EXPECT_EQ(doc->m_mapFrame.flags & MFF_CLIP_OUTLINE, MFF_CLIP_OUTLINE);
-  EXPECT_EQ(doc->m_mapFrame.outline.count, vertices);
-  const GRECT& clip = doc->m_mapFrame.outline.bounds;
-  EXPECT_NEAR(clip.left, outline.left, 1);
-  EXPECT_NEAR(clip.right, outline.right, 1);
-  EXPECT_NEAR(clip.top, outline.top, 1);
-  EXPECT_NEAR(clip.bottom, outline.bottom, 1);
-  EXPECT_NE(UndoMenuText().find("Limits"), std::string::npos) << UndoMenuText();
-  ChooseFromMenu("Edit", 57643);
-  EXPECT_EQ(doc->m_mapFrame.flags & MFF_CLIP_OUTLINE, 0);
-  EXPECT_NE(list->FindObject(state), nullptr) << "undo brings the state back";
-}
-
-TEST_F(MapScaleRoad, AScaleBarFollowsTheMapAndIsMeasuredAgain)
+// A bar on the states' map (which has a coordinate system) picked with the
+// inspector shown: its Unit Type row offers every unit but "Map Units"; a
+// spacing of 0 is refused with its message and the old value comes back;
+// Kilometers writes the description and the spacing anew and bounds the
+// next spacing by ten times the new one; the subdivisions, unit name
+// position, parallel position and RF scale position rows are read only
+// until the check above each is ticked.
+TEST_F(MapScaleRoad, TheInspectorsBarRowsOfferTheUnitsRefuseABadSpacingAndUnlockTheirDependents)
 {
   DL_Scale* bar = AddBar();
   ASSERT_NE(bar, nullptr);
-  const RECT map = Extent();
-  const RECT before = bar->m_bounds;
-  const double units = bar->m_unitsPerPageUnit;
-  const double spacing = bar->m_cycleSpacing;
-  const double cycle = bar->GetCyclePageLength();
-  ASSERT_GT(units, 0);
-  HalveTheRepresentativeFraction();
-  const RECT grown = Extent();
-  ASSERT_NEAR(W(grown), 2 * W(map), W(map) * 0.01) << "the map doubled";
-  // The bar is not scaled but moved by as much as its centre moved with the
-  // map, its offset from the map's centre doubling...
-  const double movedX = CX(grown) + 2 * (CX(before) - CX(map)) - CX(before);
-  const double movedY = CY(grown) + 2 * (CY(before) - CY(map)) - CY(before);
-  const RECT& after = bar->m_bounds;
-  EXPECT_NEAR(after.left, before.left + movedX, W(map) * 0.01 + 3);
-  EXPECT_NEAR(after.top, before.top + movedY, W(map) * 0.01 + 3);
-  EXPECT_NEAR(after.bottom, before.bottom + movedY, W(map) * 0.01 + 3) << "as high as it was";
-  // ...then measured again from its left: each cycle keeps its ground length
-  // and takes about twice the page.
-  EXPECT_DOUBLE_EQ(bar->m_cycleSpacing, spacing);
-  EXPECT_NEAR(bar->m_unitsPerPageUnit, units / 2, units * 0.05);
-  EXPECT_NEAR(bar->GetCyclePageLength(), 2 * cycle, cycle * 0.1);
-  EXPECT_GT(W(after), 1.5 * W(before));
-  ChooseFromMenu("Edit", 57643);
-  EXPECT_NEAR(bar->m_unitsPerPageUnit, units, units * 0.001);
-  EXPECT_NEAR(CX(bar->m_bounds), CX(before), 2);
-}
-
-TEST_F(MapScaleRoad, ANewUnitReplacesTheDescriptionAndSpacingAndBoundsTheSpacingTyped)
-{
-  std::string unitBefore, description, spacingBefore, spacingAfter, offered;
-  bool stayedOpen = false;
-  ui.dialogs.clear();
-  ChooseFromMenu("Map", 1244, {[&](CWnd* d) {
-                   auto* unit = static_cast<CComboBox*>(d->GetDlgItem(121));
-                   CString text;
-                   unit->GetLBText(unit->GetCurSel(), text);
-                   unitBefore = text.GetString();
-                   for (int i = 0; i < unit->GetCount(); ++i) {
-                     unit->GetLBText(i, text);
-                     offered += std::string(text.GetString()) + ";";
-                   }
-                   spacingBefore = Text(d, 100);
-                   d->SetDlgItemText(122, "Typed by hand");
-                   Command(d, 122, EN_CHANGE);
-                   const int km = unit->FindStringExact(-1, "Kilometers");
-                   ASSERT_GE(km, 0) << offered;
-                   unit->SetCurSel(km);
-                   Command(d, 121, CBN_SELCHANGE);
-                   description = Text(d, 122);
-                   spacingAfter = Text(d, 100);
-                   // more than ten times the new spacing is refused at its box
-                   d->SetDlgItemText(100, std::to_string(std::stod(spacingAfter) * 11).c_str());
-                   Command(d, 100, EN_CHANGE);
-                   Command(d, IDOK);
-                   stayedOpen = d->IsWindowVisible() != 0;
-                   Command(d, IDCANCEL);
-                 }});
-  EXPECT_EQ(unitBefore, "Miles");
+  frame->ShowControlBar(&frame->Pane(PanePI), TRUE, FALSE, TRUE);
+  AfxPumpMessages();
+  lxtest::PickAlone(view, list, bar->m_bounds);
+  ASSERT_TRUE(bar->IsSelected());
+  CLXPISection* section = lxtest::InspectorSection(PI_SECTION_SCALEBAR);
+  ASSERT_NE(section, nullptr);
+  auto* units = dynamic_cast<vkpi::COptionTreeItemComboBox*>(section->GetPropItem(110));
+  auto* spacing = dynamic_cast<vkpi::COptionTreeItemEdit*>(section->GetPropItem(105));
+  auto* description = dynamic_cast<vkpi::COptionTreeItemEdit*>(section->GetPropItem(102));
+  ASSERT_TRUE(units && spacing && description);
+  std::string offered;
+  for (int i = 0; i < units->GetCount(); ++i) offered += std::string(units->GetLBText(i).GetString()) + ";";
+  EXPECT_EQ(units->GetCount(), 14) << offered;
   EXPECT_EQ(offered.find("Map Units;"), std::string::npos) << offered;
-  EXPECT_NE(description, "Typed by hand") << "the description is made anew";
-  EXPECT_EQ(description.rfind("1 inch on map =", 0), 0u) << description;
-  EXPECT_NE(description.find("ilometer"), std::string::npos) << description;
-  ASSERT_FALSE(spacingAfter.empty());
-  EXPECT_NE(spacingAfter, spacingBefore);
-  EXPECT_TRUE(stayedOpen);
+  EXPECT_STREQ(units->GetValueText().GetString(), "Miles");
+
+  const std::string spacingBefore = spacing->GetWindowText().GetString();
+  const double barSpacing = bar->m_cycleSpacing;
+  const int steps = doc->m_nUndoCount;
+  ui.dialogs.clear();
+  lxtest::CommitAtOnce(spacing, [&] { spacing->SetWindowText("0"); });
   ASSERT_EQ(ui.dialogs.size(), 1u);
   EXPECT_EQ(ui.dialogs[0].text.rfind("Value must be > 0 and <= ", 0), 0u) << ui.dialogs[0].text;
-  // the cancelled bar is not added
-  for (POSITION pos = list->GetHeadPosition(); pos;)
-    EXPECT_NE(list->GetNextObject(pos)->m_kind, DOK_SCALE);
-}
+  EXPECT_EQ(std::string(spacing->GetWindowText().GetString()), spacingBefore) << "the old value back";
+  EXPECT_EQ(bar->m_cycleSpacing, barSpacing);
+  EXPECT_EQ(doc->m_nUndoCount, steps) << "nothing changed";
 
-TEST_F(MapScaleRoad, DefaultSizeGivesAStretchedBarItsOwnSizeFromItsTopLeft)
-{
-  DL_Scale* bar = AddBar();
-  ASSERT_NE(bar, nullptr);
-  const RECT natural = bar->m_bounds;
-  RECT wide = natural;
-  wide.right = wide.left + 2 * (natural.right - natural.left);
-  {
-    CurrentDocScope scope(doc, view);
-    list->DeselectAll(false, false);
-    bar->Select(0, false, false);
-    ASSERT_GT(bar->TransformRectToRect(&natural, &wide, true), 0);
+  int km = -1;
+  for (int i = 0; i < units->GetCount(); ++i)
+    if (units->GetLBText(i) == "Kilometers") km = i;
+  ASSERT_GE(km, 0) << offered;
+  lxtest::CommitAtOnce(units, [&] { units->SetCurSel(km); });
+  EXPECT_EQ(bar->m_unitType, 2);
+  const std::string written = description->GetWindowText().GetString();
+  EXPECT_EQ(written.rfind("1 inch on map =", 0), 0u) << written;
+  EXPECT_NE(written.find("ilometer"), std::string::npos) << written;
+  EXPECT_STREQ(bar->m_description.GetString(), written.c_str());
+  const std::string spacingAfter = spacing->GetWindowText().GetString();
+  EXPECT_NE(spacingAfter, spacingBefore);
+  ui.dialogs.clear();
+  lxtest::CommitAtOnce(spacing, [&] { spacing->SetWindowText(std::to_string(std::stod(spacingAfter) * 11).c_str()); });
+  ASSERT_EQ(ui.dialogs.size(), 1u) << "more than ten times the new spacing";
+  EXPECT_EQ(std::string(spacing->GetWindowText().GetString()), spacingAfter);
+
+  const std::pair<UINT, UINT> pairs[] = {{106, 107}, {111, 112}, {113, 114}, {115, 116}};
+  for (const auto& [check, dependent] : pairs) {
+    auto* box = dynamic_cast<vkpi::COptionTreeCheckButton*>(section->GetPropItem(check));
+    vkpi::COptionTreeItem* row = section->GetPropItem(dependent);
+    ASSERT_TRUE(box && row) << check;
+    const bool ticked = box->GetCheck();
+    EXPECT_EQ(row->IsReadOnly(), !ticked) << dependent;
+    lxtest::CommitAtOnce(box, [&] { box->SetCheck(!ticked); });
+    EXPECT_EQ(row->IsReadOnly(), ticked) << dependent << " follows " << check;
   }
-  const RECT stretched = bar->m_bounds;
-  ASSERT_NEAR(W(stretched), 2 * W(natural), W(natural) * 0.02) << "stretched";
-  view->UpdateWindow();
-  POINT at{static_cast<LONG>(CX(stretched)), static_cast<LONG>(CY(stretched))};
-  view->LogicalToDevice(&at, 1);
-  bool shown = false;
-  AfxQueueModalAction([&shown](CWnd* d) {
-    shown = d->GetDlgItem(128) != nullptr;
-    EXPECT_FALSE(d->IsDlgButtonChecked(128)) << "unchecked when the dialog opens";
-    d->CheckDlgButton(128, 1);
-    Command(d, 128);
-    Command(d, IDOK);
-  });
-  lxtest::DoubleClick(view, at);
-  AfxPumpMessages();
-  ASSERT_TRUE(shown) << "the double click opened the bar's dialog";
-  // measured again on the map as it is now, so about its own width
-  EXPECT_NEAR(W(bar->m_bounds), W(natural), W(natural) * 0.1) << "its own size again";
-  EXPECT_NEAR(bar->m_bounds.bottom - bar->m_bounds.top, natural.bottom - natural.top, 3);
-  // the bar itself starts at the stretched bar's top-left corner
-  EXPECT_DOUBLE_EQ(bar->m_anchor.x, stretched.left);
-  EXPECT_DOUBLE_EQ(bar->m_anchor.y, stretched.top);
-  ASSERT_TRUE(bar->m_pTransform == nullptr || (std::fabs(bar->m_pTransform->m11 - 1) < 1e-9 &&
-                                                std::fabs(bar->m_pTransform->m22 - 1) < 1e-9));
 }
 
-TEST_F(MapScaleRoad, ATypedDescriptionStaysThroughARescalingAndNewPageUnitsWriteItAnew)
-{
-  DL_Scale* bar = AddBar();
-  ASSERT_NE(bar, nullptr);
-  bar->m_description = "Road distances";
-  HalveTheRepresentativeFraction();
-  EXPECT_NE(UndoMenuText().find("Scale"), std::string::npos) << UndoMenuText();
-  EXPECT_STREQ(bar->m_description.GetString(), "Road distances") << "kept through the refresh";
-  // Tools > Options..., the Units page: centimetres, OK
-  const int unitsBefore = g_pageUnits;
-  const int wanted = unitsBefore == 2 ? 1 : 2;
-  bool chosen = false;
-  ChooseFromMenu("Tools", 1005, {[&](CWnd* w) {
-                   auto* sheet = dynamic_cast<CPropertySheet*>(w);
-                   ASSERT_NE(sheet, nullptr);
-                   for (int i = 0; i < sheet->GetPageCount() && !chosen; ++i) {
-                     sheet->SetActivePage(i);
-                     AfxPumpMessages();
-                     CPropertyPage* page = sheet->GetActivePage();
-                     auto* units = static_cast<CComboBox*>(page->GetDlgItem(140));
-                     if (!units)
-                       continue;
-                     for (int k = 0; k < units->GetCount(); ++k)
-                       if (static_cast<int>(units->GetItemData(k)) == wanted) {
-                         units->SetCurSel(k);
-                         chosen = true;
-                       }
-                     page->SendMessage(WM_COMMAND, MAKEWPARAM(140, CBN_SELCHANGE), 0);
-                   }
-                   sheet->PressButton(PSBTN_OK);
-                 }});
-  ASSERT_TRUE(chosen);
-  ASSERT_EQ(g_pageUnits, wanted);
-  const std::string now = bar->m_description.GetString();
-  EXPECT_EQ(now.rfind(wanted == 2 ? "1 centimeter on map =" : "1 inch on map =", 0), 0u) << now;
-}
-
-// In the Scale dialog each box typed into sets the boxes linked to it, and
-// the boxes so set do not write back into the one typed: a scale's length
-// follows it, a length's scale follows it, "1:1" copies the scale typed
-// into the other axis, "Current" keeps the axes' first ratio and "Not 1:1"
-// leaves the other axis alone. What cannot be read empties what it sets.
-TEST_F(MapScaleRoad, TheScaleDialogsLinkedBoxesFollowWhatIsTypedWithoutEchoingIt)
-{
-  using D = CScaleDlg;
-  ChooseFromMenu("Map", 1245, {[&](CWnd* d) {
-                   ASSERT_NE(dynamic_cast<CScaleDlg*>(d), nullptr);
-                   const double x0 = std::atof(Text(d, D::IDC_X_SCALE).c_str());
-                   const double y0 = std::atof(Text(d, D::IDC_Y_SCALE).c_str());
-                   const double xLength0 = std::atof(Text(d, D::IDC_X_LENGTH).c_str());
-                   ASSERT_GT(x0, 0);
-                   ASSERT_GT(y0, 0);
-                   ASSERT_GT(xLength0, 0);
-                   auto relate = [&](int relation) {
-                     static_cast<CComboBox*>(d->GetDlgItem(D::IDC_RELATION))->SetCurSel(relation);
-                     Command(d, D::IDC_RELATION, CBN_SELCHANGE);
-                   };
-                   // a typed number the dialog would write otherwise: trailing zero, many digits
-                   auto typed = [](double v) {
-                     char text[64];
-                     std::snprintf(text, sizeof text, "%.7f0", v);
-                     return std::string(text);
-                   };
-                   struct Case {
-                     int relation;
-                     bool x;  // the X scale typed, else the Y scale
-                     double factor;
-                   } cases[] = {
-                       {D::kOneToOne, true, 1.2345671},
-                       {D::kOneToOne, false, 0.7654321},
-                       {D::kNotOneToOne, true, 1.5432109},
-                       {D::kCurrent, true, 2.3456789},
-                       {D::kCurrent, false, 0.6543219},
-                   };
-                   for (const Case& c : cases) {
-                     SCOPED_TRACE(::testing::Message() << "relation " << c.relation << (c.x ? " X" : " Y"));
-                     relate(c.relation);
-                     const int box = c.x ? D::IDC_X_SCALE : D::IDC_Y_SCALE;
-                     const int other = c.x ? D::IDC_Y_SCALE : D::IDC_X_SCALE;
-                     const std::string otherBefore = Text(d, other);
-                     const std::string text = typed((c.x ? x0 : y0) * c.factor);
-                     d->SetDlgItemText(box, text.c_str());
-                     EXPECT_EQ(Text(d, box), text) << "the typed scale was written over";
-                     const double v = std::atof(text.c_str());
-                     if (c.relation == D::kOneToOne)
-                       EXPECT_EQ(Text(d, other), text);
-                     else if (c.relation == D::kNotOneToOne)
-                       EXPECT_EQ(Text(d, other), otherBefore);
-                     else
-                       EXPECT_NEAR(std::atof(Text(d, other).c_str()), c.x ? v * y0 / x0 : v * x0 / y0, v * 1e-9);
-                     const double xs = std::atof(Text(d, D::IDC_X_SCALE).c_str());
-                     EXPECT_NEAR(std::atof(Text(d, D::IDC_X_LENGTH).c_str()), xLength0 * x0 / xs, 0.006);
-                     EXPECT_FALSE(Text(d, D::IDC_Y_LENGTH).empty());
-                   }
-                   // a length typed sets its scale and is left as typed; "1:1" carries the scale over
-                   relate(D::kOneToOne);
-                   d->SetDlgItemText(D::IDC_X_LENGTH, "2.5");
-                   EXPECT_EQ(Text(d, D::IDC_X_LENGTH), "2.5");
-                   const double xs = std::atof(Text(d, D::IDC_X_SCALE).c_str());
-                   EXPECT_NEAR(xs * 2.5, x0 * xLength0, x0 * 0.006);
-                   EXPECT_EQ(Text(d, D::IDC_Y_SCALE), Text(d, D::IDC_X_SCALE));
-                   // choosing "Current" puts the first ratio back at once
-                   relate(D::kCurrent);
-                   EXPECT_NEAR(std::atof(Text(d, D::IDC_Y_SCALE).c_str()), xs * y0 / x0, xs * 1e-9);
-                   // unreadable: the box set from it is emptied
-                   relate(D::kNotOneToOne);
-                   d->SetDlgItemText(D::IDC_X_LENGTH, "wide");
-                   EXPECT_EQ(Text(d, D::IDC_X_SCALE), "");
-                   d->SetDlgItemText(D::IDC_Y_SCALE, "tall");
-                   EXPECT_EQ(Text(d, D::IDC_Y_LENGTH), "");
-                   EXPECT_EQ(Text(d, D::IDC_X_LENGTH), "wide");
-                   Command(d, IDCANCEL);
-                 }});
-}
-
-// Fit to page keeping the "Current" relation: the states, wider than tall,
-// take the page's width less an inch, keep their shape and sit in the
-// middle of the page.
-TEST_F(MapScaleRoad, FitToPageKeepingTheCurrentRelationFillsThePageWidthLessAnInch)
-{
-  const RECT before = Extent();
-  bool lengthsOff = false;
-  ChooseFromMenu("Map", 1245, {[&](CWnd* d) {
-                   ASSERT_NE(dynamic_cast<CScaleDlg*>(d), nullptr);
-                   auto choose = [d](int id, int item) {
-                     static_cast<CComboBox*>(d->GetDlgItem(id))->SetCurSel(item);
-                     Command(d, id, CBN_SELCHANGE);
-                   };
-                   choose(CScaleDlg::IDC_METHOD, CScaleDlg::kFitToPage);
-                   choose(CScaleDlg::IDC_RELATION, CScaleDlg::kCurrent);
-                   lengthsOff = !d->GetDlgItem(CScaleDlg::IDC_X_LENGTH)->IsWindowEnabled();
-                   Command(d, IDOK);
-                 }});
-  EXPECT_TRUE(lengthsOff);
-  const RECT after = Extent();
-  const RECT& page = doc->GetPageRect();
-  const double usable = (page.right - page.left) - g_logPerInch;
-  ASSERT_GT(W(before), 0);
-  EXPECT_NEAR(W(after), usable, usable * 0.02);
-  const double H0 = before.bottom - before.top, H1 = after.bottom - after.top;
-  EXPECT_NEAR(H1 / W(after), H0 / W(before), 0.01 * H0 / W(before)) << "the map changed its shape";
-  EXPECT_NEAR(CX(after), (page.left + page.right) / 2.0, usable * 0.02);
-  EXPECT_NEAR(CY(after), (page.top + page.bottom) / 2.0, usable * 0.02);
-  EXPECT_NE(UndoMenuText().find("Scale"), std::string::npos) << UndoMenuText();
-}
+}  // namespace

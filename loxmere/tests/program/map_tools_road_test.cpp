@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -45,6 +46,7 @@
 #include "vazudur2/WindowDC.h"
 #include "worksheet/LXWorksheet.h"
 #include "program_fixture.h"
+#include "view_picture.h"
 #include "shape_fixture.h"
 
 namespace {
@@ -851,6 +853,91 @@ TEST_F(MapToolsRoad, TheHyperlinkToolReadsThePointerInsideTheActiveInset)
   AfxPumpMessages();
   SetShellOpenHook(nullptr);
   EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/square"}));
+}
+
+// The hyperlink tool's tip as the window shows it: a pale yellow box beside
+// the pointer, right of it, with the link's description in blue for a web
+// address and in black for a file; near the window's right edge it stands
+// left of the pointer.
+TEST_F(MapToolsRoad, TheHyperlinkTipIsDrawnBesideThePointerBlueForAnAddress)
+{
+  DL_Area* web = Square(0.2, 0.2, 0.1);
+  DL_Area* file = Square(0.2, 0.5, 0.1);
+  ASSERT_TRUE(web && file);
+  web->HyperlinkStr = "https://example.org/square|The square";
+  file->HyperlinkStr = "notes/readme.txt|Read me";
+  doc->InvalidateViews(nullptr);
+  AfxPumpMessages();
+  frame->SendMessage(WM_COMMAND, 1046);
+  AfxPumpMessages();
+  ASSERT_EQ(doc->GetCurrentTool()->GetToolId(), 1046);
+  struct Tip {
+    RECT box{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    int blue = 0, black = 0;
+  };
+  // the tip's box (the pixels of its fill) and the ink inside it
+  auto tipAt = [&](POINT pointer) {
+    lxtest::MouseMove(view, pointer);
+    AfxPumpMessages();
+    const CPicture shot = lxtest::SettledViewPicture(doc, view);
+    Tip t;
+    for (int y = 0; y < shot.height; ++y)
+      for (int x = 0; x < shot.width; ++x)
+        if ((shot.At(x, y) & 0xFFFFFF) == 0xFFFFE1) {
+          t.box.left = std::min<LONG>(t.box.left, x);
+          t.box.top = std::min<LONG>(t.box.top, y);
+          t.box.right = std::max<LONG>(t.box.right, x + 1);
+          t.box.bottom = std::max<LONG>(t.box.bottom, y + 1);
+        }
+    for (int y = std::max<LONG>(t.box.top, 0); y < t.box.bottom; ++y)
+      for (int x = std::max<LONG>(t.box.left, 0); x < t.box.right; ++x) {
+        const uint32_t c = shot.At(x, y) & 0xFFFFFF;
+        const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+        t.blue += b > 150 && r < 100 && g < 100;
+        t.black += r < 80 && g < 80 && b < 80;
+      }
+    return t;
+  };
+  lxtest::MouseMove(view, Device(Page(0.25, 0.25)));  // the first move places the tip
+  AfxPumpMessages();
+  const POINT overWeb = Device(Page(0.26, 0.25));
+  const Tip a = tipAt(overWeb);
+  ASSERT_LT(a.box.left, a.box.right) << "a tip box";
+  EXPECT_GT(a.box.left, overWeb.x) << "right of the pointer";
+  EXPECT_GT(a.box.right - a.box.left, 20);
+  EXPECT_GT(a.blue, 10) << "the address in blue";
+  const POINT overFile = Device(Page(0.26, 0.55));
+  const Tip b = tipAt(overFile);
+  ASSERT_LT(b.box.left, b.box.right) << "a tip box";
+  EXPECT_GT(b.box.left, overFile.x);
+  EXPECT_EQ(b.blue, 0) << "a file's description in black";
+  EXPECT_GT(b.black, 10);
+  // off the squares: no tip
+  const Tip none = tipAt(Device(Page(0.6, 0.9)));
+  EXPECT_GE(none.box.left, none.box.right);
+  // a square at the window's right edge: the tip that would not fit right
+  // of the pointer stands left of it
+  RECT client;
+  view->GetClientRect(&client);
+  const LONG cy = (client.top + client.bottom) / 2;
+  POINT corners[4] = {{client.right - 40, cy - 20}, {client.right - 2, cy - 20}, {client.right - 2, cy + 20},
+                      {client.right - 40, cy + 20}};
+  view->DeviceToLogical(corners, 4);
+  std::vector<GPOINT> ring;
+  for (const POINT& c : corners) ring.push_back(GPOINT{double(c.x), double(c.y)});
+  ring.push_back(ring.front());
+  DL_Area* edge = Area(ring);
+  ASSERT_NE(edge, nullptr);
+  edge->HyperlinkStr = "https://example.org/edge|At the edge";
+  doc->InvalidateViews(nullptr);
+  AfxPumpMessages();
+  const POINT overEdge{client.right - 20, cy};
+  const Tip c = tipAt(overEdge);
+  ASSERT_LT(c.box.left, c.box.right) << "a tip box";
+  EXPECT_LE(c.box.right, overEdge.x) << "left of the pointer";
+  EXPECT_LE(c.box.right, client.right);
+  EXPECT_GT(c.blue, 10);
+  lxtest::Key(view, VK_ESCAPE);
 }
 
 }  // namespace

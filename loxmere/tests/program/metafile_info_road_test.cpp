@@ -10,10 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "VIDuvUzu/OptionTree.h"
+#include "app/MainFrame.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "objects/DL_Metafile.h"
 #include "objects/DisplayList.h"
+#include "inspector/AttributeSections.h"
+#include "inspector_rows.h"
 #include "program_fixture.h"
 #include "square_picture.h"
 #include "testmain/TestInput.h"
@@ -114,6 +118,43 @@ TEST_F(MetafileInfoRoad, PropertiesShowsThePicturesInformationAndItComesBackFrom
   EXPECT_EQ(BitsOf(back[0]->m_hPicture), bits) << "byte for byte";
   EXPECT_EQ(back[0]->m_frame.right, named_right);
   EXPECT_EQ(InfoByProperties(back[0]), shown);
+}
+
+// The pictures picked with the Property Inspector shown: the "Metafile
+// Properties" section tells the type, the description (or "None
+// available"), the number of records and the size in bytes, read only.
+TEST_F(MetafileInfoRoad, TheInspectorsMetafileSectionTellsThePicture)
+{
+  ASSERT_NE(view, nullptr);
+  frame->ShowControlBar(&frame->Pane(PanePI), TRUE, FALSE, TRUE);
+  AfxPumpMessages();
+  DL_Metafile* named = Add("Loxmere", -80);
+  DL_Metafile* plain = Add(nullptr, 40);
+  ASSERT_NE(named, nullptr);
+  ASSERT_NE(plain, nullptr);
+  auto rows = [&](const DL_Metafile* m) {
+    CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+    lxtest::PickAlone(view, list, m->m_bounds);
+    EXPECT_EQ(list->GetSelectedObject(), m);
+    CLXPISection* section = lxtest::InspectorSection(PI_SECTION_METAFILE);
+    EXPECT_NE(section, nullptr);
+    if (section) {
+      EXPECT_STREQ(section->GetLabelText().GetString(), "Metafile Properties");
+    }
+    return lxtest::ReadOnlyRows(section, 100, 103);
+  };
+  auto expected = [](const DL_Metafile* m, const char* description) {
+    ENHMETAHEADER header{};
+    GetEnhMetaFileHeader(m->m_hPicture, sizeof header, &header);
+    return std::vector<std::string>{
+        "Type|Display Type|Enhanced Metafile",
+        std::string("Description|Display Description|") + description,
+        "Number of Records|Display Number of Records|" + std::to_string(header.nRecords),
+        "Size in bytes|Display Size in bytes|" + std::to_string(header.nBytes),
+    };
+  };
+  EXPECT_EQ(rows(named), expected(named, "\"Loxmere\", \"\""));
+  EXPECT_EQ(rows(plain), expected(plain, "None available"));
 }
 
 }  // namespace

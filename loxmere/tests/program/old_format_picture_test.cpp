@@ -7,10 +7,14 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/MainFrame.h"
+#include "docking/Docking.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "objects/DL_Metafile.h"
 #include "objects/DisplayList.h"
+#include "inspector/AttributeSections.h"
+#include "inspector_rows.h"
 #include "program_fixture.h"
 
 namespace {
@@ -73,6 +77,14 @@ TEST_F(OldFormatPictureRoad, ComesBackFromTheMapsFileInItsOwnFormat)
   EXPECT_EQ(back->m_frame.right, 3000);
   EXPECT_STREQ(back->GetInfoText().GetString(),
                ("Type: Old format metafile\r\n\r\nSize in bytes: " + std::to_string(bits.size())).c_str());
+  // picked with the inspector shown: its type and the size of its bits
+  frame->ShowControlBar(&frame->Pane(PanePI), TRUE, FALSE, TRUE);
+  AfxPumpMessages();
+  lxtest::PickAlone(view, list, back->m_bounds);
+  ASSERT_TRUE(back->IsSelected());
+  const std::vector<std::string> rows = lxtest::ReadOnlyRows(lxtest::InspectorSection(PI_SECTION_METAFILE), 100, 103);
+  EXPECT_EQ(rows, (std::vector<std::string>{"Type|Display type|Old format metafile",
+                                            "Size in bytes|Display Size in bytes|" + std::to_string(bits.size())}));
 }
 
 }  // namespace

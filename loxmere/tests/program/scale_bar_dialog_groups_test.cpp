@@ -76,11 +76,7 @@ class ScaleBarDialogGroups : public lxtest::ProgramFixture {
     AfxPumpMessages();
     DL_Scale* bar = Bar();
     if (!bar) return nullptr;
-    doc->GetActiveLayer()->GetDisplayList()->DeselectAll(false, false);
-    RECT b = bar->m_bounds;
-    view->LogicalToDevice(&b);
-    lxtest::Click(view, POINT{(b.left + b.right) / 2, (b.top + b.bottom) / 2});
-    AfxPumpMessages();
+    lxtest::PickAlone(view, doc->GetActiveLayer()->GetDisplayList(), bar->m_bounds);
     EXPECT_TRUE(bar->IsSelected());
     return lxtest::InspectorSection(PI_SECTION_SCALEBAR);
   }
@@ -405,5 +401,83 @@ TEST_F(ScaleBarDialogGroups, TheInspectorsPatternRowDrawsTheStyleChosen)
   EXPECT_LT(unfilled, alternate) << "an outline has less ink than filled cycles";
 }
 
-}  // namespace
+// The placed bar's "Numeric Format" section: Exponential with 3 digits and
+// a suffix reach the bar's labels, each a step; the Sample row describes
+// the format; General leaves no digits to set; Undo takes the steps back.
+TEST_F(ScaleBarDialogGroups, TheInspectorsNumericFormatSectionFormatsTheBarsLabels)
+{
+  ASSERT_NE(PlaceAndPickBar(), nullptr);
+  DL_Scale* bar = Bar();
+  CLXPISection* section = lxtest::InspectorSection(PI_SECTION_NUMERIC);
+  ASSERT_NE(section, nullptr) << "one bar picked: its number format";
+  EXPECT_STREQ(section->GetLabelText().GetString(), "Numeric Format");
+  auto* kind = dynamic_cast<vkpi::COptionTreeItemComboBox*>(section->GetPropItem(104));
+  auto* digits = dynamic_cast<vkpi::COptionTreeItemSpinner*>(section->GetPropItem(106));
+  auto* suffix = dynamic_cast<vkpi::COptionTreeItemEdit*>(section->GetPropItem(110));
+  auto* sample = section->GetPropItem(111);
+  ASSERT_TRUE(kind && digits && suffix && sample);
+  std::vector<std::string> kinds;
+  for (int i = 0; i < kind->GetCount(); ++i) kinds.push_back(kind->GetLBText(i).GetString());
+  EXPECT_EQ(kinds, (std::vector<std::string>{"Fixed", "Exponential", "General"})) << "no Character for a bar";
+  const LABELFORMAT before = bar->m_labelFormat;
+  const int steps = doc->m_nUndoCount;
+  lxtest::CommitAtOnce(kind, [&] { kind->SetCurSel(1); });
+  EXPECT_FALSE(digits->IsReadOnly());
+  lxtest::CommitAtOnce(digits, [&] { digits->SetEditDouble(3); });
+  lxtest::CommitAtOnce(suffix, [&] { suffix->SetWindowText(" km"); });
+  EXPECT_EQ(bar->m_labelFormat.kind, vkc::LF_EXPONENTIAL);
+  EXPECT_EQ(bar->m_labelFormat.digits, 3);
+  EXPECT_STREQ(bar->m_labelFormat.suffix, " km");
+  EXPECT_EQ(doc->m_nUndoCount, steps + 3);
+  const std::string described = sample->GetValueText().GetString();
+  EXPECT_NE(described.find(" km"), std::string::npos) << described;
+  // General: the digits are not set here
+  lxtest::CommitAtOnce(kind, [&] { kind->SetCurSel(2); });
+  EXPECT_TRUE(digits->IsReadOnly());
+  EXPECT_EQ(bar->m_labelFormat.kind, vkc::LF_GENERAL);
+  for (int i = 0; i < 4; ++i) ChooseFromMenu("Edit", ID_EDIT_UNDO);
+  EXPECT_EQ(bar->m_labelFormat.kind, before.kind);
+  EXPECT_EQ(bar->m_labelFormat.digits, before.digits);
+  EXPECT_STREQ(bar->m_labelFormat.suffix, before.suffix);
+  EXPECT_EQ(doc->m_nUndoCount, steps);
+}
 
+// The placed bar stretched to twice its width and picked again: the
+// inspector's "Default Scale Bar Size" ticked gives it its own size again,
+// starting at the stretched bar's top-left corner, in one step that Undo
+// takes back.
+TEST_F(ScaleBarDialogGroups, TheInspectorsDefaultSizeGivesAStretchedBarItsOwnSize)
+{
+  ASSERT_NE(PlaceAndPickBar(), nullptr);
+  DL_Scale* bar = Bar();
+  const RECT natural = bar->m_bounds;
+  const LONG width = natural.right - natural.left;
+  RECT wide = natural;
+  wide.right = wide.left + 2 * width;
+  {
+    CurrentDocScope scope(doc, view);
+    ASSERT_GT(bar->TransformRectToRect(&natural, &wide, true), 0);
+  }
+  const RECT stretched = bar->m_bounds;
+  ASSERT_NEAR(stretched.right - stretched.left, 2 * width, width * 0.02) << "stretched";
+  view->Invalidate();
+  lxtest::PickAlone(view, doc->GetActiveLayer()->GetDisplayList(), stretched);
+  ASSERT_TRUE(bar->IsSelected());
+  CLXPISection* section = lxtest::InspectorSection(PI_SECTION_SCALEBAR);
+  ASSERT_NE(section, nullptr);
+  auto* size = dynamic_cast<vkpi::COptionTreeCheckButton*>(section->GetPropItem(117));
+  ASSERT_NE(size, nullptr);
+  EXPECT_STREQ(size->GetLabelText().GetString(), "Default Scale Bar Size");
+  EXPECT_FALSE(size->GetCheck()) << "unchecked when the bar is picked";
+  const int steps = doc->m_nUndoCount;
+  lxtest::CommitAtOnce(size, [&] { size->SetCheck(true); });
+  EXPECT_EQ(doc->m_nUndoCount, steps + 1);
+  EXPECT_NEAR(bar->m_bounds.right - bar->m_bounds.left, width, width * 0.1) << "its own size again";
+  EXPECT_DOUBLE_EQ(bar->m_anchor.x, stretched.left);
+  EXPECT_DOUBLE_EQ(bar->m_anchor.y, stretched.top);
+  ChooseFromMenu("Edit", ID_EDIT_UNDO);
+  EXPECT_NEAR(bar->m_bounds.right - bar->m_bounds.left, stretched.right - stretched.left, 2) << "stretched again";
+  EXPECT_EQ(doc->m_nUndoCount, steps);
+}
+
+}  // namespace

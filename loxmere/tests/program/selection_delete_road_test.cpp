@@ -3,7 +3,9 @@
 // Property Inspector show after each, and Undo of the deletion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/MainFrame.h"
 #include "document/PlotDoc.h"
@@ -72,12 +74,14 @@ TEST_F(SelectionDeleteRoad, DeletingEveryStateEmptiesTheBoundaryFilesAndUndoBrin
   ASSERT_EQ(layer->m_boundaryFiles.GetSize(), 1);
   const std::string file = layer->m_boundaryFiles[0].GetString();
   ChooseFromMenu("Edit", 1013);
+  ASSERT_NE(frame->StatusBar().GetPaneText(2).str(), "") << "the selection's size";
   const int steps = doc->m_nUndoCount;
   ChooseFromMenu("Edit", 57632);  // Delete
   EXPECT_EQ(list->GetCount(), 0);
   EXPECT_EQ(layer->m_boundaryFiles.GetSize(), 0) << "no object is left of the file";
   EXPECT_EQ(doc->m_nUndoCount, steps + 1);
   EXPECT_EQ(StatusText(), "Nothing Selected");
+  EXPECT_EQ(frame->StatusBar().GetPaneText(2).str(), "") << "no size of a selection that went";
   EXPECT_EQ(InspectorTitle(), "Property Inspector - Nothing selected");
   ChooseFromMenu("Edit", ID_EDIT_UNDO);
   EXPECT_EQ(list->GetCount(), count);
@@ -143,6 +147,33 @@ TEST_F(SelectionDeleteRoad, TheStatusBarShowsThePickedStateItsSizeAndTheLayer)
   const std::string second = frame->StatusBar().GetPaneText(1).str();
   EXPECT_FALSE(first.empty());
   EXPECT_NE(first, second) << "the position follows the pointer";
+}
+
+// With the graticule shown, a Delete draws the whole window again (the
+// graticule follows the map's extent), not only the deleted state's place.
+TEST_F(SelectionDeleteRoad, WithTheGraticuleShownADeleteRedrawsTheWholeWindow)
+{
+  // the views' invalidations noted (whole or not) on their way to the views
+  static std::vector<bool> wholes;
+  static CPlotDoc::ViewInvalidateHook next;
+  auto deleteOne = [&] {
+    POSITION head = list->GetHeadPosition();
+    list->DeselectAll(false, false);
+    list->GetNextObject(head)->Select(0, true, true);
+    wholes.clear();
+    next = CPlotDoc::SetViewInvalidateHook([](CView* v, const RECT* r) {
+      wholes.push_back(r == nullptr);
+      if (next) next(v, r);
+    });
+    ChooseFromMenu("Edit", 57632);
+    CPlotDoc::SetViewInvalidateHook(next);
+    return std::find(wholes.begin(), wholes.end(), true) != wholes.end();
+  };
+  EXPECT_FALSE(deleteOne()) << "without a graticule only the state's place";
+  doc->m_mapFrame.graticule.Flags |= 1;
+  ASSERT_TRUE(doc->m_mapFrame.GraticuleShown());
+  EXPECT_TRUE(deleteOne()) << "with the graticule the whole window";
+  doc->m_mapFrame.graticule.Flags &= ~1;
 }
 
 }  // namespace

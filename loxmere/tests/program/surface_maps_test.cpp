@@ -24,6 +24,9 @@
 #include "afx/Wnd.h"
 #include "app/LibraryBinding.h"
 #include "app/MainFrame.h"
+#include "automation/AutoBase.h"
+#include "automation/AutoGuard.h"
+#include "automation/AutoObjects.h"
 #include "base/DataFiles.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
@@ -47,6 +50,7 @@
 #include "objects/GeometryBuffers.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
+#include "automation_fixture.h"
 #include "program_fixture.h"
 #include "view_picture.h"
 #include "status_texts.h"
@@ -1647,6 +1651,269 @@ TEST_F(SurfaceMaps, DiagnosticsLogTheGriddingSystemsEntryAndExit)
   ASSERT_NE(entering, texts.end());
   EXPECT_NE(std::find(entering, texts.end(), "Exiting Grid System"), texts.end());
   ui.dialogs.clear();
+}
+
+// ---- the contour levels through a script ----
+
+using lxtest::ScriptAnswer;
+using lxtest::ScriptCall;
+using lxtest::ScriptObject;
+
+// A script's array of doubles (one dimension, or two when asked).
+VARIANT DoubleArray(const std::vector<double>& values, bool twoDimensions = false)
+{
+  VARIANT a;
+  a.vt = VT_ARRAY | VT_R8;
+  a.parray = ArrayToSafeArray(VT_R8, int(values.size()), values.data());
+  if (twoDimensions) {
+    a.parray->cDims = 2;
+    a.parray->rgsabound = {SAFEARRAYBOUND{2, 0}, SAFEARRAYBOUND{uint32_t(values.size() / 2), 0}};
+  }
+  return a;
+}
+
+// The contour map of the pinned terrain, made from the Map menu, and its
+// levels as a script reaches them: the layer's map object, its Levels.
+class SurfaceMapsScripted : public SurfaceMaps {
+ protected:
+  void SetUp() override
+  {
+    SurfaceMaps::SetUp();
+    if (HasFatalFailure()) return;
+    LoadTerrain();
+    PinTerrain();
+    ContourMapStatusTexts();
+    ASSERT_EQ(layer->GetMapType(), MAP_CONTOUR);
+    ComPtr<IDispatch> layerObject = ComPtr<IDispatch>::Attach(automation::LayerObject(layer));
+    map = ScriptObject(layerObject.get(), "GetMap", DISPATCH_METHOD);
+    ASSERT_TRUE(map);
+    levels = ScriptObject(map.get(), "Levels", DISPATCH_PROPERTYGET);
+    ASSERT_TRUE(levels);
+  }
+  void TearDown() override
+  {
+    levels.Reset();
+    map.Reset();
+    SurfaceMaps::TearDown();
+  }
+  // The layer's levels as the map draws them.
+  const CLevelTable& Drawn() const
+  {
+    auto* rec = dynamic_cast<ContourMapData*>(layer->GetMapTypeData());
+    EXPECT_NE(rec, nullptr);
+    static const CLevelTable none;
+    return rec ? rec->levels : none;
+  }
+  std::vector<double> DrawnValues() const
+  {
+    std::vector<double> v;
+    for (int i = 0; i < Drawn().GetCount(); ++i) v.push_back(Drawn()[i].value);
+    return v;
+  }
+  // The levels carrying a flag, 1-based.
+  std::vector<int> Flagged(WORD flag) const
+  {
+    std::vector<int> v;
+    for (int i = 0; i < Drawn().GetCount(); ++i)
+      if (Drawn()[i].flags & flag) v.push_back(i + 1);
+    return v;
+  }
+  HRESULT Run(const char* name, const std::vector<VARIANT>& args)
+  {
+    ScriptAnswer a = ScriptCall(levels.get(), name, DISPATCH_METHOD, args);
+    EXPECT_EQ(a.hr, S_OK) << name << ": " << a.failure;
+    return a.hr;
+  }
+  std::string Refusal(const char* name, const std::vector<VARIANT>& args)
+  {
+    ScriptAnswer a = ScriptCall(levels.get(), name, DISPATCH_METHOD, args);
+    EXPECT_EQ(a.hr, DISP_E_EXCEPTION) << name;
+    return a.failure;
+  }
+  long Count()
+  {
+    ScriptAnswer a = ScriptCall(levels.get(), "Count", DISPATCH_PROPERTYGET);
+    EXPECT_EQ(a.hr, S_OK);
+    return a.value.lVal;
+  }
+  ComPtr<IDispatch> map, levels;
+};
+
+// Every member of a contour map's Levels, called by a script on the map the
+// user made: each change reaches the layer's levels and the map window.
+TEST_F(SurfaceMapsScripted, TheLevelsObjectGivesTheContourMapItsLevels)
+{
+  // the same object each time; its application and its parent, the map
+  EXPECT_EQ(ScriptObject(map.get(), "Levels", DISPATCH_PROPERTYGET).get(), levels.get());
+  ComPtr<IDispatch> app = ComPtr<IDispatch>::Attach(automation::GetApplicationObject());
+  EXPECT_EQ(ScriptObject(levels.get(), "Application", DISPATCH_PROPERTYGET).get(), app.get());
+  EXPECT_EQ(ScriptObject(levels.get(), "Parent", DISPATCH_PROPERTYGET).get(), map.get());
+  ASSERT_GE(Drawn().GetCount(), 2);
+  EXPECT_EQ(Count(), Drawn().GetCount());
+  // the enumeration lists every level in order
+  {
+    ScriptAnswer e = ScriptCall(levels.get(), "_NewEnum", DISPATCH_PROPERTYGET);
+    ASSERT_EQ(e.hr, S_OK);
+    ASSERT_TRUE(e.value.vt == VT_UNKNOWN || e.value.vt == VT_DISPATCH);
+    ComPtr<IUnknown> unknown(e.value.punkVal);
+    IEnumVARIANT* walk = nullptr;
+    ASSERT_EQ(unknown->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(&walk)), S_OK);
+    std::vector<double> listed;
+    VARIANT item;
+    ULONG got = 0;
+    while (walk->Next(1, &item, &got) == S_OK && got == 1) {
+      ScriptAnswer v = ScriptCall(item.pdispVal, "Value", DISPATCH_PROPERTYGET);
+      listed.push_back(v.value.dblVal);
+      VariantClear(&item);
+    }
+    walk->Release();
+    EXPECT_EQ(listed, DrawnValues());
+  }
+  // Item outside 1 to the count
+  EXPECT_EQ(ScriptCall(levels.get(), "Item", DISPATCH_METHOD, {VariantI4(0)}).hr, DISP_E_BADINDEX);
+  EXPECT_EQ(ScriptCall(levels.get(), "Item", DISPATCH_METHOD, {VariantI4(Count() + 1)}).hr, DISP_E_BADINDEX);
+
+  // evenly spaced levels: the map draws them, kept as the user's (the
+  // bands filled and drawn over the points, to be seen in the window)
+  ASSERT_EQ(DispatchPut(map.get(), "FillContours", VariantBool(true)), S_OK);
+  ASSERT_EQ(DispatchPut(map.get(), "ContourOnTop", VariantBool(true)), S_OK);
+  ASSERT_EQ(DispatchPut(map.get(), "LimitContoursToArea", VariantBool(false)), S_OK);
+  const CPicture many = ViewPicture();
+  ASSERT_EQ(Run("AutoGenerate", {VariantR8(0), VariantR8(100), VariantR8(10)}), S_OK);
+  EXPECT_EQ(DrawnValues(), (std::vector<double>{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
+  EXPECT_EQ(dynamic_cast<ContourMapData*>(layer->GetMapTypeData())->classMethod, 2);  // user defined
+  EXPECT_EQ(Refusal("AutoGenerate", {VariantR8(0), VariantR8(100), VariantR8(0)}), "Parameter 3 must be > 0");
+  EXPECT_EQ(Refusal("AutoGenerate", {VariantR8(100), VariantR8(0), VariantR8(10)}),
+            "Minimum contour > maximum contour");
+  EXPECT_EQ(Count(), 11);
+
+  // levels given as they stand, not sorted; one level in the window
+  ASSERT_EQ(Run("Set", {DoubleArray({30, 10, 20})}), S_OK);
+  EXPECT_EQ(DrawnValues(), (std::vector<double>{30, 10, 20}));
+  EXPECT_EQ(Refusal("Set", {DoubleArray({1, 2, 3, 4}, true)}),
+            "Levels must be a singly dimensioned array of type double");
+  EXPECT_EQ(Refusal("Set", {DoubleArray({})}), "Number of levels must be >= 1");
+  EXPECT_EQ(DrawnValues(), (std::vector<double>{30, 10, 20}));
+  const CPicture oneGiven = [&] {
+    const grd::CGrid& grid = dynamic_cast<ContourMapData*>(layer->GetMapTypeData())->source.grid;
+    EXPECT_EQ(Run("Set", {DoubleArray({(grid.GetZMin() + grid.GetZMax()) / 2})}), S_OK);
+    return ViewPicture();
+  }();
+  EXPECT_EQ(Drawn().GetCount(), 1);
+  // the window shows the new levels: the spectrum's bands of the many
+  // levels give way to the one level's white band
+  const int bandsBlue = CountHues(many).blue;
+  EXPECT_GT(bandsBlue, many.width * many.height / 50);
+  EXPECT_LT(CountHues(oneGiven).blue, bandsBlue / 10);
+
+  // label and hachure patterns
+  ASSERT_EQ(Run("AutoGenerate", {VariantR8(0), VariantR8(50), VariantR8(10)}), S_OK);
+  ASSERT_EQ(Run("SetLabelFrequency", {VariantI4(2), VariantI4(1), VariantI4(1)}), S_OK);
+  EXPECT_EQ(Flagged(LEVEL_LABEL), (std::vector<int>{2, 4, 6}));
+  ASSERT_EQ(Run("SetHachFrequency", {VariantI4(1), VariantI4(1), VariantI4(2)}), S_OK);
+  EXPECT_EQ(Flagged(LEVEL_HACHURE), (std::vector<int>{1, 4}));
+  EXPECT_EQ(Flagged(LEVEL_LABEL), (std::vector<int>{2, 4, 6}));
+  ASSERT_EQ(Run("SetHachFrequency", {VariantI4(1), VariantI4(0), VariantI4(0)}), S_OK);
+  EXPECT_TRUE(Flagged(LEVEL_HACHURE).empty());
+  EXPECT_EQ(Refusal("SetLabelFrequency", {VariantI4(0), VariantI4(1), VariantI4(1)}), "Parameter 1 must be >= 1");
+  EXPECT_EQ(Refusal("SetHachFrequency", {VariantI4(1), VariantI4(-1), VariantI4(1)}), "Parameter 2 must be >= 0");
+  EXPECT_EQ(Flagged(LEVEL_LABEL), (std::vector<int>{2, 4, 6}));
+
+  // level files: ".lvl" given to a name without one, another kept; a file
+  // read back is sorted without repeats
+  lxtest::TempDir dir("lx_script_levels");
+  ASSERT_EQ(Run("SaveFile", {VariantBstr(dir.File("mine"))}), S_OK);
+  std::ifstream saved(dir.File("mine.lvl"));
+  std::string first;
+  std::getline(saved, first);
+  EXPECT_EQ(first, "LVL2\r");
+  ASSERT_EQ(Run("Set", {DoubleArray({30, 10, 20, 20})}), S_OK);
+  ASSERT_EQ(Run("SaveFile", {VariantBstr(dir.File("given.txt"))}), S_OK);
+  EXPECT_TRUE(std::filesystem::exists(dir.File("given.txt")));
+  ASSERT_EQ(Run("LoadFile", {VariantBstr(dir.File("mine"))}), S_OK);
+  EXPECT_EQ(DrawnValues(), (std::vector<double>{0, 10, 20, 30, 40, 50}));
+  EXPECT_EQ(Flagged(LEVEL_LABEL), (std::vector<int>{2, 4, 6}));
+  ASSERT_EQ(Run("LoadFile", {VariantBstr(dir.File("given.txt"))}), S_OK);
+  EXPECT_EQ(DrawnValues(), (std::vector<double>{10, 20, 30}));
+  EXPECT_NE(Refusal("LoadFile", {VariantBstr(dir.File("missing"))}).find("Unable to find"), std::string::npos);
+  EXPECT_EQ(DrawnValues(), (std::vector<double>{10, 20, 30}));
+
+  // levels added and deleted by place
+  ASSERT_EQ(Run("AddLevel", {VariantI4(2)}), S_OK);
+  EXPECT_EQ(DrawnValues(), (std::vector<double>{10, 15, 20, 30}));
+  ASSERT_EQ(Run("AddLevel", {VariantI4(1)}), S_OK);
+  ASSERT_EQ(Run("AddLevel", {VariantI4(6)}), S_OK);
+  EXPECT_EQ(DrawnValues(), (std::vector<double>{10, 10, 15, 20, 30, 30}));
+  ASSERT_EQ(Run("AddLevel", {VariantI4(0)}), S_OK);
+  EXPECT_EQ(Count(), 6);
+  ASSERT_EQ(Run("AddLevel", {VariantI4(9)}), S_OK);  // past the end: default levels up to it
+  EXPECT_EQ(Count(), 9);
+  EXPECT_EQ(DrawnValues().size(), 9u);
+  ASSERT_EQ(Run("DeleteLevel", {VariantI4(1)}), S_OK);
+  ASSERT_EQ(Run("DeleteLevel", {VariantI4(Count())}), S_OK);
+  ASSERT_EQ(Run("DeleteLevel", {VariantI4(0)}), S_OK);
+  ASSERT_EQ(Run("DeleteLevel", {VariantI4(99)}), S_OK);
+  EXPECT_EQ(Count(), 7);
+  std::vector<double> kept = DrawnValues();
+  kept.resize(5);
+  EXPECT_EQ(kept, (std::vector<double>{10, 15, 20, 30, 30}));
+}
+
+// Every member of one Level of a contour map, called by a script: its value,
+// line, fill and flags reach the layer's level, and a held Level keeps to its
+// level when others are added before it.
+TEST_F(SurfaceMapsScripted, ALevelObjectEditsItsLevelOfTheContourMap)
+{
+  ASSERT_EQ(Run("AutoGenerate", {VariantR8(0), VariantR8(40), VariantR8(10)}), S_OK);
+  ComPtr<IDispatch> second = ScriptObject(levels.get(), "Item", DISPATCH_METHOD, {VariantI4(2)});
+  ASSERT_TRUE(second);
+  EXPECT_EQ(ScriptObject(levels.get(), "Item", DISPATCH_METHOD, {VariantI4(2)}).get(), second.get());
+  ComPtr<IDispatch> app = ComPtr<IDispatch>::Attach(automation::GetApplicationObject());
+  EXPECT_EQ(ScriptObject(second.get(), "Application", DISPATCH_PROPERTYGET).get(), app.get());
+  // the parent is the map, not the collection
+  EXPECT_EQ(ScriptObject(second.get(), "Parent", DISPATCH_PROPERTYGET).get(), map.get());
+  // the value: read, and written without sorting the table
+  EXPECT_DOUBLE_EQ(ScriptCall(second.get(), "Value", DISPATCH_PROPERTYGET).value.dblVal, 10);
+  ASSERT_EQ(DispatchPut(second.get(), "Value", VariantR8(35)), S_OK);
+  EXPECT_EQ(DrawnValues(), (std::vector<double>{0, 35, 20, 30, 40}));
+  // its line and its fill
+  ComPtr<IDispatch> line = ScriptObject(second.get(), "Line", DISPATCH_PROPERTYGET);
+  ASSERT_TRUE(line);
+  ASSERT_EQ(DispatchPut(line.get(), "Color", VariantI4(RGB(250, 0, 0))), S_OK);
+  EXPECT_EQ(Drawn()[1].line.color, RGB(250, 0, 0));
+  ComPtr<IDispatch> fill = ScriptObject(second.get(), "Fill", DISPATCH_PROPERTYGET);
+  ASSERT_TRUE(fill);
+  ASSERT_EQ(DispatchPut(fill.get(), "ForeColor", VariantI4(RGB(0, 200, 0))), S_OK);
+  EXPECT_EQ(Drawn()[1].fill.fgColor, RGB(0, 200, 0));
+  // the label and hachure flags, each alone
+  struct Flag {
+    const char* member;
+    WORD flag;
+  } flags[] = {{"ShowLabel", LEVEL_LABEL}, {"ShowHach", LEVEL_HACHURE}};
+  for (const Flag& f : flags) {
+    SCOPED_TRACE(f.member);
+    const WORD others = Drawn()[1].flags & ~f.flag;
+    ASSERT_EQ(DispatchPut(second.get(), f.member, VariantBool(true)), S_OK);
+    EXPECT_EQ(Drawn()[1].flags, others | f.flag);
+    EXPECT_EQ(ScriptCall(second.get(), f.member, DISPATCH_PROPERTYGET).value.boolVal, VARIANT_TRUE);
+    ASSERT_EQ(DispatchPut(second.get(), f.member, VariantBool(false)), S_OK);
+    EXPECT_EQ(Drawn()[1].flags, others);
+    EXPECT_EQ(ScriptCall(second.get(), f.member, DISPATCH_PROPERTYGET).value.boolVal, VARIANT_FALSE);
+  }
+  // a held level and its line follow the level when one is added in front
+  ComPtr<IDispatch> third = ScriptObject(levels.get(), "Item", DISPATCH_METHOD, {VariantI4(3)});
+  ComPtr<IDispatch> thirdLine = ScriptObject(third.get(), "Line", DISPATCH_PROPERTYGET);
+  ASSERT_EQ(Run("AddLevel", {VariantI4(1)}), S_OK);
+  ASSERT_EQ(DispatchPut(third.get(), "Value", VariantR8(25)), S_OK);
+  ASSERT_EQ(DispatchPut(thirdLine.get(), "Color", VariantI4(RGB(0, 0, 240))), S_OK);
+  EXPECT_EQ(DrawnValues(), (std::vector<double>{0, 0, 35, 25, 30, 40}));
+  EXPECT_EQ(Drawn()[3].line.color, RGB(0, 0, 240));
+  // a deleted level's objects are cut off
+  ASSERT_EQ(Run("DeleteLevel", {VariantI4(4)}), S_OK);
+  VARIANT r;
+  EXPECT_EQ(DispatchGet(third.get(), "Value", &r), RPC_E_DISCONNECTED);
+  EXPECT_EQ(DispatchGet(thirdLine.get(), "Color", &r), RPC_E_DISCONNECTED);
+  EXPECT_EQ(DrawnValues(), (std::vector<double>{0, 0, 35, 30, 40}));
 }
 
 }  // namespace

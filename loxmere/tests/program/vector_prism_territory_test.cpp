@@ -1002,7 +1002,13 @@ TEST_F(VectorPrismTerritory, DraggingTheSunSetsTheLightAnglesOfTheMap)
     s->SetActivePage(&light);
     CWnd* sun = light.GetDlgItem(108);
     ASSERT_NE(dynamic_cast<CLightDirCtl*>(sun), nullptr);
-    sun->UpdateWindow();
+    // the page as the user sees it: the disc with its yellow sun
+    CPicture seen;
+    ASSERT_TRUE(GrabWindowPicture(sun, seen));
+    const POINT sunAt = static_cast<CLightDirCtl*>(sun)->SunCentre();
+    EXPECT_GE(seen.width, 96);
+    EXPECT_GE(seen.height, 96);
+    EXPECT_EQ(seen.At(sunAt.x, sunAt.y) & 0xFFFFFFu, 0xFFFF00u) << "the yellow sun drawn";
     RECT r{};
     sun->GetClientRect(&r);
     const POINT c{(r.left + r.right) / 2, (r.top + r.bottom) / 2};

@@ -82,6 +82,28 @@ TEST_F(LightDir, ClicksSetTheAngles)
   EXPECT_NEAR(180, h, 1e-9);
 }
 
+// Before the control is first drawn it has no disc: a press and a drag
+// change no angle; once drawn, the same press sets them.
+TEST_F(LightDir, APressBeforeTheFirstDrawingChangesNothing)
+{
+  CLightDirCtl c;
+  double h0 = -1, v0 = -1;
+  c.GetAngles(h0, v0);
+  c.OnLButtonDown(0, POINT{50, 30});
+  c.OnMouseMove(0, POINT{30, 50});
+  c.OnLButtonUp(0, POINT{30, 50});
+  double h = -1, v = -1;
+  c.GetAngles(h, v);
+  EXPECT_EQ(h0, h);
+  EXPECT_EQ(v0, v);
+  Canvas p(101, 101);
+  c.DrawItem(&p.item);
+  c.OnLButtonDown(0, POINT{50, 30});
+  c.OnLButtonUp(0, POINT{50, 30});
+  c.GetAngles(h, v);
+  EXPECT_NEAR(90, h, 1e-9);
+}
+
 TEST_F(LightDir, DiscIsRoundInAControlTwiceAsWideAsHigh)
 {
   CLightDirCtl c;
