@@ -76,15 +76,6 @@ class ReferenceSwap {
 
 class ChartTextBounds : public lxtest::StatesFixture {
  protected:
-  std::vector<DL_Area*> States() const
-  {
-    std::vector<DL_Area*> out;
-    CDisplayList* list = layer->GetDisplayList();
-    for (POSITION pos = list->GetHeadPosition(); pos;)
-      if (auto* a = dynamic_cast<DL_Area*>(list->GetNextObject(pos)))
-        out.push_back(a);
-    return out;
-  }
   using SymbolRect = bool (*)(PlotLayer*, DisplayObject*, RECT*);
   std::vector<RECT> Rects(SymbolRect symbolRect)
   {
