@@ -486,15 +486,18 @@ bool GetBarMapSymbolRect(PlotLayer* layer, DisplayObject* object, RECT* out)
   out->bottom += half;
   if (!Flag(*rec, BAR_DATA_TEXT))
     return true;
-  // the value texts and their leads, measured as a text is without the
-  // context's answer
+  // the value texts and their leads, measured on the reference context
+  // with the label font as the drawing sets it
   std::vector<BarRect> bars;
   LayoutBars(*rec, anchor, m, values, &bars);
   const double height = g_logPerInch * rec->font.height / 72.0;
-  auto measure = [height](const std::string& text, double* w, double* h) {
-    *w = 0.6 * height * static_cast<double>(text.size());
-    *h = height;
-  };
+  FONTBUNDLE font = rec->font;
+  font.flags = static_cast<WORD>((font.flags & ~vkc::FONT_HALIGN_MASK & ~vkc::FONT_VALIGN_MASK) | 0x000D);
+  const DocTables tables = TablesOf(layer);
+  std::vector<BarTextPlace> places;
+  MeasureOnReferenceContext(font, tables.fonts, height, [&](const ChartTextMeasure& measure) {
+    places = PlaceBarTexts(*rec, tables, bars, values, g.textReference, measure);
+  });
   GRECT box{static_cast<double>(out->left), static_cast<double>(out->top), static_cast<double>(out->right),
             static_cast<double>(out->bottom)};
   auto take = [&box](double x, double y) {
@@ -504,7 +507,7 @@ bool GetBarMapSymbolRect(PlotLayer* layer, DisplayObject* object, RECT* out)
     box.bottom = std::max(box.bottom, y);
   };
   const double leadHalf = rec->leadLine.style == 5 ? 0.0 : rec->leadLine.width / 2.0;
-  for (const BarTextPlace& place : PlaceBarTexts(*rec, TablesOf(layer), bars, values, g.textReference, measure)) {
+  for (const BarTextPlace& place : places) {
     for (int i = 0; i < place.leadPoints; ++i) {
       take(place.lead[i].x - leadHalf, place.lead[i].y - leadHalf);
       take(place.lead[i].x + leadHalf, place.lead[i].y + leadHalf);

@@ -1,6 +1,7 @@
 #include "maps/ChartMapSupport.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "afx/Controls.h"
 #include "document/LayerDraw.h"
@@ -13,6 +14,7 @@
 #include "maps/MapTypeProtocol.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
+#include "shell/MapApp.h"
 #include "shell/FileNameEdit.h"
 #include "thematic/MapTypeData.h"
 #include "view/DrawingContexts.h"
@@ -208,4 +210,20 @@ void NextChartUndoStep(PlotLayer* layer)
   EndUndo(true);
   BeginMapUndoStep(layer);
   RecordMapClassesForUndo(layer);
+}
+
+void MeasureOnReferenceContext(const vkc::FONTBUNDLE& font, const vkc::CFontTable* fonts, double height,
+                               const std::function<void(const ChartTextMeasure&)>& work)
+{
+  static std::mutex referenceContext;
+  std::lock_guard<std::mutex> hold(referenceContext);
+  CProgressGDC* dc = g_app.m_pRefDC && g_app.m_pRefDC->GetHGDC() ? g_app.m_pRefDC : nullptr;
+  if (dc)
+    dc->SetFontAttributes(&font, fonts, height, 0);
+  work([dc, height](const std::string& text, double* w, double* h) {
+    if (!dc || !dc->GetTextExtent(text.c_str(), w, h)) {
+      *w = 0.6 * height * static_cast<double>(text.size());
+      *h = height;
+    }
+  });
 }

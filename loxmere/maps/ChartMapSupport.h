@@ -86,6 +86,7 @@ class CLineStyleTable;
 class CFillPatternTable;
 class CFontTable;
 struct LABELFORMAT;
+struct FONTBUNDLE;
 }  // namespace vkc
 struct ChartDocTables {
   const vkc::CLineStyleTable* lines = nullptr;
@@ -111,3 +112,13 @@ class ChartValueSources {
 // True without a range, or when the range's columns hold one of the columns
 // or the layer's ID column.
 bool ChangedRangeConcerns(PlotLayer* layer, const std::vector<int>& columns, const void* changedRange);
+
+// Texts measured on the program's reference context (the screen's) with
+// the font as the drawing sets it: `font` at `height` logical units, the
+// measure handed to `work` giving a text's width and height. Without the
+// context, or where it cannot answer, a text is 0.6 of the height wide per
+// character and the height high. The context is the program's one: one
+// measurement at a time, from whichever thread.
+using ChartTextMeasure = std::function<void(const std::string&, double*, double*)>;
+void MeasureOnReferenceContext(const vkc::FONTBUNDLE& font, const vkc::CFontTable* fonts, double height,
+                               const std::function<void(const ChartTextMeasure&)>& work);

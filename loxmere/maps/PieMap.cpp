@@ -399,13 +399,11 @@ bool GetPieMapSymbolRect(PlotLayer* layer, DisplayObject* object, RECT* out)
   out->bottom += half;
   if (!Flag(*rec, PIE_PERCENT) || Flag(*rec, PIE_RADII_VARY) || rec->numSlices < 2)
     return true;
-  // The percentage texts and their lead lines, measured as the drawing
-  // measures a text it cannot ask the context about.
+  // The percentage texts and their lead lines, measured on the reference
+  // context with the label font as the drawing sets it.
   const double height = g_logPerInch * rec->font.height / 72.0;
-  auto measure = [height](const std::string& text, double* w, double* h) {
-    *w = 0.6 * height * static_cast<double>(text.size());
-    *h = height;
-  };
+  FONTBUNDLE font = rec->font;
+  font.flags = static_cast<WORD>((font.flags & ~0x0002) | 0x000D);
   GRECT box{static_cast<double>(out->left), static_cast<double>(out->top), static_cast<double>(out->right),
             static_cast<double>(out->bottom)};
   auto take = [&box](const GPOINT& p, double grow) {
@@ -417,7 +415,10 @@ bool GetPieMapSymbolRect(PlotLayer* layer, DisplayObject* object, RECT* out)
   const bool leads = Flag(*rec, PIE_TEXT_OUTSIDE) && Flag(*rec, PIE_TEXT_LEADS) && rec->textOffset != 0;
   const double leadHalf = rec->leadLine.style == 5 ? 0.0 : rec->leadLine.width / 2.0;
   const double endGrow = leadHalf + g_logPerInch * rec->leadEnds.scale / 10.0;
-  for (const PieText& text : ComputePieTexts(*rec, shape, measure)) {
+  std::vector<PieText> texts;
+  MeasureOnReferenceContext(font, TablesOf(layer).fonts, height,
+                            [&](const ChartTextMeasure& measure) { texts = ComputePieTexts(*rec, shape, measure); });
+  for (const PieText& text : texts) {
     if (text.text.empty())
       continue;
     if (leads) {

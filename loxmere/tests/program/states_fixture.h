@@ -267,6 +267,16 @@ class StatesFixture : public ProgramFixture {
     VKSetProgramFolder(nullptr);
   }
 
+  // The area objects of the states' layer, in the list's order.
+  std::vector<DL_Area*> States() const
+  {
+    std::vector<DL_Area*> out;
+    CDisplayList* list = layer->GetDisplayList();
+    for (POSITION pos = list->GetHeadPosition(); pos;)
+      if (auto* a = dynamic_cast<DL_Area*>(list->GetNextObject(pos)))
+        out.push_back(a);
+    return out;
+  }
   // A command chosen from the Map menu, with the steps of the dialog it
   // opens when it opens one.
   void MapCommand(UINT id, AfxModalAction dialog = nullptr)

@@ -69,15 +69,6 @@ class ThematicObjectBounds : public lxtest::StatesFixture {
     ASSERT_GT(outline.size(), 40u);
   }
 
-  std::vector<DL_Area*> States() const
-  {
-    std::vector<DL_Area*> out;
-    CDisplayList* list = layer->GetDisplayList();
-    for (POSITION pos = list->GetHeadPosition(); pos;)
-      if (auto* a = dynamic_cast<DL_Area*>(list->GetNextObject(pos)))
-        out.push_back(a);
-    return out;
-  }
   void Undo()
   {
     ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Edit", 57643));
