@@ -195,6 +195,10 @@ void DL_Area::RecordUndo()
   RecordUndoValue(&m_length);
   RecordUndoValue(&m_area);
   RecordUndoValue(&m_clockwise);
+  // settled above: undone, the measures no longer wait (a later change may
+  // have left them waiting on another frame)
+  RecordUndoValue(&m_measuresDue);
+  RecordUndoValue(&m_dueMeasures);
   RecordUndoValue(&m_centroid);
 }
 

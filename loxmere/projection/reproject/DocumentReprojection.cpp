@@ -40,6 +40,7 @@
 #include "objects/DisplayList.h"
 #include "objects/ObjectDocument.h"
 #include "objects/ObjectUndo.h"
+#include "objects/PerimeterWork.h"
 #include "projection/DatumConverter.h"
 #include "projection/reproject/BitmapProjection.h"
 #include "zoride/zoride.h"
@@ -870,19 +871,36 @@ void PolygonBounds(PolygonRecord& polygon)
 }
 
 // Lengths and areas of every object in the document's present system.
-// Areas are measured on several threads (each writes its own measures);
-// curves and the rest through their bounds update, in walk order.
+// An area without a transform of its own keeps its measures waiting on a
+// copy of the document's frame as it is now (taken when first read, they
+// are what measuring it here gives); the other areas are measured on
+// several threads (each writes its own measures); curves and the rest
+// through their bounds update, in walk order.
 void MeasureObjects(CPlotDoc& doc)
 {
   CModelWriteScope write;
   std::vector<DisplayObject*> objects =
       CollectObjects(doc, [](const DisplayObject* obj) { return obj->IsBoundaryObject(); });
-  std::vector<DL_Area*> areas;
+  const CDueMeasures* due = nullptr;
+  {
+    CObjectDrawScope drawing(&doc);
+    double a = 0, f = 0;
+    GetMeasuringEllipsoid(&a, &f);
+    CPerimeterWork frames(0);
+    due = frames.DueMeasures(doc, a, f);
+  }
+  std::vector<DL_Area*> all, areas;
   for (DisplayObject* obj : objects)
-    if (obj->m_kind == DOK_AREA)
-      areas.push_back(static_cast<DL_Area*>(obj));
-    else
+    if (obj->m_kind == DOK_AREA) {
+      auto* a = static_cast<DL_Area*>(obj);
+      all.push_back(a);
+      if (due && !a->m_pTransform && a->m_pVertices && a->m_nVertices > 0)
+        a->LeaveMeasuresDue(due);
+      else
+        areas.push_back(a);
+    } else {
       obj->UpdateBounds(false, false, false, true, false, true);
+    }
   const int count = static_cast<int>(areas.size());
   ParallelFor(count, WorkerCount(count), [&](int begin, int end, int) {
     CObjectDrawScope drawing(&doc);
@@ -896,7 +914,7 @@ void MeasureObjects(CPlotDoc& doc)
       a->MeasureTransformed(pts, n, counts, &a->m_length, &a->m_area, &a->m_clockwise);
     }
   });
-  for (DL_Area* a : areas)
+  for (DL_Area* a : all)
     a->MarkExtentStale();
 }
 

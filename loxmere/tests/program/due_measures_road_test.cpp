@@ -24,6 +24,8 @@
 #include "objects/DL_Area.h"
 #include "objects/DisplayList.h"
 #include "objects/GeometryBuffers.h"
+#include "projection/Projection.h"
+#include "projection/reproject/ProjectionDialogs.h"
 #include "program_fixture.h"
 #include "states_fixture.h"
 
@@ -120,6 +122,29 @@ class DueMeasuresRoad : public lxtest::ProgramFixture {
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+struct AreaMeasures {
+  double length, area;
+  BYTE clockwise;
+};
+
+std::vector<AreaMeasures> MeasuresOf(const std::vector<DL_Area*>& areas)
+{
+  std::vector<AreaMeasures> out;
+  for (DL_Area* a : areas)
+    out.push_back({a->GetLength(), a->GetArea(), a->IsClockwise()});
+  return out;
+}
+
+void ExpectSameMeasures(const std::vector<AreaMeasures>& got, const std::vector<AreaMeasures>& want)
+{
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_TRUE(SameBits(got[i].length, want[i].length)) << i << " " << got[i].length << " " << want[i].length;
+    EXPECT_TRUE(SameBits(got[i].area, want[i].area)) << i << " " << got[i].area << " " << want[i].area;
+    EXPECT_EQ(got[i].clockwise, want[i].clockwise) << i;
+  }
+}
+
 TEST_F(DueMeasuresRoad, TheSavedImportIsTheImportMeasuredAtOnce)
 {
   ASSERT_NE(doc, nullptr);
@@ -166,6 +191,78 @@ TEST_F(DueMeasuresRoad, TheSavedImportIsTheImportMeasuredAtOnce)
     EXPECT_TRUE(SameBits(reopened[i]->GetArea(), measured[i].area)) << i;
     EXPECT_EQ(reopened[i]->IsClockwise(), measured[i].clockwise) << i;
   }
+}
+
+// The states imported, then Map > Convert Projection to Albers through its
+// dialog before anything reads their measures.
+class DueMeasuresConverted : public DueMeasuresRoad {
+ protected:
+  void ImportAndConvert()
+  {
+    ImportStates();
+    if (HasFatalFailure())
+      return;
+    count = Areas().size();
+    ASSERT_GT(count, 40u);
+    ASSERT_GT(CountDue(), count / 2);
+    ChooseFromMenu("Map", 1098, {[](CWnd* d) {
+                     auto* types = static_cast<CComboBox*>(d->GetDlgItem(101));
+                     ASSERT_NE(types, nullptr);
+                     ASSERT_TRUE(SelectComboItemData(types, kProjAlbers));
+                     d->SendMessage(WM_COMMAND, MAKEWPARAM(101, CBN_SELCHANGE), 0);
+                     d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                   }});
+    ASSERT_EQ(doc->m_mapFrame.coordSystem.params.type, kProjAlbers);
+    EXPECT_GT(CountDue(), count / 2) << "the conversion has measured them";
+  }
+  size_t count = 0;
+};
+
+TEST_F(DueMeasuresConverted, TheSavedConversionIsTheConversionMeasuredAtOnceAndUndoGivesBackTheImportsMeasures)
+{
+  ASSERT_NE(doc, nullptr);
+  ImportAndConvert();
+  if (HasFatalFailure())
+    return;
+  const fs::path path = programDir / "albers.vkm";
+  ChooseFromMenu("File", 57604, {lxtest::ChooseFile(path.string())});
+  EXPECT_EQ(CountDue(), 0u) << "the save took them";
+  const std::string saved = Bytes(path);
+  ASSERT_FALSE(saved.empty());
+  const std::vector<AreaMeasures> converted = MeasuresOf(Areas());
+  MeasureAtOnce();
+  ExpectSameMeasures(converted, MeasuresOf(Areas()));
+  fs::remove(path);
+  ChooseFromMenu("File", 57603);
+  EXPECT_TRUE(Bytes(path) == saved) << "the same bytes as the areas measured at once";
+
+  ChooseFromMenu("Edit", 57643);
+  ASSERT_EQ(doc->m_mapFrame.coordSystem.params.type, kProjLatLon);
+  const std::vector<AreaMeasures> undone = MeasuresOf(Areas());
+  MeasureAtOnce();
+  ExpectSameMeasures(undone, MeasuresOf(Areas()));
+  ChooseFromMenu("Edit", 57644);
+  ASSERT_EQ(doc->m_mapFrame.coordSystem.params.type, kProjAlbers);
+  ExpectSameMeasures(MeasuresOf(Areas()), converted);
+}
+
+TEST_F(DueMeasuresConverted, UndoneAndRedoneUnreadTheMeasuresAreThoseOfEachSystem)
+{
+  ASSERT_NE(doc, nullptr);
+  ImportAndConvert();
+  if (HasFatalFailure())
+    return;
+  // nothing has read the measures in either system
+  ChooseFromMenu("Edit", 57643);
+  ASSERT_EQ(doc->m_mapFrame.coordSystem.params.type, kProjLatLon);
+  const std::vector<AreaMeasures> undone = MeasuresOf(Areas());
+  MeasureAtOnce();
+  ExpectSameMeasures(undone, MeasuresOf(Areas()));
+  ChooseFromMenu("Edit", 57644);
+  ASSERT_EQ(doc->m_mapFrame.coordSystem.params.type, kProjAlbers);
+  const std::vector<AreaMeasures> redone = MeasuresOf(Areas());
+  MeasureAtOnce();
+  ExpectSameMeasures(redone, MeasuresOf(Areas()));
 }
 
 TEST_F(DueMeasuresRoad, AQueryByAreaSelectsWhatTheAreasMeasuredAtOnceGive)
