@@ -821,7 +821,9 @@ std::vector<Prepared> PrepareBoundaries(const std::vector<DisplayObject*>& objec
   return prepared;
 }
 
-bool WalkAndConvert(CPlotDoc& doc, const Conversion& conversion, int count, int maxPoints, CStatusGauge* gauge)
+// measuredAfter: every object is measured again once the walk is done.
+bool WalkAndConvert(CPlotDoc& doc, const Conversion& conversion, int count, int maxPoints, CStatusGauge* gauge,
+                    bool measuredAfter = false)
 {
   ObjectConverter converter(conversion, gauge, count);
   if (!converter.Reserve(std::max(maxPoints, 3))) {
@@ -830,7 +832,7 @@ bool WalkAndConvert(CPlotDoc& doc, const Conversion& conversion, int count, int 
   }
   CModelWriteScope write;
   const std::vector<DisplayObject*> objects = CollectObjects(doc, TakesPart);
-  {
+  if (!measuredAfter) {
     // measures still waiting are taken from the vertices before they move
     std::vector<DL_Area*> areas;
     for (DisplayObject* obj : objects)
@@ -1001,7 +1003,7 @@ bool ComputeExtents(const CProjection& source, const CProjection& target, CDatum
                     GRECT* targetRect, int* count, int* maxPoints, bool* removed, bool frameOnly, ExtentCache* cache);
 bool ConvertObjects(const CProjection& projection, bool toGeographic, CDatumConverter* datum,
                     const GRECT& newMapRect, int count, int maxPoints, bool* removed, CStatusGauge* gauge,
-                    bool frameOnly, const ExtentCache* cache, int cached);
+                    bool frameOnly, const ExtentCache* cache, int cached, bool measuredAfter = false);
 
 }  // namespace
 
@@ -1144,7 +1146,7 @@ bool ComputeExtents(const CProjection& source, const CProjection& target, CDatum
 
 bool ConvertObjects(const CProjection& projection, bool toGeographic, CDatumConverter* datum,
                     const GRECT& newMapRect, int count, int maxPoints, bool* removed, CStatusGauge* gauge,
-                    bool frameOnly, const ExtentCache* cache, int cached)
+                    bool frameOnly, const ExtentCache* cache, int cached, bool measuredAfter)
 {
   CPlotDoc& doc = RequireCurrentPlotDoc();
   const Mapping old = Mapping::Of(doc);
@@ -1162,7 +1164,7 @@ bool ConvertObjects(const CProjection& projection, bool toGeographic, CDatumConv
     conversion.removed = removed;
     conversion.cache = cache;
     conversion.cached = cached;
-    if (!WalkAndConvert(doc, conversion, count, maxPoints, gauge)) {
+    if (!WalkAndConvert(doc, conversion, count, maxPoints, gauge, measuredAfter)) {
       old.Restore(doc);
       return false;
     }
@@ -1189,7 +1191,7 @@ bool ReprojectDocument(const CProjection& source, const CProjection& target, CDa
   conversion.forward = target.IsProjected() ? &target : nullptr;
   conversion.datum = datum;
   conversion.removed = removed;
-  if (!WalkAndConvert(doc, conversion, CountObjects(doc), LargestVertexCount(doc), gauge)) {
+  if (!WalkAndConvert(doc, conversion, CountObjects(doc), LargestVertexCount(doc), gauge, true)) {
     old.Restore(doc);
     return false;
   }
@@ -1272,7 +1274,7 @@ bool ProjectMergedLayers(CPlotDoc* target, const std::vector<PlotLayer*>& copies
     conversion.forward = !sameSystem && to.IsProjected() ? &to : nullptr;
     conversion.datum = sameSystem ? nullptr : datum;
     conversion.removed = removed;
-    if (!WalkAndConvert(doc, conversion, CountObjects(doc), LargestVertexCount(doc), &gauge)) {
+    if (!WalkAndConvert(doc, conversion, CountObjects(doc), LargestVertexCount(doc), &gauge, true)) {
       if (!gauge.IsCancelled()) {
         SET_ERRLOC();
         ReportError(5000);
@@ -1362,7 +1364,9 @@ bool ChangeMapProjection(const CProjection& newProjectionIn, bool applyDatum, bo
     RecordUndoValue(&outline.count);
     RecordUndoBytes(outline.points, static_cast<int>(sizeof(GPOINT)) * outline.count);
   }
-  RecordUndoWholeDocument();
+  // the measures still waiting are recorded waiting: the conversion measures
+  // every object again
+  RecordUndoWholeDocument(true);
   for (POSITION lp = doc.m_layers.GetHeadPosition(); lp;)
     if (PlotLayer* layer = doc.m_layers.GetNextLayer(lp); layer && layer->GetDisplayList())
       RecordListState(layer->GetDisplayList());
@@ -1423,7 +1427,8 @@ bool ChangeMapProjection(const CProjection& newProjectionIn, bool applyDatum, bo
 
   // 7. Into longitude/latitude when the old system is projected.
   if (oldProjection.IsProjected()) {
-    if (!ConvertObjects(oldProjection, true, datum, geoRect, count, maxPoints, &removed, &gauge, frameOnly, &cache, 0))
+    if (!ConvertObjects(oldProjection, true, datum, geoRect, count, maxPoints, &removed, &gauge, frameOnly, &cache, 0,
+                        true))
       return libraryFailed();
     projectOutline(oldProjection, true);
     datum = nullptr;  // applied once
@@ -1431,7 +1436,7 @@ bool ChangeMapProjection(const CProjection& newProjectionIn, bool applyDatum, bo
 
   // 8. Into the new system.
   if (!ConvertObjects(newProjection, newProjection.IsGeographic(), datum, targetRect, count, maxPoints, &removed,
-                      &gauge, frameOnly, &cache, 1))
+                      &gauge, frameOnly, &cache, 1, true))
     return libraryFailed();
   ExtentCache().entries.swap(cache.entries);
   projectOutline(newProjection, newProjection.IsGeographic());
