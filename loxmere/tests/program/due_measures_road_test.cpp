@@ -215,6 +215,20 @@ class DueMeasuresConverted : public DueMeasuresRoad {
     ASSERT_EQ(doc->m_mapFrame.coordSystem.params.type, kProjAlbers);
     EXPECT_GT(CountDue(), count / 2) << "the conversion has measured them";
   }
+  // The measures as read, which are what measuring each area at once gives.
+  std::vector<AreaMeasures> ReadAsMeasuredAtOnce()
+  {
+    const std::vector<AreaMeasures> read = MeasuresOf(Areas());
+    MeasureAtOnce();
+    ExpectSameMeasures(read, MeasuresOf(Areas()));
+    return read;
+  }
+  // Edit > Undo or Redo, which leaves the map in the system given.
+  void Step(int command, int type)
+  {
+    ChooseFromMenu("Edit", command);
+    ASSERT_EQ(doc->m_mapFrame.coordSystem.params.type, type);
+  }
   size_t count = 0;
 };
 
@@ -229,20 +243,14 @@ TEST_F(DueMeasuresConverted, TheSavedConversionIsTheConversionMeasuredAtOnceAndU
   EXPECT_EQ(CountDue(), 0u) << "the save took them";
   const std::string saved = Bytes(path);
   ASSERT_FALSE(saved.empty());
-  const std::vector<AreaMeasures> converted = MeasuresOf(Areas());
-  MeasureAtOnce();
-  ExpectSameMeasures(converted, MeasuresOf(Areas()));
+  const std::vector<AreaMeasures> converted = ReadAsMeasuredAtOnce();
   fs::remove(path);
   ChooseFromMenu("File", 57603);
   EXPECT_TRUE(Bytes(path) == saved) << "the same bytes as the areas measured at once";
 
-  ChooseFromMenu("Edit", 57643);
-  ASSERT_EQ(doc->m_mapFrame.coordSystem.params.type, kProjLatLon);
-  const std::vector<AreaMeasures> undone = MeasuresOf(Areas());
-  MeasureAtOnce();
-  ExpectSameMeasures(undone, MeasuresOf(Areas()));
-  ChooseFromMenu("Edit", 57644);
-  ASSERT_EQ(doc->m_mapFrame.coordSystem.params.type, kProjAlbers);
+  Step(57643, kProjLatLon);
+  ReadAsMeasuredAtOnce();
+  Step(57644, kProjAlbers);
   ExpectSameMeasures(MeasuresOf(Areas()), converted);
 }
 
@@ -253,16 +261,10 @@ TEST_F(DueMeasuresConverted, UndoneAndRedoneUnreadTheMeasuresAreThoseOfEachSyste
   if (HasFatalFailure())
     return;
   // nothing has read the measures in either system
-  ChooseFromMenu("Edit", 57643);
-  ASSERT_EQ(doc->m_mapFrame.coordSystem.params.type, kProjLatLon);
-  const std::vector<AreaMeasures> undone = MeasuresOf(Areas());
-  MeasureAtOnce();
-  ExpectSameMeasures(undone, MeasuresOf(Areas()));
-  ChooseFromMenu("Edit", 57644);
-  ASSERT_EQ(doc->m_mapFrame.coordSystem.params.type, kProjAlbers);
-  const std::vector<AreaMeasures> redone = MeasuresOf(Areas());
-  MeasureAtOnce();
-  ExpectSameMeasures(redone, MeasuresOf(Areas()));
+  Step(57643, kProjLatLon);
+  ReadAsMeasuredAtOnce();
+  Step(57644, kProjAlbers);
+  ReadAsMeasuredAtOnce();
 }
 
 TEST_F(DueMeasuresRoad, AQueryByAreaSelectsWhatTheAreasMeasuredAtOnceGive)
