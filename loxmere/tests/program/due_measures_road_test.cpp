@@ -26,6 +26,7 @@
 #include "objects/GeometryBuffers.h"
 #include "projection/Projection.h"
 #include "projection/reproject/ProjectionDialogs.h"
+#include "projection_dialog_actions.h"
 #include "program_fixture.h"
 #include "states_fixture.h"
 
@@ -205,13 +206,7 @@ class DueMeasuresConverted : public DueMeasuresRoad {
     count = Areas().size();
     ASSERT_GT(count, 40u);
     ASSERT_GT(CountDue(), count / 2);
-    ChooseFromMenu("Map", 1098, {[](CWnd* d) {
-                     auto* types = static_cast<CComboBox*>(d->GetDlgItem(101));
-                     ASSERT_NE(types, nullptr);
-                     ASSERT_TRUE(SelectComboItemData(types, kProjAlbers));
-                     d->SendMessage(WM_COMMAND, MAKEWPARAM(101, CBN_SELCHANGE), 0);
-                     d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-                   }});
+    ChooseFromMenu("Map", 1098, {lxtest::ConvertProjectionTo(kProjAlbers)});
     ASSERT_EQ(doc->m_mapFrame.coordSystem.params.type, kProjAlbers);
     EXPECT_GT(CountDue(), count / 2) << "the conversion has measured them";
   }
