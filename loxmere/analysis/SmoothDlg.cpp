@@ -141,6 +141,7 @@ void SavedBoundary::Save(DisplayObject* o)
   ringCount = 1;
   if (o->m_kind == DOK_AREA) {
     auto* a = static_cast<DL_Area*>(o);
+    a->SettleMeasures();  // kept as they are, not as they wait
     ringCount = a->m_nRings;
     if (a->m_pRingCounts) rings.assign(a->m_pRingCounts, a->m_pRingCounts + a->m_nRings);
     vertexBounds = a->m_vertexBounds;

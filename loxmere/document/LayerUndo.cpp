@@ -560,7 +560,7 @@ bool RecordUndoDocumentCoordinates(CPlotDoc* doc)
   return ok;
 }
 
-bool RecordUndoWholeDocument()
+bool RecordUndoWholeDocument(bool waitingAsTheyAre)
 {
   CPlotDoc* doc = GetCurrentPlotDoc();
   if (!doc)
@@ -572,6 +572,16 @@ bool RecordUndoWholeDocument()
     ok = RecordUndoValue(&layer->m_extent) && ok;
     ActiveLayerScope scope(&layers, layer);
     CDisplayList* list = layer->GetDisplayList();
+    if (waitingAsTheyAre) {
+      for (POSITION p = list->GetHeadPosition(); p;) {
+        DisplayObject* o = list->GetNextObject(p);
+        if (o->m_kind == DOK_AREA)
+          static_cast<DL_Area*>(o)->RecordUndoAsItIs();
+        else
+          o->RecordUndo();
+      }
+      continue;
+    }
     DL_Area::SettleListMeasures(list);  // together, before each is recorded
     for (POSITION p = list->GetHeadPosition(); p;)
       list->GetNextObject(p)->RecordUndo();

@@ -51,8 +51,9 @@ bool RecordUndoStringArray(CStringArray* array, PlotLayer* layer);
 // map-to-page transform).
 bool RecordUndoDocumentCoordinates(CPlotDoc* doc);
 // Every layer's extent and every object's own record, with each layer made
-// active for its objects.
-bool RecordUndoWholeDocument();
+// active for its objects. `waitingAsTheyAre`: areas whose measures wait are
+// recorded waiting instead of measured first.
+bool RecordUndoWholeDocument(bool waitingAsTheyAre = false);
 // The undoable deletion loop; returns the number of objects journaled.
 int DeleteSelectedInList(CDisplayList* list, PlotLayer* layer, RECT* dirty, bool selectedOnly,
                          bool areasOnly, bool* boundaryDeleted, bool* valueDeleted);

@@ -267,11 +267,10 @@ void DL_Area::UpdateBounds(bool, bool labelPoint, bool bounds, bool measures, bo
       GetMeasuringEllipsoid(&a, &f);
       due = perimeters->DueMeasures(doc, a, f);
     }
-    DropDueMeasures();
     if (due) {
-      m_dueMeasures = due;
-      std::atomic_ref<BYTE>(m_measuresDue).store(1, std::memory_order_release);
+      LeaveMeasuresDue(due);
     } else {
+      DropDueMeasures();
       if (page != pts) {
         // the vertices on the page are this call's own copy: measured as
         // they are (the measures work on their points in place)
@@ -537,6 +536,13 @@ void DL_Area::DropDueMeasures()
     }
   }
   m_dueMeasures = nullptr;
+}
+
+void DL_Area::LeaveMeasuresDue(const CDueMeasures* due)
+{
+  DropDueMeasures();
+  m_dueMeasures = due;
+  std::atomic_ref<BYTE>(m_measuresDue).store(1, std::memory_order_release);
 }
 
 void DL_Area::TakeDueMeasures() const

@@ -185,6 +185,12 @@ DisplayObject* DL_Area::Clone(CDisplayList* target)
 void DL_Area::RecordUndo()
 {
   SettleMeasures();
+  RecordUndoAsItIs();
+}
+
+void DL_Area::RecordUndoAsItIs()
+{
+  WaitWhileTaken();
   RecordUndoBase();
   RecordUndoHeapBlock(&m_pVertices);
   RecordUndoValue(&m_nVertices);
@@ -195,6 +201,10 @@ void DL_Area::RecordUndo()
   RecordUndoValue(&m_length);
   RecordUndoValue(&m_area);
   RecordUndoValue(&m_clockwise);
+  // undone, the measures wait again only if they waited here (a later
+  // change may have left them waiting on another frame)
+  RecordUndoValue(&m_measuresDue);
+  RecordUndoValue(&m_dueMeasures);
   RecordUndoValue(&m_centroid);
 }
 

@@ -144,6 +144,12 @@ class DL_Area : public DisplayObject {
   static void SettleListMeasures(CDisplayList* list);
   // The measures are about to be written anew: they no longer wait.
   void DropDueMeasures();
+  // The measures are to be taken on `due` when first read, from the drawn
+  // vertices as they are then (an area without a transform of its own).
+  void LeaveMeasuresDue(const CDueMeasures* due);
+  // RecordUndo with measures still waiting recorded as waiting: undone, they
+  // are taken from what the undo gives back.
+  void RecordUndoAsItIs();
 
   // --- Geometry (AreaGeometry.cpp) -----------------------------------------
   // The drawn vertices: the stored ones, or the closed spline expansion

@@ -253,7 +253,7 @@ bool KeyOf(DisplayObject* o, int type, bool ignoreCase, CWksDoc* wks, int idColu
       return true;
     case 8:
       if (o->m_kind != DOK_AREA) return false;
-      key.v = static_cast<DL_Area*>(o)->m_clockwise;
+      key.v = static_cast<DL_Area*>(o)->IsClockwise();
       return true;
     case 9:
       if (o->m_kind != DOK_AREA) return false;

@@ -40,6 +40,7 @@
 #include "objects/DisplayList.h"
 #include "objects/ObjectDocument.h"
 #include "objects/ObjectUndo.h"
+#include "objects/PerimeterWork.h"
 #include "projection/DatumConverter.h"
 #include "projection/reproject/BitmapProjection.h"
 #include "zoride/zoride.h"
@@ -820,7 +821,9 @@ std::vector<Prepared> PrepareBoundaries(const std::vector<DisplayObject*>& objec
   return prepared;
 }
 
-bool WalkAndConvert(CPlotDoc& doc, const Conversion& conversion, int count, int maxPoints, CStatusGauge* gauge)
+// measuredAfter: every object is measured again once the walk is done.
+bool WalkAndConvert(CPlotDoc& doc, const Conversion& conversion, int count, int maxPoints, CStatusGauge* gauge,
+                    bool measuredAfter = false)
 {
   ObjectConverter converter(conversion, gauge, count);
   if (!converter.Reserve(std::max(maxPoints, 3))) {
@@ -829,7 +832,7 @@ bool WalkAndConvert(CPlotDoc& doc, const Conversion& conversion, int count, int 
   }
   CModelWriteScope write;
   const std::vector<DisplayObject*> objects = CollectObjects(doc, TakesPart);
-  {
+  if (!measuredAfter) {
     // measures still waiting are taken from the vertices before they move
     std::vector<DL_Area*> areas;
     for (DisplayObject* obj : objects)
@@ -870,19 +873,36 @@ void PolygonBounds(PolygonRecord& polygon)
 }
 
 // Lengths and areas of every object in the document's present system.
-// Areas are measured on several threads (each writes its own measures);
-// curves and the rest through their bounds update, in walk order.
+// An area without a transform of its own keeps its measures waiting on a
+// copy of the document's frame as it is now (taken when first read, they
+// are what measuring it here gives); the other areas are measured on
+// several threads (each writes its own measures); curves and the rest
+// through their bounds update, in walk order.
 void MeasureObjects(CPlotDoc& doc)
 {
   CModelWriteScope write;
   std::vector<DisplayObject*> objects =
       CollectObjects(doc, [](const DisplayObject* obj) { return obj->IsBoundaryObject(); });
-  std::vector<DL_Area*> areas;
+  const CDueMeasures* due = nullptr;
+  {
+    CObjectDrawScope drawing(&doc);
+    double a = 0, f = 0;
+    GetMeasuringEllipsoid(&a, &f);
+    CPerimeterWork frames(0);
+    due = frames.DueMeasures(doc, a, f);
+  }
+  std::vector<DL_Area*> all, areas;
   for (DisplayObject* obj : objects)
-    if (obj->m_kind == DOK_AREA)
-      areas.push_back(static_cast<DL_Area*>(obj));
-    else
+    if (obj->m_kind == DOK_AREA) {
+      auto* a = static_cast<DL_Area*>(obj);
+      all.push_back(a);
+      if (due && !a->m_pTransform && a->m_pVertices && a->m_nVertices > 0)
+        a->LeaveMeasuresDue(due);
+      else
+        areas.push_back(a);
+    } else {
       obj->UpdateBounds(false, false, false, true, false, true);
+    }
   const int count = static_cast<int>(areas.size());
   ParallelFor(count, WorkerCount(count), [&](int begin, int end, int) {
     CObjectDrawScope drawing(&doc);
@@ -896,7 +916,7 @@ void MeasureObjects(CPlotDoc& doc)
       a->MeasureTransformed(pts, n, counts, &a->m_length, &a->m_area, &a->m_clockwise);
     }
   });
-  for (DL_Area* a : areas)
+  for (DL_Area* a : all)
     a->MarkExtentStale();
 }
 
@@ -983,7 +1003,7 @@ bool ComputeExtents(const CProjection& source, const CProjection& target, CDatum
                     GRECT* targetRect, int* count, int* maxPoints, bool* removed, bool frameOnly, ExtentCache* cache);
 bool ConvertObjects(const CProjection& projection, bool toGeographic, CDatumConverter* datum,
                     const GRECT& newMapRect, int count, int maxPoints, bool* removed, CStatusGauge* gauge,
-                    bool frameOnly, const ExtentCache* cache, int cached);
+                    bool frameOnly, const ExtentCache* cache, int cached, bool measuredAfter = false);
 
 }  // namespace
 
@@ -1126,7 +1146,7 @@ bool ComputeExtents(const CProjection& source, const CProjection& target, CDatum
 
 bool ConvertObjects(const CProjection& projection, bool toGeographic, CDatumConverter* datum,
                     const GRECT& newMapRect, int count, int maxPoints, bool* removed, CStatusGauge* gauge,
-                    bool frameOnly, const ExtentCache* cache, int cached)
+                    bool frameOnly, const ExtentCache* cache, int cached, bool measuredAfter)
 {
   CPlotDoc& doc = RequireCurrentPlotDoc();
   const Mapping old = Mapping::Of(doc);
@@ -1144,7 +1164,7 @@ bool ConvertObjects(const CProjection& projection, bool toGeographic, CDatumConv
     conversion.removed = removed;
     conversion.cache = cache;
     conversion.cached = cached;
-    if (!WalkAndConvert(doc, conversion, count, maxPoints, gauge)) {
+    if (!WalkAndConvert(doc, conversion, count, maxPoints, gauge, measuredAfter)) {
       old.Restore(doc);
       return false;
     }
@@ -1171,7 +1191,7 @@ bool ReprojectDocument(const CProjection& source, const CProjection& target, CDa
   conversion.forward = target.IsProjected() ? &target : nullptr;
   conversion.datum = datum;
   conversion.removed = removed;
-  if (!WalkAndConvert(doc, conversion, CountObjects(doc), LargestVertexCount(doc), gauge)) {
+  if (!WalkAndConvert(doc, conversion, CountObjects(doc), LargestVertexCount(doc), gauge, true)) {
     old.Restore(doc);
     return false;
   }
@@ -1254,7 +1274,7 @@ bool ProjectMergedLayers(CPlotDoc* target, const std::vector<PlotLayer*>& copies
     conversion.forward = !sameSystem && to.IsProjected() ? &to : nullptr;
     conversion.datum = sameSystem ? nullptr : datum;
     conversion.removed = removed;
-    if (!WalkAndConvert(doc, conversion, CountObjects(doc), LargestVertexCount(doc), &gauge)) {
+    if (!WalkAndConvert(doc, conversion, CountObjects(doc), LargestVertexCount(doc), &gauge, true)) {
       if (!gauge.IsCancelled()) {
         SET_ERRLOC();
         ReportError(5000);
@@ -1344,7 +1364,9 @@ bool ChangeMapProjection(const CProjection& newProjectionIn, bool applyDatum, bo
     RecordUndoValue(&outline.count);
     RecordUndoBytes(outline.points, static_cast<int>(sizeof(GPOINT)) * outline.count);
   }
-  RecordUndoWholeDocument();
+  // the measures still waiting are recorded waiting: the conversion measures
+  // every object again
+  RecordUndoWholeDocument(true);
   for (POSITION lp = doc.m_layers.GetHeadPosition(); lp;)
     if (PlotLayer* layer = doc.m_layers.GetNextLayer(lp); layer && layer->GetDisplayList())
       RecordListState(layer->GetDisplayList());
@@ -1405,7 +1427,8 @@ bool ChangeMapProjection(const CProjection& newProjectionIn, bool applyDatum, bo
 
   // 7. Into longitude/latitude when the old system is projected.
   if (oldProjection.IsProjected()) {
-    if (!ConvertObjects(oldProjection, true, datum, geoRect, count, maxPoints, &removed, &gauge, frameOnly, &cache, 0))
+    if (!ConvertObjects(oldProjection, true, datum, geoRect, count, maxPoints, &removed, &gauge, frameOnly, &cache, 0,
+                        true))
       return libraryFailed();
     projectOutline(oldProjection, true);
     datum = nullptr;  // applied once
@@ -1413,7 +1436,7 @@ bool ChangeMapProjection(const CProjection& newProjectionIn, bool applyDatum, bo
 
   // 8. Into the new system.
   if (!ConvertObjects(newProjection, newProjection.IsGeographic(), datum, targetRect, count, maxPoints, &removed,
-                      &gauge, frameOnly, &cache, 1))
+                      &gauge, frameOnly, &cache, 1, true))
     return libraryFailed();
   ExtentCache().entries.swap(cache.entries);
   projectOutline(newProjection, newProjection.IsGeographic());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "afx/Dialog.h"
+#include "core/ProgramContext.h"
 #include "mapview/PlotView.h"
 #include "mapview/StatusBar.h"
 #include "objects/DL_Area.h"
@@ -142,6 +143,31 @@ TEST_F(BoundarySmoothing, PreviewsAreTakenBackByCancel)
   EXPECT_EQ(afterSecond, 80);
   EXPECT_TRUE(OutlineOf(state) == before) << "Cancel puts the outline back exactly";
   EXPECT_GT(view->Handles().shown, 0) << "the handles come back";
+}
+
+// The imported state's measures wait until read: a preview taken back by
+// Cancel leaves it measuring as its outline does.
+TEST_F(BoundarySmoothing, CancelGivesBackMeasuresStillWaiting)
+{
+  DL_Area* state = SelectOneState();
+  ASSERT_NE(state, nullptr);
+  ASSERT_TRUE(state->MeasuresDue());
+  AfxQueueModalAction([&](CWnd* d) {
+    d->SetDlgItemText(103, "50");
+    Press(d, 104);
+    d->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  });
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("Boundary", 1110));
+  AfxPumpMessages();
+  ASSERT_EQ(AfxPendingModalActions(), 0u);
+  const double length = state->GetLength(), area = state->GetArea();
+  EXPECT_GT(area, 0);
+  {
+    CurrentDocScope current(doc, view);
+    state->UpdateBounds(false, false, false, true, false, true);
+  }
+  EXPECT_EQ(state->GetLength(), length);
+  EXPECT_EQ(state->GetArea(), area);
 }
 
 // A count below five per ring is refused with its range and the dialog

@@ -24,6 +24,9 @@
 #include "objects/DL_Area.h"
 #include "objects/DisplayList.h"
 #include "objects/GeometryBuffers.h"
+#include "projection/Projection.h"
+#include "projection/reproject/ProjectionDialogs.h"
+#include "projection_dialog_actions.h"
 #include "program_fixture.h"
 #include "states_fixture.h"
 
@@ -120,6 +123,29 @@ class DueMeasuresRoad : public lxtest::ProgramFixture {
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+struct AreaMeasures {
+  double length, area;
+  BYTE clockwise;
+};
+
+std::vector<AreaMeasures> MeasuresOf(const std::vector<DL_Area*>& areas)
+{
+  std::vector<AreaMeasures> out;
+  for (DL_Area* a : areas)
+    out.push_back({a->GetLength(), a->GetArea(), a->IsClockwise()});
+  return out;
+}
+
+void ExpectSameMeasures(const std::vector<AreaMeasures>& got, const std::vector<AreaMeasures>& want)
+{
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_TRUE(SameBits(got[i].length, want[i].length)) << i << " " << got[i].length << " " << want[i].length;
+    EXPECT_TRUE(SameBits(got[i].area, want[i].area)) << i << " " << got[i].area << " " << want[i].area;
+    EXPECT_EQ(got[i].clockwise, want[i].clockwise) << i;
+  }
+}
+
 TEST_F(DueMeasuresRoad, TheSavedImportIsTheImportMeasuredAtOnce)
 {
   ASSERT_NE(doc, nullptr);
@@ -166,6 +192,74 @@ TEST_F(DueMeasuresRoad, TheSavedImportIsTheImportMeasuredAtOnce)
     EXPECT_TRUE(SameBits(reopened[i]->GetArea(), measured[i].area)) << i;
     EXPECT_EQ(reopened[i]->IsClockwise(), measured[i].clockwise) << i;
   }
+}
+
+// The states imported, then Map > Convert Projection to Albers through its
+// dialog before anything reads their measures.
+class DueMeasuresConverted : public DueMeasuresRoad {
+ protected:
+  void ImportAndConvert()
+  {
+    ImportStates();
+    if (HasFatalFailure())
+      return;
+    count = Areas().size();
+    ASSERT_GT(count, 40u);
+    ASSERT_GT(CountDue(), count / 2);
+    ChooseFromMenu("Map", 1098, {lxtest::ConvertProjectionTo(kProjAlbers)});
+    ASSERT_EQ(doc->m_mapFrame.coordSystem.params.type, kProjAlbers);
+    EXPECT_GT(CountDue(), count / 2) << "the conversion has measured them";
+  }
+  // The measures as read, which are what measuring each area at once gives.
+  std::vector<AreaMeasures> ReadAsMeasuredAtOnce()
+  {
+    const std::vector<AreaMeasures> read = MeasuresOf(Areas());
+    MeasureAtOnce();
+    ExpectSameMeasures(read, MeasuresOf(Areas()));
+    return read;
+  }
+  // Edit > Undo or Redo, which leaves the map in the system given.
+  void Step(int command, int type)
+  {
+    ChooseFromMenu("Edit", command);
+    ASSERT_EQ(doc->m_mapFrame.coordSystem.params.type, type);
+  }
+  size_t count = 0;
+};
+
+TEST_F(DueMeasuresConverted, TheSavedConversionIsTheConversionMeasuredAtOnceAndUndoGivesBackTheImportsMeasures)
+{
+  ASSERT_NE(doc, nullptr);
+  ImportAndConvert();
+  if (HasFatalFailure())
+    return;
+  const fs::path path = programDir / "albers.vkm";
+  ChooseFromMenu("File", 57604, {lxtest::ChooseFile(path.string())});
+  EXPECT_EQ(CountDue(), 0u) << "the save took them";
+  const std::string saved = Bytes(path);
+  ASSERT_FALSE(saved.empty());
+  const std::vector<AreaMeasures> converted = ReadAsMeasuredAtOnce();
+  fs::remove(path);
+  ChooseFromMenu("File", 57603);
+  EXPECT_TRUE(Bytes(path) == saved) << "the same bytes as the areas measured at once";
+
+  Step(57643, kProjLatLon);
+  ReadAsMeasuredAtOnce();
+  Step(57644, kProjAlbers);
+  ExpectSameMeasures(MeasuresOf(Areas()), converted);
+}
+
+TEST_F(DueMeasuresConverted, UndoneAndRedoneUnreadTheMeasuresAreThoseOfEachSystem)
+{
+  ASSERT_NE(doc, nullptr);
+  ImportAndConvert();
+  if (HasFatalFailure())
+    return;
+  // nothing has read the measures in either system
+  Step(57643, kProjLatLon);
+  ReadAsMeasuredAtOnce();
+  Step(57644, kProjAlbers);
+  ReadAsMeasuredAtOnce();
 }
 
 TEST_F(DueMeasuresRoad, AQueryByAreaSelectsWhatTheAreasMeasuredAtOnceGive)

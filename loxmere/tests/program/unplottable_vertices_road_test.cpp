@@ -18,6 +18,7 @@
 #include "objects/DisplayList.h"
 #include "projection/Projection.h"
 #include "projection/reproject/ProjectionDialogs.h"
+#include "projection_dialog_actions.h"
 #include "states_map_fixture.h"
 
 namespace {
@@ -59,13 +60,7 @@ TEST_F(UnplottableVerticesRoad, ConvertProjectionDropsThePointsItCannotPlaceAndU
   ASSERT_NE(curve, nullptr);
   ASSERT_EQ(area->GetVertexCount(), 6);
   const int objects = list->GetCount();
-  ChooseFromMenu("Map", 1098, {[](CWnd* d) {
-                   auto* types = static_cast<CComboBox*>(d->GetDlgItem(101));
-                   ASSERT_NE(types, nullptr);
-                   ASSERT_TRUE(SelectComboItemData(types, kProjEquidistantCylindrical));
-                   d->SendMessage(WM_COMMAND, MAKEWPARAM(101, CBN_SELCHANGE), 0);
-                   d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-                 }});
+  ChooseFromMenu("Map", 1098, {lxtest::ConvertProjectionTo(kProjEquidistantCylindrical)});
   ASSERT_EQ(doc->m_mapFrame.coordSystem.params.type, kProjEquidistantCylindrical);
   // the area: the five points left, the ring closed, all placed
   ASSERT_TRUE(Holds(area));

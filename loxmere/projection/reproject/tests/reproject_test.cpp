@@ -512,8 +512,8 @@ TEST_F(ReprojectFixture, ManyAreasConvertAndMeasureAsOneByOne)
       ASSERT_NEAR(m.y, e[static_cast<size_t>(k)].y, 1e-3) << i << " " << k;
     }
     // the measures are those of the area's own update in this thread
-    const double length = areas[i]->m_length;
-    const double area = areas[i]->m_area;
+    const double length = areas[i]->GetLength();
+    const double area = areas[i]->GetArea();
     areas[i]->UpdateBounds(false, false, false, true, false, true);
     ASSERT_EQ(areas[i]->m_length, length) << i;
     ASSERT_EQ(areas[i]->m_area, area) << i;
