@@ -9,6 +9,9 @@
 class CAnisotropyCtrl : public CButton {
  public:
   CAnisotropyCtrl() = default;
+  // The control's window, painted by its own WM_PAINT.
+  BOOL Create(const char* text, DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  BOOL SubclassDlgItem(UINT id, CWnd* parent);
   // angle := fmod(degrees, 360) x -pi / 180; a ratio below the smallest
   // normal float or above the largest becomes 1. Nothing when all three
   // equal the stored values; else stored and the control invalidated.

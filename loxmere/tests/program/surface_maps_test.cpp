@@ -1392,6 +1392,94 @@ TEST_F(SurfaceMaps, DataMetricsOptionsChooseTheMetricFromItsTreeAndPreviewTheSea
   EXPECT_GT(moved, 10);
 }
 
+// The extent of a picture's pixels in one colour, and the side of the
+// square the isotropic drawing fills.
+struct Extent {
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+  int Width() const { return right < left ? 0 : right - left + 1; }
+  int Height() const { return bottom < top ? 0 : bottom - top + 1; }
+};
+Extent ExtentOf(const CPicture& p, uint32_t rgb)
+{
+  Extent e;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x)
+      if ((p.At(x, y) & 0xFFFFFF) == rgb) {
+        e.left = std::min(e.left, x);
+        e.right = std::max(e.right, x);
+        e.top = std::min(e.top, y);
+        e.bottom = std::max(e.bottom, y);
+      }
+  return e;
+}
+
+// Inverse Distance's "Advanced Options..." with the options as they start
+// (ratio 1, angle 0, equal radii, one sector): both pages' anisotropy
+// controls show the round ellipse over the grey axes as soon as they are
+// seen, 800 of the 1000 units of the smaller side across; a ratio of 2
+// halves its height, an angle of 90 stands it up, and the search radii
+// and sectors of the Search page draw there likewise.
+TEST_F(SurfaceMaps, InverseDistanceOptionsDrawTheAnisotropyEllipseFromTheStart)
+{
+  LoadTerrain();
+  PinTerrain();
+  struct Seen {
+    const char* what;
+    CPicture picture;
+  };
+  std::vector<Seen> seen;
+  OpenContourSheet(frame, [&](CContourMapSheet* sheet) {
+    GriddingOptions& o = sheet->GetEditCopy()->source.options;
+    o.anisotropyRatio = 1;
+    o.anisotropyAngle = 0;
+    o.noSearch = 1;  // the search on
+    o.searchRadius1 = o.searchRadius2 = 10;
+    o.searchAngle = 0;
+    o.numSectors = 1;
+    CGridPage& page = GridPageWithMethod(sheet, GRID_METHOD_INVERSE_DISTANCE);
+    AfxQueueModalAction([&](CWnd* d) {
+      auto* options = dynamic_cast<CPropertySheet*>(d);
+      ASSERT_NE(options, nullptr);
+      auto grab = [&](CWnd* page, const char* what) {
+        AfxPumpMessages();
+        Seen s{what, {}};
+        EXPECT_TRUE(GrabWindowPicture(page->GetDlgItem(2106), s.picture)) << what;
+        seen.push_back(s);
+      };
+      CWnd* general = options->GetPage(0);
+      ASSERT_NE(general->GetDlgItem(2106), nullptr);
+      grab(general, "general as opened");
+      general->SetDlgItemText(2157, "2");
+      grab(general, "general ratio 2");
+      general->SetDlgItemText(2104, "90");
+      grab(general, "general ratio 2 at 90");
+      options->SetActivePage(1);
+      CWnd* search = options->GetPage(1);
+      ASSERT_NE(search->GetDlgItem(2106), nullptr);
+      grab(search, "search as opened");
+      search->SetDlgItemText(2098, "5");
+      grab(search, "search radii 10 and 5");
+      search->SetDlgItemText(2104, "90");
+      grab(search, "search radii 10 and 5 at 90");
+      Command(d, IDCANCEL);
+    });
+    Command(&page, 2148);
+  });
+  ASSERT_EQ(seen.size(), 6u);
+  // round, wide, tall on each page
+  const int shape[3][2] = {{800, 800}, {800, 400}, {400, 800}};
+  for (size_t i = 0; i < seen.size(); ++i) {
+    const CPicture& p = seen[i].picture;
+    ASSERT_FALSE(p.IsEmpty()) << seen[i].what;
+    const int side = std::min(p.width, p.height);
+    const Extent axes = ExtentOf(p, 0xAAAAAA), ellipse = ExtentOf(p, 0x000000);
+    EXPECT_GT(CountColour(p, 0xAAAAAA), side / 2) << seen[i].what << ": the grey axes";
+    EXPECT_NEAR(axes.Width(), side, 3) << seen[i].what;
+    EXPECT_NEAR(ellipse.Width(), side * shape[i % 3][0] / 1000.0, 3) << seen[i].what << ": the black ellipse";
+    EXPECT_NEAR(ellipse.Height(), side * shape[i % 3][1] / 1000.0, 3) << seen[i].what << ": the black ellipse";
+  }
+}
+
 // Answers the overwrite question with Cancel, every other message with OK.
 std::vector<std::string> g_refused;
 int RefuseOverwrite(const char* text, const char*, UINT)
