@@ -1416,9 +1416,10 @@ Extent ExtentOf(const CPicture& p, uint32_t rgb)
 // Inverse Distance's "Advanced Options..." with the options as they start
 // (ratio 1, angle 0, equal radii, one sector): both pages' anisotropy
 // controls show the round ellipse over the grey axes as soon as they are
-// seen, 800 of the 1000 units of the smaller side across; a ratio of 2
-// halves its height, an angle of 90 stands it up, and the search radii
-// and sectors of the Search page draw there likewise.
+// seen, in a square of 96 pixels at least, 800 of the 1000 units of the
+// smaller side across; a ratio of 2 halves its height, an angle of 90
+// stands it up, and the search radii of the Search page draw there
+// likewise.
 TEST_F(SurfaceMaps, InverseDistanceOptionsDrawTheAnisotropyEllipseFromTheStart)
 {
   LoadTerrain();
@@ -1472,6 +1473,7 @@ TEST_F(SurfaceMaps, InverseDistanceOptionsDrawTheAnisotropyEllipseFromTheStart)
     const CPicture& p = seen[i].picture;
     ASSERT_FALSE(p.IsEmpty()) << seen[i].what;
     const int side = std::min(p.width, p.height);
+    EXPECT_GE(side, 96) << seen[i].what << ": a square of its own";
     const Extent axes = ExtentOf(p, 0xAAAAAA), ellipse = ExtentOf(p, 0x000000);
     EXPECT_GT(CountColour(p, 0xAAAAAA), side / 2) << seen[i].what << ": the grey axes";
     EXPECT_NEAR(axes.Width(), side, 3) << seen[i].what;
