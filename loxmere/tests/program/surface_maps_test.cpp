@@ -1482,6 +1482,54 @@ TEST_F(SurfaceMaps, InverseDistanceOptionsDrawTheAnisotropyEllipseFromTheStart)
   }
 }
 
+// The other gridding methods' options dialogs, opened by "Advanced
+// Options..." with round ellipses in their options: each shows its
+// anisotropy control at once, the round ellipse over the grey axes in a
+// square of 96 pixels at least.
+TEST_F(SurfaceMaps, EveryGriddingOptionsDialogDrawsItsRoundEllipseAsItOpens)
+{
+  LoadTerrain();
+  PinTerrain();
+  const struct {
+    int method;
+    int control;
+  } kDialogs[] = {
+      {GRID_METHOD_MINIMUM_CURVATURE, 2106}, {GRID_METHOD_MODIFIED_SHEPARD, 2106},
+      {GRID_METHOD_MOVING_AVERAGE, 2106},    {GRID_METHOD_NATURAL_NEIGHBOR, 2106},
+      {GRID_METHOD_NEAREST_NEIGHBOR, 2116},  {GRID_METHOD_TRIANGULATION, 2106},
+  };
+  for (const auto& k : kDialogs) {
+    SCOPED_TRACE(k.method);
+    CPicture seen;
+    bool opened = false;
+    OpenContourSheet(frame, [&](CContourMapSheet* sheet) {
+      GriddingOptions& o = sheet->GetEditCopy()->source.options;
+      o.anisotropyRatio = 1;
+      o.anisotropyAngle = 0;
+      o.radius1 = o.radius2 = 10;
+      o.searchRadius1 = o.searchRadius2 = 10;
+      o.searchAngle = 0;
+      CGridPage& page = GridPageWithMethod(sheet, k.method);
+      AfxQueueModalAction([&](CWnd* d) {
+        opened = true;
+        AfxPumpMessages();
+        EXPECT_TRUE(GrabWindowPicture(d->GetDlgItem(k.control), seen));
+        Command(d, IDCANCEL);
+      });
+      Command(&page, 2148);
+    });
+    ASSERT_TRUE(opened);
+    ASSERT_FALSE(seen.IsEmpty());
+    const int side = std::min(seen.width, seen.height);
+    EXPECT_GE(side, 96);
+    const Extent axes = ExtentOf(seen, 0xAAAAAA), ellipse = ExtentOf(seen, 0x000000);
+    EXPECT_NEAR(axes.Width(), side, 3);
+    EXPECT_NEAR(axes.Height(), side, 3);
+    EXPECT_NEAR(ellipse.Width(), side * 0.8, 3);
+    EXPECT_NEAR(ellipse.Height(), side * 0.8, 3);
+  }
+}
+
 // Answers the overwrite question with Cancel, every other message with OK.
 std::vector<std::string> g_refused;
 int RefuseOverwrite(const char* text, const char*, UINT)
