@@ -12,26 +12,9 @@ namespace {
 constexpr double kPi = 3.1415926535898;
 }
 
-BEGIN_MESSAGE_MAP(CAnisotropyCtrl, CButton)
+BEGIN_MESSAGE_MAP(CAnisotropyCtrl, vkc::CPaintedButton)
 ON_MESSAGE(WM_PAINT, OnPaintMsg)
 END_MESSAGE_MAP()
-
-BOOL CAnisotropyCtrl::Create(const char* text, DWORD style, const RECT& rect, CWnd* parent, UINT id)
-{
-  if (!CButton::Create(text, style | BS_OWNERDRAW, rect, parent, id))
-    return FALSE;
-  EnableWindowPainting(m_hWnd);
-  return TRUE;
-}
-
-BOOL CAnisotropyCtrl::SubclassDlgItem(UINT id, CWnd* parent)
-{
-  if (!CButton::SubclassDlgItem(id, parent))
-    return FALSE;
-  EnableWindowPainting(m_hWnd);
-  Invalidate(FALSE);
-  return TRUE;
-}
 
 void CAnisotropyCtrl::SetRatioAngle(double ratio, double degrees, int sectors)
 {

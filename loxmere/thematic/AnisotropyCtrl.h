@@ -3,15 +3,13 @@
 // that divide the search neighbourhood into sectors. It only draws.
 #pragma once
 
+#include "VoDivUze3/OwnerDraw.h"
 #include "afx/Controls.h"
 #include "afx/WinDefs.h"
 
-class CAnisotropyCtrl : public CButton {
+class CAnisotropyCtrl : public vkc::CPaintedButton {
  public:
   CAnisotropyCtrl() = default;
-  // The control's window, painted by its own WM_PAINT.
-  BOOL Create(const char* text, DWORD style, const RECT& rect, CWnd* parent, UINT id);
-  BOOL SubclassDlgItem(UINT id, CWnd* parent);
   // angle := fmod(degrees, 360) x -pi / 180; a ratio below the smallest
   // normal float or above the largest becomes 1. Nothing when all three
   // equal the stored values; else stored and the control invalidated.

@@ -1447,21 +1447,23 @@ TEST_F(SurfaceMaps, InverseDistanceOptionsDrawTheAnisotropyEllipseFromTheStart)
         EXPECT_TRUE(GrabWindowPicture(page->GetDlgItem(2106), s.picture)) << what;
         seen.push_back(s);
       };
-      CWnd* general = options->GetPage(0);
-      ASSERT_NE(general->GetDlgItem(2106), nullptr);
-      grab(general, "general as opened");
-      general->SetDlgItemText(2157, "2");
-      grab(general, "general ratio 2");
-      general->SetDlgItemText(2104, "90");
-      grab(general, "general ratio 2 at 90");
-      options->SetActivePage(1);
-      CWnd* search = options->GetPage(1);
-      ASSERT_NE(search->GetDlgItem(2106), nullptr);
-      grab(search, "search as opened");
-      search->SetDlgItemText(2098, "5");
-      grab(search, "search radii 10 and 5");
-      search->SetDlgItemText(2104, "90");
-      grab(search, "search radii 10 and 5 at 90");
+      // each page: as opened, its ratio or second radius halved, turned by 90
+      const struct {
+        const char* names[3];
+        int halving;
+        const char* half;
+      } kPages[2] = {{{"general as opened", "general ratio 2", "general ratio 2 at 90"}, 2157, "2"},
+                     {{"search as opened", "search radii 10 and 5", "search radii 10 and 5 at 90"}, 2098, "5"}};
+      for (int i = 0; i < 2; ++i) {
+        options->SetActivePage(i);
+        CWnd* page = options->GetPage(i);
+        ASSERT_NE(page->GetDlgItem(2106), nullptr);
+        grab(page, kPages[i].names[0]);
+        page->SetDlgItemText(kPages[i].halving, kPages[i].half);
+        grab(page, kPages[i].names[1]);
+        page->SetDlgItemText(2104, "90");
+        grab(page, kPages[i].names[2]);
+      }
       Command(d, IDCANCEL);
     });
     Command(&page, 2148);
