@@ -5,7 +5,12 @@
 #include <cmath>
 
 #include "afx/Wnd.h"
+#include "VoDivUze3/SpectrumCtrl.h"
 #include "thematic/AnisotropyCtrl.h"
+
+namespace {
+constexpr int kRoom = 96;  // pixels each way
+}  // namespace
 
 CSearchEllipsePreview::CSearchEllipsePreview() = default;
 CSearchEllipsePreview::~CSearchEllipsePreview() = default;
@@ -14,7 +19,12 @@ bool CSearchEllipsePreview::Attach(int id, CWnd* dialog)
 {
   if (!dialog || !dialog->GetDlgItem(id)) return false;
   m_ctrl = std::make_unique<CAnisotropyCtrl>();
-  if (!m_ctrl->SubclassDlgItem(static_cast<UINT>(id), dialog)) {
+  // The ellipse in a square of its own in the placeholder's place.
+  CAnisotropyCtrl* ctrl = m_ctrl.get();
+  if (!vkc::ReplaceDlgItemWith(dialog, id, kRoom, kRoom, [&](const RECT& room) -> CWnd* {
+        return ctrl->Create("", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, room, dialog, static_cast<UINT>(id)) ? ctrl
+                                                                                                            : nullptr;
+      })) {
     m_ctrl.reset();
     return false;
   }

@@ -1,7 +1,8 @@
 // The preview of a search or anisotropy ellipse in the gridding options
-// dialogs: the dialog's owner-drawn button taken over as the anisotropy
-// control, which draws the two axes, one radial line per sector (when there
-// is more than one) and the ellipse of the axis ratio turned by the angle.
+// dialogs: the anisotropy control, made in the place of the dialog's
+// owner-drawn button in a square of its own, which draws the two axes, one
+// radial line per sector (when there is more than one) and the ellipse of
+// the axis ratio turned by the angle.
 #pragma once
 
 #include <memory>
@@ -16,7 +17,8 @@ class CSearchEllipsePreview {
   CSearchEllipsePreview();
   ~CSearchEllipsePreview();
 
-  // Takes over the dialog's control id; false when the dialog has none.
+  // Puts the control in the place of the dialog's control id; false when the
+  // dialog has none.
   bool Attach(int id, CWnd* dialog);
   // The axis ratio (second axis over the first), the angle in degrees
   // (counter-clockwise) and the number of sectors; redrawn only when a

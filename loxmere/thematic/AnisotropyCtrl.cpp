@@ -12,7 +12,7 @@ namespace {
 constexpr double kPi = 3.1415926535898;
 }
 
-BEGIN_MESSAGE_MAP(CAnisotropyCtrl, CButton)
+BEGIN_MESSAGE_MAP(CAnisotropyCtrl, vkc::CPaintedButton)
 ON_MESSAGE(WM_PAINT, OnPaintMsg)
 END_MESSAGE_MAP()
 

@@ -3,10 +3,11 @@
 // that divide the search neighbourhood into sectors. It only draws.
 #pragma once
 
+#include "VoDivUze3/OwnerDraw.h"
 #include "afx/Controls.h"
 #include "afx/WinDefs.h"
 
-class CAnisotropyCtrl : public CButton {
+class CAnisotropyCtrl : public vkc::CPaintedButton {
  public:
   CAnisotropyCtrl() = default;
   // angle := fmod(degrees, 360) x -pi / 180; a ratio below the smallest

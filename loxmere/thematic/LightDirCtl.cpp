@@ -13,29 +13,12 @@ constexpr double kPi = 3.1415926535898;
 constexpr COLORREF kButtonText = RGB(0, 0, 0);
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CLightDirCtl, CButton)
+BEGIN_MESSAGE_MAP(CLightDirCtl, vkc::CPaintedButton)
 ON_MESSAGE(WM_PAINT, OnPaintMsg)
 ON_WM_LBUTTONDOWN()
 ON_WM_MOUSEMOVE()
 ON_WM_LBUTTONUP()
 END_MESSAGE_MAP()
-
-BOOL CLightDirCtl::Create(const char* text, DWORD style, const RECT& rect, CWnd* parent, UINT id)
-{
-  if (!CButton::Create(text, style | BS_OWNERDRAW, rect, parent, id))
-    return FALSE;
-  EnableWindowPainting(m_hWnd);
-  return TRUE;
-}
-
-BOOL CLightDirCtl::SubclassDlgItem(UINT id, CWnd* parent)
-{
-  if (!CButton::SubclassDlgItem(id, parent))
-    return FALSE;
-  EnableWindowPainting(m_hWnd);
-  Invalidate(FALSE);
-  return TRUE;
-}
 
 void CLightDirCtl::GetAngles(double& horizontal, double& vertical) const
 {

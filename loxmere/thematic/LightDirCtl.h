@@ -5,15 +5,13 @@
 // parent with WM_COMMAND (the control's id, code 0).
 #pragma once
 
+#include "VoDivUze3/OwnerDraw.h"
 #include "afx/Controls.h"
 #include "afx/WinDefs.h"
 
-class CLightDirCtl : public CButton {
+class CLightDirCtl : public vkc::CPaintedButton {
  public:
   CLightDirCtl() = default;
-  // The control's window, painted by its own WM_PAINT.
-  BOOL Create(const char* text, DWORD style, const RECT& rect, CWnd* parent, UINT id);
-  BOOL SubclassDlgItem(UINT id, CWnd* parent);
   void GetAngles(double& horizontal, double& vertical) const;
   // When either differs: the old sun area is invalidated, the angles set,
   // the new sun area invalidated.

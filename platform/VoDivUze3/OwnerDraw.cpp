@@ -61,6 +61,23 @@ BOOL CDrawnWnd::SubclassSwatch(UINT id, CWnd* parent, std::function<void(LPDRAWI
   return TRUE;
 }
 
+BOOL CPaintedButton::Create(const char* text, DWORD style, const RECT& rect, CWnd* parent, UINT id)
+{
+  if (!CButton::Create(text, style | BS_OWNERDRAW, rect, parent, id))
+    return FALSE;
+  EnableWindowPainting(m_hWnd);
+  return TRUE;
+}
+
+BOOL CPaintedButton::SubclassDlgItem(UINT id, CWnd* parent)
+{
+  if (!CButton::SubclassDlgItem(id, parent))
+    return FALSE;
+  EnableWindowPainting(m_hWnd);
+  Invalidate(FALSE);
+  return TRUE;
+}
+
 BOOL CDrawnWnd::SubclassDlgItem(UINT id, CWnd* parent)
 {
   if (!CWnd::SubclassDlgItem(id, parent))

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "afx/Controls.h"
 #include "afx/Wnd.h"
 #include "afx/WinDefs.h"
 
@@ -17,6 +18,14 @@ void FrameRectColor(HDC hdc, const RECT& rect, COLORREF color);
 // is CLR_INVALID), then draw with an owner-draw record of the whole client
 // area (ODT_BUTTON, ODA_DRAWENTIRE, disabled state when the window is).
 void PaintOwnerDrawnWindow(CWnd* wnd, COLORREF face, const std::function<void(LPDRAWITEMSTRUCT)>& draw);
+
+// An owner-drawn button that paints itself: its window, made or taken over
+// from a template, asks for its paint messages (its WM_PAINT handler draws).
+class CPaintedButton : public CButton {
+ public:
+  BOOL Create(const char* text, DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  BOOL SubclassDlgItem(UINT id, CWnd* parent);
+};
 
 // A window that paints itself with draw (the samples of the library's
 // dialogs, taking over an owner-drawn template control).

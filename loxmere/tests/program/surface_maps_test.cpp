@@ -1392,6 +1392,146 @@ TEST_F(SurfaceMaps, DataMetricsOptionsChooseTheMetricFromItsTreeAndPreviewTheSea
   EXPECT_GT(moved, 10);
 }
 
+// The extent of a picture's pixels in one colour, and the side of the
+// square the isotropic drawing fills.
+struct Extent {
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+  int Width() const { return right < left ? 0 : right - left + 1; }
+  int Height() const { return bottom < top ? 0 : bottom - top + 1; }
+};
+Extent ExtentOf(const CPicture& p, uint32_t rgb)
+{
+  Extent e;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x)
+      if ((p.At(x, y) & 0xFFFFFF) == rgb) {
+        e.left = std::min(e.left, x);
+        e.right = std::max(e.right, x);
+        e.top = std::min(e.top, y);
+        e.bottom = std::max(e.bottom, y);
+      }
+  return e;
+}
+
+// Inverse Distance's "Advanced Options..." with the options as they start
+// (ratio 1, angle 0, equal radii, one sector): both pages' anisotropy
+// controls show the round ellipse over the grey axes as soon as they are
+// seen, in a square of 96 pixels at least, 800 of the 1000 units of the
+// smaller side across; a ratio of 2 halves its height, an angle of 90
+// stands it up, and the search radii of the Search page draw there
+// likewise.
+TEST_F(SurfaceMaps, InverseDistanceOptionsDrawTheAnisotropyEllipseFromTheStart)
+{
+  LoadTerrain();
+  PinTerrain();
+  struct Seen {
+    const char* what;
+    CPicture picture;
+  };
+  std::vector<Seen> seen;
+  OpenContourSheet(frame, [&](CContourMapSheet* sheet) {
+    GriddingOptions& o = sheet->GetEditCopy()->source.options;
+    o.anisotropyRatio = 1;
+    o.anisotropyAngle = 0;
+    o.noSearch = 1;  // the search on
+    o.searchRadius1 = o.searchRadius2 = 10;
+    o.searchAngle = 0;
+    o.numSectors = 1;
+    CGridPage& page = GridPageWithMethod(sheet, GRID_METHOD_INVERSE_DISTANCE);
+    AfxQueueModalAction([&](CWnd* d) {
+      auto* options = dynamic_cast<CPropertySheet*>(d);
+      ASSERT_NE(options, nullptr);
+      auto grab = [&](CWnd* page, const char* what) {
+        AfxPumpMessages();
+        Seen s{what, {}};
+        EXPECT_TRUE(GrabWindowPicture(page->GetDlgItem(2106), s.picture)) << what;
+        seen.push_back(s);
+      };
+      // each page: as opened, its ratio or second radius halved, turned by 90
+      const struct {
+        const char* names[3];
+        int halving;
+        const char* half;
+      } kPages[2] = {{{"general as opened", "general ratio 2", "general ratio 2 at 90"}, 2157, "2"},
+                     {{"search as opened", "search radii 10 and 5", "search radii 10 and 5 at 90"}, 2098, "5"}};
+      for (int i = 0; i < 2; ++i) {
+        options->SetActivePage(i);
+        CWnd* page = options->GetPage(i);
+        ASSERT_NE(page->GetDlgItem(2106), nullptr);
+        grab(page, kPages[i].names[0]);
+        page->SetDlgItemText(kPages[i].halving, kPages[i].half);
+        grab(page, kPages[i].names[1]);
+        page->SetDlgItemText(2104, "90");
+        grab(page, kPages[i].names[2]);
+      }
+      Command(d, IDCANCEL);
+    });
+    Command(&page, 2148);
+  });
+  ASSERT_EQ(seen.size(), 6u);
+  // round, wide, tall on each page
+  const int shape[3][2] = {{800, 800}, {800, 400}, {400, 800}};
+  for (size_t i = 0; i < seen.size(); ++i) {
+    const CPicture& p = seen[i].picture;
+    ASSERT_FALSE(p.IsEmpty()) << seen[i].what;
+    const int side = std::min(p.width, p.height);
+    EXPECT_GE(side, 96) << seen[i].what << ": a square of its own";
+    const Extent axes = ExtentOf(p, 0xAAAAAA), ellipse = ExtentOf(p, 0x000000);
+    EXPECT_GT(CountColour(p, 0xAAAAAA), side / 2) << seen[i].what << ": the grey axes";
+    EXPECT_NEAR(axes.Width(), side, 3) << seen[i].what;
+    EXPECT_NEAR(ellipse.Width(), side * shape[i % 3][0] / 1000.0, 3) << seen[i].what << ": the black ellipse";
+    EXPECT_NEAR(ellipse.Height(), side * shape[i % 3][1] / 1000.0, 3) << seen[i].what << ": the black ellipse";
+  }
+}
+
+// The other gridding methods' options dialogs, opened by "Advanced
+// Options..." with round ellipses in their options: each shows its
+// anisotropy control at once, the round ellipse over the grey axes in a
+// square of 96 pixels at least.
+TEST_F(SurfaceMaps, EveryGriddingOptionsDialogDrawsItsRoundEllipseAsItOpens)
+{
+  LoadTerrain();
+  PinTerrain();
+  const struct {
+    int method;
+    int control;
+  } kDialogs[] = {
+      {GRID_METHOD_MINIMUM_CURVATURE, 2106}, {GRID_METHOD_MODIFIED_SHEPARD, 2106},
+      {GRID_METHOD_MOVING_AVERAGE, 2106},    {GRID_METHOD_NATURAL_NEIGHBOR, 2106},
+      {GRID_METHOD_NEAREST_NEIGHBOR, 2116},  {GRID_METHOD_TRIANGULATION, 2106},
+  };
+  for (const auto& k : kDialogs) {
+    SCOPED_TRACE(k.method);
+    CPicture seen;
+    bool opened = false;
+    OpenContourSheet(frame, [&](CContourMapSheet* sheet) {
+      GriddingOptions& o = sheet->GetEditCopy()->source.options;
+      o.anisotropyRatio = 1;
+      o.anisotropyAngle = 0;
+      o.radius1 = o.radius2 = 10;
+      o.searchRadius1 = o.searchRadius2 = 10;
+      o.searchAngle = 0;
+      CGridPage& page = GridPageWithMethod(sheet, k.method);
+      AfxQueueModalAction([&](CWnd* d) {
+        opened = true;
+        AfxPumpMessages();
+        EXPECT_TRUE(GrabWindowPicture(d->GetDlgItem(k.control), seen));
+        Command(d, IDCANCEL);
+      });
+      Command(&page, 2148);
+    });
+    ASSERT_TRUE(opened);
+    ASSERT_FALSE(seen.IsEmpty());
+    const int side = std::min(seen.width, seen.height);
+    EXPECT_GE(side, 96);
+    const Extent axes = ExtentOf(seen, 0xAAAAAA), ellipse = ExtentOf(seen, 0x000000);
+    EXPECT_NEAR(axes.Width(), side, 3);
+    EXPECT_NEAR(axes.Height(), side, 3);
+    EXPECT_NEAR(ellipse.Width(), side * 0.8, 3);
+    EXPECT_NEAR(ellipse.Height(), side * 0.8, 3);
+  }
+}
+
 // Answers the overwrite question with Cancel, every other message with OK.
 std::vector<std::string> g_refused;
 int RefuseOverwrite(const char* text, const char*, UINT)
