@@ -22,24 +22,14 @@
 #include "objects/DL_Curve.h"
 #include "objects/DisplayList.h"
 #include "program_fixture.h"
+#include "reshape_fixture.h"
 #include "shape_fixture.h"
 #include "testmain/TestInput.h"
 
 namespace {
 
-class ReshapeEdges : public lxtest::ProgramFixture {
+class ReshapeEdges : public lxtest::ReshapeFixture {
  protected:
-  void SetUp() override
-  {
-    ProgramFixture::SetUp();
-    if (HasFatalFailure())
-      return;
-    ASSERT_NE(view, nullptr);
-    const RECT& r = doc->m_pageRect;
-    side = std::floor((r.right - r.left) * 0.15);
-    origin = GPOINT{std::floor(r.left + (r.right - r.left) * 0.25), std::floor(r.top + (r.bottom - r.top) * 0.3)};
-  }
-  CDisplayList* List() const { return doc->GetActiveLayer()->GetDisplayList(); }
   DisplayObject* Area(const std::vector<GPOINT>& closedRing)
   {
     CurrentDocScope scope(doc, view);
@@ -64,25 +54,6 @@ class ReshapeEdges : public lxtest::ProgramFixture {
     doc->InvalidateViews(nullptr);
     AfxPumpMessages();
   }
-  static std::vector<GPOINT> Vertices(DisplayObject* o)
-  {
-    GPOINT* v = nullptr;
-    const int n = o->GetVertices(&v);
-    return std::vector<GPOINT>(v, v + n);
-  }
-  POINT Device(const GPOINT& p) const
-  {
-    GPOINT d = p;
-    view->LogicalToDeviceD(&d, 1);
-    return POINT{static_cast<LONG>(std::lround(d.x)), static_cast<LONG>(std::lround(d.y))};
-  }
-  GPOINT Page(POINT d) const
-  {
-    POINT p = d;
-    view->DeviceToLogical(&p, 1);
-    return GPOINT{double(p.x), double(p.y)};
-  }
-  int CurrentToolId() const { return doc->GetCurrentTool() ? doc->GetCurrentTool()->GetToolId() : 0; }
   void Reshape(DisplayObject* o)
   {
     SelectOnly(o);
@@ -113,8 +84,6 @@ class ReshapeEdges : public lxtest::ProgramFixture {
     ASSERT_NE(CurrentToolId(), 1115);
   }
 
-  double side = 0;
-  GPOINT origin{0, 0};
 };
 
 TEST_F(ReshapeEdges, DeleteTakesNoCornerFromATriangleAndTheFirstCornerOfASquareKeepsItClosed)

@@ -19,19 +19,18 @@
 #include "objects/DisplayList.h"
 #include "testmain/TestInput.h"
 #include "program_fixture.h"
+#include "reshape_fixture.h"
 #include "shape_fixture.h"
 
 namespace {
 
-class ReshapeSharedCorner : public lxtest::ProgramFixture {
+class ReshapeSharedCorner : public lxtest::ReshapeFixture {
  protected:
   void SetUp() override
   {
-    ProgramFixture::SetUp();
-    ASSERT_NE(view, nullptr);
-    const RECT& r = doc->m_pageRect;
-    side = std::floor((r.right - r.left) * 0.15);
-    origin = GPOINT{std::floor(r.left + (r.right - r.left) * 0.25), std::floor(r.top + (r.bottom - r.top) * 0.3)};
+    ReshapeFixture::SetUp();
+    if (HasFatalFailure())
+      return;
     left = Square(origin.x);
     right = Square(origin.x + side);  // shares the left one's right edge
     ASSERT_TRUE(left && right);
@@ -40,14 +39,7 @@ class ReshapeSharedCorner : public lxtest::ProgramFixture {
     doc->InvalidateViews(nullptr);
     AfxPumpMessages();
   }
-  CDisplayList* List() const { return doc->GetActiveLayer()->GetDisplayList(); }
   DL_Area* Square(double x) { return lxtest::AddRectangle(List(), GPOINT{x, origin.y}, side, side); }
-  static std::vector<GPOINT> Vertices(DisplayObject* o)
-  {
-    GPOINT* v = nullptr;
-    const int n = o->GetVertices(&v);
-    return std::vector<GPOINT>(v, v + n);
-  }
   static bool Has(DisplayObject* o, const GPOINT& p)
   {
     for (const GPOINT& q : Vertices(o))
@@ -55,19 +47,6 @@ class ReshapeSharedCorner : public lxtest::ProgramFixture {
         return true;
     return false;
   }
-  POINT Device(const GPOINT& p) const
-  {
-    GPOINT d = p;
-    view->LogicalToDeviceD(&d, 1);
-    return POINT{static_cast<LONG>(std::lround(d.x)), static_cast<LONG>(std::lround(d.y))};
-  }
-  GPOINT Page(POINT d) const
-  {
-    POINT p = d;
-    view->DeviceToLogical(&p, 1);
-    return GPOINT{double(p.x), double(p.y)};
-  }
-  int CurrentToolId() const { return doc->GetCurrentTool() ? doc->GetCurrentTool()->GetToolId() : 0; }
   // The shared top corner: the left state's second vertex.
   GPOINT SharedCorner() const { return GPOINT{origin.x + side, origin.y}; }
   void Reshape()
@@ -76,8 +55,6 @@ class ReshapeSharedCorner : public lxtest::ProgramFixture {
     ASSERT_EQ(CurrentToolId(), 1115);
   }
 
-  double side = 0;
-  GPOINT origin{0, 0};
   DL_Area* left = nullptr;
   DL_Area* right = nullptr;
 };
