@@ -229,12 +229,21 @@ std::vector<BarTextPlace> PlaceBarTexts(const BarMapData& rec, const DocTables& 
   return out;
 }
 
+// The value texts' font: the label font centred on its point, and its
+// height in page units.
+FONTBUNDLE BarTextFont(const BarMapData& rec)
+{
+  FONTBUNDLE font = rec.font;
+  font.flags = static_cast<WORD>((font.flags & ~vkc::FONT_HALIGN_MASK & ~vkc::FONT_VALIGN_MASK) | 0x000D);
+  return font;
+}
+double BarTextHeight(const BarMapData& rec) { return g_logPerInch * rec.font.height / 72.0; }
+
 void DrawBarTexts(CProgressGDC* dc, const BarMapData& rec, const DocTables& t, const std::vector<BarRect>& bars,
                   const double* values, double textReference)
 {
-  double height = g_logPerInch * rec.font.height / 72.0;
-  FONTBUNDLE font = rec.font;
-  font.flags = static_cast<WORD>((font.flags & ~vkc::FONT_HALIGN_MASK & ~vkc::FONT_VALIGN_MASK) | 0x000D);
+  double height = BarTextHeight(rec);
+  FONTBUNDLE font = BarTextFont(rec);
   dc->SetFontAttributes(&font, t.fonts, height, 0);
   auto measure = [dc](const std::string& text, double* w, double* h) {
     *w = *h = 0.0;
@@ -490,9 +499,8 @@ bool GetBarMapSymbolRect(PlotLayer* layer, DisplayObject* object, RECT* out)
   // with the label font as the drawing sets it
   std::vector<BarRect> bars;
   LayoutBars(*rec, anchor, m, values, &bars);
-  const double height = g_logPerInch * rec->font.height / 72.0;
-  FONTBUNDLE font = rec->font;
-  font.flags = static_cast<WORD>((font.flags & ~vkc::FONT_HALIGN_MASK & ~vkc::FONT_VALIGN_MASK) | 0x000D);
+  const double height = BarTextHeight(*rec);
+  const FONTBUNDLE font = BarTextFont(*rec);
   const DocTables tables = TablesOf(layer);
   std::vector<BarTextPlace> places;
   MeasureOnReferenceContext(font, tables.fonts, height, [&](const ChartTextMeasure& measure) {

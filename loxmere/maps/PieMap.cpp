@@ -75,13 +75,22 @@ struct PieTextCache {
   std::unordered_map<std::string, std::pair<double, double>> extents;
 };
 
+// The percentage texts' font: the label font centred on its point, and its
+// height in page units.
+FONTBUNDLE PieTextFont(const PieMapData& rec)
+{
+  FONTBUNDLE font = rec.font;
+  font.flags = static_cast<WORD>((font.flags & ~0x0002) | 0x000D);
+  return font;
+}
+double PieTextHeight(const PieMapData& rec) { return g_logPerInch * rec.font.height / 72.0; }
+
 void DrawPieTexts(CProgressGDC* dc, const PieMapData& rec, const Tables& t, const PieShape& shape,
                   PieTextCache& cache)
 {
-  double height = g_logPerInch * rec.font.height / 72.0;
+  double height = PieTextHeight(rec);
   if (!cache.fontSet) {
-    FONTBUNDLE font = rec.font;
-    font.flags = static_cast<WORD>((font.flags & ~0x0002) | 0x000D);
+    FONTBUNDLE font = PieTextFont(rec);
     dc->SetFontAttributes(&font, t.fonts, height, 0);
     cache.fontSet = true;
   }
@@ -401,9 +410,8 @@ bool GetPieMapSymbolRect(PlotLayer* layer, DisplayObject* object, RECT* out)
     return true;
   // The percentage texts and their lead lines, measured on the reference
   // context with the label font as the drawing sets it.
-  const double height = g_logPerInch * rec->font.height / 72.0;
-  FONTBUNDLE font = rec->font;
-  font.flags = static_cast<WORD>((font.flags & ~0x0002) | 0x000D);
+  const double height = PieTextHeight(*rec);
+  const FONTBUNDLE font = PieTextFont(*rec);
   GRECT box{static_cast<double>(out->left), static_cast<double>(out->top), static_cast<double>(out->right),
             static_cast<double>(out->bottom)};
   auto take = [&box](const GPOINT& p, double grow) {

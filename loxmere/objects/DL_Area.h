@@ -130,7 +130,7 @@ class DL_Area : public DisplayObject {
   // thread (one takes them, the others wait).
   void SettleMeasures() const
   {
-    if (std::atomic_ref<BYTE>(const_cast<BYTE&>(m_measuresDue)).load(std::memory_order_acquire) != 0)
+    if (MeasuresDue())
       TakeDueMeasures();
   }
   bool MeasuresDue() const
